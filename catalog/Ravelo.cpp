@@ -1,0 +1,48 @@
+#include "catalog/Ravelo.h"
+
+#include <memory>
+
+#include "capture/Fakebackground.h"
+#include "catalog/Datamodule.h"
+#include "catalog/Ravelomain.h"
+#include "foundation/Application.h"
+#include "foundation/ProductInfo.h"
+#include "foundation/Support/Supportmsg.h"
+#include "foundation/Support/Supporto.h"
+#include "platform/Folders.h"
+#include "platform/SingleInstance.h"
+
+namespace ravelo {
+
+int WinMain(int argc, char** argv) {
+  TApplication app(argc, argv);
+  QApplication::setApplicationName(QString::fromUtf8(kProductWord.data(), kProductWord.size()));
+  SetApplicationTitle(std::string(kProductWord));
+
+  platform::SingleInstanceGuard guard(platform::ExecutableFileName());
+  if (!guard.Acquired()) {
+    ShowAppError(InstanceRunningMessage(guard.ErrorCode()));
+    return 0;
+  }
+
+  CreateShellImageLists();
+  auto dataModule = std::make_unique<TDC>();
+  DC = dataModule.get();
+  auto mainWindow = std::make_unique<TFormRaveloMain>();
+  FormRaveloMain = mainWindow.get();
+  auto background = std::make_unique<TFormFakeBackground>();
+  FormFakeBackground = background.get();
+
+  mainWindow->show();
+  const int rc = app.exec();
+
+  FormFakeBackground = nullptr;
+  background.reset();
+  FormRaveloMain = nullptr;
+  mainWindow.reset();
+  DC = nullptr;
+  dataModule.reset();
+  return rc;
+}
+
+}  // namespace ravelo

@@ -1,0 +1,3 @@
+#include "catalog/Ravelo.h"
+
+int main(int argc, char** argv) { return ravelo::WinMain(argc, argv); }

@@ -1,0 +1,37 @@
+# ravelo_library(<name> SOURCES ... DEPS ...)
+# One static library per subsystem folder; the folder itself is the include root's child,
+# so units are included as "<folder>/<Unit>.h".
+function(ravelo_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS" ${ARGN})
+  if(ARG_SOURCES)
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  else()
+    add_library(${name} INTERFACE)
+    target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARG_DEPS})
+  endif()
+endfunction()
+
+# ravelo_test(<folder> SOURCES ... DEPS ... [QAPP])
+# One GoogleTest program per source folder. QAPP gives the program a main that creates a
+# QApplication (offscreen unless a test asks for X11). Tests that need an X server skip
+# themselves when no display is set.
+function(ravelo_test folder)
+  cmake_parse_arguments(ARG "QAPP" "" "SOURCES;DEPS" ${ARGN})
+  set(exe ${folder}_tests)
+  add_executable(${exe} ${ARG_SOURCES})
+  if(ARG_QAPP)
+    target_link_libraries(${exe} PRIVATE testsupport_qtmain)
+  else()
+    target_link_libraries(${exe} PRIVATE GTest::gtest_main)
+  endif()
+  target_link_libraries(${exe} PRIVATE ${ARG_DEPS} testsupport GTest::gtest GTest::gmock)
+  # Where the built programs and their data are, for tests that run them.
+  target_compile_definitions(${exe} PRIVATE RAVELO_BIN_DIR="${RAVELO_RUNTIME_DIR}")
+  set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  gtest_discover_tests(${exe}
+    DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS ${folder})
+endfunction()

@@ -1,0 +1,207 @@
+#include "foundation/IniFile.h"
+
+#include "foundation/AtomicFile.h"
+#include "foundation/Support/Supportstring.h"
+#include "foundation/Windows1252.h"
+
+namespace ravelo {
+namespace {
+
+std::string_view TrimView(std::string_view s) {
+  const auto first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  const auto last = s.find_last_not_of(" \t");
+  return s.substr(first, last - first + 1);
+}
+
+// The name of a "[Section]" line, or false when the line is not one.
+bool SectionName(std::string_view line, std::string_view& name) {
+  line = TrimView(line);
+  if (line.empty() || line.front() != '[') return false;
+  const auto close = line.find(']');
+  name = TrimView(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
+  return true;
+}
+
+// The key of a "Key=Value" line; false for blank lines, comments and lines without "=".
+bool KeyOf(std::string_view line, std::string_view& key, std::string_view& value) {
+  const auto eq = line.find('=');
+  if (eq == std::string_view::npos) return false;
+  key = TrimView(line.substr(0, eq));
+  if (!key.empty() && key.front() == ';') return false;
+  value = line.substr(eq + 1);
+  return true;
+}
+
+std::string CleanValue(std::string_view raw) {
+  std::string_view v = TrimView(raw);
+  if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
+    v = v.substr(1, v.size() - 2);
+  if (v.size() > TIniFile::kMaxValueLength) v = v.substr(0, TIniFile::kMaxValueLength);
+  return std::string(v);
+}
+
+// Line range [begin, end) of the body of the first section called name; begin is the index
+// of the section line itself, or npos when the section is missing.
+struct SectionRange {
+  std::size_t header = std::string::npos;
+  std::size_t end = 0;
+};
+
+SectionRange FindSection(const std::vector<std::string>& lines, std::string_view section) {
+  SectionRange r;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string_view name;
+    if (!SectionName(lines[i], name)) continue;
+    if (r.header != std::string::npos) {
+      r.end = i;
+      return r;
+    }
+    if (SameText(name, section)) r.header = i;
+  }
+  r.end = lines.size();
+  return r;
+}
+
+std::size_t FindKey(const std::vector<std::string>& lines, const SectionRange& r, std::string_view key) {
+  if (r.header == std::string::npos) return std::string::npos;
+  for (std::size_t i = r.header + 1; i < r.end; ++i) {
+    std::string_view k, v;
+    if (KeyOf(lines[i], k, v) && SameText(k, key)) return i;
+  }
+  return std::string::npos;
+}
+
+}  // namespace
+
+std::vector<std::string> TIniFile::LoadLines() const {
+  std::string raw;
+  std::vector<std::string> lines;
+  if (!ReadWholeFile(fileName_, raw)) return lines;
+  const std::string text = DecodeWindows1252(raw);
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    auto nl = text.find('\n', pos);
+    if (nl == std::string::npos) nl = text.size();
+    std::size_t end = nl;
+    if (end > pos && text[end - 1] == '\r') --end;
+    lines.emplace_back(text, pos, end - pos);
+    pos = nl + 1;
+  }
+  return lines;
+}
+
+bool TIniFile::StoreLines(const std::vector<std::string>& lines) const {
+  std::string text;
+  for (const auto& line : lines) {
+    text += line;
+    text += "\r\n";
+  }
+  return WriteFileAtomically(fileName_, EncodeWindows1252(text), 0600);
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+  const auto lines = LoadLines();
+  const auto i = FindKey(lines, FindSection(lines, section), key);
+  if (i == std::string::npos) return std::string(def);
+  std::string_view k, v;
+  KeyOf(lines[i], k, v);
+  return CleanValue(v);
+}
+
+int TIniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
+  return StrToIntDef(ReadString(section, key, ""), def);
+}
+
+bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def) const {
+  return ReadInteger(section, key, def ? 1 : 0) != 0;
+}
+
+bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  auto lines = LoadLines();
+  const SectionRange r = FindSection(lines, section);
+  std::string line = std::string(key) + "=" + std::string(value);
+  if (r.header == std::string::npos) {
+    if (!lines.empty() && !TrimView(lines.back()).empty()) lines.emplace_back();
+    lines.push_back("[" + std::string(section) + "]");
+    lines.push_back(std::move(line));
+  } else if (const auto i = FindKey(lines, r, key); i != std::string::npos) {
+    lines[i] = std::move(line);
+  } else {
+    // After the section's last non-blank line, so the blank line before the next section stays.
+    std::size_t at = r.end;
+    while (at > r.header + 1 && TrimView(lines[at - 1]).empty()) --at;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+  }
+  return StoreLines(lines);
+}
+
+bool TIniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
+  return WriteString(section, key, std::to_string(value));
+}
+
+bool TIniFile::WriteBool(std::string_view section, std::string_view key, bool value) {
+  return WriteString(section, key, value ? "1" : "0");
+}
+
+TStringList TIniFile::ReadSections() const {
+  TStringList out;
+  for (const auto& line : LoadLines()) {
+    std::string_view name;
+    if (SectionName(line, name)) out.Add(std::string(name));
+  }
+  return out;
+}
+
+TStringList TIniFile::ReadSection(std::string_view section) const {
+  TStringList out;
+  const auto lines = LoadLines();
+  const SectionRange r = FindSection(lines, section);
+  if (r.header == std::string::npos) return out;
+  for (std::size_t i = r.header + 1; i < r.end; ++i) {
+    std::string_view k, v;
+    if (KeyOf(lines[i], k, v)) out.Add(std::string(k));
+  }
+  return out;
+}
+
+TStringList TIniFile::ReadSectionValues(std::string_view section) const {
+  TStringList out;
+  const auto lines = LoadLines();
+  const SectionRange r = FindSection(lines, section);
+  if (r.header == std::string::npos) return out;
+  for (std::size_t i = r.header + 1; i < r.end; ++i) {
+    std::string_view k, v;
+    if (KeyOf(lines[i], k, v)) out.Add(std::string(k) + "=" + CleanValue(v));
+  }
+  return out;
+}
+
+bool TIniFile::SectionExists(std::string_view section) const {
+  const auto lines = LoadLines();
+  return FindSection(lines, section).header != std::string::npos;
+}
+
+bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
+  const auto lines = LoadLines();
+  return FindKey(lines, FindSection(lines, section), key) != std::string::npos;
+}
+
+bool TIniFile::EraseSection(std::string_view section) {
+  auto lines = LoadLines();
+  const SectionRange r = FindSection(lines, section);
+  if (r.header == std::string::npos) return true;
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(r.header),
+              lines.begin() + static_cast<std::ptrdiff_t>(r.end));
+  return StoreLines(lines);
+}
+
+bool TIniFile::DeleteKey(std::string_view section, std::string_view key) {
+  auto lines = LoadLines();
+  const auto i = FindKey(lines, FindSection(lines, section), key);
+  if (i == std::string::npos) return true;
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+  return StoreLines(lines);
+}
+
+}  // namespace ravelo

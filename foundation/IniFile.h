@@ -1,0 +1,56 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/StringList.h"
+
+namespace ravelo {
+
+// An INI file read and written the way the Windows profile functions do it: section and key
+// names compared without case, the first match wins, values trimmed of blanks with one pair
+// of enclosing quotes removed, and the file's order kept on write. Nothing is cached: every
+// read parses the file again and every write rewrites it at once (atomically, Windows-1252 on
+// disk, CR LF line ends, new files created with mode 0600).
+class TIniFile {
+ public:
+  // Read values are cut to this many characters, the size of the profile read buffer.
+  static constexpr std::size_t kMaxValueLength = 2047;
+
+  explicit TIniFile(std::string fileName) : fileName_(std::move(fileName)) {}
+
+  const std::string& FileName() const { return fileName_; }
+
+  std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
+  // Decimal or hexadecimal ("$1F", "0x1F"); def when the text is not a number.
+  int ReadInteger(std::string_view section, std::string_view key, int def) const;
+  // A stored integer: 0 is false, any other number true; def when the text is not a number.
+  bool ReadBool(std::string_view section, std::string_view key, bool def) const;
+
+  // Each write returns false when the file could not be written; the old file stays whole.
+  bool WriteString(std::string_view section, std::string_view key, std::string_view value);
+  bool WriteInteger(std::string_view section, std::string_view key, int value);
+  bool WriteBool(std::string_view section, std::string_view key, bool value);
+
+  // Section names in file order.
+  TStringList ReadSections() const;
+  // Key names of a section in file order.
+  TStringList ReadSection(std::string_view section) const;
+  // "Key=Value" lines of a section in file order, values as ReadString gives them.
+  TStringList ReadSectionValues(std::string_view section) const;
+
+  bool SectionExists(std::string_view section) const;
+  bool ValueExists(std::string_view section, std::string_view key) const;
+
+  bool EraseSection(std::string_view section);
+  bool DeleteKey(std::string_view section, std::string_view key);
+
+ private:
+  std::vector<std::string> LoadLines() const;
+  bool StoreLines(const std::vector<std::string>& lines) const;
+
+  std::string fileName_;
+};
+
+}  // namespace ravelo

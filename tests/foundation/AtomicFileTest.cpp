@@ -1,0 +1,56 @@
+#include "foundation/AtomicFile.h"
+
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "tests/support/TempDir.h"
+
+namespace ravelo {
+namespace {
+
+int EntriesIn(const std::string& folder) {
+  int n = 0;
+  DIR* d = ::opendir(folder.c_str());
+  while (const dirent* e = ::readdir(d)) n += e->d_name[0] != '.';
+  ::closedir(d);
+  return n;
+}
+
+TEST(WriteFileAtomically, ReplacesKeepsModeAndLeavesNoTemporary) {
+  test::TempDir dir;
+  const std::string path = dir.Write("file", "old");
+  ::chmod(path.c_str(), 0640);
+  ASSERT_TRUE(WriteFileAtomically(path, "new contents"));
+  std::string back;
+  ASSERT_TRUE(ReadWholeFile(path, back));
+  EXPECT_EQ(back, "new contents");
+  struct stat st {};
+  ::stat(path.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_EQ(EntriesIn(dir.Path()), 1);
+}
+
+TEST(WriteFileAtomically, FailureLeavesTheOldFileWhole) {
+  test::TempDir dir;
+  const std::string path = dir.Write("sub/file", "old");
+  ::chmod((dir.Path() + "sub").c_str(), 0500);
+  if (::geteuid() == 0) GTEST_SKIP() << "root ignores folder permissions";
+  EXPECT_FALSE(WriteFileAtomically(path, "new"));
+  EXPECT_EQ(dir.Read("sub/file"), "old");
+  ::chmod((dir.Path() + "sub").c_str(), 0700);
+}
+
+TEST(WriteFileAtomically, TargetThatIsAFolderFails) {
+  test::TempDir dir;
+  dir.Write("folder/inside", "x");
+  EXPECT_FALSE(WriteFileAtomically(dir.Path() + "folder", "data"));
+  EXPECT_EQ(EntriesIn(dir.Path()), 1);
+  std::string out;
+  EXPECT_FALSE(ReadWholeFile(dir.Path() + "folder", out));
+}
+
+}  // namespace
+}  // namespace ravelo

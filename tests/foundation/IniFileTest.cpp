@@ -1,0 +1,95 @@
+#include "foundation/IniFile.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include "tests/support/TempDir.h"
+
+namespace ravelo {
+namespace {
+
+class IniFileTest : public ::testing::Test {
+ protected:
+  std::string Make(const std::string& bytes) { return dir_.Write("test.ini", bytes); }
+  std::string Contents() const { return dir_.Read("test.ini"); }
+  test::TempDir dir_;
+};
+
+TEST_F(IniFileTest, ReadsTheWayTheProfileFunctionsDo) {
+  const TIniFile ini(Make(
+      "[Main]\r\n"
+      "Name = Ravelo \r\n"
+      "quoted=\"  kept blanks  \"\r\n"
+      "single='x'\r\n"
+      "unbalanced=\"abc\r\n"
+      "name=second occurrence\r\n"
+      "; comment=ignored\r\n"
+      "[main]\r\n"
+      "Other=from duplicate section\r\n"
+      "[Unix]\n"
+      "Lf=line feed only\n"));
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"MAIN", "NAME", "Ravelo"},              // names without case, value trimmed
+      {"Main", "quoted", "  kept blanks  "},   // one pair of quotes removed
+      {"Main", "single", "x"},
+      {"Main", "unbalanced", "\"abc"},
+      {"main", "Other", "<default>"},          // first section of a name wins
+      {"Main", "; comment", "<default>"},
+      {"Unix", "Lf", "line feed only"},
+      {"Missing", "Name", "<default>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ini.ReadString(c.section, c.key, "<default>"), c.value) << c.key;
+  EXPECT_EQ(ini.ReadSections().Texts(), (std::vector<std::string>{"Main", "main", "Unix"}));
+  EXPECT_EQ(ini.ReadSection("Main").Texts(), (std::vector<std::string>{"Name", "quoted", "single", "unbalanced", "name"}));
+}
+
+TEST_F(IniFileTest, LongValuesAreCut) {
+  const TIniFile ini(Make("[S]\r\nK=" + std::string(3000, 'v') + "\r\n"));
+  EXPECT_EQ(ini.ReadString("S", "K", ""), std::string(2047, 'v'));
+}
+
+TEST_F(IniFileTest, WritesKeepOrderAndReplaceTheFirstMatch) {
+  TIniFile ini(Make("; header\r\n[A]\r\nx=1\r\nX=2\r\n\r\n[B]\r\ny=3\r\n"));
+  ASSERT_TRUE(ini.WriteString("a", "X", "10"));
+  ASSERT_TRUE(ini.WriteString("A", "z", "new"));
+  ASSERT_TRUE(ini.WriteString("C", "w", "4"));
+  EXPECT_EQ(Contents(),
+            "; header\r\n[A]\r\nX=10\r\nX=2\r\nz=new\r\n\r\n[B]\r\ny=3\r\n\r\n[C]\r\nw=4\r\n");
+  ASSERT_TRUE(ini.DeleteKey("A", "x"));
+  ASSERT_TRUE(ini.EraseSection("b"));
+  EXPECT_EQ(Contents(), "; header\r\n[A]\r\nX=2\r\nz=new\r\n\r\n[C]\r\nw=4\r\n");
+}
+
+TEST_F(IniFileTest, NewFileIsPrivateAndStoredAsWindows1252) {
+  TIniFile ini(dir_.Path() + "new.ini");
+  EXPECT_EQ(ini.ReadString("S", "K", "d"), "d");
+  ASSERT_TRUE(ini.WriteString("S", "K", "caf\xC3\xA9 \xC2\xA7"));  // "café §" in UTF-8
+  EXPECT_EQ(dir_.Read("new.ini"), "[S]\r\nK=caf\xE9 \xA7\r\n");
+  EXPECT_EQ(ini.ReadString("s", "k", ""), "caf\xC3\xA9 \xC2\xA7");
+  struct stat st {};
+  ASSERT_EQ(::stat(ini.FileName().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(IniFileTest, NumbersAndFlags) {
+  TIniFile ini(Make("[S]\r\nhex=$10\r\nbad=12a\r\nbool=0\r\n"));
+  EXPECT_EQ(ini.ReadInteger("S", "hex", 0), 16);
+  EXPECT_EQ(ini.ReadInteger("S", "bad", -1), -1);
+  EXPECT_FALSE(ini.ReadBool("S", "bool", true));
+  EXPECT_TRUE(ini.ReadBool("S", "missing", true));
+  ASSERT_TRUE(ini.WriteInteger("S", "n", -5));
+  EXPECT_EQ(ini.ReadInteger("S", "n", 0), -5);
+}
+
+TEST_F(IniFileTest, FailedWriteIsReportedAndLeavesTheFile) {
+  TIniFile ini(dir_.Path() + "no-such-folder/x.ini");
+  EXPECT_FALSE(ini.WriteString("S", "K", "v"));
+}
+
+}  // namespace
+}  // namespace ravelo

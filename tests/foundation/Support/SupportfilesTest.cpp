@@ -1,0 +1,98 @@
+#include "foundation/Support/Supportfiles.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include "foundation/Clock.h"
+#include "foundation/Sharedmodule.h"
+#include "tests/support/TempDir.h"
+
+namespace ravelo {
+namespace {
+
+std::vector<std::string> Sorted(const TStringList& list) {
+  auto v = list.Texts();
+  std::sort(v.begin(), v.end());
+  return v;
+}
+
+TEST(FileNameParts, ExtensionFromTheLastDotOfTheName) {
+  EXPECT_EQ(FileNameWithoutExt("/a/b.c/Capture_12.png"), "Capture_12");
+  EXPECT_EQ(FileNameWithoutExt("/a/b.c/README"), "README");
+  EXPECT_EQ(FileNameWithoutExt("archive.tar.gz"), "archive.tar");
+  EXPECT_EQ(ExtractFileExt("/a/b.c/name"), "");
+  EXPECT_EQ(ExtractFilePath("/a/b/c.txt"), "/a/b/");
+  EXPECT_EQ(ExtractFileName("/a/b/c.txt"), "c.txt");
+}
+
+TEST(MatchesMask, WindowsStyleWildcardsWithoutCase) {
+  struct Case {
+    const char* name;
+    const char* mask;
+    bool match;
+  } cases[] = {
+      {"Mask1.PNG", "*.png", true},  {"mask1.png", "*.PNG", true},  {"mask1.png.bak", "*.png", false},
+      {"README", "*.*", true},       {"a.b", "*.*", true},          {"Capture_7.bmp", "Capture_?.bmp", true},
+      {"Capture_17.bmp", "Capture_?.bmp", false}, {".", "*", true}, {"x", "", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MatchesMask(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;
+}
+
+TEST(ListFiles, ListsMatchesWithoutTouchingTheCurrentFolder) {
+  test::TempDir dir;
+  dir.Write("one.scl", "1");
+  dir.Write("Two.SCL", "2");
+  dir.Write("three.txt", "3");
+  dir.Write("sub/inner.scl", "4");
+  const std::string before = GetCurrentFolder();
+
+  EXPECT_EQ(Sorted(ListFiles(dir.Path() + "*.scl")), (std::vector<std::string>{dir.Path() + "Two.SCL", dir.Path() + "one.scl"}));
+  EXPECT_EQ(Sorted(ListFilesEx(dir.Path() + "*", true, false)), (std::vector<std::string>{".", "..", "sub"}));
+  EXPECT_TRUE(ListFiles(dir.Path() + "missing/*.*").Empty());
+  EXPECT_EQ(GetCurrentFolder(), before);
+}
+
+TEST(Folders, AppDataFoldersAreCreatedBelowXdgDataHome) {
+  test::TempDir dir;
+  ::setenv("XDG_DATA_HOME", (dir.Path() + "data").c_str(), 1);
+  const std::string debug = GetAppDataSubFolder("Debug");
+  EXPECT_EQ(debug, dir.Path() + "data/" + GetExeName() + "/Debug/");
+  EXPECT_TRUE(DirectoryExists(debug));
+  EXPECT_EQ(GetAppDataFolder(), dir.Path() + "data/" + GetExeName() + "/");
+  EXPECT_EQ(GetAppFolder().back(), '/');
+  ::unsetenv("XDG_DATA_HOME");
+}
+
+TEST(DateTexts, FileNameForms) {
+  const TDateTime t = EncodeDateTime({2013, 5, 7, 4, 5, 9, 42});
+  EXPECT_EQ(DateToFileText(t, true), "2013_5_7");
+  EXPECT_EQ(DateToFileText(t, false), "7_5_2013");
+  EXPECT_EQ(TimeToFileText(t, false), "04_05_09");
+  EXPECT_EQ(TimeToFileText(t, true), "04_05_09_42");
+  EXPECT_EQ(TimeToFileText(EncodeDateTime({2013, 5, 7, 4, 5, 9, 7}), true), "04_05_09_07");
+}
+
+TEST(FileDateTimeText, EmptyForAFileThatCannotBeRead) {
+  test::TempDir dir;
+  EXPECT_EQ(FileDateTimeText(dir.Path() + "missing"), "");
+  const std::string file = dir.Write("f.txt", "x");
+  EXPECT_FALSE(FileDateTimeText(file).empty());
+}
+
+TEST(Attachments, NameFromTheClockInsideTheUserDataFolder) {
+  test::TempDir dir;
+  SetUserDataDir(dir.Path());
+  FixedClock clock(EncodeDateTime({2013, 5, 7, 14, 5, 9, 42}));
+  SetClock(&clock);
+  EXPECT_EQ(MakeAttachmentName("png"), dir.Path() + "Temp/Attachments/Vedar_20130507140509042.png");
+  EXPECT_TRUE(DirectoryExists(dir.Path() + "Temp/Attachments"));
+  SetClock(nullptr);
+  SetUserDataDir("");
+  EXPECT_THROW(GetAttachmentsFolder(), std::exception);
+}
+
+}  // namespace
+}  // namespace ravelo
