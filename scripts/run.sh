@@ -13,7 +13,7 @@ if [ -z "${DISPLAY:-}" ]; then
   cat >&2 <<MSG
 Ravelo is built in $build/bin, but there is no X display to show it on (DISPLAY is not set).
 Start it from a desktop session, or over SSH with X forwarding (ssh -X), or on a virtual
-display:  xvfb-run -a $build/bin/Ravelo
+display (Debian package xvfb):  xvfb-run -a $build/bin/Ravelo
 MSG
   exit 1
 fi
