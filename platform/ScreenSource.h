@@ -29,8 +29,10 @@ class ScreenSource {
 
   // Copies the screen rectangle that starts at `origin` and has the target's size into the
   // target. The part of the rectangle that lies off the screen is filled black. An empty target
-  // returns true without asking the server. False when the screen cannot be read (no display,
-  // a visual other than TrueColor or DirectColor, an X error); the target is then black.
+  // returns true without asking the server. A target without memory or with rows shorter than
+  // 3 * width is refused untouched (false). False also when the screen cannot be read (no
+  // display, a visual other than TrueColor or DirectColor, an X error); the target is then
+  // black.
   virtual bool Grab(QPoint origin, const Bgr24Target& target) = 0;
 
   // The colour of one screen pixel as 0x00BBGGRR; nullopt off the screen or on failure.

@@ -97,6 +97,7 @@ class X11ScreenSource : public ScreenSource {
 
   bool Grab(QPoint origin, const Bgr24Target& target) override {
     if (target.width <= 0 || target.height <= 0) return true;
+    if (!target.bits || target.stride < target.width * 3) return false;
     const QRect wanted(origin, QSize(target.width, target.height));
     const QRect visible = wanted & QRect(QPoint(0, 0), ScreenSize());
     if (visible != wanted) FillBlack(target);

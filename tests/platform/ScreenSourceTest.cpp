@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -111,10 +112,15 @@ TEST(X11ScreenSource, AgreesWithImageMagick) {
   EXPECT_EQ(buffer.At(99, 150), test::PatternAt(99, 150));
 }
 
-TEST(X11ScreenSource, EmptyTargetAsksNothing) {
+TEST(X11ScreenSource, EmptyTargetAsksNothingAndAShortStrideIsRefused) {
   auto source = CreateX11ScreenSource();
   EXPECT_TRUE(source->Grab(QPoint(10, 10), Bgr24Target{nullptr, 0, 5, 0}));
   EXPECT_TRUE(source->Grab(QPoint(10, 10), Bgr24Target{nullptr, 5, 0, 16}));
+  Buffer buffer(10, 4);
+  EXPECT_FALSE(source->Grab(QPoint(0, 0), Bgr24Target{buffer.bytes.data(), 10, 4, 29}));
+  EXPECT_FALSE(source->Grab(QPoint(0, 0), Bgr24Target{nullptr, 10, 4, 32}));
+  EXPECT_TRUE(std::all_of(buffer.bytes.begin(), buffer.bytes.end(),
+                          [](std::uint8_t b) { return b == Buffer::kGuard; }));
 }
 
 TEST(X11ScreenSource, ReadsOnePixelAsColourValue) {
