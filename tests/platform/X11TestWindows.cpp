@@ -2,28 +2,13 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
-#include <sys/file.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace ravelo::test {
-
-XServerLock::XServerLock() {
-  std::string name = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-  for (char& c : name)
-    if (c == '/' || c == ':') c = '_';
-  fd_ = ::open(("/tmp/ravelo-xserver" + name + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-  if (fd_ >= 0) ::flock(fd_, LOCK_EX);
-}
-
-XServerLock::~XServerLock() {
-  if (fd_ >= 0) ::close(fd_);
-}
 
 TestConnection::TestConnection() : display_(XOpenDisplay(nullptr)) {
   if (!display_) throw std::runtime_error("the test cannot open $DISPLAY");

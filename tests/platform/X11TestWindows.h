@@ -11,20 +11,6 @@
 
 namespace ravelo::test {
 
-// Holds the X server of $DISPLAY for one test, against every other test that takes it: tests
-// that make windows, move the pointer or press keys would disturb each other when ctest runs
-// them side by side.
-class XServerLock {
- public:
-  XServerLock();
-  ~XServerLock();
-  XServerLock(const XServerLock&) = delete;
-  XServerLock& operator=(const XServerLock&) = delete;
-
- private:
-  int fd_ = -1;
-};
-
 // A client connection of the test's own, closed (with its windows) when it dies.
 class TestConnection {
  public:
@@ -56,8 +42,8 @@ std::uint32_t PatternAt(int x, int y);
 
 }  // namespace ravelo::test
 
-// Skips the test without a display, then holds the server and opens a connection `x`.
-#define X11_TEST_SETUP()                \
-  REQUIRE_DISPLAY();                    \
-  ::ravelo::test::XServerLock xLock_;   \
+// Skips the test without a display (else holds the server, see HaveDisplay), then opens a
+// connection `x`.
+#define X11_TEST_SETUP() \
+  REQUIRE_DISPLAY();     \
   ::ravelo::test::TestConnection x
