@@ -1,19 +1,42 @@
 #include "platform/X11Display.h"
 
 #include <X11/Xlib.h>
-#include <atomic>
+#include <algorithm>
 #include <cstdio>
 #include <mutex>
+#include <vector>
 
 namespace ravelo::platform {
+
+// The traps alive now, newest last. The handler runs on whichever thread made the failing
+// request, so the list is guarded.
+struct X11ErrorTraps {
+  static std::mutex& Mutex() {
+    static std::mutex mutex;
+    return mutex;
+  }
+  static std::vector<X11ErrorTrap*>& List() {
+    static std::vector<X11ErrorTrap*> list;
+    return list;
+  }
+  // Gives the error to the newest trap of its connection whose span it falls in.
+  static bool Claim(Display* display, const XErrorEvent& event) {
+    std::lock_guard lock(Mutex());
+    auto& list = List();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+      X11ErrorTrap* trap = *it;
+      if (trap->display_ != display || event.serial < trap->firstSerial_) continue;
+      if (trap->code_ == 0) trap->code_ = event.error_code;
+      return true;
+    }
+    return false;
+  }
+};
+
 namespace {
 
-std::atomic<unsigned long> gErrorCount{0};
-std::atomic<int> gLastErrorCode{0};
-
 int RecordError(Display* display, XErrorEvent* event) {
-  gLastErrorCode.store(event->error_code);
-  gErrorCount.fetch_add(1);
+  if (X11ErrorTraps::Claim(display, *event)) return 0;
   char text[160] = {};
   XGetErrorText(display, event->error_code, text, sizeof text);
   std::fprintf(stderr, "X11 error %d (%s), request %d.%d\n", event->error_code, text,
@@ -32,13 +55,26 @@ Display* SharedDisplay() {
   return display;
 }
 
-X11ErrorTrap::X11ErrorTrap(Display* display) : display_(display), start_(gErrorCount.load()) {}
+X11ErrorTrap::X11ErrorTrap(Display* display)
+    : display_(display), firstSerial_(display ? NextRequest(display) : 0) {
+  if (!display_) return;
+  XSetErrorHandler(RecordError);
+  std::lock_guard lock(X11ErrorTraps::Mutex());
+  X11ErrorTraps::List().push_back(this);
+}
+
+X11ErrorTrap::~X11ErrorTrap() {
+  if (!display_) return;
+  std::lock_guard lock(X11ErrorTraps::Mutex());
+  auto& list = X11ErrorTraps::List();
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+}
 
 bool X11ErrorTrap::Failed() {
-  if (display_) XSync(display_, False);
-  if (gErrorCount.load() == start_) return false;
-  code_ = gLastErrorCode.load();
-  return true;
+  if (!display_) return false;
+  XSync(display_, False);
+  std::lock_guard lock(X11ErrorTraps::Mutex());
+  return code_ != 0;
 }
 
 }  // namespace ravelo::platform

@@ -10,16 +10,25 @@ namespace ravelo::platform {
 // Installs an error handler that records errors instead of ending the process.
 Display* SharedDisplay();
 
-// Counts the X errors raised between its construction and Failed(), which syncs first.
+// Catches the X errors of the requests made on one connection between its construction and
+// Failed(), which syncs first. Errors that no trap claims are logged to stderr. Traps nest;
+// each sees the errors of its own span. The constructor installs our error handler again, as
+// a toolkit opened later (Qt's xcb plugin) may have replaced it with its own.
 class X11ErrorTrap {
  public:
   explicit X11ErrorTrap(Display* display);
+  ~X11ErrorTrap();
+  X11ErrorTrap(const X11ErrorTrap&) = delete;
+  X11ErrorTrap& operator=(const X11ErrorTrap&) = delete;
+
   bool Failed();
+  // The code of the first error caught (BadWindow, BadAccess ...), 0 when none.
   int ErrorCode() const { return code_; }
 
  private:
+  friend struct X11ErrorTraps;
   Display* display_;
-  unsigned long start_;
+  unsigned long firstSerial_;
   int code_ = 0;
 };
 

@@ -5,6 +5,9 @@
 namespace ravelo::test {
 
 // True when $DISPLAY names an X server; the test command starts Xvfb for the X11 tests.
+// The first call with a display also takes the server for the rest of the process: tests that
+// make windows, grab the pointer or press keys would disturb each other when ctest runs them
+// side by side, so each test process that uses the display waits for the one before it.
 bool HaveDisplay();
 
 }  // namespace ravelo::test

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace ravelo::platform {
+
+// An X window id; 0 is none.
+using WindowId = std::uint64_t;
+
+// What the capture commands ask about the windows on the screen. Every call copes with a window
+// that has vanished meanwhile: it answers none, false or nullopt and the process goes on.
+class WindowSource {
+ public:
+  virtual ~WindowSource() = default;
+
+  // The pointer's position on the screen; nullopt without a display or when the pointer is on
+  // another screen.
+  virtual std::optional<QPoint> PointerPosition() = 0;
+
+  // The application window at a screen point: the topmost visible window there, and inside a
+  // window manager's frame the client window it holds. Windows in `skip` (our own full-screen
+  // pick overlays) are looked through. 0 when only the desktop's root is there.
+  virtual WindowId TopLevelWindowAt(QPoint point, std::span<const WindowId> skip = {}) = 0;
+
+  // The innermost window at a screen point (the control under the cursor), found from the
+  // same topmost window down through its children. 0 when only the root is there.
+  virtual WindowId DeepestWindowAt(QPoint point, std::span<const WindowId> skip = {}) = 0;
+
+  // The window the user works in: the window manager's _NET_ACTIVE_WINDOW, else the window
+  // with the input focus taken up to its application window. 0 when there is none.
+  virtual WindowId ForegroundWindow() = 0;
+
+  // The window's rectangle on the screen with its border and the window manager's frame
+  // (_NET_FRAME_EXTENTS); nullopt for a window that no longer exists.
+  virtual std::optional<QRect> WindowRect(WindowId window) = 0;
+
+  // The inside of the window (no border, no frame) in screen coordinates.
+  virtual std::optional<QRect> ClientRect(WindowId window) = 0;
+
+  // True when the window manager has maximised the window both ways (_NET_WM_STATE).
+  virtual bool IsMaximised(WindowId window) = 0;
+
+  // The window's title in UTF-8 (_NET_WM_NAME, else WM_NAME); empty when it has none.
+  virtual std::string WindowTitle(WindowId window) = 0;
+
+  // True while the window exists.
+  virtual bool IsValidWindow(WindowId window) = 0;
+};
+
+// Over the shared connection.
+std::unique_ptr<WindowSource> CreateX11WindowSource();
+
+}  // namespace ravelo::platform

@@ -1,0 +1,95 @@
+#include "platform/GlobalHotKeys.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "platform/X11Display.h"
+#include "tests/platform/X11TestWindows.h"
+
+#include <X11/XKBlib.h>
+#include <X11/keysym.h>
+
+namespace ravelo::platform {
+namespace {
+
+class GlobalHotKeysTest : public ::testing::Test {
+ protected:
+  // Presses keys with xdotool and gives the event loop up to two seconds to deliver them.
+  std::vector<int> Press(const char* keys, std::size_t expected) {
+    pressed_.clear();
+    EXPECT_EQ(std::system((std::string("xdotool key ") + keys).c_str()), 0);
+    QElapsedTimer timer;
+    timer.start();
+    while (pressed_.size() < expected && timer.elapsed() < 2000)
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);  // nothing more may come
+    return pressed_;
+  }
+  std::vector<int> pressed_;
+  std::unique_ptr<GlobalHotKeys> hotKeys_ =
+      CreateX11GlobalHotKeys([this](int id) { pressed_.push_back(id); });
+};
+
+TEST_F(GlobalHotKeysTest, FiresWhateverTheLockKeys) {
+  X11_TEST_SETUP();
+  ASSERT_EQ(hotKeys_->Register(7, *ParseShortcutText("Ctrl+F8")), HotKeyStatus::kRegistered);
+  ASSERT_EQ(hotKeys_->Register(9, *ParseShortcutText("Shift+Alt+A")), HotKeyStatus::kRegistered);
+  const unsigned numLock = XkbKeysymToModifiers(x.display(), XK_Num_Lock);
+  struct Case {
+    const char* name;
+    unsigned locks;
+  };
+  for (const Case& c : {Case{"no lock", 0}, Case{"Caps Lock", LockMask}, Case{"Num Lock", numLock},
+                        Case{"both", LockMask | numLock}}) {
+    SCOPED_TRACE(c.name);
+    XkbLockModifiers(x.display(), XkbUseCoreKbd, LockMask | numLock, c.locks);
+    XSync(x.display(), False);
+    EXPECT_EQ(Press("ctrl+F8", 1), std::vector<int>{7});
+    EXPECT_EQ(Press("shift+alt+a", 1), std::vector<int>{9});
+    EXPECT_EQ(Press("F8 ctrl+shift+F8 alt+a", 0), std::vector<int>{});
+  }
+  XkbLockModifiers(x.display(), XkbUseCoreKbd, LockMask | numLock, 0);
+  XSync(x.display(), False);
+
+  hotKeys_->Unregister(7);
+  EXPECT_EQ(Press("ctrl+F8 shift+alt+a", 1), std::vector<int>{9});
+}
+
+// Whether the test's connection can grab a key combination on the root itself, left held.
+bool OthersCanGrab(test::TestConnection& x, KeySym keysym, unsigned modifiers) {
+  X11ErrorTrap trap(x.display());
+  XGrabKey(x.display(), XKeysymToKeycode(x.display(), keysym), modifiers, x.root(), False,
+           GrabModeAsync, GrabModeAsync);
+  return !trap.Failed();
+}
+
+TEST_F(GlobalHotKeysTest, ReportsAKeyHeldElsewhereAndHoldsNothingThen) {
+  X11_TEST_SETUP();
+  ASSERT_TRUE(OthersCanGrab(x, XK_F9, ControlMask));
+  EXPECT_EQ(hotKeys_->Register(1, *ParseShortcutText("Ctrl+F9")), HotKeyStatus::kTaken);
+  EXPECT_TRUE(OthersCanGrab(x, XK_F9, ControlMask | LockMask));
+  XUngrabKey(x.display(), AnyKey, AnyModifier, x.root());
+  XSync(x.display(), False);
+
+  EXPECT_EQ(hotKeys_->Register(2, *ParseShortcutText("Ctrl+F9")), HotKeyStatus::kRegistered);
+  EXPECT_FALSE(OthersCanGrab(x, XK_F9, ControlMask | LockMask));
+  // Two hot keys of ours on one combination would fire together: the second is refused.
+  EXPECT_EQ(hotKeys_->Register(3, *ParseShortcutText("ctrl+f9")), HotKeyStatus::kTaken);
+  EXPECT_EQ(Press("ctrl+F9", 1), std::vector<int>{2});
+
+  // Registering "(None)" under the id, or ending, gives the keys back.
+  EXPECT_EQ(hotKeys_->Register(2, *ParseShortcutText("(None)")), HotKeyStatus::kNoKey);
+  EXPECT_TRUE(OthersCanGrab(x, XK_F9, ControlMask));
+  EXPECT_EQ(hotKeys_->Register(4, *ParseShortcutText("Ctrl+F10")), HotKeyStatus::kRegistered);
+  hotKeys_.reset();
+  EXPECT_TRUE(OthersCanGrab(x, XK_F10, ControlMask | LockMask));
+  XUngrabKey(x.display(), AnyKey, AnyModifier, x.root());
+  XSync(x.display(), False);
+}
+
+}  // namespace
+}  // namespace ravelo::platform
