@@ -8,10 +8,11 @@ namespace ravelo {
 namespace {
 
 constexpr std::string_view kProducer = "Lumivex version 0.9";
-constexpr std::string_view kPageLayoutNames[] = {"SinglePage", "OneColumn", "TwoColumnLeft", "TwoColumnRight"};
+constexpr std::string_view kPageLayoutNames[] = {"SinglePage", "OneColumn", "TwoColumnLeft",
+                                                 "TwoColumnRight"};
 constexpr std::string_view kPageModeNames[] = {"UseNone", "UseOutlines", "UseThumbs", "FullScreen"};
-constexpr std::string_view kViewerPreferenceKeys[] = {"HideToolbar", "HideMenubar", "HideWindowUI", "FitWindow",
-                                                      "CenterWindow"};
+constexpr std::string_view kViewerPreferenceKeys[] = {"HideToolbar", "HideMenubar", "HideWindowUI",
+                                                      "FitWindow", "CenterWindow"};
 
 std::string_view PageModeName(TPdfPageMode mode) { return kPageModeNames[static_cast<int>(mode)]; }
 
@@ -54,7 +55,9 @@ bool EndsWithBlank(std::string_view text) { return !text.empty() && text.back() 
 
 // ---- information, catalog, outlines ----
 
-void TPdfInfo::PutText(std::string_view key, std::string_view value) { Dictionary()->PutEntry(key, MakePdfText(value)); }
+void TPdfInfo::PutText(std::string_view key, std::string_view value) {
+  Dictionary()->PutEntry(key, MakePdfText(value));
+}
 
 void TPdfInfo::PutDate(std::string_view key, TDateTime value) {
   Dictionary()->PutEntry(key, std::make_unique<TPdfText>(FormatPdfDate(value)));
@@ -71,7 +74,9 @@ void TPdfCatalog::SetPageLayout(TPdfPageLayout layout) {
   PutNameInPlace(*Dictionary(), "PageLayout", kPageLayoutNames[static_cast<int>(layout)]);
 }
 
-void TPdfCatalog::SetPageMode(TPdfPageMode mode) { PutNameInPlace(*Dictionary(), "PageMode", PageModeName(mode)); }
+void TPdfCatalog::SetPageMode(TPdfPageMode mode) {
+  PutNameInPlace(*Dictionary(), "PageMode", PageModeName(mode));
+}
 
 void TPdfCatalog::SetNonFullScreenPageMode(TPdfPageMode mode) {
   TPdfDictionary* prefs = Dictionary()->DictionaryEntry("ViewerPreferences");
@@ -165,9 +170,9 @@ int TPdfCanvasAttribute::FitCount(std::string_view text, float width) const {
   return static_cast<int>(text.size());
 }
 
-TPdfCanvasAttribute::WrappedText TPdfCanvasAttribute::WrapText(std::string_view text, float left, float right,
-                                                               bool wordWrap,
-                                                               const std::function<bool()>& anotherLineFits) const {
+TPdfCanvasAttribute::WrappedText TPdfCanvasAttribute::WrapText(
+    std::string_view text, float left, float right, bool wordWrap,
+    const std::function<bool()>& anotherLineFits) const {
   WrappedText out;
   std::size_t position = 0;
   std::string line(NextWord(text, position));
@@ -214,7 +219,8 @@ void TPdfCanvas::WriteContent(std::string_view text) {
 }
 
 void TPdfCanvas::StorePageState() {
-  if (TPdfFont* font = attribute_.Font()) page_->PutHiddenEntry("_Font", std::make_unique<TPdfName>(font->RegisteredName()));
+  if (TPdfFont* font = attribute_.Font())
+    page_->PutHiddenEntry("_Font", std::make_unique<TPdfName>(font->RegisteredName()));
   page_->PutHiddenEntry("_Font_Size", std::make_unique<TPdfReal>(attribute_.FontSize()));
   page_->PutHiddenEntry("_Word_Space", std::make_unique<TPdfReal>(attribute_.WordSpace()));
   page_->PutHiddenEntry("_Char_Space", std::make_unique<TPdfReal>(attribute_.CharSpace()));
@@ -256,7 +262,8 @@ void TPdfCanvas::Detach() {
 
 float TPdfCanvas::PageHeight() const {
   const TPdfArray* box = Page().ArrayEntry("MediaBox");
-  const auto* height = box && box->ItemCount() > 3 ? dynamic_cast<const TPdfNumber*>(box->ItemAt(3)) : nullptr;
+  const auto* height =
+      box && box->ItemCount() > 3 ? dynamic_cast<const TPdfNumber*>(box->ItemAt(3)) : nullptr;
   return height ? static_cast<float>(height->Value) : static_cast<float>(Doc().DefaultPageHeight);
 }
 
@@ -363,7 +370,8 @@ void TPdfCanvas::DrawXObjectEx(float x, float y, float width, float height, floa
   RestoreState();
 }
 
-void TPdfCanvas::DrawTextInRect(TPdfRect rect, std::string_view text, TPdfAlignment alignment, bool clipping) {
+void TPdfCanvas::DrawTextInRect(TPdfRect rect, std::string_view text, TPdfAlignment alignment,
+                                bool clipping) {
   const float width = MeasureWidth(text);
   float offset = 0;
   if (alignment == TPdfAlignment::taRightJustify)
@@ -395,10 +403,11 @@ void TPdfCanvas::DrawWrappedText(TPdfRect rect, std::string_view text, bool word
   const float fontSize = attribute_.FontSize();
   const float leading = attribute_.Leading();
   const float top = rect.Top;
-  const TPdfCanvasAttribute::WrappedText wrapped = attribute_.WrapText(text, rect.Left, rect.Right, wordWrap, [&] {
-    rect.Top -= leading;
-    return !(rect.Bottom + fontSize > rect.Top);
-  });
+  const TPdfCanvasAttribute::WrappedText wrapped =
+      attribute_.WrapText(text, rect.Left, rect.Right, wordWrap, [&] {
+        rect.Top -= leading;
+        return !(rect.Bottom + fontSize > rect.Top);
+      });
   BeginText();
   MoveTextPosition(rect.Left, top - fontSize * 0.85f);
   for (std::size_t i = 0; i < wrapped.Lines.size(); ++i) {
@@ -515,7 +524,8 @@ void TPdfDoc::AddPage() {
   AppendKid(*pagesNode_, *page);
   page->PutEntry("Type", std::make_unique<TPdfName>("Page"));
   page->PutReference("Parent", *pagesNode_);
-  page->PutEntry("MediaBox", TPdfArray::CreateNumberArray(xref_.get(), {0, 0, DefaultPageWidth, DefaultPageHeight}));
+  page->PutEntry("MediaBox",
+                 TPdfArray::CreateNumberArray(xref_.get(), {0, 0, DefaultPageWidth, DefaultPageHeight}));
   auto resources = std::make_unique<TPdfDictionary>(xref_.get());
   resources->PutEntry("Font", std::make_unique<TPdfDictionary>(xref_.get()));
   resources->PutEntry("XObject", std::make_unique<TPdfDictionary>(xref_.get()));
@@ -561,7 +571,8 @@ void TPdfDoc::AddImage(std::string_view name, std::unique_ptr<TPdfObject> image)
   if (FindXObject(name))
     throw EPdfInvalidValue("AddImage --the image named " + std::string(name) + " is already exists..");
   auto* stream = dynamic_cast<TPdfStream*>(image.get());
-  if (!stream || TypeNameOf(stream->Attributes()) != "XObject" || !stream->Attributes().NameEntry("Subtype") ||
+  if (!stream || TypeNameOf(stream->Attributes()) != "XObject" ||
+      !stream->Attributes().NameEntry("Subtype") ||
       stream->Attributes().NameEntry("Subtype")->Value != "Image")
     throw EPdfInvalidValue("AddImage --the image is not valid TPdfImage..");
   RegisterXObject(xref_->AddObject(std::move(image)), name);
@@ -570,9 +581,11 @@ void TPdfDoc::AddImage(std::string_view name, std::unique_ptr<TPdfObject> image)
 void TPdfDoc::RegisterXObject(TPdfObject* object, std::string_view name) {
   if (!object) throw EPdfInvalidValue("RegisterXObject --AObject is null");
   auto* stream = dynamic_cast<TPdfStream*>(object);
-  if (!stream || TypeNameOf(stream->Attributes()) != "XObject") throw EPdfInvalidValue("RegisterXObject --not XObject");
+  if (!stream || TypeNameOf(stream->Attributes()) != "XObject")
+    throw EPdfInvalidValue("RegisterXObject --not XObject");
   // The document's table owns every registered object; AddImage puts it there first.
-  if (object->Kind() != TPdfObjectKind::okIndirect) throw EPdfInvalidOperation("internal error wrong object type");
+  if (object->Kind() != TPdfObjectKind::okIndirect)
+    throw EPdfInvalidOperation("internal error wrong object type");
   if (stream->Attributes().NameEntry("Name")) return;
   if (FindXObject(name)) throw EPdfInvalidValue("RegisterXObject --dupulicate name: " + std::string(name));
   imageList_->AppendReference(*object);
@@ -627,7 +640,8 @@ void TPdfDoc::SaveStep(TPdfOutput& buffer) {
   const int count = xref_->EntryCount();
   for (int i = nextToWrite_; i < count; ++i) {
     WriteObject(buffer, i);
-    if (auto* image = dynamic_cast<TPdfImage*>(xref_->EntryAt(i).Value.get())) std::string().swap(image->Bytes());
+    if (auto* image = dynamic_cast<TPdfImage*>(xref_->EntryAt(i).Value.get()))
+      std::string().swap(image->Bytes());
   }
   if (count > nextToWrite_) nextToWrite_ = count;
 }

@@ -127,6 +127,7 @@ class TPdfCanvas {
   TPdfDictionary& Page() const;
   TPdfStream* Contents() const { return contents_; }
   TPdfCanvasAttribute& Attribute() { return attribute_; }
+  const TPdfCanvasAttribute& Attribute() const { return attribute_; }
   bool WritesNothing = false;
 
   void SwitchToPage(TPdfDictionary* page);

@@ -1,6 +1,5 @@
 #include "output/PdfImages.h"
 
-
 namespace ravelo {
 namespace {
 
@@ -18,7 +17,8 @@ void AppendRows(const QImage& image, int bytesPerRow, std::string& out) {
 }  // namespace
 
 std::unique_ptr<TPdfArray> TPdfImageCreator::IndexedColorSpace(const QImage& bitmap) {
-  if (bitmap.format() != QImage::Format_Indexed8) throw EPdfInvalidImageFormat("only 8 bit color image is allowed.");
+  if (bitmap.format() != QImage::Format_Indexed8)
+    throw EPdfInvalidImageFormat("only 8 bit color image is allowed.");
   const QList<QRgb> palette = bitmap.colorTable();
   static const char kHex[] = "0123456789ABCDEF";
   std::string lookup = "<";

@@ -44,8 +44,7 @@ void Deflate(const std::string& in, std::string& out) {
 
 // ---- outputs ----
 
-TPdfFileOutput::TPdfFileOutput(const std::string& path)
-    : path_(path), file_(QString::fromStdString(path)) {
+TPdfFileOutput::TPdfFileOutput(const std::string& path) : path_(path), file_(QString::fromStdString(path)) {
   if (!file_.open(QIODevice::WriteOnly))
     throw Exception("Cannot create file \"" + path + "\". " + file_.errorString().toStdString());
 }
@@ -106,7 +105,8 @@ void TPdfText::WriteValue(TPdfOutput& out) {
   }
   // Byte-order mark, then the language escape naming English, then UTF-16 high byte first.
   std::string hex = "<FEFF001B656E001B";
-  for (const char16_t unit : QString::fromUtf8(Value.data(), static_cast<qsizetype>(Value.size())).toStdU16String())
+  for (const char16_t unit :
+       QString::fromUtf8(Value.data(), static_cast<qsizetype>(Value.size())).toStdU16String())
     for (int shift = 12; shift >= 0; shift -= 4) hex += kHexDigits[(unit >> shift) & 0xF];
   out.Write(hex + ">");
 }
@@ -130,7 +130,8 @@ TPdfObject* TPdfArray::AppendItem(std::unique_ptr<TPdfObject> object) {
 }
 
 void TPdfArray::AppendReference(const TPdfObject& object) {
-  if (object.Kind() == TPdfObjectKind::okDirect) throw EPdfInvalidOperation("internal error wrong object type");
+  if (object.Kind() == TPdfObjectKind::okDirect)
+    throw EPdfInvalidOperation("internal error wrong object type");
   items_.push_back(TPdfVirtualObject::CreateVirtual(object.ObjectNumber()));
 }
 
@@ -178,7 +179,8 @@ TPdfObject* TPdfDictionary::PutHiddenEntry(std::string_view key, std::unique_ptr
 }
 
 void TPdfDictionary::PutReference(std::string_view key, const TPdfObject& object) {
-  if (object.Kind() == TPdfObjectKind::okDirect) throw EPdfInvalidOperation("internal error wrong object type");
+  if (object.Kind() == TPdfObjectKind::okDirect)
+    throw EPdfInvalidOperation("internal error wrong object type");
   Put(key, TPdfVirtualObject::CreateVirtual(object.ObjectNumber()), false);
 }
 
@@ -199,13 +201,21 @@ TPdfObject* TPdfDictionary::EntryValue(std::string_view key) const {
 TPdfNumber* TPdfDictionary::NumberEntry(std::string_view key) const {
   return dynamic_cast<TPdfNumber*>(EntryValue(key));
 }
-TPdfReal* TPdfDictionary::RealEntry(std::string_view key) const { return dynamic_cast<TPdfReal*>(EntryValue(key)); }
-TPdfName* TPdfDictionary::NameEntry(std::string_view key) const { return dynamic_cast<TPdfName*>(EntryValue(key)); }
-TPdfText* TPdfDictionary::TextEntry(std::string_view key) const { return dynamic_cast<TPdfText*>(EntryValue(key)); }
+TPdfReal* TPdfDictionary::RealEntry(std::string_view key) const {
+  return dynamic_cast<TPdfReal*>(EntryValue(key));
+}
+TPdfName* TPdfDictionary::NameEntry(std::string_view key) const {
+  return dynamic_cast<TPdfName*>(EntryValue(key));
+}
+TPdfText* TPdfDictionary::TextEntry(std::string_view key) const {
+  return dynamic_cast<TPdfText*>(EntryValue(key));
+}
 TPdfDictionary* TPdfDictionary::DictionaryEntry(std::string_view key) const {
   return dynamic_cast<TPdfDictionary*>(EntryValue(key));
 }
-TPdfArray* TPdfDictionary::ArrayEntry(std::string_view key) const { return dynamic_cast<TPdfArray*>(EntryValue(key)); }
+TPdfArray* TPdfDictionary::ArrayEntry(std::string_view key) const {
+  return dynamic_cast<TPdfArray*>(EntryValue(key));
+}
 
 void TPdfDictionary::WriteValue(TPdfOutput& out) {
   out.Write("<<\r\n");
@@ -231,7 +241,8 @@ void TPdfStream::WriteValue(TPdfOutput& out) {
   const bool flate = filter && filter->FindNameItem("FlateDecode");
   if (flate) Deflate(bytes_, compressed);
   const std::string& data = flate ? compressed : bytes_;
-  if (TPdfNumber* length = attributes_.NumberEntry("Length")) length->Value = static_cast<std::int64_t>(data.size());
+  if (TPdfNumber* length = attributes_.NumberEntry("Length"))
+    length->Value = static_cast<std::int64_t>(data.size());
   attributes_.WriteTo(out);
   out.Write("\r\nstream\r\n");
   out.Write(data);
@@ -303,15 +314,32 @@ std::string EscapeText(std::string_view text) {
   out.reserve(text.size() + 8);
   for (const char c : text) {
     switch (c) {
-      case '(': out += "\\("; break;
-      case ')': out += "\\)"; break;
-      case '\\': out += "\\\\"; break;
-      case '\r': out += "\\r"; break;
-      case '\n': out += "\\n"; break;
-      case '\t': out += "\\t"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      default: out += c;
+      case '(':
+        out += "\\(";
+        break;
+      case ')':
+        out += "\\)";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      default:
+        out += c;
     }
   }
   return out;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "output/PdfDoc.h"
+#include "tests/output/PdfTestSupport.h"
 
 namespace ravelo {
 namespace {
@@ -78,14 +79,7 @@ TEST_F(PdfCanvasTest, TextStateRangesAreChecked) {
       {[&] { Canvas().Attribute().SetHorizontalScaling(9); }, "SetHorizontalScaling --invalid font size"},
       {[&] { Canvas().Attribute().SetFontSize(-1); }, "SetCharSpace --invalid font size"},
   };
-  for (const Case& c : cases) {
-    try {
-      c.call();
-      ADD_FAILURE() << c.message;
-    } catch (const EPdfInvalidValue& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
-  }
+  for (const Case& c : cases) test::ExpectError<EPdfInvalidValue>(c.call, c.message);
   EXPECT_EQ(Content(), "");
   // A font size out of range fails after its operator was written.
   EXPECT_THROW(Canvas().UseFont("Arial", 301), EPdfInvalidValue);
@@ -128,10 +122,10 @@ TEST_F(PdfCanvasTest, TextInRectIsPlacedByAlignment) {
   Clear();
   const Case cases[] = {
       {TPdfAlignment::taLeftJustify, "AB", 100, "10 691.5 Td"},
-      {TPdfAlignment::taRightJustify, "AB", 100, "98 691.5 Td"},    // 100 - 12
-      {TPdfAlignment::taCenter, "AB", 100, "54 691.5 Td"},          // (100 - 12) / 2
-      {TPdfAlignment::taCenter, "A", 15, "14 691.5 Td"},            // 4.5 goes to the even 4
-      {TPdfAlignment::taCenter, "A", 17, "16 691.5 Td"},            // 5.5 goes to the even 6
+      {TPdfAlignment::taRightJustify, "AB", 100, "98 691.5 Td"},  // 100 - 12
+      {TPdfAlignment::taCenter, "AB", 100, "54 691.5 Td"},        // (100 - 12) / 2
+      {TPdfAlignment::taCenter, "A", 15, "14 691.5 Td"},          // 4.5 goes to the even 4
+      {TPdfAlignment::taCenter, "A", 17, "16 691.5 Td"},          // 5.5 goes to the even 6
   };
   for (const Case& c : cases) {
     Clear();
@@ -143,7 +137,8 @@ TEST_F(PdfCanvasTest, TextInRectIsPlacedByAlignment) {
   // Right-aligned text starts at the right edge minus its width to the nearest point.
   const std::string wide = "AAAAAAA\x7F";  // 7 x 6.67 = 46.69
   Canvas().DrawTextInRect(MakePdfRect(0, 100, 100, 0), wide, TPdfAlignment::taRightJustify, true);
-  EXPECT_EQ(Content(), "q\n0 100 m\n0 0 l\n100 0 l\n100 100 l\nh\nW\nn\nBT\n53 91.5 Td\n(AAAAAAA\x7F) Tj\nET\nQ\n");
+  EXPECT_EQ(Content(),
+            "q\n0 100 m\n0 0 l\n100 0 l\n100 100 l\nh\nW\nn\nBT\n53 91.5 Td\n(AAAAAAA\x7F) Tj\nET\nQ\n");
 }
 
 TEST_F(PdfCanvasTest, WrappedTextBreaksAtLineEndsAndAtTheRightEdge) {
@@ -187,12 +182,8 @@ TEST_F(PdfCanvasTest, MediaBoxSizeCanChange) {
   EXPECT_EQ(Canvas().PageHeight(), 596);
   Canvas().Page().DropEntry("MediaBox");
   EXPECT_EQ(Canvas().PageHeight(), 842);
-  try {
-    Canvas().SetMediaWidth(1);
-    FAIL();
-  } catch (const EPdfInvalidOperation& e) {
-    EXPECT_STREQ(e.what(), "Can not chenge width of this page..");
-  }
+  test::ExpectError<EPdfInvalidOperation>([&] { Canvas().SetMediaWidth(1); },
+                                          "Can not chenge width of this page..");
 }
 
 }  // namespace

@@ -1,11 +1,10 @@
-#include "output/PdfDoc.h"
-
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <filesystem>
 
 #include "foundation/Clock.h"
+#include "output/PdfDoc.h"
 #include "output/PdfImages.h"
 #include "tests/output/PdfTestSupport.h"
 #include "tests/support/TempDir.h"
@@ -66,29 +65,25 @@ TEST_F(PdfDocTest, NewDocumentNumbersCatalogInfoAndPagesNode) {
 
 TEST_F(PdfDocTest, CallsInTheWrongStateRaiseTheirMessages) {
   TPdfDoc doc;
-  const auto expectMessage = [](const std::function<void()>& call, const char* message) {
-    try {
-      call();
-      ADD_FAILURE() << "no exception for " << message;
-    } catch (const EPdfInvalidOperation& e) {
-      EXPECT_STREQ(e.what(), message);
-    }
-  };
-  expectMessage([&] { doc.AddPage(); }, "AddPage --current pages null.");
-  expectMessage([&] { doc.Canvas(); }, "GetCanvas --Document is null");
-  expectMessage([&] { doc.Info(); }, "GetInfo --this method can not use this state..");
-  expectMessage([&] { doc.Root(); }, "GetRoot --this method can not use this state..");
-  expectMessage([&] { doc.OutlineRoot(); }, "GetOutlineRoot --document is null..");
-  expectMessage([&] { doc.GetFont("Arial"); }, "GetFont --document is null.");
+  test::ExpectError<EPdfInvalidOperation>([&] { doc.AddPage(); }, "AddPage --current pages null.");
+  test::ExpectError<EPdfInvalidOperation>([&] { doc.Canvas(); }, "GetCanvas --Document is null");
+  test::ExpectError<EPdfInvalidOperation>([&] { doc.Info(); },
+                                          "GetInfo --this method can not use this state..");
+  test::ExpectError<EPdfInvalidOperation>([&] { doc.Root(); },
+                                          "GetRoot --this method can not use this state..");
+  test::ExpectError<EPdfInvalidOperation>([&] { doc.OutlineRoot(); }, "GetOutlineRoot --document is null..");
+  test::ExpectError<EPdfInvalidOperation>([&] { doc.GetFont("Arial"); }, "GetFont --document is null.");
   TPdfMemoryOutput out;
-  expectMessage([&] { doc.SaveToStream(out); }, "SaveToStream --there is no document to save.");
+  test::ExpectError<EPdfInvalidOperation>([&] { doc.SaveToStream(out); },
+                                          "SaveToStream --there is no document to save.");
   doc.InitDocument();
-  expectMessage([&] { doc.OutlineRoot(); }, "GetOutlineRoot --not use outline mode..");
-  expectMessage([&] { doc.SaveToStream(out); }, "GetPage --the Page is nil");
-  expectMessage([&] { doc.CopyWithPageTree(TPdfMemoryOutput(), out); },
-                "CopyWithPageTree --the pages node is not written yet.");
+  test::ExpectError<EPdfInvalidOperation>([&] { doc.OutlineRoot(); },
+                                          "GetOutlineRoot --not use outline mode..");
+  test::ExpectError<EPdfInvalidOperation>([&] { doc.SaveToStream(out); }, "GetPage --the Page is nil");
+  test::ExpectError<EPdfInvalidOperation>([&] { doc.CopyWithPageTree(TPdfMemoryOutput(), out); },
+                                          "CopyWithPageTree --the pages node is not written yet.");
   doc.FreeDocument();
-  expectMessage([&] { doc.AddPage(); }, "AddPage --current pages null.");
+  test::ExpectError<EPdfInvalidOperation>([&] { doc.AddPage(); }, "AddPage --current pages null.");
   EXPECT_TRUE(out.Data().empty());
 }
 
@@ -119,11 +114,11 @@ TEST_F(PdfDocTest, PageHasBoxResourcesAndContentsWithTheDefaultFont) {
   doc.AddPage();
   TPdfDictionary& page = doc.Canvas().Page();
   EXPECT_EQ(page.ObjectNumber(), 4);
-  EXPECT_EQ(Written(page),
-            "4 0 R");
+  EXPECT_EQ(Written(page), "4 0 R");
   EXPECT_EQ(WrittenValue(page),
             "<<\r\n/Type /Page\r\n/Parent 3 0 R\r\n/MediaBox [0 0 596 842 ]\r\n"
-            "/Resources <<\r\n/Font <<\r\n/F0 6 0 R\r\n>>\r\n/XObject <<\r\n>>\r\n/ProcSet [/PDF /Text /ImageC ]\r\n>>\r\n"
+            "/Resources <<\r\n/Font <<\r\n/F0 6 0 R\r\n>>\r\n/XObject <<\r\n>>\r\n/ProcSet [/PDF /Text "
+            "/ImageC ]\r\n>>\r\n"
             "/Contents 5 0 R\r\n>>");
   EXPECT_EQ(doc.Canvas().Contents()->Bytes(), "/F0 10 Tf\n");
   EXPECT_NE(doc.Canvas().Contents()->Attributes().ArrayEntry("Filter")->FindNameItem("FlateDecode"), nullptr);
@@ -137,12 +132,7 @@ TEST_F(PdfDocTest, PageHasBoxResourcesAndContentsWithTheDefaultFont) {
 TEST_F(PdfDocTest, UnknownFontNameIsRefused) {
   TPdfDoc doc;
   doc.InitDocument();
-  try {
-    doc.GetFont("Comic");
-    FAIL();
-  } catch (const EPdfInvalidValue& e) {
-    EXPECT_STREQ(e.what(), "CreateFont --InvalidFontName:Comic");
-  }
+  test::ExpectError<EPdfInvalidValue>([&] { doc.GetFont("Comic"); }, "CreateFont --InvalidFontName:Comic");
 }
 
 TEST_F(PdfDocTest, OnePageIncrementalSaveMovesNoOffset) {
@@ -173,7 +163,8 @@ TEST_F(PdfDocTest, OnePageIncrementalSaveMovesNoOffset) {
   doc.WriteXrefAndTrailer(file);
   const std::string pdf = file.Data();
   EXPECT_EQ(pdf.substr(0, 11), "%PDF-1.2 \r\n");
-  EXPECT_NE(pdf.find("trailer\r\n<<\r\n/Size 7\r\n/Root 1 0 R\r\n/Info 2 0 R\r\n>>\r\nstartxref\r\n"), std::string::npos);
+  EXPECT_NE(pdf.find("trailer\r\n<<\r\n/Size 7\r\n/Root 1 0 R\r\n/Info 2 0 R\r\n>>\r\nstartxref\r\n"),
+            std::string::npos);
   EXPECT_EQ(pdf.substr(pdf.size() - 7), "%%EOF\r\n");
   ExpectOffsetsPointAtObjects(pdf);
 }
@@ -190,7 +181,8 @@ TEST_F(PdfDocTest, TenPageIncrementalSaveRewritesKidsAndShiftsOffsets) {
     doc.Canvas().MoveTextPosition(72, 700);
     doc.Canvas().ShowText("Page " + std::to_string(page));
     doc.Canvas().EndText();
-    doc.AddImage("Img" + std::to_string(page), CreatePdfImage(SolidImage(4, 3, qRgb(page, 0, 0)), "Pdf-Bitmap"));
+    doc.AddImage("Img" + std::to_string(page),
+                 CreatePdfImage(SolidImage(4, 3, qRgb(page, 0, 0)), "Pdf-Bitmap"));
     doc.Canvas().DrawXObject(10, 10, 40, 30, "Img" + std::to_string(page));
     if (page == 1) doc.BeginSave(buffer);
     doc.SaveStep(buffer);
@@ -205,9 +197,11 @@ TEST_F(PdfDocTest, TenPageIncrementalSaveRewritesKidsAndShiftsOffsets) {
     file.Commit();
   }
   const std::string pdf = dir.Read("ten.pdf");
-  const std::string kids = "/Kids [4 0 R 8 0 R 11 0 R 14 0 R 17 0 R 20 0 R 23 0 R 26 0 R 29 0 R 32 0 R ]\r\n/Count 10\r\n>>";
+  const std::string kids =
+      "/Kids [4 0 R 8 0 R 11 0 R 14 0 R 17 0 R 20 0 R 23 0 R 26 0 R 29 0 R 32 0 R ]\r\n/Count 10\r\n>>";
   EXPECT_NE(pdf.find(kids, static_cast<std::size_t>(nodeOffset)), std::string::npos);
-  const std::int64_t added = static_cast<std::int64_t>(kids.size() - std::string("/Kids [4 0 R ]\r\n/Count 1\r\n>>").size());
+  const std::int64_t added =
+      static_cast<std::int64_t>(kids.size() - std::string("/Kids [4 0 R ]\r\n/Count 1\r\n>>").size());
   EXPECT_EQ(doc.Xref().EntryAt(3).ByteOffset, nodeOffset);
   EXPECT_EQ(doc.Xref().EntryAt(doc.Xref().EntryCount() - 1).ByteOffset, lastOffset + added);
   ExpectOffsetsPointAtObjects(pdf);
@@ -247,23 +241,19 @@ TEST_F(PdfDocTest, ImagesAreRegisteredOnceUnderUniqueNames) {
   doc.InitDocument();
   doc.AddPage();
   doc.AddImage("Pic", CreatePdfImage(SolidImage(2, 2, qRgb(1, 2, 3)), "Pdf-Bitmap"));
-  const auto expectValueError = [](const std::function<void()>& call, const std::string& message) {
-    try {
-      call();
-      ADD_FAILURE() << "no exception for " << message;
-    } catch (const EPdfInvalidValue& e) {
-      EXPECT_EQ(e.what(), message);
-    }
-  };
-  expectValueError([&] { doc.AddImage("Pic", CreatePdfImage(SolidImage(1, 1, 0), "Pdf-Bitmap")); },
-                   "AddImage --the image named Pic is already exists..");
-  expectValueError([&] { doc.AddImage("Other", std::make_unique<TPdfStream>()); },
-                   "AddImage --the image is not valid TPdfImage..");
-  expectValueError([&] { doc.RegisterXObject(nullptr, "X"); }, "RegisterXObject --AObject is null");
-  expectValueError([&] { doc.RegisterXObject(doc.PagesNode(), "X"); }, "RegisterXObject --not XObject");
-  expectValueError([&] { doc.Canvas().DrawXObject(0, 0, 1, 1, "Nope"); }, "DrawXObject --XObject not found: Nope");
-  expectValueError([&] { doc.Canvas().DrawXObjectEx(0, 0, 1, 1, 0, 0, 1, 1, "Nope"); },
-                   "DrawXObjectEx --XObject not found: Nope");
+  test::ExpectError<EPdfInvalidValue>(
+      [&] { doc.AddImage("Pic", CreatePdfImage(SolidImage(1, 1, 0), "Pdf-Bitmap")); },
+      "AddImage --the image named Pic is already exists..");
+  test::ExpectError<EPdfInvalidValue>([&] { doc.AddImage("Other", std::make_unique<TPdfStream>()); },
+                                      "AddImage --the image is not valid TPdfImage..");
+  test::ExpectError<EPdfInvalidValue>([&] { doc.RegisterXObject(nullptr, "X"); },
+                                      "RegisterXObject --AObject is null");
+  test::ExpectError<EPdfInvalidValue>([&] { doc.RegisterXObject(doc.PagesNode(), "X"); },
+                                      "RegisterXObject --not XObject");
+  test::ExpectError<EPdfInvalidValue>([&] { doc.Canvas().DrawXObject(0, 0, 1, 1, "Nope"); },
+                                      "DrawXObject --XObject not found: Nope");
+  test::ExpectError<EPdfInvalidValue>([&] { doc.Canvas().DrawXObjectEx(0, 0, 1, 1, 0, 0, 1, 1, "Nope"); },
+                                      "DrawXObjectEx --XObject not found: Nope");
   ASSERT_NE(doc.FindXObject("Pic"), nullptr);
   EXPECT_EQ(doc.FindXObject("pic"), nullptr);
   EXPECT_EQ(doc.Xref().EntryCount(), 8);

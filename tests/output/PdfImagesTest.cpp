@@ -1,7 +1,6 @@
-#include "output/PdfImages.h"
-
 #include <gtest/gtest.h>
 
+#include "output/PdfImages.h"
 #include "tests/output/PdfTestSupport.h"
 
 namespace ravelo {
@@ -45,18 +44,11 @@ TEST(PdfImages, IndexedPicturesKeepTheirPalettePaddedWithBlack) {
 }
 
 TEST(PdfImages, BadInputIsRefused) {
-  try {
-    CreatePdfImage(QImage(1, 1, QImage::Format_RGB32), "Pdf-Jpeg");
-    FAIL();
-  } catch (const EPdfInvalidValue& e) {
-    EXPECT_STREQ(e.what(), "AddImage --InvalidImageClassName:Pdf-Jpeg");
-  }
-  try {
-    TPdfImageCreator::IndexedColorSpace(QImage(1, 1, QImage::Format_RGB32));
-    FAIL();
-  } catch (const EPdfInvalidImageFormat& e) {
-    EXPECT_STREQ(e.what(), "only 8 bit color image is allowed.");
-  }
+  test::ExpectError<EPdfInvalidValue>([&] { CreatePdfImage(QImage(1, 1, QImage::Format_RGB32), "Pdf-Jpeg"); },
+                                      "AddImage --InvalidImageClassName:Pdf-Jpeg");
+  test::ExpectError<EPdfInvalidImageFormat>(
+      [&] { TPdfImageCreator::IndexedColorSpace(QImage(1, 1, QImage::Format_RGB32)); },
+      "only 8 bit color image is allowed.");
   EXPECT_THROW(CreatePdfImage(QImage(), "Pdf-Bitmap"), EPdfInvalidImageFormat);
   EXPECT_EQ(TPdfImageCreator().CreateImage(QImage(1, 1, QImage::Format_RGB32)), nullptr);
 }

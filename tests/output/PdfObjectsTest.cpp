@@ -1,10 +1,9 @@
-#include "output/PdfObjects.h"
-
 #include <gtest/gtest.h>
 
 #include <clocale>
 #include <locale>
 
+#include "output/PdfObjects.h"
 #include "tests/output/PdfTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -90,19 +89,11 @@ TEST(PdfObjects, IndirectObjectsAreWrittenByReferenceInsideContainers) {
 TEST(PdfObjects, MisusedObjectsRaiseInvalidOperation) {
   TPdfMemoryOutput out;
   TPdfNumber direct(1);
-  try {
-    direct.WriteIndirect(out);
-    FAIL();
-  } catch (const EPdfInvalidOperation& e) {
-    EXPECT_STREQ(e.what(), "internal error wrong object type");
-  }
+  test::ExpectError<EPdfInvalidOperation>([&] { direct.WriteIndirect(out); },
+                                          "internal error wrong object type");
   TPdfXref xref;
-  try {
-    xref.AddObject(TPdfVirtualObject::CreateVirtual(3));
-    FAIL();
-  } catch (const EPdfInvalidOperation& e) {
-    EXPECT_STREQ(e.what(), "AddObject --wrong object type.");
-  }
+  test::ExpectError<EPdfInvalidOperation>([&] { xref.AddObject(TPdfVirtualObject::CreateVirtual(3)); },
+                                          "AddObject --wrong object type.");
   EXPECT_THROW(TPdfArray().AppendReference(direct), EPdfInvalidOperation);
   EXPECT_TRUE(out.Data().empty());
 }
@@ -120,7 +111,8 @@ TEST(PdfObjects, StreamWritesItsDataUnchangedOrCompressed) {
   const auto dataEnd = text.rfind("\nendstream");
   const std::string data = text.substr(dataAt, dataEnd - dataAt);
   EXPECT_EQ(packed.Attributes().NumberEntry("Length")->Value, static_cast<std::int64_t>(data.size()));
-  EXPECT_NE(text.find("/Length " + std::to_string(data.size()) + "\r\n/Filter [/FlateDecode ]"), std::string::npos);
+  EXPECT_NE(text.find("/Length " + std::to_string(data.size()) + "\r\n/Filter [/FlateDecode ]"),
+            std::string::npos);
   EXPECT_EQ(test::Inflate(data), packed.Bytes());
 }
 
@@ -137,9 +129,19 @@ TEST(PdfObjects, XrefTableLinesAreTwentyBytes) {
 
 TEST(PdfObjects, FormatPdfRealKeepsTwoDecimalsRoundedHalfUp) {
   const std::pair<double, const char*> cases[] = {
-      {12, "12"},          {1.25, "1.25"},   {0.125, "0.13"},     {-0.125, "-0.12"}, {0.002, "0"},
-      {1.5, "1.5"},        {-0.004, "0"},    {-0.006, "-0.01"},   {-2, "-2"},        {13.34f, "13.34"},
-      {39.72f, "39.72"},   {595.999, "596"}, {1e16, "10000000000000000"},
+      {12, "12"},
+      {1.25, "1.25"},
+      {0.125, "0.13"},
+      {-0.125, "-0.12"},
+      {0.002, "0"},
+      {1.5, "1.5"},
+      {-0.004, "0"},
+      {-0.006, "-0.01"},
+      {-2, "-2"},
+      {13.34f, "13.34"},
+      {39.72f, "39.72"},
+      {595.999, "596"},
+      {1e16, "10000000000000000"},
   };
   for (const auto& [x, text] : cases) EXPECT_EQ(FormatPdfReal(x), text) << x;
   EXPECT_THROW(FormatPdfReal(std::nan("")), EPdfInvalidValue);

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,17 @@ struct ToolResult {
 ToolResult RunTool(const std::string& program, const std::vector<std::string>& arguments);
 // qpdf --check of a file; its output when the check fails, empty when it passes.
 std::string QpdfProblems(const std::string& path);
+// call must throw E with message.
+template <class E>
+void ExpectError(const std::function<void()>& call, const std::string& message) {
+  try {
+    call();
+    ADD_FAILURE() << "no exception; expected " << message;
+  } catch (const E& e) {
+    EXPECT_EQ(e.what(), message);
+  }
+}
+
 // Zlib-inflates data (the FlateDecode streams).
 std::string Inflate(const std::string& data);
 
