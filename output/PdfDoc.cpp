@@ -114,8 +114,8 @@ void TPdfCatalog::SetPages(const TPdfDictionary& pages) {
 void TPdfCatalog::WriteOpenAction() { Dictionary()->DropEntry("OpenAction"); }
 
 void TPdfOutlineRoot::StoreKeys() {
-  constexpr int kCount = 0;  // the program makes no outline entries
-  Dictionary()->PutEntry("Count", std::make_unique<TPdfNumber>(Opened ? kCount : -kCount));
+  // The program makes no outline entries, so the root has no First and Last.
+  Dictionary()->PutEntry("Count", std::make_unique<TPdfNumber>(0));
 }
 
 // ---- text state ----

@@ -68,9 +68,9 @@ class TPdfCatalog : public TPdfDictionaryWrapper {
   void PutNameInPlace(TPdfDictionary& dict, std::string_view key, std::string_view name);
 };
 
+// The root of the document outline, which stays empty.
 class TPdfOutlineRoot : public TPdfDictionaryWrapper {
  public:
-  bool Opened = true;
   void StoreKeys();
 };
 

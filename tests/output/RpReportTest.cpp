@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <thread>
 
 #include "foundation/Clock.h"
 #include "output/RpItem.h"
@@ -224,6 +225,34 @@ TEST_F(RpReportTest, FailedEndSaveLeavesTheOldFileAndNoTemporaryFile) {
   EXPECT_FALSE(std::filesystem::exists(dir_.Path() + "no"));
   report_.Abort();
   EXPECT_EQ(report_.Document(), nullptr);
+}
+
+TEST_F(RpReportTest, ReportPrintsAndSavesOnAWorkerThread) {
+  const std::string path = dir_.Path() + "worker.pdf";
+  std::string error;
+  std::thread worker([&] {
+    try {
+      TRpPage page;
+      auto* panel = page.InsertControl(std::make_unique<TRpLayoutPanel>());
+      auto* image = panel->InsertControl(std::make_unique<TRpImage>());
+      QImage picture(64, 48, QImage::Format_RGB32);
+      picture.fill(Qt::darkCyan);
+      image->SetPicture(picture);
+      image->SharedImage = false;
+      TRpReport report;
+      report.SetFileName(path);
+      report.BeginDoc();
+      report.Print(page);
+      report.BeginSave();
+      report.SaveStep();
+      report.EndSave();
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+  });
+  worker.join();
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(test::QpdfProblems(path), "");
 }
 
 TEST_F(RpReportTest, DesignViewShowsGridAndPanelFrame) {
