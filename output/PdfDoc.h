@@ -1,0 +1,262 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/PdfFonts.h"
+#include "output/PdfObjects.h"
+
+// One PDF document while it is built: its objects, catalog, information, pages, fonts, images
+// and the canvas of the current page; written all at once or page by page.
+namespace ravelo {
+
+// The listener of a save: told of every object before it is written.
+class TAbstractRpReport {
+ public:
+  using TRpSaveStreamEvent = std::function<void(int progress, int completion)>;
+  virtual ~TAbstractRpReport() = default;
+  void DoSaveStream(int progress, int completion) const {
+    if (OnSaveStream) OnSaveStream(progress, completion);
+  }
+  TRpSaveStreamEvent OnSaveStream;
+};
+
+enum class TPdfCompressionMethod { cmNone, cmFlateDecode };
+enum class TPdfPageLayout { plSinglePage, plOneColumn, plTwoColumnLeft, plTwoColumnRight };
+enum class TPdfPageMode { pmUseNone, pmUseOutlines, pmUseThumbs, pmFullScreen };
+enum class TPdfViewerPreference { vpHideToolbar, vpHideMenubar, vpHideWindowUI, vpFitWindow, vpCenterWindow };
+// A set of viewer preferences, one bit per member.
+using TPdfViewerPreferences = std::uint8_t;
+constexpr TPdfViewerPreferences ViewerPreferenceBit(TPdfViewerPreference p) {
+  return static_cast<TPdfViewerPreferences>(1u << static_cast<unsigned>(p));
+}
+
+// Alignment of a line of text in its box.
+enum class TPdfAlignment { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
+
+class TPdfInfo : public TPdfDictionaryWrapper {
+ public:
+  // Texts are UTF-8.
+  void SetAuthor(std::string_view value) { PutText("Author", value); }
+  void SetCreator(std::string_view value) { PutText("Creator", value); }
+  void SetKeywords(std::string_view value) { PutText("Keywords", value); }
+  void SetSubject(std::string_view value) { PutText("Subject", value); }
+  void SetTitle(std::string_view value) { PutText("Title", value); }
+  void SetCreationDate(TDateTime value) { PutDate("CreationDate", value); }
+  void SetModDate(TDateTime value) { PutDate("ModDate", value); }
+
+ private:
+  void PutText(std::string_view key, std::string_view value);
+  void PutDate(std::string_view key, TDateTime value);
+};
+
+class TPdfCatalog : public TPdfDictionaryWrapper {
+ public:
+  void SetPageLayout(TPdfPageLayout layout);
+  void SetPageMode(TPdfPageMode mode);
+  void SetNonFullScreenPageMode(TPdfPageMode mode);
+  void SetViewerPreference(TPdfViewerPreferences preferences);
+  // Takes only a dictionary whose type is "Pages".
+  void SetPages(const TPdfDictionary& pages);
+  void WriteOpenAction();
+
+ private:
+  void PutNameInPlace(TPdfDictionary& dict, std::string_view key, std::string_view name);
+};
+
+// The root of the document outline, which stays empty.
+class TPdfOutlineRoot : public TPdfDictionaryWrapper {
+ public:
+  void StoreKeys();
+};
+
+// The text state of the canvas; a value out of its range raises EPdfInvalidValue.
+class TPdfCanvasAttribute {
+ public:
+  float WordSpace() const { return wordSpace_; }
+  float CharSpace() const { return charSpace_; }
+  float FontSize() const { return fontSize_; }
+  float Leading() const { return leading_; }
+  std::uint16_t HorizontalScaling() const { return horizontalScaling_; }
+  TPdfFont* Font() const { return font_; }
+
+  void SetWordSpace(float value);
+  void SetCharSpace(float value);
+  void SetFontSize(float value);
+  void SetLeading(float value);
+  void SetHorizontalScaling(int value);
+  void SetFont(TPdfFont* font) { font_ = font; }
+
+  // Width of text in points under this state; FitCount counts the characters that fit width.
+  float MeasureWidth(std::string_view text) const;
+  int FitCount(std::string_view text, float width) const;
+
+  // The lines of text in a box from left to right: a break at every CR LF and, with wordWrap,
+  // before a word that would pass right. anotherLineFits is asked at every break; when it says
+  // no, the rest is dropped and Cut is set. Lines keep their blanks and are not cut to the box.
+  struct WrappedText {
+    std::vector<std::string> Lines;
+    bool Cut = false;
+  };
+  WrappedText WrapText(std::string_view text, float left, float right, bool wordWrap,
+                       const std::function<bool()>& anotherLineFits) const;
+
+ private:
+  float CharWidthAt(std::string_view text, int position) const;
+  float wordSpace_ = 0;
+  float charSpace_ = 0;
+  float fontSize_ = 0;
+  float leading_ = 0;
+  std::uint16_t horizontalScaling_ = 100;
+  TPdfFont* font_ = nullptr;
+};
+
+class TPdfDoc;
+
+// Writes the content stream of the current page, one operator a line. Texts are
+// Windows-1252 bytes; numbers have at most two decimals.
+class TPdfCanvas {
+ public:
+  explicit TPdfCanvas(TPdfDoc* doc) : doc_(doc) {}
+
+  TPdfDoc& Doc() const;
+  TPdfDictionary& Page() const;
+  TPdfStream* Contents() const { return contents_; }
+  TPdfCanvasAttribute& Attribute() { return attribute_; }
+  const TPdfCanvasAttribute& Attribute() const { return attribute_; }
+  bool WritesNothing = false;
+
+  void SwitchToPage(TPdfDictionary* page);
+  // Forgets the page (the document that held it is gone).
+  void Detach();
+  float PageHeight() const;
+  void SetMediaWidth(int width);
+  void SetMediaHeight(int height);
+
+  void SaveState() { WriteContent("q\n"); }
+  void RestoreState() { WriteContent("Q\n"); }
+  void ConcatMatrix(float a, float b, float c, float d, float e, float f);
+  void SetDashPattern(const std::vector<std::uint8_t>& values, std::uint8_t phase);
+  void SetLineWidth(float width);
+  void MoveTo(float x, float y);
+  void LineTo(float x, float y);
+  void Rectangle(float x, float y, float width, float height);
+  void ClosePath() { WriteContent("h\n"); }
+  void EndPath() { WriteContent("n\n"); }
+  void Stroke() { WriteContent("S\n"); }
+  void CloseAndStroke() { WriteContent("s\n"); }
+  void Fill() { WriteContent("f\n"); }
+  void CloseFillAndStroke() { WriteContent("b\n"); }
+  void Clip() { WriteContent("W\n"); }
+  void SetCharSpace(float value);
+  void SetWordSpace(float value);
+  void SetLeading(float value);
+  void SetTextFont(std::string_view resourceName, float size);
+  void BeginText() { WriteContent("BT\n"); }
+  void EndText() { WriteContent("ET\n"); }
+  void MoveTextPosition(float x, float y);
+  void NextLine() { WriteContent("T*\n"); }
+  void ShowText(std::string_view text);
+  void PaintXObject(std::string_view name);
+  // Colours are 0x00BBGGRR; 0 or less is black.
+  void SetFillRGB(std::int32_t color);
+  void SetStrokeRGB(std::int32_t color);
+
+  void UseFont(std::string_view name, float size);
+  float MeasureWidth(std::string_view text) const { return attribute_.MeasureWidth(text); }
+  int FitCount(std::string_view text, float width) const { return attribute_.FitCount(text, width); }
+
+  void DrawXObject(float x, float y, float width, float height, std::string_view name);
+  void DrawXObjectEx(float x, float y, float width, float height, float clipX, float clipY, float clipWidth,
+                     float clipHeight, std::string_view name);
+  void DrawTextInRect(TPdfRect rect, std::string_view text, TPdfAlignment alignment, bool clipping);
+  void DrawWrappedText(TPdfRect rect, std::string_view text, bool wordWrap);
+
+ private:
+  void WriteContent(std::string_view text);
+  void LoadPageState();
+  void StorePageState();
+  const std::string& ResourceXObjectName(std::string_view name, const char* operation);
+  void ShowFittingPart(std::string_view line, float width);
+
+  TPdfDoc* doc_;
+  TPdfDictionary* page_ = nullptr;
+  TPdfStream* contents_ = nullptr;
+  TPdfCanvasAttribute attribute_;
+};
+
+class TPdfDoc {
+ public:
+  TPdfDoc();
+  ~TPdfDoc();
+  TPdfDoc(const TPdfDoc&) = delete;
+  TPdfDoc& operator=(const TPdfDoc&) = delete;
+
+  void InitDocument();
+  void FreeDocument();
+  bool IsOpen() const { return isOpen_; }
+
+  TPdfCanvas& Canvas();
+  TPdfInfo& Info();
+  TPdfCatalog& Root();
+  TPdfOutlineRoot& OutlineRoot();
+  TPdfXref& Xref() { return *xref_; }
+  TPdfDictionary* PagesNode() const { return pagesNode_; }
+  TPdfDictionary& TrailerAttributes() { return *trailer_; }
+
+  TPdfDictionary* MakePagesNode(TPdfDictionary* parent);
+  void AddPage();
+  TPdfDictionary* PageResource(TPdfDictionary& page, std::string_view name) const;
+  // Opens a one-page document whose canvas only measures text.
+  TPdfCanvas& MakeMeasuringCanvas();
+  void AttachReport(const TAbstractRpReport* report) { saveListener_ = report; }
+
+  TPdfFont& GetFont(std::string_view name);
+  TPdfFont& CreateFont(std::string_view name);
+
+  void AddImage(std::string_view name, std::unique_ptr<TPdfObject> image);
+  void RegisterXObject(TPdfObject* object, std::string_view name);
+  TPdfStream* FindXObject(std::string_view name) const;
+
+  // All at once; stream.Commit() ends it.
+  void SaveToStream(TPdfOutput& stream);
+  // Incrementally: BeginSave, a SaveStep per page, then CopyWithPageTree and WriteXrefAndTrailer.
+  void BeginSave(TPdfOutput& buffer);
+  void SaveStep(TPdfOutput& buffer);
+  void CopyWithPageTree(const TPdfMemoryOutput& buffer, TPdfOutput& file);
+  void WriteXrefAndTrailer(TPdfOutput& stream);
+
+  std::uint16_t DefaultPageWidth = 596;
+  std::uint16_t DefaultPageHeight = 842;
+  TPdfCompressionMethod CompressionMethod = TPdfCompressionMethod::cmNone;
+  bool UseOutlines = false;
+  std::int32_t NextToWrite() const { return nextToWrite_; }
+
+ private:
+  void MakeCatalog();
+  void MakeOutlineRoot();
+  void MakeInfo();
+  void AppendKid(TPdfDictionary& node, const TPdfDictionary& kid);
+  void PrepareSave(const char* operation);
+  void WriteObject(TPdfOutput& out, int number);
+
+  std::unique_ptr<TPdfCanvas> canvas_;
+  std::unique_ptr<TPdfXref> xref_;
+  std::unique_ptr<TPdfDictionary> trailer_;
+  std::int64_t xrefAddress_ = 0;
+  std::unique_ptr<TPdfArray> imageList_;
+  std::vector<std::unique_ptr<TPdfFont>> fonts_;
+  std::unique_ptr<TPdfCatalog> root_;
+  std::unique_ptr<TPdfInfo> info_;
+  std::unique_ptr<TPdfOutlineRoot> outlineRoot_;
+  TPdfDictionary* pagesNode_ = nullptr;
+  const TAbstractRpReport* saveListener_ = nullptr;
+  std::int32_t nextToWrite_ = 1;
+  bool isOpen_ = false;
+};
+
+}  // namespace ravelo

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QImage>
+#include <memory>
+#include <string_view>
+
+#include "output/PdfObjects.h"
+
+// Pictures as PDF image XObjects: 8-bit indexed pictures keep their palette, every other
+// picture becomes 24-bit RGB; the pixels are always FlateDecode compressed.
+namespace ravelo {
+
+class EPdfInvalidImageFormat : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class TPdfImageCreator {
+ public:
+  virtual ~TPdfImageCreator() = default;
+  virtual std::unique_ptr<TPdfImage> CreateImage(const QImage& picture) { return nullptr; }
+  // [/Indexed /DeviceRGB 255 <lookup>] of an 8-bit indexed picture; a palette shorter than
+  // 256 entries is padded with black.
+  static std::unique_ptr<TPdfArray> IndexedColorSpace(const QImage& bitmap);
+};
+
+// The creator registered as "Pdf-Bitmap".
+class TPdfBitmapImage : public TPdfImageCreator {
+ public:
+  std::unique_ptr<TPdfImage> CreateImage(const QImage& picture) override;
+};
+
+// Makes the image with the creator registered under creatorName.
+std::unique_ptr<TPdfImage> CreatePdfImage(const QImage& picture, std::string_view creatorName);
+
+}  // namespace ravelo

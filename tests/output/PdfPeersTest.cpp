@@ -1,0 +1,157 @@
+// Reports checked by real PDF readers: qpdf, pdfinfo, pdftotext, pdfimages and pdftoppm.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <regex>
+
+#include "output/RpItem.h"
+#include "tests/output/PdfTestSupport.h"
+#include "tests/support/TempDir.h"
+
+namespace ravelo {
+namespace {
+
+using test::RunTool;
+
+// A two-page report: a label, a wrapped text, a red box, an RGB and an indexed picture.
+class PdfPeersTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new test::TempDir();
+    path_ = dir_->Path() + "peers.pdf";
+    TRpPage page;
+    auto* panel = page.InsertControl(std::make_unique<TRpLayoutPanel>());
+    panel->SetBounds(50, 100, 500, 600);
+
+    auto label = std::make_unique<TRpLabel>();
+    label->SetBounds(50, 0, 300, 30);  // page position (100, 100)
+    label->SetCaption("Hello Report");
+    label->SetFontSize(20);
+    panel->InsertControl(std::move(label));
+
+    auto text = std::make_unique<TRpText>();
+    text->SetBounds(50, 40, 100, 100);  // page position (100, 140)
+    text->SetFontName(TRpFontName::fnTimesRoman);
+    text->SetFontSize(12);
+    text->WordWrap = true;
+    text->SetText("alpha beta gamma delta epsilon");
+    panel->InsertControl(std::move(text));
+
+    auto box = std::make_unique<TRpRect>();
+    box->SetBounds(350, 200, 100, 50);  // page (400, 300) to (500, 350)
+    box->FillColor = 0x000000FF;
+    box->LineColor = clNone;
+    panel->InsertControl(std::move(box));
+
+    QImage rgb(40, 30, QImage::Format_RGB32);
+    rgb.fill(qRgb(0, 200, 0));
+    auto rgbItem = std::make_unique<TRpImage>();
+    rgbItem->SetName("Green");
+    rgbItem->SetBounds(50, 300, 80, 60);  // page (100, 400) to (180, 460)
+    rgbItem->SetPicture(rgb);
+    panel->InsertControl(std::move(rgbItem));
+
+    QImage indexed(16, 16, QImage::Format_Indexed8);
+    indexed.setColorTable({qRgb(0, 0, 255), qRgb(255, 255, 0)});
+    indexed.fill(0);
+    auto indexedItem = std::make_unique<TRpImage>();
+    indexedItem->SetName("Blue");
+    indexedItem->SetBounds(250, 300, 64, 64);  // page (300, 400) to (364, 464)
+    indexedItem->SetPicture(indexed);
+    indexedItem->SharedImage = false;
+    panel->InsertControl(std::move(indexedItem));
+
+    TRpReport report;
+    report.SetFileName(path_);
+    report.SetCompressionMethod(TPdfCompressionMethod::cmFlateDecode);
+    report.SetTitle("Peers");
+    report.BeginDoc();
+    for (int i = 0; i < 2; ++i) {
+      report.Print(page);
+      if (i == 0) report.BeginSave();
+      report.SaveStep();
+    }
+    report.EndSave();
+  }
+  static void TearDownTestSuite() { delete dir_; }
+
+  static test::TempDir* dir_;
+  static std::string path_;
+};
+test::TempDir* PdfPeersTest::dir_ = nullptr;
+std::string PdfPeersTest::path_;
+
+TEST_F(PdfPeersTest, QpdfFindsNoProblem) { EXPECT_EQ(test::QpdfProblems(path_), ""); }
+
+TEST_F(PdfPeersTest, PdfinfoShowsProducerTitleAndPageSize) {
+  const auto info = RunTool("pdfinfo", {path_});
+  ASSERT_EQ(info.exitCode, 0) << info.out;
+  for (const char* line :
+       {R"(\nProducer:\s+Lumivex version 0\.9\n)", R"((^|\n)Title:\s+Peers\n)", R"(\nPages:\s+2\n)",
+        R"(\nPage size:\s+596 x 842 pts)", R"(\nPDF version:\s+1\.2\n)"})
+    EXPECT_TRUE(std::regex_search(info.out, std::regex(line))) << line << " missing in\n" << info.out;
+}
+
+TEST_F(PdfPeersTest, PdftotextFindsTheTextsWhereTheyWerePut) {
+  const auto result = RunTool("pdftotext", {"-bbox", "-f", "1", "-l", "1", path_, "-"});
+  ASSERT_EQ(result.exitCode, 0) << result.out;
+  // xMin, yMin, xMax, yMax from the top left corner of the page.
+  const auto box = [&](const std::string& word) {
+    const std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">" +
+                        word + "</word>");
+    std::smatch m;
+    EXPECT_TRUE(std::regex_search(result.out, m, re)) << word << " missing in\n" << result.out;
+    return m.empty()
+               ? std::vector<double>{}
+               : std::vector<double>{std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
+  };
+  const auto hello = box("Hello");
+  ASSERT_EQ(hello.size(), 4u);
+  EXPECT_NEAR(hello[0], 100, 0.5);
+  // The baseline is 0.85 x 20 = 17 points below the top of the label at 100.
+  EXPECT_GT(hello[3], 117);
+  EXPECT_LT(hello[1], 103);
+  EXPECT_GT(hello[1], 97);
+  // The wrapped text: three words fit a line 100 points wide, the rest goes below by the leading.
+  const auto alpha = box("alpha");
+  const auto delta = box("delta");
+  ASSERT_EQ(alpha.size(), 4u);
+  ASSERT_EQ(delta.size(), 4u);
+  EXPECT_NEAR(alpha[0], 100, 0.5);
+  EXPECT_NEAR(delta[0], 100, 0.5);
+  EXPECT_NEAR(delta[1] - alpha[1], 14, 0.5);
+}
+
+TEST_F(PdfPeersTest, PdfimagesListsRgbAndIndexedImages) {
+  const auto list = RunTool("pdfimages", {"-list", path_});
+  ASSERT_EQ(list.exitCode, 0) << list.out;
+  EXPECT_TRUE(std::regex_search(list.out, std::regex(R"(\n\s+1\s+0 image\s+40\s+30\s+rgb\s+3\s+8\s+image)")))
+      << list.out;
+  EXPECT_TRUE(
+      std::regex_search(list.out, std::regex(R"(\n\s+1\s+1 image\s+16\s+16\s+index\s+1\s+8\s+image)")))
+      << list.out;
+  // Page 2 shows the shared green picture again and a new indexed one.
+  EXPECT_TRUE(std::regex_search(list.out, std::regex(R"(\n\s+2\s+2 image\s+40\s+30\s+rgb)"))) << list.out;
+  EXPECT_TRUE(std::regex_search(list.out, std::regex(R"(\n\s+2\s+3 image\s+16\s+16\s+index)"))) << list.out;
+}
+
+TEST_F(PdfPeersTest, PdftoppmRendersThePixelsWhereTheyWerePut) {
+  const std::string prefix = dir_->Path() + "page";
+  const auto result =
+      RunTool("pdftoppm", {"-r", "72", "-f", "1", "-l", "1", "-png", "-singlefile", path_, prefix});
+  ASSERT_EQ(result.exitCode, 0) << result.out;
+  const QImage page(QString::fromStdString(prefix + ".png"));
+  ASSERT_EQ(page.size(), QSize(596, 842));
+  const auto near = [](QRgb a, QRgb b) {
+    return std::abs(qRed(a) - qRed(b)) < 8 && std::abs(qGreen(a) - qGreen(b)) < 8 &&
+           std::abs(qBlue(a) - qBlue(b)) < 8;
+  };
+  EXPECT_TRUE(near(page.pixel(450, 325), qRgb(255, 0, 0)));  // the box
+  EXPECT_TRUE(near(page.pixel(140, 430), qRgb(0, 200, 0)));  // the RGB picture
+  EXPECT_TRUE(near(page.pixel(332, 432), qRgb(0, 0, 255)));  // the indexed picture
+  EXPECT_TRUE(near(page.pixel(500, 600), qRgb(255, 255, 255)));
+  EXPECT_TRUE(near(page.pixel(396, 325), qRgb(255, 255, 255)));  // just left of the box
+}
+
+}  // namespace
+}  // namespace ravelo
