@@ -153,29 +153,21 @@ TStringList TIniFile::ReadSections() const {
   return out;
 }
 
-TStringList TIniFile::ReadSection(std::string_view section) const {
+TStringList TIniFile::SectionLines(std::string_view section, bool withValues) const {
   TStringList out;
   const auto lines = LoadLines();
   const SectionRange r = FindSection(lines, section);
   if (r.header == std::string::npos) return out;
   for (std::size_t i = r.header + 1; i < r.end; ++i) {
     std::string_view k, v;
-    if (KeyOf(lines[i], k, v)) out.Add(std::string(k));
+    if (KeyOf(lines[i], k, v)) out.Add(withValues ? std::string(k) + "=" + CleanValue(v) : std::string(k));
   }
   return out;
 }
 
-TStringList TIniFile::ReadSectionValues(std::string_view section) const {
-  TStringList out;
-  const auto lines = LoadLines();
-  const SectionRange r = FindSection(lines, section);
-  if (r.header == std::string::npos) return out;
-  for (std::size_t i = r.header + 1; i < r.end; ++i) {
-    std::string_view k, v;
-    if (KeyOf(lines[i], k, v)) out.Add(std::string(k) + "=" + CleanValue(v));
-  }
-  return out;
-}
+TStringList TIniFile::ReadSection(std::string_view section) const { return SectionLines(section, false); }
+
+TStringList TIniFile::ReadSectionValues(std::string_view section) const { return SectionLines(section, true); }
 
 bool TIniFile::SectionExists(std::string_view section) const {
   const auto lines = LoadLines();

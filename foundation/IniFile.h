@@ -48,6 +48,8 @@ class TIniFile {
 
  private:
   std::vector<std::string> LoadLines() const;
+  // The key names of a section, or its "Key=Value" lines.
+  TStringList SectionLines(std::string_view section, bool withValues) const;
   bool StoreLines(const std::vector<std::string>& lines) const;
 
   std::string fileName_;
