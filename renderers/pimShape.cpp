@@ -58,13 +58,21 @@ class TpimShape::Painting {
     pen_.style = TPenStyle::psSolid;
   }
 
+  // A fraction of the box's extent from its origin. Points far outside the box are brought
+  // within a million pixels of it: they still reach out in the same direction, and the
+  // painter is never handed coordinates it would take minutes to rasterise.
+  static int MapFraction(int origin, int extent, double fraction) {
+    constexpr double kFar = 1 << 20;
+    return origin + RoundHalfEven(std::clamp(extent * fraction, -kFar, kFar));
+  }
+
   void UserShapes() {
     const TShapeBox& b = box_;
     for (int i = 0; i < s_.vectorCount_; ++i) {
       const TUserVector& v = s_.vectors_[static_cast<std::size_t>(i)];
       std::vector<QPoint> points;
       for (const TVectorPoint& f : v.points)
-        points.emplace_back(b.L + RoundHalfEven((b.R - b.L) * f.x), b.T + RoundHalfEven((b.B - b.T) * f.y));
+        points.emplace_back(MapFraction(b.L, b.R - b.L, f.x), MapFraction(b.T, b.B - b.T, f.y));
       if (v.style.polyline) {
         UseVectorStyle(v.style);
         DrawPolyline(p_, points);

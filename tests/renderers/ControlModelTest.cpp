@@ -29,7 +29,9 @@ TEST(ControlModelTest, PaintsOnlyInsideItsBoundsAndLeavesThePainterAsItWas) {
   for (int y = 0; y < 40; ++y)
     for (int x = 0; x < 40; ++x) {
       const bool inside = x >= 10 && x < 30 && y >= 10 && y < 30;
-      if (!inside) ASSERT_EQ(image.pixel(x, y), 0xFFFFFFFF) << x << "," << y;
+      if (!inside) {
+        ASSERT_EQ(image.pixel(x, y), 0xFFFFFFFF) << x << "," << y;
+      }
     }
   EXPECT_NE(image.pixel(20, 20), 0xFFFFFFFF);
 }

@@ -36,7 +36,9 @@ TEST(CalcShadowRectsTest, SplitsTheBoxBetweenBodyAndShadow) {
   for (const Case& c : cases) {
     const TShapeRects r = CalcShadowRects(c.shape, c.orient, 25, 25, c.outline, 5);
     EXPECT_EQ(r.body, c.body) << c.shape << " " << c.orient;
-    if (c.orient != soNone) EXPECT_EQ(r.shadow, c.shadow) << c.shape << " " << c.orient;
+    if (c.orient != soNone) {
+      EXPECT_EQ(r.shadow, c.shadow) << c.shape << " " << c.orient;
+    }
   }
 }
 
@@ -155,8 +157,12 @@ TEST(ManyShapeTest, AStippledShadowFollowsTheShapeInItsCorner) {
     for (int x = 0; x < 16; ++x) {
       const TColor c = PixelColor(image, x, y);
       const bool inShadowEllipse = x >= 5 && y >= 5 && (x - 10.5) * (x - 10.5) + (y - 10.5) * (y - 10.5) <= 16;
-      if (c == kBlue) ASSERT_TRUE(x >= 5 && y >= 5 && StippleBit(x, y, true)) << x << "," << y;
-      if (inShadowEllipse && StippleBit(x, y, true)) ASSERT_EQ(c, kBlue) << x << "," << y;
+      if (c == kBlue) {
+        ASSERT_TRUE(x >= 5 && y >= 5 && StippleBit(x, y, true)) << x << "," << y;
+      }
+      if (inShadowEllipse && StippleBit(x, y, true)) {
+        ASSERT_EQ(c, kBlue) << x << "," << y;
+      }
     }
   EXPECT_EQ(PixelColor(image, 6, 6), clWhite);  // the shadow rectangle's corner lies outside the ellipse
 }

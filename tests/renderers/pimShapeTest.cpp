@@ -75,18 +75,11 @@ TEST(pimShapeTest, GradientStaysInsideTheShapeRegion) {
     TpimShapeType shape;
     std::vector<Probe> probes;
   } cases[] = {
-      {pstTorus, {{50, 30}, {5, 30}, {0, 0}}},
-      {pstBowlDown, {{50, 25}, {50, 40}, {1, 58}}},
-      {pst2HoleHoriz, {{28, 30}, {72, 30}, {50, 30}, {0, 0}}},
-      {pstFrame, {{50, 30}, {3, 30}, {100, 60}}},
-      {pstPistacheTop, {{1, 58}, {1, 2}, {50, 1}}},
-  };
-  const std::map<TpimShapeType, std::vector<bool>> expected = {
-      {pstTorus, {false, true, false}},
-      {pstBowlDown, {false, true, false}},
-      {pst2HoleHoriz, {false, false, true, false}},
-      {pstFrame, {false, true, false}},
-      {pstPistacheTop, {true, false, true}},
+      {pstTorus, {{50, 30, false}, {5, 30, true}, {0, 0, false}}},
+      {pstBowlDown, {{50, 25, false}, {50, 40, true}, {1, 58, false}}},
+      {pst2HoleHoriz, {{28, 30, false}, {72, 30, false}, {50, 30, true}, {0, 0, false}}},
+      {pstFrame, {{50, 30, false}, {3, 30, true}, {100, 60, false}}},
+      {pstPistacheTop, {{1, 58, true}, {1, 2, false}, {50, 1, true}}},
   };
   for (const Case& c : cases) {
     TpimShape shape;
@@ -97,10 +90,8 @@ TEST(pimShapeTest, GradientStaysInsideTheShapeRegion) {
     shape.SetGradient(true);
     shape.SetShape(c.shape);
     const QImage image = Render(shape);
-    for (std::size_t i = 0; i < c.probes.size(); ++i) {
-      const Probe& p = c.probes[i];
-      EXPECT_EQ(PixelColor(image, p.x, p.y) == kBlue, expected.at(c.shape)[i]) << c.shape << " at " << p.x << "," << p.y;
-    }
+    for (const Probe& p : c.probes)
+      EXPECT_EQ(PixelColor(image, p.x, p.y) == kBlue, p.painted) << c.shape << " at " << p.x << "," << p.y;
   }
 }
 
@@ -139,6 +130,16 @@ TEST(pimShapeTest, OnlyTheAssignedVectorsAreDrawn) {
   const QImage empty = Render(shape);
   for (int y = 0; y < 20; ++y)
     for (int x = 0; x < 20; ++x) ASSERT_EQ(PixelColor(empty, x, y), clWhite);
+}
+
+TEST(pimShapeTest, FarPointsStillReachOutOfTheBox) {
+  // A point 1e300 boxes to the right: the painter must neither hang nor lose the edge.
+  TpimShape shape;
+  UseVectors(shape, 40);
+  shape.SetUserVectors(TStringList{"0,0,1,255,0,0=0,0,1e300,0.5,0,1"});
+  const QImage image = Render(shape);
+  EXPECT_EQ(PixelColor(image, 35, 0), clBlack);  // the edge towards it
+  EXPECT_EQ(PixelColor(image, 35, 20), clRed);
 }
 
 TEST(pimShapeTest, LinesAfterTheSixteenthAreKeptButNotDrawn) {
