@@ -1,0 +1,87 @@
+#include "renderers/UserVector.h"
+
+#include <array>
+
+#include "foundation/Support/Supportstring.h"
+
+namespace ravelo {
+namespace {
+
+bool IsBlank(char c) { return c > 0 && static_cast<unsigned char>(c) <= ' '; }
+
+// Six integers, or nothing.
+bool ParseAttributes(std::string_view text, TVectorStyle& style) {
+  const std::vector<std::string> items = SplitCommaText(text);
+  if (items.size() != 6) return false;
+  std::array<int, 6> v{};
+  for (std::size_t i = 0; i < v.size(); ++i)
+    if (!TryStrToInt(items[i], v[i])) return false;
+  style.pen = TPen{v[0], static_cast<TPenStyle>(v[1] & 0xFF), v[2]};
+  style.brush = TBrush{v[3], static_cast<TBrushStyle>(v[4] & 0xFF)};
+  style.polyline = v[5] > 0;
+  return true;
+}
+
+// The decimal separator is "." alone, so an item holding a comma (a quoted "0,5") is no number.
+bool ParseFraction(const std::string& item, double& value) {
+  return item.find(',') == std::string::npos && TryStrToFloat(item, value);
+}
+
+bool ParsePoints(std::string_view text, std::vector<TVectorPoint>& points) {
+  const std::vector<std::string> items = SplitCommaText(text);
+  if (items.empty() || items.size() % 2 != 0 || items.size() > 2 * kMaxUserVectorPoints) return false;
+  std::vector<TVectorPoint> read(items.size() / 2);
+  for (std::size_t i = 0; i < read.size(); ++i)
+    if (!ParseFraction(items[2 * i], read[i].x) || !ParseFraction(items[2 * i + 1], read[i].y)) return false;
+  points = std::move(read);
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> SplitCommaText(std::string_view text) {
+  std::vector<std::string> items;
+  std::size_t i = 0;
+  const auto skipBlanks = [&] {
+    while (i < text.size() && IsBlank(text[i])) ++i;
+  };
+  skipBlanks();
+  while (i < text.size()) {
+    std::string item;
+    if (text[i] == '"') {
+      ++i;
+      while (i < text.size()) {
+        if (text[i] == '"') {
+          if (i + 1 < text.size() && text[i + 1] == '"') {
+            item += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        item += text[i++];
+      }
+    } else {
+      while (i < text.size() && !IsBlank(text[i]) && text[i] != ',') item += text[i++];
+    }
+    items.push_back(std::move(item));
+    skipBlanks();
+    if (i < text.size() && text[i] == ',') {
+      ++i;
+      if (i == text.size()) items.emplace_back();
+      skipBlanks();
+    }
+  }
+  return items;
+}
+
+bool ParseUserVector(std::string_view line, const TVectorStyle& ownStyle, TUserVector& vector) {
+  const std::size_t equals = line.find('=');
+  if (equals == std::string_view::npos) return false;
+  if (!ParseAttributes(line.substr(0, equals), vector.style)) vector.style = ownStyle;
+  ParsePoints(line.substr(equals + 1), vector.points);
+  return true;
+}
+
+}  // namespace ravelo
