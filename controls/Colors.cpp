@@ -12,33 +12,25 @@ struct SystemColor {
   QPalette::ColorRole role;
 };
 
-// The desktop's system colours by number, as palette roles.
+// The palette entry that stands in for each system colour number (scroll bar = 0 to menu
+// bar = 30); number 25 is unused and reads black.
 constexpr SystemColor kSystemColors[] = {
-    {QPalette::Active, QPalette::Button},           // scroll bar
-    {QPalette::Active, QPalette::Dark},             // desktop background
-    {QPalette::Active, QPalette::Highlight},        // active caption
-    {QPalette::Inactive, QPalette::Mid},            // inactive caption
-    {QPalette::Active, QPalette::Window},           // menu
-    {QPalette::Active, QPalette::Base},             // window
-    {QPalette::Active, QPalette::Shadow},           // window frame
-    {QPalette::Active, QPalette::WindowText},       // menu text
-    {QPalette::Active, QPalette::Text},             // window text
-    {QPalette::Active, QPalette::HighlightedText},  // caption text
-    {QPalette::Active, QPalette::Button},           // active border
-    {QPalette::Inactive, QPalette::Button},         // inactive border
-    {QPalette::Active, QPalette::Dark},             // application work space
-    {QPalette::Active, QPalette::Highlight},        // highlight
-    {QPalette::Active, QPalette::HighlightedText},  // highlight text
-    {QPalette::Active, QPalette::Button},           // button face
-    {QPalette::Active, QPalette::Dark},             // button shadow
-    {QPalette::Disabled, QPalette::Text},           // grey text
-    {QPalette::Active, QPalette::ButtonText},       // button text
-    {QPalette::Inactive, QPalette::WindowText},     // inactive caption text
-    {QPalette::Active, QPalette::Light},            // button highlight
-    {QPalette::Active, QPalette::Shadow},           // 3-D dark shadow
-    {QPalette::Active, QPalette::Midlight},         // 3-D light
-    {QPalette::Active, QPalette::ToolTipText},      // tool-tip text
-    {QPalette::Active, QPalette::ToolTipBase},      // tool-tip background
+    {QPalette::Active, QPalette::Button},           {QPalette::Active, QPalette::Dark},
+    {QPalette::Active, QPalette::Highlight},        {QPalette::Inactive, QPalette::Highlight},
+    {QPalette::Active, QPalette::Window},           {QPalette::Active, QPalette::Base},
+    {QPalette::Active, QPalette::Shadow},           {QPalette::Active, QPalette::WindowText},
+    {QPalette::Active, QPalette::Text},             {QPalette::Active, QPalette::HighlightedText},
+    {QPalette::Active, QPalette::Window},           {QPalette::Inactive, QPalette::Window},
+    {QPalette::Active, QPalette::Mid},              {QPalette::Active, QPalette::Highlight},
+    {QPalette::Active, QPalette::HighlightedText},  {QPalette::Active, QPalette::Button},
+    {QPalette::Active, QPalette::Dark},             {QPalette::Disabled, QPalette::Text},
+    {QPalette::Active, QPalette::ButtonText},       {QPalette::Inactive, QPalette::HighlightedText},
+    {QPalette::Active, QPalette::Light},            {QPalette::Active, QPalette::Shadow},
+    {QPalette::Active, QPalette::Midlight},         {QPalette::Active, QPalette::ToolTipText},
+    {QPalette::Active, QPalette::ToolTipBase},      {QPalette::Active, QPalette::NoRole},
+    {QPalette::Active, QPalette::Link},             {QPalette::Active, QPalette::Highlight},
+    {QPalette::Inactive, QPalette::Highlight},      {QPalette::Active, QPalette::Highlight},
+    {QPalette::Active, QPalette::Window},
 };
 
 }  // namespace
@@ -50,7 +42,10 @@ int ColorToRGB(int color) {
   const unsigned index = static_cast<unsigned>(color) & 0xFFu;
   if ((static_cast<unsigned>(color) & 0x7FFFFF00u) != 0 || index >= std::size(kSystemColors)) return 0;
   const SystemColor& c = kSystemColors[index];
-  return FromQColor(QGuiApplication::palette().color(c.group, c.role));
+  if (c.role == QPalette::NoRole) return 0;
+  // Models paint on worker threads too, where there may be no application palette to ask.
+  const QPalette palette = qGuiApp ? QGuiApplication::palette() : QPalette();
+  return FromQColor(palette.color(c.group, c.role));
 }
 
 QColor ToQColor(int color) {

@@ -44,8 +44,6 @@ constexpr FieldTypeWord kFieldTypeWords[] = {
     {"COLOR", SettingFieldType::Color},
 };
 
-bool IsBlank(char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; }
-
 // A value written so that the INI reader gives it back unchanged: quoted when its blanks at
 // either end or its own enclosing quotes would otherwise be lost.
 std::string IniValueText(std::string_view value) {
@@ -56,44 +54,6 @@ std::string IniValueText(std::string_view value) {
 }
 
 }  // namespace
-
-std::vector<std::string> SplitCommaText(std::string_view text) {
-  std::vector<std::string> items;
-  std::size_t p = 0;
-  const auto skipBlanks = [&] {
-    while (p < text.size() && IsBlank(text[p])) ++p;
-  };
-  skipBlanks();
-  while (p < text.size()) {
-    std::string item;
-    if (text[p] == '"') {
-      ++p;
-      while (p < text.size()) {
-        if (text[p] == '"') {
-          if (p + 1 < text.size() && text[p + 1] == '"') {
-            item += '"';
-            p += 2;
-            continue;
-          }
-          ++p;
-          break;
-        }
-        item += text[p++];
-      }
-    } else {
-      const std::size_t start = p;
-      while (p < text.size() && !IsBlank(text[p]) && text[p] != ',') ++p;
-      item.assign(text.substr(start, p - start));
-    }
-    items.push_back(std::move(item));
-    skipBlanks();
-    if (p < text.size() && text[p] == ',') {
-      ++p;
-      skipBlanks();
-    }
-  }
-  return items;
-}
 
 std::string BoolToText(bool value) { return value ? "True" : "False"; }
 

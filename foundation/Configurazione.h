@@ -30,9 +30,6 @@ enum class SettingFieldType : int {
   Color = 14,
 };
 
-// The items of a comma text: separated by commas, or by blanks outside double quotes; a
-// quoted item keeps its blanks and commas and reads a doubled quote as one.
-std::vector<std::string> SplitCommaText(std::string_view text);
 
 // Typed settings over one INI file. A value that is not stored falls back to the default
 // the settings template declares for it, and only then to the caller's default, so the

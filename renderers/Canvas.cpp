@@ -1,9 +1,7 @@
 #include "renderers/Canvas.h"
 
-#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QPalette>
 #include <QPolygon>
 
 #include <algorithm>
@@ -14,41 +12,6 @@
 
 namespace ravelo {
 namespace {
-
-struct SystemColorRole {
-  QPalette::ColorGroup group;
-  QPalette::ColorRole role;
-};
-
-// The palette entry that stands in for each Windows system colour index (COLOR_SCROLLBAR = 0
-// to COLOR_MENUBAR = 30); index 25 is unused there and reads black.
-constexpr SystemColorRole kSystemColorRoles[] = {
-    {QPalette::Active, QPalette::Button},           {QPalette::Active, QPalette::Dark},
-    {QPalette::Active, QPalette::Highlight},        {QPalette::Inactive, QPalette::Highlight},
-    {QPalette::Active, QPalette::Window},           {QPalette::Active, QPalette::Base},
-    {QPalette::Active, QPalette::Shadow},           {QPalette::Active, QPalette::WindowText},
-    {QPalette::Active, QPalette::Text},             {QPalette::Active, QPalette::HighlightedText},
-    {QPalette::Active, QPalette::Window},           {QPalette::Inactive, QPalette::Window},
-    {QPalette::Active, QPalette::Mid},              {QPalette::Active, QPalette::Highlight},
-    {QPalette::Active, QPalette::HighlightedText},  {QPalette::Active, QPalette::Button},
-    {QPalette::Active, QPalette::Dark},             {QPalette::Disabled, QPalette::Text},
-    {QPalette::Active, QPalette::ButtonText},       {QPalette::Inactive, QPalette::HighlightedText},
-    {QPalette::Active, QPalette::Light},            {QPalette::Active, QPalette::Shadow},
-    {QPalette::Active, QPalette::Midlight},         {QPalette::Active, QPalette::ToolTipText},
-    {QPalette::Active, QPalette::ToolTipBase},      {QPalette::Active, QPalette::NoRole},
-    {QPalette::Active, QPalette::Link},             {QPalette::Active, QPalette::Highlight},
-    {QPalette::Inactive, QPalette::Highlight},      {QPalette::Active, QPalette::Highlight},
-    {QPalette::Active, QPalette::Window},
-};
-
-TColor SystemColor(int index) {
-  if (index >= static_cast<int>(std::size(kSystemColorRoles))) return clBlack;
-  const SystemColorRole entry = kSystemColorRoles[index];
-  if (entry.role == QPalette::NoRole) return clBlack;
-  const QPalette palette = qGuiApp ? QGuiApplication::palette() : QPalette();
-  const QColor c = palette.color(entry.group, entry.role);
-  return RGB(c.red(), c.green(), c.blue());
-}
 
 QRect GdiRect(int x1, int y1, int x2, int y2) {
   if (x2 < x1) std::swap(x1, x2);
@@ -72,16 +35,6 @@ QPainterPath RoundRectPath(const QRectF& r, int cornerWidth, int cornerHeight) {
 }
 
 }  // namespace
-
-TColor ColorToRGB(TColor color) {
-  if (color < 0) return SystemColor(color & 0xFF);
-  return color & 0xFFFFFF;
-}
-
-QColor ColorToQColor(TColor color) {
-  const TColor rgb = ColorToRGB(color);
-  return QColor(GetRValue(rgb), GetGValue(rgb), GetBValue(rgb));
-}
 
 int RoundHalfEven(double value) {
   if (std::isnan(value)) return 0;
@@ -119,7 +72,7 @@ QFont WithStyles(QFont font, TFontStyles styles) {
 
 QPen ToQPen(const TPen& pen) {
   if (pen.style == TPenStyle::psClear) return QPen(Qt::NoPen);
-  QPen q(ColorToQColor(pen.color));
+  QPen q(ToQColor(pen.color));
   if (pen.width <= 1) {
     q.setWidth(1);
     q.setCapStyle(Qt::FlatCap);  // leaves out a line's last pixel
@@ -140,7 +93,7 @@ QPen ToQPen(const TPen& pen) {
 }
 
 QBrush ToQBrush(const TBrush& brush) {
-  const QColor color = ColorToQColor(brush.color);
+  const QColor color = ToQColor(brush.color);
   switch (brush.style) {
     case TBrushStyle::bsClear: return QBrush(Qt::NoBrush);
     case TBrushStyle::bsHorizontal: return QBrush(color, Qt::HorPattern);

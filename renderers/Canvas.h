@@ -11,35 +11,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "controls/Colors.h"
+
 class QPainter;
 
 // What the drawing controls keep of a device context: colours as the program's files store
 // them, pens, brushes and fonts as plain values, and drawing calls with the rectangle rules
 // the controls were laid out for (right and bottom edges exclusive).
 namespace ravelo {
-
-// A colour as files and models hold it: 0x00BBGGRR, or a system colour, which is negative:
-// 0x80000000 plus the index of the system colour.
-using TColor = std::int32_t;
-
-inline constexpr TColor clBlack = 0x000000;
-inline constexpr TColor clWhite = 0xFFFFFF;
-inline constexpr TColor clGray = 0x808080;
-inline constexpr TColor clRed = 0x0000FF;
-inline constexpr TColor clLime = 0x00FF00;
-inline constexpr TColor kSystemColorBase = INT32_MIN;
-inline constexpr TColor clWindowText = kSystemColorBase + 8;
-inline constexpr TColor clBtnFace = kSystemColorBase + 15;
-inline constexpr TColor clInfoBk = kSystemColorBase + 24;
-
-// Resolves a system colour through the application palette; other values keep their low
-// 24 bits. The result is 0x00BBGGRR.
-TColor ColorToRGB(TColor color);
-QColor ColorToQColor(TColor color);
-constexpr int GetRValue(TColor rgb) { return rgb & 0xFF; }
-constexpr int GetGValue(TColor rgb) { return (rgb >> 8) & 0xFF; }
-constexpr int GetBValue(TColor rgb) { return (rgb >> 16) & 0xFF; }
-constexpr TColor RGB(int r, int g, int b) { return (r & 0xFF) | ((g & 0xFF) << 8) | ((b & 0xFF) << 16); }
 
 // Rounds to the nearest integer, halves to even, kept inside the range of int.
 int RoundHalfEven(double value);

@@ -23,7 +23,7 @@ bool InRange(E value, E first, E last) {
 // white, so that ANDing the tile with the picture leaves the 0 bits unchanged.
 QImage StippleTile(TColor color, bool half) {
   QImage tile(8, 8, QImage::Format_RGB32);
-  const QRgb ink = ColorToQColor(color).rgb();
+  const QRgb ink = ToQColor(color).rgb();
   for (int y = 0; y < 8; ++y) {
     const int bits = y % 2 == 0 ? 0xAA : (half ? 0x55 : 0x00);
     for (int x = 0; x < 8; ++x) tile.setPixel(x, y, (bits >> (7 - x)) & 1 ? ink : qRgb(255, 255, 255));

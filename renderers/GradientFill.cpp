@@ -38,7 +38,7 @@ class Steps {
   }
 
  private:
-  QColor Color(int k, int n) const { return ColorToQColor(GradientStepColor(start_, end_, k, n)); }
+  QColor Color(int k, int n) const { return ToQColor(GradientStepColor(start_, end_, k, n)); }
   void Use(int k, int n) { p_.setBrush(Color(k, n)); }
 
   QPainter& p_;

@@ -416,7 +416,7 @@ TRect TTilePanel::AdjustRect(TRect r) const {
 
 void TTilePanel::DrawShadowAndBox(QPainter& painter, const TRect& shadow, const TRect& box, TColor fill,
                                   TColor outline) const {
-  FillRectangle(painter, shadow.Left, shadow.Top, shadow.Right, shadow.Bottom, ColorToQColor(shadowColor_));
+  FillRectangle(painter, shadow.Left, shadow.Top, shadow.Right, shadow.Bottom, ToQColor(shadowColor_));
   UsePenAndBrush(painter, TPen{outline}, TBrush{fill});
   DrawRectangle(painter, box.Left, box.Top, box.Right, box.Bottom);
 }
@@ -434,7 +434,7 @@ void TTilePanel::DrawBoxEx(QPainter& painter) const {
   if (lines.empty()) return;
   if (drawHintBox_ && !drawTiles_) r.Left += 4, r.Top += 4;
   const FontMeasurer measurer(font_.font, painter.device());
-  painter.setPen(ColorToQColor(font_.color));
+  painter.setPen(ToQColor(font_.color));
   // The text starts plain whatever the font says; the inline tags switch the style from here.
   TFontStyles styles = 0;
   for (const TPanelTextOp& op : LayoutPanelText(lines, r, shadowSize_, true, measurer))
@@ -453,7 +453,7 @@ void TTilePanel::DrawBox(QPainter& painter) const {
   // Only the font's colour applies here; face, size and style are the plain default.
   const QFont plain;
   const FontMeasurer measurer(plain, painter.device());
-  painter.setPen(ColorToQColor(font_.color));
+  painter.setPen(ToQColor(font_.color));
   painter.setFont(plain);
   for (const TPanelTextOp& op : LayoutPanelText(lines, r, shadowSize_, false, measurer))
     painter.drawText(op.x, op.y + measurer.Metrics(0).ascent(), ToQString(op.text));

@@ -7,8 +7,6 @@
 namespace ravelo {
 namespace {
 
-bool IsBlank(char c) { return c > 0 && static_cast<unsigned char>(c) <= ' '; }
-
 // Six integers, or nothing.
 bool ParseAttributes(std::string_view text, TVectorStyle& style) {
   const std::vector<std::string> items = SplitCommaText(text);
@@ -38,43 +36,6 @@ bool ParsePoints(std::string_view text, std::vector<TVectorPoint>& points) {
 }
 
 }  // namespace
-
-std::vector<std::string> SplitCommaText(std::string_view text) {
-  std::vector<std::string> items;
-  std::size_t i = 0;
-  const auto skipBlanks = [&] {
-    while (i < text.size() && IsBlank(text[i])) ++i;
-  };
-  skipBlanks();
-  while (i < text.size()) {
-    std::string item;
-    if (text[i] == '"') {
-      ++i;
-      while (i < text.size()) {
-        if (text[i] == '"') {
-          if (i + 1 < text.size() && text[i + 1] == '"') {
-            item += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        item += text[i++];
-      }
-    } else {
-      while (i < text.size() && !IsBlank(text[i]) && text[i] != ',') item += text[i++];
-    }
-    items.push_back(std::move(item));
-    skipBlanks();
-    if (i < text.size() && text[i] == ',') {
-      ++i;
-      if (i == text.size()) items.emplace_back();
-      skipBlanks();
-    }
-  }
-  return items;
-}
 
 bool ParseUserVector(std::string_view line, const TVectorStyle& ownStyle, TUserVector& vector) {
   const std::size_t equals = line.find('=');

@@ -34,10 +34,6 @@ struct TUserVector {
   bool operator==(const TUserVector&) const = default;
 };
 
-// Splits a text into items: commas or blanks separate them, blanks around a comma are
-// skipped, an item may be enclosed in double quotes ("" inside stands for one quote), and two
-// commas in a row (or a comma at either end) give an empty item.
-std::vector<std::string> SplitCommaText(std::string_view text);
 
 // Parses a line "attributes=x1,y1,x2,y2,..." into vector. Attributes are six integers (pen
 // colour, pen style, pen width, brush colour, brush style, polyline flag > 0); anything else

@@ -113,7 +113,7 @@ class TpimShape::Painting {
     p_.translate(x, y);
     p_.rotate(-s_.captionAngle_);
     p_.setFont(font);
-    p_.setPen(ColorToQColor(s_.font_.color));
+    p_.setPen(ToQColor(s_.font_.color));
     p_.drawText(0, metrics.ascent(), text);
     p_.restore();
   }

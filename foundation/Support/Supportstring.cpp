@@ -13,6 +13,8 @@ constexpr std::string_view kInvalidFileNameChars = "\\/:*?\"<>";
 
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
+bool IsCommaTextBlank(char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; }
+
 }  // namespace
 
 std::string TextBeforeEx(std::string_view text, std::string_view separator, bool wholeWhenMissing) {
@@ -192,6 +194,43 @@ std::string Trim(std::string_view text) {
   while (b < e && IsBlankOrControl(text[b])) ++b;
   while (e > b && IsBlankOrControl(text[e - 1])) --e;
   return std::string(text.substr(b, e - b));
+}
+
+std::vector<std::string> SplitCommaText(std::string_view text) {
+  std::vector<std::string> items;
+  std::size_t i = 0;
+  const auto skipBlanks = [&] {
+    while (i < text.size() && IsCommaTextBlank(text[i])) ++i;
+  };
+  skipBlanks();
+  while (i < text.size()) {
+    std::string item;
+    if (text[i] == '"') {
+      ++i;
+      while (i < text.size()) {
+        if (text[i] == '"') {
+          if (i + 1 < text.size() && text[i + 1] == '"') {
+            item += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        item += text[i++];
+      }
+    } else {
+      while (i < text.size() && !IsCommaTextBlank(text[i]) && text[i] != ',') item += text[i++];
+    }
+    items.push_back(std::move(item));
+    skipBlanks();
+    if (i < text.size() && text[i] == ',') {
+      ++i;
+      if (i == text.size()) items.emplace_back();
+      skipBlanks();
+    }
+  }
+  return items;
 }
 
 }  // namespace ravelo

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "foundation/StringList.h"
 
@@ -48,6 +49,11 @@ TStringList SplitTextByString(std::string_view text, std::string_view separator,
 
 // Puts padText in front of text until it is at least width characters long.
 std::string PadLeft(std::string_view text, std::size_t width, std::string_view padText);
+
+// The items of a comma text: commas and blanks separate items, double quotes group an item
+// (a doubled quote inside is one quote), two commas in a row or a comma at the end give an
+// empty item.
+std::vector<std::string> SplitCommaText(std::string_view text);
 
 // Removes leading and trailing blanks and control characters.
 std::string Trim(std::string_view text);

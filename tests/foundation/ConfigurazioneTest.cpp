@@ -150,22 +150,6 @@ TEST_F(ConfigurazioneTest, EncipheredValues) {
   EXPECT_FALSE(config_.WriteCrypted("Sezione", "Password", std::string(512, 'p')));
 }
 
-TEST(CommaText, SplitsLikeTheTemplateGrammarSays) {
-  struct Case {
-    const char* text;
-    std::vector<std::string> items;
-  } cases[] = {
-      {"FieldType=INT,DefaultValue=200,FieldWidth=60", {"FieldType=INT", "DefaultValue=200", "FieldWidth=60"}},
-      {"a b  c", {"a", "b", "c"}},
-      {"\"DefaultValue=Ctrl + F8\",x", {"DefaultValue=Ctrl + F8", "x"}},
-      {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
-      {"a,,b", {"a", "", "b"}},
-      {" , a", {"", "a"}},
-      {"", {}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(SplitCommaText(c.text), c.items) << c.text;
-}
-
 TEST(GetAttribute, FirstItemOfTheNameWithoutCase) {
   EXPECT_EQ(TConfigurazione::GetAttribute("FieldType=INT,defaultvalue=a=b,DefaultValue=c", "DefaultValue"), "a=b");
   EXPECT_EQ(TConfigurazione::GetAttribute("FieldType=INT", "FileExt"), "");

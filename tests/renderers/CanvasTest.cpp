@@ -28,13 +28,13 @@ TEST(MulDivTest, RoundsHalvesAwayFromZeroWithAWideProduct) {
 }
 
 TEST(ColorTest, PlainColoursAreBgrAndSystemColoursComeFromThePalette) {
-  EXPECT_EQ(ColorToQColor(0x0000FF), QColor(255, 0, 0));
-  EXPECT_EQ(ColorToQColor(0xFF0000), QColor(0, 0, 255));
-  EXPECT_EQ(ColorToQColor(0x7F123456), QColor(0x56, 0x34, 0x12));  // high byte ignored
+  EXPECT_EQ(ToQColor(0x0000FF), QColor(255, 0, 0));
+  EXPECT_EQ(ToQColor(0xFF0000), QColor(0, 0, 255));
+  EXPECT_EQ(ToQColor(0x7F123456), QColor(0x56, 0x34, 0x12));  // high byte ignored
   const QPalette palette = QGuiApplication::palette();
-  EXPECT_EQ(ColorToQColor(clBtnFace), palette.color(QPalette::Active, QPalette::Button));
-  EXPECT_EQ(ColorToQColor(clInfoBk), palette.color(QPalette::Active, QPalette::ToolTipBase));
-  EXPECT_EQ(ColorToQColor(clWindowText), palette.color(QPalette::Active, QPalette::Text));
+  EXPECT_EQ(ToQColor(clBtnFace), palette.color(QPalette::Active, QPalette::Button));
+  EXPECT_EQ(ToQColor(clInfoBk), palette.color(QPalette::Active, QPalette::ToolTipBase));
+  EXPECT_EQ(ToQColor(clWindowText), palette.color(QPalette::Active, QPalette::Text));
   EXPECT_EQ(ColorToRGB(kSystemColorBase + 200), clBlack);  // no such system colour
 }
 

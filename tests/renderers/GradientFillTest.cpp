@@ -115,7 +115,7 @@ TEST(GradientFillTest, EqualColoursPaintOneFlatColourInEveryDirection) {
     for (int y = 0; y < image.height(); ++y)
       for (int x = 0; x < image.width(); ++x)
         if (image.pixel(x, y) != kUntouched) colours.insert(image.pixel(x, y));
-    EXPECT_EQ(colours, std::set<QRgb>{ColorToQColor(flat).rgb()}) << d;
+    EXPECT_EQ(colours, std::set<QRgb>{ToQColor(flat).rgb()}) << d;
   }
 }
 

@@ -10,26 +10,6 @@ namespace {
 
 using Items = std::vector<std::string>;
 
-TEST(SplitCommaTextTest, SeparatesAtCommasAndBlanks) {
-  struct Case {
-    const char* text;
-    Items items;
-  } cases[] = {
-      {"", {}},
-      {"a,b,c", {"a", "b", "c"}},
-      {"a b  c", {"a", "b", "c"}},
-      {" a , b ,c ", {"a", "b", "c"}},
-      {"a,,b", {"a", "", "b"}},
-      {",a", {"", "a"}},
-      {"a,", {"a", ""}},
-      {"\"x, y\",z", {"x, y", "z"}},
-      {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
-      {"\"open", {"open"}},
-      {"a\tb", {"a", "b"}},
-  };
-  for (const Case& c : cases) EXPECT_EQ(SplitCommaText(c.text), c.items) << c.text;
-}
-
 TEST(ParseUserVectorTest, TakesAttributesAndCoordinatesOrKeepsWhatItHad) {
   const TVectorStyle own{TPen{0x111111, TPenStyle::psDot, 2}, TBrush{0x222222, TBrushStyle::bsVertical}, true};
   const TVectorStyle before{TPen{0x999999}, TBrush{0x888888}, false};

@@ -68,6 +68,26 @@ TEST(SplitTextByString, DropsTextAfterLastSeparator) {
   EXPECT_EQ(Parts(SplitTextByString("a::b::", "::", false)), (V{"a", "b"}));
 }
 
+TEST(SplitCommaText, CommasBlanksAndQuotes) {
+  struct Case {
+    const char* text;
+    V items;
+  } cases[] = {
+      {"", {}},
+      {"FieldType=INT,DefaultValue=200,FieldWidth=60", {"FieldType=INT", "DefaultValue=200", "FieldWidth=60"}},
+      {"a b  c", {"a", "b", "c"}},
+      {" a , b ,c ", {"a", "b", "c"}},
+      {"a\tb", {"a", "b"}},
+      {"a,,b", {"a", "", "b"}},
+      {" , a", {"", "a"}},
+      {"a,", {"a", ""}},
+      {"\"DefaultValue=Ctrl + F8\",x", {"DefaultValue=Ctrl + F8", "x"}},
+      {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
+      {"\"open", {"open"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(SplitCommaText(c.text), c.items) << c.text;
+}
+
 TEST(ReplaceAll, ReplacesEveryOccurrenceAndEnds) {
   struct Case {
     const char* text;
