@@ -7,7 +7,6 @@
 #include <new>
 
 #include "foundation/AtomicFile.h"
-#include "imaging/Rawrgb.h"
 
 namespace ravelo {
 
@@ -110,6 +109,10 @@ THeader ReadHeader(const std::uint8_t* b, std::size_t size) {
   if (h.topDown && (h.compression == kRle8 || h.compression == kRle4)) Invalid();
   if (h.width <= 0 || h.height <= 0 || h.width * h.height > kMaxFilePixels) Invalid();
   if (h.pixelOffset > size) Invalid();
+  // Uncompressed rows must all be present.
+  const std::int64_t stride = ((h.bitCount * h.width + 31) >> 5) << 2;
+  if (h.compression != kRle8 && h.compression != kRle4 && stride * h.height > std::int64_t(size - h.pixelOffset))
+    Invalid();
   if (h.bitCount <= 8) {
     const std::size_t full = std::size_t{1} << h.bitCount;
     if (h.paletteEntries == 0 || h.paletteEntries > full) h.paletteEntries = full;
@@ -128,13 +131,12 @@ THeader ReadHeader(const std::uint8_t* b, std::size_t size) {
 
 void DecodeRows(const std::uint8_t* b, std::size_t size, const THeader& h, TBmpImage& out) {
   const std::int64_t stride = ((h.bitCount * h.width + 31) >> 5) << 2;
-  if (stride * h.height > static_cast<std::int64_t>(size - h.pixelOffset)) Invalid();
   const int w = out.Width;
   const TField red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]);
   for (int r = 0; r < out.Height; ++r) {
     const std::uint8_t* in = b + h.pixelOffset + stride * r;
     const int y = h.topDown ? r : out.Height - 1 - r;
-    std::uint8_t* row = out.Pixels.data() + std::size_t(y) * w * (out.Indexed ? 1 : 3);
+    std::uint8_t* row = out.Pixels.Data() + std::size_t(y) * w * (out.Indexed ? 1 : 3);
     switch (h.bitCount) {
       case 1:
         for (int x = 0; x < w; ++x) row[x] = (in[x >> 3] >> (7 - (x & 7))) & 1;
@@ -164,7 +166,7 @@ void DecodeRle(const std::uint8_t* b, std::size_t size, const THeader& h, TBmpIm
   const bool rle4 = h.compression == kRle4;
   std::int64_t x = 0, y = 0;  // y counts from the bottom
   auto put = [&](std::int64_t px, std::uint8_t index) {
-    if (px < out.Width && y < out.Height) out.Pixels[std::size_t(out.Height - 1 - y) * out.Width + px] = index;
+    if (px < out.Width && y < out.Height) out.Pixels.Data()[std::size_t(out.Height - 1 - y) * out.Width + px] = index;
   };
   std::size_t p = h.pixelOffset;
   while (p + 1 < size && y < out.Height) {
@@ -199,10 +201,10 @@ void DecodeRle(const std::uint8_t* b, std::size_t size, const THeader& h, TBmpIm
 
 std::uint32_t TBmpImage::ColorAt(int x, int y) const {
   if (!Indexed) {
-    const std::uint8_t* p = &Pixels[(std::size_t(y) * Width + x) * 3];
+    const std::uint8_t* p = Pixels.Data() + (std::size_t(y) * Width + x) * 3;
     return p[2] << 16 | p[1] << 8 | p[0];
   }
-  const std::uint8_t index = Pixels[std::size_t(y) * Width + x];
+  const std::uint8_t index = Pixels.Data()[std::size_t(y) * Width + x];
   return index < Palette.size() ? Palette[index] : 0;
 }
 
@@ -217,7 +219,7 @@ TBmpImage DecodeBmp(std::string_view bytes) {
     const std::uint8_t* e = b + h.paletteStart + i * h.paletteEntrySize;
     out.Palette.push_back(e[2] << 16 | e[1] << 8 | e[0]);
   }
-  out.Pixels.resize(std::size_t(h.width * h.height) * (out.Indexed ? 1 : 3));
+  out.Pixels = TPixelMemory(std::size_t(h.width * h.height) * (out.Indexed ? 1 : 3));
   if (h.compression == kRle8 || h.compression == kRle4)
     DecodeRle(b, bytes.size(), h, out);
   else
@@ -239,7 +241,7 @@ QImage BmpToImage(const TBmpImage& bmp) {
     for (std::size_t i = 0; i < bmp.Palette.size(); ++i) table[i] = 0xFF000000u | bmp.Palette[i];
     image.setColorTable(table);
     for (int y = 0; y < bmp.Height; ++y)
-      std::memcpy(image.scanLine(y), bmp.Pixels.data() + std::size_t(y) * bmp.Width, bmp.Width);
+      std::memcpy(image.scanLine(y), bmp.Pixels.Data() + std::size_t(y) * bmp.Width, bmp.Width);
   } else {
     for (int y = 0; y < bmp.Height; ++y) {
       auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));

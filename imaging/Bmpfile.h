@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include "foundation/Exception.h"
+#include "imaging/Rawrgb.h"
 
 // Windows BMP files: reading every depth and layout Windows draws (1, 4, 8, 16, 24 and 32
 // bits, RLE4 and RLE8, bit fields, bottom-up and top-down, core and later headers), and
@@ -38,7 +39,7 @@ struct TBmpImage {
   bool Indexed = false;
   // The file's colour table as 0x00RRGGBB (Indexed only); indexes past it mean black.
   std::vector<std::uint32_t> Palette;
-  std::vector<std::uint8_t> Pixels;
+  TPixelMemory Pixels;
 
   // The colour of pixel (x, y) (y from the top) as 0x00RRGGBB.
   std::uint32_t ColorAt(int x, int y) const;

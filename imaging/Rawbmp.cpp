@@ -18,7 +18,7 @@ void TRawBMP::LoadFromFile(const std::string& fileName) {
   for (int y = 0; y < bmp.Height; ++y) {
     std::uint8_t* row = Rows()[bmp.Height - 1 - y];
     if (!bmp.Indexed) {
-      std::memcpy(row, bmp.Pixels.data() + std::size_t(y) * bmp.Width * 3, std::size_t(bmp.Width) * 3);
+      std::memcpy(row, bmp.Pixels.Data() + std::size_t(y) * bmp.Width * 3, std::size_t(bmp.Width) * 3);
       continue;
     }
     for (int x = 0; x < bmp.Width; ++x, row += 3) {
