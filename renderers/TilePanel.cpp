@@ -1,6 +1,8 @@
 #include "renderers/TilePanel.h"
 
-#include <QFile>
+#include "foundation/Support/Supportfiles.h"
+#include "imaging/Pngcodec.h"
+
 #include <QFontMetrics>
 #include <QPainter>
 #include <QtDebug>
@@ -216,17 +218,15 @@ std::vector<TPanelTextOp> LayoutPanelText(const std::vector<TDisplayLine>& lines
 }
 
 QImage LoadTilePicture(const std::string& path) {
-  QFile file(QString::fromStdString(path));
-  if (!file.exists() || !file.open(QIODevice::ReadOnly)) return QImage();
-  static constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
-  const QByteArray head = file.read(8);
-  QImage image;
-  if (head == QByteArray(kPngSignature, 8)) {
-    file.seek(0);
-    image.load(&file, "PNG");
+  if (!FileExists(path)) return QImage();
+  try {
+    TPngPicture picture;
+    picture.LoadFromFile(path);
+    return picture.ToImage();
+  } catch (const std::exception& e) {
+    qWarning("Tile picture %s is not a valid PNG file (%s); the tile stays empty", path.c_str(), e.what());
+    return QImage();
   }
-  if (image.isNull()) qWarning("Tile picture %s is not a valid PNG file; the tile stays empty", path.c_str());
-  return image;
 }
 
 TTilePanel::TTilePanel() : TControlModel(200, 200) {}
