@@ -107,10 +107,25 @@ std::int64_t ToUnixTime(TDateTime value) {
   return static_cast<std::int64_t>(std::mktime(&local));
 }
 
-std::string RegionalDateText(TDateTime value) {
+namespace {
+
+QString RegionalDateFormat() {
   QString format = QLocale::system().dateFormat(QLocale::ShortFormat);
   if (!format.contains(QLatin1String("yyyy"))) format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-  return ToQDateTime(value).date().toString(format).toStdString();
+  return format;
+}
+
+}  // namespace
+
+std::string RegionalDateText(TDateTime value) {
+  return ToQDateTime(value).date().toString(RegionalDateFormat()).toStdString();
+}
+
+bool TryRegionalDateText(const std::string& text, TDateTime& value) {
+  const QDate date = QDate::fromString(QString::fromStdString(text).trimmed(), RegionalDateFormat());
+  if (!date.isValid()) return false;
+  value = EncodeDate(date.year(), date.month(), date.day());
+  return true;
 }
 
 std::string RegionalTimeText(TDateTime value) {

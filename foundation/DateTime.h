@@ -30,5 +30,7 @@ std::int64_t ToUnixTime(TDateTime value);
 // The user's regional short date and long time texts.
 std::string RegionalDateText(TDateTime value);
 std::string RegionalTimeText(TDateTime value);
+// Reads a date written by RegionalDateText (the time of day 0); false when text is not one.
+bool TryRegionalDateText(const std::string& text, TDateTime& value);
 
 }  // namespace ravelo

@@ -1,15 +1,28 @@
 #include "foundation/Sharedmodule.h"
 
+#include <cerrno>
 #include <ctime>
+#include <memory>
+#include <sys/random.h>
 
+#include "foundation/AtomicFile.h"
+#include "foundation/Configurazione.h"
 #include "foundation/Exception.h"
 #include "foundation/Random.h"
+#include "foundation/SimpleCrypt.h"
+#include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportmsg.h"
+#include "foundation/StringList.h"
 #include "platform/Folders.h"
 
 namespace ravelo {
 namespace {
 
 std::string gUserDataDir;
+std::unique_ptr<TConfigurazione> gAppConfig;
+std::unique_ptr<TConfigurazione> gUserConfig;
+bool gRandomFileReported = false;
 
 std::string Created(std::string folder) {
   if (gUserDataDir.empty()) throw Exception("Unable to create directory");
@@ -17,7 +30,54 @@ std::string Created(std::string folder) {
   return folder;
 }
 
+bool FillRandom(std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::getrandom(bytes.data() + done, bytes.size() - done, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// 1024 to 1535 32-bit values.
+bool WriteRandomFile(const std::string& path) {
+  std::string count(2, '\0');
+  if (!FillRandom(count)) return false;
+  const unsigned extra = (static_cast<unsigned char>(count[0]) | static_cast<unsigned char>(count[1]) << 8) % 512u;
+  std::string bytes((1024 + extra) * 4, '\0');
+  return FillRandom(bytes) && WriteFileAtomically(path, bytes, 0600);
+}
+
 }  // namespace
+
+void InitSharedConfig(const std::string& name) {
+  gAppConfig = std::make_unique<TConfigurazione>(GetAppSubFolder("Config"), name, TConfigurazione::kModeIni, "");
+  SetUserDataDir(ResolveUserDataDir(gAppConfig->ReadString("Avvio", "UserDir", "<UserAppData>")));
+  const std::string seed = SupportFile();
+  gUserConfig = std::make_unique<TConfigurazione>(UserSubFolder("Config"), name, TConfigurazione::kModeIni, seed);
+  gUserConfig->SetCipherKey(gAppConfig->ReadString("Avvio", "ChiaveCifratura", kDefaultCipherKey));
+}
+
+void FreeSharedConfig() {
+  gAppConfig.reset();
+  gUserConfig.reset();
+}
+
+TConfigurazione* UserConfig() { return gUserConfig.get(); }
+
+TConfigurazione* AppConfig() { return gAppConfig.get(); }
+
+std::string ResolveUserDataDir(const std::string& userDir) {
+  const std::string token = UpperCase(userDir);
+  if (token == "<USERAPPDATA>") return GetAppDataFolder();
+  if (token == "<SHAREDAPPDATA>") return GetCommonAppDataAppFolder();
+  if (token == "<APPDIR>") return GetAppSubFolder("User");
+  return userDir.empty() || userDir.back() == '/' ? userDir : userDir + "/";
+}
 
 void SetUserDataDir(std::string folder) { gUserDataDir = std::move(folder); }
 
@@ -28,6 +88,20 @@ std::string UserDataFolder() { return Created(gUserDataDir); }
 std::string UserSubFolder(std::string_view sub) { return Created(gUserDataDir + std::string(sub) + "/"); }
 
 std::string UserTempFolder() { return UserSubFolder("Temp"); }
+
+std::string SupportFile() { return EnsureRandomDataFile("Support.dat"); }
+
+std::string EnsureRandomDataFile(const std::string& name) {
+  const std::string path = UserDataFolder() + name;
+  if (FileExists(path) || WriteRandomFile(path)) return path;
+  if (!gRandomFileReported) {
+    gRandomFileReported = true;
+    ShowAppError(TranslateFormat("Messages.FileCasualeNonCreato",
+                                 "Impossibile creare il file {0}: le password non potranno essere memorizzate.",
+                                 {path}));
+  }
+  return path;
+}
 
 void SeedRandom() { RandomSource::ForThisThread().Seed(static_cast<std::uint32_t>(std::time(nullptr))); }
 

@@ -4,11 +4,32 @@
 #include <string>
 #include <string_view>
 
-// The user data folder below which the program keeps everything per user, and the program's
-// small random-number helpers.
+// The user data folder below which the program keeps everything per user, the two
+// configuration stores of the process, the random file that keys the password cipher, and
+// the program's small random-number helpers.
 namespace ravelo {
 
-// Sets the resolved user data folder (with its trailing "/"); done once at start.
+class TConfigurazione;
+
+// Creates the application configuration ("Config/<name>.ini" beside the program), resolves
+// the user data folder from its "Avvio" "UserDir", makes sure "Support.dat" exists and
+// creates the user configuration ("<user data>Config/<name>.ini"). Calling it again replaces
+// both stores.
+void InitSharedConfig(const std::string& name);
+// Frees both stores; UserConfig() is null afterwards.
+void FreeSharedConfig();
+// The user configuration every unit reads and writes; null before InitSharedConfig.
+TConfigurazione* UserConfig();
+// The application configuration beside the program (read only); null before InitSharedConfig.
+TConfigurazione* AppConfig();
+
+// The user data folder for a "UserDir" value: "<UserAppData>" (the per-user data folder of
+// the program), "<SharedAppData>" (the all-users one) or "<AppDir>" (the "User" folder beside
+// the program), compared without case; any other value is a folder of its own, given a
+// trailing "/" when it has none.
+std::string ResolveUserDataDir(const std::string& userDir);
+
+// Sets the resolved user data folder (with its trailing "/").
 void SetUserDataDir(std::string folder);
 const std::string& UserDataDir();
 
@@ -18,6 +39,14 @@ std::string UserDataFolder();
 // UserDataFolder() + sub + "/", created with its parents when missing.
 std::string UserSubFolder(std::string_view sub);
 std::string UserTempFolder();
+
+// The path of "<user data>Support.dat", written when missing.
+std::string SupportFile();
+// UserDataFolder() + name; when no such file exists, a new one of 4096 to 6140 bytes from the
+// system's random source is written with mode 0600. A file that cannot be written is
+// reported once per run; the path is returned all the same, and values enciphered with it
+// then count as not stored.
+std::string EnsureRandomDataFile(const std::string& name);
 
 // Seeds this thread's generator from the current time in seconds.
 void SeedRandom();

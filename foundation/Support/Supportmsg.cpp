@@ -3,11 +3,14 @@
 #include <QMessageBox>
 
 #include "foundation/ProductInfo.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportstring.h"
 
 namespace ravelo {
 namespace {
 
 std::string gApplicationTitle{kProductWord};
+MessageBoxHook gHook;
 
 }  // namespace
 
@@ -15,7 +18,10 @@ void SetApplicationTitle(const std::string& title) { gApplicationTitle = title; 
 
 const std::string& ApplicationTitle() { return gApplicationTitle; }
 
+void SetMessageBoxHook(MessageBoxHook hook) { gHook = std::move(hook); }
+
 int OwnerMessageBox(QWidget* owner, const std::string& text, const std::string& caption, int flags) {
+  if (gHook) return gHook(owner, text, caption, flags);
   QMessageBox box(owner);
   box.setWindowTitle(QString::fromStdString(caption));
   box.setText(QString::fromStdString(text));
@@ -58,6 +64,32 @@ int ShowAppError(const std::string& text) { return AppMessageBox(text, gApplicat
 
 int ShowAppErrorTitled(const std::string& text, const std::string& title) {
   return AppMessageBox(text, gApplicationTitle + " - " + title, kMbError);
+}
+
+std::string FormatArgs(std::string_view text, const std::vector<std::string>& args) {
+  std::string out(text);
+  for (std::size_t i = 0; i < args.size(); ++i) out = ReplaceAll(out, "{" + std::to_string(i) + "}", args[i]);
+  return out;
+}
+
+int ShowLocalizedError(std::string_view key, std::string_view message, std::string_view title,
+                       const std::vector<std::string>& args) {
+  const std::string text = Translate(key, std::string(title) + std::string(kSectionSign) + std::string(message));
+  const auto sep = text.find(kSectionSign);
+  const std::string titlePart = sep == std::string::npos ? std::string() : text.substr(0, sep);
+  const std::string messagePart =
+      FormatArgs(sep == std::string::npos ? text : text.substr(sep + kSectionSign.size()), args);
+  return titlePart.empty() ? ShowAppError(messagePart) : ShowAppErrorTitled(messagePart, titlePart);
+}
+
+int ShowKeyedError(std::string_view key, std::string_view message) { return ShowKeyedErrorArgs(key, message, {}); }
+
+int ShowKeyedErrorArgs(std::string_view key, std::string_view message, const std::vector<std::string>& args) {
+  return ShowLocalizedError(key, message, Translate("Message.Error", "Errore"), args);
+}
+
+int ShowKeyedErrorTitled(std::string_view key, std::string_view message, std::string_view title) {
+  return ShowLocalizedError(key, message, title, {});
 }
 
 }  // namespace ravelo

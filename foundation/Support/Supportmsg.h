@@ -1,6 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class QWidget;
 
@@ -28,5 +31,25 @@ int AskYesNo(const std::string& text, const std::string& caption);
 // Error box titled with the application title and " - Errore".
 int ShowAppError(const std::string& text);
 int ShowAppErrorTitled(const std::string& text, const std::string& title);
+
+// "{0}", "{1}" ... replaced by the entries of args, each in one pass that does not search
+// the inserted text again.
+std::string FormatArgs(std::string_view text, const std::vector<std::string>& args);
+
+// Error boxes whose text comes from the language file: the key's value, or title + "§" +
+// message when the key is missing, is split at its first "§" into title and message; {0},
+// {1} ... in the message are filled from args. Without a title part the box is titled as
+// ShowAppError does.
+int ShowLocalizedError(std::string_view key, std::string_view message, std::string_view title,
+                       const std::vector<std::string>& args);
+// The title is the text of "Message.Error" (default "Errore").
+int ShowKeyedError(std::string_view key, std::string_view message);
+int ShowKeyedErrorArgs(std::string_view key, std::string_view message, const std::vector<std::string>& args);
+int ShowKeyedErrorTitled(std::string_view key, std::string_view message, std::string_view title);
+
+// Takes every box instead of showing it (tests); an empty function shows boxes again. The
+// hook returns the button the box would have returned.
+using MessageBoxHook = std::function<int(QWidget* owner, const std::string& text, const std::string& caption, int flags)>;
+void SetMessageBoxHook(MessageBoxHook hook);
 
 }  // namespace ravelo

@@ -41,6 +41,14 @@ TEST(DateTime, UnixTimeRoundTrip) {
   EXPECT_NEAR(FromUnixTime(ToUnixTime(t)), t, 1e-9);
 }
 
+TEST(DateTime, RegionalDateTextReadsBack) {
+  TDateTime date = 0;
+  ASSERT_TRUE(TryRegionalDateText(RegionalDateText(EncodeDateTime({2013, 5, 7, 14, 5, 9})), date));
+  EXPECT_EQ(date, EncodeDate(2013, 5, 7));
+  EXPECT_FALSE(TryRegionalDateText("not a date", date));
+  EXPECT_FALSE(TryRegionalDateText("", date));
+}
+
 TEST(Clock, FixedClockPinsNow) {
   FixedClock clock(12345.5);
   SetClock(&clock);

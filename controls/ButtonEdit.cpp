@@ -1,0 +1,76 @@
+#include "controls/ButtonEdit.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QToolButton>
+
+#include "controls/Colors.h"
+
+namespace ravelo {
+
+TButtonEdit::TButtonEdit(QWidget* parent) : QWidget(parent), edit_(new QLineEdit(this)), button_(new QToolButton(this)) {
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(2);
+  layout->addWidget(edit_);
+  layout->addWidget(button_);
+  button_->setText(QStringLiteral("..."));
+  setFocusProxy(edit_);
+  connect(edit_, &QLineEdit::textEdited, this, &TButtonEdit::Changed);
+  connect(button_, &QToolButton::clicked, this, [this] { Browse(); });
+}
+
+QString TButtonEdit::Text() const { return edit_->text(); }
+
+void TButtonEdit::SetText(const QString& text) { edit_->setText(text); }
+
+void TButtonEdit::Pick(const QString& text) {
+  SetText(text);
+  emit Changed();
+}
+
+QString QtFileFilter(const QString& filter) {
+  const QStringList parts = filter.split('|');
+  QStringList entries;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QStringList masks;
+    for (const QString& mask : parts[i + 1].split(';', Qt::SkipEmptyParts))
+      for (const QString& variant : {mask, mask.toLower(), mask.toUpper()})
+        if (!masks.contains(variant)) masks << variant;
+    entries << parts[i] + " (" + masks.join(' ') + ")";
+  }
+  return entries.join(QStringLiteral(";;"));
+}
+
+void TFileNameEdit::Browse() {
+  const QString name = QFileDialog::getOpenFileName(this, QString(), FileName(), QtFileFilter(filter_));
+  if (!name.isEmpty()) Pick(name);
+}
+
+void TDirectoryEdit::Browse() {
+  const QString folder = QFileDialog::getExistingDirectory(this, QString(), Text());
+  if (!folder.isEmpty()) Pick(folder);
+}
+
+TColorEdit::TColorEdit(QWidget* parent) : TButtonEdit(parent) {
+  Edit()->setReadOnly(true);
+  SetColor(0);
+}
+
+void TColorEdit::SetColor(int color) {
+  color_ = color;
+  QPalette p = Edit()->palette();
+  p.setColor(QPalette::Base, ToQColor(color));
+  Edit()->setPalette(p);
+}
+
+void TColorEdit::Browse() {
+  const QColor chosen = QColorDialog::getColor(ToQColor(color_), this);
+  if (!chosen.isValid()) return;
+  SetColor(FromQColor(chosen));
+  emit Changed();
+}
+
+}  // namespace ravelo

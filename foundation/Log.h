@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ravelo {
+
+// An append-only text log, one file per day: "<folder>Log_<year>_<month>_<day>.log", the day
+// being the one the object was made. Each line is the regional date and time, ": " and the
+// text. A file that cannot be opened is skipped silently.
+class TLog {
+ public:
+  // Creates folder when missing.
+  explicit TLog(const std::string& folder);
+
+  const std::string& FileName() const { return fileName_; }
+  void Write(const std::string& text);
+  // One line per entry, all with the same time stamp.
+  void WriteLines(const std::vector<std::string>& lines);
+
+ private:
+  std::string fileName_;
+};
+
+}  // namespace ravelo

@@ -1,0 +1,141 @@
+#include "foundation/Settings.h"
+
+#include "foundation/AtomicFile.h"
+#include "foundation/Configurazione.h"
+#include "foundation/Sharedmodule.h"
+#include "foundation/StringList.h"
+#include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportstring.h"
+
+namespace ravelo {
+
+TProgramSettings ProgramSettings;
+
+namespace {
+
+constexpr const char* kUi = "Interfaccia";
+constexpr const char* kCapture = "GestioneCattura";
+constexpr const char* kExport = "Esportazione";
+constexpr const char* kEditor = "Editor";
+constexpr const char* kEvents = "Eventi";
+
+template <typename Field, typename Default>
+struct Key {
+  const char* section;
+  const char* key;
+  Field TProgramSettings::*field;
+  Default def;
+};
+
+// The settings read as they are stored, with the defaults that hold when neither the file nor
+// the template has a value.
+const Key<std::string, const char*> kTextKeys[] = {
+    {kUi, "Lingua", &TProgramSettings::Lingua, "Italiano"},
+    {kCapture, "KeyCatturaDesktop", &TProgramSettings::KeyCatturaDesktop, "Ctrl+F8"},
+    {kCapture, "KeyCatturaFinestra", &TProgramSettings::KeyCatturaFinestra, "Ctrl+F9"},
+    {kCapture, "KeyCatturaOggetto", &TProgramSettings::KeyCatturaOggetto, "Ctrl+F10"},
+    {kCapture, "KeyCatturaSelezione", &TProgramSettings::KeyCatturaSelezione, "Ctrl+F11"},
+    {kCapture, "KeyCatturaEventi", &TProgramSettings::KeyCatturaEventi, "(None)"},
+    {kCapture, "KeyCatturaColore", &TProgramSettings::KeyCatturaColore, "Ctrl+F5"},
+    {kCapture, "KeyCatturaLente", &TProgramSettings::KeyCatturaLente, "Ctrl+F4"},
+    {kCapture, "KeyCatturaArea", &TProgramSettings::KeyCatturaArea, "(None)"},
+    {kCapture, "WindowCaptureMode", &TProgramSettings::WindowCaptureMode, "Standard"},
+    {kExport, "ReportPdf", &TProgramSettings::ReportPdf, "%BogusValue%"},
+    {kEvents, "EvtCatturaDesktop", &TProgramSettings::EvtCatturaDesktop, ""},
+    {kEvents, "EvtCatturaFinestra", &TProgramSettings::EvtCatturaFinestra, ""},
+    {kEvents, "EvtCatturaOggetto", &TProgramSettings::EvtCatturaOggetto, ""},
+    {kEvents, "EvtCatturaSelezione", &TProgramSettings::EvtCatturaSelezione, ""},
+    {kEvents, "EvtCatturaScroll", &TProgramSettings::EvtCatturaScroll, ""},
+    {kEvents, "EvtCatturaLente", &TProgramSettings::EvtCatturaLente, ""},
+    {kEvents, "EvtCatturaBrowser", &TProgramSettings::EvtCatturaBrowser, ""},
+    {kEvents, "EvtCatturaArea", &TProgramSettings::EvtCatturaArea, ""},
+    {kEvents, "FileToPlay", &TProgramSettings::FileToPlay, ""},
+};
+
+const Key<bool, bool> kFlagKeys[] = {
+    {kUi, "ScalaAnteprime", &TProgramSettings::ScalaAnteprime, true},
+    {kUi, "MostraHint", &TProgramSettings::MostraHint, true},
+    {kUi, "MostraBalloon", &TProgramSettings::MostraBalloon, true},
+    {kUi, "MetaMinimizzati", &TProgramSettings::MetaMinimizzati, false},
+    {kUi, "AttributiMinimizzati", &TProgramSettings::AttributiMinimizzati, false},
+    {kUi, "MetaAutoUpdate", &TProgramSettings::MetaAutoUpdate, false},
+    {kUi, "CloseOnDone", &TProgramSettings::CloseOnDone, false},
+    {kUi, "OnlyTray", &TProgramSettings::OnlyTray, true},
+    {kUi, "CheckVersion", &TProgramSettings::CheckVersion, true},
+    {kUi, "MinimizeOnClose", &TProgramSettings::MinimizeOnClose, true},
+    {kCapture, "SalvaCursoreDesktop", &TProgramSettings::SalvaCursoreDesktop, false},
+    {kCapture, "SalvaCursoreFinestra", &TProgramSettings::SalvaCursoreFinestra, false},
+    {kCapture, "SalvaCursoreOggetto", &TProgramSettings::SalvaCursoreOggetto, false},
+    {kCapture, "SalvaCursoreSelezione", &TProgramSettings::SalvaCursoreSelezione, false},
+    {kCapture, "SalvaCursoreLente", &TProgramSettings::SalvaCursoreLente, false},
+    {kCapture, "DelayEventi", &TProgramSettings::DelayEventi, false},
+    {kCapture, "AlwaysSaveClipboard", &TProgramSettings::AlwaysSaveClipboard, false},
+    {kExport, "ImmagineProporzionale", &TProgramSettings::ImmagineProporzionale, true},
+    {kExport, "ImmagineInScala", &TProgramSettings::ImmagineInScala, true},
+    {kEditor, "SeguiGriglia", &TProgramSettings::SeguiGriglia, false},
+    {kEvents, "PlayOnCapture", &TProgramSettings::PlayOnCapture, false},
+};
+
+const Key<int, int> kIntegerKeys[] = {
+    {kUi, "LimiteUndo", &TProgramSettings::LimiteUndo, 9},
+    {kUi, "ColoreSfondo", &TProgramSettings::ColoreSfondo, 0xFFFFFF},
+    {kCapture, "DelayCattura", &TProgramSettings::DelayCattura, 200},
+    {kCapture, "ScrollBorderWidth", &TProgramSettings::ScrollBorderWidth, 0},
+    {kCapture, "ScrollBorderColor", &TProgramSettings::ScrollBorderColor, 0},
+    {kCapture, "XPadWindow", &TProgramSettings::XPadWindow, 0},
+    {kCapture, "YPadWindow", &TProgramSettings::YPadWindow, 0},
+    {kEditor, "GrigliaX", &TProgramSettings::GrigliaX, 5},
+    {kEditor, "GrigliaY", &TProgramSettings::GrigliaY, 5},
+};
+
+// The whole file, or null when there is no such file or it cannot be read.
+std::shared_ptr<const std::string> LoadCaptureSound(const TProgramSettings& s) {
+  const std::string path = FileExists(s.FileToPlay) ? s.FileToPlay : GetAppSubFolder("Media") + "Capture.wav";
+  auto bytes = std::make_shared<std::string>();
+  if (!FileExists(path) || !ReadWholeFile(path, *bytes)) return nullptr;
+  return bytes;
+}
+
+}  // namespace
+
+int ParsePreviewStrategy(const std::string& text) {
+  const std::string t = UpperCase(text);
+  if (t == "TOPLEFTCORNER") return 1;
+  if (t == "TOPRIGHTCORNER") return 2;
+  if (t == "BOTTOMLEFTCORNER") return 3;
+  if (t == "BOTTOMRIGHTCORNER") return 4;
+  return 0;
+}
+
+void InitSettings() {
+  ProgramSettings.CaptureSound = nullptr;
+  InitSharedConfig("Morvanta/Ravelo");
+  LoadProgramSettings(true);
+}
+
+void LoadProgramSettings(bool first) {
+  if (const TConfigurazione* config = UserConfig()) LoadProgramSettings(*config, first);
+}
+
+void LoadProgramSettings(const TConfigurazione& c, bool first) {
+  TProgramSettings& s = ProgramSettings;
+  for (const auto& k : kTextKeys) s.*k.field = c.ReadString(k.section, k.key, k.def);
+  for (const auto& k : kFlagKeys) s.*k.field = c.ReadBool(k.section, k.key, k.def);
+  for (const auto& k : kIntegerKeys) s.*k.field = c.ReadInteger(k.section, k.key, k.def);
+
+  s.DimAnteprime = StrToIntDef(c.ReadString(kUi, "DimAnteprime", "32"), 32);
+  s.PreviewStrategy = ParsePreviewStrategy(c.ReadString(kUi, "PreviewStrategy", "Stretch"));
+  s.TipoDelay = c.ReadString(kCapture, "TipoDelay", "Sleep") == "Delay";
+  s.ScrollMode = UpperCase(c.ReadString(kCapture, "ScrollMode", "KEYBOARD")) != "KEYBOARD";
+  s.StripColor = 0xEEBAA6;
+
+  if (first) {
+    s.CompressedUndo = c.ReadBool(kUi, "CompressedUndo", false);
+    std::string folder = Trim(c.ReadString(kCapture, "DirectoryCattura", ""));
+    if (!folder.empty() && folder.back() != '/') folder += '/';
+    s.DirectoryCattura = folder;
+    s.CaptureSound = s.PlayOnCapture ? LoadCaptureSound(s) : nullptr;
+  }
+}
+
+}  // namespace ravelo

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+// The program-wide settings: loaded from the user configuration at start and again after the
+// settings dialog is confirmed, then read directly by every subsystem (also from worker
+// threads, which never run while they are reloaded).
+namespace ravelo {
+
+class TConfigurazione;
+
+// Zero, false or empty until InitSettings runs; the defaults are those of LoadProgramSettings.
+struct TProgramSettings {
+  // "Interfaccia"
+  std::string Lingua;  // the current language; the language menu changes it for the run
+  int DimAnteprime = 0;
+  bool ScalaAnteprime = false;
+  int PreviewStrategy = 0;  // 0 stretch, 1 to 4 a corner (ParsePreviewStrategy)
+  bool MostraHint = false;
+  bool MostraBalloon = false;
+  bool MetaMinimizzati = false;
+  bool AttributiMinimizzati = false;
+  bool MetaAutoUpdate = false;
+  bool CloseOnDone = false;
+  bool OnlyTray = false;
+  bool CheckVersion = false;
+  int LimiteUndo = 0;
+  int ColoreSfondo = 0;
+  bool MinimizeOnClose = false;
+  bool CompressedUndo = false;  // first load only
+
+  // "GestioneCattura"
+  bool SalvaCursoreDesktop = false;
+  bool SalvaCursoreFinestra = false;
+  bool SalvaCursoreOggetto = false;
+  bool SalvaCursoreSelezione = false;
+  bool SalvaCursoreLente = false;
+  std::string KeyCatturaDesktop;
+  std::string KeyCatturaFinestra;
+  std::string KeyCatturaOggetto;
+  std::string KeyCatturaSelezione;
+  std::string KeyCatturaEventi;
+  std::string KeyCatturaColore;
+  std::string KeyCatturaLente;
+  std::string KeyCatturaArea;
+  int DelayCattura = 0;
+  bool TipoDelay = false;  // true: the delay keeps handling events ("Delay"); false: a plain sleep
+  bool DelayEventi = false;
+  int ScrollBorderWidth = 0;
+  int ScrollBorderColor = 0;
+  bool ScrollMode = false;  // true: scroll with scroll messages; false: with key presses
+  std::string WindowCaptureMode;
+  int XPadWindow = 0;
+  int YPadWindow = 0;
+  bool AlwaysSaveClipboard = false;
+  std::string DirectoryCattura;  // first load only; empty or ending in "/"
+
+  // "Esportazione"
+  bool ImmagineProporzionale = false;
+  bool ImmagineInScala = false;
+  std::string ReportPdf;
+
+  // "Editor"
+  int GrigliaX = 0;
+  int GrigliaY = 0;
+  bool SeguiGriglia = false;
+
+  // "Eventi"
+  std::string EvtCatturaDesktop;
+  std::string EvtCatturaFinestra;
+  std::string EvtCatturaOggetto;
+  std::string EvtCatturaSelezione;
+  std::string EvtCatturaScroll;
+  std::string EvtCatturaLente;
+  std::string EvtCatturaBrowser;
+  std::string EvtCatturaArea;
+  bool PlayOnCapture = false;
+  std::string FileToPlay;
+
+  // Not settings: the base colour of the thumbnail strip, and the capture sound's bytes
+  // (null when no sound is to be played).
+  int StripColor = 0;
+  std::shared_ptr<const std::string> CaptureSound;
+};
+
+extern TProgramSettings ProgramSettings;
+
+// Resolves the user data folder, creates the configuration stores (InitSharedConfig with
+// "Morvanta/Ravelo") and loads the settings. Called once at start by the data module.
+void InitSettings();
+// Loads every setting from UserConfig(); with first also "CompressedUndo", "DirectoryCattura"
+// and the capture sound.
+void LoadProgramSettings(bool first);
+void LoadProgramSettings(const TConfigurazione& config, bool first);
+
+// "TopLeftCorner" 1, "TopRightCorner" 2, "BottomLeftCorner" 3, "BottomRightCorner" 4, in any
+// case; anything else 0.
+int ParsePreviewStrategy(const std::string& text);
+
+}  // namespace ravelo

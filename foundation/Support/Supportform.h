@@ -1,0 +1,91 @@
+#pragma once
+
+#include <QAction>
+#include <QPixmap>
+#include <functional>
+#include <string>
+#include <string_view>
+
+class QMenu;
+class QWidget;
+
+// Helpers that act on forms and controls: recursive enabling and emptying, the binding of a
+// dialog's window placement to the configuration, the colours of the flat look, menus built
+// at run time, and button pictures from the "pics" folder beside the program (cached for the
+// whole run).
+namespace ravelo {
+
+class TConfigurazione;
+class TFlatPanel;
+class TFormPlacement;
+
+// Enables or disables control and every control inside it.
+void EnableControls(QWidget* control, bool enabled);
+// Deletes every child control of control, last first, and control itself when asked.
+void DestroyChildControls(QWidget* control, bool destroySelf);
+
+// Keeps the form's placement in the configuration's INI file, in the section named after the
+// form up to its first "_". Nothing is bound without a configuration.
+void BindFormPlacement(TConfigurazione* configuration, TFormPlacement* placement, QWidget* form);
+
+// Colours in the stored form 0x00BBGGRR. Lighten adds amount to each of the three bytes (up to
+// 255) and drops the top byte without resolving system colours; Darken resolves system colours
+// first and subtracts (down to 0).
+int LightenColorBy(int color, int amount);
+int LightenColor(int color);
+int DarkenColorBy(int color, int amount);
+int DarkenColor(int color);
+void SetFlatPanelColors(TFlatPanel* panel, int color, int amount);
+
+// A menu item made at run time: it carries a tag and its click handler, so that menus can be
+// copied with their handlers. Sub-items live in its menu().
+class TMenuItem : public QAction {
+  Q_OBJECT
+
+ public:
+  using Click = std::function<void(QAction* sender)>;
+
+  explicit TMenuItem(QObject* owner);
+
+  int Tag = 0;
+  Click OnClick;
+};
+
+// A new item owned by owner, named name, appended to parent (position < 0) or inserted at
+// position. The caption "-" makes a separator. Throws Exception when owner already has an
+// object of that name.
+TMenuItem* CreateMenuItem(QObject* owner, QMenu* parent, const std::string& name, const std::string& caption,
+                          TMenuItem::Click onClick, int tag, int position);
+TMenuItem* AddMenuSeparator(QMenu* parent, QObject* owner, bool asLine);
+// Deletes the items from index n to the last (keepLast false), or all but the last n
+// (keepLast true).
+void DeleteMenuItems(QMenu* parent, int n, bool keepLast);
+void ClearMenu(QMenu* parent);
+// Copies every item of source under destination, sub-items included: same caption, handler
+// and visibility, tag + tagOffset, named prefix + the item's name (its position when it has
+// none); an empty prefix means the destination's name.
+void CopyMenuItems(QObject* owner, QMenu* destination, QMenu* source, bool flag, int tagOffset);
+void CopyMenuItemsEx(QObject* owner, QMenu* destination, QMenu* source, bool flag, int tagOffset,
+                     const std::string& prefix);
+// Replaces the items of parent with one item per file matching mask (caption: the file name
+// without extension); the mask's folder is created when missing.
+void FillMenuFromFiles(QMenu* parent, const std::string& mask, int tag, TMenuItem::Click onClick);
+// Pops popup up at the bottom-left corner of control.
+void PopupBelow(QWidget* control, QMenu* popup);
+
+// Button pictures from "<program folder>pics/": "<name>.bmp" (its bottom-left colour
+// transparent) or "<name>.png"; a missing file gives no picture.
+QPixmap GetGlyphBitmap(const std::string& name, bool preferPng);
+QPixmap GetPngImage(const std::string& name);
+// A picture button gets "<name>.png", "<name>_Over.png" and "<name>_Down.png"; a push or
+// tool button, or an action, gets "<name>.bmp" cut into numGlyphs images side by side (normal,
+// then disabled).
+void SetButtonGlyph(QObject* control, const std::string& name, int numGlyphs);
+void SetToolGlyph(QObject* item, const std::string& name);
+void SetGlyphEx(QObject* control, const std::string& name, bool preferPng);
+void SetGlyph(QObject* control, const std::string& name, int numGlyphs, bool preferPng);
+void SetBitmapGlyph(QObject* control, const std::string& name, int numGlyphs, bool preferPng);
+void SetPngButtonImages(QObject* button, const std::string& name);
+void SetPngButtonImagesEx(QObject* button, const std::string& normal, const std::string& over, const std::string& down);
+
+}  // namespace ravelo

@@ -1,0 +1,119 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPalette>
+#include <QWidget>
+#include <map>
+
+#include "controls/ButtonEdit.h"
+#include "controls/CheckListBox.h"
+#include "controls/Colors.h"
+#include "controls/FormPlacement.h"
+#include "controls/HintBox.h"
+#include "controls/UpDownEdit.h"
+
+namespace ravelo {
+namespace {
+
+TEST(HintBoxHtml, RendersItsTagsAndNothingElse) {
+  struct Case {
+    QStringList lines;
+    QString html;
+  } cases[] = {
+      {{"<B>bold</b> <i>it</I> <U>u</U>"}, "<b>bold</b> <i>it</i> <u>u</u>"},
+      {{"<STRIKE>x</STRIKE><BR>y"}, "<s>x</s><br>y"},
+      {{"<CENTER>c</CENTER>", "<right>r</right>"}, "<div align=\"center\">c</div><br><div align=\"right\">r</div>"},
+      {{"a < b & <P> c"}, "a &lt; b &amp; &lt;P&gt; c"},
+      {{"one", "two"}, "one<br>two"},
+      {{}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(HintBoxHtml(c.lines), c.html) << c.lines.join('|').toStdString();
+}
+
+TEST(HintBox, TextIsSplitIntoLines) {
+  THintBox box;
+  box.SetText("a\r\nb\nc");
+  EXPECT_EQ(box.Lines(), (QStringList{"a", "b", "c"}));
+  box.Clear();
+  EXPECT_TRUE(box.Lines().isEmpty());
+}
+
+TEST(UpDownEdit, TextThatIsNotANumberEmptiesTheBox) {
+  struct Case {
+    const char* text;
+    bool fraction;
+    bool kept;
+  } cases[] = {
+      {"12", false, true},   {"12a", false, false}, {"-", false, true},   {"1.5", false, false},
+      {"1.5", true, true},   {"1,5", true, true},   {"1.", true, true},   {"2e-3", true, true},
+      {"1.2.3", true, false}, {"", false, true},    {"x", true, false},
+  };
+  for (const auto& c : cases) {
+    TUpDownEdit edit(c.fraction);
+    edit.SetText(c.text);
+    EXPECT_EQ(edit.Text(), c.kept ? QString(c.text) : QString()) << c.text;
+  }
+}
+
+TEST(FileFilter, DescriptionAndMaskPairsInBothCases) {
+  EXPECT_EQ(QtFileFilter("File WAV(*.WAV)|*.wav"), "File WAV(*.WAV) (*.wav *.WAV)");
+  EXPECT_EQ(QtFileFilter("Images|*.png;*.Bmp|All|*"), "Images (*.png *.PNG *.Bmp *.bmp *.BMP);;All (*)");
+}
+
+TEST(Colors, StoredFormAndSystemColours) {
+  EXPECT_EQ(ToQColor(0x0000FF), QColor(255, 0, 0));
+  EXPECT_EQ(FromQColor(QColor(0x11, 0x22, 0x33)), 0x332211);
+  EXPECT_EQ(ColorToRGB(0x12345678), 0x345678);
+  EXPECT_EQ(ColorToRGB(kSystemColorBase + 15), FromQColor(QGuiApplication::palette().color(QPalette::Button)));
+  EXPECT_EQ(ColorToRGB(kSystemColorBase + 200), 0);
+}
+
+TEST(CheckListBox, ReportsOnlyTheUsersTicks) {
+  TCheckListBox list;
+  int clicks = 0;
+  QObject::connect(&list, &TCheckListBox::ClickCheck, [&](int) { ++clicks; });
+  list.AddItem("a");
+  list.AddItem("b");
+  list.SetChecked(1, true);
+  EXPECT_TRUE(list.Checked(1));
+  EXPECT_FALSE(list.Checked(0));
+  EXPECT_FALSE(list.Checked(5));
+  EXPECT_EQ(clicks, 0);
+  list.item(0)->setCheckState(Qt::Checked);  // as a click does
+  EXPECT_EQ(clicks, 1);
+}
+
+TEST(FormPlacement, SavedWhenHiddenAndRestoredWhenShown) {
+  std::map<std::string, std::string> store;
+  const auto read = [&](const std::string& s, const std::string& k) { return store[s + "." + k]; };
+  const auto write = [&](const std::string& s, const std::string& k, const std::string& v) {
+    store[s + "." + k] = v;
+    return true;
+  };
+  {
+    QWidget form;
+    TFormPlacement placement(&form);
+    placement.IniSection = "FormX";
+    placement.SetStorage(read, write);
+    form.setGeometry(40, 50, 300, 200);
+    form.show();
+    form.hide();
+  }
+  EXPECT_EQ(store["FormX.Width"], "300");
+  EXPECT_EQ(store["FormX.Height"], "200");
+  EXPECT_EQ(store["FormX.Maximized"], "False");
+
+  store["FormX.Width"] = "320";
+  QWidget again;
+  TFormPlacement placement(&again);
+  placement.IniSection = "FormX";
+  placement.SetStorage(read, write);
+  again.show();
+  EXPECT_EQ(again.width(), 320);
+  EXPECT_EQ(again.height(), 200);
+}
+
+}  // namespace
+}  // namespace ravelo

@@ -1,0 +1,87 @@
+#include "foundation/Sharedmodule.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+#include "foundation/Configurazione.h"
+#include "foundation/Exception.h"
+#include "foundation/Support/Supportfiles.h"
+#include "tests/foundation/BoxRecorder.h"
+#include "tests/support/TempDir.h"
+
+namespace ravelo {
+namespace {
+
+class SharedmoduleTest : public ::testing::Test {
+ protected:
+  SharedmoduleTest() { ::setenv("XDG_DATA_HOME", (home_.Path() + "data").c_str(), 1); }
+  ~SharedmoduleTest() override {
+    FreeSharedConfig();
+    SetUserDataDir("");
+  }
+  std::string PerUser() const { return home_.Path() + "data/" + GetExeName() + "/"; }
+
+  test::TempDir home_;
+};
+
+TEST_F(SharedmoduleTest, UserDirTokensAndFolders) {
+  struct Case {
+    std::string value, folder;
+  } cases[] = {
+      {"<UserAppData>", PerUser()},
+      {"<userappdata>", PerUser()},
+      {"<SharedAppData>", GetCommonAppDataFolder() + GetExeName() + "/"},
+      {"<appdir>", GetAppFolder() + "User/"},
+      {"/srv/Data/", "/srv/Data/"},
+      {"/srv/Data", "/srv/Data/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(ResolveUserDataDir(c.value), c.folder) << c.value;
+}
+
+TEST_F(SharedmoduleTest, StartWithoutApplicationConfigurationUsesThePerUserFolder) {
+  InitSharedConfig("Morvanta/Ravelo");
+  EXPECT_EQ(UserDataDir(), PerUser());
+  ASSERT_NE(UserConfig(), nullptr);
+  EXPECT_EQ(UserConfig()->GetIniFileName(), PerUser() + "Config/Morvanta/Ravelo.ini");
+  EXPECT_EQ(UserConfig()->GetSeedFile(), PerUser() + "Support.dat");
+  EXPECT_TRUE(FileExists(PerUser() + "Support.dat"));
+  EXPECT_EQ(UserSubFolder("Temp/Attachments"), PerUser() + "Temp/Attachments/");
+  EXPECT_TRUE(DirectoryExists(PerUser() + "Temp/Attachments"));
+}
+
+TEST_F(SharedmoduleTest, RandomFileIsPrivateAndNeverRewritten) {
+  SetUserDataDir(home_.Path() + "user/");
+  const std::string path = SupportFile();
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_GE(st.st_size, 4096);
+  EXPECT_LE(st.st_size, 6140);
+  EXPECT_EQ(st.st_size % 4, 0);
+  const std::string first = home_.Read("user/Support.dat");
+  EXPECT_EQ(SupportFile(), path);
+  EXPECT_EQ(home_.Read("user/Support.dat"), first);
+  ::unlink(path.c_str());
+  SupportFile();
+  EXPECT_NE(home_.Read("user/Support.dat"), first);
+}
+
+TEST_F(SharedmoduleTest, RandomFileThatCannotBeWrittenIsReportedOnce) {
+  test::BoxRecorder boxes;
+  home_.Write("blocked", "a file where the folder should be");
+  SetUserDataDir(home_.Path() + "blocked/");
+  EnsureRandomDataFile("Support.dat");
+  EnsureRandomDataFile("Support.dat");
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find("Support.dat"), std::string::npos);
+}
+
+TEST(UserDataFolder, FailsBeforeTheFolderIsKnown) {
+  SetUserDataDir("");
+  EXPECT_THROW(UserDataFolder(), Exception);
+}
+
+}  // namespace
+}  // namespace ravelo
