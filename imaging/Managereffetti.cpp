@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include "foundation/Exception.h"
+#include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportmsg.h"
 #include "foundation/Support/Supportstring.h"
 #include "imaging/Effectfilters.h"
@@ -55,7 +56,9 @@ void ApplyRecipe(const TStringList* list, const std::string& effectName, const s
   if (std::find(tActiveRecipes.begin(), tActiveRecipes.end(), recipe) != tActiveRecipes.end()) {
     if (!tCycleReported) {
       tCycleReported = true;
-      ReportEffectError("La sequenza di effetti richiama se stessa: il passo \"" + effectName + "\" è stato saltato.");
+      ReportEffectError(TranslateFormat("Messages.SequenzaRicorsiva",
+                                        "La sequenza di effetti richiama se stessa: il passo \"{0}\" è stato saltato.",
+                                        {effectName}));
     }
     return;
   }
