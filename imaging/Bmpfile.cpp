@@ -1,12 +1,10 @@
 #include "imaging/Bmpfile.h"
 
 #include <bit>
-#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
 
-#include "foundation/AtomicFile.h"
 
 namespace ravelo {
 
@@ -193,10 +191,6 @@ void DecodeRle(const std::uint8_t* b, std::size_t size, const THeader& h, TBmpIm
   }
 }
 
-[[noreturn]] void FileError(const char* what, const std::string& path) {
-  throw EFileError(std::string(what) + " \"" + path + "\". " + std::strerror(errno));
-}
-
 }  // namespace
 
 std::uint32_t TBmpImage::ColorAt(int x, int y) const {
@@ -228,9 +222,7 @@ TBmpImage DecodeBmp(std::string_view bytes) {
 }
 
 TBmpImage ReadBmpFile(const std::string& path) {
-  std::string bytes;
-  if (!ReadWholeFile(path, bytes)) FileError("Cannot open file", path);
-  return DecodeBmp(bytes);
+  return DecodeBmp(ReadPictureFile(path));
 }
 
 QImage BmpToImage(const TBmpImage& bmp) {
@@ -299,7 +291,7 @@ std::string EncodeBmp(const QImage& source) {
 }
 
 void SaveBmpFile(const QImage& image, const std::string& path) {
-  if (!WriteFileAtomically(path, EncodeBmp(image))) FileError("Cannot create file", path);
+  WritePictureFile(path, EncodeBmp(image));
 }
 
 }  // namespace ravelo

@@ -7,7 +7,7 @@
 
 #include <QImage>
 
-#include "foundation/Exception.h"
+#include "imaging/Graphicfiles.h"
 #include "imaging/Rawrgb.h"
 
 // Windows BMP files: reading every depth and layout Windows draws (1, 4, 8, 16, 24 and 32
@@ -15,18 +15,6 @@
 // writing a picture as a plain uncompressed file. Files are untrusted: every size in the
 // header is checked against the bytes present and the pixel budget before use.
 namespace ravelo {
-
-// A picture file that cannot be read as its format.
-class EInvalidGraphic : public Exception {
- public:
-  using Exception::Exception;
-};
-
-// A file that cannot be opened or created.
-class EFileError : public Exception {
- public:
-  using Exception::Exception;
-};
 
 // The text of a damaged BMP file.
 inline constexpr const char* kInvalidBitmapText = "Bitmap image is not valid";

@@ -12,8 +12,7 @@
 #include <QPainter>
 #include <zlib.h>
 
-#include "foundation/AtomicFile.h"
-#include "imaging/Bmpfile.h"
+#include "imaging/Graphicfiles.h"
 
 namespace ravelo {
 
@@ -1071,9 +1070,7 @@ void TPngPicture::LoadFromMemory(std::string_view bytes) {
 }
 
 void TPngPicture::LoadFromFile(const std::string& fileName) {
-  std::string bytes;
-  if (!ReadWholeFile(fileName, bytes)) throw EFileError("Cannot open file \"" + fileName + "\". " + std::strerror(errno));
-  LoadFromMemory(bytes);
+  LoadFromMemory(ReadPictureFile(fileName));
 }
 
 void TPngPicture::SaveToStream(std::string& out) {
@@ -1084,8 +1081,7 @@ void TPngPicture::SaveToStream(std::string& out) {
 void TPngPicture::SaveToFile(const std::string& fileName) {
   std::string bytes;
   SaveToStream(bytes);
-  if (!WriteFileAtomically(fileName, bytes))
-    throw EFileError("Cannot create file \"" + fileName + "\". " + std::strerror(errno));
+  WritePictureFile(fileName, bytes);
 }
 
 std::unique_ptr<TPngPicture> TPngPicture::CreateBlank(int colorType, int bitDepth, int width, int height) {
