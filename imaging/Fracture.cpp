@@ -204,6 +204,12 @@ std::unique_ptr<TPngPicture> ApplyDropShadow(const QImage& picture, const TFract
   return png;
 }
 
+std::unique_ptr<TPngPicture> MakeGreyPicture(const QImage& picture) {
+  auto grey = TPngPicture::CreateBlank(0, 8, picture.width(), picture.height());
+  grey->PaintCanvas([&picture](QPainter& painter) { painter.drawImage(0, 0, picture); });
+  return grey;
+}
+
 std::unique_ptr<TPngPicture> ApplyTransparencyMask(const QImage& image, const TPngPicture& mask) {
   const int w = image.width(), h = image.height();
   const TChunkIHDR& header = mask.Header();
@@ -216,9 +222,7 @@ std::unique_ptr<TPngPicture> ApplyTransparencyMask(const QImage& image, const TP
     original.CopyFromImage(drawn);
     resized.SetSize(w, h);
     original.SmoothResize(resized);
-    converted = TPngPicture::CreateBlank(0, 8, w, h);
-    const QImage pixels = resized.MemoryImage();
-    converted->PaintCanvas([&pixels](QPainter& painter) { painter.drawImage(0, 0, pixels); });
+    converted = MakeGreyPicture(resized.MemoryImage());
     grey = converted.get();
   }
   auto png = std::make_unique<TPngPicture>();
