@@ -1246,7 +1246,8 @@ void TPngPicture::AssignTo(QImage& bitmap) const {
     QImage image(int(h.Width), int(h.Height), h.DibBits == 1 ? QImage::Format_Mono : QImage::Format_Indexed8);
     if (image.isNull()) throw std::bad_alloc();
     QList<QRgb> table;
-    for (std::uint32_t c : h.ColorTable) table.append(0xFF000000u | c);
+    for (std::size_t i = 0; i < h.ColorTable.size() && i < (std::size_t{1} << h.DibBits); ++i)
+      table.append(0xFF000000u | h.ColorTable[i]);
     image.setColorTable(table);
     for (std::uint32_t y = 0; y < h.Height; ++y) {
       const std::uint8_t* row = h.PixelData.Data() + std::size_t(y) * h.RowStride;
