@@ -2,14 +2,14 @@
 
 #include <cstdio>
 
-#include <QImageReader>
+#include <QPainter>
 
 #include "foundation/AtomicFile.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportfiles.h"
-#include "imaging/Bmpfile.h"
 #include "imaging/Fracture.h"
 #include "imaging/JpgImg.h"
+#include "imaging/Pictureformats.h"
 #include "imaging/Pngcodec.h"
 
 namespace ravelo {
@@ -25,29 +25,21 @@ void CopyShippedMasks(const std::string& folder) {
   }
 }
 
-// A picture file as a bitmap: PNG and JPEG through their codecs, GIF and ICO through the Qt
-// readers, anything else as a BMP file.
-QImage LoadPictureFile(const std::string& path) {
+// A picture file as a bitmap: JPEG through its codec, the others by their picture format;
+// transparency is drawn over white.
+QImage LoadMaskSource(const std::string& path) {
   const std::string ext = UpperCase(ExtractFileExt(path));
-  if (ext == ".PNG") {
-    TPngPicture png;
-    png.LoadFromFile(path);
-    QImage image;
-    png.AssignTo(image);
-    return image;
-  }
   if (ext == ".JPG" || ext == ".JPEG") {
     TJPEGImage jpeg;
     jpeg.LoadFromFile(path);
     return jpeg.Picture();
   }
-  if (ext == ".GIF" || ext == ".ICO") {
-    QImageReader reader(QString::fromStdString(path));
-    QImage image;
-    if (!reader.read(&image)) throw EInvalidGraphic(reader.errorString().toStdString());
-    return image;
-  }
-  return LoadBmpFile(path);
+  const QImage image = LoadPictureFile(path);
+  if (!image.hasAlphaChannel()) return image;
+  QImage opaque(image.size(), QImage::Format_RGB32);
+  opaque.fill(Qt::white);
+  QPainter(&opaque).drawImage(0, 0, image);
+  return opaque;
 }
 
 }  // namespace
@@ -75,7 +67,7 @@ std::string MaskPath(const std::string& folder, const std::string& name) {
 }
 
 std::string ImportMask(const std::string& pictureFile, const std::string& folder) {
-  const auto grey = MakeGreyPicture(LoadPictureFile(pictureFile));
+  const auto grey = MakeGreyPicture(LoadMaskSource(pictureFile));
   const std::string name = FileNameWithoutExt(pictureFile);
   const std::string existing = MaskPath(folder, name);
   const std::string path = FileExists(existing) ? existing : folder + name + ".PNG";
