@@ -3,8 +3,7 @@
 #include <string>
 
 #include "foundation/ProductInfo.h"
-#include "foundation/Sharedmodule.h"
-#include "foundation/Support/Supportfiles.h"
+#include "foundation/Settings.h"
 #include "foundation/Support/Supportmsg.h"
 
 namespace ravelo {
@@ -13,7 +12,7 @@ TDC* DC = nullptr;
 
 TDC::TDC() {
   SetApplicationTitle(std::string(kProductWord) + " " + std::string(kVersion));
-  SetUserDataDir(GetAppDataFolder());
+  InitSettings();
 }
 
 TDC::~TDC() = default;

@@ -106,6 +106,6 @@ std::unique_ptr<TStringList> TFormConfermaLista::ShowList(const std::string& cap
   return ticked;
 }
 
-TFormConfermaLista* CreateConfirmList() { return CreateModalForm<TFormConfermaLista>(); }
+TFormConfermaLista* CreateConfirmList() { return CreateForm<TFormConfermaLista>(); }
 
 }  // namespace ravelo

@@ -95,6 +95,6 @@ QPoint TFormDimensioni::AskSize(int width, int height) {
   return size;
 }
 
-TFormDimensioni* CreateResizeDialog() { return CreateModalForm<TFormDimensioni>(); }
+TFormDimensioni* CreateResizeDialog() { return CreateForm<TFormDimensioni>(); }
 
 }  // namespace ravelo

@@ -119,7 +119,7 @@ void ShowErrorIfAny(const std::string& message) {
 void ShowErrorReport(const TErrorReport& report) {
   if (report.level == 1) ShowErrorIfAny(report.message);
   if (report.level > 0) return;
-  TFormExceptMessage* form = CreateModalForm<TFormExceptMessage>();
+  TFormExceptMessage* form = CreateForm<TFormExceptMessage>();
   if (!form) return;
   form->ShowReport(report);
   if (!report.message.empty())

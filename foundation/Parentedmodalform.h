@@ -78,9 +78,9 @@ TModalForm* FindActiveModalForm();
 // ReportError at level 1 with "Errore nella creazione della finestra.".
 void ReportFormCreationError(const std::exception& error, const char* formClass);
 
-// Creates a dialog; a creation error is reported and gives null.
+// Creates a form; a creation error is reported and gives null.
 template <typename Form, typename... Args>
-Form* CreateModalForm(Args&&... args) {
+Form* CreateForm(Args&&... args) {
   try {
     return new Form(std::forward<Args>(args)...);
   } catch (const std::exception& e) {

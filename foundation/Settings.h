@@ -82,6 +82,8 @@ struct TProgramSettings {
   // (null when no sound is to be played).
   int StripColor = 0;
   std::shared_ptr<const std::string> CaptureSound;
+
+  bool operator==(const TProgramSettings&) const = default;
 };
 
 extern TProgramSettings ProgramSettings;

@@ -101,6 +101,6 @@ int TFormStandardPrompt::AskInteger(const std::string& caption, const std::strin
   return answer;
 }
 
-TFormStandardPrompt* CreateStandardPrompt() { return CreateModalForm<TFormStandardPrompt>(); }
+TFormStandardPrompt* CreateStandardPrompt() { return CreateForm<TFormStandardPrompt>(); }
 
 }  // namespace ravelo

@@ -83,6 +83,6 @@ int TFormLogViewer::ShowLog(const std::string& caption, const TStringList& lines
   return exec();
 }
 
-TFormLogViewer* CreateLogViewer() { return CreateModalForm<TFormLogViewer>(); }
+TFormLogViewer* CreateLogViewer() { return CreateForm<TFormLogViewer>(); }
 
 }  // namespace ravelo

@@ -174,7 +174,7 @@ std::string TranslateFormat(std::string_view key, std::string_view defaultText, 
   return FormatArgs(Translate(key, defaultText), args);
 }
 
-TStringList ReadLanguageFile(const std::string& path) {
+TStringList ReadWindows1252Lines(const std::string& path) {
   TStringList lines;
   if (!FileExists(path)) return lines;
   std::string raw;
@@ -227,7 +227,7 @@ void LoadMessages(const std::string& path) {
     ShowLanguageFileMissing();
     return;
   }
-  const TStringList lines = ReadLanguageFile(file);
+  const TStringList lines = ReadWindows1252Lines(file);
   auto table = std::make_shared<MessageTable>();
   for (int i = 0; i < lines.Count(); ++i) {
     const std::string& line = lines[i];
@@ -269,7 +269,7 @@ bool TranslateFormFromFile(QWidget* form, const std::string& path) {
     ShowLanguageFileMissing();
     return false;
   }
-  ApplyTranslation(form, ReadLanguageFile(path));
+  ApplyTranslation(form, ReadWindows1252Lines(path));
   return true;
 }
 

@@ -35,10 +35,10 @@ void LoadMessages(const std::string& path);
 // Drops the message table: Translate gives its defaults again.
 void FreeMessages();
 
-// The lines of a language file, decoded: lines end at CR, LF or CR LF and the file ends at
-// its first NUL byte. Throws Exception when the file exists but cannot be read; a missing
+// The lines of a text file stored as Windows-1252 (language files, choice lists, quick hints),
+// decoded: lines end at CR, LF or CR LF and the file ends at its first NUL byte. Throws Exception when the file exists but cannot be read; a missing
 // file gives no lines.
-TStringList ReadLanguageFile(const std::string& path);
+TStringList ReadWindows1252Lines(const std::string& path);
 // The value of key in lines by the lookup rule; empty when missing.
 std::string LanguageValue(const TStringList& lines, std::string_view key);
 // The parts of a value between "§" separators; a trailing separator adds no empty part. With

@@ -79,7 +79,7 @@ TEST(ModalForm, ShownModallyItIsFreedAfterwards) {
 
 TEST(ModalForm, CreationErrorIsReportedAndGivesNull) {
   test::BoxRecorder boxes;
-  EXPECT_EQ(CreateModalForm<TFormFailing>(), nullptr);
+  EXPECT_EQ(CreateForm<TFormFailing>(), nullptr);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "Errore nella creazione della finestra.");
   EXPECT_EQ(boxes.boxes[0].flags, kMbError);
