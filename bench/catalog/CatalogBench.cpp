@@ -10,32 +10,17 @@
 
 #include "catalog/Zormembinarystreamformat.h"
 #include "catalog/Zormemtable.h"
+#include "tests/catalog/CatalogTables.h"
 
 namespace ravelo {
 namespace {
-
-std::unique_ptr<TzorMemTable> MakeScreens() {
-  auto table = std::make_unique<TzorMemTable>();
-  TFieldDefs& defs = table->FieldDefs();
-  defs.Add("ImgIndex", ftInteger);
-  defs.Add("Date", ftDateTime);
-  defs.Add("Path", ftString, 1024);
-  defs.Add("CursorX", ftInteger);
-  defs.Add("CursorY", ftInteger);
-  defs.Add("CursorID", ftInteger);
-  defs.Add("Width", ftInteger);
-  defs.Add("Height", ftInteger);
-  defs.Add("Selected", ftBoolean);
-  table->Open();
-  return table;
-}
 
 // A catalog of rows captures would make, sorted on ImgIndex as the program keeps it.
 TzorMemTable& Catalog(int rows) {
   static std::map<int, std::unique_ptr<TzorMemTable>> tables;
   auto& table = tables[rows];
   if (table) return *table;
-  table = MakeScreens();
+  table = test::MakeTblScreens();
   TField* index = table->FieldByName("ImgIndex");
   TField* date = table->FieldByName("Date");
   TField* path = table->FieldByName("Path");
@@ -67,9 +52,7 @@ const std::string& Image(int rows) {
   std::string& image = images[rows];
   if (image.empty()) {
     TzorBinaryStreamFormat format;
-    TMemoryStream stream;
-    Catalog(rows).SaveToStreamViaFormat(stream, &format);
-    image = stream.TakeBytes();
+    image = test::SaveImage(Catalog(rows), format);
   }
   return image;
 }
@@ -88,35 +71,24 @@ void BM_SaveScreens(benchmark::State& state) {
 }
 BENCHMARK(BM_SaveScreens)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-void BM_LoadScreens(benchmark::State& state) {
+// Loading as a job does (a fresh table and format), and with the sort the catalog does at start.
+void LoadScreens(benchmark::State& state, bool sort) {
   const int rows = static_cast<int>(state.range(0));
   const std::string& image = Image(rows);
   for (auto _ : state) {
     TzorMemTable table;
     TzorBinaryStreamFormat format;
-    TMemoryStream stream;
-    stream.SetBytes(image);
-    table.LoadFromStreamViaFormat(stream, &format);
+    test::LoadImage(table, format, image);
+    if (sort) table.SortOn("ImgIndex", 0);
     if (table.RecordCount() != rows) state.SkipWithError("row count");
   }
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(image.size()));
 }
+
+void BM_LoadScreens(benchmark::State& state) { LoadScreens(state, false); }
 BENCHMARK(BM_LoadScreens)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
-// What the catalog does at start: load, then sort on ImgIndex.
-void BM_LoadAndSortScreens(benchmark::State& state) {
-  const int rows = static_cast<int>(state.range(0));
-  const std::string& image = Image(rows);
-  for (auto _ : state) {
-    TzorMemTable table;
-    TzorBinaryStreamFormat format;
-    TMemoryStream stream;
-    stream.SetBytes(image);
-    table.LoadFromStreamViaFormat(stream, &format);
-    table.SortOn("ImgIndex", 0);
-  }
-  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(image.size()));
-}
+void BM_LoadAndSortScreens(benchmark::State& state) { LoadScreens(state, true); }
 BENCHMARK(BM_LoadAndSortScreens)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 void BM_LocateImgIndex(benchmark::State& state) {

@@ -3,6 +3,9 @@
 #include <memory>
 #include <string>
 
+#include "catalog/Streams.h"
+
+#include "catalog/ZorStreamFormat.h"
 #include "catalog/Zormemtable.h"
 
 // The two catalog tables as the data module declares them, for the table engine's tests.
@@ -49,6 +52,19 @@ inline void AppendScreen(TzorCustomMemTable& t, int index, const std::string& pa
   t.FieldByName("Width")->SetAsInteger(1920);
   t.FieldByName("Height")->SetAsInteger(1080);
   t.Post();
+}
+
+// A table's image through a format, and a table loaded from one.
+inline std::string SaveImage(TzorCustomMemTable& t, TzorCustomStreamFormat& format) {
+  TMemoryStream stream;
+  t.SaveToStreamViaFormat(stream, &format);
+  return stream.TakeBytes();
+}
+
+inline void LoadImage(TzorCustomMemTable& t, TzorCustomStreamFormat& format, const std::string& bytes) {
+  TMemoryStream stream;
+  stream.SetBytes(bytes);
+  t.LoadFromStreamViaFormat(stream, &format);
 }
 
 }  // namespace ravelo::test

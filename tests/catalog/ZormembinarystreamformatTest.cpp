@@ -40,16 +40,10 @@ std::string Bytes(std::initializer_list<int> values) {
   return s;
 }
 
-std::string Save(TzorCustomMemTable& t, TzorCustomStreamFormat& format) {
-  TMemoryStream stream;
-  t.SaveToStreamViaFormat(stream, &format);
-  return stream.Bytes();
-}
+std::string Save(TzorCustomMemTable& t, TzorCustomStreamFormat& format) { return test::SaveImage(t, format); }
 
 void Load(TzorCustomMemTable& t, TzorCustomStreamFormat& format, const std::string& bytes) {
-  TMemoryStream stream;
-  stream.SetBytes(bytes);
-  t.LoadFromStreamViaFormat(stream, &format);
+  test::LoadImage(t, format, bytes);
 }
 
 // Builds images value by value, for the versions and damages the writer never produces.

@@ -7,6 +7,7 @@
 
 #include "catalog/Zormembinarystreamformat.h"
 #include "catalog/Zormemtable.h"
+#include "tests/catalog/CatalogTables.h"
 
 namespace {
 
@@ -19,16 +20,12 @@ void Check(bool condition) {
 std::string Save(TzorCustomMemTable& table) {
   TzorBinaryStreamFormat format;
   format.SetFlag(sfSaveDeltas, true);
-  TMemoryStream stream;
-  table.SaveToStreamViaFormat(stream, &format);
-  return stream.TakeBytes();
+  return test::SaveImage(table, format);
 }
 
 bool Load(TzorCustomMemTable& table, TzorCustomStreamFormat& format, const std::string& bytes) {
-  TMemoryStream stream;
-  stream.SetBytes(bytes);
   try {
-    table.LoadFromStreamViaFormat(stream, &format);
+    test::LoadImage(table, format, bytes);
     return true;
   } catch (const std::exception&) {
     return false;
