@@ -468,6 +468,27 @@ TEST(TableFileImage, RowsAddedToAUniqueIndexAreCheckedBeforeTheyGoIn) {
   EXPECT_EQ(t->RecordCount(), 2);
 }
 
+TEST(TableFileImage, AutoRepositionKeepsARowThatSurvivesTheLoad) {
+  auto source = MakeTblScreens();
+  AppendScreen(*source, 9);
+  TzorBinaryStreamFormat format;
+  const std::string image = Save(*source, format);
+  struct Case {
+    bool applyDefinitions;
+    int shownAfter;
+  } cases[] = {{false, 2}, {true, 9}};
+  for (const Case& c : cases) {
+    auto t = MakeTblScreens();
+    t->SetAutoReposition(true);
+    for (int i = 1; i <= 3; ++i) AppendScreen(*t, i);
+    ASSERT_TRUE(t->Locate("ImgIndex", 2, 0));
+    TzorBinaryStreamFormat into;
+    into.SetFlag(sfLoadDef, c.applyDefinitions);
+    Load(*t, into, image);
+    EXPECT_EQ(t->FieldByName("ImgIndex")->AsInteger(), c.shownAfter) << c.applyDefinitions;
+  }
+}
+
 TEST(TableFileImage, ALoadLimitStopsQuietly) {
   auto t = MakeTblScreens();
   for (int i = 1; i <= 25; ++i) AppendScreen(*t, i);

@@ -220,6 +220,21 @@ TEST(TableFilter, KeySearchOnTheCurrentIndex) {
   EXPECT_EQ(Id(*t), 3);
 }
 
+TEST(TableFilter, ADeletedIndexDefinitionLeavesItsIndexUntilTheNextUpdate) {
+  auto t = MakeTable();
+  t->Open();
+  for (int id : {3, 1, 2}) Add(*t, id);
+  t->AddIndex("ById", "Id", 0);
+  t->DeleteIndex("ById");
+  EXPECT_EQ(t->IndexDefs().Count(), 0);
+  t->SetIndexName("ById");
+  EXPECT_EQ(Walk(*t), (std::vector<int>{1, 2, 3}));
+  t->UpdateIndexes();
+  EXPECT_EQ(t->GetIndexByName("ById"), nullptr);
+  EXPECT_EQ(t->CurIndex(), t->Indexes().RowOrderIndex());
+  EXPECT_EQ(Walk(*t), (std::vector<int>{3, 1, 2}));
+}
+
 TEST(TableFilter, MasterDetailShowsTheMasterRowsDetails) {
   auto master = Filled({1, 2});
   auto detail = MakeTable("D");
