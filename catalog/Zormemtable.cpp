@@ -65,12 +65,6 @@ void TzorCustomMemTable::Progress(int percent, TzorProgressCode code) {
   if (OnProgress && (progressFlags_ & ProgressCode(code))) OnProgress(this, percent, code);
 }
 
-void TzorCustomMemTable::SetPerformance(TzorPerformance value) {
-  if (value == common_->Performance()) return;
-  if (Active()) throw EMemTableError("Table must be closed for this operation.");
-  common_->SetPerformance(value);
-}
-
 void TzorCustomMemTable::SetStandalone(bool value) {
   {
     TzorCommon::Guard guard(*common_);
