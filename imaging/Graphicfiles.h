@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "foundation/Exception.h"
+
+// What the picture classes share about files: their errors, and reading and writing whole
+// picture files.
+namespace ravelo {
+
+// A picture file that cannot be read as its format.
+class EInvalidGraphic : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// A file that cannot be opened or created.
+class EFileError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+// The whole file; EFileError "Cannot open file "<path>". <reason>" when it cannot be read.
+std::string ReadPictureFile(const std::string& path);
+// Replaces the file through a temporary file renamed over it, so that a failure leaves the
+// old file whole; EFileError "Cannot create file "<path>". <reason>" on failure.
+void WritePictureFile(const std::string& path, std::string_view bytes);
+
+}  // namespace ravelo

@@ -1,0 +1,91 @@
+#include "imaging/Pictureformats.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include <QImageReader>
+
+#include "foundation/Support/Supportfiles.h"
+#include "imaging/Bmpfile.h"
+#include "imaging/Graphicfiles.h"
+#include "imaging/Pngcodec.h"
+
+namespace ravelo {
+
+namespace {
+
+std::string Normalised(std::string_view extension) {
+  if (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);
+  std::string out(extension);
+  std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+  return out;
+}
+
+QImage LoadWithQt(const std::string& path) {
+  QImageReader reader(QString::fromStdString(path));
+  const QImage image = reader.read();
+  if (image.isNull()) throw EInvalidGraphic(reader.errorString().toStdString());
+  return image;
+}
+
+QImage LoadPng(const std::string& path) {
+  TPngPicture png;
+  png.LoadFromFile(path);
+  return png.ToImage();
+}
+
+struct TRegistry {
+  std::mutex lock;
+  std::vector<TPictureFormat> formats = {
+      {"BMP", "Bitmaps", LoadBmpFile},
+      {"ICO", "Icons", LoadWithQt},
+      {"PNG", "Portable Network Graphics", LoadPng},
+      {"GIF", "GIF Image", LoadWithQt},
+  };
+};
+
+TRegistry& Registry() {
+  static TRegistry registry;
+  return registry;
+}
+
+}  // namespace
+
+void RegisterPictureFormat(TPictureFormat format) {
+  format.Extension = Normalised(format.Extension);
+  TRegistry& registry = Registry();
+  std::lock_guard<std::mutex> guard(registry.lock);
+  auto& formats = registry.formats;
+  formats.erase(std::remove_if(formats.begin(), formats.end(),
+                               [&](const TPictureFormat& f) { return f.Extension == format.Extension; }),
+                formats.end());
+  formats.push_back(std::move(format));
+}
+
+bool FindPictureFormat(std::string_view extension, TPictureFormat& format) {
+  const std::string wanted = Normalised(extension);
+  TRegistry& registry = Registry();
+  std::lock_guard<std::mutex> guard(registry.lock);
+  for (const TPictureFormat& f : registry.formats)
+    if (f.Extension == wanted) {
+      format = f;
+      return true;
+    }
+  return false;
+}
+
+std::vector<TPictureFormat> PictureFormats() {
+  TRegistry& registry = Registry();
+  std::lock_guard<std::mutex> guard(registry.lock);
+  return registry.formats;
+}
+
+QImage LoadPictureFile(const std::string& path) {
+  const std::string extension = ExtractFileExt(path);
+  TPictureFormat format;
+  if (!FindPictureFormat(extension, format))
+    throw EInvalidGraphic("Unknown picture file extension (" + std::string(extension.empty() ? "." : extension) + ")");
+  return format.Load(path);
+}
+
+}  // namespace ravelo

@@ -1,0 +1,154 @@
+#include "imaging/Rawimg.h"
+
+#include <cmath>
+#include <memory>
+
+#include <QPaintEvent>
+#include <QPainter>
+#include <QRegion>
+
+#include "foundation/Support/Supportfiles.h"
+#include "imaging/Rawbmp.h"
+
+namespace ravelo {
+
+TRawIMG::TRawIMG(QWidget* owner) : QWidget(owner) {
+  // Painting covers every pixel: no background erase, no flicker.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setGeometry(x(), y(), 100, 100);
+}
+
+TRawIMG::~TRawIMG() { bitmap_ = nullptr; }
+
+void TRawIMG::SetBitmap(TRawRGB* bitmap) {
+  bitmap_ = bitmap;
+  if (!bitmap) return;
+  dataType_ = dynamic_cast<TRaw256*>(bitmap) ? dtRaw256 : dtRawBMP;
+  if (autoSize_) resize(bitmap->Width(), bitmap->Height());
+}
+
+void TRawIMG::LoadFromFile(const std::string& fileName) {
+  if (!FileExists(fileName)) return;
+  if (!bitmap_) {
+    if (dataType_ == dtRaw256)
+      bitmap_ = new TRaw256();
+    else
+      bitmap_ = new TRawBMP();
+  }
+  if (auto* indexed = dynamic_cast<TRaw256*>(bitmap_))
+    indexed->LoadFromFile(fileName, convert256_);
+  else
+    static_cast<TRawBMP*>(bitmap_)->LoadFromFile(fileName);
+  if (autoSize_) resize(bitmap_->Width(), bitmap_->Height());
+}
+
+void TRawIMG::SetDrawStyle(TDrawStyle style) {
+  drawStyle_ = style;
+  update();
+}
+
+void TRawIMG::SetBilinearResize(bool value) {
+  bilinearResize_ = value;
+  update();
+}
+
+void TRawIMG::SetAutoSize(bool value) {
+  autoSize_ = value;
+  if (value && bitmap_) resize(bitmap_->Width(), bitmap_->Height());
+}
+
+void TRawIMG::SetConvert_256(TConversionMode value) {
+  convert256_ = value;
+  update();
+}
+
+void TRawIMG::SetFileName(const std::string& fileName) {
+  if (fileName.empty()) bitmap_ = nullptr;
+  fileName_ = fileName;
+  LoadFromFile(fileName);
+  update();
+}
+
+std::uint32_t TRawIMG::Color() const {
+  const QColor c = palette().color(QPalette::Window);
+  return std::uint32_t(c.blue()) << 16 | std::uint32_t(c.green()) << 8 | std::uint32_t(c.red());
+}
+
+void TRawIMG::SetColor(std::uint32_t colour) {
+  QPalette p = palette();
+  p.setColor(QPalette::Window, QColor(colour & 0xFF, colour >> 8 & 0xFF, colour >> 16 & 0xFF));
+  setPalette(p);
+  update();
+}
+
+std::unique_ptr<TRawRGB> TRawIMG::Smoothed(int w, int h) const {
+  std::unique_ptr<TRawRGB> copy;
+  if (auto* indexed = dynamic_cast<const TRaw256*>(bitmap_)) {
+    auto table = std::make_unique<TRaw256>();
+    table->Colors() = indexed->Colors();
+    copy = std::move(table);
+  } else {
+    copy = std::make_unique<TRawBMP>();
+  }
+  copy->SetSize(w, h);
+  bitmap_->SmoothResize(*copy);
+  return copy;
+}
+
+void TRawIMG::FillAround(QPainter& painter, const QRect& picture) const {
+  const QRegion around = QRegion(rect()).xored(QRegion(picture));
+  for (const QRect& r : around) painter.fillRect(r, palette().color(QPalette::Window));
+}
+
+void TRawIMG::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const int W = width(), H = height();
+  if (!bitmap_) {
+    painter.fillRect(event->rect(), palette().color(QPalette::Window));
+    return;
+  }
+  const int w = bitmap_->Width(), h = bitmap_->Height();
+  switch (drawStyle_) {
+    case dsDraw:
+      if (w < W || h < H) FillAround(painter, QRect(0, 0, w, h));
+      bitmap_->Draw(painter, 0, 0);
+      break;
+    case dsStretch:
+      if (bilinearResize_ && W > 0 && H > 0)
+        Smoothed(W, H)->Draw(painter, 0, 0);
+      else
+        bitmap_->Stretch(painter, 0, 0, W, H);
+      break;
+    case dsResize: {
+      // Fit, keeping the aspect ratio, centred along the other direction.
+      const float sx = float(W) / float(std::max(w, 1)), sy = float(H) / float(std::max(h, 1));
+      float fw, fh;
+      int x = 0, y = 0;
+      if (sx > sy) {
+        fw = float(w) * sy, fh = float(H);
+        x = static_cast<int>(std::nearbyint((W - fw) / 2));
+      } else {
+        fh = float(h) * sx, fw = float(W);
+        y = static_cast<int>(std::nearbyint((H - fh) / 2));
+      }
+      const int pw = static_cast<int>(std::nearbyint(fw)), ph = static_cast<int>(std::nearbyint(fh));
+      if (x != 0 || y != 0) FillAround(painter, QRect(x, y, pw, ph));
+      if (bilinearResize_ && pw > 0 && ph > 0)
+        Smoothed(pw, ph)->Draw(painter, x, y);
+      else
+        bitmap_->Stretch(painter, x, y, pw, ph);
+      break;
+    }
+    case dsTile:
+      bitmap_->TileDraw(painter, 0, 0, W, H);
+      break;
+    case dsCenter: {
+      const int x = (W - w) / 2, y = (H - h) / 2;
+      if (w < W || h < H) FillAround(painter, QRect(x, y, w, h));
+      bitmap_->Draw(painter, x, y);
+      break;
+    }
+  }
+}
+
+}  // namespace ravelo

@@ -1,0 +1,115 @@
+#include "imaging/Rawimg.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include <QPainter>
+
+#include "imaging/Bmpfile.h"
+#include "imaging/Rawbmp.h"
+#include "tests/support/TempDir.h"
+
+namespace ravelo {
+namespace {
+
+constexpr QRgb kBackground = 0xFF102030;
+
+std::unique_ptr<TRawBMP> Red(int w, int h) {
+  auto bmp = std::make_unique<TRawBMP>();
+  bmp->SetSize(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) bmp->Rows()[y][3 * x + 2] = 255;
+  return bmp;
+}
+
+// What the control shows, as an image of its size.
+QImage Shown(TRawIMG& view) {
+  QImage image(view.size(), QImage::Format_RGB32);
+  image.fill(Qt::green);  // whatever the control leaves unpainted stays green
+  view.render(&image);
+  return image;
+}
+
+// The bounding box of the red pixels.
+QRect RedArea(const QImage& image) {
+  QRect area;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) == qRgb(255, 0, 0)) area |= QRect(x, y, 1, 1);
+  return area;
+}
+
+bool OnlyRedAndBackground(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) != qRgb(255, 0, 0) && image.pixel(x, y) != kBackground) return false;
+  return true;
+}
+
+TEST(TRawIMG, PlacesThePictureByStyle) {
+  struct Case {
+    TDrawStyle style;
+    int w, h;
+    QRect area;
+  };
+  const Case cases[] = {
+      {dsCenter, 50, 20, QRect(25, 40, 50, 20)},
+      {dsCenter, 150, 20, QRect(0, 40, 100, 20)},  // drawn at (-25, 40)
+      {dsResize, 200, 100, QRect(0, 25, 100, 50)},
+      {dsResize, 20, 100, QRect(40, 0, 20, 100)},
+      {dsDraw, 30, 120, QRect(0, 0, 30, 100)},
+      {dsStretch, 7, 3, QRect(0, 0, 100, 100)},
+      {dsTile, 30, 30, QRect(0, 0, 100, 100)},
+  };
+  for (bool smooth : {false, true})
+    for (const Case& c : cases) {
+      TRawIMG view;
+      view.SetColor(0x302010);
+      auto bmp = Red(c.w, c.h);
+      view.SetBitmap(bmp.get());
+      view.SetDrawStyle(c.style);
+      view.SetBilinearResize(smooth);
+      const QImage image = Shown(view);
+      EXPECT_EQ(RedArea(image), c.area) << c.style << " " << c.w << "x" << c.h << " smooth " << smooth;
+      EXPECT_TRUE(OnlyRedAndBackground(image)) << c.style << " " << c.w << "x" << c.h << " smooth " << smooth;
+    }
+}
+
+TEST(TRawIMG, EmptyControlPaintsItsColour) {
+  TRawIMG view;
+  view.SetColor(0x302010);
+  const QImage image = Shown(view);
+  EXPECT_EQ(image.size(), QSize(100, 100));
+  EXPECT_EQ(image.pixel(50, 50), kBackground);
+  EXPECT_EQ(view.Color(), 0x302010u);
+}
+
+TEST(TRawIMG, BitmapsAndFiles) {
+  TRawIMG view;
+  TRaw256 indexed;
+  indexed.SetSize(3, 4);
+  view.SetAutoSize(true);
+  view.SetBitmap(&indexed);
+  EXPECT_EQ(view.DataType(), dtRaw256);
+  EXPECT_EQ(view.size(), QSize(3, 4));
+
+  test::TempDir dir;
+  QImage picture(6, 5, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  SaveBmpFile(picture, dir.Path() + "p.bmp");
+  TRawIMG fresh;
+  fresh.LoadFromFile(dir.Path() + "missing.bmp");
+  EXPECT_EQ(fresh.Bitmap(), nullptr);
+  fresh.SetAutoSize(true);
+  fresh.SetFileName(dir.Path() + "p.bmp");
+  // The control made a TRawBMP, which belongs to its user.
+  std::unique_ptr<TRawRGB> made(fresh.Bitmap());
+  ASSERT_NE(dynamic_cast<TRawBMP*>(made.get()), nullptr);
+  EXPECT_EQ(fresh.size(), QSize(6, 5));
+  fresh.SetFileName("");
+  EXPECT_EQ(fresh.Bitmap(), nullptr);
+}
+
+}  // namespace
+}  // namespace ravelo
