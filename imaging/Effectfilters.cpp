@@ -1,0 +1,457 @@
+#include "imaging/Effectfilters.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <numbers>
+#include <vector>
+
+#include "foundation/Random.h"
+
+namespace ravelo {
+namespace {
+
+using Byte = std::uint8_t;
+using Table = std::array<Byte, 256>;
+
+bool Empty(const TRawBMP& bitmap) { return bitmap.Width() <= 0 || bitmap.Height() <= 0; }
+
+Byte* Pixel(const TRawBMP& bitmap, std::int64_t x, std::int64_t y) { return bitmap.Rows()[y] + 3 * x; }
+
+Byte ClampWide(std::int64_t value) { return value > 255 ? 255 : value < 0 ? 0 : static_cast<Byte>(value); }
+
+std::int64_t ClampIndex(std::int64_t value, std::int64_t high) { return std::clamp<std::int64_t>(value, 0, high); }
+
+// Random(n) of the filters: 0 for n <= 0; n beyond the generator's range draws from its range.
+std::int64_t Random(std::int64_t n) {
+  const auto limit = static_cast<std::int64_t>(std::numeric_limits<std::int32_t>::max());
+  return RandomSource::ForThisThread().Below(static_cast<std::int32_t>(std::min(n, limit)));
+}
+
+// ((a mod n) + n) mod n: the shift of a wrap-around move, also for negative amounts.
+int WrapAmount(int amount, int n) { return ((amount % n) + n) % n; }
+
+void ApplyTables(TRawBMP& bitmap, const Table& blue, const Table& green, const Table& red) {
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    Byte* p = bitmap.Rows()[y];
+    for (int x = 0; x < bitmap.Width(); ++x, p += 3) {
+      p[0] = blue[p[0]];
+      p[1] = green[p[1]];
+      p[2] = red[p[2]];
+    }
+  }
+}
+
+void ApplyTable(TRawBMP& bitmap, const Table& table) { ApplyTables(bitmap, table, table, table); }
+
+Table OffsetTable(int offset) {
+  Table table;
+  for (int v = 0; v < 256; ++v) table[v] = ClampWide(std::int64_t{v} + offset);
+  return table;
+}
+
+// Copies the source pixel at (x, y) of the target into the target, when the source has one.
+void KeepSourcePixel(const TRawBMP& source, const TRawBMP& target, int x, int y) {
+  if (x < source.Width() && y < source.Height()) std::memmove(Pixel(target, x, y), Pixel(source, x, y), 3);
+}
+
+// The target of a two-bitmap filter has the source's size.
+void MatchSize(const TRawBMP& source, TRawBMP& target) {
+  if (&source != &target) target.SetSize(source.Width(), source.Height());
+}
+
+// Sample indexes of the wrap-around filters: below 0 an index becomes n - ((-i) mod n) - 1,
+// above n - 1 it becomes i mod n.
+std::int64_t WrapIndex(std::int64_t i, std::int64_t n) {
+  if (i < 0) return n - ((-i) % n) - 1;
+  if (i > n - 1) return i % n;
+  return i;
+}
+
+// Coordinates beyond this are not sampled: they would not convert to an index.
+constexpr float kMaxSampleCoordinate = 4.0e18f;
+
+// The two indexes of one axis of a bilinear sample and their weights.
+struct AxisSample {
+  std::int64_t first = 0;
+  std::int64_t second = 0;
+  float firstWeight = 0;
+  float secondWeight = 0;
+};
+
+bool MakeAxisSample(float u, std::int64_t n, AxisSample& sample) {
+  if (!std::isfinite(u) || std::fabs(u) >= kMaxSampleCoordinate) return false;
+  const float t = std::trunc(u);
+  if (u >= 0) {
+    sample.firstWeight = 1 - (u - t);
+    sample.secondWeight = u - t;
+  } else {
+    sample.firstWeight = t - u;
+    sample.secondWeight = 1 - (t - u);
+  }
+  sample.first = WrapIndex(static_cast<std::int64_t>(t), n);
+  sample.second = sample.first + 1 < n ? sample.first + 1 : 0;
+  return true;
+}
+
+// Writes the bilinear sample of source at column u, row v into out; false, writing nothing,
+// when the point cannot be sampled (not finite, or too far away to wrap).
+bool SampleBilinear(const TRawBMP& source, float u, float v, Byte* out) {
+  AxisSample col, row;
+  if (!MakeAxisSample(u, source.Width(), col) || !MakeAxisSample(v, source.Height(), row)) return false;
+  const Byte* p00 = Pixel(source, col.first, row.first);
+  const Byte* p10 = Pixel(source, col.second, row.first);
+  const Byte* p01 = Pixel(source, col.first, row.second);
+  const Byte* p11 = Pixel(source, col.second, row.second);
+  const float w00 = col.firstWeight * row.firstWeight;
+  const float w10 = col.secondWeight * row.firstWeight;
+  const float w01 = col.firstWeight * row.secondWeight;
+  const float w11 = col.secondWeight * row.secondWeight;
+  Byte result[3];
+  for (int c = 0; c < 3; ++c) {
+    const float sum = p00[c] * w00 + p10[c] * w10 + p01[c] * w01 + p11[c] * w11;
+    result[c] = static_cast<Byte>(std::lrint(sum));
+  }
+  std::memcpy(out, result, 3);
+  return true;
+}
+
+// Sets target pixel (x, y) from the bilinear sample at (u, v); a point that cannot be sampled
+// keeps the source pixel of the same place.
+void PutSample(const TRawBMP& source, TRawBMP& target, int x, int y, float u, float v) {
+  if (!SampleBilinear(source, u, v, Pixel(target, x, y))) KeepSourcePixel(source, target, x, y);
+}
+
+// Index of a 16.16 fixed-point coordinate into a dimension of size n, wrapped.
+std::int64_t FixedIndex(std::int64_t u, std::int64_t n) {
+  if (u >= 0) {
+    const std::int64_t i = u >> 16;
+    return i > n - 1 ? i % n : i;
+  }
+  return n - (((-u) >> 16) % n) - 1;
+}
+
+std::int64_t RoundEven(double value) { return static_cast<std::int64_t>(std::nearbyint(value)); }
+
+}  // namespace
+
+void AdjustRgb(TRawBMP& bitmap, int red, int green, int blue) {
+  if (Empty(bitmap)) return;
+  ApplyTables(bitmap, OffsetTable(blue), OffsetTable(green), OffsetTable(red));
+}
+
+void AdjustContrast(TRawBMP& bitmap, int amount) {
+  if (Empty(bitmap)) return;
+  Table table;
+  for (int v = 0; v < 256; ++v) {
+    const std::int64_t d = std::int64_t{amount} * std::abs(128 - v) / 256;
+    table[v] = v < 127 ? ClampWide(v - d) : ClampWide(v + d);
+  }
+  ApplyTable(bitmap, table);
+}
+
+void AdjustLightness(TRawBMP& bitmap, int amount) {
+  if (Empty(bitmap)) return;
+  Table table;
+  const std::int64_t a = amount;
+  for (int v = 0; v < 256; ++v)
+    table[v] = a < 0 ? ClampWide(v - ((v * -a) >> 8)) : ClampWide(v + (((255 - v) * a) >> 8));
+  ApplyTable(bitmap, table);
+}
+
+void AdjustSaturation(TRawBMP& bitmap, int amount) {
+  if (Empty(bitmap)) return;
+  const std::int64_t a = std::max(amount, 0);
+  std::array<std::int64_t, 256> alpha;
+  for (int v = 0; v < 256; ++v) alpha[v] = (v * a) >> 8;
+  std::array<std::int64_t, 768> grey;
+  for (int s = 0; s < 768; ++s) grey[s] = s / 3 - alpha[s / 3];
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    Byte* p = bitmap.Rows()[y];
+    for (int x = 0; x < bitmap.Width(); ++x, p += 3) {
+      const std::int64_t g = grey[p[0] + p[1] + p[2]];
+      for (int c = 0; c < 3; ++c) p[c] = ClampWide(g + alpha[p[c]]);
+    }
+  }
+}
+
+void GrayscaleFilter(TRawBMP& bitmap) {
+  if (Empty(bitmap)) return;
+  std::array<Byte, 768> grey;
+  for (int s = 0; s < 768; ++s) grey[s] = static_cast<Byte>(s / 3);
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    Byte* p = bitmap.Rows()[y];
+    for (int x = 0; x < bitmap.Width(); ++x, p += 3) p[0] = p[1] = p[2] = grey[p[0] + p[1] + p[2]];
+  }
+}
+
+void InvertFilter(TRawBMP& bitmap) {
+  if (Empty(bitmap)) return;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    Byte* p = bitmap.Rows()[y];
+    for (int i = 0; i < 3 * bitmap.Width(); ++i) p[i] = static_cast<Byte>(~p[i]);
+  }
+}
+
+void FlipFilter(TRawBMP& bitmap) {
+  if (Empty(bitmap)) return;
+  const int w = bitmap.Width();
+  for (int y = 0; y < bitmap.Height(); ++y)
+    for (int i = 0; i <= (w - 1) / 2; ++i) std::swap_ranges(Pixel(bitmap, i, y), Pixel(bitmap, i, y) + 3, Pixel(bitmap, w - 1 - i, y));
+}
+
+void FlopFilter(TRawBMP& bitmap) {
+  if (Empty(bitmap)) return;
+  const int h = bitmap.Height();
+  const std::size_t bytes = 3 * static_cast<std::size_t>(bitmap.Width());
+  std::vector<Byte> buffer(bytes);
+  for (int i = 0; i <= (h - 1) / 2; ++i) {
+    Byte* a = bitmap.Rows()[i];
+    Byte* b = bitmap.Rows()[h - 1 - i];
+    std::memcpy(buffer.data(), a, bytes);
+    std::memmove(a, b, bytes);
+    std::memcpy(b, buffer.data(), bytes);
+  }
+}
+
+void ColorNoiseFilter(TRawBMP& bitmap, int amount) {
+  if (Empty(bitmap)) return;
+  const std::int64_t half = amount / 2;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    Byte* p = bitmap.Rows()[y];
+    for (int i = 0; i < 3 * bitmap.Width(); ++i) p[i] = ClampWide(Random(amount) + p[i] - half);
+  }
+}
+
+void MonoNoiseFilter(TRawBMP& bitmap, int amount) {
+  if (Empty(bitmap)) return;
+  const std::int64_t half = amount / 2;
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    Byte* p = bitmap.Rows()[y];
+    for (int x = 0; x < bitmap.Width(); ++x, p += 3) {
+      const std::int64_t n = Random(amount) - half;
+      for (int c = 0; c < 3; ++c) p[c] = ClampWide(p[c] + n);
+    }
+  }
+}
+
+void SplitBlurFilter(TRawBMP& bitmap, int amount) {
+  if (Empty(bitmap)) return;
+  const std::int64_t w = bitmap.Width(), h = bitmap.Height(), a = amount;
+  for (std::int64_t y = 0; y < h; ++y) {
+    const std::int64_t y1 = ClampIndex(y + a, h - 1), y2 = ClampIndex(y - a, h - 1);
+    for (std::int64_t x = 0; x < w; ++x) {
+      const std::int64_t x1 = ClampIndex(x + a, w - 1), x2 = ClampIndex(x - a, w - 1);
+      const Byte* p11 = Pixel(bitmap, x1, y1);
+      const Byte* p21 = Pixel(bitmap, x1, y2);
+      const Byte* p12 = Pixel(bitmap, x2, y1);
+      const Byte* p22 = Pixel(bitmap, x2, y2);
+      Byte* p = Pixel(bitmap, x, y);
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<Byte>((p11[c] + p21[c] + p12[c] + p22[c]) >> 2);
+    }
+  }
+}
+
+void GaussianBlurFilter(TRawBMP& bitmap, int amount) {
+  for (int i = 1; i <= amount; ++i) SplitBlurFilter(bitmap, i);
+}
+
+void SharpenFilter(TRawBMP& bitmap, int amount) {
+  if (Empty(bitmap)) return;
+  const std::int64_t w = bitmap.Width(), h = bitmap.Height(), a = amount;
+  for (std::int64_t y = 0; y < h; ++y) {
+    const std::int64_t rows[3] = {ClampIndex(y - a, h - 1), y, ClampIndex(y + a, h - 1)};
+    for (std::int64_t x = 0; x < w; ++x) {
+      const std::int64_t cols[3] = {ClampIndex(x - a, w - 1), x, ClampIndex(x + a, w - 1)};
+      Byte* centre = Pixel(bitmap, x, y);
+      for (int c = 0; c < 3; ++c) {
+        std::int64_t others = 0;
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j)
+            if (i != 1 || j != 1) others += Pixel(bitmap, cols[j], rows[i])[c];
+        const std::int64_t t = 256 * centre[c] - 16 * others;
+        centre[c] = ClampWide(t / 128);
+      }
+    }
+  }
+}
+
+void HShiftFilter(TRawBMP& bitmap, int amount) {
+  if (Empty(bitmap)) return;
+  const int h = bitmap.Height();
+  const std::size_t shift = static_cast<std::size_t>(WrapAmount(amount, h));
+  if (shift == 0) return;
+  // Memory runs from the top row down, so moving every row up by shift rows is a move of the
+  // memory toward its start, with the first shift rows wrapping to the end.
+  const std::size_t rowInc = static_cast<std::size_t>(bitmap.RowInc());
+  Byte* bits = bitmap.Bits();
+  std::vector<Byte> wrapped(bits, bits + shift * rowInc);
+  std::memmove(bits, bits + shift * rowInc, (h - shift) * rowInc);
+  std::memcpy(bits + (h - shift) * rowInc, wrapped.data(), wrapped.size());
+}
+
+void VShiftFilter(TRawBMP& bitmap, int amount) {
+  if (Empty(bitmap)) return;
+  const int w = bitmap.Width();
+  const std::size_t shift = static_cast<std::size_t>(WrapAmount(amount, w));
+  if (shift == 0) return;
+  const std::size_t bytes = 3 * static_cast<std::size_t>(w), moved = 3 * shift;
+  std::vector<Byte> buffer(bytes);
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    Byte* row = bitmap.Rows()[y];
+    std::memcpy(buffer.data(), row, bytes);
+    std::memcpy(row + moved, buffer.data(), bytes - moved);
+    std::memcpy(row, buffer.data() + bytes - moved, moved);
+  }
+}
+
+void SprayFilter(const TRawBMP& source, TRawBMP& target, int amount) {
+  MatchSize(source, target);
+  if (Empty(source)) return;
+  const std::int64_t w = source.Width(), h = source.Height();
+  for (std::int64_t i = 0; i < h; ++i)
+    for (std::int64_t j = 0; j < w; ++j) {
+      const std::int64_t r = Random(amount);
+      const std::int64_t x = ClampIndex(r + j - Random(2 * r), w - 1);
+      const std::int64_t y = ClampIndex(r + i - Random(2 * r), h - 1);
+      std::memmove(Pixel(target, j, i), Pixel(source, x, y), 3);
+    }
+}
+
+void EmbossFilter(TRawBMP& bitmap) {
+  const int w = bitmap.Width(), h = bitmap.Height();
+  if (w < 2 || h < 2) return;
+  Byte topNeighbour[3];
+  std::memcpy(topNeighbour, Pixel(bitmap, 1, h - 1), 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const Byte* n = y <= h - 3 ? Pixel(bitmap, std::min(x + 1, w - 1), y + 1)
+                      : y == h - 2 ? Pixel(bitmap, 1, h - 1)
+                                   : topNeighbour;
+      Byte* p = Pixel(bitmap, x, y);
+      for (int c = 0; c < 3; ++c) p[c] = static_cast<Byte>(((255 - n[c]) + p[c]) >> 1);
+    }
+}
+
+void MosaicFilter(TRawBMP& bitmap, int blockWidth, int blockHeight) {
+  if (Empty(bitmap) || blockWidth <= 0 || blockHeight <= 0) return;
+  const std::int64_t w = bitmap.Width(), h = bitmap.Height(), bw = blockWidth, bh = blockHeight;
+  const std::int64_t offsetX = bw / 2 + bw % 2, offsetY = bh / 2 + bh % 2;
+  // Each block's sample lies in it or in a block to its right or above, so every sample is
+  // read before its block is filled.
+  for (std::int64_t y0 = 0; y0 < h; y0 += bh)
+    for (std::int64_t x0 = 0; x0 < w; x0 += bw) {
+      Byte colour[3];
+      std::memcpy(colour, Pixel(bitmap, std::min(x0 + offsetX, w - 1), std::min(y0 + offsetY, h - 1)), 3);
+      for (std::int64_t y = y0; y < std::min(y0 + bh, h); ++y)
+        for (std::int64_t x = x0; x < std::min(x0 + bw, w); ++x) std::memcpy(Pixel(bitmap, x, y), colour, 3);
+    }
+}
+
+void RotateFilter(const TRawBMP& source, TRawBMP& target, int cx, int cy, double angle) {
+  if (Empty(source) || Empty(target)) return;
+  const std::int64_t sw = source.Width(), sh = source.Height();
+  if (!std::isfinite(angle)) {
+    source.CopyRect(target, 0, 0, source.Width(), source.Height(), 0, 0);
+    return;
+  }
+  const double theta = -angle * std::numbers::pi / 180;
+  const double s = std::sin(theta), c = std::cos(theta);
+  const std::int64_t s16 = RoundEven(s * 65536), c16 = RoundEven(c * 65536);
+  const int ox = (target.Width() - source.Width()) / 2, oy = (target.Height() - source.Height()) / 2;
+  for (int r = 0; r < target.Height(); ++r) {
+    const double dr = static_cast<double>(r) - cy;
+    const double negCx = -static_cast<double>(cx);
+    std::int64_t u = RoundEven((c * negCx + cx - s * dr - ox) * 65536);
+    std::int64_t v = RoundEven((s * negCx + cy + c * dr - oy) * 65536);
+    Byte* out = target.Rows()[r];
+    for (int x = 0; x < target.Width(); ++x, out += 3) {
+      std::memmove(out, Pixel(source, FixedIndex(u, sw), FixedIndex(v, sh)), 3);
+      u += c16;
+      v += s16;
+    }
+  }
+}
+
+void SmoothRotateFilter(const TRawBMP& source, TRawBMP& target, int cx, int cy, double angle) {
+  if (Empty(source) || Empty(target)) return;
+  const float theta = -static_cast<float>(angle) * std::numbers::pi_v<float> / 180.0f;
+  const float s = std::sin(theta), c = std::cos(theta);
+  const float fcx = static_cast<float>(cx), fcy = static_cast<float>(cy);
+  const float ox = static_cast<float>((target.Width() - source.Width()) / 2);
+  const float oy = static_cast<float>((target.Height() - source.Height()) / 2);
+  for (int r = 0; r < target.Height(); ++r)
+    for (int x = 0; x < target.Width(); ++x) {
+      const float dx = static_cast<float>(x) - fcx, dr = static_cast<float>(r) - fcy;
+      const float u = dx * c + fcx - dr * s - ox;
+      const float v = dx * s + fcy + dr * c - oy;
+      PutSample(source, target, x, r, u, v);
+    }
+}
+
+void FishEyeFilter(const TRawBMP& source, TRawBMP& target, double amount) {
+  MatchSize(source, target);
+  if (Empty(source)) return;
+  const float cx = static_cast<float>(source.Width()) / 2, cy = static_cast<float>(source.Height()) / 2;
+  const float radius = static_cast<float>(amount) * static_cast<float>(target.Width());
+  for (int y = 0; y < target.Height(); ++y)
+    for (int x = 0; x < target.Width(); ++x) {
+      const float dx = static_cast<float>(x) - cx, dy = static_cast<float>(y) - cy;
+      const float d = std::sqrt(dx * dx + dy * dy);
+      // At and beyond the radius the lens formula has no sample point.
+      if (!(d < radius)) {
+        KeepSourcePixel(source, target, x, y);
+        continue;
+      }
+      float u = cx, v = cy;
+      if (d != 0) {
+        const float k = (1 / (1 - d / radius) - 1) * (radius / 2);
+        u = cx + dx * k / d;
+        v = cy + dy * k / d;
+      }
+      PutSample(source, target, x, y, u, v);
+    }
+}
+
+float TwistAngleHelper(float dx, float dy) {
+  constexpr float kHalfPi = std::numbers::pi_v<float> / 2;
+  if (dx == 0) return dy > 0 ? kHalfPi : -kHalfPi;
+  const float angle = std::atan(dy / dx);
+  return dx < 0 ? angle + std::numbers::pi_v<float> : angle;
+}
+
+void TwistFilter(const TRawBMP& source, TRawBMP& target, int amount) {
+  MatchSize(source, target);
+  if (Empty(source)) return;
+  if (amount == 0) {
+    source.CopyRect(target, 0, 0, source.Width(), source.Height(), 0, 0);
+    return;
+  }
+  constexpr float kMinusHalfPi = -std::numbers::pi_v<float> / 2;
+  const int w = source.Width(), h = source.Height();
+  const float cx = static_cast<float>(w - 1) / 2, cy = static_cast<float>(h - 1) / 2;
+  const float diag = std::sqrt(static_cast<float>(w - 1) * (w - 1) + static_cast<float>(h - 1) * (h - 1));
+  const float colLimit = w > diag ? diag : static_cast<float>(w - 1);
+  const float rowLimit = h > diag ? diag : static_cast<float>(h - 1);
+  // Rounding the diagonal may pass the last column or row; the loops stop there.
+  const int lastCol = std::min<int>(static_cast<int>(std::nearbyint(colLimit)), w - 1);
+  const int lastRow = std::min<int>(static_cast<int>(std::nearbyint(rowLimit)), h - 1);
+  const float a = static_cast<float>(amount);
+  for (int y = 0; y <= lastRow; ++y)
+    for (int x = 0; x <= lastCol; ++x) {
+      const float dx = static_cast<float>(x) - cx, dy = static_cast<float>(y) - cy;
+      const float r = std::sqrt(dx * dx + dy * dy);
+      float u = cx, v = cy;
+      if (r != 0) {
+        const float theta = TwistAngleHelper(dx, dy) - r / a - kMinusHalfPi;
+        u = cx + r * std::cos(theta);
+        v = cy + r * std::sin(theta);
+      }
+      PutSample(source, target, x, y, u, v);
+    }
+}
+
+}  // namespace ravelo

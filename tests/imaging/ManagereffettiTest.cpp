@@ -1,0 +1,253 @@
+#include "imaging/Managereffetti.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/AtomicFile.h"
+#include "foundation/Exception.h"
+#include "foundation/Random.h"
+#include "foundation/Sharedmodule.h"
+#include "imaging/Effectfilters.h"
+#include "imaging/Effects.h"
+#include "tests/imaging/PixelModel.h"
+#include "tests/support/TempDir.h"
+
+namespace ravelo {
+namespace {
+
+using test::CopyBitmap;
+using test::FromBitmap;
+using test::GradientModel;
+using test::MakeGradient;
+using test::Model;
+using test::Rgb;
+using test::SamePixels;
+
+// Lens and chain lists loaded from files written into a user data folder of the test's own,
+// and the effects' error reports collected instead of shown.
+class NamedEffects : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FreeEffectLists();
+    SetUserDataDir(dir_.Path());
+    SetEffectErrorReporter([this](const std::string& text) { reports_.push_back(text); });
+  }
+  void TearDown() override {
+    FreeEffectLists();
+    SetEffectErrorReporter(nullptr);
+    SetUserDataDir("");
+  }
+  void UseRecipes(const std::string& lenses, const std::string& chains) {
+    dir_.Write("Effects/Lenses.eff", lenses);
+    dir_.Write("Effects/Chains.eff", chains);
+    LoadLenses();
+    LoadChains();
+  }
+  void UseShippedRecipes() {
+    std::string bytes;
+    for (const char* name : {"Lenses.eff", "Chains.eff"}) {
+      ASSERT_TRUE(ReadWholeFile(std::string(RAVELO_DATA_DIR) + "/Effects/" + name, bytes)) << name;
+      dir_.Write(std::string("Effects/") + name, bytes);
+    }
+    LoadLenses();
+    LoadChains();
+  }
+
+  // name applied with amount to a copy of the 7 x 5 gradient whose target starts dirty.
+  Model Run(const std::string& name, int amount) {
+    TRawBMP source, target;
+    MakeGradient(source, 7, 5);
+    target.SetSize(7, 5);
+    ApplyNamedEffect(target, source, name, amount);
+    return FromBitmap(target);
+  }
+
+  test::TempDir dir_;
+  std::vector<std::string> reports_;
+};
+
+Model Filtered(const std::function<void(TRawBMP&)>& filter) {
+  TRawBMP b;
+  MakeGradient(b, 7, 5);
+  filter(b);
+  return FromBitmap(b);
+}
+
+TEST_F(NamedEffects, EachNameRunsItsFilterAfreshFromTheSource) {
+  const struct {
+    const char* name;
+    int amount;
+    std::function<void(TRawBMP&)> filter;
+  } cases[] = {
+      {"GaussianBlur", 3, [](TRawBMP& b) { SplitBlurFilter(b, 1), SplitBlurFilter(b, 2), SplitBlurFilter(b, 3); }},
+      {"HShift", 2, [](TRawBMP& b) { HShiftFilter(b, 2); }},
+      {"VShift", 3, [](TRawBMP& b) { VShiftFilter(b, 3); }},
+      {"SplitBlur", 2, [](TRawBMP& b) { SplitBlurFilter(b, 2); }},
+      {"Sharpen", 1, [](TRawBMP& b) { SharpenFilter(b, 1); }},
+      {"Mosaic", 3, [](TRawBMP& b) { MosaicFilter(b, 3, 3); }},
+      {"MonoNoise", 30, [](TRawBMP& b) { MonoNoiseFilter(b, 30); }},
+      {"ColorNoise", 30, [](TRawBMP& b) { ColorNoiseFilter(b, 30); }},
+      {"FishEye", 2, [](TRawBMP& b) { TRawBMP s; CopyBitmap(b, s); FishEyeFilter(s, b, 2); }},
+      {"Spray", 2, [](TRawBMP& b) { TRawBMP s; CopyBitmap(b, s); SprayFilter(s, b, 2); }},
+      {"Twist", 4, [](TRawBMP& b) { TRawBMP s; CopyBitmap(b, s); TwistFilter(s, b, 4); }},
+      {"Grayscale", 1, GrayscaleFilter},
+      {"OilPaint", 3, [](TRawBMP& b) { MosaicFilter(b, 3, 3), SprayFilter(b, b, 3); }},
+      {"Fog", 2, [](TRawBMP& b) { MosaicFilter(b, 2, 2), SprayFilter(b, b, 2), GaussianBlurFilter(b, 2); }},
+      {"Emboss", 1, EmbossFilter},
+      // Names are compared with case; an unknown name only copies the source.
+      {"grayscale", 1, [](TRawBMP&) {}},
+      {"Mosaic", 0, [](TRawBMP&) {}},
+      {"Lens_", 0, [](TRawBMP&) {}},
+  };
+  for (const auto& c : cases) {
+    RandomSource::ForThisThread().Seed(11);
+    const Model expected = Filtered(c.filter);
+    RandomSource::ForThisThread().Seed(11);
+    EXPECT_TRUE(SamePixels(expected, Run(c.name, c.amount))) << c.name << " " << c.amount;
+  }
+}
+
+TEST_F(NamedEffects, AmountZeroLeavesTheTargetEqualToTheSource) {
+  UseRecipes("[Red]\r\nRed=A\r\n", "[Grey]\r\nGrayscale=True\r\n");
+  for (const char* name : {"Grayscale", "OilPaint", "Fog", "Emboss", "Lens_Red", "Chain_Grey"})
+    EXPECT_TRUE(SamePixels(GradientModel(7, 5), Run(name, 0))) << name;
+}
+
+TEST_F(NamedEffects, InvertFlipAndFlopAccumulateOnTheTarget) {
+  TRawBMP source, target;
+  MakeGradient(source, 7, 5);
+  MakeGradient(target, 7, 5);
+  // The amount slider moved 0 -> 1 -> 0 previews Invert twice.
+  ApplyNamedEffect(target, source, "Invert", 1);
+  EXPECT_FALSE(SamePixels(GradientModel(7, 5), FromBitmap(target)));
+  ApplyNamedEffect(target, source, "Invert", 0);
+  EXPECT_TRUE(SamePixels(GradientModel(7, 5), FromBitmap(target)));
+  ApplyNamedEffect(target, source, "Flop", 1);
+  ApplyNamedEffect(target, source, "Flop", 1);
+  EXPECT_TRUE(SamePixels(GradientModel(7, 5), FromBitmap(target)));
+}
+
+TEST_F(NamedEffects, APieceChangesOnlyItsRectangle) {
+  TRawBMP source, target, piece, pieceSource;
+  MakeGradient(source, 60, 30);
+  MakeGradient(target, 60, 30);
+  piece.SetSize(40, 10);
+  pieceSource.SetSize(40, 10);
+  source.CopyRect(pieceSource, 0, 0, 40, 10, 5, 7);
+  ApplyNamedEffect(target, source, &piece, 5, 7, &pieceSource, "Invert", 1);
+  ApplyNamedEffect(target, source, &piece, 5, 7, &pieceSource, "Grayscale", 1);
+  const Model before = GradientModel(60, 30), after = FromBitmap(target);
+  for (int y = 0; y < 30; ++y)
+    for (int x = 0; x < 60; ++x) {
+      const Rgb& p = before.at(x, y);
+      const int g = (p[0] + p[1] + p[2]) / 3;
+      const bool inside = x >= 5 && x < 45 && y >= 7 && y < 17;
+      ASSERT_EQ(after.at(x, y), (inside ? Rgb{g, g, g} : p)) << x << "," << y;
+    }
+}
+
+TEST_F(NamedEffects, LensOffsetsGreyAndAdjustmentsFollowTheRecipe) {
+  UseRecipes(
+      "[Red]\r\nRed=A*2\r\n"
+      "[GreyFirst]\r\nGrayscale=tRuE\r\nBlue=A\r\n"
+      "[NoContrast]\r\nContrast=\r\n"
+      "[ZeroContrast]\r\nContrast=0\r\n"
+      "[My lens]\r\nGreen=-A\r\n"
+      "[Unknown]\r\nRed=B+1\r\n",
+      "");
+  EXPECT_EQ(LensList()->Texts(),
+            (std::vector<std::string>{"Red", "GreyFirst", "NoContrast", "ZeroContrast", "Mylens", "Unknown"}));
+  auto expectEach = [&](const char* name, int amount, std::function<Rgb(Rgb)> f) {
+    Model expected = GradientModel(7, 5);
+    for (Rgb& p : expected.px) p = f(p);
+    EXPECT_TRUE(SamePixels(expected, Run(name, amount))) << name;
+  };
+  auto clamp = [](int v) { return std::clamp(v, 0, 255); };
+  expectEach("Lens_Red", 10, [&](Rgb p) { return Rgb{p[0], p[1], clamp(p[2] + 20)}; });
+  expectEach("Lens_GreyFirst", 7, [&](Rgb p) {
+    const int g = (p[0] + p[1] + p[2]) / 3;
+    return Rgb{clamp(g + 7), g, g};
+  });
+  expectEach("Lens_NoContrast", 50, [](Rgb p) { return p; });
+  expectEach("Lens_ZeroContrast", 50, [](Rgb p) { return p; });
+  expectEach("Lens_Mylens", 9, [&](Rgb p) { return Rgb{p[0], clamp(p[1] - 9), p[2]}; });
+  EXPECT_TRUE(reports_.empty());
+  // A name other than A fails: the offset is -1, after its report.
+  expectEach("Lens_Unknown", 9, [&](Rgb p) { return Rgb{p[0], p[1], clamp(p[2] - 1)}; });
+  EXPECT_EQ(reports_, std::vector<std::string>{"Expected expression. Position in string: 2"});
+}
+
+TEST_F(NamedEffects, ChainStepsRunInOrderWithTheirFormulas) {
+  UseRecipes("[Bright]\r\nRed=A\r\nGreen=A\r\nBlue=A\r\n",
+             "[Blocks]\r\nEffectCount=2\r\nEffect_0=Mosaic( A / 2 )\r\nEffect_1=Lens_Bright(A)\r\n"
+             "[Open]\r\nEffectCount=1\r\nEffect_0= Mosaic(A/2\r\n"
+             "[Bare]\r\nEffectCount=1\r\nEffect_0=Invert\r\n");
+  Model expected = Filtered([](TRawBMP& b) { MosaicFilter(b, 4, 4), AdjustRgb(b, 9, 9, 9); });
+  EXPECT_TRUE(SamePixels(expected, Run("Chain_Blocks", 9)));
+  EXPECT_TRUE(SamePixels(Filtered([](TRawBMP& b) { MosaicFilter(b, 4, 4); }), Run("Chain_Open", 9)));
+  EXPECT_TRUE(reports_.empty());
+  // A step without "(" has no formula: code 3 at position 1, and nothing is applied.
+  EXPECT_TRUE(SamePixels(GradientModel(7, 5), Run("Chain_Bare", 9)));
+  EXPECT_EQ(reports_, std::vector<std::string>{"Expected expression. Position in string: 1"});
+}
+
+TEST_F(NamedEffects, AChainThatReachesItselfIsCutAndReportedOnce) {
+  UseRecipes("", "[Loop]\r\nEffectCount=3\r\nEffect_0=Invert(1)\r\nEffect_1=Chain_Loop(A)\r\nEffect_2=Chain_Loop(A)\r\n"
+                  "[Ping]\r\nEffectCount=2\r\nEffect_0=Chain_Pong(A)\r\nEffect_1=Flip(1)\r\n"
+                  "[Pong]\r\nEffectCount=2\r\nEffect_0=Invert(1)\r\nEffect_1=Chain_Ping(A)\r\n");
+  EXPECT_TRUE(SamePixels(Filtered(InvertFilter), Run("Chain_Loop", 1)));
+  ASSERT_EQ(reports_.size(), 1u);
+  EXPECT_NE(reports_[0].find("Chain_Loop"), std::string::npos);
+  reports_.clear();
+  EXPECT_TRUE(SamePixels(Filtered([](TRawBMP& b) { InvertFilter(b), FlipFilter(b); }), Run("Chain_Ping", 1)));
+  EXPECT_EQ(reports_.size(), 1u);
+  // The next application reports again.
+  Run("Chain_Loop", 1);
+  EXPECT_EQ(reports_.size(), 2u);
+}
+
+TEST_F(NamedEffects, AMissingLensOrChainRaisesTheListIndexError) {
+  UseRecipes("[Red]\r\nRed=A\r\n", "");
+  EXPECT_THROW(Run("Lens_Blue", 5), Exception);
+  EXPECT_THROW(Run("Chain_Red", 5), Exception);
+  EXPECT_NO_THROW(Run("Lens_red", 5));  // list names compare without case
+}
+
+TEST_F(NamedEffects, TheShippedLensesAndChainsLoadAndApply) {
+  UseShippedRecipes();
+  EXPECT_EQ(LensList()->Texts(),
+            (std::vector<std::string>{"Seppia", "Notte", "Caldo", "Freddo", "Biancoenero", "Vivace"}));
+  EXPECT_EQ(ChainList()->Texts(),
+            (std::vector<std::string>{"Vecchiafoto", "Acquerello", "Sogno", "Rilievo", "Vortice"}));
+  const TEffects& seppia = *static_cast<TEffects*>(LensList()->Object(0));
+  EXPECT_TRUE(seppia.Grayscale);
+  EXPECT_EQ(seppia.Blue, "-A/2");
+  EXPECT_EQ(static_cast<TEffects*>(ChainList()->Object(1))->Steps.Texts(),
+            (std::vector<std::string>{"OilPaint(A/20+2)", "GaussianBlur(1)", "Lens_Vivace(A)"}));
+
+  // Seppia with 40: grey, then red + 40, green + 20, blue - 20.
+  Model expected = GradientModel(7, 5);
+  for (Rgb& p : expected.px) {
+    const int g = (p[0] + p[1] + p[2]) / 3;
+    p = {std::max(g - 20, 0), std::min(g + 20, 255), std::min(g + 40, 255)};
+  }
+  EXPECT_TRUE(SamePixels(expected, Run("Lens_Seppia", 40)));
+  for (int i = 0; i < LensList()->Count(); ++i) Run("Lens_" + (*LensList())[i], 50);
+  for (int i = 0; i < ChainList()->Count(); ++i) {
+    const Model out = Run("Chain_" + (*ChainList())[i], 50);
+    EXPECT_FALSE(SamePixels(GradientModel(7, 5), out)) << (*ChainList())[i];
+  }
+  EXPECT_TRUE(reports_.empty()) << reports_.front();
+}
+
+TEST_F(NamedEffects, AHugeStepCountInADamagedFileCostsNothing) {
+  UseRecipes("", "[Big]\r\nEffectCount=2147483647\r\neffect_1=Invert(1)\r\nEffect_01=Flip(1)\r\nEffect_0=\r\n");
+  const TEffects& big = *static_cast<TEffects*>(ChainList()->Object(0));
+  EXPECT_EQ(big.Steps.Texts(), (std::vector<std::string>{"", "Invert(1)"}));
+}
+
+}  // namespace
+}  // namespace ravelo
