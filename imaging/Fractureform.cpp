@@ -89,6 +89,6 @@ std::unique_ptr<TFracture> TFormFracture::Execute() {
   return result;
 }
 
-TFormFracture* CreateFormFracture() { return CreateModalForm<TFormFracture>(); }
+TFormFracture* CreateFormFracture() { return CreateForm<TFormFracture>(); }
 
 }  // namespace ravelo

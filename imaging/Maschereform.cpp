@@ -144,6 +144,6 @@ std::string TFormMaschere::Execute() {
   return path;
 }
 
-TFormMaschere* CreateFormMaschere() { return CreateModalForm<TFormMaschere>(); }
+TFormMaschere* CreateFormMaschere() { return CreateForm<TFormMaschere>(); }
 
 }  // namespace ravelo
