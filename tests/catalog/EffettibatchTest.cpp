@@ -24,7 +24,6 @@ namespace fs = std::filesystem;
 class BatchEffects : public test::CatalogFixture {
  protected:
   BatchEffects() {
-    SetProgressTray({[this](const std::string& hint) { hints.push_back(hint); }, {}});
     for (int n : {0, 1, 2, 3}) {
       QImage picture(30, 20, QImage::Format_RGB32);
       picture.fill(QColor(10 * n, 100, 200));
@@ -39,8 +38,6 @@ class BatchEffects : public test::CatalogFixture {
     }
     DC->SaveCatalog();  // as the starter does
   }
-  ~BatchEffects() override { SetProgressTray({}); }
-
   std::unique_ptr<TEffettiBatchThread> Job(const std::string& effect) {
     auto job = std::make_unique<TEffettiBatchThread>(ScreensDatPath(), true, &written, ExtraDatPath());
     job->EffectName = effect;
@@ -55,11 +52,9 @@ class BatchEffects : public test::CatalogFixture {
     EXPECT_TRUE(DC->TblScreens->Locate("ImgIndex", TVariant(n), 0));
     return DC->TblScreens->FieldByName("Path")->AsString();
   }
-  bool Hinted(const std::string& text) const { return std::find(hints.begin(), hints.end(), text) != hints.end(); }
-
   test::BoxRecorder boxes;
+  test::TrayRecorder tray;
   TStringList written;
-  std::vector<std::string> hints;
 };
 
 TEST_F(BatchEffects, InPlaceReplacesTheCapturesAndTheirPaths) {
@@ -68,7 +63,7 @@ TEST_F(BatchEffects, InPlaceReplacesTheCapturesAndTheirPaths) {
   test::RunDriven(std::move(job), false);
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(written.Count(), 2);
-  EXPECT_TRUE(Hinted("Operazione in corso: Esportazione immagine 3/3"));
+  EXPECT_TRUE(tray.Hinted("Operazione in corso: Esportazione immagine 3/3"));
   for (int n : {0, 3}) {
     const std::string now = ScreensFolder() + "Capture_" + std::to_string(n) + ".BMP";
     EXPECT_EQ(PathOf(n), now);
@@ -99,7 +94,7 @@ TEST_F(BatchEffects, IntoAFolderWritesNamedPngFilesAndLeavesTheCatalog) {
   EXPECT_FALSE(fs::exists(home_.Path() + "out/torn/Img_1.PNG"));
   EXPECT_EQ(written.Count(), 2);
   EXPECT_EQ(PathOf(0), ScreensFolder() + "Capture_0.bmp");
-  EXPECT_TRUE(Hinted("Operazione in corso: Esportazione immagine 3/3"));
+  EXPECT_TRUE(tray.Hinted("Operazione in corso: Esportazione immagine 3/3"));
 }
 
 TEST_F(BatchEffects, MissingMaskEndsWithOneErrorBeforeAnyFileIsWritten) {
