@@ -124,6 +124,6 @@ void TFormAmountEffetto::BtnConfermaClick() {
   done(QDialog::Accepted);
 }
 
-TFormAmountEffetto* CreateFormAmountEffetto() { return CreateModalForm<TFormAmountEffetto>(); }
+TFormAmountEffetto* CreateFormAmountEffetto() { return CreateForm<TFormAmountEffetto>(); }
 
 }  // namespace ravelo

@@ -107,6 +107,6 @@ void TFormAmountRotazione::BtnAnnullaClick() {
   done(QDialog::Rejected);
 }
 
-TFormAmountRotazione* CreateFormAmountRotazione() { return CreateModalForm<TFormAmountRotazione>(); }
+TFormAmountRotazione* CreateFormAmountRotazione() { return CreateForm<TFormAmountRotazione>(); }
 
 }  // namespace ravelo

@@ -172,6 +172,6 @@ void TFormBrush::BtnSalvaClick() {
   done(QDialog::Accepted);
 }
 
-TFormBrush* CreateFormBrush() { return CreateModalForm<TFormBrush>(); }
+TFormBrush* CreateFormBrush() { return CreateForm<TFormBrush>(); }
 
 }  // namespace ravelo
