@@ -9,6 +9,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "catalog/Formparts.h"
 #include "foundation/ProductInfo.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
@@ -22,21 +23,9 @@ namespace {
 
 QString Q(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
-QFrame* Panel(QWidget* parent, const char* name) {
-  auto* panel = new QFrame(parent);
-  panel->setObjectName(name);
-  return panel;
-}
-
-QLabel* Label(QWidget* parent, const char* name, const QString& caption) {
-  auto* label = new QLabel(caption, parent);
-  label->setObjectName(name);
-  return label;
-}
-
 // A link label: blue underlined text with the hand cursor, opened by the desktop on a click.
 QLabel* UrlLabel(QWidget* parent, const char* name, const QString& caption, const QString& link) {
-  auto* label = Label(parent, name, QStringLiteral("<a href=\"%1\">%2</a>").arg(link.toHtmlEscaped(), caption.toHtmlEscaped()));
+  auto* label = NamedLabel(parent, name, QStringLiteral("<a href=\"%1\">%2</a>").arg(link.toHtmlEscaped(), caption.toHtmlEscaped()));
   label->setTextFormat(Qt::RichText);
   label->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
   label->setCursor(Qt::PointingHandCursor);
@@ -46,10 +35,7 @@ QLabel* UrlLabel(QWidget* parent, const char* name, const QString& caption, cons
 }
 
 QToolButton* FlatButton(QWidget* parent, const char* name, const QString& hint) {
-  auto* button = new QToolButton(parent);
-  button->setObjectName(name);
-  button->setToolTip(hint);
-  button->setAutoRaise(true);
+  QToolButton* button = NamedToolButton(parent, name, QString(), hint);
   button->setFixedSize(26, 25);
   return button;
 }
@@ -107,13 +93,13 @@ TFormAboutBox::TFormAboutBox(QWidget* owner) : TModalForm(owner) {
   setObjectName("FormAboutBox");
   setWindowTitle(QStringLiteral("Autore"));
 
-  auto* panel1 = Panel(this, "Panel1");
-  auto* panel4 = Panel(panel1, "Panel4");
+  auto* panel1 = NamedFrame(this, "Panel1");
+  auto* panel4 = NamedFrame(panel1, "Panel4");
   panel4->setFixedHeight(99);
-  auto* panel2 = Panel(panel4, "Panel2");
+  auto* panel2 = NamedFrame(panel4, "Panel2");
   panel2->setFixedSize(140, 89);
   panel2->setFrameShape(QFrame::StyledPanel);
-  auto* image1 = Label(panel2, "Image1", QString());
+  auto* image1 = NamedLabel(panel2, "Image1", QString());
   image1->setAlignment(Qt::AlignCenter);
   image1->setPixmap(GetPngImage("Logo"));
   (new QVBoxLayout(panel2))->addWidget(image1);
@@ -124,7 +110,7 @@ TFormAboutBox::TFormAboutBox(QWidget* owner) : TModalForm(owner) {
   row4->addWidget(panel2);
   row4->addWidget(crediti_);
 
-  auto* panel6 = Panel(panel1, "Panel6");
+  auto* panel6 = NamedFrame(panel1, "Panel6");
   panel6->setFixedHeight(37);
   btnWWW_ = FlatButton(panel6, "BtnWWW", QStringLiteral("Visita il sito  web di Ravelo"));
   btnForum_ = FlatButton(panel6, "BtnForum", QStringLiteral("Visita il forum di Morvanta"));
@@ -137,11 +123,11 @@ TFormAboutBox::TFormAboutBox(QWidget* owner) : TModalForm(owner) {
   connect(btnForum_, &QToolButton::clicked, this, &TFormAboutBox::BtnForumClick);
   connect(btnFacebook_, &QToolButton::clicked, this, &TFormAboutBox::BtnFacebookClick);
 
-  auto* panel5 = Panel(panel1, "Panel5");
+  auto* panel5 = NamedFrame(panel1, "Panel5");
   auto* column5 = new QVBoxLayout(panel5);
-  column5->addWidget(Label(panel5, "Label1", QStringLiteral("Per eventuali segnalazioni scrivere a:")));
+  column5->addWidget(NamedLabel(panel5, "Label1", QStringLiteral("Per eventuali segnalazioni scrivere a:")));
   column5->addWidget(UrlLabel(panel5, "IndirizzoWeb", Q(kContactAddress), "mailto:" + Q(kContactAddress)));
-  column5->addWidget(Label(panel5, "Label2",
+  column5->addWidget(NamedLabel(panel5, "Label2",
                            QStringLiteral("Se si desidera fare una donazione, fare riferimento\r\n"
                                           "all'indirizzo web sotto riportato, cliccando sull'icona \r\n"
                                           "'Donate', in baso a sinistra nella pagina visualizzata.")));
@@ -154,7 +140,7 @@ TFormAboutBox::TFormAboutBox(QWidget* owner) : TModalForm(owner) {
   column1->addWidget(panel6);
   column1->addWidget(panel5, 1);
 
-  auto* panel3 = Panel(this, "Panel3");
+  auto* panel3 = NamedFrame(this, "Panel3");
   panel3->setFixedHeight(33);
   okButton_ = new QPushButton(QStringLiteral("OK"), panel3);
   okButton_->setObjectName("OKButton");

@@ -75,12 +75,10 @@ void SetAllSelected(TDataSet& screens, bool value) {
   }
 }
 
-bool ToggleSelected(TDataSet& screens, int n, bool& newValue) {
+bool SetImageSelected(TDataSet& screens, int n, bool value) {
   if (!LocateImageRow(screens, n)) return false;
-  TField* selected = screens.FieldByName("Selected");
-  newValue = !selected->AsBoolean();
   screens.Edit();
-  selected->SetAsBoolean(newValue);
+  screens.FieldByName("Selected")->SetAsBoolean(value);
   screens.Post();
   return true;
 }

@@ -60,8 +60,8 @@ std::vector<TStripRow> StripPageIndices(TDataSet& screens, int first, int count,
 
 // Sets Selected on every row to value, first row to last.
 void SetAllSelected(TDataSet& screens, bool value);
-// Inverts Selected of the row of n; false when there is no such row.
-bool ToggleSelected(TDataSet& screens, int n, bool& newValue);
+// Sets Selected of the row of n; false when there is no such row.
+bool SetImageSelected(TDataSet& screens, int n, bool value);
 
 // Deletes the capture n: its image file, thumbnail and annotation layer (missing files are
 // ignored, and a file outside the capture folder is never touched), its TblScreens row and

@@ -76,12 +76,7 @@ class StripCatalog : public CatalogFixture {
     return indices;
   }
 
-  void Check(int n) {
-    ASSERT_TRUE(LocateImageRow(*DC->TblScreens, n));
-    DC->TblScreens->Edit();
-    DC->TblScreens->FieldByName("Selected")->SetAsBoolean(true);
-    DC->TblScreens->Post();
-  }
+  void Check(int n) { ASSERT_TRUE(SetImageSelected(*DC->TblScreens, n, true)); }
 };
 
 TEST_F(StripCatalog, PageSkipsDeletedCapturesAndStopsAtTheLast) {
@@ -145,12 +140,10 @@ TEST_F(StripCatalog, CheckingAllAndOneRow) {
   SetAllSelected(*DC->TblScreens, true);
   for (DC->TblScreens->First(); !DC->TblScreens->Eof(); DC->TblScreens->Next())
     EXPECT_TRUE(DC->TblScreens->FieldByName("Selected")->AsBoolean());
-  bool value = true;
-  ASSERT_TRUE(ToggleSelected(*DC->TblScreens, 1, value));
-  EXPECT_FALSE(value);
+  ASSERT_TRUE(SetImageSelected(*DC->TblScreens, 1, false));
   ASSERT_TRUE(LocateImageRow(*DC->TblScreens, 1));
   EXPECT_FALSE(DC->TblScreens->FieldByName("Selected")->AsBoolean());
-  EXPECT_FALSE(ToggleSelected(*DC->TblScreens, 9, value));
+  EXPECT_FALSE(SetImageSelected(*DC->TblScreens, 9, true));
 }
 
 }  // namespace
