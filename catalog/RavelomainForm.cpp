@@ -148,7 +148,23 @@ void TFormRaveloMain::CreateComponents() {
 
   CreateStatusBar();
   CreateTray();
+  SetButtonPictures();
   resize(829, 548);
+}
+
+void TFormRaveloMain::SetButtonPictures() {
+  // Each button shows "pics/<its name>.png" when there is one; the toolbars below the strip and
+  // the viewer then show the picture alone, the caption staying in its hint.
+  for (QToolButton* button : findChildren<QToolButton*>()) {
+    const QPixmap picture = GetPngImage(button->objectName().toStdString());
+    if (picture.isNull()) continue;
+    button->setIcon(picture);
+    const QWidget* bar = button->parentWidget();
+    if (bar == PulsantiAnteprime || bar == PulsantiImmagine)
+      button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    else if (bar != PulsantiPrincipali)
+      button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  }
 }
 
 void TFormRaveloMain::CreateMainMenu() {

@@ -282,7 +282,7 @@ TEST_F(MainWindow, CheckAllChecksEveryRowUntilAllAreChecked) {
 }
 
 TEST_F(MainWindow, CloseSavesTheCatalogAndARestartShowsTheSameState) {
-  MakeCatalog(30);
+  MakeCatalog(1000);
   Open();
   ClickRow(3);
   window->EditS_Chiavi->setText("kept");
@@ -304,12 +304,19 @@ TEST_F(MainWindow, CloseSavesTheCatalogAndARestartShowsTheSameState) {
   DC = dc_.get();
   Settle();
   Open();
-  EXPECT_EQ(window->HighestIndex, 29);
-  EXPECT_EQ(DC->TblScreens->RecordCount(), 29);
+  EXPECT_EQ(window->HighestIndex, 999);
+  EXPECT_EQ(DC->TblScreens->RecordCount(), 999);
   EXPECT_FALSE(LocateImageRow(*DC->TblScreens, 4));
   ASSERT_TRUE(LocateImageRow(*DC->TblScreens, 5));
   EXPECT_TRUE(DC->TblScreens->FieldByName("Selected")->AsBoolean());
-  window->ShowCatalogImage(3);
+  window->ShowCatalogImage(500);
+  TFormRicercaChiave search(*DC->TblExtra, [this](int n) { window->ShowCatalogImage(n); }, window.get());
+  search.EditChiavi()->setText("kept");
+  search.ChkCaseSensitive()->setChecked(true);
+  EXPECT_FALSE(search.BtnProssimoClick()) << "the search goes forward from the capture on display";
+  window->BtnPrimoClick();
+  EXPECT_TRUE(search.BtnProssimoClick());
+  EXPECT_EQ(window->CurrentIndex, 3);
   EXPECT_EQ(window->EditS_Chiavi->text(), QStringLiteral("kept"));
   EXPECT_EQ(window->EditS_Titolo->text(), QStringLiteral("typed before closing"));
 }
