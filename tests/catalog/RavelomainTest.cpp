@@ -79,9 +79,9 @@ class MainWindow : public test::CatalogFixture {
     return window->Anteprime->findChild<TFlatPanel*>(QStringLiteral("PnlPreview_%1").arg(n), Qt::FindDirectChildrenOnly);
   }
 
-  static void Press(QWidget* control) {
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), control->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+  static void Press(QWidget* control, QEvent::Type type = QEvent::MouseButtonPress) {
+    QMouseEvent press(type, QPointF(2, 2), control->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(control, &press);
   }
 
@@ -273,7 +273,12 @@ TEST_F(MainWindow, DeleteRemovesTheCheckedCapturesAndTheirFiles) {
 TEST_F(MainWindow, CheckAllChecksEveryRowUntilAllAreChecked) {
   MakeCatalog(6);
   Open();
-  CheckRow(1);
+  // A click on a check box checks its capture without showing it.
+  TSelectablePaintBox* box = Row(1)->findChild<TSelectablePaintBox*>();
+  Press(box);
+  Press(box, QEvent::MouseButtonRelease);
+  EXPECT_TRUE(box->Selected());
+  EXPECT_EQ(window->CurrentIndex, -1);
   window->BtnCheckAllClick();
   EXPECT_EQ(CreateScreensSummary(*DC->TblScreens)->SelectedCount, 6);
   EXPECT_TRUE(Row(0)->findChild<TSelectablePaintBox*>()->Selected());
