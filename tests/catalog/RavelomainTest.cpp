@@ -148,6 +148,20 @@ TEST_F(MainWindow, StripPagesThroughAThousandCaptures) {
   EXPECT_EQ(window->FirstVisibleIndex, 0);
 }
 
+TEST_F(MainWindow, ThumbnailSizeMenuChangesTheRows) {
+  MakeCatalog(40);
+  Open();
+  const auto item = [this](const char* name) { return window->findChild<QAction*>(name, Qt::FindDirectChildrenOnly); };
+  item("PopDimAnteprima128")->trigger();
+  EXPECT_EQ(ProgramSettings.DimAnteprime, 128);
+  EXPECT_EQ(window->StripRowsPerPage(), StripRowsPerPage(window->Anteprime->height(), 128));
+  EXPECT_EQ(window->StripEntries.size(), static_cast<std::size_t>(window->StripRowsPerPage()));
+  EXPECT_EQ(Row(0)->height(), 138);
+  item("PopNascondiAnteprime")->trigger();
+  EXPECT_EQ(ProgramSettings.DimAnteprime, 0);
+  EXPECT_EQ(Row(0)->height(), 40);
+}
+
 TEST_F(MainWindow, EmptyCatalogShowsNothing) {
   Open();
   EXPECT_EQ(window->HighestIndex, -1);
