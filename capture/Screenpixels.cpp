@@ -1,0 +1,47 @@
+#include "capture/Screenpixels.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "platform/ScreenSource.h"
+
+namespace ravelo {
+namespace {
+
+platform::ScreenSource& Screen() {
+  static const std::unique_ptr<platform::ScreenSource> source = platform::CreateX11ScreenSource();
+  return *source;
+}
+
+}  // namespace
+
+std::unique_ptr<TRawBMP> GrabScreenBitmap(const QRect& rect) {
+  auto bitmap = std::make_unique<TRawBMP>();
+  if (rect.isEmpty()) return bitmap;
+  bitmap->SetSize(rect.width(), rect.height());
+  const platform::Bgr24Target target{bitmap->Bits(), bitmap->Width(), bitmap->Height(),
+                                     bitmap->RowInc()};
+  if (!Screen().Grab(rect.topLeft(), target)) return nullptr;
+  return bitmap;
+}
+
+std::unique_ptr<TRawBMP> CutBitmap(const TRawBMP& source, const QRect& part) {
+  auto bitmap = std::make_unique<TRawBMP>();
+  if (part.isEmpty()) return bitmap;
+  bitmap->SetSize(part.width(), part.height());
+  // Row-table coordinates count from the bottom.
+  source.CopyRect(*bitmap, 0, 0, part.width(), part.height(), part.x(),
+                  source.Height() - part.y() - part.height());
+  return bitmap;
+}
+
+QRect NormalizeRect(QPoint a, QPoint b) {
+  return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
+               QSize(std::abs(a.x() - b.x()), std::abs(a.y() - b.y())));
+}
+
+QRect NormalizeRect(const QRect& rect) {
+  return NormalizeRect(rect.topLeft(), rect.topLeft() + QPoint(rect.width(), rect.height()));
+}
+
+}  // namespace ravelo
