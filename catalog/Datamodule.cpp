@@ -1,20 +1,195 @@
 #include "catalog/Datamodule.h"
 
+#include <exception>
 #include <string>
 
+#include "catalog/Classiappoggio.h"
+#include "catalog/Percorsi.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/Configurazione.h"
 #include "foundation/ProductInfo.h"
 #include "foundation/Settings.h"
+#include "foundation/Sharedmodule.h"
+#include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportmsg.h"
+#include "foundation/Windows1252.h"
 
 namespace ravelo {
 
 TDC* DC = nullptr;
 
-TDC::TDC() {
-  SetApplicationTitle(std::string(kProductWord) + " " + std::string(kVersion));
-  InitSettings();
+// ---------------------------------------------------------------------------------------------
+// Catalog tables
+
+TCatalogTable::TCatalogTable(const std::string& name, std::vector<TCatalogField> fields)
+    : declared_(std::move(fields)) {
+  SetName(name);
+  SetAttachedAutoRefresh(true);
+  SetAttachMaxCount(1);
+  SetPersistentBackup(false);
+  SetProgressFlags(ProgressCode(mtpcLoad) | ProgressCode(mtpcSave) | ProgressCode(mtpcCopy));
+  SetLanguageID(0);
+  SetSortID(0);
+  SetSubLanguageID(1);
+  SetLocaleID(1024);
+  CreateDeclaredFields();
+  Open();
 }
 
-TDC::~TDC() = default;
+void TCatalogTable::CreateDeclaredFields() {
+  for (const TCatalogField& declared : declared_) {
+    auto* field = new TField(this, declared.name, declared.type, declared.size);
+    field->SetName(declared.component);
+  }
+}
+
+std::string TCatalogTable::MissingField() const {
+  for (const TCatalogField& declared : declared_) {
+    const TField* field = FindField(declared.name);
+    if (!field || field->DataType() != declared.type || field->FieldKind() != fkData) return declared.name;
+  }
+  return {};
+}
+
+void TCatalogTable::ResetStructure() {
+  Close();
+  DestroyIndexes();
+  IndexDefs().Clear();
+  FieldDefs().Clear();
+  DeleteTable();
+  CreateDeclaredFields();
+  Open();
+}
+
+void TCatalogTable::InternalLoadFromStreamViaFormat(TStream& stream, TzorCustomStreamFormat* format) {
+  TzorMemTable::InternalLoadFromStreamViaFormat(stream, format);
+  const std::string missing = MissingField();
+  if (missing.empty()) return;
+  ResetStructure();
+  throw EMemTableError(Name() + ": Field '" + missing + "' not found");
+}
+
+const std::vector<TCatalogField>& ScreensFields() {
+  static const std::vector<TCatalogField> fields = {
+      {"ImgIndex", ftInteger, 0, "TblScreensImgIndex"}, {"Date", ftDateTime, 0, "TblScreensDate"},
+      {"Path", ftString, 1024, "TblScreensPath"},       {"CursorX", ftInteger, 0, "TblScreensCursorX"},
+      {"CursorY", ftInteger, 0, "TblScreensCursorY"},   {"CursorID", ftInteger, 0, "TblScreensCursorID"},
+      {"Width", ftInteger, 0, "TblScreensWidth"},       {"Height", ftInteger, 0, "TblScreensHeight"},
+      {"Selected", ftBoolean, 0, "TblScreensSelected"}};
+  return fields;
+}
+
+const std::vector<TCatalogField>& ExtraFields() {
+  static const std::vector<TCatalogField> fields = {{"ImgIndex", ftInteger, 0, "IntegerField3"},
+                                                    {"Keys", ftString, 256, "StringField6"},
+                                                    {"Title", ftString, 256, "TblExtraTitle"},
+                                                    {"Text", ftString, 4096, "StringField7"}};
+  return fields;
+}
+
+std::unique_ptr<TCatalogTable> CreateScreensTable() {
+  return std::make_unique<TCatalogTable>("TblScreens", ScreensFields());
+}
+
+std::unique_ptr<TCatalogTable> CreateExtraTable() { return std::make_unique<TCatalogTable>("TblExtra", ExtraFields()); }
+
+std::unique_ptr<TzorBinaryStreamFormat> CreateCatalogFormat() {
+  auto format = std::make_unique<TzorBinaryStreamFormat>();
+  format->SetName("SaveFormat");
+  format->SetBufferSize(16384);
+  format->SetFlags(sfSaveUsingIndex | sfSaveData | sfLoadData | sfSaveCalculated | sfLoadCalculated |
+                   sfSaveNonVisible | sfLoadNonVisible | sfSaveBlobs | sfLoadBlobs | sfSaveDef | sfLoadDef |
+                   sfSaveIndexDef | sfLoadIndexDef | sfSaveFiltered | sfSaveIgnoreRange | sfSaveIgnoreMasterDetail |
+                   sfSaveFieldKind | sfLoadFromStart);
+  return format;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The data module
+
+TDC::TDC() : SaveFormat(CreateCatalogFormat()), TblScreens(CreateScreensTable()), TblExtra(CreateExtraTable()) {
+  SetApplicationTitle(std::string(kProductWord) + " " + std::string(kVersion));
+  InitSettings();
+  WriteReportList();
+}
+
+TDC::~TDC() { FreeSharedConfig(); }
+
+namespace {
+
+// Loads one table when its file exists; a failure is shown and leaves the table empty.
+bool LoadTable(TCatalogTable& table, const std::string& path, TzorCustomStreamFormat* format) {
+  if (!FileExists(path)) return true;
+  try {
+    table.LoadFromFileViaFormat(path, format);
+    return true;
+  } catch (const std::exception& e) {
+    ShowErrorMessage(TranslateFormat("Messages.CatalogoIllegibile", "Impossibile caricare il catalogo \"{0}\": {1}",
+                                     {path, e.what()}),
+                     Translate("Messages.TtlErrore", "Errore"));
+    return false;
+  }
+}
+
+}  // namespace
+
+bool TDC::LoadCatalog() {
+  const bool screens = LoadTable(*TblScreens, ScreensDatPath(), SaveFormat.get());
+  const bool extra = LoadTable(*TblExtra, ExtraDatPath(), SaveFormat.get());
+  TblScreens->SortOn("ImgIndex", TblScreens->SortOptions());
+  TblExtra->SortOn("ImgIndex", TblExtra->SortOptions());
+  return screens && extra;
+}
+
+void TDC::SaveScreensTable() { TblScreens->SaveToFileViaFormat(ScreensDatPath(), SaveFormat.get()); }
+
+void TDC::SaveExtraTable() { TblExtra->SaveToFileViaFormat(ExtraDatPath(), SaveFormat.get()); }
+
+void TDC::SaveCatalog() {
+  std::exception_ptr failure;
+  for (void (TDC::*save)() : {&TDC::SaveScreensTable, &TDC::SaveExtraTable}) {
+    try {
+      (this->*save)();
+    } catch (...) {
+      if (!failure) failure = std::current_exception();
+    }
+  }
+  if (failure) std::rethrow_exception(failure);
+}
+
+int TDC::HighestImageIndex() {
+  if (TblScreens->IsEmpty()) return -1;
+  TblScreens->Last();
+  return TblScreens->FieldByName("ImgIndex")->AsInteger();
+}
+
+void TDC::WriteReportList() {
+  const std::string target = UserConfig()->GetConfigFolder() + "ReportPdf.lst";
+  std::string text = "\r\n";
+  const TStringList reports = ListFiles(UserSubFolder("Report") + "*.scm");
+  for (int i = 0; i < reports.Count(); ++i) text += FileNameWithoutExt(reports[i]) + "\r\n";
+  if (!WriteFileAtomically(target, EncodeWindows1252(text))) ShowAppError("Cannot create file " + target);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Catalog helpers
+
+void LocateOrAppendExtraRow(TDataSet& table, int n) {
+  TField* index = table.FieldByName("ImgIndex");
+  if (!table.IsEmpty() && !table.Eof() && index->AsInteger() == n) return;
+  if (table.Locate("ImgIndex", TVariant(n), 0)) return;
+  table.Append();
+  index->SetAsInteger(n);
+  table.Post();
+}
+
+int CountSelectedImages() {
+  const int count = CreateScreensSummary(*DC->TblScreens)->SelectedCount;
+  if (count == 0)
+    ShowErrorMessage(Translate("Messages.NessunaImmagineSelezionata", "Non è stata selezionata nessuna immagine."),
+                     Translate("Messages.TtlNessunaImmagineSelezionata", "Impossibile procedere"));
+  return count;
+}
 
 }  // namespace ravelo

@@ -1,18 +1,94 @@
 #pragma once
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalog/Fields.h"
+#include "catalog/Zormembinarystreamformat.h"
+#include "catalog/Zormemtable.h"
+
+// The catalog data module: the two catalog tables and the format every save and load of them
+// goes through. It is created first at start, before any form, and resolves the user data
+// folder and the settings that every form's constructor reads.
 namespace ravelo {
 
-// The catalog data module: created first at start, before any form, it resolves the user
-// data folder and the settings that every form's constructor reads.
+// One declared field of a catalog table.
+struct TCatalogField {
+  const char* name;
+  TFieldType type;
+  int size;
+  const char* component;  // the field component's name
+};
+
+// A catalog table ("TblScreens" or "TblExtra", or a job's private copy of one): open with its
+// declared fields from construction, and loaded only from a file that holds every declared
+// field with its type. A file without them raises EMemTableError naming the first missing
+// field; the table is then empty with its declared fields, and a save to that file is refused
+// until a load of it succeeds.
+class TCatalogTable : public TzorMemTable {
+ public:
+  TCatalogTable(const std::string& name, std::vector<TCatalogField> fields);
+
+  void InternalLoadFromStreamViaFormat(TStream& stream, TzorCustomStreamFormat* format) override;
+  // Empty again, with the declared fields and no index definitions.
+  void ResetStructure();
+  // The first declared field the table lacks or holds with another type, empty when none.
+  std::string MissingField() const;
+
+ private:
+  void CreateDeclaredFields();
+
+  std::vector<TCatalogField> declared_;
+};
+
+// The declared fields of the two tables.
+const std::vector<TCatalogField>& ScreensFields();
+const std::vector<TCatalogField>& ExtraFields();
+// A new "TblScreens" or "TblExtra" with the data module's table settings.
+std::unique_ptr<TCatalogTable> CreateScreensTable();
+std::unique_ptr<TCatalogTable> CreateExtraTable();
+// A new table format with the data module's option sets.
+std::unique_ptr<TzorBinaryStreamFormat> CreateCatalogFormat();
+
 class TDC {
  public:
+  // Sets the application title, loads the settings (InitSettings) and writes ReportPdf.lst.
   TDC();
+  // Frees the configuration objects (FreeSharedConfig).
   ~TDC();
   TDC(const TDC&) = delete;
   TDC& operator=(const TDC&) = delete;
+
+  // Loads both tables from their files (a missing file leaves its table empty) and sorts them
+  // on ImgIndex. A file that cannot be read, or lacks a declared field, is reported in an
+  // error box; its table stays empty and the file is not saved over. True when both loaded.
+  bool LoadCatalog();
+  // Writes each table whole to its file. Both are attempted; the first failure is raised
+  // afterwards.
+  void SaveCatalog();
+  void SaveScreensTable();
+  void SaveExtraTable();
+  // The ImgIndex of the last TblScreens row, -1 when it is empty; the table is left on its
+  // last row.
+  int HighestImageIndex();
+
+  // Lists the PDF report templates for the settings dialog in "<config>ReportPdf.lst": an
+  // empty line, then the name of every "Report/*.scm" without folder and extension.
+  static void WriteReportList();
+
+  std::unique_ptr<TzorBinaryStreamFormat> SaveFormat;
+  std::unique_ptr<TCatalogTable> TblScreens;
+  std::unique_ptr<TCatalogTable> TblExtra;
 };
 
 // The program-wide data module; null outside the run.
 extern TDC* DC;
+
+// Makes the row of capture n current in a metadata table (the live TblExtra or a job's copy),
+// appending a row with only ImgIndex set when there is none. The file is not saved.
+void LocateOrAppendExtraRow(TDataSet& table, int n);
+// The number of selected TblScreens rows; with none, the "no image selected" error box.
+int CountSelectedImages();
 
 }  // namespace ravelo

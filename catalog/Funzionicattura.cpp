@@ -1,0 +1,271 @@
+#include "catalog/Funzionicattura.h"
+
+#include <algorithm>
+#include <exception>
+#include <mutex>
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QPainter>
+
+#include "catalog/Percorsi.h"
+#include "catalog/Zormemtable.h"
+#include "foundation/Clock.h"
+#include "foundation/Settings.h"
+#include "foundation/Support/Supportfiles.h"
+#include "imaging/Bmpfile.h"
+#include "imaging/Pictureformats.h"
+#include "imaging/Pngcodec.h"
+#include "platform/WindowSource.h"
+
+namespace ravelo {
+
+namespace {
+
+TCursorSample ReadX11Cursor() {
+  static const std::unique_ptr<platform::WindowSource> windows = platform::CreateX11WindowSource();
+  static const std::unique_ptr<platform::CursorSource> cursors = platform::CreateX11CursorSource();
+  TCursorSample sample;
+  const std::optional<QPoint> position = windows->PointerPosition();
+  if (!position) return sample;
+  sample.ok = true;
+  sample.position = *position;
+  cursors->CurrentCursor(sample.image);
+  return sample;
+}
+
+std::mutex gSamplerMutex;
+TCursorSampler gSampler;
+
+// The cursor's pixels as an image over its own memory.
+QImage CursorPicture(const platform::CursorImage& image) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.argb.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
+    return {};
+  return QImage(reinterpret_cast<const uchar*>(image.argb.data()), image.width, image.height, image.width * 4,
+                QImage::Format_ARGB32_Premultiplied);
+}
+
+QPoint CursorTopLeft(const TCursorRecord& cursor) {
+  return {cursor.X - cursor.Image.xHot, cursor.Y - cursor.Image.yHot};
+}
+
+// Removes what a deleted capture of the same index left behind.
+void RemoveLeftovers(int imgIndex) {
+  DeleteCatalogFile(ThumbnailFileName(imgIndex));
+  DeleteCatalogFile(DescriptorFile(imgIndex));
+}
+
+std::string CapturePath(int imgIndex, const std::string& extension) {
+  return ScreensFolder() + CaptureFileName(imgIndex) + "." + extension;
+}
+
+}  // namespace
+
+void SetCursorSampler(TCursorSampler sampler) {
+  std::lock_guard lock(gSamplerMutex);
+  gSampler = std::move(sampler);
+}
+
+TCursorRecord CursorAtCapture(int originX, int originY) {
+  TCursorSampler sampler;
+  {
+    std::lock_guard lock(gSamplerMutex);
+    sampler = gSampler;
+  }
+  const TCursorSample sample = sampler ? sampler() : ReadX11Cursor();
+  TCursorRecord cursor;
+  if (!sample.ok) return cursor;
+  cursor.X = sample.position.x() - originX;
+  cursor.Y = sample.position.y() - originY;
+  cursor.ID = static_cast<std::int32_t>(sample.image.serial);
+  cursor.Image = sample.image;
+  return cursor;
+}
+
+void DrawCursorOnBitmap(QImage& bitmap, const TCursorRecord& cursor) {
+  const QImage shape = CursorPicture(cursor.Image);
+  if (shape.isNull() || bitmap.isNull()) return;
+  QPainter painter(&bitmap);
+  painter.drawImage(CursorTopLeft(cursor), shape);
+}
+
+void DrawCursorOnPng(TPngPicture& png, const TCursorRecord& cursor) {
+  const QImage shape = CursorPicture(cursor.Image);
+  if (shape.isNull() || png.Empty()) return;
+  const QPoint at = CursorTopLeft(cursor);
+  png.PaintCanvas([&](QPainter& painter) { painter.drawImage(at, shape); });
+  if (!png.AlphaScanline(0)) return;
+  const int left = std::max(0, at.x()), right = std::min(png.Width(), at.x() + shape.width());
+  const int top = std::max(0, at.y()), bottom = std::min(png.Height(), at.y() + shape.height());
+  for (int y = top; y < bottom; ++y) {
+    std::uint8_t* alpha = png.AlphaScanline(y);
+    const auto* pixels = reinterpret_cast<const QRgb*>(shape.constScanLine(y - at.y()));
+    for (int x = left; x < right; ++x) alpha[x] = std::uint8_t(std::min(255, alpha[x] + qAlpha(pixels[x - at.x()])));
+  }
+}
+
+std::string CaptureFileName(int n) { return "Capture_" + std::to_string(n); }
+
+std::string ThumbnailFileName(int n) { return ScreensFolder() + "Thumbs/Thumb" + std::to_string(n) + ".tmb"; }
+
+QSize FitIntoBox(int width, int height, int box) {
+  if (width <= 0 || height <= 0) return {box, box};
+  const auto scaled = [box](int side, int longer) { return static_cast<int>(std::int64_t{box} * side / longer); };
+  if (height < width) return {box, scaled(height, width)};
+  return {scaled(width, height), box};
+}
+
+QImage ThumbnailImage(const QImage& picture, int mode, int size) {
+  QImage part;
+  if (mode < 1 || mode > 4) {
+    const QSize box = FitIntoBox(picture.width(), picture.height(), 256);
+    part = picture.scaled(box, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  } else {
+    const int block = size < 1 ? 256 : size;
+    const int w = std::min(block, picture.width()), h = std::min(block, picture.height());
+    const int x = (mode == 2 || mode == 4) ? picture.width() - w : 0;
+    const int y = (mode == 3 || mode == 4) ? picture.height() - h : 0;
+    part = picture.copy(x, y, w, h);
+  }
+  if (!part.hasAlphaChannel()) return part;
+  QImage flat(part.size(), QImage::Format_RGB32);
+  flat.fill(Qt::white);
+  QPainter(&flat).drawImage(0, 0, part);
+  return flat;
+}
+
+void MakeThumbnail(const QImage& bitmap, int n, bool force) {
+  const std::string path = ThumbnailFileName(n);
+  if (!force && FileExists(path)) return;
+  const QImage thumbnail = ThumbnailImage(bitmap, ProgramSettings.PreviewStrategy, ProgramSettings.DimAnteprime);
+  ForceDirectories(ExtractFilePath(path));
+  SaveBmpFile(thumbnail, path);
+}
+
+void MakeThumbnailFromFile(const std::string& imagePath, int n, bool force) {
+  if (!force && FileExists(ThumbnailFileName(n))) return;
+  MakeThumbnail(LoadPictureFile(imagePath), n, true);
+}
+
+void AppendScreensRow(TzorCustomMemTable& table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
+                      const std::string& path, int imgIndex, const TCursorRecord& cursor, int width, int height) {
+  table.Append();
+  table.FieldByName("ImgIndex")->SetAsInteger(imgIndex);
+  table.FieldByName("Date")->SetAsDateTime(Now());
+  table.FieldByName("Path")->SetAsString(path);
+  table.FieldByName("CursorX")->SetAsInteger(cursor.X);
+  table.FieldByName("CursorY")->SetAsInteger(cursor.Y);
+  table.FieldByName("CursorID")->SetAsInteger(cursor.ID);
+  table.FieldByName("Width")->SetAsInteger(width);
+  table.FieldByName("Height")->SetAsInteger(height);
+  table.Post();
+  try {
+    table.SaveToFileViaFormat(screensDatPath, format);
+  } catch (...) {
+    if (table.Locate("ImgIndex", TVariant(imgIndex), 0)) table.Delete();
+    throw;
+  }
+}
+
+namespace {
+
+template <typename Picture, typename DrawCursor>
+std::string Record(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
+                   Picture& picture, int imgIndex, bool drawCursor, int originX, int originY,
+                   const std::string& extension, int width, int height, DrawCursor draw) {
+  const TCursorRecord cursor = CursorAtCapture(originX, originY);
+  if (drawCursor) draw(picture, cursor);
+  RemoveLeftovers(imgIndex);
+  const std::string path = CapturePath(imgIndex, extension);
+  if (table) AppendScreensRow(*table, screensDatPath, format, path, imgIndex, cursor, width, height);
+  return path;
+}
+
+// The order of storing: the files first, the row last; on failure the new files go again.
+template <typename Picture, typename DrawCursor, typename Save, typename Thumbnail>
+void Store(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
+           Picture& picture, int width, int height, int imgIndex, bool drawCursor, bool makeThumbnail, int originX,
+           int originY, const std::string& extension, DrawCursor draw, Save saveAndCopy, Thumbnail thumbnail) {
+  const TCursorRecord cursor = CursorAtCapture(originX, originY);
+  if (drawCursor) draw(picture, cursor);
+  RemoveLeftovers(imgIndex);
+  const std::string path = CapturePath(imgIndex, extension);
+  try {
+    saveAndCopy(picture, path);
+    if (makeThumbnail) thumbnail(picture, imgIndex);
+    if (table) AppendScreensRow(*table, screensDatPath, format, path, imgIndex, cursor, width, height);
+  } catch (...) {
+    DeleteCatalogFile(path);
+    DeleteCatalogFile(ThumbnailFileName(imgIndex));
+    throw;
+  }
+}
+
+}  // namespace
+
+std::string RecordCapture(TzorCustomMemTable* table, const std::string& screensDatPath,
+                          TzorCustomStreamFormat* format, QImage& bitmap, int imgIndex, bool drawCursor,
+                          int originX, int originY, const std::string& extension, int width, int height) {
+  return Record(table, screensDatPath, format, bitmap, imgIndex, drawCursor, originX, originY, extension, width,
+                height, DrawCursorOnBitmap);
+}
+
+std::string RecordCapturePng(TzorCustomMemTable* table, const std::string& screensDatPath,
+                             TzorCustomStreamFormat* format, TPngPicture& png, int imgIndex, bool drawCursor,
+                             int originX, int originY, const std::string& extension, int width, int height) {
+  return Record(table, screensDatPath, format, png, imgIndex, drawCursor, originX, originY, extension, width, height,
+                DrawCursorOnPng);
+}
+
+void StoreCapture(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
+                  QImage bitmap, int imgIndex, bool drawCursor, bool makeThumbnail, int originX, int originY) {
+  const int width = bitmap.width(), height = bitmap.height();
+  Store(
+      table, screensDatPath, format, bitmap, width, height, imgIndex, drawCursor, makeThumbnail, originX, originY,
+      "bmp", DrawCursorOnBitmap,
+      [](const QImage& picture, const std::string& path) {
+        SaveCaptureFile(picture, path);
+        CopyCaptureToClipboard(picture);
+      },
+      [](const QImage& picture, int n) { MakeThumbnail(picture, n, true); });
+}
+
+void StoreCapturePng(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
+                     std::unique_ptr<TPngPicture> png, int imgIndex, bool drawCursor, bool makeThumbnail, int originX,
+                     int originY) {
+  const int width = png->Width(), height = png->Height();
+  Store(
+      table, screensDatPath, format, *png, width, height, imgIndex, drawCursor, makeThumbnail, originX, originY, "png",
+      DrawCursorOnPng,
+      [](TPngPicture& picture, const std::string& path) {
+        SaveCaptureFilePng(picture, path);
+        CopyCaptureToClipboardPng(picture);
+      },
+      [](const TPngPicture& picture, int n) { MakeThumbnail(picture.ToImage(), n, true); });
+}
+
+void SaveCaptureFile(const QImage& bitmap, const std::string& path) { SaveBmpFile(bitmap, path); }
+
+void SaveCaptureFilePng(TPngPicture& png, const std::string& path) { png.SaveToFile(path); }
+
+void CopyCaptureToClipboard(const QImage& bitmap) {
+  if (!ProgramSettings.AlwaysSaveClipboard || !qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return;
+  try {
+    QGuiApplication::clipboard()->setImage(bitmap);
+  } catch (const std::exception&) {
+    // The clipboard is a courtesy; the capture is stored all the same.
+  }
+}
+
+void CopyCaptureToClipboardPng(const TPngPicture& png) {
+  if (!ProgramSettings.AlwaysSaveClipboard) return;
+  try {
+    QImage picture;
+    png.AssignTo(picture);
+    CopyCaptureToClipboard(picture);
+  } catch (const std::exception&) {
+  }
+}
+
+}  // namespace ravelo

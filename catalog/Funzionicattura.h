@@ -1,0 +1,109 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QImage>
+#include <QPoint>
+#include <QSize>
+
+#include "platform/CursorImage.h"
+
+// Turning a captured picture into a catalog image (its file, its thumbnail and its TblScreens
+// row), and making thumbnails. Storing runs on the GUI thread, because it appends to the live
+// TblScreens; the thumbnail makers also run on the thumbnail job's worker.
+namespace ravelo {
+
+class TzorCustomMemTable;
+class TzorCustomStreamFormat;
+class TPngPicture;
+
+// The pointer at the moment of a capture: its position relative to the captured area, the
+// serial of its shape, and the shape itself for drawing it in.
+struct TCursorRecord {
+  std::int32_t X = 0;
+  std::int32_t Y = 0;
+  std::int32_t ID = 0;
+  platform::CursorImage Image;
+};
+
+// Where the pointer is on the screen and what it looks like; ok is false when it cannot be
+// read (no display).
+struct TCursorSample {
+  bool ok = false;
+  QPoint position;
+  platform::CursorImage image;
+};
+using TCursorSampler = std::function<TCursorSample()>;
+// Replaces how the pointer is read (tests); an empty function restores the X11 reading.
+void SetCursorSampler(TCursorSampler sampler);
+
+// The pointer now, its position less the origin of the captured area. Without a display the
+// record is all zero.
+TCursorRecord CursorAtCapture(int originX, int originY);
+// Draws the cursor's shape over the picture with its hot spot at (X, Y).
+void DrawCursorOnBitmap(QImage& bitmap, const TCursorRecord& cursor);
+// The same on a PNG; where it has an alpha plane, the alpha under the cursor is raised by the
+// cursor's own opacity (capped at 255).
+void DrawCursorOnPng(TPngPicture& png, const TCursorRecord& cursor);
+
+// "Capture_<n>", the image file's name without folder and extension.
+std::string CaptureFileName(int n);
+// ScreensFolder() + "Thumbs/Thumb<n>.tmb".
+std::string ThumbnailFileName(int n);
+
+// A width x height picture scaled into a box x box square, keeping its proportions (the longer
+// side becomes box, the other is truncated); (box, box) when a side is 0 or less.
+QSize FitIntoBox(int width, int height, int box);
+// The thumbnail of a picture: mode 0 the whole picture stretched by FitIntoBox into 256;
+// modes 1 to 4 the unscaled top-left, top-right, bottom-left or bottom-right block of size
+// (256 when size < 1), cut to the picture. Transparent parts come out white.
+QImage ThumbnailImage(const QImage& picture, int mode, int size);
+// Writes ThumbnailFileName(n) as BMP in the mode and size of the settings (PreviewStrategy,
+// DimAnteprime), unless it exists and force is false.
+void MakeThumbnail(const QImage& bitmap, int n, bool force);
+// The same from an image file read by its format (BMP, PNG, ...); the loader's errors reach
+// the caller and no thumbnail is written.
+void MakeThumbnailFromFile(const std::string& imagePath, int n, bool force);
+
+// Appends a TblScreens row (ImgIndex, Date = now, Path, the cursor, Width, Height; Selected
+// empty) and saves the whole table to screensDatPath through format. When the save fails the
+// row is taken out again and the error raised.
+void AppendScreensRow(TzorCustomMemTable& table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
+                      const std::string& path, int imgIndex, const TCursorRecord& cursor, int width, int height);
+
+// The first half of storing, for the shots of a capture series: reads the cursor, draws it
+// into the picture when asked, removes the leftover thumbnail and annotation layer of a
+// reused index, and appends the row (unless table is null). Returns the image file's path,
+// ScreensFolder() + "Capture_<n>." + extension; the caller writes the file there (and should
+// write it before anything else can read the row).
+std::string RecordCapture(TzorCustomMemTable* table, const std::string& screensDatPath,
+                          TzorCustomStreamFormat* format, QImage& bitmap, int imgIndex, bool drawCursor,
+                          int originX, int originY, const std::string& extension, int width, int height);
+std::string RecordCapturePng(TzorCustomMemTable* table, const std::string& screensDatPath,
+                             TzorCustomStreamFormat* format, TPngPicture& png, int imgIndex, bool drawCursor,
+                             int originX, int originY, const std::string& extension, int width, int height);
+
+// Stores a capture as catalog image imgIndex: the cursor drawn in when asked, the image file
+// "Capture_<n>.bmp" (".png" for the PNG twin), the clipboard copy when AlwaysSaveClipboard is
+// on, the thumbnail when asked, and last the TblScreens row with "Screens.dat" rewritten (no
+// row when table is null). The leftover thumbnail and annotation layer of a reused index are
+// replaced or removed. A failure leaves neither a row nor the new files and is raised.
+// Width and height are the picture's before the cursor is drawn; origin is the captured
+// area's top-left corner on the screen.
+void StoreCapture(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
+                  QImage bitmap, int imgIndex, bool drawCursor, bool makeThumbnail, int originX, int originY);
+void StoreCapturePng(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
+                     std::unique_ptr<TPngPicture> png, int imgIndex, bool drawCursor, bool makeThumbnail, int originX,
+                     int originY);
+
+// The image file of a capture, written through a temporary file.
+void SaveCaptureFile(const QImage& bitmap, const std::string& path);
+void SaveCaptureFilePng(TPngPicture& png, const std::string& path);
+// With AlwaysSaveClipboard on, puts the picture on the clipboard; failures are ignored.
+void CopyCaptureToClipboard(const QImage& bitmap);
+void CopyCaptureToClipboardPng(const TPngPicture& png);
+
+}  // namespace ravelo

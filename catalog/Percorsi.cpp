@@ -1,0 +1,84 @@
+#include "catalog/Percorsi.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "foundation/Settings.h"
+#include "foundation/Sharedmodule.h"
+#include "foundation/Support/Supportfiles.h"
+
+namespace ravelo {
+
+namespace fs = std::filesystem;
+
+std::string ScreensFolder() {
+  const std::string& folder = ProgramSettings.DirectoryCattura;
+  if (folder.empty()) return UserSubFolder("Screenshots");
+  ForceDirectories(folder);
+  return folder;
+}
+
+std::string ScreensDatPath() { return ScreensFolder() + "Screens.dat"; }
+
+std::string ExtraDatPath() { return ScreensFolder() + "Extra.dat"; }
+
+std::string DescriptorsFolder() {
+  const std::string folder = ScreensFolder() + "Descriptors/";
+  ForceDirectories(folder);
+  return folder;
+}
+
+std::string DescriptorFile(int n) { return DescriptorsFolder() + "Desc_" + std::to_string(n) + ".scl"; }
+
+std::string GetTempFolder() { return UserSubFolder("Temp"); }
+
+std::string MasksFolder() { return UserSubFolder("Masks"); }
+
+std::string SchedulerFolder() { return UserSubFolder("Scheduler"); }
+
+std::string SchedulerFile() { return SchedulerFolder() + "Schedulator.scd"; }
+
+namespace {
+
+// The path with "." and ".." resolved and the links of its folders followed; the last part is
+// kept as it is.
+fs::path ResolvedParent(const fs::path& path) {
+  std::error_code ec;
+  const fs::path absolute = fs::absolute(path, ec).lexically_normal();
+  if (ec) return {};
+  if (!absolute.has_filename()) return fs::weakly_canonical(absolute, ec);
+  const fs::path parent = fs::weakly_canonical(absolute.parent_path(), ec);
+  if (ec) return {};
+  return parent / absolute.filename();
+}
+
+}  // namespace
+
+bool IsInsideFolder(const std::string& path, const std::string& folder) {
+  if (path.empty() || folder.empty()) return false;
+  std::error_code ec;
+  fs::path base = fs::absolute(folder, ec);
+  if (ec) return false;
+  base = fs::weakly_canonical(base.lexically_normal(), ec);
+  if (ec) return false;
+  if (!base.has_filename()) base = base.parent_path();
+  const fs::path target = ResolvedParent(path);
+  if (target.empty()) return false;
+  const fs::path relative = target.lexically_relative(base);
+  if (relative.empty() || relative == ".") return false;
+  return *relative.begin() != "..";
+}
+
+bool IsInCaptureFolder(const std::string& path) { return IsInsideFolder(path, ScreensFolder()); }
+
+bool DeleteCatalogFile(const std::string& path) {
+  if (!IsInCaptureFolder(path)) return false;
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (!fs::exists(status)) return true;
+  if (fs::is_directory(status)) return false;
+  fs::remove(path, ec);
+  return !ec;
+}
+
+}  // namespace ravelo

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+
+// The names of every file and folder of the catalog. Each function builds its name afresh on
+// every call and creates a missing folder on the way; a folder that cannot be created shows up
+// as a failure of the file operation that follows. They read only the program-wide settings,
+// so they may be called from worker threads.
+namespace ravelo {
+
+// The capture folder, ending in "/": the setting DirectoryCattura when it is set (read once at
+// start, so the catalog stays where it is for the whole run), else "Screenshots" in the user
+// data folder.
+std::string ScreensFolder();
+std::string ScreensDatPath();
+std::string ExtraDatPath();
+// ScreensFolder() + "Descriptors/".
+std::string DescriptorsFolder();
+// The annotation layer of capture n: DescriptorsFolder() + "Desc_<n>.scl".
+std::string DescriptorFile(int n);
+std::string GetTempFolder();
+std::string MasksFolder();
+std::string SchedulerFolder();
+std::string SchedulerFile();
+
+// True when path names something below folder once "." and ".." are resolved and the links
+// of the folders on the way are followed (the last part itself is not followed, so a link
+// inside the folder counts as inside: removing it removes only the link).
+bool IsInsideFolder(const std::string& path, const std::string& folder);
+bool IsInCaptureFolder(const std::string& path);
+// Removes a catalog file: only a file inside the capture folder, never a folder; a missing
+// file is no failure. False when the file is outside the folder or stays on disk.
+bool DeleteCatalogFile(const std::string& path);
+
+}  // namespace ravelo

@@ -1,0 +1,58 @@
+#include "catalog/Previewthread.h"
+
+#include <exception>
+
+#include "catalog/Datamodule.h"
+#include "catalog/Funzionicattura.h"
+#include "catalog/Visualprogress.h"
+#include "foundation/Settings.h"
+#include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportmsg.h"
+
+namespace ravelo {
+
+TPreviewThread::TPreviewThread(bool createSuspended, TDataSet& table, bool force)
+    : TProgressThread(createSuspended), force_(force) {
+  TField* index = table.FieldByName("ImgIndex");
+  TField* path = table.FieldByName("Path");
+  items_.reserve(static_cast<std::size_t>(table.RecordCount()));
+  for (table.First(); !table.Eof(); table.Next()) items_.push_back({index->AsInteger(), path->AsString()});
+}
+
+void TPreviewThread::Execute() {
+  RegenerateAllThumbnails();
+  SetDone();
+}
+
+void TPreviewThread::RegenerateAllThumbnails() {
+  const int n = static_cast<int>(items_.size());
+  BeginJob(Translate("Messages.TtlGenerazioneAnteprima", "Generazione anteprime"), 0, n, ProgramSettings.MostraBalloon);
+  int k = 0;
+  for (const Item& item : items_) {
+    if (IsCancelled()) break;
+    if (FileExists(item.Path)) {
+      try {
+        MakeThumbnailFromFile(item.Path, item.ImgIndex, force_);
+      } catch (const std::exception&) {
+        // An unreadable image keeps whatever thumbnail it had.
+      }
+    }
+    ++k;
+    SetProgress(k, TranslateFormat("Messages.GenerazioneAnteprima", "Generazione anteprima {0} di {1}",
+                                   {std::to_string(k), std::to_string(n)}));
+  }
+  EndJob();
+}
+
+void RegenerateThumbnails(bool force, bool autoClose, bool& captureAllowed) {
+  captureAllowed = false;
+  try {
+    RunJob(std::make_unique<TPreviewThread>(true, *DC->TblScreens, force), autoClose);
+  } catch (const std::exception& e) {
+    ShowAppError(e.what());
+  }
+  captureAllowed = true;
+}
+
+}  // namespace ravelo

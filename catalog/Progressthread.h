@@ -1,0 +1,74 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <string>
+#include <thread>
+
+// The base of every long job: a worker thread that does the job's work while the modal
+// progress window shows how far it got. The starter creates the job, the progress window
+// starts it when it is shown, and the termination step on the GUI thread destroys it once its
+// thread has finished.
+namespace ravelo {
+
+class TFormVisualProgress;
+
+class TProgressThread {
+ public:
+  // Jobs are always created suspended; the argument is kept for the form of the call.
+  explicit TProgressThread(bool createSuspended = true);
+  // Joins the worker; only the termination step deletes a job that was started.
+  virtual ~TProgressThread();
+  TProgressThread(const TProgressThread&) = delete;
+  TProgressThread& operator=(const TProgressThread&) = delete;
+
+  // Starts the worker (once). Raises std::system_error when no thread can be made.
+  void Resume();
+  bool Started() const { return started_; }
+
+  // Any thread.
+  void Cancel() { cancelled_ = true; }
+  bool IsCancelled() const { return cancelled_; }
+  bool IsDone() const { return done_; }
+
+  // Worker: stores the text and shows it as the progress window's error line; returns once it
+  // is shown.
+  void ReportError(const std::string& text);
+  // The last text given to ReportError. Read it on the worker, or on the GUI thread while the
+  // worker waits or after it has finished.
+  const std::string& ErrorText() const { return errorText_; }
+
+ protected:
+  // The job's work, on the worker. An exception that escapes it is shown as the error line
+  // and the job still ends properly.
+  virtual void Execute() = 0;
+
+  // The progress window's operations, for the worker: each reaches the window of this job on
+  // the GUI thread without waiting, in the order they were called, and nothing when the window
+  // is gone.
+  void BeginJob(const std::string& caption, int min, int max, bool showBalloon);
+  void SetProgress(int position, const std::string& text);
+  void SetProgressText(int position, const std::string& text, bool updateHint);
+  void SetRangeAndProgress(int min, int max, int position, const std::string& text);
+  void EndJob();
+  // The job's last step.
+  void SetDone() { done_ = true; }
+  // Runs fn on the GUI thread and waits until it has run (on the GUI thread itself, at once).
+  // An exception of fn is raised again on the worker.
+  static void Synchronize(const std::function<void()>& fn);
+
+ private:
+  void Run();
+  // On the GUI thread, after the worker has finished its work: the job is destroyed and its
+  // window, when it still shows this job, forgets it.
+  static void Terminate(TProgressThread* job);
+  void PostToWindow(std::function<void(TFormVisualProgress&)> step);
+
+  std::thread thread_;
+  std::atomic<bool> started_{false};
+  std::atomic<bool> cancelled_{false};
+  std::atomic<bool> done_{false};
+  std::string errorText_;
+};
+
+}  // namespace ravelo

@@ -1,0 +1,314 @@
+#include "catalog/Visualprogress.h"
+
+#include <exception>
+#include <mutex>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "catalog/Progressthread.h"
+#include "foundation/ProductInfo.h"
+#include "foundation/Settings.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportmsg.h"
+
+namespace ravelo {
+
+TFormVisualProgress* FormVisualProgress = nullptr;
+
+// ---------------------------------------------------------------------------------------------
+// The model
+
+void TProgressModel::BeginJob(const std::string& caption, int min, int max, bool showBalloon) {
+  JobCaption = caption;
+  Caption = caption;
+  TrayHint = TrayHintPrefix + caption;
+  ShowBalloon = showBalloon;
+  Min = min;
+  Max = max;
+}
+
+void TProgressModel::SetProgressText(int position, const std::string& text, bool updateHint) {
+  Position = position;
+  Label = text;
+  if (updateHint) TrayHint = TrayHintPrefix + text;
+}
+
+void TProgressModel::SetRangeAndProgress(int min, int max, int position, const std::string& text) {
+  Min = min;
+  Max = max;
+  SetProgressText(position, text, true);
+}
+
+void TProgressModel::EndJob(bool cancelled, const std::string& applicationTitle) {
+  if (cancelled) {
+    Label = Translate("Messages.InterrottoUtente", "Interrotto dall'utente");
+  } else {
+    Position = Max;
+    Label = Translate("Messages.ElaborazioneTerminata", "Elaborazione terminata");
+  }
+  TrayHint = applicationTitle;
+  AnnullaEnabled = false;
+  MinimizzaEnabled = false;
+  ChiudiEnabled = true;
+}
+
+TProgressModel::Press TProgressModel::ButtonPressed(bool hasJob, bool jobCancelled, bool jobDone) {
+  if (!hasJob || (jobCancelled && jobDone)) return Press::Close;
+  return Press::CancelJob;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The notification-area icon
+
+namespace {
+
+std::mutex gTrayMutex;
+TProgressTray gTray;
+
+TProgressTray Tray() {
+  std::lock_guard lock(gTrayMutex);
+  return gTray;
+}
+
+template <typename Widget>
+Widget* Named(Widget* widget, const char* name) {
+  widget->setObjectName(name);
+  return widget;
+}
+
+// Names a panel and gives it a layout with the margins.
+template <typename Layout>
+Layout* NamedPanelLayout(QWidget* panel, const char* name, QMargins margins) {
+  panel->setObjectName(name);
+  auto* layout = new Layout(panel);
+  layout->setContentsMargins(margins);
+  return layout;
+}
+
+}  // namespace
+
+void SetProgressTray(TProgressTray tray) {
+  std::lock_guard lock(gTrayMutex);
+  gTray = std::move(tray);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The window
+
+TFormVisualProgress::TFormVisualProgress(QWidget* owner) : TModalForm(owner) {
+  setObjectName("FormVisualProgress");
+  setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
+                 Qt::WindowCloseButtonHint);
+  setWindowTitle(QString::fromStdString(model_.Caption));
+  setFixedSize(278, 133);
+  model_.TrayHintPrefix = Translate("Messages.OperazioneInCorso", "Operazione in corso") + ": ";
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  auto* pnlAvanzamento = new QWidget(this);
+  auto* top = NamedPanelLayout<QVBoxLayout>(pnlAvanzamento, "PnlAvanzamento", {9, 6, 9, 2});
+  progressLabel_ = Named(new QLabel(pnlAvanzamento), "ProgressLabel");
+  progressBar_ = Named(new QProgressBar(pnlAvanzamento), "ProgressBar");
+  progressBar_->setFixedSize(260, 23);
+  progressBar_->setTextVisible(false);
+  top->addWidget(progressLabel_);
+  top->addWidget(progressBar_);
+
+  auto* panel1 = new QWidget(this);
+  auto* middle = NamedPanelLayout<QVBoxLayout>(panel1, "Panel1", {9, 0, 9, 0});
+  lblError_ = Named(new QLabel(panel1), "LblError");
+  QFont bold = lblError_->font();
+  bold.setBold(true);
+  lblError_->setFont(bold);
+  lblError_->setStyleSheet("color: #800000");
+  lblError_->setWordWrap(true);
+  middle->addWidget(lblError_);
+
+  auto* pnlPulsanti = new QWidget(this);
+  auto* bottom = NamedPanelLayout<QHBoxLayout>(pnlPulsanti, "PnlPulsanti", {6, 2, 6, 4});
+  btnAnnulla_ = Named(new QPushButton("Annulla", pnlPulsanti), "BtnAnnulla");
+  btnMinimizza_ = Named(new QPushButton("Minimizza", pnlPulsanti), "BtnMinimizza");
+  btnChiudi_ = Named(new QPushButton("Chiudi", pnlPulsanti), "BtnChiudi");
+  for (QPushButton* button : {btnAnnulla_, btnMinimizza_, btnChiudi_}) {
+    button->setAutoDefault(false);
+    bottom->addWidget(button);
+  }
+  layout->addWidget(pnlAvanzamento);
+  layout->addWidget(panel1, 1);
+  layout->addWidget(pnlPulsanti);
+
+  connect(btnAnnulla_, &QPushButton::clicked, this, &TFormVisualProgress::BtnAnnullaClick);
+  connect(btnChiudi_, &QPushButton::clicked, this, &TFormVisualProgress::BtnAnnullaClick);
+  connect(btnMinimizza_, &QPushButton::clicked, this, &TFormVisualProgress::BtnMinimizzaClick);
+  Render();
+}
+
+TFormVisualProgress::~TFormVisualProgress() {
+  if (FormVisualProgress == this) FormVisualProgress = nullptr;
+}
+
+void TFormVisualProgress::Render() {
+  setWindowTitle(QString::fromStdString(model_.Caption));
+  progressLabel_->setText(QString::fromStdString(model_.Label));
+  progressBar_->setRange(model_.Min, model_.Max);
+  progressBar_->setValue(model_.Position);
+  lblError_->setText(QString::fromStdString(model_.ErrorText));
+  btnAnnulla_->setEnabled(model_.AnnullaEnabled);
+  btnMinimizza_->setEnabled(model_.MinimizzaEnabled);
+  btnChiudi_->setEnabled(model_.ChiudiEnabled);
+  if (!model_.TrayHint.empty())
+    if (const TProgressTray tray = Tray(); tray.SetHint) tray.SetHint(model_.TrayHint);
+  repaint();
+}
+
+void TFormVisualProgress::OnGuiThread(std::function<void()> step) {
+  if (QThread::currentThread() == thread()) {
+    step();
+    return;
+  }
+  QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
+}
+
+int TFormVisualProgress::RunJob(TProgressThread* job) {
+  job_ = job;
+  return exec();
+}
+
+void TFormVisualProgress::showEvent(QShowEvent* event) {
+  TModalForm::showEvent(event);
+  if (started_) return;
+  started_ = true;
+  TranslateForm(this, ProgramSettings.Lingua);
+  if (!job_) return;
+  try {
+    job_->Resume();
+  } catch (const std::exception& e) {
+    // The job cannot run: the window ends in its final state with the reason, without a job.
+    ShowError(e.what());
+    delete job_;
+    job_ = nullptr;
+    EndJob();
+  }
+}
+
+void TFormVisualProgress::BeginJob(const std::string& caption, int min, int max, bool showBalloon) {
+  OnGuiThread([=, this] {
+    model_.BeginJob(caption, min, max, showBalloon);
+    Render();
+  });
+}
+
+void TFormVisualProgress::SetProgress(int position, const std::string& text) {
+  SetProgressText(position, text, true);
+}
+
+void TFormVisualProgress::SetProgressText(int position, const std::string& text, bool updateHint) {
+  OnGuiThread([=, this] {
+    model_.SetProgressText(position, text, updateHint);
+    Render();
+  });
+}
+
+void TFormVisualProgress::SetRangeAndProgress(int min, int max, int position, const std::string& text) {
+  OnGuiThread([=, this] {
+    model_.SetRangeAndProgress(min, max, position, text);
+    Render();
+  });
+}
+
+void TFormVisualProgress::EndJob() {
+  OnGuiThread([this] {
+    model_.EndJob(job_ && job_->IsCancelled(), ApplicationTitle());
+    Render();
+    if (model_.ShowBalloon)
+      if (const TProgressTray tray = Tray(); tray.ShowBalloon)
+        tray.ShowBalloon(ApplicationTitle() + std::string(kSeparator) + model_.Label, model_.JobCaption);
+  });
+}
+
+void TFormVisualProgress::ShowError(const std::string& text) {
+  OnGuiThread([=, this] {
+    model_.ErrorText = text;
+    Render();
+  });
+}
+
+void TFormVisualProgress::JobTerminated() {
+  if (!AutoClose) return;
+  job_ = nullptr;
+  done(QDialog::Accepted);
+}
+
+void TFormVisualProgress::BtnAnnullaClick() {
+  if (TProgressModel::ButtonPressed(job_ != nullptr, job_ && job_->IsCancelled(), job_ && job_->IsDone()) ==
+      TProgressModel::Press::CancelJob) {
+    job_->Cancel();
+    return;
+  }
+  job_ = nullptr;
+  done(QDialog::Accepted);
+}
+
+void TFormVisualProgress::BtnMinimizzaClick() {
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (window->isVisible()) window->showMinimized();
+}
+
+void TFormVisualProgress::closeEvent(QCloseEvent* event) {
+  if (!TProgressModel::MayClose(job_ != nullptr)) {
+    event->ignore();
+    job_->Cancel();
+    return;
+  }
+  TModalForm::closeEvent(event);
+}
+
+void TFormVisualProgress::reject() {
+  if (!TProgressModel::MayClose(job_ != nullptr)) {
+    job_->Cancel();
+    return;
+  }
+  TModalForm::reject();
+}
+
+void TFormVisualProgress::done(int result) {
+  if (!TProgressModel::MayClose(job_ != nullptr)) {
+    job_->Cancel();
+    return;
+  }
+  TModalForm::done(result);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Starting jobs
+
+void CreateProgressWindow(bool autoClose) {
+  try {
+    FormVisualProgress = new TFormVisualProgress(QApplication::activeWindow());
+    FormVisualProgress->AutoClose = autoClose;
+  } catch (const std::exception& e) {
+    FormVisualProgress = nullptr;
+    ShowAppError(e.what());
+  }
+}
+
+int RunJob(std::unique_ptr<TProgressThread> job, bool autoClose) {
+  try {
+    CreateProgressWindow(autoClose || ProgramSettings.CloseOnDone);
+    if (!FormVisualProgress) return 0;
+    return FormVisualProgress->RunJob(job.release());
+  } catch (const std::exception& e) {
+    ShowAppError(e.what());
+    return 0;
+  }
+}
+
+}  // namespace ravelo

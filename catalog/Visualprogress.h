@@ -1,0 +1,117 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "foundation/Parentedmodalform.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+// The modal progress window under which every long job runs, with the state it shows kept
+// apart from the widgets.
+namespace ravelo {
+
+class TProgressThread;
+
+// What the progress window shows and which of its buttons work, and the window's decisions.
+struct TProgressModel {
+  std::string JobCaption;
+  std::string Caption = "Progresso";
+  std::string Label = "In attesa di elaborazione";
+  std::string ErrorText;
+  std::string TrayHint;  // what the notification-area icon says; empty until a job begins
+  std::string TrayHintPrefix;  // "Operazione in corso: "
+  int Min = 0, Max = 100, Position = 0;
+  bool AnnullaEnabled = true, MinimizzaEnabled = true, ChiudiEnabled = false;
+  bool ShowBalloon = false;
+
+  void BeginJob(const std::string& caption, int min, int max, bool showBalloon);
+  void SetProgressText(int position, const std::string& text, bool updateHint);
+  void SetRangeAndProgress(int min, int max, int position, const std::string& text);
+  // The final state: "Interrotto dall'utente" with the bar where it was, or the bar full and
+  // "Elaborazione terminata"; the hint back to the application title; only Chiudi works.
+  void EndJob(bool cancelled, const std::string& applicationTitle);
+
+  // What a press of Annulla or Chiudi does.
+  enum class Press { Close, CancelJob };
+  static Press ButtonPressed(bool hasJob, bool jobCancelled, bool jobDone);
+  // Whether a close request may close the window (never while a job is attached).
+  static bool MayClose(bool hasJob) { return !hasJob; }
+};
+
+// Where the progress texts go besides the window: the main window's notification-area icon.
+struct TProgressTray {
+  std::function<void(const std::string& hint)> SetHint;
+  std::function<void(const std::string& title, const std::string& text)> ShowBalloon;
+};
+// Installed by the main window; an empty record sends the texts nowhere.
+void SetProgressTray(TProgressTray tray);
+
+class TFormVisualProgress : public TModalForm {
+  Q_OBJECT
+
+ public:
+  explicit TFormVisualProgress(QWidget* owner = nullptr);
+  ~TFormVisualProgress() override;
+
+  // Attaches the job (the window never owns it), shows the window modally and returns when it
+  // has closed; showing it starts the job. The window is gone when this returns.
+  int RunJob(TProgressThread* job);
+  TProgressThread* Job() const { return job_; }
+  void SetJob(TProgressThread* job) { job_ = job; }
+  bool AutoClose = false;
+
+  // Callable from any thread; from a worker they reach the window on the GUI thread without
+  // waiting. Jobs use the forms of TProgressThread, which know their own window.
+  void BeginJob(const std::string& caption, int min, int max, bool showBalloon);
+  void SetProgress(int position, const std::string& text);
+  void SetProgressText(int position, const std::string& text, bool updateHint);
+  void SetRangeAndProgress(int min, int max, int position, const std::string& text);
+  void EndJob();
+  void ShowError(const std::string& text);
+  // GUI thread: the job has been destroyed; with AutoClose the window closes.
+  void JobTerminated();
+
+  const TProgressModel& Model() const { return model_; }
+  QPushButton* BtnAnnulla() const { return btnAnnulla_; }
+  QPushButton* BtnMinimizza() const { return btnMinimizza_; }
+  QPushButton* BtnChiudi() const { return btnChiudi_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+  void done(int result) override;
+
+ private:
+  void BtnAnnullaClick();
+  void BtnMinimizzaClick();
+  // Runs step on the GUI thread: now when called there, else posted.
+  void OnGuiThread(std::function<void()> step);
+  void Render();
+
+  TProgressModel model_;
+  TProgressThread* job_ = nullptr;
+  bool started_ = false;
+  QLabel* progressLabel_;
+  QProgressBar* progressBar_;
+  QLabel* lblError_;
+  QPushButton* btnAnnulla_;
+  QPushButton* btnMinimizza_;
+  QPushButton* btnChiudi_;
+};
+
+// The one progress window, null while none exists.
+extern TFormVisualProgress* FormVisualProgress;
+
+// Creates the progress window into FormVisualProgress; a failure is shown and leaves it null.
+void CreateProgressWindow(bool autoClose);
+// A starter's whole run: the window (auto-closing when asked or when the setting CloseOnDone
+// is on), then the job under it until the window closes. A job that never started (no window)
+// is destroyed here. Returns the window's result, or 0 without a window.
+int RunJob(std::unique_ptr<TProgressThread> job, bool autoClose);
+
+}  // namespace ravelo

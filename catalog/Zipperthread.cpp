@@ -1,0 +1,270 @@
+#include "catalog/Zipperthread.h"
+
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+#include <set>
+#include <sys/stat.h>
+
+#include <QCoreApplication>
+#include <zip.h>
+
+#include "catalog/Datamodule.h"
+#include "catalog/Percorsi.h"
+#include "catalog/Visualprogress.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/Settings.h"
+#include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportmsg.h"
+#include "foundation/Support/Supportstring.h"
+
+namespace ravelo {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The archive's error as text, for the error line.
+std::string ZipErrorText(zip_t* zip) { return zip ? ::zip_strerror(zip) : "zip"; }
+
+// A name from a spec or an archive with "/" as its only separator.
+std::string Slashed(std::string name) {
+  std::replace(name.begin(), name.end(), '\\', '/');
+  return name;
+}
+
+// An archive name that may be written below a folder: relative, without "..", not empty.
+bool SafeEntryName(const std::string& name) {
+  if (name.empty() || name.front() == '/' || (name.size() > 1 && name[1] == ':')) return false;
+  for (const std::string& part : SplitText(name, '/').Texts())
+    if (part == "..") return false;
+  return true;
+}
+
+bool IsLink(zip_t* zip, zip_uint64_t index) {
+  zip_uint8_t system = 0;
+  zip_uint32_t attributes = 0;
+  if (::zip_file_get_external_attributes(zip, index, 0, &system, &attributes) != 0) return false;
+  return system == ZIP_OPSYS_UNIX && ((attributes >> 16) & S_IFMT) == S_IFLNK;
+}
+
+// Closes an archive that was only read, or drops one whose writing failed.
+struct ZipCloser {
+  zip_t* zip;
+  ~ZipCloser() {
+    if (zip) ::zip_discard(zip);
+  }
+};
+
+}  // namespace
+
+TZipperThread::TZipperThread(bool createSuspended) : TProgressThread(createSuspended) {}
+
+void TZipperThread::Execute() {
+  if (ZipMode)
+    Zip();
+  else
+    Unzip();
+  SetDone();
+}
+
+void TZipperThread::ShowBox(const std::string& text, const std::string& caption) {
+  Synchronize([&] { ShowErrorMessage(text, caption); });
+}
+
+std::vector<std::pair<std::string, std::string>> TZipperThread::CollectFiles() const {
+  std::error_code ec;
+  const fs::path root = fs::weakly_canonical(fs::path(RootFolder), ec);
+  const fs::path archive = fs::weakly_canonical(fs::path(ArchiveFile), ec);
+  std::set<std::pair<std::string, std::string>, std::less<>> found;
+  for (int i = 0; i < FileSpecs.Count(); ++i) {
+    std::string spec = Slashed(FileSpecs[i]);
+    if (spec == "." || spec == "./") spec = "*";
+    if (!SafeEntryName(spec)) continue;
+    const std::string pattern = ExtractFileName(spec).empty() ? "*" : ExtractFileName(spec);
+    const fs::path start = root / ExtractFilePath(spec);
+    for (fs::recursive_directory_iterator it(start, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+      if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+      const std::string name = it->path().filename().string();
+      if (!MatchesMask(name, pattern) || MatchesMask(name, "*.tmb")) continue;
+      if (fs::weakly_canonical(it->path(), ec) == archive) continue;
+      found.insert({it->path().string(), it->path().lexically_relative(root).generic_string()});
+    }
+  }
+  return {found.begin(), found.end()};
+}
+
+void TZipperThread::Zip() {
+  BeginJob(Translate("Messages.ZipCatture", "Compressione immagini"), 0, 100, ProgramSettings.MostraBalloon);
+  try {
+    ForceDirectories(ExtractFilePath(ArchiveFile));
+    const auto files = CollectFiles();
+    SetProgress(0, Translate("Messages.AvvioCompressione", "Avvio compressione"));
+    int error = 0;
+    ZipCloser archive{::zip_open(ArchiveFile.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error)};
+    if (!archive.zip) throw Exception("Cannot create file " + ArchiveFile);
+    for (const auto& [path, name] : files) {
+      zip_source_t* source = ::zip_source_file(archive.zip, path.c_str(), 0, -1);
+      if (!source || ::zip_file_add(archive.zip, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+        if (source) ::zip_source_free(source);
+        throw Exception(ZipErrorText(archive.zip));
+      }
+    }
+    if (::zip_set_archive_comment(archive.zip, ArchiveComment.c_str(),
+                                  static_cast<zip_uint16_t>(std::min<std::size_t>(ArchiveComment.size(), 65535))) != 0)
+      throw Exception(ZipErrorText(archive.zip));
+    // The packing itself happens while the archive is closed; it reports its share done.
+    std::pair<TZipperThread*, std::string> progress{this,
+                                                   Translate("Messages.CompressioneInCorso", "Compressione in corso")};
+    ::zip_register_progress_callback_with_state(
+        archive.zip, 0.01,
+        [](zip_t*, double done, void* state) {
+          auto* self = static_cast<std::pair<TZipperThread*, std::string>*>(state);
+          self->first->SetProgress(static_cast<int>(std::trunc(done * 100)), self->second);
+        },
+        nullptr, &progress);
+    if (::zip_close(archive.zip) != 0) throw Exception(ZipErrorText(archive.zip));
+    archive.zip = nullptr;
+    SetProgress(100, Translate("Messages.CompressioneConclusa", "Compressione conclusa con successo"));
+  } catch (const std::exception& e) {
+    ReportError(e.what());
+    ShowBox(Translate("Messages.ZipFallito", "Si è verificato un errore durante la creazione del file delle schermate"),
+            Translate("Messages.TtlZipFallito", "Impossibile salvare le schermate"));
+  }
+  EndJob();
+}
+
+void TZipperThread::Unzip() {
+  BeginJob(Translate("Messages.UnzipCatture", "Estrazione immagini"), 0, 100, ProgramSettings.MostraBalloon);
+  const std::string failed =
+      Translate("Messages.UnzipFallito", "Si è verificato un errore durante l'estrazione dei file delle schermate");
+  const std::string failedTitle = Translate("Messages.TtlUnzipFallito", "Impossibile estrarre le schermate");
+  try {
+    int error = 0;
+    ZipCloser archive{::zip_open(ArchiveFile.c_str(), ZIP_RDONLY, &error)};
+    int length = 0;
+    const char* comment = archive.zip ? ::zip_get_archive_comment(archive.zip, &length, ZIP_FL_ENC_RAW) : nullptr;
+    if (!archive.zip && error != ZIP_ER_NOZIP) throw Exception("Cannot open file " + ArchiveFile);
+    if (!comment || std::string(comment, static_cast<std::size_t>(length)) != ArchiveComment) {
+      ShowBox(Translate("Messages.FileZipIrregolare", "Il file indicato non sembra essere un archivio Ravelo valido"),
+              Translate("Messages.TtlErrore", "Errore"));
+      EndJob();
+      return;
+    }
+
+    // Every entry is checked before the first one is written.
+    struct Entry {
+      zip_uint64_t index;
+      std::string target;
+      bool folder;
+      std::int64_t size;
+    };
+    std::vector<Entry> entries;
+    std::int64_t total = 0;
+    const std::string folder = ExtractFolder.empty() || ExtractFolder.back() == '/' ? ExtractFolder : ExtractFolder + "/";
+    const zip_int64_t count = ::zip_get_num_entries(archive.zip, 0);
+    for (zip_int64_t i = 0; i < count; ++i) {
+      zip_stat_t stat;
+      if (::zip_stat_index(archive.zip, static_cast<zip_uint64_t>(i), 0, &stat) != 0)
+        throw Exception(ZipErrorText(archive.zip));
+      const std::string name = Slashed(stat.name);
+      const bool isFolder = !name.empty() && name.back() == '/';
+      if (!SafeEntryName(name) || IsLink(archive.zip, static_cast<zip_uint64_t>(i)) ||
+          !IsInsideFolder(folder + name, folder)) {
+        ShowBox(TranslateFormat("Messages.ZipNomeNonAmmesso", "L'archivio contiene un nome non ammesso: {0}", {name}),
+                failedTitle);
+        EndJob();
+        return;
+      }
+      const auto size = static_cast<std::int64_t>(stat.size);
+      entries.push_back({static_cast<zip_uint64_t>(i), folder + name, isFolder, size});
+      total += size;
+    }
+
+    SetProgress(0, Translate("Messages.AvvioEstrazione", "Avvio estrazione"));
+    const std::string running = Translate("Messages.EstrazioneInCorso", "Estrazione in corso");
+    for (const Entry& entry : entries) {
+      SetProgress(total > 0 ? static_cast<int>(RunningTotal * 100 / total) : 0, running);
+      RunningTotal += entry.size;
+      if (entry.folder) {
+        ForceDirectories(entry.target);
+        continue;
+      }
+      ForceDirectories(ExtractFilePath(entry.target));
+      zip_file_t* file = ::zip_fopen_index(archive.zip, entry.index, 0);
+      if (!file) throw Exception(ZipErrorText(archive.zip));
+      std::string bytes;
+      char buffer[65536];
+      zip_int64_t read = 0;
+      while ((read = ::zip_fread(file, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(read));
+      ::zip_fclose(file);
+      if (read < 0) throw Exception(ZipErrorText(archive.zip));
+      if (!WriteFileAtomically(entry.target, bytes)) throw Exception("Cannot create file " + entry.target);
+    }
+    SetProgress(100, Translate("Messages.EstrazioneConclusa", "Estrazione conclusa con successo"));
+  } catch (const std::exception& e) {
+    ReportError(e.what());
+    ShowBox(failed, failedTitle);
+  }
+  EndJob();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Catalog archives
+
+void SaveCatalogArchive(const std::string& archiveFile) {
+  try {
+    DC->SaveCatalog();
+  } catch (const std::exception& e) {
+    ShowErrorMessage(e.what(), Translate("Messages.TtlZipFallito", "Impossibile salvare le schermate"));
+    return;
+  }
+  auto job = std::make_unique<TZipperThread>(true);
+  job->RootFolder = ScreensFolder();
+  job->FileSpecs.Add("./");
+  job->ArchiveFile = archiveFile;
+  job->ZipMode = true;
+  job->ArchiveComment = kCatalogArchiveComment;
+  RunJob(std::move(job), false);
+}
+
+void LoadCatalogArchive(const std::string& archiveFile) {
+  auto job = std::make_unique<TZipperThread>(true);
+  job->ArchiveFile = archiveFile;
+  job->ExtractFolder = ScreensFolder();
+  job->ArchiveComment = kCatalogArchiveComment;
+  job->ZipMode = false;
+  RunJob(std::move(job), false);
+  QCoreApplication::processEvents();
+  ReloadCatalogTables();
+}
+
+void ReloadCatalogTables() {
+  DC->TblScreens->ResetStructure();
+  DC->TblExtra->ResetStructure();
+  if (!DC->LoadCatalog()) return;
+  TzorMemTable& screens = *DC->TblScreens;
+  TField* path = screens.FieldByName("Path");
+  const std::string folder = ScreensFolder();
+  bool moved = false;
+  for (screens.First(); !screens.Eof(); screens.Next()) {
+    const std::string old = path->AsString();
+    const std::string rebased = folder + ExtractFileName(Slashed(old));
+    if (rebased == old) continue;
+    screens.Edit();
+    path->SetAsString(rebased);
+    screens.Post();
+    moved = true;
+  }
+  if (!moved) return;
+  try {
+    DC->SaveScreensTable();
+  } catch (const std::exception& e) {
+    ShowAppError(e.what());
+  }
+}
+
+}  // namespace ravelo

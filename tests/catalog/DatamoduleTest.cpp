@@ -1,0 +1,249 @@
+#include "catalog/Datamodule.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "catalog/Classiappoggio.h"
+#include "catalog/Percorsi.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/Configurazione.h"
+#include "foundation/Support/Supportmsg.h"
+#include "tests/catalog/CatalogFixture.h"
+#include "tests/foundation/BoxRecorder.h"
+
+namespace ravelo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::BoxRecorder;
+using test::CatalogFixture;
+
+std::vector<int> Indexes(TDataSet& t) {
+  std::vector<int> values;
+  for (t.First(); !t.Eof(); t.Next()) values.push_back(t.FieldByName("ImgIndex")->AsInteger());
+  return values;
+}
+
+using DataModule = CatalogFixture;
+
+TEST_F(DataModule, StartsWithBothTablesOpenEmptyAndDeclared) {
+  EXPECT_EQ(ApplicationTitle(), "Ravelo 1.5.8");
+  for (auto [table, fields] : {std::pair{DC->TblScreens.get(), &ScreensFields()}, {DC->TblExtra.get(), &ExtraFields()}}) {
+    ASSERT_TRUE(table->Active());
+    EXPECT_EQ(table->RecordCount(), 0);
+    ASSERT_EQ(table->FieldCount(), static_cast<int>(fields->size()));
+    for (const TCatalogField& f : *fields) {
+      TField* field = table->FindField(f.name);
+      ASSERT_NE(field, nullptr) << f.name;
+      EXPECT_EQ(field->DataType(), f.type) << f.name;
+      EXPECT_EQ(field->Name(), f.component);
+    }
+  }
+  EXPECT_EQ(DC->HighestImageIndex(), -1);
+}
+
+TEST_F(DataModule, ReportListStartsWithAnEmptyLineThenTheTemplateNames) {
+  const std::string list = UserConfig()->GetConfigFolder() + "ReportPdf.lst";
+  std::string text;
+  ASSERT_TRUE(ReadWholeFile(list, text));
+  EXPECT_EQ(text, "\r\n");
+
+  const std::string reports = UserSubFolder("Report");
+  for (const char* name : {"A.scm", "B.scm", "notes.txt"}) std::ofstream(reports + name) << "x";
+  TDC::WriteReportList();
+  ASSERT_TRUE(ReadWholeFile(list, text));
+  EXPECT_TRUE(text == "\r\nA\r\nB\r\n" || text == "\r\nB\r\nA\r\n") << text;
+}
+
+TEST_F(DataModule, SavedCatalogLoadsBackSortedOnImgIndex) {
+  AddRow(3);
+  AddRow(1, "/elsewhere/Capture_1.png", true);
+  AddRow(2);
+  LocateOrAppendExtraRow(*DC->TblExtra, 2);
+  DC->TblExtra->Edit();
+  DC->TblExtra->FieldByName("Title")->SetAsString("due");
+  DC->TblExtra->Post();
+  DC->SaveCatalog();
+
+  DC->TblScreens->EmptyTable();
+  DC->TblExtra->EmptyTable();
+  BoxRecorder boxes;
+  ASSERT_TRUE(DC->LoadCatalog());
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(Indexes(*DC->TblScreens), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(DC->HighestImageIndex(), 3);
+  ASSERT_TRUE(DC->TblScreens->Locate("ImgIndex", TVariant(1), 0));
+  EXPECT_EQ(DC->TblScreens->FieldByName("Path")->AsString(), "/elsewhere/Capture_1.png");
+  EXPECT_TRUE(DC->TblScreens->FieldByName("Selected")->AsBoolean());
+  ASSERT_TRUE(DC->TblExtra->Locate("ImgIndex", TVariant(2), 0));
+  EXPECT_EQ(DC->TblExtra->FieldByName("Title")->AsString(), "due");
+}
+
+// A table file the catalog cannot use: the error is shown, the table stays empty with its
+// declared fields, and the file is never written over.
+TEST_F(DataModule, UnusableTableFileIsReportedKeptEmptyAndNeverSavedOver) {
+  struct Case {
+    const char* what;
+    std::function<std::string()> bytes;
+  };
+  const auto tableBytes = [](std::vector<std::pair<const char*, TFieldType>> fields) {
+    TzorMemTable t;
+    for (auto [name, type] : fields) t.FieldDefs().Add(name, type, type == ftString ? 20 : 0);
+    t.Open();
+    t.Append();
+    t.Fields()[0]->SetAsString("7");
+    t.Post();
+    auto format = CreateCatalogFormat();
+    TMemoryStream stream;
+    t.SaveToStreamViaFormat(stream, format.get());
+    return stream.TakeBytes();
+  };
+  const std::vector<Case> cases = {
+      {"damaged", [] { return std::string("TPF0 not a table"); }},
+      {"field missing",
+       [&] { return tableBytes({{"ImgIndex", ftInteger}, {"Date", ftDateTime}, {"Path", ftString}}); }},
+      {"field of another type",
+       [&] {
+         return tableBytes({{"ImgIndex", ftString}, {"Date", ftDateTime}, {"Path", ftString}, {"CursorX", ftInteger},
+                            {"CursorY", ftInteger}, {"CursorID", ftInteger}, {"Width", ftInteger},
+                            {"Height", ftInteger}, {"Selected", ftBoolean}});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string bytes = c.bytes();
+    ASSERT_TRUE(WriteFileAtomically(ScreensDatPath(), bytes));
+    DC->TblScreens->ResetStructure();
+    BoxRecorder boxes;
+    EXPECT_FALSE(DC->LoadCatalog());
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find(ScreensDatPath()), std::string::npos);
+    EXPECT_EQ(DC->TblScreens->RecordCount(), 0);
+    EXPECT_EQ(DC->TblScreens->MissingField(), "");
+
+    AddRow(1);
+    EXPECT_THROW(DC->SaveCatalog(), std::exception);
+    std::string onDisk;
+    ASSERT_TRUE(ReadWholeFile(ScreensDatPath(), onDisk));
+    EXPECT_EQ(onDisk, bytes);
+    EXPECT_TRUE(fs::exists(ExtraDatPath())) << "the other table is still saved";
+  }
+}
+
+TEST_F(DataModule, LocateOrAppendExtraRowMakesOneRowPerImage) {
+  TzorMemTable& extra = *DC->TblExtra;
+  LocateOrAppendExtraRow(extra, 5);
+  LocateOrAppendExtraRow(extra, 2);
+  LocateOrAppendExtraRow(extra, 5);
+  EXPECT_EQ(extra.RecordCount(), 2);
+  EXPECT_EQ(extra.FieldByName("ImgIndex")->AsInteger(), 5);
+  EXPECT_EQ(extra.FieldByName("Keys")->AsString(), "");
+}
+
+TEST_F(DataModule, CountSelectedImagesComplainsOnlyWhenNoneIsSelected) {
+  AddRow(0);
+  {
+    BoxRecorder boxes;
+    EXPECT_EQ(CountSelectedImages(), 0);
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, "Non è stata selezionata nessuna immagine.");
+    EXPECT_EQ(boxes.boxes[0].caption, "Impossibile procedere");
+  }
+  AddRow(1, "", true);
+  AddRow(2, "", true);
+  BoxRecorder boxes;
+  EXPECT_EQ(CountSelectedImages(), 2);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(DataModule, SummaryCountsOnlySelectedRows) {
+  EXPECT_EQ(CreateScreensSummary(*DC->TblScreens)->RecordCount, 0);
+  AddRow(4, "", false, 900, 900);
+  auto none = CreateScreensSummary(*DC->TblScreens);
+  EXPECT_EQ(none->RecordCount, 1);
+  EXPECT_EQ(none->SelectedCount, 0);
+  EXPECT_EQ(none->MaxWidth + none->MaxHeight + none->MaxImgIndex, 0);
+  AddRow(1, "", true, 300, 50);
+  AddRow(2, "", true, 100, 70);
+  auto some = CreateScreensSummary(*DC->TblScreens);
+  EXPECT_EQ(some->RecordCount, 3);
+  EXPECT_EQ(some->SelectedCount, 2);
+  EXPECT_EQ(some->MaxWidth, 300);
+  EXPECT_EQ(some->MaxHeight, 70);
+  EXPECT_EQ(some->MaxImgIndex, 2);
+  EXPECT_TRUE(DC->TblScreens->Eof());
+}
+
+TEST_F(DataModule, ScreenshotEntryLoadsItsThumbnailWhenPresent) {
+  TScreenshot missing(3, ThumbnailFileName(3), 45000.0, true);
+  EXPECT_TRUE(missing.Thumbnail.isNull());
+  QImage picture(20, 10, QImage::Format_RGB32);
+  picture.fill(Qt::red);
+  MakeThumbnail(picture, 3, true);
+  TScreenshot present(3, ThumbnailFileName(3), 45000.0, true);
+  EXPECT_EQ(present.Thumbnail.size(), QSize(256, 128));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paths
+
+using CatalogPaths = CatalogFixture;
+
+TEST_F(CatalogPaths, DefaultCatalogLivesInTheUserDataFolder) {
+  const std::string folder = UserDataFolder() + "Screenshots/";
+  EXPECT_EQ(ScreensFolder(), folder);
+  EXPECT_TRUE(fs::is_directory(folder));
+  EXPECT_EQ(ScreensDatPath(), folder + "Screens.dat");
+  EXPECT_EQ(ExtraDatPath(), folder + "Extra.dat");
+  EXPECT_EQ(DescriptorFile(7), folder + "Descriptors/Desc_7.scl");
+  EXPECT_TRUE(fs::is_directory(folder + "Descriptors"));
+  EXPECT_EQ(ThumbnailFileName(7), folder + "Thumbs/Thumb7.tmb");
+  EXPECT_EQ(SchedulerFile(), UserDataFolder() + "Scheduler/Schedulator.scd");
+  EXPECT_EQ(GetTempFolder(), UserDataFolder() + "Temp/");
+}
+
+TEST_F(CatalogPaths, SetCaptureFolderIsCreatedWithItsParents) {
+  ProgramSettings.DirectoryCattura = home_.Path() + "a/b/c/";
+  EXPECT_EQ(ScreensFolder(), home_.Path() + "a/b/c/");
+  EXPECT_TRUE(fs::is_directory(home_.Path() + "a/b/c"));
+}
+
+TEST_F(CatalogPaths, InsideFolderResolvesDotsAndLinkedFolders) {
+  const std::string base = home_.Path() + "cap/";
+  fs::create_directories(base + "sub");
+  fs::create_directories(home_.Path() + "outside");
+  fs::create_directory_symlink(home_.Path() + "outside", base + "escape");
+  struct Case {
+    std::string path;
+    bool inside;
+  };
+  const std::vector<Case> cases = {
+      {base + "Capture_1.bmp", true},      {base + "sub/../Capture_1.bmp", true},
+      {base + "sub/new/x.bmp", true},      {base + "../x", false},
+      {base + "sub/../../x", false},       {home_.Path() + "cap2/x", false},
+      {base + "escape/x", false},          {base, false},
+      {"relative/x", false},               {"", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsInsideFolder(c.path, base), c.inside) << c.path;
+}
+
+TEST_F(CatalogPaths, DeleteCatalogFileTouchesOnlyTheCaptureFolder) {
+  const std::string outside = home_.Write("keep.bmp", "x");
+  const std::string inside = ScreensFolder() + "gone.bmp";
+  std::ofstream(inside) << "x";
+  EXPECT_FALSE(DeleteCatalogFile(outside));
+  EXPECT_FALSE(DeleteCatalogFile(ScreensFolder() + "../../keep.bmp"));
+  EXPECT_TRUE(fs::exists(outside));
+  EXPECT_TRUE(DeleteCatalogFile(inside));
+  EXPECT_FALSE(fs::exists(inside));
+  EXPECT_TRUE(DeleteCatalogFile(inside)) << "a missing file is no failure";
+  EXPECT_FALSE(DeleteCatalogFile(DescriptorsFolder())) << "never a folder";
+}
+
+}  // namespace
+}  // namespace ravelo

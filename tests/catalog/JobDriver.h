@@ -1,0 +1,53 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include <QPushButton>
+#include <QTimer>
+
+#include "catalog/Progressthread.h"
+#include "catalog/Visualprogress.h"
+
+namespace ravelo::test {
+
+// The test's hand on the progress window: while it lives, drive is called with the open
+// window every 5 ms. After 20 seconds the job is cancelled and the window pressed shut, so that
+// a fault cannot hang the run.
+class WindowDriver {
+ public:
+  explicit WindowDriver(std::function<void(TFormVisualProgress&)> drive)
+      : drive_(std::move(drive)), start_(std::chrono::steady_clock::now()) {
+    timer_.setInterval(5);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+      if (!FormVisualProgress) return;
+      if (std::chrono::steady_clock::now() - start_ > std::chrono::seconds(20)) {
+        if (TProgressThread* j = FormVisualProgress->Job()) j->Cancel();
+        FormVisualProgress->BtnChiudi()->click();
+        return;
+      }
+      if (drive_) drive_(*FormVisualProgress);
+    });
+    timer_.start();
+  }
+
+ private:
+  std::function<void(TFormVisualProgress&)> drive_;
+  std::chrono::steady_clock::time_point start_;
+  QTimer timer_;
+};
+
+// Presses Chiudi once the job has ended and been detached.
+inline void CloseWhenFinished(TFormVisualProgress& window) {
+  if (!window.Job() && window.Model().ChiudiEnabled) window.BtnChiudi()->click();
+}
+
+// Runs a job under a new progress window as a starter does, driven as above.
+inline int RunDriven(std::unique_ptr<TProgressThread> job, bool autoClose,
+                     std::function<void(TFormVisualProgress&)> drive = CloseWhenFinished) {
+  WindowDriver driver(std::move(drive));
+  return RunJob(std::move(job), autoClose);
+}
+
+}  // namespace ravelo::test

@@ -1,0 +1,207 @@
+#include "catalog/Progressthread.h"
+#include "catalog/Visualprogress.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <QCoreApplication>
+
+#include "foundation/Settings.h"
+#include "foundation/Support/Supportmsg.h"
+#include "tests/catalog/JobDriver.h"
+#include "tests/foundation/BoxRecorder.h"
+
+namespace ravelo {
+namespace {
+
+using test::CloseWhenFinished;
+using test::RunDriven;
+
+TEST(ProgressModel, ButtonsAndCloseRequestsFollowTheJob) {
+  using Press = TProgressModel::Press;
+  struct Case {
+    bool hasJob, cancelled, done;
+    Press press;
+  };
+  const std::vector<Case> cases = {
+      {false, false, false, Press::Close},     {true, false, false, Press::CancelJob},
+      {true, true, false, Press::CancelJob},   {true, false, true, Press::CancelJob},
+      {true, true, true, Press::Close},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(TProgressModel::ButtonPressed(c.hasJob, c.cancelled, c.done), c.press)
+        << c.hasJob << c.cancelled << c.done;
+  EXPECT_FALSE(TProgressModel::MayClose(true));
+  EXPECT_TRUE(TProgressModel::MayClose(false));
+}
+
+TEST(ProgressModel, EndStateDependsOnCancelling) {
+  TProgressModel model;
+  model.TrayHintPrefix = "Operazione in corso: ";
+  model.BeginJob("Generazione anteprime", 0, 10, true);
+  EXPECT_EQ(model.TrayHint, "Operazione in corso: Generazione anteprime");
+  model.SetProgressText(3, "Generazione anteprima 3 di 10", false);
+  EXPECT_EQ(model.TrayHint, "Operazione in corso: Generazione anteprime");
+
+  TProgressModel finished = model;
+  finished.EndJob(false, "Ravelo 1.5.8");
+  EXPECT_EQ(finished.Position, 10);
+  EXPECT_EQ(finished.Label, "Elaborazione terminata");
+  EXPECT_EQ(finished.TrayHint, "Ravelo 1.5.8");
+  EXPECT_FALSE(finished.AnnullaEnabled || finished.MinimizzaEnabled);
+  EXPECT_TRUE(finished.ChiudiEnabled);
+
+  TProgressModel cancelled = model;
+  cancelled.EndJob(true, "Ravelo 1.5.8");
+  EXPECT_EQ(cancelled.Position, 3);
+  EXPECT_EQ(cancelled.Label, "Interrotto dall'utente");
+  EXPECT_TRUE(cancelled.ChiudiEnabled);
+}
+
+// A job of `items` steps of 2 ms that polls its cancel flag between steps.
+class CountingJob : public TProgressThread {
+ public:
+  explicit CountingJob(int items, std::atomic<int>& destroyed) : items_(items), destroyed_(destroyed) {}
+  ~CountingJob() override { ++destroyed_; }
+  std::function<void(CountingJob&, int)> onItem;
+
+ protected:
+  void Execute() override {
+    BeginJob("Conteggio", 0, items_, true);
+    for (int i = 1; i <= items_ && !IsCancelled(); ++i) {
+      if (onItem) onItem(*this, i);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      SetProgress(i, "Elemento " + std::to_string(i));
+    }
+    EndJob();
+    SetDone();
+  }
+
+ private:
+  int items_;
+  std::atomic<int>& destroyed_;
+};
+
+class ProgressWindow : public ::testing::Test {
+ protected:
+  ProgressWindow() {
+    SetProgressTray({[this](const std::string& hint) { hints.push_back(hint); },
+                     [this](const std::string& title, const std::string& text) { balloons.push_back(title + "|" + text); }});
+    SetApplicationTitle("Ravelo 1.5.8");
+  }
+  ~ProgressWindow() override {
+    SetProgressTray({});
+    ProgramSettings = TProgramSettings{};
+  }
+  test::BoxRecorder boxes;  // the missing language file's box
+  std::atomic<int> destroyed{0};
+  std::vector<std::string> hints, balloons;
+};
+
+TEST_F(ProgressWindow, FinishedJobWaitsForChiudiWithTheBarFull) {
+  TProgressModel seen;
+  bool annullaEnabled = true;
+  RunDriven(std::make_unique<CountingJob>(5, destroyed), false, [&](TFormVisualProgress& w) {
+    if (w.Job() || !w.Model().ChiudiEnabled) return;
+    seen = w.Model();
+    annullaEnabled = w.BtnAnnulla()->isEnabled();
+    w.BtnChiudi()->click();
+  });
+  EXPECT_EQ(FormVisualProgress, nullptr);
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(seen.Caption, "Conteggio");
+  EXPECT_EQ(seen.Position, 5);
+  EXPECT_EQ(seen.Label, "Elaborazione terminata");
+  EXPECT_FALSE(annullaEnabled);
+  ASSERT_FALSE(hints.empty());
+  EXPECT_EQ(hints.front(), "Operazione in corso: Conteggio");
+  EXPECT_EQ(hints.back(), "Ravelo 1.5.8");
+  EXPECT_EQ(balloons, (std::vector<std::string>{"Ravelo 1.5.8 - Elaborazione terminata|Conteggio"}));
+}
+
+TEST_F(ProgressWindow, AutoCloseEndsByItselfAfterTheJobIsGone) {
+  ProgramSettings.CloseOnDone = true;
+  RunDriven(std::make_unique<CountingJob>(3, destroyed), false);
+  EXPECT_EQ(FormVisualProgress, nullptr);
+  EXPECT_EQ(destroyed, 1);
+}
+
+TEST_F(ProgressWindow, CancelAndCloseBoxStopTheJobButKeepTheWindow) {
+  auto job = std::make_unique<CountingJob>(1000, destroyed);
+  std::atomic<int> reached{0};
+  job->onItem = [&](CountingJob&, int i) { reached = i; };
+  bool stayedOpen = false;
+  TProgressModel seen;
+  RunDriven(std::move(job), false, [&](TFormVisualProgress& w) {
+    if (reached >= 3 && w.Job() && !w.Job()->IsCancelled()) {
+      w.close();  // the close box: refused, the job asked to stop
+      stayedOpen = w.isVisible() && w.Job()->IsCancelled();
+      return;
+    }
+    if (!w.Job() && w.Model().ChiudiEnabled) {
+      seen = w.Model();
+      w.BtnChiudi()->click();
+    }
+  });
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(seen.Label, "Interrotto dall'utente");
+  EXPECT_LT(seen.Position, 1000);
+}
+
+TEST_F(ProgressWindow, AnnullaCancelsAndAFailingJobStillEnds) {
+  auto job = std::make_unique<CountingJob>(1000, destroyed);
+  job->onItem = [](CountingJob& j, int i) {
+    if (i == 2) j.ReportError("primo errore");
+    if (i == 4) throw std::runtime_error("guasto");
+  };
+  TProgressModel seen;
+  RunDriven(std::move(job), false, [&](TFormVisualProgress& w) {
+    if (!w.Job() && w.Model().ChiudiEnabled) {
+      seen = w.Model();
+      w.BtnChiudi()->click();
+    }
+  });
+  EXPECT_EQ(destroyed, 1);
+  EXPECT_EQ(seen.ErrorText, "guasto");
+  EXPECT_TRUE(seen.ChiudiEnabled);
+
+  auto cancelled = std::make_unique<CountingJob>(1000, destroyed);
+  std::atomic<int> reached{0};
+  cancelled->onItem = [&](CountingJob&, int i) { reached = i; };
+  RunDriven(std::move(cancelled), false, [&](TFormVisualProgress& w) {
+    if (reached >= 2 && w.Job() && !w.Job()->IsCancelled()) w.BtnAnnulla()->click();
+    CloseWhenFinished(w);
+  });
+  EXPECT_EQ(destroyed, 2);
+  EXPECT_LT(reached, 1000);
+}
+
+TEST_F(ProgressWindow, ReportErrorWaitsUntilTheTextIsShown) {
+  auto job = std::make_unique<CountingJob>(3, destroyed);
+  std::string shownWhenReturned;
+  job->onItem = [&](CountingJob& j, int i) {
+    if (i != 2) return;
+    j.ReportError("immagine illeggibile");
+    // Back on the worker: the GUI thread has put the text in the window already.
+    shownWhenReturned = FormVisualProgress->Model().ErrorText;
+  };
+  std::string label;
+  RunDriven(std::move(job), false, [&](TFormVisualProgress& w) {
+    if (!w.Job() && w.Model().ChiudiEnabled) {
+      label = w.Model().ErrorText;
+      w.BtnChiudi()->click();
+    }
+  });
+  EXPECT_EQ(shownWhenReturned, "immagine illeggibile");
+  EXPECT_EQ(label, "immagine illeggibile");
+}
+
+}  // namespace
+}  // namespace ravelo

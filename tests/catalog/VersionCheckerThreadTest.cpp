@@ -1,0 +1,189 @@
+#include "catalog/VersionCheckerThread.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <memory>
+#include <netinet/in.h>
+#include <spawn.h>
+#include <string>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QObject>
+
+#include "foundation/AtomicFile.h"
+#include "foundation/Configurazione.h"
+#include "foundation/Settings.h"
+#include "tests/catalog/CatalogFixture.h"
+
+extern char** environ;
+
+namespace ravelo {
+namespace {
+
+TEST(CompareVersions, ComparesPartByPart) {
+  struct Case {
+    const char* listed;
+    int result;
+  };
+  const std::vector<Case> cases = {{"1.5.9", kNewerVersion}, {"1.5.8", kUpToDate},      {"1.4.20", kUpToDate},
+                                   {"1.6", kNewerVersion},   {"1.10.0", kNewerVersion}, {"", kCheckFailed},
+                                   {"1.2.3.4", kCheckFailed}};
+  for (const Case& c : cases) EXPECT_EQ(CompareVersions("1.5.8", c.listed), c.result) << c.listed;
+}
+
+TEST(VersionIndicator, ShowsEachResult) {
+  TVersionIndicator indicator;
+  ASSERT_TRUE(VersionIndicator(kNewerVersion, indicator));
+  EXPECT_EQ(indicator.Colour, 255);
+  EXPECT_EQ(indicator.Label, "Aggiorna");
+  ASSERT_TRUE(VersionIndicator(kUpToDate, indicator));
+  EXPECT_EQ(indicator.Colour, 32768);
+  EXPECT_EQ(indicator.Label, "1.5.8");
+  ASSERT_TRUE(VersionIndicator(kCheckFailed, indicator));
+  EXPECT_EQ(indicator.Colour, 33023);
+  EXPECT_EQ(indicator.Hint.rfind("Non è stato possibile connettersi", 0), 0u);
+  EXPECT_FALSE(VersionIndicator(2, indicator));
+}
+
+// python3's http.server on 127.0.0.1, serving a folder, on a free port.
+class HttpServer {
+ public:
+  explicit HttpServer(const std::string& folder) {
+    int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    ::close(probe);
+    const std::string port = std::to_string(port_);
+    const char* argv[] = {"/usr/bin/python3", "-m", "http.server", port.c_str(), "--bind", "127.0.0.1",
+                          "--directory", folder.c_str(), nullptr};
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    ::posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
+    ::posix_spawn_file_actions_destroy(&actions);
+    for (int i = 0; i < 100 && !Accepting(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  ~HttpServer() { Stop(); }
+  void Stop() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+    pid_ = 0;
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+ private:
+  bool Accepting() const {
+    int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port_);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const bool ok = ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    ::close(s);
+    return ok;
+  }
+
+  pid_t pid_ = 0;
+  int port_ = 0;
+};
+
+class UpdateCheck : public test::CatalogFixture {
+ protected:
+  UpdateCheck() : server_(home_.Path() + "site") {}
+  void Publish(const std::string& list) { home_.Write("site/updates/updates.txt", list); }
+  int Check() { return CheckForNewVersion(server_.Url() + kUpdateListPath, temp_, "Ravelo", "1.5.8"); }
+
+  const std::string temp_ = UserTempFolder();
+  HttpServer server_;
+};
+
+TEST_F(UpdateCheck, ListedVersionDecides) {
+  struct Case {
+    const char* list;
+    int result;
+  };
+  const std::vector<Case> cases = {
+      {"Quembi=2.0.0\r\nRavelo=1.5.9\r\n", kNewerVersion},
+      {"RAVELO=1.5.8", kUpToDate},
+      {"Ravelo= 1.4.20 \n", kUpToDate},
+      {"ravelo = 1.6.0\n", kCheckFailed},
+      {"Quembi=2.0.0\n", kCheckFailed},
+  };
+  for (const Case& c : cases) {
+    Publish(c.list);
+    EXPECT_EQ(Check(), c.result) << c.list;
+  }
+  std::string kept;
+  ASSERT_TRUE(ReadWholeFile(temp_ + "updates.upd", kept));
+  EXPECT_EQ(kept, "Quembi=2.0.0\n");
+}
+
+TEST_F(UpdateCheck, AFailedDownloadNeverReadsTheOldList) {
+  Publish("Ravelo=9.9.9\n");
+  ASSERT_EQ(Check(), kNewerVersion);
+  std::filesystem::remove(home_.Path() + "site/updates/updates.txt");
+  EXPECT_EQ(Check(), kCheckFailed) << "the server answers 404";
+  server_.Stop();
+  EXPECT_EQ(Check(), kCheckFailed) << "nobody listens";
+}
+
+TEST_F(UpdateCheck, ResultReachesOnlyAReceiverThatStillExists) {
+  Publish("Ravelo=1.5.9\n");
+  UserConfig()->WriteString("Interfaccia", "ServerAggiornamenti", server_.Url() + "/");
+  ProgramSettings.CheckVersion = true;
+  std::vector<int> results;
+  const auto waitFor = [&](std::size_t count) {
+    QElapsedTimer timer;
+    timer.start();
+    while (results.size() < count && timer.elapsed() < 10000) QCoreApplication::processEvents();
+  };
+  {
+    QObject window;
+    StartVersionCheck(&window, [&](int result) { results.push_back(result); });
+    EXPECT_EQ(results, std::vector<int>{kCheckFailed}) << "the failure state comes first";
+    waitFor(2);
+    EXPECT_EQ(results, (std::vector<int>{kCheckFailed, kNewerVersion}));
+  }
+  // A window that is gone before the answer: the check still runs (it rewrites its copy of
+  // the list), but nothing is delivered.
+  results.clear();
+  std::filesystem::remove(temp_ + "updates.upd");
+  {
+    auto window = std::make_unique<QObject>();
+    StartVersionCheck(window.get(), [&](int result) { results.push_back(result); });
+  }
+  QElapsedTimer timer;
+  timer.start();
+  while (!std::filesystem::exists(temp_ + "updates.upd") && timer.elapsed() < 10000) QCoreApplication::processEvents();
+  const qint64 written = timer.elapsed();
+  while (timer.elapsed() < written + 300) QCoreApplication::processEvents();
+  EXPECT_TRUE(std::filesystem::exists(temp_ + "updates.upd"));
+  EXPECT_EQ(results, std::vector<int>{kCheckFailed});
+
+  results.clear();
+  ProgramSettings.CheckVersion = false;
+  QObject window;
+  StartVersionCheck(&window, [&](int result) { results.push_back(result); });
+  QCoreApplication::processEvents();
+  EXPECT_EQ(results, std::vector<int>{kCheckFailed}) << "no check: the indicator stays orange";
+}
+
+}  // namespace
+}  // namespace ravelo

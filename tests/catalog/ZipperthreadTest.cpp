@@ -1,0 +1,181 @@
+#include "catalog/Zipperthread.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "catalog/Classiappoggio.h"
+#include "foundation/AtomicFile.h"
+#include "imaging/Bmpfile.h"
+#include "tests/catalog/CatalogFixture.h"
+#include "tests/catalog/JobDriver.h"
+#include "tests/foundation/BoxRecorder.h"
+
+namespace ravelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A command's standard output and its exit status.
+std::pair<std::string, int> Shell(const std::string& command) {
+  std::string out;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return {"", -1};
+  char buffer[4096];
+  while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+  return {out, ::pclose(pipe)};
+}
+
+class CatalogArchive : public test::CatalogFixture {
+ protected:
+  CatalogArchive() {
+    for (int n : {0, 1, 2}) {
+      QImage picture(60, 40, QImage::Format_RGB32);
+      picture.fill(QColor(40 * n, 0, 0));
+      StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), picture, n, false, true, 0, 0);
+    }
+    std::ofstream(DescriptorFile(1)) << "[*Generale*]";
+    LocateOrAppendExtraRow(*DC->TblExtra, 1);
+  }
+
+  // Runs the archive commands with Chiudi pressed when their job is done.
+  void Save(const std::string& archive) {
+    test::WindowDriver driver(test::CloseWhenFinished);
+    SaveCatalogArchive(archive);
+  }
+  void Load(const std::string& archive) {
+    test::WindowDriver driver(test::CloseWhenFinished);
+    LoadCatalogArchive(archive);
+  }
+  // Writes a ZIP file with python's zipfile: entries name=text (a name starting with "@" is a
+  // link to its text), and the comment.
+  std::string MakeZip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries,
+                      const std::string& comment) {
+    const std::string path = home_.Path() + name;
+    std::string script = "import zipfile\nz = zipfile.ZipFile('" + path + "', 'w')\n";
+    for (const auto& [entry, text] : entries) {
+      if (entry[0] == '@') {
+        script += "i = zipfile.ZipInfo('" + entry.substr(1) + "')\ni.create_system = 3\n"
+                  "i.external_attr = 0o120777 << 16\nz.writestr(i, '" + text + "')\n";
+      } else {
+        script += "z.writestr('" + entry + "', '" + text + "')\n";
+      }
+    }
+    script += "z.comment = b'" + comment + "'\nz.close()\n";
+    const std::string scriptFile = home_.Write("make.py", script);
+    EXPECT_EQ(std::system(("/usr/bin/python3 " + scriptFile).c_str()), 0);
+    return path;
+  }
+
+  std::vector<int> Indexes() {
+    std::vector<int> values;
+    for (DC->TblScreens->First(); !DC->TblScreens->Eof(); DC->TblScreens->Next())
+      values.push_back(DC->TblScreens->FieldByName("ImgIndex")->AsInteger());
+    return values;
+  }
+
+  test::BoxRecorder boxes;
+};
+
+TEST_F(CatalogArchive, RoundTripRestoresTheCatalogWithoutThumbnails) {
+  // The paths as another machine wrote them: restoring moves them into this capture folder.
+  for (DC->TblScreens->First(); !DC->TblScreens->Eof(); DC->TblScreens->Next()) {
+    DC->TblScreens->Edit();
+    const std::string n = DC->TblScreens->FieldByName("ImgIndex")->AsString();
+    DC->TblScreens->FieldByName("Path")->SetAsString("C:\\Users\\Anna\\Screenshots\\Capture_" + n + ".bmp");
+    DC->TblScreens->Post();
+  }
+  const std::string archive = home_.Path() + "out/catalog.rvl";
+  Save(archive);
+  EXPECT_TRUE(boxes.boxes.empty());
+
+  const auto [tested, status] = Shell("unzip -t '" + archive + "'");
+  EXPECT_EQ(status, 0) << tested;
+  const auto [listing, zipinfoStatus] = Shell("zipinfo -z '" + archive + "'");
+  ASSERT_EQ(zipinfoStatus, 0);
+  EXPECT_EQ(listing.substr(listing.find('\n') + 1, 7), "Ravelo\n");
+  for (const char* name : {"Screens.dat", "Extra.dat", "Capture_0.bmp", "Capture_2.bmp", "Descriptors/Desc_1.scl"})
+    EXPECT_NE(listing.find(name), std::string::npos) << name;
+  EXPECT_EQ(listing.find(".tmb"), std::string::npos);
+
+  // Capture 2 is deleted, a stray capture appears; the archive brings back exactly its catalog.
+  ASSERT_TRUE(DC->TblScreens->Locate("ImgIndex", TVariant(2), 0));
+  DC->TblScreens->Delete();
+  fs::remove(ScreensFolder() + "Capture_2.bmp");
+  AddRow(7);
+  DC->SaveCatalog();
+  Load(archive);
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(Indexes(), (std::vector<int>{0, 1, 2}));
+  ASSERT_TRUE(DC->TblScreens->Locate("ImgIndex", TVariant(2), 0));
+  EXPECT_EQ(DC->TblScreens->FieldByName("Path")->AsString(), ScreensFolder() + "Capture_2.bmp");
+  EXPECT_EQ(LoadBmpFile(ScreensFolder() + "Capture_2.bmp").pixel(0, 0), QColor(80, 0, 0).rgb());
+  EXPECT_EQ(DC->TblExtra->RecordCount(), 1);
+  EXPECT_TRUE(fs::exists(DescriptorFile(1)));
+}
+
+TEST_F(CatalogArchive, ArchiveInsideTheCaptureFolderNeverPacksItself) {
+  const std::string archive = ScreensFolder() + "mine.rvl";
+  Save(archive);
+  Save(archive);
+  const auto [listing, status] = Shell("zipinfo -1 '" + archive + "'");
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(listing.find("mine.rvl"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("Capture_1.bmp"), std::string::npos);
+}
+
+TEST_F(CatalogArchive, UnsafeOrForeignArchivesAreRefusedAndWriteNothing) {
+  const std::string outside = home_.Path() + "escaped";
+  struct Case {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> entries;
+    std::string comment;
+    std::string box;
+  };
+  const std::vector<Case> cases = {
+      {"climb.rvl", {{"ok.txt", "x"}, {"../../../escaped", "x"}}, "Ravelo", "nome non ammesso: ../../../escaped"},
+      {"absolute.rvl", {{"ok.txt", "x"}, {outside, "x"}}, "Ravelo", "nome non ammesso: " + outside},
+      {"link.rvl", {{"ok.txt", "x"}, {"@Screens.dat", outside}}, "Ravelo", "nome non ammesso: Screens.dat"},
+      {"other.zip", {{"ok.txt", "x"}}, "", "non sembra essere un archivio Ravelo valido"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    boxes.boxes.clear();
+    Load(MakeZip(c.name, c.entries, c.comment));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find(c.box), std::string::npos) << boxes.boxes[0].text;
+    EXPECT_FALSE(fs::exists(ScreensFolder() + "ok.txt"));
+    EXPECT_FALSE(fs::exists(outside));
+    EXPECT_FALSE(fs::is_symlink(ScreensDatPath()));
+    EXPECT_EQ(Indexes(), (std::vector<int>{0, 1, 2})) << "the catalog is loaded again unchanged";
+  }
+  boxes.boxes.clear();
+  Load(home_.Write("text.rvl", "not a zip at all"));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Il file indicato non sembra essere un archivio Ravelo valido");
+}
+
+TEST_F(CatalogArchive, RestoringEmptiesTablesTheArchiveDoesNotHold) {
+  // An archive holding only the table of captures, packed by a job as the mail command does.
+  DC->SaveCatalog();
+  auto job = std::make_unique<TZipperThread>(true);
+  job->RootFolder = ScreensFolder();
+  job->FileSpecs.Add("Screens.dat");
+  job->ArchiveFile = home_.Path() + "screens-only.rvl";
+  job->ArchiveComment = "Ravelo";
+  job->ZipMode = true;
+  test::RunDriven(std::move(job), false);
+  fs::remove(ExtraDatPath());
+  ASSERT_EQ(DC->TblExtra->RecordCount(), 1);
+
+  Load(home_.Path() + "screens-only.rvl");
+  EXPECT_EQ(Indexes(), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(DC->TblExtra->RecordCount(), 0) << "no metadata of the catalog that was replaced";
+}
+
+}  // namespace
+}  // namespace ravelo
