@@ -59,6 +59,22 @@ void WaitDelay(int ms, TDelayStyle style) {
   loop.exec();
 }
 
+std::unique_ptr<TRawBMP> GrabScreenOrThrow(const QRect& rect) {
+  auto bitmap = GrabScreenBitmap(rect);
+  if (!bitmap)
+    throw EScreenGrab(Translate("Messages.ErroreLetturaSchermo", "Impossibile leggere lo schermo."));
+  return bitmap;
+}
+
+std::unique_ptr<TRawBMP> GrabWindowAt(QPoint point, QPoint& topLeft) {
+  auto windows = platform::CreateX11WindowSource();
+  const platform::WindowId window = windows->DeepestWindowAt(point);
+  const auto rect = window ? windows->WindowRect(window) : std::nullopt;
+  if (!rect) return nullptr;
+  topLeft = rect->topLeft();
+  return GrabScreenOrThrow(*rect);
+}
+
 TScreenGrabber::TScreenGrabber() : work_(std::make_unique<TRawBMP>()) {}
 
 TScreenGrabber::~TScreenGrabber() = default;
@@ -76,17 +92,10 @@ std::unique_ptr<TRawBMP> TScreenGrabber::Capture(const std::function<bool()>& ta
   return result;
 }
 
-void TScreenGrabber::GrabIntoWork(const QRect& rect) {
-  auto bitmap = GrabScreenBitmap(rect);
-  if (!bitmap)
-    throw EScreenGrab(Translate("Messages.ErroreLetturaSchermo", "Impossibile leggere lo schermo."));
-  work_ = std::move(bitmap);
-}
-
 std::unique_ptr<TRawBMP> TScreenGrabber::CaptureDesktop() {
   return Capture([this] {
     WaitDelay();
-    GrabIntoWork(PrimaryScreenRect());
+    work_ = GrabScreenOrThrow(PrimaryScreenRect());
     return true;
   });
 }
@@ -99,13 +108,10 @@ std::unique_ptr<TRawBMP> TScreenGrabber::CaptureObject(QPoint& topLeft) {
       if (form.ShowModal() != TPickForm::kResultOk) return false;
     }
     WaitDelay();
-    auto windows = platform::CreateX11WindowSource();
-    const auto pointer = windows->PointerPosition();
-    const platform::WindowId window = pointer ? windows->DeepestWindowAt(*pointer) : 0;
-    const auto rect = window ? windows->WindowRect(window) : std::nullopt;
-    if (!rect) return false;
-    topLeft = rect->topLeft();
-    GrabIntoWork(*rect);
+    const auto pointer = platform::CreateX11WindowSource()->PointerPosition();
+    auto bitmap = pointer ? GrabWindowAt(*pointer, topLeft) : nullptr;
+    if (!bitmap) return false;
+    work_ = std::move(bitmap);
     return true;
   });
 }
@@ -125,7 +131,7 @@ std::unique_ptr<TRawBMP> TScreenGrabber::CaptureRect(QRect& rect) {
   return Capture([&] {
     WaitDelay();
     rect = NormalizeRect(rect);
-    GrabIntoWork(rect);
+    work_ = GrabScreenOrThrow(rect);
     return true;
   });
 }

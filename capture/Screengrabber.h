@@ -17,6 +17,14 @@ enum class TDelayStyle { wsSleep, wsDelay };
 // Waits the milliseconds in the style.
 void WaitDelay(int ms, TDelayStyle style);
 
+// The innermost window at the screen point, grabbed from the screen with its border; topLeft
+// gets its rectangle's top-left. Null when no window is there (only the root); EScreenGrab
+// when the screen cannot be read.
+std::unique_ptr<TRawBMP> GrabWindowAt(QPoint point, QPoint& topLeft);
+
+// Grabs the screen rectangle; EScreenGrab when the screen cannot be read.
+std::unique_ptr<TRawBMP> GrabScreenOrThrow(const QRect& rect);
+
 // The screen could not be read (no X display, or one whose pixels cannot be taken).
 class EScreenGrab : public Exception {
  public:
@@ -73,9 +81,6 @@ class TScreenGrabber {
   // The frame of every capture: minimise, take the bitmap into the work bitmap (take returns
   // false when there is none), hand out a copy, restore.
   std::unique_ptr<TRawBMP> Capture(const std::function<bool()>& take);
-  // The screen rectangle into the work bitmap; EScreenGrab when the screen cannot be read.
-  void GrabIntoWork(const QRect& rect);
-
   std::unique_ptr<TRawBMP> work_;
 };
 

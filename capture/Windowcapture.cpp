@@ -7,7 +7,6 @@
 #include "capture/Multimonitor.h"
 #include "capture/Screengrabber.h"
 #include "capture/Screenpixels.h"
-#include "foundation/Support/Supportlanguage.h"
 #include "platform/WindowSource.h"
 
 namespace ravelo {
@@ -31,13 +30,6 @@ std::optional<TForeground> ForegroundWindow(int xPad, int yPad) {
   const QRect screen = monitor ? monitor->Monitor : PrimaryScreenRect();
   return TForeground{window,
                      PadWindowRect(*rect, windows->IsMaximised(window), xPad, yPad, screen).Rect};
-}
-
-std::unique_ptr<TRawBMP> GrabOrThrow(const QRect& rect) {
-  auto bitmap = GrabScreenBitmap(rect);
-  if (!bitmap)
-    throw EScreenGrab(Translate("Messages.ErroreLetturaSchermo", "Impossibile leggere lo schermo."));
-  return bitmap;
 }
 
 }  // namespace
@@ -69,7 +61,7 @@ std::unique_ptr<TRawBMP> GrabForegroundWindow(TScreenGrabber& grabber, int xPad,
   const auto rect = GetForegroundWindowRect(xPad, yPad);
   if (!rect) return nullptr;
   topLeft = rect->topLeft();
-  return GrabOrThrow(*rect);
+  return GrabScreenOrThrow(*rect);
 }
 
 std::unique_ptr<TPngPicture> GrabForegroundWindowWithAlpha(TScreenGrabber& grabber,
@@ -86,7 +78,7 @@ std::unique_ptr<TPngPicture> GrabForegroundWindowWithAlpha(TScreenGrabber& grabb
   for (int i = 0; i < 2; ++i) {
     if (!background.ShowBehind(foreground->Rect, colours[i], foreground->Window)) return nullptr;
     grabber.WaitDelay();
-    grabs[i] = GrabOrThrow(foreground->Rect);
+    grabs[i] = GrabScreenOrThrow(foreground->Rect);
   }
   topLeft = foreground->Rect.topLeft();
   return MergeAlpha(*grabs[0], *grabs[1]);

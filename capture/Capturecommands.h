@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QPoint>
+#include <memory>
+#include <string>
+
+#include "imaging/Rawbmp.h"
+
+// What the main window's capture commands share beyond the capture component: the captions of
+// their menu items, and the several-monitor grabs.
+namespace ravelo {
+
+class TScreenGrabber;
+struct TMonitorInfo;
+
+// The caption of a capture command's menu item with its hot key: the caption cut before its
+// first "(" and trimmed, then " (" + the shortcut text + ")" unless the text is "(None)".
+std::string CaptionWithShortcut(const std::string& caption, const std::string& shortcutText);
+
+// "Display <n> - " + MonitorCaption: the monitor menu's item.
+std::string MonitorMenuCaption(int n, const TMonitorInfo& monitor);
+
+// Waits the grabber's delay, then grabs the whole monitor; EScreenGrab when the screen cannot
+// be read.
+std::unique_ptr<TRawBMP> CaptureMonitorImage(TScreenGrabber& grabber, const TMonitorInfo& monitor);
+
+// Waits the grabber's delay, then grabs the innermost window at the point (GrabWindowAt);
+// null when no window is there.
+std::unique_ptr<TRawBMP> CaptureWindowAtPoint(TScreenGrabber& grabber, QPoint point, QPoint& topLeft);
+
+}  // namespace ravelo
