@@ -35,6 +35,14 @@ std::unique_ptr<TRawBMP> CutBitmap(const TRawBMP& source, const QRect& part) {
   return bitmap;
 }
 
+QImage TakeAsImage(std::unique_ptr<TRawBMP> bitmap) {
+  if (!bitmap || bitmap->Width() == 0 || bitmap->Height() == 0) return QImage();
+  TRawBMP* owned = bitmap.release();
+  return QImage(
+      owned->Bits(), owned->Width(), owned->Height(), owned->RowInc(), QImage::Format_BGR888,
+      [](void* info) { delete static_cast<TRawBMP*>(info); }, owned);
+}
+
 QRect NormalizeRect(QPoint a, QPoint b) {
   return QRect(QPoint(std::min(a.x(), b.x()), std::min(a.y(), b.y())),
                QSize(std::abs(a.x() - b.x()), std::abs(a.y() - b.y())));

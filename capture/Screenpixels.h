@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QPoint>
 #include <QRect>
 #include <memory>
@@ -18,6 +19,10 @@ std::unique_ptr<TRawBMP> GrabScreenBitmap(const QRect& rect);
 // A new bitmap with the part of the source (top-left origin) that the rectangle covers; the
 // parts of the rectangle outside the source come out black.
 std::unique_ptr<TRawBMP> CutBitmap(const TRawBMP& source, const QRect& part);
+
+// A QImage (Format_BGR888) over the bitmap's own pixels that takes the bitmap over: the
+// bitmap lives as long as the image or any copy of it, without its pixels being copied.
+QImage TakeAsImage(std::unique_ptr<TRawBMP> bitmap);
 
 // The rectangle between two corners, smaller values first: its size is the corners'
 // distance, so two equal corners give an empty rectangle.

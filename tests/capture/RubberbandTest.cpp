@@ -79,5 +79,20 @@ TEST(CutBitmap, CutsAPartAndLeavesWhatLiesOutsideBlack) {
   EXPECT_EQ(CutBitmap(source, QRect(1, 1, 0, 0))->Width(), 0);
 }
 
+TEST(TakeAsImage, KeepsTheBitmapAliveForEveryCopyOfTheImage) {
+  auto bitmap = std::make_unique<TRawBMP>();
+  bitmap->SetSize(3, 2);
+  bitmap->Bits()[bitmap->RowInc() + 3] = 0x40;  // blue of pixel (1, 1)
+  const std::uint8_t* pixels = bitmap->Bits();
+  QImage copy;
+  {
+    const QImage image = TakeAsImage(std::move(bitmap));
+    EXPECT_EQ(image.constBits(), pixels) << "no copy of the pixels";
+    copy = image;
+  }
+  EXPECT_EQ(copy.pixel(1, 1), qRgb(0, 0, 0x40));
+  EXPECT_TRUE(TakeAsImage(std::make_unique<TRawBMP>()).isNull());
+}
+
 }  // namespace
 }  // namespace ravelo
