@@ -38,6 +38,10 @@ std::string SchedulerFolder() { return UserSubFolder("Scheduler"); }
 
 std::string SchedulerFile() { return SchedulerFolder() + "Schedulator.scd"; }
 
+std::string FolderWithSlash(const std::string& folder) {
+  return folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
 namespace {
 
 // The path with "." and ".." resolved and the links of its folders followed; the last part is

@@ -23,6 +23,9 @@ std::string MasksFolder();
 std::string SchedulerFolder();
 std::string SchedulerFile();
 
+// folder with a final "/" (an empty text stays empty).
+std::string FolderWithSlash(const std::string& folder);
+
 // True when path names something below folder once "." and ".." are resolved and the links
 // of the folders on the way are followed (the last part itself is not followed, so a link
 // inside the folder counts as inside: removing it removes only the link).

@@ -6,13 +6,39 @@
 #include "catalog/Datamodule.h"
 #include "catalog/Ravelomain.h"
 #include "foundation/Application.h"
+#include "foundation/Exceptmessage.h"
 #include "foundation/ProductInfo.h"
 #include "foundation/Support/Supportmsg.h"
 #include "foundation/Support/Supporto.h"
+#include "imaging/Bmpfile.h"
+#include "imaging/Conversioni.h"
 #include "platform/Folders.h"
+#include "platform/ScreenSource.h"
 #include "platform/SingleInstance.h"
 
 namespace ravelo {
+
+namespace {
+
+// The error report's picture of the whole screen, written as a BMP file.
+bool WriteScreenshot(const std::string& bmpPath) {
+  const std::unique_ptr<platform::ScreenSource> screen = platform::CreateX11ScreenSource();
+  const QSize size = screen->ScreenSize();
+  if (size.isEmpty()) return false;
+  QImage picture(size, QImage::Format_BGR888);
+  if (picture.isNull()) return false;
+  if (!screen->Grab(QPoint(0, 0), {picture.bits(), picture.width(), picture.height(),
+                                   static_cast<int>(picture.bytesPerLine())}))
+    return false;
+  try {
+    SaveBmpFile(picture, bmpPath);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+}  // namespace
 
 int WinMain(int argc, char** argv) {
   TApplication app(argc, argv);
@@ -25,6 +51,8 @@ int WinMain(int argc, char** argv) {
     return 0;
   }
 
+  SetErrorReportScreenshot(WriteScreenshot);
+  SetErrorReportPngConverter(BmpFileToPng);
   CreateShellImageLists();
   auto dataModule = std::make_unique<TDC>();
   DC = dataModule.get();

@@ -1,15 +1,328 @@
+// The main window's shell: construction order, showing, activation, minimising to the
+// notification area, closing, the language and settings commands.
+
 #include "catalog/Ravelomain.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSystemTrayIcon>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindowStateChangeEvent>
+#include <cstdio>
+
+#include "catalog/Aboutbox.h"
+#include "catalog/Catalogstrip.h"
+#include "catalog/Classiappoggio.h"
+#include "catalog/Closequery.h"
+#include "catalog/Datamodule.h"
+#include "catalog/Visualprogress.h"
+#include "controls/Colors.h"
+#include "controls/FlatPanel.h"
+#include "controls/FormPlacement.h"
+#include "foundation/Configurazione.h"
+#include "foundation/Impostazioni.h"
+#include "foundation/Settings.h"
+#include "foundation/Sharedmodule.h"
+#include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportform.h"
+#include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportmsg.h"
+#include "imaging/Brush.h"
+#include "imaging/Drawer.h"
+#include "imaging/Effects.h"
+#include "imaging/Rawbmp.h"
+#include "imaging/Rawimg.h"
+#include "platform/GlobalHotKeys.h"
 
 namespace ravelo {
 
 TFormRaveloMain* FormRaveloMain = nullptr;
 
+namespace {
+
+// Takes every tool tip of the application while the setting MostraHint is off.
+class TToolTipSwitch : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    return event->type() == QEvent::ToolTip && !ProgramSettings.MostraHint;
+  }
+};
+
+}  // namespace
+
 TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
-  setObjectName(QStringLiteral("FormRaveloMain"));
+  setObjectName("FormRaveloMain");
   setWindowTitle(QString::fromStdString(ApplicationTitle()));
-  resize(900, 640);
+  CreateComponents();
+  ConnectCommands();
+
+  ApplySettingsToComponents();
+  PaintEngine = std::make_unique<TDrawer>();
+  LoadCatalog();
+  BuildLanguageMenus();
+  HotKeys = platform::CreateX11GlobalHotKeys([this](int id) { emit HotKeyPressed(id); });
+  BuildPenMenus(false);
+  BuildLensMenu();
+  BuildChainMenu();
+  FormPlacement = new TFormPlacement(this);
+  BindFormPlacement(UserConfig(), FormPlacement, this);
+  CopyMenuItems(this, PopEsportaImmagini, PopupEsporta, false, 0);
+  DisableWaitingItems();
+
+  const auto pens = PenMenu->actions();
+  if (!pens.isEmpty() && !pens.front()->menu() && !pens.front()->isSeparator()) PopPenClick(pens.front());
+  PopDrawClick(PopDisegnoLibero);
+  PopItemZoomIn->setShortcut(QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Plus));
+  PopItemZoomOut->setShortcut(QKeySequence(Qt::CTRL | Qt::KeypadModifier | Qt::Key_Minus));
+
+  // The notification-area icon: the application title as its hint, shown from the start.
+  if (TrayIcon) {
+    TrayIcon->setToolTip(QString::fromStdString(ApplicationTitle()));
+    TrayIcon->show();
+  }
+  SetProgressTray({[this](const std::string& hint) {
+                     if (TrayIcon) TrayIcon->setToolTip(QString::fromStdString(hint));
+                   },
+                   [this](const std::string& title, const std::string& text) {
+                     if (TrayIcon && TrayIcon->isVisible())
+                       TrayIcon->showMessage(QString::fromStdString(title), QString::fromStdString(text),
+                                             QSystemTrayIcon::Information, 5000);
+                   }});
+  qApp->installEventFilter(new TToolTipSwitch(this));
+}
+
+TFormRaveloMain::~TFormRaveloMain() {
+  SetProgressTray({});
+  FreeStripControls();
+  delete Immagine;
+  Immagine = nullptr;
+}
+
+void TFormRaveloMain::ConnectCommands() {
+  const auto click = [this](QToolButton* button, void (TFormRaveloMain::*handler)()) {
+    connect(button, &QToolButton::clicked, this, handler);
+  };
+  click(BtnImpostazioni, &TFormRaveloMain::BtnImpostazioniClick);
+  click(BtnCheckAll, &TFormRaveloMain::BtnCheckAllClick);
+  click(BtnPrimo, &TFormRaveloMain::BtnPrimoClick);
+  click(BtnUltimo, &TFormRaveloMain::BtnUltimoClick);
+  click(BtnElimina, &TFormRaveloMain::BtnEliminaClick);
+  click(BtnAggiorna, &TFormRaveloMain::BtnAggiornaClick);
+  click(BtnZoomIn, &TFormRaveloMain::BtnZoomInClick);
+  click(BtnZoomOut, &TFormRaveloMain::BtnZoomOutClick);
+  click(BtnZoomMargini, &TFormRaveloMain::BtnZoomMarginiClick);
+  click(BtnZoomAdatta, &TFormRaveloMain::BtnZoomAdattaClick);
+  click(BtnMostraDesign, &TFormRaveloMain::BtnMostraDesignClick);
+  click(BtnUndo, &TFormRaveloMain::BtnUndoClick);
+  click(BtnRedo, &TFormRaveloMain::BtnRedoClick);
+  click(BtnReset, &TFormRaveloMain::BtnResetClick);
+  click(BtnBgColor, &TFormRaveloMain::BtnBgColorClick);
+  click(BtnMinimizzaAttributi, &TFormRaveloMain::BtnMinimizzaAttributiClick);
+  click(BtnUndoAttributi, &TFormRaveloMain::BtnUndoAttributiClick);
+  click(BtnPenColor, &TFormRaveloMain::BtnPenColorClick);
+  click(BtnMinimizzaAltriDati, &TFormRaveloMain::BtnMinimizzaAltriDatiClick);
+  click(BtnAggiornaDati, &TFormRaveloMain::BtnAggiornaDatiClick);
+  click(BtnCerca, &TFormRaveloMain::BtnCercaClick);
+  click(BtnSalvaCatture, &TFormRaveloMain::BtnSalvaCattureClick);
+  click(BtnCaricaCatture, &TFormRaveloMain::BtnCaricaCattureClick);
+  connect(BtnEffetti, &QToolButton::clicked, this, [this] { PopupBelow(BtnEffetti, PopupEffetti); });
+  connect(BtnMinPen, &QToolButton::clicked, this, [this] { PopupBelow(BtnMinPen, PenMenu); });
+  connect(ScrollAnteprime, &QScrollBar::valueChanged, this, &TFormRaveloMain::ScrollAnteprimeChange);
+  for (QSlider* slider : {ScrollRed, ScrollGreen, ScrollBlue, ScrollBrightness, ScrollContrast, ScrollSaturation})
+    connect(slider, &QSlider::valueChanged, this, [this, slider] { ScrollRedChange(slider); });
+  // At most one of the two fit toggles and the layer toggle is down; all may be up.
+  const QToolButton* group[] = {BtnZoomMargini, BtnZoomAdatta, BtnMostraDesign};
+  for (QToolButton* toggle : {BtnZoomMargini, BtnZoomAdatta, BtnMostraDesign})
+    connect(toggle, &QToolButton::toggled, this, [group, toggle](bool down) {
+      if (!down) return;
+      for (const QToolButton* other : group)
+        if (other != toggle) {
+          auto* button = const_cast<QToolButton*>(other);
+          const QSignalBlocker quiet(button);
+          button->setChecked(false);
+        }
+    });
+  Anteprime->installEventFilter(this);
+  ScrollAnteprime->installEventFilter(this);
+  ScrollBox->installEventFilter(this);
+}
+
+void TFormRaveloMain::DisableWaitingItems() {
+  // The capture, output and designer commands come with their own subsystems.
+  for (QToolButton* button : {BtnCatturaDesktop, BtnCatturaFinestra, BtnCatturaSelezione, BtnCatturaOggetto,
+                              BtnIniziaCattura, BtnAggiungiImmagine, BtnEsporta, BtnStampaCatture, BtnSalva,
+                              BtnModifica, BtnClipboard, BtnCondividi, BtnStampa, BtnApri})
+    button->setEnabled(false);
+  for (QAction* item : waitingItems_) item->setEnabled(false);
+  PopEsportaImmagini->menuAction()->setEnabled(false);
+}
+
+void TFormRaveloMain::ApplySettingsToComponents() {
+  ChkAutoUpdate->setChecked(ProgramSettings.MetaAutoUpdate);
+  QPalette palette = EditI_BgColor->palette();
+  palette.setColor(QPalette::Window, ToQColor(ProgramSettings.ColoreSfondo));
+  EditI_BgColor->setPalette(palette);
+}
+
+void TFormRaveloMain::BuildLanguageMenus() {
+  for (QMenu* menu : {PopupLingue, PopLingue}) {
+    ClearMenu(menu);
+    BuildLanguageMenu(menu, [this](QAction* item) { PopLinguaClick(item); });
+    for (QAction* item : menu->actions()) item->setData(item->text());
+  }
+  if (ProgramSettings.Lingua.empty() && UserConfig())
+    ProgramSettings.Lingua = UserConfig()->ReadString("Interfaccia", "Lingua", "Italiano");
+  TranslateForm(this, ProgramSettings.Lingua);
+  UpdateStripTitle();
+}
+
+void TFormRaveloMain::PopLinguaClick(QAction* item) {
+  ProgramSettings.Lingua = item->data().toString().toStdString();
+  TranslateForm(this, ProgramSettings.Lingua);
+  UpdateStripTitle();
+  BuildTemplateMenus();
+}
+
+void TFormRaveloMain::BtnImpostazioniClick() {
+  TFormImpostazioni* dialog = CreateSettingsDialog();
+  if (!dialog || dialog->ShowSettings(UserConfig(), "") != 1) return;
+  LoadProgramSettings(false);
+  ApplySettingsToComponents();
+  BuildLanguageMenus();
+  RefreshCatalogView();
+}
+
+void TFormRaveloMain::PopAutoreClick() {
+  if (TFormAboutBox* box = TFormAboutBox::Create()) box->exec();
+}
+
+void TFormRaveloMain::RequestExit() {
+  ExitRequested = true;
+  close();
+}
+
+void TFormRaveloMain::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!firstShow_) return;
+  firstShow_ = false;
+  FormShow();
+}
+
+void TFormRaveloMain::FormShow() {
+  setWindowTitle(QString::fromStdString(ApplicationTitle()));
+  SetButtonGlyph(BtnCheckAll, "BtnCheck", 1);
+  SetButtonGlyph(BtnAggiornaDati, "BtnAggiorna", 1);
+  BuildTemplateMenus();
+  if (ProgramSettings.MetaMinimizzati) BtnMinimizzaAltriDatiClick();
+  if (ProgramSettings.AttributiMinimizzati) BtnMinimizzaAttributiClick();
+  EnableControls(PnlCampiMeta, false);
+  QMetaObject::invokeMethod(this, &TFormRaveloMain::OnAfterShow, Qt::QueuedConnection);
+}
+
+void TFormRaveloMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::ActivationChange && isActiveWindow()) {
+    FormActivate();
+  } else if (event->type() == QEvent::WindowStateChange) {
+    const bool wasMinimised = static_cast<QWindowStateChangeEvent*>(event)->oldState() & Qt::WindowMinimized;
+    if (isMinimized() && !wasMinimised)
+      AppEventsMinimize();
+    else if (!isMinimized() && wasMinimised)
+      AppEventsRestore();
+  }
+}
+
+void TFormRaveloMain::FormActivate() {
+  RefreshCatalogView();
+  if (FormVisualProgress && FormVisualProgress->isVisible()) FormVisualProgress->activateWindow();
+}
+
+void TFormRaveloMain::AppEventsMinimize() {
+  // Only the notification-area icon remains; without a tray the taskbar entry has to stay.
+  if (ProgramSettings.OnlyTray && TrayIcon && TrayIcon->isVisible())
+    QTimer::singleShot(0, this, [this] {
+      if (isMinimized()) hide();
+    });
+}
+
+void TFormRaveloMain::AppEventsRestore() {
+  if (FormVisualProgress && FormVisualProgress->isVisible()) FormVisualProgress->raise();
+  RefreshCatalogView();
+}
+
+void TFormRaveloMain::RestoreApplication() {
+  if (isHidden()) show();
+  setWindowState(windowState() & ~Qt::WindowMinimized);
+  raise();
+  activateWindow();
+}
+
+void TFormRaveloMain::ShowTrayMenu() { TrayMenu->popup(QCursor::pos()); }
+
+bool TFormRaveloMain::FormCloseQuery() {
+  switch (DecideClose(FindActiveModalForm() != nullptr, ProgramSettings.MinimizeOnClose, ExitRequested)) {
+    case TCloseStep::RestoreApplication:
+      RestoreApplication();
+      return false;
+    case TCloseStep::Minimise:
+      showMinimized();
+      return false;
+    case TCloseStep::Ask:
+      break;
+  }
+  ExitRequested = false;
+  return AskYesNo(Translate("Messages.ConfermaEsci", "Uscire dall'applicazione?"),
+                  Translate("Messages.TtlConferma", "Conferma operazione")) == kIdYes;
+}
+
+void TFormRaveloMain::closeEvent(QCloseEvent* event) {
+  if (closing_ || !FormCloseQuery() || !FormClose()) {
+    event->ignore();
+    return;
+  }
+  closing_ = true;
+  event->accept();
+  QCoreApplication::quit();
+}
+
+bool TFormRaveloMain::FormClose() {
+  if (PnlMetaTag >= 0 && LocateScreensRow(*DC->TblScreens, *DC->TblExtra, PnlMetaTag)) StoreMetadataIfAuto();
+  if (!SaveCatalogOnClose()) return false;
+  DeleteTempAttachments();
+  FreeStripControls();
+  StripEntries.clear();
+  FreeBrushLists();
+  FreeEffectLists();
+  CaptureArea.reset();
+  if (Immagine) Immagine->SetBitmap(nullptr);
+  ViewerBitmap.reset();
+  PaintEngine.reset();
+  ExternalAppList.Clear();
+  FreeMessages();
+  return true;
+}
+
+void TFormRaveloMain::DeleteTempAttachments() {
+  const std::string folder = GetAttachmentsFolder();
+  for (const char* extension : {"jpeg", "jpg", "bmp", "gif", "pdf", "png", "zip"}) {
+    const TStringList files = ListFilesEx(folder + "*." + extension, false, true);
+    for (int i = 0; i < files.Count(); ++i) std::remove(files[i].c_str());
+  }
+}
+
+bool TFormRaveloMain::eventFilter(QObject* watched, QEvent* event) {
+  return CatalogViewEvent(watched, event) || QMainWindow::eventFilter(watched, event);
 }
 
 }  // namespace ravelo

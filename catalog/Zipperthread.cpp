@@ -164,7 +164,7 @@ void TZipperThread::Unzip() {
     };
     std::vector<Entry> entries;
     std::int64_t total = 0;
-    const std::string folder = ExtractFolder.empty() || ExtractFolder.back() == '/' ? ExtractFolder : ExtractFolder + "/";
+    const std::string folder = FolderWithSlash(ExtractFolder);
     const zip_int64_t count = ::zip_get_num_entries(archive.zip, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
       zip_stat_t stat;

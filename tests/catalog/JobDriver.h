@@ -1,8 +1,11 @@
 #pragma once
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QPushButton>
 #include <QTimer>
@@ -49,5 +52,21 @@ inline int RunDriven(std::unique_ptr<TProgressThread> job, bool autoClose,
   WindowDriver driver(std::move(drive));
   return RunJob(std::move(job), autoClose);
 }
+
+// Takes what the progress window sends to the notification-area icon while it lives.
+class TrayRecorder {
+ public:
+  TrayRecorder() {
+    SetProgressTray({[this](const std::string& hint) { hints.push_back(hint); },
+                     [this](const std::string& title, const std::string& text) { balloons.push_back(title + "|" + text); }});
+  }
+  ~TrayRecorder() { SetProgressTray({}); }
+  TrayRecorder(const TrayRecorder&) = delete;
+  TrayRecorder& operator=(const TrayRecorder&) = delete;
+
+  bool Hinted(const std::string& text) const { return std::find(hints.begin(), hints.end(), text) != hints.end(); }
+
+  std::vector<std::string> hints, balloons;
+};
 
 }  // namespace ravelo::test

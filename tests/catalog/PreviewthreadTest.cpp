@@ -23,7 +23,6 @@ namespace fs = std::filesystem;
 class ThumbnailJob : public test::CatalogFixture {
  protected:
   ThumbnailJob() {
-    SetProgressTray({[this](const std::string& hint) { hints.push_back(hint); }, {}});
     QImage picture(100, 50, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
     SaveBmpFile(picture, ScreensFolder() + "Capture_0.bmp");
@@ -34,12 +33,8 @@ class ThumbnailJob : public test::CatalogFixture {
     AddRow(2);  // its file is gone
     AddRow(3);
   }
-  ~ThumbnailJob() override { SetProgressTray({}); }
-
-  bool Hinted(const std::string& text) const { return std::find(hints.begin(), hints.end(), text) != hints.end(); }
-
   test::BoxRecorder boxes;
-  std::vector<std::string> hints;
+  test::TrayRecorder tray;
 };
 
 TEST_F(ThumbnailJob, WritesThumbnailsOfReadableImagesAndCountsEveryRow) {
@@ -50,9 +45,9 @@ TEST_F(ThumbnailJob, WritesThumbnailsOfReadableImagesAndCountsEveryRow) {
   EXPECT_EQ(LoadBmpFile(ThumbnailFileName(1)).size(), QSize(256, 128)) << "PNG captures too";
   EXPECT_FALSE(fs::exists(ThumbnailFileName(2)));
   EXPECT_FALSE(fs::exists(ThumbnailFileName(3)));
-  EXPECT_TRUE(Hinted("Operazione in corso: Generazione anteprime"));
-  EXPECT_TRUE(Hinted("Operazione in corso: Generazione anteprima 3 di 4"));
-  EXPECT_TRUE(Hinted("Operazione in corso: Generazione anteprima 4 di 4"));
+  EXPECT_TRUE(tray.Hinted("Operazione in corso: Generazione anteprime"));
+  EXPECT_TRUE(tray.Hinted("Operazione in corso: Generazione anteprima 3 di 4"));
+  EXPECT_TRUE(tray.Hinted("Operazione in corso: Generazione anteprima 4 di 4"));
 }
 
 TEST_F(ThumbnailJob, WithoutForceExistingThumbnailsStayAndCapturesWaitMeanwhile) {
@@ -70,7 +65,7 @@ TEST_F(ThumbnailJob, WithoutForceExistingThumbnailsStayAndCapturesWaitMeanwhile)
   ASSERT_TRUE(ReadWholeFile(ThumbnailFileName(0), kept));
   EXPECT_EQ(kept, "kept");
   EXPECT_TRUE(fs::exists(ThumbnailFileName(1)));
-  EXPECT_TRUE(Hinted("Operazione in corso: Generazione anteprima 4 di 4"));
+  EXPECT_TRUE(tray.Hinted("Operazione in corso: Generazione anteprima 4 di 4"));
 }
 
 TEST_F(ThumbnailJob, EmptyCatalogEndsAtOnce) {

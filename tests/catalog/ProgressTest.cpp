@@ -90,18 +90,11 @@ class CountingJob : public TProgressThread {
 
 class ProgressWindow : public ::testing::Test {
  protected:
-  ProgressWindow() {
-    SetProgressTray({[this](const std::string& hint) { hints.push_back(hint); },
-                     [this](const std::string& title, const std::string& text) { balloons.push_back(title + "|" + text); }});
-    SetApplicationTitle("Ravelo 1.5.8");
-  }
-  ~ProgressWindow() override {
-    SetProgressTray({});
-    ProgramSettings = TProgramSettings{};
-  }
+  ProgressWindow() { SetApplicationTitle("Ravelo 1.5.8"); }
+  ~ProgressWindow() override { ProgramSettings = TProgramSettings{}; }
   test::BoxRecorder boxes;  // the missing language file's box
+  test::TrayRecorder tray;
   std::atomic<int> destroyed{0};
-  std::vector<std::string> hints, balloons;
 };
 
 TEST_F(ProgressWindow, FinishedJobWaitsForChiudiWithTheBarFull) {
@@ -119,10 +112,10 @@ TEST_F(ProgressWindow, FinishedJobWaitsForChiudiWithTheBarFull) {
   EXPECT_EQ(seen.Position, 5);
   EXPECT_EQ(seen.Label, "Elaborazione terminata");
   EXPECT_FALSE(annullaEnabled);
-  ASSERT_FALSE(hints.empty());
-  EXPECT_EQ(hints.front(), "Operazione in corso: Conteggio");
-  EXPECT_EQ(hints.back(), "Ravelo 1.5.8");
-  EXPECT_EQ(balloons, (std::vector<std::string>{"Ravelo 1.5.8 - Elaborazione terminata|Conteggio"}));
+  ASSERT_FALSE(tray.hints.empty());
+  EXPECT_EQ(tray.hints.front(), "Operazione in corso: Conteggio");
+  EXPECT_EQ(tray.hints.back(), "Ravelo 1.5.8");
+  EXPECT_EQ(tray.balloons, (std::vector<std::string>{"Ravelo 1.5.8 - Elaborazione terminata|Conteggio"}));
 }
 
 TEST_F(ProgressWindow, AutoCloseEndsByItselfAfterTheJobIsGone) {

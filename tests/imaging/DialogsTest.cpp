@@ -1,11 +1,26 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
+#include <QSpinBox>
 
 #include "controls/PngButton.h"
 #include "controls/SpinEdit.h"
 #include "foundation/Sharedmodule.h"
+#include "foundation/Support/Supportmsg.h"
+#include "imaging/Amounteffetto.h"
+#include "imaging/Amountrotazione.h"
+#include "imaging/Brush.h"
+#include "imaging/Brushform.h"
+#include "imaging/Effectfilters.h"
+#include "imaging/Managereffetti.h"
+#include "imaging/Rawimg.h"
 #include "foundation/Support/Supportfiles.h"
 #include "imaging/Fracture.h"
 #include "imaging/Fractureform.h"
@@ -13,6 +28,7 @@
 #include "imaging/Maschereform.h"
 #include "tests/foundation/BoxRecorder.h"
 #include "tests/foundation/ModalDriver.h"
+#include "tests/imaging/PixelModel.h"
 #include "tests/support/TempDir.h"
 
 namespace ravelo {
@@ -92,6 +108,204 @@ TEST(MaskDialog, ChoosesAndDeletesMasks) {
   EXPECT_EQ(boxes.boxes[0].text, "Sicuri di voler eliminare l'oggetto selezionato?");
   EXPECT_FALSE(FileExists(folder + "due.png"));
   SetUserDataDir("");
+}
+
+// A view showing a gradient, and its clean copy.
+struct ShownPicture {
+  ShownPicture(int w, int h) {
+    test::MakeGradient(picture, w, h);
+    test::MakeGradient(clean, w, h);
+    view.SetBitmap(&picture);
+  }
+  ~ShownPicture() { view.SetBitmap(nullptr); }
+  test::Model Pixels() const { return test::FromBitmap(picture); }
+
+  TRawBMP picture, clean;
+  TRawIMG view;
+};
+
+TEST(AmountDialog, TheRangeFollowsTheEffectAndTheMode) {
+  const struct {
+    const char* name;
+    bool batch;
+    const char* label;
+  } cases[] = {
+      {"HShift", false, "Quantità (0 - 299)"}, {"HShift", true, "Quantità (0 - 600)"},
+      {"VShift", false, "Quantità (0 - 39)"},  {"Twist", false, "Quantità (1 - 10)"},
+      {"Invert", false, "Quantità (0 - 1)"},   {"Sharpen", true, "Quantità (0 - 100)"},
+  };
+  ShownPicture shown(40, 300);
+  for (const auto& c : cases) {
+    TFormAmountEffetto* form = CreateFormAmountEffetto();
+    ASSERT_NE(form, nullptr);
+    WhenModal([&](QWidget* dialog) {
+      EXPECT_EQ(Child<QLabel>(dialog, "LblQuantita")->text().toStdString(), c.label) << c.name;
+      Click(dialog, "BtnAnnulla");
+    });
+    form->ExecuteForBatch(c.name, &shown.view, nullptr, c.batch);
+  }
+}
+
+TEST(AmountDialog, TheSliderPreviewsAndCancelRestores) {
+  ShownPicture shown(12, 8);
+  TFormAmountEffetto* form = CreateFormAmountEffetto();
+  WhenModal([&](QWidget* dialog) {
+    auto* slider = Child<QScrollBar>(dialog, "ScrollEffetto");
+    slider->setValue(2);
+    TRawBMP expected;
+    test::MakeGradient(expected, 12, 8);
+    SplitBlurFilter(expected, 2);
+    EXPECT_TRUE(test::SamePixels(test::FromBitmap(expected), shown.Pixels()));
+    // Typing a number moves the slider, which previews.
+    Child<QSpinBox>(dialog, "EditEffetto")->setValue(0);
+    EXPECT_EQ(slider->value(), 0);
+    EXPECT_TRUE(test::SamePixels(test::GradientModel(12, 8), shown.Pixels()));
+    slider->setValue(3);
+    Click(dialog, "BtnAnnulla");
+  });
+  EXPECT_EQ(form->Execute("SplitBlur", &shown.view, &shown.clean, nullptr, 0, 0, nullptr), QDialog::Rejected);
+  EXPECT_TRUE(test::SamePixels(test::GradientModel(12, 8), shown.Pixels()));
+}
+
+TEST(AmountDialog, InvertTwiceShowsThePictureAgainAndBatchConfirmStartsTheBatch) {
+  ShownPicture shown(12, 8);
+  TFormAmountEffetto* form = CreateFormAmountEffetto();
+  std::string started;
+  int amount = -1;
+  form->OnBatchStart = [&](const std::string& name, int a) { started = name, amount = a; };
+  WhenModal([&](QWidget* dialog) {
+    auto* slider = Child<QScrollBar>(dialog, "ScrollEffetto");
+    slider->setValue(1);
+    EXPECT_FALSE(test::SamePixels(test::GradientModel(12, 8), shown.Pixels()));
+    slider->setValue(0);
+    EXPECT_TRUE(test::SamePixels(test::GradientModel(12, 8), shown.Pixels()));
+    slider->setValue(1);
+    Click(dialog, "BtnConferma");
+  });
+  EXPECT_EQ(form->ExecuteForBatch("Invert", &shown.view, &shown.clean, true), QDialog::Accepted);
+  EXPECT_EQ(started, "Invert");
+  EXPECT_EQ(amount, 1);
+}
+
+TEST(AmountDialog, AMissingLensIsReportedNotThrown) {
+  ShownPicture shown(6, 4);
+  test::BoxRecorder boxes;
+  TFormAmountEffetto* form = CreateFormAmountEffetto();
+  WhenModal([&](QWidget* dialog) {
+    Child<QScrollBar>(dialog, "ScrollEffetto")->setValue(5);
+    Click(dialog, "BtnConferma");
+  });
+  form->Execute("Lens_Nowhere", &shown.view, &shown.clean, nullptr, 0, 0, nullptr);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "List index out of bounds (-1)");
+}
+
+TEST(RotationDialog, BelowOneDegreeNothingTurnsAndConfirmKeepsTheRotation) {
+  ShownPicture shown(9, 7);
+  TFormAmountRotazione* form = CreateFormAmountRotazione();
+  ASSERT_NE(form, nullptr);
+  WhenModal([&](QWidget* dialog) {
+    auto* angle = Child<QScrollBar>(dialog, "ScrollAngolo");
+    EXPECT_EQ(angle->maximum(), 3600);
+    Child<QScrollBar>(dialog, "ScrollTraslaX")->setValue(4);
+    Child<QScrollBar>(dialog, "ScrollTraslaY")->setValue(3);
+    angle->setValue(900);
+    angle->setValue(9);  // 0.9 degrees: the clean picture again
+    EXPECT_TRUE(test::SamePixels(test::GradientModel(9, 7), shown.Pixels()));
+    Click(dialog, "BtnConferma");
+  });
+  EXPECT_EQ(form->Execute(&shown.view, &shown.clean), QDialog::Accepted);
+  EXPECT_TRUE(test::SamePixels(test::GradientModel(9, 7), test::FromBitmap(shown.clean)));
+
+  form = CreateFormAmountRotazione();
+  TRawBMP expected, source;
+  test::MakeGradient(source, 9, 7);
+  expected.SetSize(9, 7);
+  SmoothRotateFilter(source, expected, 4, 3, 45);
+  WhenModal([&](QWidget* dialog) {
+    Child<QCheckBox>(dialog, "CheckSmooth")->setChecked(true);
+    Child<QScrollBar>(dialog, "ScrollTraslaX")->setValue(4);
+    Child<QScrollBar>(dialog, "ScrollTraslaY")->setValue(3);
+    Child<QScrollBar>(dialog, "ScrollAngolo")->setValue(455);
+    Click(dialog, "BtnConferma");
+  });
+  form->Execute(&shown.view, &shown.clean);
+  EXPECT_TRUE(test::SamePixels(test::FromBitmap(expected), shown.Pixels()));
+  EXPECT_TRUE(test::SamePixels(test::FromBitmap(expected), test::FromBitmap(shown.clean)));
+
+  form = CreateFormAmountRotazione();
+  WhenModal([&](QWidget* dialog) {
+    Child<QScrollBar>(dialog, "ScrollAngolo")->setValue(1800);
+    Click(dialog, "BtnAnnulla");
+  });
+  EXPECT_EQ(form->Execute(&shown.view, &shown.clean), QDialog::Rejected);
+  EXPECT_TRUE(test::SamePixels(test::FromBitmap(expected), shown.Pixels()));
+}
+
+class BrushDialog : public ::testing::Test {
+ protected:
+  void SetUp() override { SetUserDataDir(user_.Path()); }
+  void TearDown() override { SetUserDataDir(""); }
+  // Answers the name prompt that the save button opens, then runs after.
+  static void SaveAs(QWidget* dialog, const char* name) {
+    WhenModal([name](QWidget* prompt) {
+      Child<QLineEdit>(prompt, "EditCampo")->setText(QString::fromUtf8(name));
+      Click(prompt, "BtnConferma");
+    });
+    Click(dialog, "BtnSalva");
+  }
+  test::TempDir user_;
+};
+
+TEST_F(BrushDialog, ConfirmCopiesTheControlsIntoTheBrush) {
+  TRawBrush brush;
+  brush.Style = 0;
+  brush.Width = 4;
+  TFormBrush* form = CreateFormBrush();
+  ASSERT_NE(form, nullptr);
+  WhenModal([](QWidget* dialog) {
+    auto* shape = Child<QComboBox>(dialog, "EditS_Forma");
+    EXPECT_EQ(shape->currentText(), "Rettangolo");
+    EXPECT_EQ(Child<TRxSpinEdit>(dialog, "EditS_Larghezza")->value(), 4);
+    // Without the preview picture the preview is plain and still shows the brush.
+    auto* preview = Child<TRawIMG>(dialog, "Preview");
+    ASSERT_NE(preview->Bitmap(), nullptr);
+    Child<TRxSpinEdit>(dialog, "EditS_Larghezza")->setValue(128);
+    shape->setCurrentIndex(0);
+    Click(dialog, "BtnConferma");
+  });
+  EXPECT_EQ(form->Execute(brush), QDialog::Accepted);
+  EXPECT_EQ(brush.Width, 128);
+  EXPECT_EQ(brush.Style, 1);
+}
+
+TEST_F(BrushDialog, SavingWritesTheUserBrushesOrSaysWhyNot) {
+  TRawBrush brush;
+  test::BoxRecorder boxes;
+  TFormBrush* form = CreateFormBrush();
+  WhenModal([](QWidget* dialog) {
+    Child<TRxSpinEdit>(dialog, "EditS_Altezza")->setValue(9);
+    SaveAs(dialog, "a=b");  // refused: the dialog stays open
+    EXPECT_TRUE(dialog->isVisible());
+    SaveAs(dialog, "Mio pennello");
+  });
+  EXPECT_EQ(form->Execute(brush), QDialog::Accepted);
+  EXPECT_EQ(brush.Height, 9);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  const TIniFile ini(user_.Path() + "Brushes/Custom.bru");
+  EXPECT_EQ(ini.ReadInteger("Mio pennello", "Height", 0), 9);
+
+  // A file that cannot be written: reported, not confirmed.
+  std::filesystem::remove(user_.Path() + "Brushes/Custom.bru");
+  std::filesystem::create_directories(user_.Path() + "Brushes/Custom.bru");
+  form = CreateFormBrush();
+  WhenModal([](QWidget* dialog) {
+    SaveAs(dialog, "Perso");
+    EXPECT_TRUE(dialog->isVisible());
+    Click(dialog, "BtnAnnulla");
+  });
+  EXPECT_EQ(form->Execute(brush), QDialog::Rejected);
+  EXPECT_EQ(boxes.boxes.size(), 2u);
 }
 
 }  // namespace

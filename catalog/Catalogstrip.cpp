@@ -1,0 +1,113 @@
+#include "catalog/Catalogstrip.h"
+
+#include <algorithm>
+
+#include "catalog/DataSet.h"
+#include "catalog/Datamodule.h"
+#include "catalog/Fields.h"
+#include "catalog/Funzionicattura.h"
+#include "catalog/Percorsi.h"
+#include "foundation/Support/Supportform.h"
+
+namespace ravelo {
+
+int StripThumbnailSize(int dimAnteprime) { return dimAnteprime == 0 ? 30 : dimAnteprime; }
+
+int StripRowHeight(int dimAnteprime) { return StripThumbnailSize(dimAnteprime) + 10; }
+
+int StripRowsPerPage(int stripHeight, int dimAnteprime) {
+  const int row = StripRowHeight(dimAnteprime);
+  if (row <= 0) return 0;
+  return std::max(0, (stripHeight - 2) / row);
+}
+
+int StripPageRows(int rowsPerPage, int firstVisible, int highestIndex) {
+  if (firstVisible + rowsPerPage - 1 > highestIndex + 1) return highestIndex + 1 - firstVisible;
+  return rowsPerPage;
+}
+
+std::string StripTitle(std::string_view caption, int firstVisible, int rows, int highestIndex) {
+  const std::size_t cut = caption.find(" (");
+  std::string title(cut == std::string_view::npos ? caption : caption.substr(0, cut));
+  title += " (" + std::to_string(firstVisible) + "-" + std::to_string(firstVisible + rows - 1) + "/" +
+           std::to_string(highestIndex + 1) + ")";
+  return title;
+}
+
+int StripRowColor(int base, int position) { return position % 2 == 0 ? base : LightenColorBy(base, 20); }
+
+int StripHighlightColor(int base) { return DarkenColorBy(base, 50); }
+
+TStripLabelColors StripLabelColors(int base, bool hover) {
+  if (hover) return {0xFFFFFF, DarkenColorBy(base, 90)};
+  return {DarkenColorBy(base, 90), LightenColorBy(base, 50)};
+}
+
+bool LocateImageRow(TDataSet& table, int n) {
+  if (!table.IsEmpty() && !table.Eof() && table.FieldByName("ImgIndex")->AsInteger() == n) return true;
+  return table.Locate("ImgIndex", TVariant(n), 0);
+}
+
+bool LocateScreensRow(TDataSet& screens, TDataSet& extra, int n) {
+  if (!LocateImageRow(screens, n)) return false;
+  LocateOrAppendExtraRow(extra, n);
+  return true;
+}
+
+std::vector<TStripRow> StripPageIndices(TDataSet& screens, int first, int count, int highestIndex) {
+  std::vector<TStripRow> rows;
+  for (int k = 0; count > 0; ++k) {
+    const int i = first + k;
+    if (i > highestIndex) break;
+    if (!LocateImageRow(screens, i)) continue;
+    rows.push_back({i, screens.FieldByName("Date")->AsDateTime(), screens.FieldByName("Selected")->AsBoolean()});
+    --count;
+  }
+  return rows;
+}
+
+void SetAllSelected(TDataSet& screens, bool value) {
+  TField* selected = screens.FieldByName("Selected");
+  for (screens.First(); !screens.Eof(); screens.Next()) {
+    screens.Edit();
+    selected->SetAsBoolean(value);
+    screens.Post();
+  }
+}
+
+bool SetImageSelected(TDataSet& screens, int n, bool value) {
+  if (!LocateImageRow(screens, n)) return false;
+  screens.Edit();
+  screens.FieldByName("Selected")->SetAsBoolean(value);
+  screens.Post();
+  return true;
+}
+
+bool DeleteImage(TDataSet& screens, TDataSet& extra, int n) {
+  if (!LocateScreensRow(screens, extra, n)) return false;
+  DeleteCatalogFile(screens.FieldByName("Path")->AsString());
+  DeleteCatalogFile(ThumbnailFileName(n));
+  DeleteCatalogFile(DescriptorFile(n));
+  screens.Delete();
+  if (!extra.IsEmpty()) extra.Delete();
+  return true;
+}
+
+int DeleteSelectedImages(TDataSet& screens, TDataSet& extra) {
+  int deleted = 0;
+  screens.First();
+  while (!screens.Eof()) {
+    if (!screens.FieldByName("Selected")->AsBoolean()) {
+      screens.Next();
+      continue;
+    }
+    const int n = screens.FieldByName("ImgIndex")->AsInteger();
+    if (DeleteImage(screens, extra, n))
+      ++deleted;  // the following row is current now
+    else
+      screens.Next();
+  }
+  return deleted;
+}
+
+}  // namespace ravelo

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "foundation/DateTime.h"
+
+// The catalog as the main window pages it: the geometry and title of the thumbnail strip, the
+// rows of one strip page, and the row lookups and deletion the catalog view does on the two
+// catalog tables. No widget here: the window draws what these functions decide.
+//
+// Both tables are kept sorted on "ImgIndex", so every lookup by index is a binary search of
+// the table's sort index and a page costs a few searches whatever the catalog's size.
+namespace ravelo {
+
+class TDataSet;
+
+// Pixels around the strip's rows and their contents.
+inline constexpr int kStripMargin = 5;
+// The layout size of a row's thumbnail square: the thumbnail size, or 30 when thumbnails are
+// hidden (size 0).
+int StripThumbnailSize(int dimAnteprime);
+// Height of one strip row: the square plus 10.
+int StripRowHeight(int dimAnteprime);
+// Whole rows that fit a strip of that height (its 2-pixel frame left out); never below 0.
+int StripRowsPerPage(int stripHeight, int dimAnteprime);
+// The rows a page starting at first asks for: rowsPerPage, cut when the page would reach
+// beyond the last image.
+int StripPageRows(int rowsPerPage, int firstVisible, int highestIndex);
+// caption up to its first " (" followed by " (<first>-<first + rows - 1>/<highest + 1>)".
+std::string StripTitle(std::string_view caption, int firstVisible, int rows, int highestIndex);
+
+// The colours of a strip row as 0x00BBGGRR: a row panel by its position on the page (even rows
+// the base colour, odd ones lighter), the panel of the image on display, and the title label.
+int StripRowColor(int base, int position);
+int StripHighlightColor(int base);
+inline constexpr int kStripFrameAmount = 30;
+struct TStripLabelColors {
+  int Font;
+  int Shadow;
+};
+TStripLabelColors StripLabelColors(int base, bool hover);
+
+// Makes the row with ImgIndex n current: no search when it already is; false when there is no
+// such row.
+bool LocateImageRow(TDataSet& table, int n);
+// Locates n in TblScreens and, when found, its metadata row in TblExtra (made when missing).
+bool LocateScreensRow(TDataSet& screens, TDataSet& extra, int n);
+
+// One row of a strip page, read from TblScreens.
+struct TStripRow {
+  int ImgIndex = 0;
+  TDateTime Date = 0;
+  bool Selected = false;
+};
+// Up to count rows from ImgIndex first upward, skipping indices that have no row (deleted
+// captures), never beyond highestIndex.
+std::vector<TStripRow> StripPageIndices(TDataSet& screens, int first, int count, int highestIndex);
+
+// Sets Selected on every row to value, first row to last.
+void SetAllSelected(TDataSet& screens, bool value);
+// Sets Selected of the row of n; false when there is no such row.
+bool SetImageSelected(TDataSet& screens, int n, bool value);
+
+// Deletes the capture n: its image file, thumbnail and annotation layer (missing files are
+// ignored, and a file outside the capture folder is never touched), its TblScreens row and
+// its metadata row. False when the capture has no row.
+bool DeleteImage(TDataSet& screens, TDataSet& extra, int n);
+// Deletes every checked capture, walking TblScreens from its first row. Returns how many.
+int DeleteSelectedImages(TDataSet& screens, TDataSet& extra);
+
+}  // namespace ravelo

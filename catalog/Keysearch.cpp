@@ -1,0 +1,50 @@
+#include "catalog/Keysearch.h"
+
+#include <QString>
+
+#include "catalog/Zormemtable.h"
+#include "foundation/Support/Supportstring.h"
+
+namespace ravelo {
+
+namespace {
+
+std::string Upper(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUpper().toStdString();
+}
+
+}  // namespace
+
+std::vector<std::string> SplitSearchKeys(std::string_view text) {
+  std::vector<std::string> keys;
+  for (std::string& key : SplitCommaText(text))
+    if (!key.empty()) keys.push_back(std::move(key));
+  return keys;
+}
+
+bool KeysMatch(std::string_view keysText, const std::vector<std::string>& keys, bool all, bool caseSensitive) {
+  const std::string text = caseSensitive ? std::string(keysText) : Upper(keysText);
+  if (keys.empty()) return true;
+  for (const std::string& key : keys) {
+    const bool present = text.find(caseSensitive ? key : Upper(key)) != std::string::npos;
+    if (present && !all) return true;
+    if (!present && all) return false;
+  }
+  return all;
+}
+
+int FindNextKeyMatch(TzorCustomMemTable& extra, std::string_view searchText, bool all, bool caseSensitive) {
+  const std::vector<std::string> keys = SplitSearchKeys(searchText);
+  const TBookmark start = extra.GetBookmark();
+  if (extra.Eof())
+    extra.First();
+  else
+    extra.Next();
+  TField* keysField = extra.FieldByName("Keys");
+  for (; !extra.Eof(); extra.Next())
+    if (KeysMatch(keysField->AsString(), keys, all, caseSensitive)) return extra.FieldByName("ImgIndex")->AsInteger();
+  if (extra.BookmarkValid(start)) extra.GotoBookmark(start);
+  return -1;
+}
+
+}  // namespace ravelo

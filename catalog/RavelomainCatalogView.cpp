@@ -1,0 +1,551 @@
+// The main window's catalog view: the catalog tables, the thumbnail strip, the viewer with its
+// zoom and background colour, deleting and checking captures, regenerating thumbnails.
+
+#include <QColorDialog>
+#include <QCoreApplication>
+#include <QContextMenuEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyleOptionButton>
+#include <QToolButton>
+#include <algorithm>
+
+#include "catalog/Catalogstrip.h"
+#include "catalog/Classiappoggio.h"
+#include "catalog/Datamodule.h"
+#include "catalog/Funzionicattura.h"
+#include "catalog/Percorsi.h"
+#include "catalog/Previewthread.h"
+#include "catalog/Ravelomain.h"
+#include "catalog/Selectablepaintbox.h"
+#include "catalog/Viewerzoom.h"
+#include "catalog/Visualprogress.h"
+#include "controls/Colors.h"
+#include "controls/FlatPanel.h"
+#include "controls/PngButton.h"
+#include "foundation/Settings.h"
+#include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportform.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportmsg.h"
+#include "imaging/Bmpfile.h"
+#include "imaging/Drawer.h"
+#include "imaging/Pictureformats.h"
+#include "imaging/Rawbmp.h"
+#include "imaging/Rawimg.h"
+
+namespace ravelo {
+
+namespace {
+
+// The property every control of a strip row carries: the row's ImgIndex.
+constexpr const char* kStripTag = "Tag";
+
+// The bold title of a strip row, with its shadow to the right and below.
+class TCaptureLabel : public QWidget {
+ public:
+  TCaptureLabel(QWidget* parent, const QString& text, std::function<void(bool hover)> onHover)
+      : QWidget(parent), text_(text), onHover_(std::move(onHover)) {
+    QFont bold = font();
+    bold.setBold(true);
+    setFont(bold);
+    resize(fontMetrics().horizontalAdvance(text_) + 2, fontMetrics().height() + 1);
+  }
+
+  void SetColors(const TStripLabelColors& colors) {
+    colors_ = colors;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setPen(ToQColor(colors_.Shadow));
+    painter.drawText(rect().translated(1, 1), Qt::AlignLeft | Qt::AlignTop, text_);
+    painter.setPen(ToQColor(colors_.Font));
+    painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop, text_);
+  }
+  void enterEvent(QEnterEvent*) override { onHover_(true); }
+  void leaveEvent(QEvent*) override { onHover_(false); }
+
+ private:
+  QString text_;
+  std::function<void(bool)> onHover_;
+  TStripLabelColors colors_{0, 0};
+};
+
+TFlatPanel* RowPanel(QWidget* strip, int n) {
+  return strip->findChild<TFlatPanel*>(QStringLiteral("PnlPreview_%1").arg(n), Qt::FindDirectChildrenOnly);
+}
+
+TCaptureLabel* RowLabel(QWidget* panel) {
+  for (QObject* child : panel->children())
+    if (auto* label = dynamic_cast<TCaptureLabel*>(child)) return label;
+  return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Catalog tables
+
+void TFormRaveloMain::LoadCatalog() { DC->LoadCatalog(); }
+
+bool TFormRaveloMain::SaveCatalog() {
+  try {
+    DC->SaveCatalog();
+    return true;
+  } catch (const std::exception& e) {
+    ShowErrorMessage(e.what(), Translate("Messages.TtlErrore", "Errore"));
+    return false;
+  }
+}
+
+bool TFormRaveloMain::SaveCatalogOnClose() {
+  try {
+    DC->SaveCatalog();
+    return true;
+  } catch (const std::exception& e) {
+    // A table whose file could not be read is not saved over on purpose: that was shown at start.
+    if (!DC->TblScreens->FailedLoadFile().empty() || !DC->TblExtra->FailedLoadFile().empty()) return true;
+    return AskYesNo(TranslateFormat("Messages.CatalogoNonSalvato",
+                                    "Impossibile salvare il catalogo: {0}\n\nUscire comunque?", {e.what()}),
+                    Translate("Messages.TtlErrore", "Errore")) == kIdYes;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Strip
+
+int TFormRaveloMain::StripRowsPerPage() const {
+  return ravelo::StripRowsPerPage(Anteprime->height(), ProgramSettings.DimAnteprime);
+}
+
+void TFormRaveloMain::RefreshCatalogView() {
+  // A job that reads the live catalog keeps the strip as it is until the job is over.
+  if (!CaptureAllowed || (FormVisualProgress && FormVisualProgress->Job())) return;
+  HighestIndex = DC->HighestImageIndex();
+  BuildThumbnailStrip();
+  if (CurrentIndex >= 0 && CurrentIndex <= HighestIndex && LocateImageRow(*DC->TblScreens, CurrentIndex)) {
+    HighlightStripEntry(CurrentIndex, true);
+  } else {
+    CurrentIndex = -1;
+    PnlMetaTag = -1;
+  }
+}
+
+void TFormRaveloMain::UpdateStripTitle() {
+  TtlAnteprime->SetCaption(QString::fromStdString(StripTitle(TtlAnteprime->Caption().toStdString(), FirstVisibleIndex,
+                                                             static_cast<int>(StripEntries.size()), HighestIndex)));
+}
+
+void TFormRaveloMain::BuildThumbnailStrip() {
+  const int last = std::max(HighestIndex, 0);
+  {
+    const QSignalBlocker quiet(ScrollAnteprime);
+    ScrollAnteprime->setRange(0, last);
+    FirstVisibleIndex = std::clamp(FirstVisibleIndex, 0, last);
+    ScrollAnteprime->setValue(FirstVisibleIndex);
+  }
+  FreeStripControls();
+  StripEntries.clear();
+
+  const int rows = StripPageRows(StripRowsPerPage(), FirstVisibleIndex, HighestIndex);
+  for (const TStripRow& row : StripPageIndices(*DC->TblScreens, FirstVisibleIndex, rows, HighestIndex))
+    StripEntries.push_back(
+        std::make_unique<TScreenshot>(row.ImgIndex, ThumbnailFileName(row.ImgIndex), row.Date, row.Selected));
+  UpdateStripTitle();
+
+  const int dim = ProgramSettings.DimAnteprime;
+  const int s = StripThumbnailSize(dim), height = StripRowHeight(dim);
+  const int base = ProgramSettings.StripColor;
+  const int textLeft = dim > 0 ? 33 + s + 10 : 33;
+  for (std::size_t position = 0; position < StripEntries.size(); ++position) {
+    const TScreenshot& entry = *StripEntries[position];
+    const int n = entry.ImgIndex;
+    auto* panel = new TFlatPanel(Anteprime);
+    panel->setObjectName(QStringLiteral("PnlPreview_%1").arg(n));
+    panel->setGeometry(0, static_cast<int>(position) * height, Anteprime->width(), height);
+    panel->setCursor(Qt::PointingHandCursor);
+    SetFlatPanelColors(panel, StripRowColor(base, static_cast<int>(position)), kStripFrameAmount);
+
+    auto* box = new TSelectablePaintBox(panel);
+    box->Tag = n;
+    box->SetSelected(entry.Selected);
+    box->setGeometry(8, (height - 16) / 2, 17, 16);
+    box->OnPaint = [this](TSelectablePaintBox* sender, QPainter& painter) { CheckBoxPaint(sender, painter); };
+    box->OnClick = [this](TSelectablePaintBox* sender) { CheckBoxClick(sender); };
+
+    std::vector<QWidget*> clickable{panel};
+    if (dim > 0) {
+      auto* thumbnail = new QLabel(panel);
+      const QSize size = ProgramSettings.ScalaAnteprime && !entry.Thumbnail.isNull()
+                             ? FitIntoBox(entry.Thumbnail.width(), entry.Thumbnail.height(), s)
+                             : QSize(s, s);
+      thumbnail->setGeometry(33, 5, size.width(), size.height());
+      thumbnail->setScaledContents(true);
+      if (!entry.Thumbnail.isNull()) thumbnail->setPixmap(QPixmap::fromImage(entry.Thumbnail));
+      clickable.push_back(thumbnail);
+    }
+    auto* label = new TCaptureLabel(panel, QStringLiteral("Capture %1").arg(n), [this, n](bool hover) {
+      if (TFlatPanel* row = RowPanel(Anteprime, n))
+        if (TCaptureLabel* l = RowLabel(row)) l->SetColors(StripLabelColors(ProgramSettings.StripColor, hover || n == CurrentIndex));
+    });
+    label->setObjectName(QStringLiteral("LblPreview_%1").arg(n));
+    label->move(textLeft, 5);
+    label->SetColors(StripLabelColors(base, false));
+    auto* date = new QLabel(QString::fromStdString(RegionalDateText(entry.Date)), panel);
+    date->move(textLeft, 22);
+    date->adjustSize();
+    auto* copy = new TPNGButton(panel);
+    copy->setGeometry(textLeft + 90, 18, 21, 21);
+    copy->setToolTip(QStringLiteral("Copia nella clipboard"));
+    SetButtonGlyph(copy, "BtnCopy", 1);
+    copy->setEnabled(false);  // the clipboard copy comes with the output commands
+    clickable.push_back(label);
+    clickable.push_back(date);
+    for (QWidget* control : clickable) {
+      control->setProperty(kStripTag, n);
+      control->installEventFilter(this);
+    }
+    panel->show();
+  }
+}
+
+void TFormRaveloMain::FreeStripControls() {
+  const auto panels = Anteprime->findChildren<TFlatPanel*>(QString(), Qt::FindDirectChildrenOnly);
+  for (auto it = panels.rbegin(); it != panels.rend(); ++it) delete *it;
+}
+
+void TFormRaveloMain::StyleStripRow(int n, bool current) {
+  TFlatPanel* panel = RowPanel(Anteprime, n);
+  if (!panel) return;
+  const int base = ProgramSettings.StripColor;
+  SetFlatPanelColors(panel, current ? StripHighlightColor(base) : StripRowColor(base, n - FirstVisibleIndex),
+                     kStripFrameAmount);
+  if (TCaptureLabel* label = RowLabel(panel)) label->SetColors(StripLabelColors(base, current));
+}
+
+void TFormRaveloMain::HighlightStripEntry(int n, bool on) {
+  StyleStripRow(n, on);
+  if (!on) return;
+  TDataSet& screens = *DC->TblScreens;
+  TDataSet& extra = *DC->TblExtra;
+  if (PnlMetaTag >= 0 && LocateScreensRow(screens, extra, PnlMetaTag)) StoreMetadataIfAuto();
+  if (LocateScreensRow(screens, extra, n)) {
+    PnlMetaTag = n;
+    ShowMetadata();
+  }
+  if (isEnabled() && isVisible()) {
+    ResetColorSliders();
+    ScrollAnteprime->setFocus();
+  }
+}
+
+void TFormRaveloMain::UnhighlightStripEntry(int n) { HighlightStripEntry(n, false); }
+
+bool TFormRaveloMain::ShowCatalogImage(int n) {
+  // Moving away drops the edits of the picture on display: only with the user's agreement.
+  if (!ConfirmDiscardEdits()) return false;
+  UnhighlightStripEntry(CurrentIndex);
+  CurrentIndex = n;
+  FirstVisibleIndex = n;
+  ScrollAnteprime->setValue(n);
+  HighlightStripEntry(n, true);
+  return LoadViewerImage(n);
+}
+
+void TFormRaveloMain::AnteprimeMouseDown(int n) {
+  if (n == CurrentIndex || !ConfirmDiscardEdits()) return;
+  UnhighlightStripEntry(CurrentIndex);
+  CurrentIndex = n;
+  LoadViewerImage(n);
+  HighlightStripEntry(n, true);
+}
+
+void TFormRaveloMain::CheckBoxPaint(TSelectablePaintBox* box, QPainter& painter) {
+  QStyleOptionButton option;
+  option.initFrom(box);
+  option.rect = box->rect();
+  option.state |= box->Selected() ? QStyle::State_On : QStyle::State_Off;
+  option.features = QStyleOptionButton::Flat;
+  box->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, box);
+}
+
+void TFormRaveloMain::CheckBoxClick(TSelectablePaintBox* box) {
+  const bool value = !box->Selected();
+  if (!SetImageSelected(*DC->TblScreens, box->Tag, value)) return;
+  box->SetSelected(value);
+  box->update();
+}
+
+void TFormRaveloMain::BtnCheckAllClick() {
+  const std::unique_ptr<TScreensSummary> summary = CreateScreensSummary(*DC->TblScreens);
+  const bool value = summary->RecordCount != summary->SelectedCount;
+  SetAllSelected(*DC->TblScreens, value);
+  for (TFlatPanel* panel : Anteprime->findChildren<TFlatPanel*>(QString(), Qt::FindDirectChildrenOnly))
+    for (TSelectablePaintBox* box : panel->findChildren<TSelectablePaintBox*>()) {
+      box->SetSelected(value);
+      box->update();
+    }
+}
+
+bool TFormRaveloMain::ScrollAnteprimeKeyUp(int key, Qt::KeyboardModifiers modifiers) {
+  if (modifiers & (Qt::ControlModifier | Qt::AltModifier)) return false;
+  if (key == Qt::Key_Up) {
+    if (CurrentIndex > 0) ShowCatalogImage(CurrentIndex - 1);
+    return true;
+  }
+  if (key == Qt::Key_Down) {
+    if (CurrentIndex < HighestIndex) ShowCatalogImage(CurrentIndex + 1);
+    return true;
+  }
+  return false;
+}
+
+void TFormRaveloMain::ScrollAnteprimeChange() {
+  FirstVisibleIndex = ScrollAnteprime->value();
+  RefreshCatalogView();
+}
+
+void TFormRaveloMain::BtnAggiornaClick() { RefreshCatalogView(); }
+
+void TFormRaveloMain::BtnPrimoClick() {
+  ScrollAnteprime->setValue(0);
+  if (DC->TblScreens->IsEmpty()) return;
+  DC->TblScreens->First();
+  ShowCatalogImage(DC->TblScreens->FieldByName("ImgIndex")->AsInteger());
+}
+
+void TFormRaveloMain::BtnUltimoClick() {
+  ScrollAnteprime->setValue(ScrollAnteprime->maximum());
+  if (DC->TblScreens->IsEmpty()) return;
+  DC->TblScreens->Last();
+  ShowCatalogImage(DC->TblScreens->FieldByName("ImgIndex")->AsInteger());
+}
+
+void TFormRaveloMain::PopDimAnteprimaClick(QAction* item) {
+  if (auto* sized = qobject_cast<TMenuItem*>(item)) ProgramSettings.DimAnteprime = sized->Tag;
+  RefreshCatalogView();
+}
+
+void TFormRaveloMain::PopNascondiAnteprimeClick() {
+  ProgramSettings.DimAnteprime = 0;
+  RefreshCatalogView();
+}
+
+void TFormRaveloMain::BtnEliminaClick() {
+  if (CountSelectedImages() <= 0) return;
+  if (AskYesNo(Translate("Messages.ConfermaEliminazione", "Eliminare l'immagine selezionata?"),
+               Translate("Messages.TtlConfermaEliminazione", "Conferma eliminazione")) != kIdYes)
+    return;
+  DeleteSelectedImages(*DC->TblScreens, *DC->TblExtra);
+  RefreshCatalogView();
+}
+
+void TFormRaveloMain::RegenerateThumbnails(bool force, bool autoClose) {
+  ravelo::RegenerateThumbnails(force, autoClose, CaptureAllowed);
+}
+
+void TFormRaveloMain::PopRigeneraAnteprimeClick() {
+  RegenerateThumbnails(true, false);
+  RefreshCatalogView();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Viewer
+
+bool TFormRaveloMain::LoadViewerImage(int n) {
+  const bool found = LocateScreensRow(*DC->TblScreens, *DC->TblExtra, n);
+  const bool shown = found && ShowImageFile(DC->TblScreens->FieldByName("Path")->AsString());
+  PnlCampiAttributi->setEnabled(shown);
+  EnableControls(PnlCampiMeta, found);
+  return shown;
+}
+
+std::string TFormRaveloMain::PrepareViewerImage(const std::string& path) {
+  if (!FileExists(path) || UpperCase(ExtractFileExt(path)) == ".BMP") return path;
+  try {
+    const QImage picture = LoadPictureFile(path);
+    QImage flat(picture.size(), QImage::Format_RGB32);
+    flat.fill(ToQColor(ProgramSettings.ColoreSfondo));
+    QPainter(&flat).drawImage(0, 0, picture);
+    const std::string work = GetTempFolder() + "CurrentScreen.bmp";
+    SaveBmpFile(flat, work);
+    return work;
+  } catch (const std::exception& e) {
+    ShowAppError(e.what());
+    return {};
+  }
+}
+
+bool TFormRaveloMain::ShowImageFile(const std::string& path) {
+  const std::string work = PrepareViewerImage(path);
+  if (work.empty() || !FileExists(work)) return false;
+  RecreateViewer();
+  auto bitmap = std::make_unique<TRawBMP>();
+  try {
+    bitmap->LoadFromFile(work);
+  } catch (const std::exception& e) {
+    ShowAppError(e.what());
+    return false;
+  }
+  if (bitmap->Width() <= 0 || bitmap->Height() <= 0) return false;
+  ViewerBitmap = std::move(bitmap);
+  Immagine->SetBitmap(ViewerBitmap.get());
+  if (PaintEngine) PaintEngine->SetImage(Immagine);
+  ApplyZoom();
+  return true;
+}
+
+void TFormRaveloMain::RecreateViewer() {
+  if (Immagine) {
+    ScrollBox->takeWidget();
+    Immagine->SetBitmap(nullptr);
+    delete Immagine;
+  }
+  ViewerBitmap.reset();
+  Immagine = new TRawIMG(this);
+  Immagine->setObjectName("Immagine");
+  Immagine->SetAutoSize(false);
+  Immagine->SetDataType(dtRawBMP);
+  Immagine->SetBilinearResize(true);
+  Immagine->setMouseTracking(true);
+  Immagine->installEventFilter(this);
+  ScrollBox->setWidget(Immagine);
+  // The paint engine never keeps the viewer that was just destroyed.
+  if (PaintEngine) PaintEngine->SetImage(Immagine);
+  SetViewerCursor(CheckedDrawTool() == TDrawer::ToolSelection);
+  ResetColorSliders();
+}
+
+void TFormRaveloMain::SetZoom(int zoom) {
+  if (!Immagine) return;
+  const TViewerZoom z =
+      ComputeViewerZoom(zoom, ViewerBitmap ? ViewerBitmap->Width() : 0, ViewerBitmap ? ViewerBitmap->Height() : 0,
+                        ScrollBox->width(), ScrollBox->height(), BtnZoomMargini->isChecked(), BtnZoomAdatta->isChecked());
+  if (!z.Apply) return;
+  Immagine->resize(std::max(z.Width, 1), std::max(z.Height, 1));
+  if (!z.KeepStyle) Immagine->SetDrawStyle(z.Style);
+  Immagine->update();
+}
+
+void TFormRaveloMain::ApplyZoom() {
+  SetZoom(BtnZoomMargini->isChecked() || BtnZoomAdatta->isChecked() ? 0 : ZoomPercent);
+}
+
+void TFormRaveloMain::BtnZoomInClick() {
+  ZoomPercent += kZoomStep;
+  BtnZoomMargini->setChecked(false);
+  BtnZoomAdatta->setChecked(false);
+  SetZoom(ZoomPercent);
+}
+
+void TFormRaveloMain::BtnZoomOutClick() {
+  ZoomPercent -= kZoomStep;
+  BtnZoomMargini->setChecked(false);
+  BtnZoomAdatta->setChecked(false);
+  SetZoom(ZoomPercent);
+}
+
+void TFormRaveloMain::BtnZoomMarginiClick() { SetZoom(0); }
+
+void TFormRaveloMain::BtnZoomAdattaClick() { SetZoom(0); }
+
+void TFormRaveloMain::ScrollBoxResize() {
+  if (BtnZoomMargini->isChecked() || BtnZoomAdatta->isChecked()) SetZoom(0);
+}
+
+void TFormRaveloMain::BtnBgColorClick() {
+  if (!ConfirmDiscardEdits()) return;
+  const QColor colour = QColorDialog::getColor(ToQColor(ProgramSettings.ColoreSfondo), this);
+  if (!colour.isValid()) return;
+  ProgramSettings.ColoreSfondo = FromQColor(colour);
+  ApplySettingsToComponents();
+  LoadViewerImage(CurrentIndex);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse and keys of the strip and the viewer
+
+bool TFormRaveloMain::CatalogViewEvent(QObject* watched, QEvent* event) {
+  const QEvent::Type type = event->type();
+  if (watched == Immagine && Immagine) {
+    switch (type) {
+      case QEvent::MouseButtonPress: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        ImmagineMouseDown(mouse->button(), mouse->position().toPoint().x(), mouse->position().toPoint().y());
+        return false;
+      }
+      case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        ImmagineMouseMove(mouse->buttons(), mouse->position().toPoint().x(), mouse->position().toPoint().y());
+        return false;
+      }
+      case QEvent::MouseButtonRelease:
+        ImmagineMouseUp(static_cast<QMouseEvent*>(event)->button());
+        return false;
+      case QEvent::MouseButtonDblClick:
+        ImmagineDblClick();
+        return true;
+      case QEvent::ContextMenu:
+        PopupImmagine->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+        return true;
+      default:
+        return false;
+    }
+  }
+  if (watched == Anteprime) {
+    if (type == QEvent::Resize) RefreshCatalogView();
+    if (type == QEvent::Wheel) {
+      QCoreApplication::sendEvent(ScrollAnteprime, event);
+      return true;
+    }
+    return false;
+  }
+  if (watched == ScrollAnteprime && (type == QEvent::KeyPress || type == QEvent::KeyRelease)) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool arrow = (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) &&
+                       !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    if (type == QEvent::KeyRelease && !key->isAutoRepeat()) return ScrollAnteprimeKeyUp(key->key(), key->modifiers());
+    return arrow;
+  }
+  if (watched == ScrollBox && type == QEvent::Resize) {
+    ScrollBoxResize();
+    return false;
+  }
+  if (watched == EditI_BgColor && type == QEvent::MouseButtonDblClick) {
+    BtnBgColorClick();
+    return true;
+  }
+  if (type == QEvent::MouseButtonPress) {
+    const QVariant tag = watched->property(kStripTag);
+    if (tag.isValid()) {
+      AnteprimeMouseDown(tag.toInt());
+      return false;
+    }
+  }
+  if (type == QEvent::ContextMenu && watched->property(kStripTag).isValid()) {
+    PopupImmagine->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
+    return true;
+  }
+  if (type == QEvent::MouseButtonDblClick) {
+    if (watched == TtlMetaDati) {
+      BtnMinimizzaAltriDatiClick();
+      return true;
+    }
+    // The attributes panel's title, its body and the pictures beside the sliders.
+    if (watched == TtlAttributi || watched == PnlCampiAttributi || watched->parent() == PnlCampiAttributi) {
+      BtnMinimizzaAttributiClick();
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace ravelo

@@ -1,0 +1,397 @@
+// The main window's effect, template and batch commands: named effects, lenses, chains and
+// rotation on the picture on display, torn edges, drop shadow and transparency masks, batches
+// over the checked captures, and the annotation templates.
+
+#include <QFileDialog>
+#include <QMenu>
+#include <QToolButton>
+#include <cstdio>
+
+#include "catalog/Catalogstrip.h"
+#include "catalog/Datamodule.h"
+#include "catalog/Effectnames.h"
+#include "catalog/Funzionicattura.h"
+#include "catalog/Percorsi.h"
+#include "catalog/Ravelomain.h"
+#include "catalog/Visualprogress.h"
+#include "controls/ButtonEdit.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/ConfermaLista.h"
+#include "foundation/Settings.h"
+#include "foundation/Sharedmodule.h"
+#include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportform.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportmsg.h"
+#include "imaging/Amounteffetto.h"
+#include "imaging/Amountrotazione.h"
+#include "imaging/Drawer.h"
+#include "imaging/Effects.h"
+#include "imaging/Effettibatch.h"
+#include "imaging/Fracture.h"
+#include "imaging/Fractureform.h"
+#include "imaging/Maschereform.h"
+#include "imaging/Pngcodec.h"
+#include "imaging/Rawbmp.h"
+#include "imaging/Rawimg.h"
+
+namespace ravelo {
+
+namespace {
+
+// What an alpha effect command makes of the picture.
+enum TAlphaKind { kFracture, kShadow, kMask };
+
+// Deletes every item of menu, with its sub-menus and their items.
+void EmptyMenu(QMenu* menu) {
+  const auto items = menu->actions();
+  for (auto it = items.rbegin(); it != items.rend(); ++it) {
+    QAction* item = *it;
+    QMenu* sub = item->menu();
+    if (sub && item->parent() == sub) {  // a sub-menu's own item goes with the sub-menu
+      EmptyMenu(sub);
+      delete sub;
+      continue;
+    }
+    delete item;
+    if (sub) {
+      EmptyMenu(sub);
+      delete sub;
+    }
+  }
+}
+
+// Every item of a menu filled from files remembers its file's name.
+void RememberFileNames(QMenu* menu) {
+  for (QAction* item : menu->actions()) item->setData(item->text());
+}
+
+std::string TemplatesFolder() { return UserSubFolder("Templates"); }
+
+// The template file of a menu item made from the "Templates" folder; empty for an item that
+// does not name a plain file name.
+std::string TemplateFile(const QAction* item) {
+  const std::string name = item->data().toString().toStdString();
+  if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") return {};
+  return TemplatesFolder() + name + ".scl";
+}
+
+bool CopyTemplate(const std::string& templateFile, int n) {
+  std::string bytes;
+  return ReadWholeFile(templateFile, bytes) && WriteFileAtomically(DescriptorFile(n), bytes);
+}
+
+// The ImgIndex of every checked capture.
+std::vector<int> SelectedImages() {
+  std::vector<int> indices;
+  TDataSet& screens = *DC->TblScreens;
+  for (screens.First(); !screens.Eof(); screens.Next())
+    if (screens.FieldByName("Selected")->AsBoolean()) indices.push_back(screens.FieldByName("ImgIndex")->AsInteger());
+  return indices;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Menus
+
+void TFormRaveloMain::BuildLensMenu() { AddRecipeItems(PopLens, LensList(), "Lens.", LensItemName); }
+
+void TFormRaveloMain::BuildChainMenu() { AddRecipeItems(PopChains, ChainList(), "Chain.", ChainItemName); }
+
+void TFormRaveloMain::AddRecipeItems(QMenu* menu, const TStringList* recipes, const std::string& keyPrefix,
+                                     std::string (*itemName)(std::string_view)) {
+  for (int i = 0; recipes && i < recipes->Count(); ++i) {
+    const std::string name = CleanEffectName((*recipes)[i]);
+    try {
+      CreateMenuItem(this, menu, itemName(name), Translate(keyPrefix + name, name),
+                     [this](QAction* item) { PopApplicaEffettoClick(item); }, -1, -1);
+    } catch (const std::exception& e) {
+      ShowAppError(e.what());
+    }
+  }
+}
+
+void TFormRaveloMain::BuildTemplateMenus() {
+  const std::string mask = TemplatesFolder() + "*.scl";
+  const std::string cancelCaption = Translate("Messages.AnnullaModello", "Annulla modello");
+  for (QMenu* menu : {PopModelli, PopModelliBatch, PopupModelli, PopEffetti, PopEffettiBatch}) EmptyMenu(menu);
+
+  FillMenuFromFiles(PopModelli, mask, 0, [this](QAction* item) { ApplyTemplateToCurrent(item); });
+  RememberFileNames(PopModelli);
+  AddMenuSeparator(PopModelli, this, true);
+  CreateMenuItem(this, PopModelli, "PopAnnullaSchemaSingolo", cancelCaption,
+                 [this](QAction*) { CancelTemplateOfCurrent(); }, 0, -1);
+
+  FillMenuFromFiles(PopModelliBatch, mask, 0, [this](QAction* item) { ApplyTemplateToSelected(item); });
+  RememberFileNames(PopModelliBatch);
+
+  FillMenuFromFiles(PopupModelli, mask, 0, [this](QAction* item) { ApplyTemplateToSelected(item); });
+  RememberFileNames(PopupModelli);
+  AddMenuSeparator(PopupModelli, this, true);
+  CreateMenuItem(this, PopupModelli, "PopAnnullaSchema", cancelCaption, [this](QAction*) { CancelTemplateOfSelected(); },
+                 0, -1);
+
+  CopyMenuItems(this, PopEffetti, PopupEffetti, false, 0);
+  CopyMenuItemsEx(this, PopEffettiBatch, PopupEffetti, false, 0, std::string(kBatchItemPrefix));
+  TMenuItem* overwrite =
+      CreateMenuItem(this, PopEffettiBatch, "PopEffettiBatchOverwrite",
+                     Translate("Messages.BatchOverwriteScreenshot", "Sovrascrivi screenshot"),
+                     [this](QAction* item) { PopOverwriteBatchScreenshots(item); }, 0, 0);
+  overwrite->setCheckable(true);
+  overwrite->setChecked(false);
+  PopEffettiBatchOverwrite = overwrite;
+  CreateMenuItem(this, PopEffettiBatch, "", "-", nullptr, 0, 1)->setSeparator(true);
+  const std::string batch(kBatchItemPrefix);
+  // Rotation has no batch form; writing into another folder needs the export name scheme,
+  // which comes with the output commands.
+  for (const std::string& name : {batch + "PopEff_Rotate", batch + "PopEff_ShadowPopOmbraSuFile",
+                                  batch + "PopEff_FracturePopFratturaSuFile",
+                                  batch + "PopEff_MascheraTrasparenzaPopMaskTrasparenzaSuFile"})
+    if (auto* item = findChild<QAction*>(QString::fromStdString(name), Qt::FindDirectChildrenOnly))
+      item->setEnabled(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Effects on the picture on display
+
+void TFormRaveloMain::PopApplicaEffettoClick(QAction* item) {
+  const TEffectCommand command = EffectFromItemName(item->objectName().toStdString());
+  RunNamedEffect(command.Name, command.Batch);
+}
+
+void TFormRaveloMain::RunNamedEffect(const std::string& name, bool batch) {
+  CommitColorSliders();
+  TFormAmountEffetto* dialog = CreateFormAmountEffetto();
+  if (!dialog || !PaintEngine) return;
+  if (!batch && PaintEngine->HasSelection()) {
+    const std::unique_ptr<TRawBMP> source = PaintEngine->GetCurrentUndoBitmap();
+    const std::unique_ptr<TRawBMP> piece = PaintEngine->GetSelectionBitmap();
+    const std::unique_ptr<TRawBMP> pieceSource = PaintEngine->GetSelectionBitmap();
+    const TSelectionRect r = PaintEngine->GetSelectionRect();
+    if (dialog->Execute(name, Immagine, source.get(), piece.get(), r.Left, r.Top, pieceSource.get()) !=
+        QDialog::Accepted)
+      return;
+    PaintEngine->DiscardRedo();
+    PaintEngine->PushUndo();
+    PaintEngine->SaveBackup();
+    PaintEngine->DrawSelectionOverlay();
+    ImageModified = true;
+    return;
+  }
+  const std::unique_ptr<TRawBMP> source = ViewerBitmap ? PaintEngine->GetCurrentUndoBitmap() : nullptr;
+  dialog->OnBatchStart = [this](const std::string& effect, int amount) {
+    ApplyEffectToSelected(effect, amount, nullptr, "", OverwriteBatch);
+  };
+  if (dialog->ExecuteForBatch(name, Immagine, source.get(), batch) != QDialog::Accepted || !source) return;
+  PaintEngine->DiscardRedo();
+  PaintEngine->PushUndo();
+  ImageModified = true;
+}
+
+void TFormRaveloMain::PopEff_RotateClick() {
+  CommitColorSliders();
+  if (!ViewerBitmap || !PaintEngine) return;
+  TFormAmountRotazione* dialog = CreateFormAmountRotazione();
+  if (!dialog) return;
+  const std::unique_ptr<TRawBMP> source = PaintEngine->GetCurrentUndoBitmap();
+  if (!source || dialog->Execute(Immagine, source.get()) != QDialog::Accepted) return;
+  PaintEngine->DiscardRedo();
+  PaintEngine->PushUndo();
+  ImageModified = true;
+}
+
+void TFormRaveloMain::ApplyFractureToCurrent(const std::string& outputFile) { ApplyAlphaToCurrent(outputFile, kFracture); }
+
+void TFormRaveloMain::ApplyShadowToCurrent(const std::string& outputFile) { ApplyAlphaToCurrent(outputFile, kShadow); }
+
+void TFormRaveloMain::ApplyMaskToCurrent(const std::string& outputFile) { ApplyAlphaToCurrent(outputFile, kMask); }
+
+void TFormRaveloMain::ApplyAlphaToCurrent(const std::string& outputFile, int kind) {
+  CommitColorSliders();
+  std::unique_ptr<TFracture> fracture;
+  std::string maskFile;
+  if (kind == kMask) {
+    TFormMaschere* dialog = CreateFormMaschere();
+    if (!dialog) return;
+    maskFile = dialog->Execute();
+    if (maskFile.empty()) return;
+  } else {
+    TFormFracture* dialog = CreateFormFracture();
+    if (!dialog) return;
+    fracture = dialog->Execute();
+    if (!fracture) return;
+  }
+  if (!ViewerBitmap || ViewerBitmap->Width() <= 2 || ViewerBitmap->Height() <= 2 || !PaintEngine) return;
+  const std::string out =
+      outputFile.empty() ? GetTempFolder() + CaptureFileName(CurrentIndex) + "Temp.PNG" : outputFile;
+  try {
+    // The picture without its two rightmost columns and two bottom rows.
+    const QImage picture = ViewerBitmap->MemoryImage().copy(0, 0, ViewerBitmap->Width() - 2, ViewerBitmap->Height() - 2);
+    std::unique_ptr<TPngPicture> result;
+    if (kind == kFracture) {
+      result = ApplyFracture(picture, *fracture);
+    } else if (kind == kShadow) {
+      result = ApplyDropShadow(picture, *fracture);
+    } else {
+      TPngPicture mask;
+      mask.LoadFromFile(maskFile);
+      result = ApplyTransparencyMask(picture, mask);
+    }
+    result->SaveToFile(out);
+    if (!outputFile.empty()) return;
+    // The result comes back into the viewer, drawn over the background colour.
+    LocateScreensRow(*DC->TblScreens, *DC->TblExtra, CurrentIndex);
+    const std::string work = PrepareViewerImage(out);
+    if (!work.empty()) ViewerBitmap->LoadFromFile(work);
+    std::remove(out.c_str());
+    Immagine->update();
+    ApplyZoom();
+    PaintEngine->DiscardRedo();
+    PaintEngine->PushUndo();
+    ImageModified = true;
+  } catch (const std::exception& e) {
+    ShowAppError(e.what());
+  }
+}
+
+void TFormRaveloMain::RunAlphaCommand(QAction* item, int kind, bool inThisImage) {
+  if (IsBatchItemName(item->objectName().toStdString())) {
+    if (kind == kMask) {
+      TFormMaschere* dialog = CreateFormMaschere();
+      const std::string mask = dialog ? dialog->Execute() : std::string();
+      if (!mask.empty()) ApplyEffectToSelected("TransparencyMask", 0, nullptr, mask, inThisImage);
+      return;
+    }
+    TFormFracture* dialog = CreateFormFracture();
+    const std::unique_ptr<TFracture> fracture = dialog ? dialog->Execute() : nullptr;
+    if (fracture) ApplyEffectToSelected(kind == kFracture ? "Fracture" : "DropShadow", 0, fracture.get(), "", inThisImage);
+    return;
+  }
+  if (inThisImage) {
+    ApplyAlphaToCurrent("", kind);
+    return;
+  }
+  QFileDialog dialog(this);
+  dialog.setObjectName("DialogSalvaFile");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilter(QtFileFilter(QString::fromStdString(Translate("Messages.FilePNG", "File PNG") + " (*.png)|*.PNG")));
+  dialog.setDefaultSuffix(QStringLiteral("PNG"));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  ApplyAlphaToCurrent(dialog.selectedFiles().front().toStdString(), kind);
+}
+
+void TFormRaveloMain::PopFratturaQuestaImmagineClick(QAction* item) { RunAlphaCommand(item, kFracture, true); }
+
+void TFormRaveloMain::PopFratturaSuFileClick(QAction* item) { RunAlphaCommand(item, kFracture, false); }
+
+void TFormRaveloMain::PopOmbraQuestaImmagineClick(QAction* item) { RunAlphaCommand(item, kShadow, true); }
+
+void TFormRaveloMain::PopOmbraSuFileClick(QAction* item) { RunAlphaCommand(item, kShadow, false); }
+
+void TFormRaveloMain::PopMaskTraspQuestaImmagineClick(QAction* item) { RunAlphaCommand(item, kMask, true); }
+
+void TFormRaveloMain::PopMaskTrasparenzaSuFileClick(QAction* item) { RunAlphaCommand(item, kMask, false); }
+
+// ---------------------------------------------------------------------------------------------
+// Batches
+
+void TFormRaveloMain::PopOverwriteBatchScreenshots(QAction* item) { OverwriteBatch = item->isChecked(); }
+
+void TFormRaveloMain::ApplyEffectToSelected(const std::string& name, int amount, const TFracture* fracture,
+                                            const std::string& maskFile, bool overwrite) {
+  if (CountSelectedImages() <= 0) return;
+  // Writing the results into another folder names them by the export name scheme, which comes
+  // with the output commands; until then a batch overwrites the captures.
+  if (!overwrite) return;
+  if (AskYesNo(Translate("Messages.ConfermaImgOverwrite",
+                         "Questa operazione sovrascriverà tutti gli screenshot correntemente selezionati. "
+                         "L'operazione non potrà essere annullata. Si desidera continuare?"),
+               Translate("Messages.TtlOperazioneNonAnnullabile", "Operazione non annullabile")) != kIdYes)
+    return;
+  if (!SaveCatalog()) return;
+  auto job = std::make_unique<TEffettiBatchThread>(ScreensDatPath(), true, nullptr, ExtraDatPath());
+  job->WithLayer = BtnMostraDesign->isChecked();
+  job->InPlace = overwrite;
+  job->EffectName = name;
+  job->Amount = amount;
+  if (fracture) job->Fracture = *fracture;
+  job->MaskPath = maskFile;
+  RunJob(std::move(job), ProgramSettings.CloseOnDone);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Templates
+
+void TFormRaveloMain::DeleteLayerFile(int n) { DeleteCatalogFile(DescriptorFile(n)); }
+
+void TFormRaveloMain::ApplyTemplateToCurrent(QAction* item) {
+  const std::string templateFile = TemplateFile(item);
+  if (templateFile.empty() || !ConfirmDiscardEdits()) return;
+  // Only the capture on display gets the layer, and only when it exists.
+  if (!LocateScreensRow(*DC->TblScreens, *DC->TblExtra, CurrentIndex)) return;
+  if (!CopyTemplate(templateFile, CurrentIndex))
+    ShowAppError(TranslateFormat("Messages.ModelloNonApplicato", "Impossibile applicare il modello {0}.", {templateFile}));
+  LoadViewerImage(CurrentIndex);
+}
+
+void TFormRaveloMain::ApplyTemplateToSelected(QAction* item) {
+  const std::string templateFile = TemplateFile(item);
+  if (templateFile.empty() || CountSelectedImages() < 1) return;
+  if (AskYesNo(Translate("Messages.ConfermaApplicaModelloSelezionati",
+                         "Applicare il modello corrente a tutte le immagini selezionate?"),
+               Translate("Messages.TtlConfermaApplicaModello", "Applica modello")) != kIdYes ||
+      !ConfirmDiscardEdits())
+    return;
+  for (int n : SelectedImages())
+    if (!CopyTemplate(templateFile, n)) {
+      ShowAppError(TranslateFormat("Messages.ModelloNonApplicato", "Impossibile applicare il modello {0}.", {templateFile}));
+      break;
+    }
+  LoadViewerImage(CurrentIndex);
+}
+
+void TFormRaveloMain::CancelTemplateOfCurrent() {
+  if (AskYesNo(Translate("Messages.ConfermaAnnullaModello", "Annullare il modello associato a questa immagine?"),
+               Translate("Messages.TtlConfermaAnnullaModello", "Annulla modello")) != kIdYes ||
+      !ConfirmDiscardEdits())
+    return;
+  if (LocateScreensRow(*DC->TblScreens, *DC->TblExtra, CurrentIndex))
+    DeleteLayerFile(DC->TblScreens->FieldByName("ImgIndex")->AsInteger());
+  LoadViewerImage(CurrentIndex);
+}
+
+void TFormRaveloMain::CancelTemplateOfSelected() {
+  if (CountSelectedImages() < 1) return;
+  if (AskYesNo(Translate("Messages.ConfermaAnnullaModelloSelezionati",
+                         "Annullare i modelli associati alle immagini selezionate?"),
+               Translate("Messages.TtlConfermaApplicaModello", "Annulla modello")) != kIdYes ||
+      !ConfirmDiscardEdits())
+    return;
+  for (int n : SelectedImages()) DeleteLayerFile(n);
+  LoadViewerImage(CurrentIndex);
+}
+
+void TFormRaveloMain::PopManageModelliClick() {
+  const TStringList names = ListFilesEx(TemplatesFolder() + "*.scl", false, false);
+  TFormConfermaLista* dialog = CreateConfirmList();
+  if (!dialog) return;
+  dialog->Language = ProgramSettings.Lingua;
+  const std::unique_ptr<TStringList> chosen = dialog->ShowList(
+      Translate("Messages.GestioneModelli", "Gestione modelli"),
+      Translate("Messages.GestioneModelliHint",
+                "Di seguito sono elencati i modelli disponibili. Selezionare i modelli che si desidera eliminare e "
+                "premere <b>Conferma</b> per applicare le modifiche."),
+      names, false, false, 320, 380, 90);
+  if (!chosen || chosen->Count() == 0) return;
+  if (AskYesNo(Translate("Messages.ConfermaEliminaModelli", "Eliminare i modelli selezionati?"),
+               Translate("Messages.TtlConfermaEliminaModelli", "Elimina modelli")) != kIdYes)
+    return;
+  for (int i = 0; i < chosen->Count(); ++i) {
+    const std::string& name = (*chosen)[i];
+    if (name.find('/') == std::string::npos) std::remove((TemplatesFolder() + name).c_str());
+  }
+  BuildTemplateMenus();
+}
+
+}  // namespace ravelo

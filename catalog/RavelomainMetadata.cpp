@@ -1,0 +1,88 @@
+// The main window's metadata panel: the keys, title and text of the capture on display, and
+// the key search.
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "catalog/Catalogstrip.h"
+#include "catalog/Datamodule.h"
+#include "catalog/Percorsi.h"
+#include "catalog/Ravelomain.h"
+#include "catalog/Ricercachiave.h"
+#include "controls/FlatPanel.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportmsg.h"
+
+namespace ravelo {
+
+namespace {
+
+// The lines of a stored text, whatever its line ends.
+QString TextToLines(const std::string& text) {
+  QString lines = QString::fromStdString(text);
+  lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  lines.replace(QChar('\r'), QChar('\n'));
+  if (lines.endsWith(QChar('\n'))) lines.chop(1);
+  return lines;
+}
+
+// The editor's lines, each followed by a line break as the catalog stores them.
+std::string LinesToText(const QString& lines) {
+  if (lines.isEmpty()) return {};
+  std::string text;
+  for (const QString& line : lines.split(QChar('\n'))) text += line.toStdString() + "\r\n";
+  return text;
+}
+
+}  // namespace
+
+void TFormRaveloMain::ShowMetadata() {
+  TDataSet& extra = *DC->TblExtra;
+  EditS_Chiavi->setText(QString::fromStdString(extra.FieldByName("Keys")->AsString()));
+  EditS_Titolo->setText(QString::fromStdString(extra.FieldByName("Title")->AsString()));
+  EditS_Testo->setPlainText(TextToLines(extra.FieldByName("Text")->AsString()));
+}
+
+void TFormRaveloMain::WriteMetadataFields() {
+  TDataSet& extra = *DC->TblExtra;
+  extra.Edit();
+  extra.FieldByName("Keys")->SetAsString(EditS_Chiavi->text().toStdString());
+  extra.FieldByName("Title")->SetAsString(EditS_Titolo->text().toStdString());
+  extra.FieldByName("Text")->SetAsString(LinesToText(EditS_Testo->toPlainText()));
+  extra.Post();
+}
+
+void TFormRaveloMain::StoreMetadataIfAuto() {
+  if (ChkAutoUpdate->isChecked()) WriteMetadataFields();
+}
+
+void TFormRaveloMain::StoreMetadata(bool refresh) {
+  if (!LocateScreensRow(*DC->TblScreens, *DC->TblExtra, CurrentIndex)) return;
+  WriteMetadataFields();
+  try {
+    DC->SaveExtraTable();
+  } catch (const std::exception& e) {
+    ShowErrorMessage(e.what(), Translate("Messages.TtlErrore", "Errore"));
+  }
+  if (refresh) HighlightStripEntry(CurrentIndex, true);
+}
+
+void TFormRaveloMain::BtnAggiornaDatiClick() { StoreMetadata(true); }
+
+void TFormRaveloMain::BtnMinimizzaAltriDatiClick() {
+  if (PnlMetaDati->height() == TtlMetaDati->height()) {
+    PnlCampiMeta->show();
+    PnlMetaDati->setFixedHeight(PnlMetaDati->property("Tag").toInt());
+  } else {
+    PnlCampiMeta->hide();
+    PnlMetaDati->setFixedHeight(TtlMetaDati->height());
+  }
+}
+
+void TFormRaveloMain::BtnCercaClick() {
+  auto* search = new TFormRicercaChiave(*DC->TblExtra, [this](int n) { ShowCatalogImage(n); }, this);
+  search->exec();
+}
+
+}  // namespace ravelo

@@ -1,0 +1,129 @@
+#include "imaging/Amounteffetto.h"
+
+#include <cstring>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "controls/PngButton.h"
+#include "foundation/Support/Supportmsg.h"
+#include "imaging/Dialogparts.h"
+#include "imaging/Managereffetti.h"
+#include "imaging/Rawbmp.h"
+#include "imaging/Rawimg.h"
+
+namespace ravelo {
+namespace {
+
+TRawBMP* ViewBitmap(const TRawIMG* view) { return view ? dynamic_cast<TRawBMP*>(view->Bitmap()) : nullptr; }
+
+}  // namespace
+
+TFormAmountEffetto::TFormAmountEffetto(QWidget* owner)
+    : TModalForm(owner),
+      lblQuantita_(NamedLabel(this, "LblQuantita", "Quantità")),
+      scrollEffetto_(new QScrollBar(Qt::Horizontal, this)),
+      editEffetto_(new QSpinBox(this)),
+      btnAnnulla_(DialogButton(this, "BtnAnnulla", "Annulla", "Chiude la finestra, senza effettuare modifiche")),
+      btnConferma_(DialogButton(this, "BtnConferma", "Conferma", "Applica l'effetto")) {
+  setObjectName("FormAmountEffetto");
+  setWindowTitle(QStringLiteral("Effetto"));
+  scrollEffetto_->setObjectName("ScrollEffetto");
+  editEffetto_->setObjectName("EditEffetto");
+  SetRange(0, 100);
+  connect(scrollEffetto_, &QScrollBar::valueChanged, this, [this](int position) {
+    editEffetto_->setValue(position);
+    ScrollEffettoChange();
+  });
+  connect(editEffetto_, &QSpinBox::valueChanged, scrollEffetto_, &QScrollBar::setValue);
+  connect(btnAnnulla_, &TPNGButton::clicked, this, [this] { BtnAnnullaClick(); });
+  connect(btnConferma_, &TPNGButton::clicked, this, [this] { BtnConfermaClick(); });
+
+  auto* amount = new QHBoxLayout;
+  amount->addWidget(scrollEffetto_, 1);
+  amount->addWidget(editEffetto_);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(lblQuantita_);
+  layout->addLayout(amount);
+  layout->addStretch();
+  layout->addWidget(CreateButtonBar(this, btnConferma_, btnAnnulla_));
+  resize(262, 107);
+  BindPlacement();
+}
+
+void TFormAmountEffetto::showEvent(QShowEvent* event) {
+  PrepareDialogShow(this, {btnConferma_, btnAnnulla_});
+  // The range follows the caption in whatever language it is.
+  if (!lblQuantita_->text().endsWith(rangeText_)) lblQuantita_->setText(lblQuantita_->text() + rangeText_);
+  TModalForm::showEvent(event);
+}
+
+void TFormAmountEffetto::SetRange(int minimum, int maximum) {
+  scrollEffetto_->setRange(minimum, maximum);
+  editEffetto_->setRange(minimum, maximum);
+}
+
+int TFormAmountEffetto::Execute(const std::string& name, TRawIMG* view, const TRawBMP* source, TRawBMP* piece, int x,
+                                int y, const TRawBMP* pieceSource) {
+  name_ = name, view_ = view, source_ = source, batch_ = false;
+  piece_ = piece, pieceSource_ = pieceSource, x_ = x, y_ = y;
+  return Run();
+}
+
+int TFormAmountEffetto::ExecuteForBatch(const std::string& name, TRawIMG* view, const TRawBMP* source, bool batch) {
+  name_ = name, view_ = view, source_ = source, batch_ = batch;
+  piece_ = nullptr, pieceSource_ = nullptr;
+  return Run();
+}
+
+int TFormAmountEffetto::Run() {
+  const TRawBMP* picture = ViewBitmap(view_);
+  const int height = picture ? picture->Height() : 0, width = picture ? picture->Width() : 0;
+  int minimum = 0, maximum = 100;
+  if (name_ == "HShift") {
+    maximum = batch_ ? 600 : height - 1;
+  } else if (name_ == "VShift") {
+    maximum = batch_ ? 600 : width - 1;
+  } else if (name_ == "Twist" || name_ == "FishEye") {
+    minimum = 1, maximum = 10;
+  } else if (name_ == "Invert" || name_ == "Flip" || name_ == "Flop" || name_ == "Emboss" || name_ == "Grayscale") {
+    maximum = 1;
+  }
+  SetRange(minimum, maximum);
+  rangeText_ = QStringLiteral(" (%1 - %2)").arg(minimum).arg(maximum);
+  int result = QDialog::Rejected;
+  ShowModalThen([&result](int answer) { result = answer; });
+  return result;
+}
+
+void TFormAmountEffetto::ScrollEffettoChange() {
+  TRawBMP* picture = ViewBitmap(view_);
+  if (!source_ || !picture) return;
+  try {
+    ApplyNamedEffect(*picture, *source_, piece_, x_, y_, pieceSource_, name_, scrollEffetto_->value());
+  } catch (const std::exception& e) {
+    ShowAppError(e.what());
+  }
+  view_->update();
+}
+
+void TFormAmountEffetto::BtnAnnullaClick() {
+  TRawBMP* picture = ViewBitmap(view_);
+  if (picture && source_ && picture->Size() == source_->Size()) {
+    std::memcpy(picture->Bits(), source_->Bits(), source_->Size());
+    view_->update();
+  }
+  done(QDialog::Rejected);
+}
+
+void TFormAmountEffetto::BtnConfermaClick() {
+  if (batch_ && OnBatchStart) OnBatchStart(name_, scrollEffetto_->value());
+  done(QDialog::Accepted);
+}
+
+TFormAmountEffetto* CreateFormAmountEffetto() { return CreateForm<TFormAmountEffetto>(); }
+
+}  // namespace ravelo

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "foundation/Parentedmodalform.h"
+
+class QLabel;
+class QScrollBar;
+class QSpinBox;
+
+namespace ravelo {
+
+class TPNGButton;
+class TRawBMP;
+class TRawIMG;
+
+// The amount dialog of a named effect: a slider with a live preview on the picture of a view,
+// always computed afresh from a clean copy. In batch mode confirming starts the batch.
+class TFormAmountEffetto : public TModalForm {
+  Q_OBJECT
+
+ public:
+  // Started by the confirm button in batch mode with the effect name and the amount.
+  using TBatchStart = std::function<void(const std::string& name, int amount)>;
+
+  explicit TFormAmountEffetto(QWidget* owner = nullptr);
+
+  // Single-image mode. piece and pieceSource (null, or a part of the picture at column x,
+  // row y, and its clean copy) limit the effect to a selection. Returns the dialog's result
+  // (QDialog::Accepted when confirmed); cancelling puts source back into the view.
+  int Execute(const std::string& name, TRawIMG* view, const TRawBMP* source, TRawBMP* piece, int x, int y,
+              const TRawBMP* pieceSource);
+  // The same on the whole picture; with batch, confirming calls OnBatchStart.
+  int ExecuteForBatch(const std::string& name, TRawIMG* view, const TRawBMP* source, bool batch);
+  void SetRange(int minimum, int maximum);
+
+  TBatchStart OnBatchStart;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  int Run();
+  void ScrollEffettoChange();
+  void BtnAnnullaClick();
+  void BtnConfermaClick();
+
+  std::string name_;
+  TRawIMG* view_ = nullptr;
+  const TRawBMP* source_ = nullptr;
+  TRawBMP* piece_ = nullptr;
+  const TRawBMP* pieceSource_ = nullptr;
+  int x_ = 0;
+  int y_ = 0;
+  bool batch_ = false;
+  QString rangeText_;
+  QLabel* lblQuantita_;
+  QScrollBar* scrollEffetto_;
+  QSpinBox* editEffetto_;
+  TPNGButton* btnAnnulla_;
+  TPNGButton* btnConferma_;
+};
+
+// A new dialog, or null after a reported creation error.
+TFormAmountEffetto* CreateFormAmountEffetto();
+
+}  // namespace ravelo

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "catalog/Progressthread.h"
+#include "foundation/StringList.h"
+#include "imaging/Fracture.h"
+
+// The job that applies one effect to every selected capture: a named effect with its amount,
+// torn edges or a drop shadow, or a transparency mask. It overwrites the captures (and then
+// moves their paths in the catalog) or writes new files into a folder.
+namespace ravelo {
+
+class TCatalogTable;
+class TzorMemTable;
+class TPngPicture;
+struct TScreensSummary;
+
+// How a capture becomes the picture the effect works on (a work file with its annotation layer
+// burnt in when withLayer is set), and how a file written into a folder is named: the export
+// subsystem's services, handed in by the starter.
+using TPrepareImage = std::function<std::string(const std::string& imagePath, TzorMemTable& screens, bool withLayer)>;
+using TExportName = std::function<std::string(TzorMemTable& screens, TzorMemTable& extra, const std::string& folder,
+                                              const std::string& scheme, int digits)>;
+
+class TEffettiBatchThread : public TProgressThread {
+ public:
+  // The job reads private copies of the two table files, so the starter saves the catalog
+  // first. resultList (may be null) receives the path of every file written.
+  TEffettiBatchThread(const std::string& catalogFile, bool createSuspended, TStringList* resultList,
+                      const std::string& extraFile);
+  ~TEffettiBatchThread() override;
+
+  std::string DestinationFolder;  // for new files
+  std::string NameScheme;         // their export name scheme
+  bool WithLayer = false;
+  bool InPlace = false;
+  // A named effect, or "Fracture", "DropShadow" (with Fracture) and "TransparencyMask" (with
+  // MaskPath), which write PNG files.
+  std::string EffectName;
+  int Amount = 0;
+  TFracture Fracture;
+  std::string MaskPath;
+  // Without PrepareImage the capture's own file is read (by its format, over the background
+  // colour where it is transparent). ExportName is needed when writing into a folder.
+  TPrepareImage PrepareImage;
+  TExportName ExportName;
+
+ protected:
+  void Execute() override;
+
+ private:
+  void Run();
+  void OpenCatalog();
+  // False, after its error box, when the mask is wanted but cannot be read.
+  bool LoadMask();
+  // On the GUI thread: the effect on one capture; a failure is shown and the batch goes on.
+  void ProcessImage();
+  // On the GUI thread, in place only: the new paths into the live catalog, the catalog saved,
+  // then the replaced files removed.
+  void UpdateCatalog();
+  void ShowError(const std::string& text);
+
+  std::string catalogFile_, extraFile_;
+  TStringList* resultList_;
+  std::unique_ptr<TCatalogTable> screens_, extra_;
+  std::unique_ptr<TScreensSummary> summary_;
+  std::unique_ptr<TPngPicture> mask_;
+  int digits_ = 1;
+  int imgIndex_ = 0;
+  std::string path_;
+  std::vector<std::pair<int, std::string>> processed_;
+};
+
+}  // namespace ravelo

@@ -1,0 +1,137 @@
+#include "imaging/Effettibatch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "catalog/Datamodule.h"
+#include "imaging/Bmpfile.h"
+#include "imaging/Pngcodec.h"
+#include "tests/catalog/CatalogFixture.h"
+#include "tests/catalog/JobDriver.h"
+#include "tests/foundation/BoxRecorder.h"
+
+namespace ravelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Captures 0 to 3; 0, 1 and 3 are selected, and the file of 1 is gone.
+class BatchEffects : public test::CatalogFixture {
+ protected:
+  BatchEffects() {
+    for (int n : {0, 1, 2, 3}) {
+      QImage picture(30, 20, QImage::Format_RGB32);
+      picture.fill(QColor(10 * n, 100, 200));
+      StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), picture, n, false, false, 0, 0);
+    }
+    fs::remove(ScreensFolder() + "Capture_1.bmp");
+    for (int n : {0, 1, 3}) {
+      DC->TblScreens->Locate("ImgIndex", TVariant(n), 0);
+      DC->TblScreens->Edit();
+      DC->TblScreens->FieldByName("Selected")->SetAsBoolean(true);
+      DC->TblScreens->Post();
+    }
+    DC->SaveCatalog();  // as the starter does
+  }
+  std::unique_ptr<TEffettiBatchThread> Job(const std::string& effect) {
+    auto job = std::make_unique<TEffettiBatchThread>(ScreensDatPath(), true, &written, ExtraDatPath());
+    job->EffectName = effect;
+    job->ExportName = [](TzorMemTable& screens, TzorMemTable&, const std::string&, const std::string& scheme,
+                         int digits) {
+      std::string index = screens.FieldByName("ImgIndex")->AsString();
+      return scheme + std::string(static_cast<std::size_t>(std::max(0, digits - int(index.size()))), '0') + index;
+    };
+    return job;
+  }
+  std::string PathOf(int n) {
+    EXPECT_TRUE(DC->TblScreens->Locate("ImgIndex", TVariant(n), 0));
+    return DC->TblScreens->FieldByName("Path")->AsString();
+  }
+  test::BoxRecorder boxes;
+  test::TrayRecorder tray;
+  TStringList written;
+};
+
+TEST_F(BatchEffects, InPlaceReplacesTheCapturesAndTheirPaths) {
+  auto job = Job("Invert");
+  job->InPlace = true;
+  test::RunDriven(std::move(job), false);
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(written.Count(), 2);
+  EXPECT_TRUE(tray.Hinted("Operazione in corso: Esportazione immagine 3/3"));
+  for (int n : {0, 3}) {
+    const std::string now = ScreensFolder() + "Capture_" + std::to_string(n) + ".BMP";
+    EXPECT_EQ(PathOf(n), now);
+    EXPECT_EQ(LoadBmpFile(now).pixel(0, 0), QColor(255 - 10 * n, 155, 55).rgb());
+    EXPECT_FALSE(fs::exists(ScreensFolder() + "Capture_" + std::to_string(n) + ".bmp")) << "the old file is removed";
+  }
+  EXPECT_EQ(PathOf(2), ScreensFolder() + "Capture_2.bmp") << "not selected";
+  EXPECT_TRUE(fs::exists(ScreensFolder() + "Capture_2.bmp"));
+
+  // The catalog on disk already names the new files.
+  auto disk = CreateScreensTable();
+  disk->LoadFromFileViaFormat(ScreensDatPath(), CreateCatalogFormat().get());
+  ASSERT_TRUE(disk->Locate("ImgIndex", TVariant(3), 0));
+  EXPECT_EQ(disk->FieldByName("Path")->AsString(), ScreensFolder() + "Capture_3.BMP");
+}
+
+TEST_F(BatchEffects, IntoAFolderWritesNamedPngFilesAndLeavesTheCatalog) {
+  auto job = Job("Fracture");
+  job->DestinationFolder = home_.Path() + "out/torn";
+  job->NameScheme = "Img_";
+  test::RunDriven(std::move(job), false);
+  EXPECT_TRUE(boxes.boxes.empty());
+  for (const char* name : {"Img_0.PNG", "Img_3.PNG"}) {
+    TPngPicture png;
+    png.LoadFromFile(home_.Path() + "out/torn/" + name);
+    EXPECT_NE(png.AlphaScanline(0), nullptr) << name;
+  }
+  EXPECT_FALSE(fs::exists(home_.Path() + "out/torn/Img_1.PNG"));
+  EXPECT_EQ(written.Count(), 2);
+  EXPECT_EQ(PathOf(0), ScreensFolder() + "Capture_0.bmp");
+  EXPECT_TRUE(tray.Hinted("Operazione in corso: Esportazione immagine 3/3"));
+}
+
+TEST_F(BatchEffects, MissingMaskEndsWithOneErrorBeforeAnyFileIsWritten) {
+  auto job = Job("TransparencyMask");
+  job->InPlace = true;
+  job->MaskPath = home_.Path() + "Masks/none.PNG";
+  test::RunDriven(std::move(job), false);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find("none.PNG"), std::string::npos);
+  EXPECT_EQ(written.Count(), 0);
+  EXPECT_EQ(PathOf(0), ScreensFolder() + "Capture_0.bmp");
+  EXPECT_FALSE(fs::exists(ScreensFolder() + "Capture_0.PNG"));
+}
+
+TEST_F(BatchEffects, DamagedImageIsReportedAndTheBatchGoesOn) {
+  std::ofstream(ScreensFolder() + "Capture_0.bmp") << "BM damaged";
+  auto job = Job("Sharpen");
+  job->InPlace = true;
+  test::RunDriven(std::move(job), false);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].caption, "Errore");
+  EXPECT_EQ(PathOf(0), ScreensFolder() + "Capture_0.bmp");
+  EXPECT_TRUE(fs::exists(ScreensFolder() + "Capture_0.bmp"));
+  EXPECT_EQ(PathOf(3), ScreensFolder() + "Capture_3.BMP");
+}
+
+TEST_F(BatchEffects, CancelledBatchStillRecordsWhatItDid) {
+  auto job = Job("Invert");
+  job->InPlace = true;
+  test::RunDriven(std::move(job), false, [&](TFormVisualProgress& w) {
+    if (w.Job() && !w.Job()->IsCancelled() && written.Count() == 1) w.BtnAnnulla()->click();
+    test::CloseWhenFinished(w);
+  });
+  EXPECT_EQ(written.Count(), 1);
+  EXPECT_EQ(PathOf(0), ScreensFolder() + "Capture_0.BMP");
+  EXPECT_EQ(PathOf(3), ScreensFolder() + "Capture_3.bmp");
+}
+
+}  // namespace
+}  // namespace ravelo

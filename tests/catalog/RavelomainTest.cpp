@@ -1,0 +1,401 @@
+#include "catalog/Ravelomain.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSlider>
+#include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "catalog/Catalogstrip.h"
+#include "catalog/Classiappoggio.h"
+#include "catalog/Ricercachiave.h"
+#include "catalog/Selectablepaintbox.h"
+#include "controls/FlatPanel.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/Settings.h"
+#include "foundation/Sharedmodule.h"
+#include "imaging/Drawer.h"
+#include "imaging/Rawbmp.h"
+#include "imaging/Rawimg.h"
+#include "tests/catalog/CaptureCatalog.h"
+#include "tests/catalog/CatalogFixture.h"
+#include "tests/foundation/BoxRecorder.h"
+
+namespace ravelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The main window over a catalog made by the capture storage, driven through its handlers as
+// the user's clicks and keys reach them. Message boxes are answered by answer.
+class MainWindow : public test::CatalogFixture {
+ protected:
+  void SetUp() override { Settle(); }
+  void TearDown() override {
+    window.reset();
+    FormRaveloMain = nullptr;
+  }
+
+  // The settings these tests rely on: thumbnails of 64 pixels cut from the top-left corner.
+  static void Settle() {
+    ProgramSettings.DimAnteprime = 64;
+    ProgramSettings.PreviewStrategy = 1;
+    ProgramSettings.StripColor = 15645350;
+    ProgramSettings.LimiteUndo = 20;
+    ProgramSettings.MinimizeOnClose = false;
+    ProgramSettings.MetaAutoUpdate = false;
+  }
+
+  // Writes the catalog's files and empties the live tables: the window loads them itself.
+  void MakeCatalog(int count) {
+    test::MakeCaptureCatalog(count);
+    DC->TblScreens->EmptyTable();
+    DC->TblExtra->EmptyTable();
+  }
+
+  void Open() {
+    window = std::make_unique<TFormRaveloMain>();
+    FormRaveloMain = window.get();
+    window->resize(900, 700);
+    window->show();
+    QApplication::processEvents();
+    window->RefreshCatalogView();
+    boxes.boxes.clear();
+  }
+
+  TFlatPanel* Row(int n) const {
+    return window->Anteprime->findChild<TFlatPanel*>(QStringLiteral("PnlPreview_%1").arg(n), Qt::FindDirectChildrenOnly);
+  }
+
+  static void Press(QWidget* control) {
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), control->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(control, &press);
+  }
+
+  void ClickRow(int n) {
+    TFlatPanel* row = Row(n);
+    ASSERT_NE(row, nullptr) << n;
+    Press(row);
+  }
+
+  void CheckRow(int n) {
+    ASSERT_NE(Row(n), nullptr) << n;
+    window->CheckBoxClick(Row(n)->findChild<TSelectablePaintBox*>());
+  }
+
+  std::vector<int> PageIndices() const {
+    std::vector<int> indices;
+    for (const auto& entry : window->StripEntries) indices.push_back(entry->ImgIndex);
+    return indices;
+  }
+
+  bool Asked(const std::string& text) const {
+    for (const auto& box : boxes.boxes)
+      if (box.text == text) return true;
+    return false;
+  }
+
+  // Confirms the next program dialog that opens.
+  static void ConfirmNextDialog() {
+    QTimer::singleShot(50, [] {
+      if (QWidget* dialog = QApplication::activeModalWidget())
+        if (auto* confirm = dialog->findChild<QAbstractButton*>("BtnConferma")) confirm->click();
+    });
+  }
+
+  test::BoxRecorder boxes{kIdYes};
+  std::unique_ptr<TFormRaveloMain> window;
+};
+
+TEST_F(MainWindow, StripPagesThroughAThousandCaptures) {
+  MakeCatalog(1000);
+  Open();
+  EXPECT_EQ(window->HighestIndex, 999);
+  EXPECT_EQ(window->ScrollAnteprime->maximum(), 999);
+  const int rows = window->StripRowsPerPage();
+  ASSERT_GE(rows, 4);
+  ASSERT_EQ(window->StripEntries.size(), static_cast<std::size_t>(rows));
+  EXPECT_EQ(window->StripEntries.front()->ImgIndex, 0);
+  EXPECT_FALSE(window->StripEntries.front()->Thumbnail.isNull());
+  EXPECT_EQ(window->TtlAnteprime->Caption().toStdString(), " Anteprime (0-" + std::to_string(rows - 1) + "/1000)");
+
+  window->ScrollAnteprime->setValue(500);
+  EXPECT_EQ(window->FirstVisibleIndex, 500);
+  EXPECT_EQ(window->StripEntries.front()->ImgIndex, 500);
+  EXPECT_NE(Row(500), nullptr);
+  EXPECT_EQ(Row(0), nullptr);
+  // Only one page of rows exists, whatever the catalog's size.
+  EXPECT_EQ(window->Anteprime->findChildren<TFlatPanel*>(QString(), Qt::FindDirectChildrenOnly).size(), rows);
+
+  window->BtnUltimoClick();
+  EXPECT_EQ(window->CurrentIndex, 999);
+  EXPECT_EQ(PageIndices(), std::vector<int>{999});
+  window->BtnPrimoClick();
+  EXPECT_EQ(window->CurrentIndex, 0);
+  EXPECT_EQ(window->FirstVisibleIndex, 0);
+}
+
+TEST_F(MainWindow, EmptyCatalogShowsNothing) {
+  Open();
+  EXPECT_EQ(window->HighestIndex, -1);
+  EXPECT_EQ(window->CurrentIndex, -1);
+  EXPECT_TRUE(window->StripEntries.empty());
+  EXPECT_EQ(window->ScrollAnteprime->maximum(), 0);
+  EXPECT_EQ(window->TtlAnteprime->Caption(), QStringLiteral(" Anteprime (0--1/0)"));
+  window->BtnPrimoClick();
+  window->ScrollAnteprimeKeyUp(Qt::Key_Down, Qt::NoModifier);
+  EXPECT_EQ(window->ViewerBitmap, nullptr);
+}
+
+TEST_F(MainWindow, ClickShowsTheCaptureAndItsMetadataIsStoredAndFoundAgain) {
+  MakeCatalog(30);
+  Open();
+  ClickRow(3);
+  EXPECT_EQ(window->CurrentIndex, 3);
+  ASSERT_NE(window->ViewerBitmap, nullptr);
+  const QImage shown = window->ViewerBitmap->MemoryImage();
+  EXPECT_EQ(shown.size(), QSize(64, 48));
+  EXPECT_EQ(shown.pixelColor(1, 1), test::CapturePicture(3, 64, 48).pixelColor(1, 1));
+  EXPECT_EQ(window->Immagine->size(), QSize(64, 48));  // zoom 100
+  EXPECT_TRUE(window->PnlCampiMeta->isEnabled());
+  EXPECT_TRUE(window->EditS_Titolo->text().isEmpty());
+  EXPECT_TRUE(LocateImageRow(*DC->TblExtra, 3)) << "shown once, the capture has its metadata row";
+
+  window->EditS_Chiavi->setText("red car");
+  window->EditS_Titolo->setText(QString::fromUtf8("Tre città"));
+  window->EditS_Testo->setPlainText("a\nb");
+  window->BtnAggiornaDatiClick();
+  const auto stored = CreateExtraTable();
+  stored->LoadFromFileViaFormat(ExtraDatPath(), DC->SaveFormat.get());
+  ASSERT_TRUE(stored->Locate("ImgIndex", TVariant(3), 0));
+  EXPECT_EQ(stored->FieldByName("Keys")->AsString(), "red car");
+  EXPECT_EQ(stored->FieldByName("Text")->AsString(), "a\r\nb\r\n");
+
+  window->ShowCatalogImage(0);
+  EXPECT_EQ(window->EditS_Titolo->text(), QStringLiteral("Capture 0"));
+  TFormRicercaChiave search(*DC->TblExtra, [this](int n) { window->ShowCatalogImage(n); }, window.get());
+  search.EditChiavi()->setText("CAR");
+  EXPECT_TRUE(search.BtnProssimoClick());
+  EXPECT_EQ(window->CurrentIndex, 3);
+  EXPECT_EQ(window->FirstVisibleIndex, 3);
+  EXPECT_EQ(window->EditS_Titolo->text(), QString::fromUtf8("Tre città"));
+  EXPECT_FALSE(search.BtnProssimoClick()) << "the search never wraps";
+  EXPECT_EQ(window->CurrentIndex, 3);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(MainWindow, MovingAwayAsksBeforeDroppingEdits) {
+  MakeCatalog(10);
+  Open();
+  ClickRow(3);
+  const QColor before = window->ViewerBitmap->MemoryImage().pixelColor(5, 5);
+  window->ScrollRed->setValue(50);
+  EXPECT_TRUE(window->ImageModified);
+  EXPECT_NE(window->ViewerBitmap->MemoryImage().pixelColor(5, 5), before);
+  window->ScrollRed->setValue(0);
+  EXPECT_EQ(window->ViewerBitmap->MemoryImage().pixelColor(5, 5), before) << "slider changes never build on each other";
+
+  ClickRow(3);  // the capture already shown: nothing happens, nothing is asked
+  EXPECT_TRUE(boxes.boxes.empty());
+
+  boxes.boxes.clear();
+  {
+    test::BoxRecorder refuse(kIdNo);
+    window->ScrollAnteprimeKeyUp(Qt::Key_Down, Qt::NoModifier);
+    ClickRow(5);
+    EXPECT_EQ(refuse.boxes.size(), 2u);
+  }
+  EXPECT_EQ(window->CurrentIndex, 3);
+  EXPECT_TRUE(window->ImageModified);
+
+  test::BoxRecorder agree(kIdYes);
+  window->ScrollAnteprimeKeyUp(Qt::Key_Down, Qt::NoModifier);
+  EXPECT_EQ(window->CurrentIndex, 4);
+  EXPECT_FALSE(window->ImageModified);
+  window->ScrollAnteprimeKeyUp(Qt::Key_Up, Qt::NoModifier);
+  EXPECT_EQ(window->CurrentIndex, 3);
+}
+
+TEST_F(MainWindow, SlidersCommitAsOneSnapshotBeforeAStroke) {
+  MakeCatalog(5);
+  Open();
+  ClickRow(2);
+  const QColor original = window->ViewerBitmap->MemoryImage().pixelColor(30, 30);
+  window->ScrollBlue->setValue(100);
+  const QColor tinted = window->ViewerBitmap->MemoryImage().pixelColor(30, 30);
+  ASSERT_NE(tinted, original);
+  const int snapshots = window->PaintEngine->UndoCount();
+  window->ImmagineMouseDown(Qt::LeftButton, 5, 5);  // free-hand pen: the sliders are committed first
+  window->ImmagineMouseMove(Qt::LeftButton, 20, 5);
+  window->ImmagineMouseUp(Qt::LeftButton);
+  EXPECT_EQ(window->ScrollBlue->value(), 0);
+  EXPECT_GE(window->PaintEngine->UndoCount(), snapshots + 1);
+  window->BtnUndoClick();
+  window->BtnUndoClick();
+  EXPECT_EQ(window->ViewerBitmap->MemoryImage().pixelColor(30, 30), original);
+}
+
+TEST_F(MainWindow, DeleteRemovesTheCheckedCapturesAndTheirFiles) {
+  MakeCatalog(12);
+  Open();
+  window->BtnEliminaClick();
+  EXPECT_TRUE(Asked("Non è stata selezionata nessuna immagine."));
+  EXPECT_EQ(DC->TblScreens->RecordCount(), 12);
+
+  CheckRow(5);
+  CheckRow(6);
+  window->BtnEliminaClick();
+  EXPECT_TRUE(Asked("Eliminare l'immagine selezionata?"));
+  EXPECT_EQ(DC->TblScreens->RecordCount(), 10);
+  for (int n : {5, 6}) {
+    EXPECT_FALSE(fs::exists(ScreensFolder() + CaptureFileName(n) + ".bmp")) << n;
+    EXPECT_FALSE(fs::exists(ThumbnailFileName(n))) << n;
+  }
+  EXPECT_TRUE(fs::exists(ScreensFolder() + "Capture_4.bmp"));
+  const std::vector<int> page = PageIndices();
+  EXPECT_EQ(std::find(page.begin(), page.end(), 5), page.end());
+  EXPECT_EQ(window->HighestIndex, 11);
+}
+
+TEST_F(MainWindow, CheckAllChecksEveryRowUntilAllAreChecked) {
+  MakeCatalog(6);
+  Open();
+  CheckRow(1);
+  window->BtnCheckAllClick();
+  EXPECT_EQ(CreateScreensSummary(*DC->TblScreens)->SelectedCount, 6);
+  EXPECT_TRUE(Row(0)->findChild<TSelectablePaintBox*>()->Selected());
+  window->BtnCheckAllClick();
+  EXPECT_EQ(CreateScreensSummary(*DC->TblScreens)->SelectedCount, 0);
+}
+
+TEST_F(MainWindow, CloseSavesTheCatalogAndARestartShowsTheSameState) {
+  MakeCatalog(30);
+  Open();
+  ClickRow(3);
+  window->EditS_Chiavi->setText("kept");
+  window->BtnAggiornaDatiClick();
+  CheckRow(4);
+  window->BtnEliminaClick();
+  CheckRow(5);  // checked, not deleted
+  window->ChkAutoUpdate->setChecked(true);
+  window->EditS_Titolo->setText("typed before closing");  // kept by the automatic update on close
+
+  window->RequestExit();
+  EXPECT_TRUE(Asked("Uscire dall'applicazione?"));
+  EXPECT_FALSE(window->isVisible());
+
+  // A restart: the data module and the window again, from the files alone.
+  window.reset();
+  DC = nullptr;
+  dc_ = std::make_unique<TDC>();
+  DC = dc_.get();
+  Settle();
+  Open();
+  EXPECT_EQ(window->HighestIndex, 29);
+  EXPECT_EQ(DC->TblScreens->RecordCount(), 29);
+  EXPECT_FALSE(LocateImageRow(*DC->TblScreens, 4));
+  ASSERT_TRUE(LocateImageRow(*DC->TblScreens, 5));
+  EXPECT_TRUE(DC->TblScreens->FieldByName("Selected")->AsBoolean());
+  window->ShowCatalogImage(3);
+  EXPECT_EQ(window->EditS_Chiavi->text(), QStringLiteral("kept"));
+  EXPECT_EQ(window->EditS_Titolo->text(), QStringLiteral("typed before closing"));
+}
+
+TEST_F(MainWindow, CloseButtonMinimisesWhenAskedAndExitAsks) {
+  ProgramSettings.MinimizeOnClose = true;
+  Open();
+  window->close();
+  EXPECT_TRUE(window->isMinimized());
+  EXPECT_TRUE(boxes.boxes.empty());
+
+  window->showNormal();
+  {
+    test::BoxRecorder refuse(kIdNo);
+    window->RequestExit();
+    ASSERT_EQ(refuse.boxes.size(), 1u);
+    EXPECT_EQ(refuse.boxes[0].text, "Uscire dall'applicazione?");
+  }
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_FALSE(window->ExitRequested);
+  window->close();  // after a refused exit the close button minimises again
+  EXPECT_TRUE(window->isMinimized());
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(MainWindow, EffectMenusAreCopiedForThePopUpAndTheBatch) {
+  Open();
+  const auto item = [this](const char* name) { return window->findChild<QAction*>(name, Qt::FindDirectChildrenOnly); };
+  ASSERT_NE(item("PopEffettiPopEff_GaussianBlur"), nullptr);
+  ASSERT_NE(item("PopMulti_PopEff_GaussianBlur"), nullptr);
+  ASSERT_NE(item("PopMulti_PopEff_Rotate"), nullptr);
+  EXPECT_FALSE(item("PopMulti_PopEff_Rotate")->isEnabled());
+  EXPECT_FALSE(item("PopEffettiPopEff_OilPaint")->isVisible());
+  ASSERT_EQ(window->PopEffettiBatch->actions().front(), window->PopEffettiBatchOverwrite);
+
+  window->PopEffettiBatchOverwrite->trigger();
+  EXPECT_TRUE(window->OverwriteBatch);
+  window->BuildTemplateMenus();  // rebuilt: the toggle shows unchecked, the value stays
+  EXPECT_TRUE(window->OverwriteBatch);
+  EXPECT_FALSE(window->PopEffettiBatchOverwrite->isChecked());
+  window->PopEffettiBatchOverwrite->trigger();
+  EXPECT_TRUE(window->OverwriteBatch);
+}
+
+TEST_F(MainWindow, TemplatesAreCopiedOntoTheLayerAndTakenAwayAgain) {
+  MakeCatalog(5);
+  Open();
+  // Without templates: only the cancel item (and its separator), and nothing for the batch.
+  EXPECT_EQ(window->PopModelli->actions().size(), 2);
+  EXPECT_TRUE(window->PopModelliBatch->actions().isEmpty());
+
+  const std::string layer = "[*Generale*]\r\nVersione=1\r\n";
+  std::ofstream(UserSubFolder("Templates") + "Base.scl") << layer;
+  window->BuildTemplateMenus();
+  ASSERT_EQ(window->PopModelli->actions().size(), 3);
+  QAction* base = window->PopModelli->actions().front();
+  EXPECT_EQ(base->text(), QStringLiteral("Base"));
+
+  base->trigger();  // no capture on display: no layer is written anywhere
+  EXPECT_FALSE(fs::exists(DescriptorFile(-1)));
+  ClickRow(2);
+  base->trigger();
+  std::string written;
+  ASSERT_TRUE(ReadWholeFile(DescriptorFile(2), written));
+  EXPECT_EQ(written, layer);
+  window->CancelTemplateOfCurrent();
+  EXPECT_FALSE(fs::exists(DescriptorFile(2)));
+}
+
+TEST_F(MainWindow, TornEdgesComeBackIntoTheViewerAsOneSnapshot) {
+  MakeCatalog(3);
+  Open();
+  ClickRow(1);
+  window->ImageModified = false;
+  const int snapshots = window->PaintEngine->UndoCount();
+  ConfirmNextDialog();
+  window->ApplyFractureToCurrent("");
+  // The 62 x 46 top-left part, with the same padding added on every side.
+  const int padding = (window->ViewerBitmap->Width() - 62) / 2;
+  EXPECT_GT(padding, 0);
+  EXPECT_EQ(window->ViewerBitmap->Width(), 62 + 2 * padding);
+  EXPECT_EQ(window->ViewerBitmap->Height(), 46 + 2 * padding);
+  EXPECT_EQ(window->PaintEngine->UndoCount(), snapshots + 1);
+  EXPECT_TRUE(window->ImageModified);
+  EXPECT_FALSE(fs::exists(GetTempFolder() + "Capture_1Temp.PNG"));
+}
+
+}  // namespace
+}  // namespace ravelo
