@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QPoint>
 #include <memory>
 #include <string>
@@ -19,6 +20,11 @@ std::string CaptionWithShortcut(const std::string& caption, const std::string& s
 
 // "Display <n> - " + MonitorCaption: the monitor menu's item.
 std::string MonitorMenuCaption(int n, const TMonitorInfo& monitor);
+
+// The 13 x 13 picture of display n (1 to 4) in the monitor menu and beside the status bar's
+// display label: a small monitor whose screen is red, orange, blue or green. A null pixmap for
+// any other n.
+QPixmap MonitorPicture(int n);
 
 // Waits the grabber's delay, then grabs the whole monitor; EScreenGrab when the screen cannot
 // be read.

@@ -42,7 +42,8 @@ void FakeInput::Key(unsigned long keysym) {
 }
 
 void WhenPickReady(std::function<void(TPickForm&)> action) {
-  auto* timer = new QTimer;
+  auto* timer = new QTimer(qApp);
+  timer->setObjectName(QStringLiteral("PickWatch"));
   auto waited = std::make_shared<int>(0);
   QObject::connect(timer, &QTimer::timeout, [timer, waited, action = std::move(action)] {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
@@ -63,6 +64,13 @@ void WhenPickReady(std::function<void(TPickForm&)> action) {
     }
   });
   timer->start(10);
+}
+
+void CancelPickWatches() {
+  for (QTimer* timer : qApp->findChildren<QTimer*>(QStringLiteral("PickWatch"), Qt::FindDirectChildrenOnly)) {
+    timer->stop();
+    timer->deleteLater();
+  }
 }
 
 std::string PatternMismatch(const TRawBMP& bitmap, const QRect& source) {

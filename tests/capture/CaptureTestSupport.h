@@ -33,6 +33,9 @@ class FakeInput {
 // after five seconds is closed (cancelled), so that a failing test does not hang.
 void WhenPickReady(std::function<void(TPickForm&)> action);
 
+// Drops the actions of WhenPickReady still waiting for a form.
+void CancelPickWatches();
+
 // "" when every pixel of the bitmap equals the pattern of the screen rectangle it should have
 // come from (its size included), else where the first difference is.
 std::string PatternMismatch(const TRawBMP& bitmap, const QRect& source);
