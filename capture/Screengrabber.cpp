@@ -59,11 +59,19 @@ void WaitDelay(int ms, TDelayStyle style) {
   loop.exec();
 }
 
+void ScreenUnreadable() {
+  throw EScreenGrab(Translate("Messages.ErroreLetturaSchermo", "Impossibile leggere lo schermo."));
+}
+
 std::unique_ptr<TRawBMP> GrabScreenOrThrow(const QRect& rect) {
   auto bitmap = GrabScreenBitmap(rect);
-  if (!bitmap)
-    throw EScreenGrab(Translate("Messages.ErroreLetturaSchermo", "Impossibile leggere lo schermo."));
+  if (!bitmap) ScreenUnreadable();
   return bitmap;
+}
+
+void TScreenGrabber::GrabIntoWork(const QRect& rect) {
+  // The work bitmap keeps its memory from one capture of the same size to the next.
+  if (!GrabScreenInto(*work_, rect)) ScreenUnreadable();
 }
 
 std::unique_ptr<TRawBMP> GrabWindowAt(QPoint point, QPoint& topLeft) {
@@ -95,7 +103,7 @@ std::unique_ptr<TRawBMP> TScreenGrabber::Capture(const std::function<bool()>& ta
 std::unique_ptr<TRawBMP> TScreenGrabber::CaptureDesktop() {
   return Capture([this] {
     WaitDelay();
-    work_ = GrabScreenOrThrow(PrimaryScreenRect());
+    GrabIntoWork(PrimaryScreenRect());
     return true;
   });
 }
@@ -131,7 +139,7 @@ std::unique_ptr<TRawBMP> TScreenGrabber::CaptureRect(QRect& rect) {
   return Capture([&] {
     WaitDelay();
     rect = NormalizeRect(rect);
-    work_ = GrabScreenOrThrow(rect);
+    GrabIntoWork(rect);
     return true;
   });
 }

@@ -24,6 +24,8 @@ std::unique_ptr<TRawBMP> GrabWindowAt(QPoint point, QPoint& topLeft);
 
 // Grabs the screen rectangle; EScreenGrab when the screen cannot be read.
 std::unique_ptr<TRawBMP> GrabScreenOrThrow(const QRect& rect);
+// Throws the EScreenGrab of a screen that cannot be read.
+[[noreturn]] void ScreenUnreadable();
 
 // The screen could not be read (no X display, or one whose pixels cannot be taken).
 class EScreenGrab : public Exception {
@@ -81,6 +83,8 @@ class TScreenGrabber {
   // The frame of every capture: minimise, take the bitmap into the work bitmap (take returns
   // false when there is none), hand out a copy, restore.
   std::unique_ptr<TRawBMP> Capture(const std::function<bool()>& take);
+  // The screen rectangle into the work bitmap; EScreenGrab when the screen cannot be read.
+  void GrabIntoWork(const QRect& rect);
   std::unique_ptr<TRawBMP> work_;
 };
 

@@ -17,12 +17,15 @@ platform::ScreenSource& Screen() {
 
 std::unique_ptr<TRawBMP> GrabScreenBitmap(const QRect& rect) {
   auto bitmap = std::make_unique<TRawBMP>();
-  if (rect.isEmpty()) return bitmap;
-  bitmap->SetSize(rect.width(), rect.height());
-  const platform::Bgr24Target target{bitmap->Bits(), bitmap->Width(), bitmap->Height(),
-                                     bitmap->RowInc()};
-  if (!Screen().Grab(rect.topLeft(), target)) return nullptr;
-  return bitmap;
+  return GrabScreenInto(*bitmap, rect) ? std::move(bitmap) : nullptr;
+}
+
+bool GrabScreenInto(TRawBMP& bitmap, const QRect& rect) {
+  const QRect area = rect.isEmpty() ? QRect() : rect;
+  bitmap.SetSize(area.width(), area.height());
+  if (area.isEmpty()) return true;
+  const platform::Bgr24Target target{bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.RowInc()};
+  return Screen().Grab(area.topLeft(), target);
 }
 
 std::unique_ptr<TRawBMP> CutBitmap(const TRawBMP& source, const QRect& part) {

@@ -15,6 +15,9 @@ namespace ravelo {
 // empty rectangle gives an empty bitmap without asking the X server; the parts of the
 // rectangle outside the screen come out black. nullptr when the screen cannot be read.
 std::unique_ptr<TRawBMP> GrabScreenBitmap(const QRect& rect);
+// The same into a bitmap of the caller, sized to the rectangle (a bitmap that has that size
+// already keeps its memory); false when the screen cannot be read.
+bool GrabScreenInto(TRawBMP& bitmap, const QRect& rect);
 
 // A new bitmap with the part of the source (top-left origin) that the rectangle covers; the
 // parts of the rectangle outside the source come out black.

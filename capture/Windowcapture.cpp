@@ -73,15 +73,17 @@ std::unique_ptr<TPngPicture> GrabForegroundWindowWithAlpha(TScreenGrabber& grabb
     TFormFakeBackground& form;
     ~Hide() { form.hide(); }
   } hide{background};
-  std::unique_ptr<TRawBMP> grabs[2];
+  // The two grabs keep their memory from one capture to the next: fresh pixel memory costs
+  // more than the grab itself.
+  static TRawBMP grabs[2];
   const int colours[2] = {kWhite, kBlack};
   for (int i = 0; i < 2; ++i) {
     if (!background.ShowBehind(foreground->Rect, colours[i], foreground->Window)) return nullptr;
     grabber.WaitDelay();
-    grabs[i] = GrabScreenOrThrow(foreground->Rect);
+    if (!GrabScreenInto(grabs[i], foreground->Rect)) ScreenUnreadable();
   }
   topLeft = foreground->Rect.topLeft();
-  return MergeAlpha(*grabs[0], *grabs[1]);
+  return MergeAlpha(grabs[0], grabs[1]);
 }
 
 std::unique_ptr<TPngPicture> MergeAlpha(const TRawBMP& overWhite, const TRawBMP& overBlack) {
