@@ -16,19 +16,6 @@ namespace {
 
 constexpr double kMsPerDay = 86400000.0;
 
-// The first count characters of UTF-8 text (bytes that are not continuation bytes start one).
-std::string_view CutToCharacters(std::string_view text, int count) {
-  if (count < 0) count = 0;
-  int seen = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (seen == count) return text.substr(0, i);
-      ++seen;
-    }
-  }
-  return text;
-}
-
 std::string FloatText(double value) {
   char buf[40];
   std::snprintf(buf, sizeof buf, "%.15g", value);
@@ -78,6 +65,18 @@ bool TryTextToDateTime(std::string_view text, TFieldType type, TDateTime& value)
     }
   }
   return false;
+}
+
+std::string_view FirstCharacters(std::string_view text, int count) {
+  if (count < 0) count = 0;
+  int seen = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
+      if (seen == count) return text.substr(0, i);
+      ++seen;
+    }
+  }
+  return text;
 }
 
 int FixedValueSize(TFieldType type) {
@@ -189,7 +188,7 @@ void TField::SetBytes(std::string_view bytes) {
     stream->WriteBuffer(bytes.data(), static_cast<std::int64_t>(bytes.size()));
     return;
   }
-  if (dataType_ == ftString) bytes = CutToCharacters(bytes, size_);
+  if (dataType_ == ftString) bytes = FirstCharacters(bytes, size_);
   else if (bytes.size() > static_cast<std::size_t>(std::max(size_, 0))) bytes = bytes.substr(0, static_cast<std::size_t>(std::max(size_, 0)));
   dataSet_->SetFieldBytes(this, bytes);
 }

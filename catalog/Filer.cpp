@@ -115,7 +115,7 @@ void TWriter::WriteBytes(const void* data, std::size_t size) {
       return;
     }
   }
-  std::memcpy(buffer_.data() + used_, data, size);
+  if (size) std::memcpy(buffer_.data() + used_, data, size);
   used_ += size;
 }
 

@@ -12,23 +12,20 @@ class TDataSet;
 
 class TPreviewThread : public TProgressThread {
  public:
-  struct Item {
-    int ImgIndex;
-    std::string Path;
-  };
-
   // Takes the captures (ImgIndex and Path of every row) from table, on the GUI thread, so that
   // the worker never reads the live table. With force every thumbnail is written again, else
   // only the missing ones.
   TPreviewThread(bool createSuspended, TDataSet& table, bool force);
 
-  const std::vector<Item>& Items() const { return items_; }
-  bool Force() const { return force_; }
-
  protected:
   void Execute() override;
 
  private:
+  struct Item {
+    int ImgIndex;
+    std::string Path;
+  };
+
   // One step per capture: an existing image gets its thumbnail; a missing or unreadable one is
   // skipped, and the bar moves on all the same.
   void RegenerateAllThumbnails();

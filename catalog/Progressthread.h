@@ -24,7 +24,6 @@ class TProgressThread {
 
   // Starts the worker (once). Raises std::system_error when no thread can be made.
   void Resume();
-  bool Started() const { return started_; }
 
   // Any thread.
   void Cancel() { cancelled_ = true; }

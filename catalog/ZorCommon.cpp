@@ -165,7 +165,6 @@ void TzorCommon::LayoutRecord() {
   fixedRecordSize_ = startVarLength_;
   dataRecordSize_ = fixedRecordSize_ + (1 + kBlockSlotSize) * varLengthCount_;
   totalRecordSize_ = dataRecordSize_ + static_cast<int>(sizeof(TzorRecord));
-  ++layoutGeneration_;
   isDataModified_ = false;
   ClearModifiedFlags();
 }

@@ -133,8 +133,6 @@ class TzorCommon {
   int CalcRecordSize() const { return calcRecordSize_; }
   int StartVarLength() const { return startVarLength_; }
   int VarLengthCount() const { return varLengthCount_; }
-  // Changes whenever the layout does, so that cached slot positions can be checked.
-  std::uint32_t LayoutGeneration() const { return layoutGeneration_; }
 
   // Records.
   TzorRecord* _InternalAllocRecord(std::uint32_t textCapacity = 0);
@@ -273,7 +271,6 @@ class TzorCommon {
   std::vector<int> blockSlots_;  // field numbers of block slots
   int fixedRecordSize_ = 0, dataRecordSize_ = 0, totalRecordSize_ = 0;
   int startCalculated_ = 0, calcRecordSize_ = 0, startVarLength_ = 0, varLengthCount_ = 0;
-  std::uint32_t layoutGeneration_ = 0;
 
   std::int32_t dataID_ = 0;
   int localeID_ = 1024, languageID_ = 0, subLanguageID_ = 1, sortID_ = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "catalog/Zormemtable.h"
+#include "foundation/Support/Supportstring.h"
 
 namespace ravelo {
 
@@ -58,6 +59,27 @@ TIndexOptions CompareOptions2IndexOptions(TzorMemTableCompareOptions options) {
   for (const auto& pair : kOptionPairs)
     if (options & pair.compare) result |= pair.index;
   return result;
+}
+
+std::vector<TzorFieldListPart> ParseFieldListText(std::string_view text) {
+  std::vector<TzorFieldListPart> parts;
+  for (const std::string& rawPart : SplitText(text, ';').Texts()) {
+    const std::string part = Trim(rawPart);
+    if (part.empty()) continue;
+    const std::size_t colon = part.find(':');
+    TzorFieldListPart entry{Trim(part.substr(0, colon)), 0};
+    if (colon != std::string::npos)
+      for (char c : part.substr(colon + 1)) switch (c) {
+          case 'C': case 'c': entry.options |= mtcoCaseInsensitive; break;
+          case 'D': case 'd': entry.options |= mtcoDescending; break;
+          case 'N': case 'n': entry.options |= mtcoIgnoreNullKey; break;
+          case 'P': case 'p': entry.options |= mtcoPartialKey; break;
+          case 'L': case 'l': entry.options |= mtcoIgnoreLocale; break;
+          default: break;
+        }
+    parts.push_back(std::move(entry));
+  }
+  return parts;
 }
 
 bool IsIndexableType(TFieldType type) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,6 +45,15 @@ class TzorFieldList {
   std::vector<TField*> fields_;
   std::vector<int> options_;
 };
+
+// One part of a field-list text: a field name and the option letters behind a ":" (C case
+// insensitive, D descending, N ignore null key, P partial key, L ignore locale).
+struct TzorFieldListPart {
+  std::string name;
+  int options = 0;
+};
+// The parts of a text of ";"-separated parts; blank parts are left out.
+std::vector<TzorFieldListPart> ParseFieldListText(std::string_view text);
 
 // Compares two values of one field type: negative when key sorts before row. fullCompare turns
 // false when a partial text key matched only the start of the row's text.

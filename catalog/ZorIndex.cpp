@@ -423,8 +423,19 @@ int TzorIndexes::Search(TzorFieldList& list, TzorRecord* key, bool nearest, bool
   found = false;
   TzorIndex* current = table_->curIndex_;
   if (!current) return 0;
-  if (TzorCustomMemTable::IsFieldListsEqual(list, current->IndexFieldList()))
-    return current->Search(&list, key, nearest, respectFilter, position, found);
+  if (TzorCustomMemTable::IsFieldListsEqual(list, current->IndexFieldList())) {
+    // The index's own order decides the search: its direction is taken over, and a key compared
+    // with another case or locale rule than the index's is looked for by scanning instead.
+    constexpr int kOrdering = mtcoCaseInsensitive | mtcoIgnoreLocale;
+    TzorFieldList ordered;
+    bool sameOrder = true;
+    for (int i = 0; i < list.GetCount(); ++i) {
+      const int own = current->IndexFieldList().GetVal(i);
+      sameOrder = sameOrder && (list.GetVal(i) & kOrdering) == (own & kOrdering);
+      ordered.Add(list.Get(i), (list.GetVal(i) & ~static_cast<int>(mtcoDescending)) | (own & static_cast<int>(mtcoDescending)));
+    }
+    if (sameOrder) return current->Search(&ordered, key, nearest, respectFilter, position, found);
+  }
   TzorCommon::Guard guard(table_->Common());
   int result = 0;
   for (int i = 0; i < current->Count(); ++i) {
@@ -462,7 +473,9 @@ void TzorIndexes::ReflectToIndexes(TzorIndexUpdateHow how, TzorRecord* oldRow, T
       index->SetIsOrdered(false);
       continue;
     }
-    index->SetIsOrdered(true);
+    // Removing an entry keeps an index as ordered as it was: one that misses rows inserted while
+    // maintenance was off must still be rebuilt by the next index update.
+    index->SetIsOrdered(how == mtiuhDelete ? index->IsOrdered() : true);
     int newPos = -1;
     switch (how) {
       case mtiuhInsert: {

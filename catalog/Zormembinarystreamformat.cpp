@@ -1,8 +1,10 @@
 #include "catalog/Zormembinarystreamformat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "catalog/ZorFieldList.h"
 #include "catalog/Zormemtable.h"
 #include "foundation/StringList.h"
 #include "foundation/Support/Supportstring.h"
@@ -31,7 +33,8 @@ constexpr double kMaxDateTime = 2958466.0;
 
 [[noreturn]] void InvalidValue() { throw EReadError("Invalid property value"); }
 
-// Strings are stored as bytes: valid UTF-8 is taken as it is, anything else as Windows-1252.
+// Texts are stored as bytes: valid UTF-8 is taken as it is, anything else as Windows-1252.
+// Binary values (bytes, blobs) are taken as they are.
 void DecodeText(std::string& text) {
   for (unsigned char c : text)
     if (c >= 0x80) {
@@ -108,7 +111,7 @@ NativeValue ReadNative(TReader& reader, TFieldType type, int fileVersion, std::s
     }
     default:
       reader.ReadString(text);
-      DecodeText(text);
+      if (type == ftString || type == ftMemo || type == ftFmtMemo) DecodeText(text);
       value.text = true;
       break;
   }
@@ -295,11 +298,12 @@ void TzorCustomBinaryStreamFormat::BeforeLoad(TzorCustomMemTable* table) {
 
 void TzorCustomBinaryStreamFormat::ReadDefinitions(TzorCustomMemTable* table, bool apply, Plan& plan) {
   const bool applyDefs = apply && Has(sfLoadDef);
-  std::vector<Staged> staged;
-  bool seen = false;
+  plan.fields.clear();
+  plan.indexDefs.clear();
+  bool seen = false, indexesSeen = false;
   // A table whose fields were replaced is opened again, also when reading fails.
   try {
-    ReadDefinitionLists(table, apply, staged, seen);
+    ReadDefinitionLists(table, apply, plan, seen, indexesSeen);
   } catch (...) {
     if (applyDefs && seen && !table->Active()) {
       try {
@@ -312,16 +316,20 @@ void TzorCustomBinaryStreamFormat::ReadDefinitions(TzorCustomMemTable* table, bo
   if (applyDefs && seen && !table->Active()) table->Open();
   if (!Has(sfLoadDef)) indexDefsLoaded_ = false;
 
-  plan.types.clear();
-  if (seen && Has(sfLoadDef)) {
-    for (const Staged& s : staged) plan.types.push_back(s.type);
-  } else {
-    for (TField* f : table->Fields()) plan.types.push_back(f->DataType());
+  // What the table holds once the image is applied.
+  plan.replacesRows = seen && Has(sfLoadDef);
+  if (!plan.replacesRows) {
+    plan.fields.clear();
+    for (TField* f : table->Fields())
+      plan.fields.push_back({f->FieldName(), f->DisplayLabel(), f->DataType(), f->FieldKind(), f->Size()});
   }
+  if (!(indexesSeen && Has(sfLoadDef))) plan.indexDefs = table->IndexDefs().Items();
+  plan.types.clear();
+  for (const FieldInfo& f : plan.fields) plan.types.push_back(f.type);
 }
 
-void TzorCustomBinaryStreamFormat::ReadDefinitionLists(TzorCustomMemTable* table, bool apply,
-                                                       std::vector<Staged>& staged, bool& seen) {
+void TzorCustomBinaryStreamFormat::ReadDefinitionLists(TzorCustomMemTable* table, bool apply, Plan& plan, bool& seen,
+                                                       bool& indexesSeen) {
   const bool applyDefs = apply && Has(sfLoadDef);
   reader_->ReadListBegin();
   while (!reader_->EndOfList()) {
@@ -331,7 +339,7 @@ void TzorCustomBinaryStreamFormat::ReadDefinitionLists(TzorCustomMemTable* table
       table->DeleteTable();
     }
     seen = true;
-    if (staged.size() >= static_cast<std::size_t>(kMaxFields))
+    if (plan.fields.size() >= static_cast<std::size_t>(kMaxFields))
       throw Exception("Too many fielddefs. Please raise ZOR_MAX_FIELDS value.");
     const std::string name = ReadText(*reader_);
     const std::string typeName = ReadText(*reader_);
@@ -342,16 +350,16 @@ void TzorCustomBinaryStreamFormat::ReadDefinitionLists(TzorCustomMemTable* table
     const std::int32_t width = reader_->ReadInteger();
     const bool required = reader_->ReadBoolean();
     const bool readOnly = reader_->ReadBoolean();
-    const std::string kindName = fileVersion_ >= kVersionFieldKind ? ReadText(*reader_) : "Data";
+    const TFieldKind kind = KindNumber(fileVersion_ >= kVersionFieldKind ? ReadText(*reader_) : "Data");
     if (fileVersion_ >= kVersionReserved) reader_->ReadString();
     const int type = TypeNumber(typeName);
     if (type < ftString || type > ftTypedBinary) throw EMemTableError("Unknown field type (" + typeName + ")");
-    for (const Staged& s : staged)
-      if (SameText(s.name, name)) throw EDatabaseError("Duplicate field name '" + name + "'");
-    staged.push_back({name, label, static_cast<TFieldType>(type)});
+    for (const FieldInfo& f : plan.fields)
+      if (SameText(f.name, name)) throw EDatabaseError("Duplicate field name '" + name + "'");
+    plan.fields.push_back({name, label, static_cast<TFieldType>(type), kind, size});
     if (applyDefs) {
       table->FieldDefs().Add(name, static_cast<TFieldType>(type), size, required);
-      auto* field = new TField(table, name, static_cast<TFieldType>(type), size, KindNumber(kindName));
+      auto* field = new TField(table, name, static_cast<TFieldType>(type), size, kind);
       field->SetRequired(required);
       field->SetDisplayLabel(label);
       field->SetEditMask(mask);
@@ -361,55 +369,95 @@ void TzorCustomBinaryStreamFormat::ReadDefinitionLists(TzorCustomMemTable* table
   }
   reader_->ReadListEnd();
 
-  if (fileVersion_ >= kVersionIndexDefs) {
-    bool first = true;
-    reader_->ReadListBegin();
-    while (!reader_->EndOfList()) {
-      if (first && applyDefs) {
-        table->DestroyIndexes();
-        table->IndexDefs().Clear();
-      }
-      first = false;
-      if (apply) indexDefsLoaded_ = true;
-      const std::string name = ReadText(*reader_);
-      const std::string fields = ReadText(*reader_);
-      reader_->ReadString();
-      const bool descending = reader_->ReadBoolean();
-      const bool caseInsensitive = reader_->ReadBoolean();
-      reader_->ReadBoolean();
-      const bool unique = reader_->ReadBoolean();
-      if (!apply && Has(sfLoadDef)) {
-        // The indexes are made from these definitions once the records are in: check that
-        // they can be, before anything changes.
-        if (Trim(fields).empty()) throw EMemTableError("Missing Name or FieldNames in IndexDef!");
-        for (const std::string& part : SplitText(fields, ';').Texts()) {
-          const std::string fieldName = Trim(TextBeforeEx(Trim(part), ":", true));
-          if (fieldName.empty()) continue;
-          const Staged* match = nullptr;
-          for (const Staged& s : staged)
-            if (SameText(s.name, fieldName)) match = &s;
-          if (!match && seen) throw EDatabaseError(table->Name() + ": Field '" + fieldName + "' not found");
-          if (!match) {
-            TField* existing = table->FieldByName(fieldName);
-            if (!IsIndexableType(existing->DataType())) throw EDatabaseError("Can't index on field " + existing->DisplayName());
-          } else if (!IsIndexableType(match->type)) {
-            throw EDatabaseError("Can't index on field " + (match->label.empty() ? match->name : match->label));
-          }
-        }
-      }
-      if (applyDefs) {
-        TIndexOptions options = 0;
-        if (descending) options |= ixDescending;
-        if (caseInsensitive) options |= ixCaseInsensitive;
-        if (unique) options |= ixUnique;
-        table->IndexDefs().Add(name, fields, options);
-      }
+  if (fileVersion_ < kVersionIndexDefs) return;
+  reader_->ReadListBegin();
+  while (!reader_->EndOfList()) {
+    if (!indexesSeen && applyDefs) {
+      table->DestroyIndexes();
+      table->IndexDefs().Clear();
     }
-    reader_->ReadListEnd();
+    indexesSeen = true;
+    if (apply) indexDefsLoaded_ = true;
+    TIndexDef def;
+    def.Name = ReadText(*reader_);
+    def.Fields = ReadText(*reader_);
+    reader_->ReadString();
+    if (reader_->ReadBoolean()) def.Options |= ixDescending;
+    if (reader_->ReadBoolean()) def.Options |= ixCaseInsensitive;
+    reader_->ReadBoolean();
+    if (reader_->ReadBoolean()) def.Options |= ixUnique;
+    plan.indexDefs.push_back(def);
+    if (applyDefs) table->IndexDefs().Add(def.Name, def.Fields, def.Options);
+  }
+  reader_->ReadListEnd();
+}
+
+// The indexes are made from the definitions once the records are in: everything that could
+// stop them is checked before the table changes.
+void TzorCustomBinaryStreamFormat::PlanIndexes(TzorCustomMemTable* table, Plan& plan) {
+  plan.unique.clear();
+  for (const TIndexDef& def : plan.indexDefs) {
+    if (def.Fields.empty()) throw EMemTableError("Missing Name or FieldNames in IndexDef!");
+    UniqueKeys keys;
+    bool computed = false;
+    for (const TzorFieldListPart& part : ParseFieldListText(def.Fields)) {
+      int position = -1;
+      for (std::size_t i = 0; i < plan.fields.size() && position < 0; ++i)
+        if (SameText(plan.fields[i].name, part.name)) position = static_cast<int>(i);
+      if (position < 0) throw EDatabaseError(table->Name() + ": Field '" + part.name + "' not found");
+      const FieldInfo& field = plan.fields[static_cast<std::size_t>(position)];
+      if (!IsIndexableType(field.type))
+        throw EDatabaseError("Can't index on field " + (field.label.empty() ? field.name : field.label));
+      computed = computed || (field.kind != fkData && field.kind != fkInternalCalc);
+      keys.positions.push_back(position);
+      keys.options.push_back(part.options | static_cast<int>(IndexOptions2CompareOptions(def.Options) & ~mtcoUnique));
+    }
+    // Keys of calculated fields are known only once the rows are in; those are not checked.
+    if ((def.Options & ixUnique) && !computed && !keys.positions.empty()) plan.unique.push_back(std::move(keys));
   }
 }
 
-std::int64_t TzorCustomBinaryStreamFormat::ReadRecords(TzorCustomMemTable* table, bool apply, const Plan& plan) {
+void TzorCustomBinaryStreamFormat::CheckUniqueKeys(TzorCustomMemTable* table, Plan& plan) {
+  TzorCommon& store = table->Common();
+  for (UniqueKeys& keys : plan.unique) {
+    if (!plan.replacesRows)
+      for (TzorRecord* row : store.RecordList()) {
+        if (!row) continue;
+        std::vector<KeyValue> key;
+        for (int position : keys.positions) {
+          TField* field = table->Fields()[position];
+          KeyValue value;
+          value.null = !store.FieldHasValue(row, field);
+          if (!value.null) {
+            const TzorFieldValue v = store.FieldValue(row, field);
+            if (v.fixed) std::memcpy(value.fixed, v.fixed, static_cast<std::size_t>(FixedValueSize(field->DataType())));
+            value.text.assign(v.text);
+          }
+          key.push_back(std::move(value));
+        }
+        keys.rows.push_back(std::move(key));
+      }
+    auto compare = [&](const std::vector<KeyValue>& a, const std::vector<KeyValue>& b) {
+      for (std::size_t i = 0; i < keys.positions.size(); ++i) {
+        int result = 0;
+        if (a[i].null || b[i].null) {
+          result = a[i].null == b[i].null ? 0 : (a[i].null ? -1 : 1);
+        } else {
+          bool full = true;
+          result = CompareFields({a[i].fixed, a[i].text}, {b[i].fixed, b[i].text},
+                                 plan.fields[static_cast<std::size_t>(keys.positions[i])].type, store, keys.options[i], full);
+        }
+        if (result != 0) return result;
+      }
+      return 0;
+    };
+    std::sort(keys.rows.begin(), keys.rows.end(), [&](const auto& a, const auto& b) { return compare(a, b) < 0; });
+    for (std::size_t i = 1; i < keys.rows.size(); ++i)
+      if (compare(keys.rows[i - 1], keys.rows[i]) == 0) throw EMemTableError("Duplicate index value. Operation aborted.");
+  }
+}
+
+std::int64_t TzorCustomBinaryStreamFormat::ReadRecords(TzorCustomMemTable* table, bool apply, Plan& plan) {
   const int limit = table->LoadLimit();
   const bool dryStopsAtLimit = !table->OnLoadRecord;
   std::string text;
@@ -440,6 +488,12 @@ std::int64_t TzorCustomBinaryStreamFormat::ReadRecords(TzorCustomMemTable* table
       table->RestoreState(state);
     }
   } cleanup{table, store, scratch, oldState, apply};
+  // Positions whose values the dry pass keeps for the unique checks.
+  std::vector<bool> kept(plan.types.size(), false);
+  if (!apply)
+    for (const UniqueKeys& keys : plan.unique)
+      for (int position : keys.positions) kept[static_cast<std::size_t>(position)] = true;
+  std::vector<KeyValue> newestValues(apply ? 0 : plan.types.size());
 
   const bool lists = fileVersion_ >= kVersionRecordLists;
   const bool nullFlags = fileVersion_ >= kVersionNullFlags;
@@ -460,6 +514,7 @@ std::int64_t TzorCustomBinaryStreamFormat::ReadRecords(TzorCustomMemTable* table
     ++read;
     TzorRecord* newest = nullptr;
     TzorRecord* last = nullptr;
+    bool firstVersion = true;
     struct Chain {
       TzorCommon& store;
       TzorRecord*& head;
@@ -481,9 +536,11 @@ std::int64_t TzorCustomBinaryStreamFormat::ReadRecords(TzorCustomMemTable* table
       }
       for (std::size_t i = 0; i < plan.types.size(); ++i) {
         const bool null = nullFlags && reader_->ReadBoolean();
-        if (!null) {
-          const NativeValue value = ReadNative(*reader_, plan.types[i], fileVersion_, text);
-          if (apply && !value.null) {
+        NativeValue value;
+        value.null = null;
+        if (!null) value = ReadNative(*reader_, plan.types[i], fileVersion_, text);
+        if (apply) {
+          if (!value.null) {
             TField* field = fields[i];
             if (value.text) {
               table->StoreLoadedText(field, text);
@@ -496,8 +553,14 @@ std::int64_t TzorCustomBinaryStreamFormat::ReadRecords(TzorCustomMemTable* table
               }
             }
           }
+          if (firstVersion && table->OnLoadField) table->OnLoadField(table, fields[i]->FieldNo(), fields[i]);
+        } else if (firstVersion && kept[i]) {
+          KeyValue& key = newestValues[i];
+          key.null = value.null;
+          std::memcpy(key.fixed, value.bytes, sizeof key.fixed);
+          // As the field keeps it: a text cut to the field's size.
+          key.text = value.text ? std::string(FirstCharacters(text, plan.fields[i].size)) : std::string();
         }
-        if (apply && !newest && table->OnLoadField) table->OnLoadField(table, fields[i]->FieldNo(), fields[i]);
       }
       if (apply) {
         TzorRecord* copy = store._InternalCopyRecord(scratch, true);
@@ -506,10 +569,18 @@ std::int64_t TzorCustomBinaryStreamFormat::ReadRecords(TzorCustomMemTable* table
         else last->PrevRecordVersion = copy;
         last = copy;
       }
+      firstVersion = false;
       if (!lists || reader_->EndOfList()) break;
     }
     if (lists) reader_->ReadListEnd();
-    if (!apply) continue;
+    if (!apply) {
+      for (UniqueKeys& keys : plan.unique) {
+        std::vector<KeyValue> key;
+        for (int position : keys.positions) key.push_back(newestValues[static_cast<std::size_t>(position)]);
+        keys.rows.push_back(std::move(key));
+      }
+      continue;
+    }
     table->SetOverrideActiveRecord(newest);
     bool accept = true;
     if (table->OnLoadRecord) table->OnLoadRecord(table, accept);
@@ -534,7 +605,9 @@ void TzorCustomBinaryStreamFormat::Load(TzorCustomMemTable* table) {
   Plan dry;
   ReadDefinitions(table, false, dry);
   if (dry.types.empty()) throw EMemTableError("Couldnt determine field count for load.");
+  PlanIndexes(table, dry);
   const std::int64_t records = ReadRecords(table, false, dry);
+  CheckUniqueKeys(table, dry);
   reader_->SetPosition(start);
 
   LoadDef(table);

@@ -41,20 +41,39 @@ class TzorCustomBinaryStreamFormat : public TzorCustomStreamFormat {
   void AfterLoad(TzorCustomMemTable* table) override;
 
  private:
-  // What an image holds, found by reading it without applying it.
-  struct Plan {
-    std::vector<TFieldType> types;  // the types the records' values are read as
-    std::int64_t records = 0;
-  };
-  struct Staged {
+  struct FieldInfo {
     std::string name, label;
     TFieldType type;
+    TFieldKind kind;
+    int size;
+  };
+  // A key value kept for a unique-index check.
+  struct KeyValue {
+    bool null = true;
+    unsigned char fixed[8] = {};
+    std::string text;
+  };
+  struct UniqueKeys {
+    std::vector<int> positions;  // into the fields
+    std::vector<int> options;
+    std::vector<std::vector<KeyValue>> rows;
+  };
+  // What the table holds once an image is applied, found by reading the image without applying it.
+  struct Plan {
+    std::vector<FieldInfo> fields;
+    std::vector<TFieldType> types;  // the types the records' values are read as
+    std::vector<TIndexDef> indexDefs;
+    bool replacesRows = false;
+    std::vector<UniqueKeys> unique;
+    std::int64_t records = 0;
   };
   // Reads the definition lists; with apply (and sfLoadDef) they replace the table's.
   void ReadDefinitions(TzorCustomMemTable* table, bool apply, Plan& plan);
-  void ReadDefinitionLists(TzorCustomMemTable* table, bool apply, std::vector<Staged>& staged, bool& seen);
+  void ReadDefinitionLists(TzorCustomMemTable* table, bool apply, Plan& plan, bool& seen, bool& indexesSeen);
+  void PlanIndexes(TzorCustomMemTable* table, Plan& plan);
+  void CheckUniqueKeys(TzorCustomMemTable* table, Plan& plan);
   // Reads the record list; with apply the records go into the table. Returns how many were read.
-  std::int64_t ReadRecords(TzorCustomMemTable* table, bool apply, const Plan& plan);
+  std::int64_t ReadRecords(TzorCustomMemTable* table, bool apply, Plan& plan);
   void WriteValue(TzorCustomMemTable* table, TzorRecord* record, TField* field);
 
   std::unique_ptr<TWriter> writer_;

@@ -65,12 +65,6 @@ void TzorCustomMemTable::Progress(int percent, TzorProgressCode code) {
   if (OnProgress && (progressFlags_ & ProgressCode(code))) OnProgress(this, percent, code);
 }
 
-void TzorCustomMemTable::SetPerformance(TzorPerformance value) {
-  if (value == common_->Performance()) return;
-  if (Active()) throw EMemTableError("Table must be closed for this operation.");
-  common_->SetPerformance(value);
-}
-
 void TzorCustomMemTable::SetStandalone(bool value) {
   {
     TzorCommon::Guard guard(*common_);
@@ -277,34 +271,20 @@ bool TzorCustomMemTable::CheckAutoInc() {
 
 void TzorCustomMemTable::BuildFieldList(TDataSet* dataSet, TzorFieldList& list, std::string_view names) {
   list.Clear();
-  for (const std::string& rawPart : SplitText(names, ';').Texts()) {
-    const std::string part = Trim(rawPart);
-    if (part.empty()) continue;
-    const std::size_t colon = part.find(':');
-    const std::string name = Trim(part.substr(0, colon));
-    int options = 0;
-    if (colon != std::string::npos)
-      for (char c : part.substr(colon + 1)) switch (c) {
-          case 'C': case 'c': options |= mtcoCaseInsensitive; break;
-          case 'D': case 'd': options |= mtcoDescending; break;
-          case 'N': case 'n': options |= mtcoIgnoreNullKey; break;
-          case 'P': case 'p': options |= mtcoPartialKey; break;
-          case 'L': case 'l': options |= mtcoIgnoreLocale; break;
-          default: break;
-        }
-    TField* field = dataSet->FieldByName(name);
+  for (const TzorFieldListPart& part : ParseFieldListText(names)) {
+    TField* field = dataSet->FieldByName(part.name);
     if (field->FieldKind() == fkAggregate || !IsIndexableType(field->DataType()))
       throw EDatabaseError("Can't index on field " + field->DisplayName());
-    list.Add(field, options);
+    list.Add(field, part.options);
     if (field->FieldKind() == fkCalculated) recalcOnIndex_ = true;
   }
 }
 
 void TzorCustomMemTable::SetFieldListOptions(TzorFieldList& list, int option, std::string_view names) {
-  std::vector<std::string> named;
-  for (const std::string& part : SplitText(names, ';').Texts()) named.push_back(Trim(TextBeforeEx(part, ":", true)));
+  const std::vector<TzorFieldListPart> named = ParseFieldListText(names);
   for (int i = 0; i < list.GetCount(); ++i) {
-    const bool isNamed = std::any_of(named.begin(), named.end(), [&](const std::string& n) { return SameText(n, list.Get(i)->FieldName()); });
+    const bool isNamed = std::any_of(named.begin(), named.end(),
+                                     [&](const TzorFieldListPart& n) { return SameText(n.name, list.Get(i)->FieldName()); });
     list.PutVal(i, isNamed ? (list.GetVal(i) | option) : (list.GetVal(i) & ~option));
   }
 }

@@ -68,7 +68,8 @@ class TzorCustomMemTable : public TDataSet {
   virtual void Lock() { common_->Lock(); }
   virtual void Unlock() { common_->Unlock(); }
   TzorPerformance Performance() const { return common_->Performance(); }
-  void SetPerformance(TzorPerformance value);
+  // Takes effect when the table is next opened (the rows are laid out then).
+  void SetPerformance(TzorPerformance value) { common_->SetPerformance(value); }
   TzorVersioningMode VersioningMode() const { return common_->VersioningMode(); }
   void SetVersioningMode(TzorVersioningMode value) { common_->SetVersioningMode(value); }
   bool EnableVersioning() const { return common_->EnableVersioning(); }
@@ -329,8 +330,6 @@ class TzorCustomMemTable : public TDataSet {
   void StoreLoadedValue(TField* field, const void* buffer);
   void StoreLoadedText(TField* field, std::string_view bytes);
   TzorRecord* RecordAt(int position) const;
-  void ClearTableBuffers() { ClearBuffers(); }
-  void FirstRecord() { First(); }
 
   // Field access (TDataSet).
   bool GetFieldData(TField* field, void* buffer) override;
@@ -351,7 +350,6 @@ class TzorCustomMemTable : public TDataSet {
   StorageEvent OnSave, OnLoad;
   CompareFieldsEvent OnCompareFields;
   FilterIndexEvent OnFilterIndex;
-  TDataSetNotifyEvent BeforeInsertHandler;  // the published BeforeInsert, called by the engine's hook
 
  protected:
   // TDataSet hooks.
@@ -438,12 +436,10 @@ class TzorCustomMemTable : public TDataSet {
   void FillKey(const std::vector<TVariant>& values, bool checkIndexFieldNames);
   TzorFieldList& MasterDetailList();
   void FreeKeyBuffers();
-  TzorRecord* ScratchRecord();
   void WriteValue(TzorRecord* record, TField* field, const void* buffer, const std::string_view* bytes,
                   bool validate);
   void CheckFieldWritable(TField* field);
   std::string FieldBlockBytes(TzorRecord* record, TField* field, const std::uint8_t* slot, bool& hasValue);
-  void ClearCursorState();
 
   std::unique_ptr<TzorCommon> ownStore_;
   TzorCommon* common_ = nullptr;
@@ -491,7 +487,6 @@ class TzorCustomMemTable : public TDataSet {
   bool cursorOpen_ = false;
   bool beforeCloseDone_ = false;
   bool inAfterOpen_ = false;
-  TzorRecord* scratch_ = nullptr;
   std::string failedLoadFile_;
 };
 

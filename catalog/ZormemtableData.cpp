@@ -15,17 +15,6 @@ bool EditingState(TDataSetState s) {
          s == TDataSetState::dsCalcFields || s == TDataSetState::dsFilter || s == TDataSetState::dsNewValue;
 }
 
-// The first count characters of UTF-8 text.
-std::string_view FirstCharacters(std::string_view text, int count) {
-  int seen = 0;
-  for (std::size_t i = 0; i < text.size(); ++i)
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (seen == count) return text.substr(0, i);
-      ++seen;
-    }
-  return text;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------

@@ -114,7 +114,7 @@ void BM_OpenCatalog(benchmark::State& state) {
     benchmark::DoNotOptimize(page.data());
   }
   state.SetComplexityN(n);
-  state.counters["rows"] = n;
+  state.counters["rows_loaded"] = dc.TblScreens->RecordCount() + dc.TblExtra->RecordCount();
 }
 BENCHMARK(BM_OpenCatalog)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 

@@ -13,7 +13,6 @@
 #include "imaging/Pngcodec.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/catalog/JobDriver.h"
-#include "tests/foundation/BoxRecorder.h"
 
 namespace ravelo {
 namespace {
@@ -52,7 +51,7 @@ class BatchEffects : public test::CatalogFixture {
     EXPECT_TRUE(DC->TblScreens->Locate("ImgIndex", TVariant(n), 0));
     return DC->TblScreens->FieldByName("Path")->AsString();
   }
-  test::BoxRecorder boxes;
+  test::JobBoxRecorder boxes;
   test::TrayRecorder tray;
   TStringList written;
 };

@@ -12,6 +12,8 @@
 
 #include "catalog/Progressthread.h"
 #include "catalog/Visualprogress.h"
+#include "foundation/Support/Supportmsg.h"
+#include "tests/foundation/BoxRecorder.h"
 
 namespace ravelo::test {
 
@@ -52,6 +54,24 @@ inline int RunDriven(std::unique_ptr<TProgressThread> job, bool autoClose,
   WindowDriver driver(std::move(drive));
   return RunJob(std::move(job), autoClose);
 }
+
+// Takes the message boxes shown while it lives, answering OK, except the one a missing
+// language file brings up when the progress window translates itself (whether a test program
+// finds language files beside it is not the job's business).
+class JobBoxRecorder {
+ public:
+  JobBoxRecorder() {
+    SetMessageBoxHook([this](QWidget*, const std::string& text, const std::string& caption, int flags) {
+      if (text.rfind("Language file not found.", 0) != 0) boxes.push_back({text, caption, flags});
+      return kIdOk;
+    });
+  }
+  ~JobBoxRecorder() { SetMessageBoxHook(nullptr); }
+  JobBoxRecorder(const JobBoxRecorder&) = delete;
+  JobBoxRecorder& operator=(const JobBoxRecorder&) = delete;
+
+  std::vector<BoxRecorder::Box> boxes;
+};
 
 // Takes what the progress window sends to the notification-area icon while it lives.
 class TrayRecorder {

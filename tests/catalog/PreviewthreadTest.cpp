@@ -13,7 +13,6 @@
 #include "imaging/Bmpfile.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/catalog/JobDriver.h"
-#include "tests/foundation/BoxRecorder.h"
 
 namespace ravelo {
 namespace {
@@ -33,7 +32,7 @@ class ThumbnailJob : public test::CatalogFixture {
     AddRow(2);  // its file is gone
     AddRow(3);
   }
-  test::BoxRecorder boxes;
+  test::JobBoxRecorder boxes;
   test::TrayRecorder tray;
 };
 

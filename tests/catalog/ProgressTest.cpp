@@ -15,7 +15,6 @@
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportmsg.h"
 #include "tests/catalog/JobDriver.h"
-#include "tests/foundation/BoxRecorder.h"
 
 namespace ravelo {
 namespace {
@@ -92,7 +91,7 @@ class ProgressWindow : public ::testing::Test {
  protected:
   ProgressWindow() { SetApplicationTitle("Ravelo 1.5.8"); }
   ~ProgressWindow() override { ProgramSettings = TProgramSettings{}; }
-  test::BoxRecorder boxes;  // the missing language file's box
+  test::JobBoxRecorder boxes;
   test::TrayRecorder tray;
   std::atomic<int> destroyed{0};
 };

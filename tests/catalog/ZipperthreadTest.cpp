@@ -13,7 +13,6 @@
 #include "imaging/Bmpfile.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/catalog/JobDriver.h"
-#include "tests/foundation/BoxRecorder.h"
 
 namespace ravelo {
 namespace {
@@ -78,7 +77,7 @@ class CatalogArchive : public test::CatalogFixture {
     return values;
   }
 
-  test::BoxRecorder boxes;
+  test::JobBoxRecorder boxes;
 };
 
 TEST_F(CatalogArchive, RoundTripRestoresTheCatalogWithoutThumbnails) {

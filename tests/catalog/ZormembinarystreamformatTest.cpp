@@ -373,6 +373,10 @@ TEST(TableFileImage, DamagedImagesAreRefusedWithTheirErrorAndChangeNothing) {
   auto withStatus = [&](int status) {
     return head + def("Integer", 0) + Bytes({0x00, 0x01, 0x00, 0x01, 0x01, 0x02, status, 0x08, 0x02, 0x05, 0x00, 0x00});
   };
+  auto index = [](const std::string& fields, bool unique) {
+    return Image().Str("I").Str(fields).Str("I").Bool(false).Bool(false).Bool(false).Bool(unique).Bytes().substr(4);
+  };
+  const std::string twoFives = Bytes({0, 1, 1, 2, 0, 8, 2, 5, 0, 1, 2, 0, 8, 2, 5, 0, 0});
   std::string manyFields = head;
   for (int i = 0; i < 257; ++i) manyFields += Image().Field(251, "F" + std::to_string(i), "Integer", 0).Bytes().substr(4);
   manyFields += Bytes({0x00, 0x01, 0x00, 0x01, 0x00});
@@ -396,8 +400,14 @@ TEST(TableFileImage, DamagedImagesAreRefusedWithTheirErrorAndChangeNothing) {
       {"a boolean where a list starts", "TPF0" + Bytes({0x03, 0xFB, 0x00, 0x09}), "Invalid property value"},
       {"257 fields", manyFields, "Too many fielddefs. Please raise ZOR_MAX_FIELDS value."},
       {"a field twice", head + def("Integer", 0) + def("String", 4) + Bytes({0, 1, 0, 1, 0}), "Duplicate field name 'A'"},
-      {"an index on no field", head + def("Integer", 0) + Bytes({0, 1}) + Image().Str("I").Str("").Str("I").Bool(false).Bool(false).Bool(false).Bool(false).Bytes().substr(4) + Bytes({0, 1, 0}),
+      {"an index on no field", head + def("Integer", 0) + Bytes({0, 1}) + index("", false) + Bytes({0, 1, 0}),
        "Missing Name or FieldNames in IndexDef!"},
+      {"an index on a nameless field", head + def("Integer", 0) + Bytes({0, 1}) + index(":x", false) + Bytes({0, 1, 0}),
+       "TblScreens: Field '' not found"},
+      {"an index on a missing field", head + def("Integer", 0) + Bytes({0, 1}) + index("A;B", false) + Bytes({0, 1, 0}),
+       "TblScreens: Field 'B' not found"},
+      {"a unique index over equal keys", head + def("Integer", 0) + Bytes({0, 1}) + index("A", true) + twoFives,
+       "Duplicate index value. Operation aborted."},
       {"a date beyond year 9999", head + def("DateTime", 0) + Bytes({0, 1, 0, 1, 1, 2, 0, 8}) + Image().Float(1e300).Bytes().substr(4) + Bytes({0, 0}),
        "Invalid property value"},
   };
@@ -426,6 +436,56 @@ TEST(TableFileImage, DamagedImagesAreRefusedWithTheirErrorAndChangeNothing) {
     ADD_FAILURE() << "loaded";
   } catch (const EMemTableError& e) {
     EXPECT_STREQ(e.what(), "Couldnt determine field count for load.");
+  }
+}
+
+TEST(TableFileImage, RowsAddedToAUniqueIndexAreCheckedBeforeTheyGoIn) {
+  auto source = MakeTblExtra();
+  for (int i : {5, 6}) {
+    source->Append();
+    source->FieldByName("ImgIndex")->SetAsInteger(i);
+    source->Post();
+  }
+  TzorBinaryStreamFormat format;
+  const std::string image = Save(*source, format);
+  auto t = MakeTblExtra();
+  t->AddIndex("ByImg", "ImgIndex", ixUnique);
+  t->Append();
+  t->FieldByName("ImgIndex")->SetAsInteger(6);
+  t->Post();
+  TzorBinaryStreamFormat byPosition;
+  byPosition.SetFlag(sfLoadDef, false);
+  try {
+    Load(*t, byPosition, image);
+    ADD_FAILURE() << "loaded";
+  } catch (const EMemTableError& e) {
+    EXPECT_STREQ(e.what(), "Duplicate index value. Operation aborted.");
+  }
+  EXPECT_EQ(t->RecordCount(), 1);
+  t->First();
+  t->Delete();
+  Load(*t, byPosition, image);
+  EXPECT_EQ(t->RecordCount(), 2);
+}
+
+TEST(TableFileImage, AutoRepositionKeepsARowThatSurvivesTheLoad) {
+  auto source = MakeTblScreens();
+  AppendScreen(*source, 9);
+  TzorBinaryStreamFormat format;
+  const std::string image = Save(*source, format);
+  struct Case {
+    bool applyDefinitions;
+    int shownAfter;
+  } cases[] = {{false, 2}, {true, 9}};
+  for (const Case& c : cases) {
+    auto t = MakeTblScreens();
+    t->SetAutoReposition(true);
+    for (int i = 1; i <= 3; ++i) AppendScreen(*t, i);
+    ASSERT_TRUE(t->Locate("ImgIndex", 2, 0));
+    TzorBinaryStreamFormat into;
+    into.SetFlag(sfLoadDef, c.applyDefinitions);
+    Load(*t, into, image);
+    EXPECT_EQ(t->FieldByName("ImgIndex")->AsInteger(), c.shownAfter) << c.applyDefinitions;
   }
 }
 

@@ -156,10 +156,11 @@ TEST_F(NamedEffects, LensOffsetsGreyAndAdjustmentsFollowTheRecipe) {
       "[NoContrast]\r\nContrast=\r\n"
       "[ZeroContrast]\r\nContrast=0\r\n"
       "[My lens]\r\nGreen=-A\r\n"
-      "[Unknown]\r\nRed=B+1\r\n",
+      "[Unknown]\r\nRed=B+1\r\n"
+      "[Huge]\r\nGreen=A*1e12\r\n",
       "");
-  EXPECT_EQ(LensList()->Texts(),
-            (std::vector<std::string>{"Red", "GreyFirst", "NoContrast", "ZeroContrast", "Mylens", "Unknown"}));
+  EXPECT_EQ(LensList()->Texts(), (std::vector<std::string>{"Red", "GreyFirst", "NoContrast", "ZeroContrast", "Mylens",
+                                                           "Unknown", "Huge"}));
   auto expectEach = [&](const char* name, int amount, std::function<Rgb(Rgb)> f) {
     Model expected = GradientModel(7, 5);
     for (Rgb& p : expected.px) p = f(p);
@@ -174,6 +175,8 @@ TEST_F(NamedEffects, LensOffsetsGreyAndAdjustmentsFollowTheRecipe) {
   expectEach("Lens_NoContrast", 50, [](Rgb p) { return p; });
   expectEach("Lens_ZeroContrast", 50, [](Rgb p) { return p; });
   expectEach("Lens_Mylens", 9, [&](Rgb p) { return Rgb{p[0], clamp(p[1] - 9), p[2]}; });
+  // A value beyond the integer range counts as a failed formula, silently.
+  expectEach("Lens_Huge", 9, [&](Rgb p) { return Rgb{p[0], clamp(p[1] - 1), p[2]}; });
   EXPECT_TRUE(reports_.empty());
   // A name other than A fails: the offset is -1, after its report.
   expectEach("Lens_Unknown", 9, [&](Rgb p) { return Rgb{p[0], p[1], clamp(p[2] - 1)}; });
