@@ -155,7 +155,8 @@ TFormAboutBox::TFormAboutBox(QWidget* owner) : TModalForm(owner) {
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(panel1, 1);
   layout->addWidget(panel3);
-  setFixedSize(299, 304);
+  // 299 x 304, or larger where the fonts need it (the layout's minimum).
+  resize(299, 304);
   BindPlacement();
 }
 

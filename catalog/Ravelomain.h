@@ -127,7 +127,6 @@ class TFormRaveloMain : public QMainWindow {
   void SetZoom(int zoom);
   void ApplyZoom();
   void AnteprimeMouseDown(int n);
-  void BtnCopyMouseDown(int n);
   void CheckBoxClick(TSelectablePaintBox* box);
   void BtnCheckAllClick();
   void ScrollAnteprimeChange();
@@ -333,6 +332,7 @@ class TFormRaveloMain : public QMainWindow {
   void CreateStatusBar();
   void CreateTray();
   void ConnectCommands();
+  void SetButtonPictures();
   // Disables the items whose commands come with the capture, designer and output subsystems.
   void DisableWaitingItems();
   void FormShow();

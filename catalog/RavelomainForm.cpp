@@ -148,7 +148,23 @@ void TFormRaveloMain::CreateComponents() {
 
   CreateStatusBar();
   CreateTray();
+  SetButtonPictures();
   resize(829, 548);
+}
+
+void TFormRaveloMain::SetButtonPictures() {
+  // Each button shows "pics/<its name>.png" when there is one; the toolbars below the strip and
+  // the viewer then show the picture alone, the caption staying in its hint.
+  for (QToolButton* button : findChildren<QToolButton*>()) {
+    const QPixmap picture = GetPngImage(button->objectName().toStdString());
+    if (picture.isNull()) continue;
+    button->setIcon(picture);
+    const QWidget* bar = button->parentWidget();
+    if (bar == PulsantiAnteprime || bar == PulsantiImmagine)
+      button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    else if (bar != PulsantiPrincipali)
+      button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  }
 }
 
 void TFormRaveloMain::CreateMainMenu() {
@@ -263,10 +279,10 @@ void TFormRaveloMain::CreateMainMenu() {
 
 void TFormRaveloMain::CreatePopupMenus() {
   PopupAnteprime = Menu(this, "PopupAnteprime", QString());
-  for (auto [name, caption] : {std::pair{"PopDimAnteprima32", "32x32"}, {"PopDimAnteprima64", "64x64"},
-                               {"PopDimAnteprima128", "128x128"}, {"PopDimAnteprima160", "160x160"},
-                               {"PopDimAnteprima256", "256x256"}})
-    Item(this, PopupAnteprime, name, QString::fromUtf8(caption), [this](QAction* item) { PopDimAnteprimaClick(item); });
+  // The Tag of a size item is its size.
+  for (int size : {32, 64, 128, 160, 256})
+    Item(this, PopupAnteprime, ("PopDimAnteprima" + std::to_string(size)).c_str(), QStringLiteral("%1x%1").arg(size),
+         [this](QAction* item) { PopDimAnteprimaClick(item); }, size);
   AddMenuSeparator(PopupAnteprime, this, true);
   Item(this, PopupAnteprime, "PopNascondiAnteprime", QStringLiteral("Nascondi anteprime"),
        [this](QAction*) { PopNascondiAnteprimeClick(); });

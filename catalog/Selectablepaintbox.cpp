@@ -12,6 +12,8 @@ void TSelectablePaintBox::paintEvent(QPaintEvent*) {
   if (OnPaint) OnPaint(this, painter);
 }
 
+void TSelectablePaintBox::mousePressEvent(QMouseEvent* event) { event->accept(); }
+
 void TSelectablePaintBox::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && OnClick) OnClick(this);
   QWidget::mouseReleaseEvent(event);

@@ -28,6 +28,8 @@ class TSelectablePaintBox : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // The box takes its own presses: they do not reach the control it sits on.
+  void mousePressEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:

@@ -79,9 +79,9 @@ class MainWindow : public test::CatalogFixture {
     return window->Anteprime->findChild<TFlatPanel*>(QStringLiteral("PnlPreview_%1").arg(n), Qt::FindDirectChildrenOnly);
   }
 
-  static void Press(QWidget* control) {
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), control->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
-                      Qt::LeftButton, Qt::NoModifier);
+  static void Press(QWidget* control, QEvent::Type type = QEvent::MouseButtonPress) {
+    QMouseEvent press(type, QPointF(2, 2), control->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
+                      type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(control, &press);
   }
 
@@ -146,6 +146,20 @@ TEST_F(MainWindow, StripPagesThroughAThousandCaptures) {
   window->BtnPrimoClick();
   EXPECT_EQ(window->CurrentIndex, 0);
   EXPECT_EQ(window->FirstVisibleIndex, 0);
+}
+
+TEST_F(MainWindow, ThumbnailSizeMenuChangesTheRows) {
+  MakeCatalog(40);
+  Open();
+  const auto item = [this](const char* name) { return window->findChild<QAction*>(name, Qt::FindDirectChildrenOnly); };
+  item("PopDimAnteprima128")->trigger();
+  EXPECT_EQ(ProgramSettings.DimAnteprime, 128);
+  EXPECT_EQ(window->StripRowsPerPage(), StripRowsPerPage(window->Anteprime->height(), 128));
+  EXPECT_EQ(window->StripEntries.size(), static_cast<std::size_t>(window->StripRowsPerPage()));
+  EXPECT_EQ(Row(0)->height(), 138);
+  item("PopNascondiAnteprime")->trigger();
+  EXPECT_EQ(ProgramSettings.DimAnteprime, 0);
+  EXPECT_EQ(Row(0)->height(), 40);
 }
 
 TEST_F(MainWindow, EmptyCatalogShowsNothing) {
@@ -273,7 +287,12 @@ TEST_F(MainWindow, DeleteRemovesTheCheckedCapturesAndTheirFiles) {
 TEST_F(MainWindow, CheckAllChecksEveryRowUntilAllAreChecked) {
   MakeCatalog(6);
   Open();
-  CheckRow(1);
+  // A click on a check box checks its capture without showing it.
+  TSelectablePaintBox* box = Row(1)->findChild<TSelectablePaintBox*>();
+  Press(box);
+  Press(box, QEvent::MouseButtonRelease);
+  EXPECT_TRUE(box->Selected());
+  EXPECT_EQ(window->CurrentIndex, -1);
   window->BtnCheckAllClick();
   EXPECT_EQ(CreateScreensSummary(*DC->TblScreens)->SelectedCount, 6);
   EXPECT_TRUE(Row(0)->findChild<TSelectablePaintBox*>()->Selected());
@@ -282,7 +301,7 @@ TEST_F(MainWindow, CheckAllChecksEveryRowUntilAllAreChecked) {
 }
 
 TEST_F(MainWindow, CloseSavesTheCatalogAndARestartShowsTheSameState) {
-  MakeCatalog(30);
+  MakeCatalog(1000);
   Open();
   ClickRow(3);
   window->EditS_Chiavi->setText("kept");
@@ -304,12 +323,19 @@ TEST_F(MainWindow, CloseSavesTheCatalogAndARestartShowsTheSameState) {
   DC = dc_.get();
   Settle();
   Open();
-  EXPECT_EQ(window->HighestIndex, 29);
-  EXPECT_EQ(DC->TblScreens->RecordCount(), 29);
+  EXPECT_EQ(window->HighestIndex, 999);
+  EXPECT_EQ(DC->TblScreens->RecordCount(), 999);
   EXPECT_FALSE(LocateImageRow(*DC->TblScreens, 4));
   ASSERT_TRUE(LocateImageRow(*DC->TblScreens, 5));
   EXPECT_TRUE(DC->TblScreens->FieldByName("Selected")->AsBoolean());
-  window->ShowCatalogImage(3);
+  window->ShowCatalogImage(500);
+  TFormRicercaChiave search(*DC->TblExtra, [this](int n) { window->ShowCatalogImage(n); }, window.get());
+  search.EditChiavi()->setText("kept");
+  search.ChkCaseSensitive()->setChecked(true);
+  EXPECT_FALSE(search.BtnProssimoClick()) << "the search goes forward from the capture on display";
+  window->BtnPrimoClick();
+  EXPECT_TRUE(search.BtnProssimoClick());
+  EXPECT_EQ(window->CurrentIndex, 3);
   EXPECT_EQ(window->EditS_Chiavi->text(), QStringLiteral("kept"));
   EXPECT_EQ(window->EditS_Titolo->text(), QStringLiteral("typed before closing"));
 }

@@ -12,6 +12,13 @@
 #include <sys/wait.h>
 #include <thread>
 
+#include <QImage>
+
+#include "catalog/Datamodule.h"
+#include "catalog/Percorsi.h"
+#include "foundation/Settings.h"
+#include "foundation/Sharedmodule.h"
+#include "tests/catalog/CaptureCatalog.h"
 #include "tests/support/Display.h"
 #include "tests/support/TempDir.h"
 
@@ -77,6 +84,28 @@ class StartupTest : public ::testing::Test {
     return false;
   }
 
+  static int Run(const std::string& command) { return std::system(command.c_str()); }
+
+  // Clicks at a point of the window, in the window's own coordinates.
+  static void Click(const std::string& window, int x, int y) {
+    EXPECT_EQ(Run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
+                  " click 1"),
+              0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+
+  static void Keys(const std::string& keys) {
+    EXPECT_EQ(Run("xdotool " + keys), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+
+  // The window as a picture, cut to the rectangle.
+  QImage Picture(const std::string& window, const QRect& part) {
+    const std::string file = home_.Path() + "window.png";
+    EXPECT_EQ(Run("xdotool mousemove 1200 1000 && sleep 0.3 && import -window " + window + " " + file), 0);
+    return QImage(QString::fromStdString(file)).copy(part);
+  }
+
   test::TempDir home_;
   std::string program_;
   std::vector<pid_t> started_;
@@ -106,6 +135,70 @@ TEST_F(StartupTest, OnlyOneInstancePerExecutableName) {
   const pid_t again = Start(program_);
   EXPECT_FALSE(WaitForWindow(again, "^Ravelo 1.5.8$").empty());
   EXPECT_TRUE(Running(again));
+}
+
+// The program on a catalog of 1,000 captures written by the data module and the capture storage:
+// a click shows a capture, the strip pages, metadata typed into the panel is stored, and closing
+// saves the catalog, which the next start shows again as it was.
+TEST_F(StartupTest, WorksACatalogOfAThousandCaptures) {
+  const std::string data = home_.Path() + "data/";
+  home_.Write("data/Ravelo/Config/Morvanta/Ravelo.ini",
+              "[Interfaccia]\r\nDimAnteprime=64\r\nPreviewStrategy=TopLeftCorner\r\nCheckVersion=False\r\n"
+              "Lingua=Italiano\r\n");
+  {
+    auto dc = std::make_unique<TDC>();
+    DC = dc.get();
+    ProgramSettings.DirectoryCattura = data + "Ravelo/Screenshots/";
+    ProgramSettings.PreviewStrategy = 1;
+    ProgramSettings.DimAnteprime = 64;
+    test::MakeCaptureCatalog(1000);
+    DC = nullptr;
+  }
+  ProgramSettings = TProgramSettings{};
+  SetUserDataDir("");
+  const std::string folder = data + "Ravelo/Screenshots/";
+  const QRect strip(0, 98, 185, 370);
+
+  const pid_t first = Start(program_);
+  const std::string window = WaitForWindow(first, "^Ravelo 1.5.8$");
+  ASSERT_FALSE(window.empty());
+  const QImage before = Picture(window, strip);
+  ASSERT_FALSE(before.isNull());
+
+  // Rows of 74 pixels below the strip's title bar: the third row is capture 2.
+  Click(window, 150, 98 + 2 * 74 + 37);
+  Keys("key Next");                       // the strip pages by six: capture 6 is now the top row
+  Click(window, 150, 98 + 74 + 37);       // capture 7
+  Keys("key Down");                       // capture 8
+  Click(window, 440, 418);                // the keys field
+  Keys("type --delay 20 'alfa beta'");
+  Click(window, 765, 442);                // "Aggiorna"
+  Click(window, 346, 8);                  // "Esci"
+  const std::string question = WaitForWindow(first, "^Conferma operazione$");
+  ASSERT_FALSE(question.empty());
+  Keys("key --window " + question + " Return");
+  ASSERT_TRUE(WaitForExit(first));
+
+  auto dc = std::make_unique<TDC>();
+  DC = dc.get();
+  const auto screens = CreateScreensTable();
+  screens->LoadFromFileViaFormat(folder + "Screens.dat", DC->SaveFormat.get());
+  EXPECT_EQ(screens->RecordCount(), 1000);
+  const auto extra = CreateExtraTable();
+  extra->LoadFromFileViaFormat(folder + "Extra.dat", DC->SaveFormat.get());
+  for (int n : {2, 7, 8}) EXPECT_TRUE(extra->Locate("ImgIndex", TVariant(n), 0)) << "capture " << n << " was shown";
+  EXPECT_FALSE(extra->Locate("ImgIndex", TVariant(3), 0));
+  ASSERT_TRUE(extra->Locate("ImgIndex", TVariant(8), 0));
+  EXPECT_EQ(extra->FieldByName("Keys")->AsString(), "alfa beta");
+  DC = nullptr;
+  dc.reset();
+  ProgramSettings = TProgramSettings{};
+  SetUserDataDir("");
+
+  const pid_t again = Start(program_);
+  const std::string reopened = WaitForWindow(again, "^Ravelo 1.5.8$");
+  ASSERT_FALSE(reopened.empty());
+  EXPECT_EQ(Picture(reopened, strip), before) << "the strip shows the same page after a restart";
 }
 
 }  // namespace

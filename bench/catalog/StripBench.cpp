@@ -1,0 +1,123 @@
+// The thumbnail strip's speed on large catalogs: finding the rows of one page, and the whole
+// refresh of the main window's strip (rows located, thumbnails read, row controls made).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "catalog/Catalogstrip.h"
+#include "catalog/Datamodule.h"
+#include "catalog/Funzionicattura.h"
+#include "catalog/Percorsi.h"
+#include "catalog/Ravelomain.h"
+#include "foundation/Settings.h"
+#include "foundation/Support/Supportmsg.h"
+
+namespace ravelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kPageRows = 13;
+
+// The application (offscreen) and the data module over a private user data folder, made once.
+TDC& DataModule() {
+  static int argc = 1;
+  static char name[] = "bench_catalog_strip";
+  static char* argv[] = {name, nullptr};
+  static std::unique_ptr<QApplication> app = [] {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::string folder = (fs::temp_directory_path() / "ravelo-strip-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) std::abort();
+    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+    std::atexit([] {
+      std::error_code ec;
+      fs::remove_all(std::getenv("XDG_DATA_HOME"), ec);
+    });
+    SetMessageBoxHook([](QWidget*, const std::string&, const std::string&, int) { return kIdOk; });
+    return std::make_unique<QApplication>(argc, argv);
+  }();
+  static std::unique_ptr<TDC> dc = [] {
+    auto made = std::make_unique<TDC>();
+    DC = made.get();
+    return made;
+  }();
+  return *dc;
+}
+
+// 64 x 48 thumbnails for the captures first .. first + count - 1.
+void MakeThumbnails(int first, int count) {
+  QImage thumbnail(64, 48, QImage::Format_RGB32);
+  thumbnail.fill(Qt::darkCyan);
+  for (int i = first; i < first + count; ++i) MakeThumbnail(thumbnail, i, false);
+}
+
+// A catalog file of the captures first .. first + count - 1, loaded and sorted as at start,
+// with the thumbnails of the pages measured.
+void MakeCatalog(int first, int count) {
+  TDC& dc = DataModule();
+  ProgramSettings.DimAnteprime = 64;
+  dc.TblScreens->ResetStructure();
+  dc.TblExtra->ResetStructure();
+  TzorMemTable& screens = *dc.TblScreens;
+  const std::string folder = ScreensFolder();
+  for (int i = first; i < first + count; ++i) {
+    screens.Append();
+    screens.FieldByName("ImgIndex")->SetAsInteger(i);
+    screens.FieldByName("Date")->SetAsDateTime(45000.0 + i / 1440.0);
+    screens.FieldByName("Path")->SetAsString(folder + CaptureFileName(i) + ".png");
+    screens.FieldByName("Width")->SetAsInteger(1920);
+    screens.FieldByName("Height")->SetAsInteger(1080);
+    screens.Post();
+  }
+  dc.SaveCatalog();
+  dc.TblScreens->ResetStructure();
+  dc.LoadCatalog();
+  for (int page : {first, first + (count - kPageRows) / 2, first + count / 2, first + count - kPageRows})
+    MakeThumbnails(page, 2 * kPageRows);
+}
+
+// The rows of one page: at the top, in the middle and at the end of the catalog.
+void BM_StripPageRows(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  MakeCatalog(0, n);
+  TDC& dc = DataModule();
+  const int highest = dc.HighestImageIndex();
+  const int first = static_cast<int>(state.range(1)) * (n - kPageRows) / 2;
+  for (auto _ : state) benchmark::DoNotOptimize(StripPageIndices(*dc.TblScreens, first, kPageRows, highest));
+  state.counters["first"] = first;
+}
+BENCHMARK(BM_StripPageRows)
+    ->ArgsProduct({{1000, 10000, 50000}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
+
+// The worst page: the first 49,000 captures deleted, the strip at the top, so the page walks
+// every deleted index up to the first capture that is left.
+void BM_StripPageAfterDeletedCaptures(benchmark::State& state) {
+  MakeCatalog(49000, 1000);
+  TDC& dc = DataModule();
+  const int highest = dc.HighestImageIndex();
+  for (auto _ : state) benchmark::DoNotOptimize(StripPageIndices(*dc.TblScreens, 0, kPageRows, highest));
+}
+BENCHMARK(BM_StripPageAfterDeletedCaptures)->Unit(benchmark::kMillisecond);
+
+// The main window's whole strip refresh of one page (rows, thumbnails read, row controls).
+void BM_RefreshCatalogView(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  MakeCatalog(0, n);
+  TFormRaveloMain window;
+  window.resize(900, 1080);
+  window.show();
+  QApplication::processEvents();
+  window.FirstVisibleIndex = n / 2;
+  for (auto _ : state) window.RefreshCatalogView();
+  state.counters["rows"] = static_cast<double>(window.StripEntries.size());
+}
+BENCHMARK(BM_RefreshCatalogView)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace ravelo
