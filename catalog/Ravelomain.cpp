@@ -19,6 +19,7 @@
 #include <QWindowStateChangeEvent>
 #include <cstdio>
 
+#include "capture/Screengrabber.h"
 #include "catalog/Aboutbox.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Classiappoggio.h"
@@ -80,6 +81,7 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   BindFormPlacement(UserConfig(), FormPlacement, this);
   CopyMenuItems(this, PopEsportaImmagini, PopupEsporta, false, 0);
   DisableWaitingItems();
+  CreateCaptureCommands();
 
   const auto pens = PenMenu->actions();
   if (!pens.isEmpty() && !pens.front()->menu() && !pens.front()->isSeparator()) PopPenClick(pens.front());
@@ -201,6 +203,7 @@ void TFormRaveloMain::BtnImpostazioniClick() {
   if (!dialog || dialog->ShowSettings(UserConfig(), "") != 1) return;
   LoadProgramSettings(false);
   ApplySettingsToComponents();
+  ApplyCaptureSettings();
   BuildLanguageMenus();
   RefreshCatalogView();
 }

@@ -39,8 +39,10 @@ class TFormPlacement;
 class TImpostazioniCattura;
 class TMenuItem;
 class TPNGButton;
+class TPngPicture;
 class TRawBMP;
 class TRawIMG;
+class TScreenGrabber;
 class TScreenshot;
 class TSelectablePaintBox;
 struct TFracture;
@@ -214,6 +216,38 @@ class TFormRaveloMain : public QMainWindow {
   void ApplyTemplateToSelected(QAction* item);
   void CancelTemplateOfCurrent();
   void CancelTemplateOfSelected();
+
+  // ---- Capture commands (capture/RavelomainCapture.cpp) ----
+  std::unique_ptr<TScreenGrabber> ScreenCapture;
+  QLabel* PicMonitor = nullptr;
+  // Reads the monitors, makes the capture component, connects the capture buttons, menu
+  // items and hot keys and enables them, and builds the monitor menu.
+  void CreateCaptureCommands();
+  // The capture settings into ScreenCapture, then SetupCaptureHotKeys.
+  void ApplyCaptureSettings();
+  void SetupCaptureHotKeys();
+  void BtnCatturaDesktopClick();
+  void BtnCatturaOggettoClick();
+  void BtnCatturaSelezioneClick();
+  void BtnCatturaFinestraClick();
+  void PopCatturaFinestraTrayClick();
+  void CaptureDesktopCommand();
+  void CaptureObjectCommand();
+  void CaptureSelectionCommand();
+  void CaptureForegroundWindow();
+  void CaptureForegroundWindowWithAlpha();
+  void WaitCaptureDelay();
+  // The end of every capture command: the new ImgIndex, the store, the post-capture command
+  // and the refresh. Nothing happens without a picture.
+  void StoreNewCapture(std::unique_ptr<TRawBMP> bitmap, bool drawCursor, QPoint origin,
+                       const std::string& command);
+  void StoreNewCapturePng(std::unique_ptr<TPngPicture> picture, bool drawCursor, QPoint origin,
+                          const std::string& command);
+  void BuildMonitorMenu();
+  void PopSelectMonitorClick(QAction* item);
+  void PopMonitorAtCursorClick(QAction* item);
+  void ShowSelectedMonitor(int n);
+  void LblDisplayClick();
 
   // ---- Components (their object names are the language file's keys) ----
   // Top toolbar.

@@ -51,6 +51,17 @@ class WindowSource {
 
   // True while the window exists.
   virtual bool IsValidWindow(WindowId window) = 0;
+
+  // Restacks the top-level window that holds `window` (one of ours, not managed by a window
+  // manager) directly below the top-level window that holds `above` (with a window manager,
+  // its frame), so that `above` stays in front of it and everything else behind. False when
+  // either window is gone or both are the same top-level window.
+  virtual bool StackBelow(WindowId window, WindowId above) = 0;
+
+  // Makes the window the one the user works in: asks the window manager through
+  // _NET_ACTIVE_WINDOW when it offers that, else raises the window and gives it the input
+  // focus. False when the window is gone.
+  virtual bool ActivateWindow(WindowId window) = 0;
 };
 
 // Over the shared connection.

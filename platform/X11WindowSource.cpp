@@ -155,7 +155,61 @@ class X11WindowSource : public WindowSource {
     return !trap.Failed() && got;
   }
 
+  bool StackBelow(WindowId window, WindowId above) override {
+    if (!display_ || !window || !above) return false;
+    X11ErrorTrap trap(display_);
+    const Window ours = TopLevelOf(window), theirs = TopLevelOf(above);
+    if (!ours || !theirs || ours == theirs) {
+      trap.Failed();
+      return false;
+    }
+    XWindowChanges changes{};
+    changes.sibling = theirs;
+    changes.stack_mode = Below;
+    XConfigureWindow(display_, ours, CWSibling | CWStackMode, &changes);
+    return !trap.Failed();
+  }
+
+  bool ActivateWindow(WindowId window) override {
+    if (!IsValidWindow(window)) return false;
+    const Window root = DefaultRootWindow(display_);
+    X11ErrorTrap trap(display_);
+    const Atom active = XInternAtom(display_, "_NET_ACTIVE_WINDOW", False);
+    const auto supported = ReadCardinals(display_, root, "_NET_SUPPORTED");
+    if (std::find(supported.begin(), supported.end(), active) != supported.end()) {
+      XEvent event{};
+      event.xclient.type = ClientMessage;
+      event.xclient.window = window;
+      event.xclient.message_type = active;
+      event.xclient.format = 32;
+      event.xclient.data.l[0] = 2;  // the request comes from a pager-like tool: always honoured
+      event.xclient.data.l[1] = CurrentTime;
+      XSendEvent(display_, root, False, SubstructureRedirectMask | SubstructureNotifyMask,
+                 &event);
+    } else {
+      if (const Window top = TopLevelOf(window)) XRaiseWindow(display_, top);
+      XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+    }
+    return !trap.Failed();
+  }
+
  private:
+  // The child of the root that holds the window (with a window manager, the frame); 0 when
+  // the window is gone.
+  Window TopLevelOf(Window window) {
+    const Window root = DefaultRootWindow(display_);
+    for (Window current = window;;) {
+      Window parent = 0;
+      Window rootReturn = 0, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(display_, current, &rootReturn, &parent, &children, &count)) return 0;
+      if (children) XFree(children);
+      if (!parent) return 0;
+      if (parent == root) return current;
+      current = parent;
+    }
+  }
+
   struct Inside {
     QRect client;
     int border = 0;

@@ -6,8 +6,6 @@
 
 #include "tests/platform/X11TestWindows.h"
 
-#include <X11/extensions/Xrandr.h>
-
 namespace ravelo::platform {
 namespace {
 
@@ -38,42 +36,6 @@ TEST(SettlePrimaryMonitor, LeavesExactlyOnePrimary) {
   EXPECT_TRUE(none.empty());
 }
 
-// Splits the screen into two RandR monitors for one test, as `xrandr --setmonitor` does. The
-// left one takes the screen's output, so the server's own monitor of that output goes away.
-class TwoMonitors {
- public:
-  TwoMonitors(Display* display, const QRect& screen) : display_(display) {
-    const int half = screen.width() / 2;
-    XRRScreenResources* resources = XRRGetScreenResources(display_, DefaultRootWindow(display_));
-    Set("RaveloLeft", QRect(0, 0, half, screen.height()),
-        resources && resources->noutput ? resources->outputs[0] : None);
-    if (resources) XRRFreeScreenResources(resources);
-    Set("RaveloRight", QRect(half, 0, screen.width() - half, screen.height()), None);
-    XSync(display_, False);
-  }
-  ~TwoMonitors() {
-    for (const char* name : {"RaveloLeft", "RaveloRight"})
-      XRRDeleteMonitor(display_, DefaultRootWindow(display_), XInternAtom(display_, name, False));
-    XSync(display_, False);
-  }
-
- private:
-  void Set(const char* name, const QRect& rect, RROutput output) {
-    XRRMonitorInfo* info = XRRAllocateMonitor(display_, output ? 1 : 0);
-    if (output) info->outputs[0] = output;
-    info->name = XInternAtom(display_, name, False);
-    info->x = rect.x();
-    info->y = rect.y();
-    info->width = rect.width();
-    info->height = rect.height();
-    info->mwidth = rect.width() / 4;
-    info->mheight = rect.height() / 4;
-    XRRSetMonitor(display_, DefaultRootWindow(display_), info);
-    XRRFreeMonitors(info);
-  }
-  Display* display_;
-};
-
 TEST(X11MonitorSource, OneScreenIsOnePrimaryMonitor) {
   X11_TEST_SETUP();
   const auto monitors = CreateX11MonitorSource()->Monitors();
@@ -94,7 +56,7 @@ TEST(X11MonitorSource, ListsMonitorsSetWithRandr) {
                   static_cast<unsigned long>(screen.height() - 30)});
   std::vector<MonitorInfo> monitors;
   {
-    TwoMonitors two(x.display(), screen);
+    test::TwoMonitors two(x.display(), screen);
     monitors = CreateX11MonitorSource()->Monitors();
   }
   x.DeleteProperty(x.root(), "_NET_WORKAREA");

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "tests/platform/X11TestWindows.h"
 
 #include <X11/Xatom.h>
@@ -134,6 +137,54 @@ TEST(X11WindowSource, AVanishedWindowAnswersNone) {
   EXPECT_FALSE(windows->IsMaximised(window));
   EXPECT_EQ(windows->WindowTitle(window), "");
   EXPECT_FALSE(windows->IsValidWindow(0));
+}
+
+// The top-level windows of the root, bottom of the stack first.
+std::vector<Window> Stack(test::TestConnection& x) {
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned count = 0;
+  XQueryTree(x.display(), x.root(), &root, &parent, &children, &count);
+  std::vector<Window> stack(children, children + count);
+  if (children) XFree(children);
+  return stack;
+}
+
+int StackPosition(test::TestConnection& x, Window window) {
+  const auto stack = Stack(x);
+  return static_cast<int>(std::find(stack.begin(), stack.end(), window) - stack.begin());
+}
+
+TEST(X11WindowSource, StacksOneWindowRightBelowAnother) {
+  X11_TEST_SETUP();
+  auto windows = CreateX11WindowSource();
+  const ManagedWindow managed(x, QRect(50, 50, 300, 200), 2, 2, 20, 2);
+  const Window ours = x.CreateWindow(QRect(0, 0, 500, 400), 0, false);
+  const Window other = x.CreateWindow(QRect(600, 0, 50, 50));
+  // Below the frame that holds the client, and above everything the frame was above.
+  ASSERT_TRUE(windows->StackBelow(ours, managed.client));
+  XSync(x.display(), False);
+  EXPECT_EQ(StackPosition(x, ours) + 1, StackPosition(x, managed.frame));
+  EXPECT_LT(StackPosition(x, ours), StackPosition(x, other));
+  EXPECT_EQ(windows->TopLevelWindowAt(QPoint(60, 100)), managed.client);
+  EXPECT_FALSE(windows->StackBelow(ours, ours));
+  EXPECT_FALSE(windows->StackBelow(ours, 0x7ffffff0ul));
+}
+
+TEST(X11WindowSource, ActivatesWithoutAWindowManagerByRaisingAndFocusing) {
+  X11_TEST_SETUP();
+  auto windows = CreateX11WindowSource();
+  const Window first = x.CreateWindow(QRect(0, 0, 100, 100));
+  const Window second = x.CreateWindow(QRect(50, 50, 100, 100));
+  ASSERT_TRUE(windows->ActivateWindow(first));
+  XSync(x.display(), False);
+  EXPECT_GT(StackPosition(x, first), StackPosition(x, second));
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(x.display(), &focus, &revert);
+  EXPECT_EQ(focus, first);
+  EXPECT_FALSE(windows->ActivateWindow(0x7ffffff0ul));
+  XSetInputFocus(x.display(), PointerRoot, RevertToPointerRoot, CurrentTime);
+  XSync(x.display(), False);
 }
 
 TEST(X11WindowSource, ReadsThePointerPosition) {

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 #include <unistd.h>
 
 #include <stdexcept>
@@ -90,6 +91,36 @@ void TestConnection::SetCardinals(Window window, const char* property, const cha
 void TestConnection::DeleteProperty(Window window, const char* property) {
   XDeleteProperty(display_, window, Intern(property));
   XSync(display_, False);
+}
+
+TwoMonitors::TwoMonitors(Display* display, const QRect& screen) : display_(display) {
+  const int half = screen.width() / 2;
+  XRRScreenResources* resources = XRRGetScreenResources(display_, DefaultRootWindow(display_));
+  Set("RaveloLeft", QRect(0, 0, half, screen.height()),
+      resources && resources->noutput ? resources->outputs[0] : None);
+  if (resources) XRRFreeScreenResources(resources);
+  Set("RaveloRight", QRect(half, 0, screen.width() - half, screen.height()), None);
+  XSync(display_, False);
+}
+
+TwoMonitors::~TwoMonitors() {
+  for (const char* name : {"RaveloLeft", "RaveloRight"})
+    XRRDeleteMonitor(display_, DefaultRootWindow(display_), XInternAtom(display_, name, False));
+  XSync(display_, False);
+}
+
+void TwoMonitors::Set(const char* name, const QRect& rect, unsigned long output) {
+  XRRMonitorInfo* info = XRRAllocateMonitor(display_, output ? 1 : 0);
+  if (output) info->outputs[0] = output;
+  info->name = XInternAtom(display_, name, False);
+  info->x = rect.x();
+  info->y = rect.y();
+  info->width = rect.width();
+  info->height = rect.height();
+  info->mwidth = rect.width() / 4;
+  info->mheight = rect.height() / 4;
+  XRRSetMonitor(display_, DefaultRootWindow(display_), info);
+  XRRFreeMonitors(info);
 }
 
 }  // namespace ravelo::test

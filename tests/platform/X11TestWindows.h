@@ -36,6 +36,21 @@ class TestConnection {
   Display* display_;
 };
 
+// Splits the screen into two RandR monitors (left and right halves, "RaveloLeft" and
+// "RaveloRight") while it lives, as `xrandr --setmonitor` does. The left one takes the
+// screen's output, so the server's own monitor of that output goes away.
+class TwoMonitors {
+ public:
+  TwoMonitors(Display* display, const QRect& screen);
+  ~TwoMonitors();
+  TwoMonitors(const TwoMonitors&) = delete;
+  TwoMonitors& operator=(const TwoMonitors&) = delete;
+
+ private:
+  void Set(const char* name, const QRect& rect, unsigned long output);
+  Display* display_;
+};
+
 // The colour of screen pixel (x, y) in a pattern window, as B, G, R bytes in one value
 // 0x00RRGGBB: red x mod 256, green y mod 256, blue x / 256 + 16 * (y / 256).
 std::uint32_t PatternAt(int x, int y);

@@ -1,0 +1,45 @@
+#include "capture/Capturecommands.h"
+
+#include <QColor>
+#include <QPainter>
+
+#include "capture/Multimonitor.h"
+#include "capture/Screengrabber.h"
+#include "foundation/Support/Supportstring.h"
+
+namespace ravelo {
+
+std::string CaptionWithShortcut(const std::string& caption, const std::string& shortcutText) {
+  const std::string bare = Trim(caption.substr(0, caption.find('(')));
+  return shortcutText == "(None)" ? bare : bare + " (" + shortcutText + ")";
+}
+
+std::string MonitorMenuCaption(int n, const TMonitorInfo& monitor) {
+  return "Display " + std::to_string(n) + " - " + MonitorCaption(monitor);
+}
+
+QPixmap MonitorPicture(int n) {
+  static const QColor screens[] = {QColor(230, 30, 30), QColor(250, 150, 20), QColor(40, 90, 230),
+                                   QColor(40, 180, 60)};
+  if (n < 1 || n > 4) return QPixmap();
+  QPixmap picture(13, 13);
+  picture.fill(Qt::transparent);
+  QPainter painter(&picture);
+  painter.fillRect(0, 0, 13, 10, QColor(60, 60, 60));
+  painter.fillRect(1, 1, 11, 8, screens[n - 1]);
+  painter.fillRect(5, 10, 3, 2, QColor(60, 60, 60));
+  painter.fillRect(3, 12, 7, 1, QColor(60, 60, 60));
+  return picture;
+}
+
+std::unique_ptr<TRawBMP> CaptureMonitorImage(TScreenGrabber& grabber, const TMonitorInfo& monitor) {
+  grabber.WaitDelay();
+  return GrabScreenOrThrow(monitor.Monitor);
+}
+
+std::unique_ptr<TRawBMP> CaptureWindowAtPoint(TScreenGrabber& grabber, QPoint point, QPoint& topLeft) {
+  grabber.WaitDelay();
+  return GrabWindowAt(point, topLeft);
+}
+
+}  // namespace ravelo

@@ -1,0 +1,46 @@
+#include "capture/Capturesound.h"
+
+#include <QAudioSink>
+#include <QBuffer>
+#include <QMediaDevices>
+#include <QWaveDecoder>
+
+namespace ravelo {
+namespace {
+
+// One sound at a time: the bytes, the decoder over them and the sink that plays them.
+struct TSoundPlayback {
+  std::shared_ptr<const std::string> bytes;
+  QBuffer buffer;
+  QWaveDecoder decoder{&buffer};
+  std::unique_ptr<QAudioSink> sink;
+};
+
+std::unique_ptr<TSoundPlayback> gPlayback;
+
+}  // namespace
+
+void PlayCaptureSound(std::shared_ptr<const std::string> wav) {
+  StopCaptureSound();
+  if (!wav || wav->empty()) return;
+  const QAudioDevice output = QMediaDevices::defaultAudioOutput();
+  if (output.isNull()) return;
+  auto playback = std::make_unique<TSoundPlayback>();
+  playback->bytes = std::move(wav);
+  playback->buffer.setData(QByteArray::fromRawData(playback->bytes->data(),
+                                                   static_cast<qsizetype>(playback->bytes->size())));
+  playback->buffer.open(QIODevice::ReadOnly);
+  if (!playback->decoder.open(QIODevice::ReadOnly)) return;
+  const QAudioFormat format = playback->decoder.audioFormat();
+  if (!format.isValid() || !output.isFormatSupported(format)) return;
+  playback->sink = std::make_unique<QAudioSink>(output, format);
+  playback->sink->start(&playback->decoder);
+  gPlayback = std::move(playback);
+}
+
+void StopCaptureSound() {
+  if (gPlayback && gPlayback->sink) gPlayback->sink->stop();
+  gPlayback.reset();
+}
+
+}  // namespace ravelo

@@ -1,0 +1,59 @@
+#include "capture/Postcapture.h"
+
+#include <QApplication>
+
+#include "capture/Capturesound.h"
+#include "catalog/DataSet.h"
+#include "catalog/Fields.h"
+#include "catalog/Variant.h"
+#include "foundation/Settings.h"
+#include "foundation/Support/Supporto.h"
+#include "platform/CommandLine.h"
+#include "platform/Process.h"
+
+namespace ravelo {
+
+std::string FillFieldPlaceholders(std::string_view text, const TDataSet& dataSet) {
+  const std::string prefix = "[" + dataSet.Name() + ".";
+  std::string filled;
+  std::size_t from = 0;
+  for (std::size_t at; (at = text.find(prefix, from)) != std::string_view::npos;) {
+    const std::size_t close = text.find(']', at + prefix.size());
+    if (close == std::string_view::npos) break;
+    const TField* field = dataSet.FindField(text.substr(at + prefix.size(), close - at - prefix.size()));
+    // FindField ignores case; the placeholder must name the field exactly.
+    const bool named = field && text.substr(at + prefix.size(), close - at - prefix.size()) == field->FieldName();
+    filled.append(text.substr(from, at - from));
+    if (named) {
+      filled += field->AsString();
+      from = close + 1;
+    } else {
+      filled += prefix;
+      from = at + prefix.size();
+    }
+  }
+  filled.append(text.substr(from));
+  return filled;
+}
+
+std::vector<std::string> FillCommandArguments(std::string_view commandLine, const TDataSet& dataSet) {
+  std::vector<std::string> arguments = platform::SplitCommandLine(commandLine);
+  for (auto& argument : arguments) argument = FillFieldPlaceholders(argument, dataSet);
+  return arguments;
+}
+
+long RunPostCaptureCommand(int newIndex, const std::string& commandLine, TDataSet& table) {
+  PlayCaptureSound(ProgramSettings.CaptureSound);
+  if (commandLine.empty()) return 0;
+  if (!table.Locate("ImgIndex", TVariant(newIndex), 0)) return 0;
+  const auto arguments = FillCommandArguments(commandLine, table);
+  if (arguments.empty()) return 0;
+  int error = 0;
+  const pid_t pid = platform::StartProcess(arguments, error);
+  if (pid > 0) return pid;
+  ShowSystemError(QApplication::activeWindow(), "Error executing command",
+                  FillFieldPlaceholders(commandLine, table), error);
+  return 0;
+}
+
+}  // namespace ravelo

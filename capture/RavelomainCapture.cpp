@@ -1,0 +1,315 @@
+// The capture commands of the main window: desktop, object, selection and window captures from
+// the toolbar, the menus, the notification-area menu and the system-wide hot keys, the monitor
+// menu of the status bar, and the store that every capture command ends with.
+#include <QBoxLayout>
+#include <QEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <functional>
+
+#include "capture/Capturecommands.h"
+#include "capture/Capturesound.h"
+#include "capture/Fakebackground.h"
+#include "capture/Fakecursor.h"
+#include "capture/Multimonitor.h"
+#include "capture/Postcapture.h"
+#include "capture/Screengrabber.h"
+#include "capture/Screenpixels.h"
+#include "capture/Selezionaarea.h"
+#include "capture/Windowcapture.h"
+#include "catalog/Datamodule.h"
+#include "catalog/Funzionicattura.h"
+#include "catalog/Percorsi.h"
+#include "catalog/Ravelomain.h"
+#include "foundation/Settings.h"
+#include "foundation/Support/Supportform.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "imaging/Pngcodec.h"
+#include "imaging/Rawbmp.h"
+#include "platform/GlobalHotKeys.h"
+#include "platform/WindowSource.h"
+
+namespace ravelo {
+namespace {
+
+// One row of the hot-key table: the hot key, its menu item, the item's copy in the
+// notification-area menu and the setting with the shortcut text.
+struct THotKeyRow {
+  int id;
+  const char* item;
+  const char* trayItem;
+  std::string TProgramSettings::*shortcut;
+  void (TFormRaveloMain::*command)();
+};
+
+const THotKeyRow kHotKeyTable[] = {
+    {TFormRaveloMain::HotKeyDesktop, "PopCatturaDesktop", "PopCatturaDesktopTray",
+     &TProgramSettings::KeyCatturaDesktop, &TFormRaveloMain::BtnCatturaDesktopClick},
+    {TFormRaveloMain::HotKeyFinestra, "PopCatturaFinestra", "PopCatturaFinestraTray",
+     &TProgramSettings::KeyCatturaFinestra, &TFormRaveloMain::BtnCatturaFinestraClick},
+    {TFormRaveloMain::HotKeyOggetto, "PopCatturaOggetto", "PopCatturaOggettoTray",
+     &TProgramSettings::KeyCatturaOggetto, &TFormRaveloMain::BtnCatturaOggettoClick},
+    {TFormRaveloMain::HotKeySelezione, "PopCatturaSelezione", "PopCatturaSelezioneTray",
+     &TProgramSettings::KeyCatturaSelezione, &TFormRaveloMain::BtnCatturaSelezioneClick},
+};
+
+// Calls a function when the watched widget is clicked.
+class TClickFilter : public QObject {
+ public:
+  TClickFilter(QObject* parent, std::function<void()> onClick) : QObject(parent), onClick_(std::move(onClick)) {}
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() != QEvent::MouseButtonRelease) return false;
+    onClick_();
+    return true;
+  }
+
+ private:
+  std::function<void()> onClick_;
+};
+
+}  // namespace
+
+void TFormRaveloMain::CreateCaptureCommands() {
+  InitMonitors();
+  ScreenCapture = std::make_unique<TScreenGrabber>();
+  ScreenCapture->Auto = false;
+  ScreenCapture->Delay = 150;
+  ScreenCapture->Minimize = false;
+  ApplyCaptureSettings();
+
+  const std::pair<QToolButton*, void (TFormRaveloMain::*)()> buttons[] = {
+      {BtnCatturaDesktop, &TFormRaveloMain::BtnCatturaDesktopClick},
+      {BtnCatturaFinestra, &TFormRaveloMain::BtnCatturaFinestraClick},
+      {BtnCatturaSelezione, &TFormRaveloMain::BtnCatturaSelezioneClick},
+      {BtnCatturaOggetto, &TFormRaveloMain::BtnCatturaOggettoClick}};
+  for (const auto& [button, handler] : buttons) {
+    connect(button, &QToolButton::clicked, this, handler);
+    button->setEnabled(true);
+  }
+  for (const THotKeyRow& row : kHotKeyTable)
+    for (const char* name : {row.item, row.trayItem}) {
+      auto* item = findChild<TMenuItem*>(name);
+      if (!item) continue;
+      const bool trayWindowItem = name == std::string_view("PopCatturaFinestraTray");
+      item->OnClick = [this, command = trayWindowItem ? &TFormRaveloMain::PopCatturaFinestraTrayClick : row.command](
+                          QAction*) { (this->*command)(); };
+      item->setEnabled(true);
+    }
+  connect(this, &TFormRaveloMain::HotKeyPressed, this, [this](int id) {
+    for (const THotKeyRow& row : kHotKeyTable)
+      if (row.id == id) (this->*row.command)();
+  });
+
+  PicMonitor = new QLabel(LblDisplay->parentWidget());
+  PicMonitor->setObjectName("PicMonitor");
+  PicMonitor->setFixedSize(13, 13);
+  if (auto* row = qobject_cast<QBoxLayout*>(LblDisplay->parentWidget()->layout()))
+    row->insertWidget(row->indexOf(LblDisplay), PicMonitor);
+  LblDisplay->installEventFilter(new TClickFilter(LblDisplay, [this] { LblDisplayClick(); }));
+  BuildMonitorMenu();
+  connect(this, &QObject::destroyed, [] { StopCaptureSound(); });
+}
+
+void TFormRaveloMain::ApplyCaptureSettings() {
+  ScreenCapture->Delay = ProgramSettings.DelayCattura;
+  ScreenCapture->DelayStyle = ProgramSettings.TipoDelay ? TDelayStyle::wsDelay : TDelayStyle::wsSleep;
+  ScreenCapture->BorderColor = ProgramSettings.ScrollBorderColor;
+  ScreenCapture->BorderWidth = ProgramSettings.ScrollBorderWidth;
+  SetupCaptureHotKeys();
+}
+
+void TFormRaveloMain::SetupCaptureHotKeys() {
+  std::string refused;
+  for (const THotKeyRow& row : kHotKeyTable) {
+    const std::string& text = ProgramSettings.*row.shortcut;
+    auto* item = findChild<QAction*>(row.item);
+    if (!item) continue;
+    item->setText(QString::fromStdString(CaptionWithShortcut(item->text().toStdString(), text)));
+    if (HotKeys) {
+      // A text that names no key leaves the hot key without one.
+      const auto status = HotKeys->Register(row.id, platform::ParseShortcutText(text).value_or(platform::Shortcut{}));
+      if (status == platform::HotKeyStatus::kTaken || status == platform::HotKeyStatus::kKeyNotOnKeyboard ||
+          status == platform::HotKeyStatus::kFailed)
+        refused += (refused.empty() ? "" : " ") + text + ": " + platform::DescribeHotKeyStatus(status);
+    }
+    if (auto* tray = findChild<QAction*>(row.trayItem))
+      tray->setText(row.id == HotKeyFinestra ? QString::fromStdString(Translate("Messages.CatturaFinestraSelezionata",
+                                                                                 "Cattura finestra selezionata"))
+                                             : item->text());
+  }
+  if (!refused.empty()) StatusMessage->setText(QString::fromStdString(refused));
+}
+
+void TFormRaveloMain::WaitCaptureDelay() { ScreenCapture->WaitDelay(); }
+
+void TFormRaveloMain::BtnCatturaDesktopClick() { CaptureDesktopCommand(); }
+void TFormRaveloMain::BtnCatturaOggettoClick() { CaptureObjectCommand(); }
+void TFormRaveloMain::BtnCatturaSelezioneClick() { CaptureSelectionCommand(); }
+
+void TFormRaveloMain::StoreNewCapture(std::unique_ptr<TRawBMP> bitmap, bool drawCursor, QPoint origin,
+                                      const std::string& command) {
+  if (!bitmap || bitmap->Width() == 0 || bitmap->Height() == 0) return;
+  const int n = ++HighestIndex;
+  StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), TakeAsImage(std::move(bitmap)), n,
+               drawCursor, true, origin.x(), origin.y());
+  RunPostCaptureCommand(n, command, *DC->TblScreens);
+  RefreshCatalogView();
+}
+
+void TFormRaveloMain::StoreNewCapturePng(std::unique_ptr<TPngPicture> picture, bool drawCursor, QPoint origin,
+                                         const std::string& command) {
+  if (!picture || picture->Empty()) return;
+  const int n = ++HighestIndex;
+  StoreCapturePng(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), std::move(picture), n, drawCursor,
+                  true, origin.x(), origin.y());
+  RunPostCaptureCommand(n, command, *DC->TblScreens);
+  RefreshCatalogView();
+}
+
+void TFormRaveloMain::CaptureDesktopCommand() {
+  if (!CaptureAllowed) return;
+  if (!HasSeveralMonitors()) {
+    StoreNewCapture(ScreenCapture->CaptureDesktop(), ProgramSettings.SalvaCursoreDesktop, QPoint(0, 0),
+                    ProgramSettings.EvtCatturaDesktop);
+    return;
+  }
+  const TMonitorInfo* current = CurrentMonitor(UseMonitorAtCursor);
+  if (!current) return;
+  const TMonitorInfo monitor = *current;
+  StoreNewCapture(CaptureMonitorImage(*ScreenCapture, monitor), ProgramSettings.SalvaCursoreDesktop,
+                  monitor.Monitor.topLeft(), ProgramSettings.EvtCatturaDesktop);
+}
+
+void TFormRaveloMain::CaptureObjectCommand() {
+  if (!CaptureAllowed) return;
+  QPoint topLeft;
+  if (!HasSeveralMonitors()) {
+    auto bitmap = ScreenCapture->CaptureObject(topLeft);
+    StoreNewCapture(std::move(bitmap), ProgramSettings.SalvaCursoreOggetto, topLeft, ProgramSettings.EvtCatturaOggetto);
+    return;
+  }
+  std::optional<QPoint> point;
+  {
+    TFormFakeCursor picker;
+    picker.setCursor(Qt::PointingHandCursor);
+    point = picker.PickPoint();
+  }
+  if (!point) return;
+  WaitCaptureDelay();
+  if (!MonitorAtPoint(*point)) return;
+  auto bitmap = CaptureWindowAtPoint(*ScreenCapture, *point, topLeft);
+  StoreNewCapture(std::move(bitmap), ProgramSettings.SalvaCursoreOggetto, topLeft, ProgramSettings.EvtCatturaOggetto);
+}
+
+void TFormRaveloMain::CaptureSelectionCommand() {
+  if (!CaptureAllowed) return;
+  if (!HasSeveralMonitors()) {
+    QPoint topLeft;
+    auto bitmap = ScreenCapture->CaptureSelection(topLeft);
+    StoreNewCapture(std::move(bitmap), ProgramSettings.SalvaCursoreSelezione, topLeft,
+                    ProgramSettings.EvtCatturaSelezione);
+    return;
+  }
+  const TMonitorInfo* current = CurrentMonitor(UseMonitorAtCursor);
+  if (!current) return;
+  const TMonitorInfo monitor = *current;
+  auto selection = TFormSelezionaArea().SelectArea(monitor);
+  if (!selection) return;
+  StoreNewCapture(std::move(selection->Bitmap), ProgramSettings.SalvaCursoreSelezione, selection->TopLeft,
+                  ProgramSettings.EvtCatturaSelezione);
+}
+
+void TFormRaveloMain::BtnCatturaFinestraClick() {
+  if (ParseWindowCaptureMode(ProgramSettings.WindowCaptureMode) == TWindowCaptureMode::AlphaChannel)
+    CaptureForegroundWindowWithAlpha();
+  else
+    CaptureForegroundWindow();
+}
+
+void TFormRaveloMain::CaptureForegroundWindow() {
+  if (!CaptureAllowed) return;
+  QPoint topLeft;
+  auto bitmap = GrabForegroundWindow(*ScreenCapture, ProgramSettings.XPadWindow, ProgramSettings.YPadWindow, topLeft);
+  StoreNewCapture(std::move(bitmap), ProgramSettings.SalvaCursoreFinestra, topLeft, ProgramSettings.EvtCatturaFinestra);
+}
+
+void TFormRaveloMain::CaptureForegroundWindowWithAlpha() {
+  if (!CaptureAllowed) return;
+  std::unique_ptr<TFormFakeBackground> own;
+  TFormFakeBackground* background = FormFakeBackground;
+  if (!background) {
+    own = std::make_unique<TFormFakeBackground>();
+    background = own.get();
+  }
+  QPoint topLeft;
+  auto picture = GrabForegroundWindowWithAlpha(*ScreenCapture, *background, topLeft);
+  StoreNewCapturePng(std::move(picture), ProgramSettings.SalvaCursoreFinestra, topLeft,
+                     ProgramSettings.EvtCatturaFinestra);
+}
+
+void TFormRaveloMain::PopCatturaFinestraTrayClick() {
+  showMinimized();
+  std::optional<QPoint> point;
+  {
+    TFormFakeCursor picker;
+    point = picker.PickPoint();
+  }
+  if (!point) return;
+  auto windows = platform::CreateX11WindowSource();
+  const platform::WindowId window = windows->TopLevelWindowAt(*point);
+  if (!window) return;
+  windows->ActivateWindow(window);
+  // The window manager makes the window the active one meanwhile.
+  WaitDelay(100, TDelayStyle::wsSleep);
+  BtnCatturaFinestraClick();
+}
+
+void TFormRaveloMain::BuildMonitorMenu() {
+  ClearMenu(MonitorMenu);
+  for (int i = 0; i < MonitorCount(); ++i) {
+    const TMonitorInfo& monitor = *MonitorByIndex(i);
+    const int n = static_cast<int>(MonitorMenu->actions().size()) + 1;
+    TMenuItem* item = CreateMenuItem(this, MonitorMenu, "PopMonitor_" + std::to_string(n),
+                                     MonitorMenuCaption(n, monitor),
+                                     [this](QAction* sender) { PopSelectMonitorClick(sender); }, 0, -1);
+    item->setData(QVariant::fromValue<qulonglong>(monitor.Handle));
+    item->setCheckable(true);
+    item->setIcon(MonitorPicture(n));
+    if (monitor.Primary) {
+      SelectMonitor(monitor.Handle);
+      item->setChecked(true);
+    }
+  }
+  AddMenuSeparator(MonitorMenu, this, true);
+  TMenuItem* atCursor = CreateMenuItem(this, MonitorMenu, "PopMonitorAtCursor",
+                                       Translate("Messages.MonitorAtCursor", "Seleziona in base al cursore"),
+                                       [this](QAction* sender) { PopMonitorAtCursorClick(sender); }, 0, -1);
+  atCursor->setCheckable(true);
+  atCursor->setChecked(UseMonitorAtCursor);
+  ShowSelectedMonitor(1);
+}
+
+void TFormRaveloMain::PopSelectMonitorClick(QAction* item) {
+  for (QAction* other : MonitorMenu->actions()) other->setChecked(false);
+  item->setChecked(true);
+  SelectMonitor(item->data().toULongLong());
+  // Between monitors the pointer may be on none: the label stays as it is.
+  if (const TMonitorInfo* current = CurrentMonitor(UseMonitorAtCursor)) ShowSelectedMonitor(current->Index);
+}
+
+void TFormRaveloMain::PopMonitorAtCursorClick(QAction* item) {
+  UseMonitorAtCursor = !UseMonitorAtCursor;
+  item->setChecked(UseMonitorAtCursor);
+}
+
+void TFormRaveloMain::ShowSelectedMonitor(int n) {
+  LblDisplay->setText(QStringLiteral("Display %1").arg(n));
+  PicMonitor->setPixmap(MonitorPicture(n));
+}
+
+void TFormRaveloMain::LblDisplayClick() { PopupBelow(LblDisplay, MonitorMenu); }
+
+}  // namespace ravelo

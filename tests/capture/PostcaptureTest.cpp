@@ -1,0 +1,120 @@
+#include "capture/Postcapture.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "capture/Capturesound.h"
+#include "catalog/Datamodule.h"
+#include "tests/support/TempDir.h"
+
+namespace ravelo {
+namespace {
+
+class PostCaptureTest : public ::testing::Test {
+ protected:
+  PostCaptureTest() : table_(CreateScreensTable()) {
+    AddRow(2, "/tmp/a.bmp");
+    AddRow(3, dir_.Path() + "My Captures/Capture_3;echo $(id) `x` \"q\".bmp");
+    AddRow(4, "[TblScreens.Width]");
+  }
+  void AddRow(int n, const std::string& path) {
+    table_->Append();
+    table_->FieldByName("ImgIndex")->SetAsInteger(n);
+    table_->FieldByName("Path")->SetAsString(path);
+    table_->FieldByName("Width")->SetAsInteger(640);
+    table_->FieldByName("Height")->SetAsInteger(480);
+    table_->Post();
+  }
+  void Go(int n) { ASSERT_TRUE(table_->Locate("ImgIndex", TVariant(n), 0)); }
+
+  // The lines the recorder wrote (its arguments, one a line), waiting for it up to 5 s.
+  static std::string ReadWhenWritten(const std::string& path) {
+    for (int i = 0; i < 500; ++i) {
+      std::ifstream in(path);
+      std::stringstream text;
+      if (in && (text << in.rdbuf()) && text.str().find("END") != std::string::npos) return text.str();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return "";
+  }
+
+  test::TempDir dir_;
+  std::unique_ptr<TCatalogTable> table_;
+};
+
+TEST_F(PostCaptureTest, FillsPlaceholdersOfTheTableByExactName) {
+  Go(2);
+  struct Case {
+    const char* text;
+    const char* filled;
+  };
+  const Case cases[] = {
+      {"open [TblScreens.Path] now", "open /tmp/a.bmp now"},
+      {"[TblScreens.Width]x[TblScreens.Height]", "640x480"},
+      {"[TblScreens.ImgIndex]", "2"},
+      {"[tblscreens.path] [TblScreens.path]", "[tblscreens.path] [TblScreens.path]"},
+      {"[TblExtra.Keys] [TblScreens.Nothing] [TblScreens.Path", "[TblExtra.Keys] [TblScreens.Nothing] [TblScreens.Path"},
+      {"[[TblScreens.Width]]", "[640]"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FillFieldPlaceholders(c.text, *table_), c.filled) << c.text;
+  // A value is not searched again for placeholders.
+  Go(4);
+  EXPECT_EQ(FillFieldPlaceholders("[TblScreens.Path]", *table_), "[TblScreens.Width]");
+}
+
+TEST_F(PostCaptureTest, SplitsTheCommandLineBeforeFillingIt) {
+  Go(3);
+  const std::string path = table_->FieldByName("Path")->AsString();
+  EXPECT_EQ(FillCommandArguments("/usr/bin/viewer [TblScreens.Path] --size=[TblScreens.Width]", *table_),
+            (std::vector<std::string>{"/usr/bin/viewer", path, "--size=640"}));
+  EXPECT_EQ(FillCommandArguments("\"/opt/my viewer/run\" \"[TblScreens.Path]\"", *table_),
+            (std::vector<std::string>{"/opt/my viewer/run", path}));
+}
+
+TEST_F(PostCaptureTest, StartsTheProgramWithTheNewFileAsOneArgument) {
+  const std::string out = dir_.Path() + "args.txt";
+  // The recorder writes each argument on a line of its own.
+  const std::string command =
+      "/usr/bin/python3 -c \"import sys; open(sys.argv[1], 'w').write(chr(10).join(sys.argv[2:] + ['END']))\" " +
+      out + " [TblScreens.Path] [tblscreens.path]";
+  ASSERT_GT(RunPostCaptureCommand(3, command, *table_), 0);
+  EXPECT_EQ(ReadWhenWritten(out), table_->FieldByName("Path")->AsString() + "\n[tblscreens.path]\nEND");
+  EXPECT_EQ(table_->FieldByName("ImgIndex")->AsInteger(), 3);
+}
+
+TEST_F(PostCaptureTest, StartsNothingWithoutACommandOrARow) {
+  EXPECT_EQ(RunPostCaptureCommand(3, "", *table_), 0);
+  EXPECT_EQ(RunPostCaptureCommand(9, "/bin/true", *table_), 0);
+  EXPECT_EQ(RunPostCaptureCommand(3, "   ", *table_), 0);
+}
+
+TEST_F(PostCaptureTest, ReportsAProgramThatCannotStart) {
+  std::string shown;
+  QTimer::singleShot(0, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown = box->text().toStdString();
+      box->accept();
+    }
+  });
+  EXPECT_EQ(RunPostCaptureCommand(2, "/no/such/program [TblScreens.Path]", *table_), 0);
+  EXPECT_EQ(shown.rfind("Trying to open \"/no/such/program /tmp/a.bmp\"", 0), 0u) << shown;
+}
+
+TEST(CaptureSound, PlaysNothingQuietlyForNoBytesOrBytesThatAreNoSound) {
+  PlayCaptureSound(nullptr);
+  PlayCaptureSound(std::make_shared<const std::string>("not a wave file"));
+  // A one-sample 8 kHz mono WAV.
+  const std::string wav = std::string("RIFF\x25\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x40\x1f\0\0\x01\0\x08\0data\x01\0\0\0\x80", 45);
+  PlayCaptureSound(std::make_shared<const std::string>(wav));
+  StopCaptureSound();
+}
+
+}  // namespace
+}  // namespace ravelo

@@ -1,0 +1,348 @@
+#include "catalog/Ravelomain.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QLabel>
+#include <QMenu>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "capture/Fakebackground.h"
+#include "capture/Multimonitor.h"
+#include "capture/Pickform.h"
+#include "capture/Screengrabber.h"
+#include "capture/Screenpixels.h"
+#include "catalog/Datamodule.h"
+#include "catalog/Funzionicattura.h"
+#include "catalog/Percorsi.h"
+#include "foundation/Clock.h"
+#include "foundation/Settings.h"
+#include "imaging/Bmpfile.h"
+#include "imaging/Pngcodec.h"
+#include "platform/CursorImage.h"
+#include "tests/catalog/CatalogFixture.h"
+#include "tests/foundation/BoxRecorder.h"
+// Xlib after Qt.
+#include "tests/capture/CaptureTestSupport.h"
+
+#include <X11/keysym.h>
+
+namespace ravelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The main window over a private catalog, hidden, on a screen covered by a pattern window;
+// captures wait for nothing.
+class CaptureCommands : public test::CatalogFixture {
+ protected:
+  void SetUp() override {
+    REQUIRE_DISPLAY();
+    x_ = std::make_unique<test::TestConnection>();
+    screen_ = x_->ScreenRect();
+    test::CoverScreenWithPattern(*x_);
+    ProgramSettings.DelayCattura = 0;
+    ProgramSettings.DimAnteprime = 64;
+  }
+  void TearDown() override {
+    window_.reset();
+    FormRaveloMain = nullptr;
+    if (x_) {
+      x_->DeleteProperty(x_->root(), "_NET_ACTIVE_WINDOW");
+      InitMonitors();
+    }
+  }
+
+  TFormRaveloMain& Main() {
+    if (!window_) {
+      window_ = std::make_unique<TFormRaveloMain>();
+      FormRaveloMain = window_.get();
+    }
+    return *window_;
+  }
+
+  // Handles events until the file exists, for up to five seconds.
+  static bool WaitForFile(const std::string& path) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!fs::exists(path) && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return fs::exists(path);
+  }
+  static void Keys(const char* keys) { ASSERT_EQ(std::system((std::string("xdotool key ") + keys).c_str()), 0); }
+  static std::string Capture(int n, const char* extension = ".bmp") {
+    return ScreensFolder() + CaptureFileName(n) + extension;
+  }
+  static QImage Stored(int n) { return LoadBmpFile(Capture(n)).convertToFormat(QImage::Format_RGB32); }
+  static std::string Mismatch(const QImage& image, const QRect& source) {
+    QImage copy = image.convertToFormat(QImage::Format_BGR888);
+    auto bitmap = std::make_unique<TRawBMP>();
+    bitmap->CopyFromImage(copy);
+    return test::PatternMismatch(*bitmap, source);
+  }
+  // "" when both pictures have the same size and pixels, else the first difference.
+  static std::string Difference(const QImage& a, const QImage& b) {
+    const QImage one = a.convertToFormat(QImage::Format_RGB32), two = b.convertToFormat(QImage::Format_RGB32);
+    if (one.size() != two.size()) return "sizes differ";
+    for (int y = 0; y < one.height(); ++y)
+      for (int x = 0; x < one.width(); ++x)
+        if (one.pixel(x, y) != two.pixel(x, y)) return "pixel " + std::to_string(x) + "," + std::to_string(y);
+    return "";
+  }
+  // The stored TblScreens row of capture n as "Screens.dat" holds it.
+  static std::unique_ptr<TCatalogTable> SavedRows() {
+    auto table = CreateScreensTable();
+    auto format = CreateCatalogFormat();
+    table->LoadFromFileViaFormat(ScreensDatPath(), format.get());
+    return table;
+  }
+  QAction* Item(const char* name) { return Main().findChild<QAction*>(name); }
+
+  std::unique_ptr<test::TestConnection> x_;
+  QRect screen_;
+  std::unique_ptr<TFormRaveloMain> window_;
+};
+
+TEST_F(CaptureCommands, DesktopHotKeyStoresTheScreenAsAnIndependentGrabSeesIt) {
+  Main();
+  Keys("ctrl+F8");
+  ASSERT_TRUE(WaitForFile(Capture(0)));
+  test::FakeInput(x_->display()).Move(QPoint(123, 45));
+  Keys("ctrl+F8");
+  ASSERT_TRUE(WaitForFile(Capture(1)));
+  EXPECT_EQ(Main().HighestIndex, 1);
+
+  const std::string independent = home_.Path() + "root.png";
+  ASSERT_EQ(std::system(("import -window root '" + independent + "'").c_str()), 0);
+  const QImage stored = Stored(1);
+  EXPECT_EQ(Difference(stored, QImage(QString::fromStdString(independent))), "");
+  EXPECT_EQ(Mismatch(stored, screen_), "");
+  EXPECT_TRUE(fs::exists(ThumbnailFileName(1)));
+
+  auto rows = SavedRows();
+  ASSERT_TRUE(rows->Locate("ImgIndex", TVariant(1), 0));
+  EXPECT_EQ(rows->FieldByName("Path")->AsString(), Capture(1));
+  EXPECT_EQ(rows->FieldByName("CursorX")->AsInteger(), 123);
+  EXPECT_EQ(rows->FieldByName("CursorY")->AsInteger(), 45);
+  EXPECT_NE(rows->FieldByName("CursorID")->AsInteger(), 0);
+  EXPECT_EQ(rows->FieldByName("Width")->AsInteger(), screen_.width());
+  EXPECT_EQ(rows->FieldByName("Height")->AsInteger(), screen_.height());
+  EXPECT_NEAR(rows->FieldByName("Date")->AsDateTime(), Now(), 1.0 / 1440);
+}
+
+TEST_F(CaptureCommands, CursorIsDrawnAtItsPositionLessItsHotSpot) {
+  ProgramSettings.SalvaCursoreDesktop = true;
+  const QPoint pointer(300, 200);
+  test::FakeInput(x_->display()).Move(pointer);
+  platform::CursorImage cursor;
+  ASSERT_TRUE(platform::CreateX11CursorSource()->CurrentCursor(cursor));
+  Main().BtnCatturaDesktopClick();
+  const QImage stored = Stored(0);
+  ASSERT_EQ(stored.size(), screen_.size());
+  const QRect shape(pointer - QPoint(cursor.xHot, cursor.yHot), QSize(cursor.width, cursor.height));
+  int opaque = 0;
+  std::string fault;
+  for (int y = 0; y < screen_.height() && fault.empty(); ++y)
+    for (int x = 0; x < screen_.width() && fault.empty(); ++x) {
+      const QRgb pixel = stored.pixel(x, y) & 0xFFFFFF;
+      if (!shape.contains(x, y)) {
+        if (pixel != test::PatternAt(x, y)) fault = "outside the cursor at " + std::to_string(x) + "," + std::to_string(y);
+        continue;
+      }
+      const std::uint32_t argb = cursor.argb[static_cast<std::size_t>(y - shape.y()) * cursor.width + (x - shape.x())];
+      if (argb >> 24 != 0xFF) continue;
+      ++opaque;
+      if (pixel != (argb & 0xFFFFFF)) fault = "cursor pixel at " + std::to_string(x) + "," + std::to_string(y);
+    }
+  EXPECT_EQ(fault, "");
+  EXPECT_GT(opaque, 0);
+}
+
+TEST_F(CaptureCommands, PostCaptureCommandGetsTheNewPathAsOneArgument) {
+  ProgramSettings.DirectoryCattura = home_.Path() + "My Captures/";
+  const std::string out = home_.Path() + "args.txt";
+  ProgramSettings.EvtCatturaDesktop =
+      "/usr/bin/python3 -c \"import sys; open(sys.argv[1], 'w').write(chr(10).join(sys.argv[2:] + ['END']))\" " + out +
+      " [TblScreens.Path] [TblScreens.Width]";
+  Main();
+  Keys("ctrl+F8");
+  ASSERT_TRUE(WaitForFile(out));
+  std::string text;
+  for (int i = 0; i < 200 && text.find("END") == std::string::npos; ++i) {
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+    std::stringstream read;
+    read << std::ifstream(out).rdbuf();
+    text = read.str();
+  }
+  EXPECT_EQ(text, home_.Path() + "My Captures/Capture_0.bmp\n" + std::to_string(screen_.width()) + "\nEND");
+}
+
+TEST_F(CaptureCommands, HotKeyCaptionsFollowTheSettings) {
+  ProgramSettings.KeyCatturaDesktop = "(None)";
+  ProgramSettings.KeyCatturaOggetto = "Ctrl+F10";
+  Main();
+  EXPECT_EQ(Item("PopCatturaDesktop")->text(), QStringLiteral("Cattura desktop"));
+  EXPECT_EQ(Item("PopCatturaOggetto")->text(), QStringLiteral("Cattura oggetto (Ctrl+F10)"));
+  EXPECT_EQ(Item("PopCatturaOggettoTray")->text(), QStringLiteral("Cattura oggetto (Ctrl+F10)"));
+  EXPECT_EQ(Item("PopCatturaFinestraTray")->text(), QStringLiteral("Cattura finestra selezionata"));
+  ProgramSettings.KeyCatturaDesktop = "Ctrl+F8";
+  Main().ApplyCaptureSettings();
+  Main().ApplyCaptureSettings();
+  EXPECT_EQ(Item("PopCatturaDesktop")->text(), QStringLiteral("Cattura desktop (Ctrl+F8)"));
+  EXPECT_TRUE(Item("PopCatturaDesktop")->isEnabled());
+  EXPECT_TRUE(Main().BtnCatturaDesktop->isEnabled());
+  // "(None)" releases the key: pressing it stores nothing.
+  ProgramSettings.KeyCatturaDesktop = "(None)";
+  Main().ApplyCaptureSettings();
+  Keys("ctrl+F8");
+  QElapsedTimer clock;
+  clock.start();
+  while (clock.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(Main().HighestIndex, -1);
+}
+
+TEST_F(CaptureCommands, NothingIsTakenWhileCapturesAreNotAllowed) {
+  x_->SetCardinals(x_->root(), "_NET_ACTIVE_WINDOW", "WINDOW", {x_->CreateWindow(QRect(10, 10, 50, 50))});
+  Main().CaptureAllowed = false;
+  // No pick form may open: one would wait for a click that never comes.
+  test::WhenPickReady([](TPickForm& form) {
+    ADD_FAILURE() << "a pick form opened";
+    form.close();
+  });
+  Main().BtnCatturaDesktopClick();
+  Main().BtnCatturaOggettoClick();
+  Main().BtnCatturaSelezioneClick();
+  Main().BtnCatturaFinestraClick();
+  ProgramSettings.WindowCaptureMode = "AlphaChannel";
+  Main().BtnCatturaFinestraClick();
+  test::CancelPickWatches();
+  EXPECT_EQ(Main().HighestIndex, -1);
+  EXPECT_FALSE(fs::exists(ScreensDatPath()));
+}
+
+TEST_F(CaptureCommands, ObjectAndSelectionPicksStoreWhatWasPickedAndCancelsStoreNothing) {
+  const Window parent = x_->CreateWindow(QRect(100, 100, 400, 300));
+  x_->CreateWindow(QRect(50, 40, 120, 80), parent);
+  test::FakeInput input(x_->display());
+  test::WhenPickReady([&](TPickForm&) { input.Click(QPoint(200, 190)); });
+  Main().BtnCatturaOggettoClick();
+  EXPECT_EQ(Mismatch(Stored(0), QRect(150, 140, 120, 80)), "");
+  auto rows = SavedRows();
+  ASSERT_TRUE(rows->Locate("ImgIndex", TVariant(0), 0));
+  EXPECT_EQ(rows->FieldByName("CursorX")->AsInteger(), 50) << "the pointer relative to the object";
+
+  test::WhenPickReady([&](TPickForm&) { input.Drag(QPoint(400, 300), QPoint(250, 220)); });
+  Keys("ctrl+F11");
+  ASSERT_TRUE(WaitForFile(Capture(1)));
+  EXPECT_EQ(Mismatch(Stored(1), QRect(250, 220, 150, 80)), "");
+
+  test::WhenPickReady([&](TPickForm&) { input.Click(QPoint(60, 60)); });
+  Main().BtnCatturaSelezioneClick();
+  test::WhenPickReady([&](TPickForm&) { input.Key(XK_Escape); });
+  Main().BtnCatturaSelezioneClick();
+  test::WhenPickReady([&](TPickForm&) { input.Key(XK_Escape); });
+  Main().BtnCatturaOggettoClick();
+  EXPECT_EQ(Main().HighestIndex, 1);
+  EXPECT_FALSE(fs::exists(Capture(2)));
+}
+
+TEST_F(CaptureCommands, WindowCaptureInItsThreeModes) {
+  FormFakeBackground = new TFormFakeBackground;
+  const QRect rect(200, 150, 160, 100);
+  x_->SetCardinals(x_->root(), "_NET_ACTIVE_WINDOW", "WINDOW", {x_->CreateWindow(rect)});
+  ProgramSettings.XPadWindow = 10;
+  ProgramSettings.YPadWindow = 5;
+  for (const char* mode : {"Standard", "ExpandArea", "alphachannel"}) {
+    ProgramSettings.WindowCaptureMode = mode;
+    Main().BtnCatturaFinestraClick();
+    EXPECT_EQ(Mismatch(Stored(Main().HighestIndex), rect.adjusted(-10, -5, 10, 5)), "") << mode;
+  }
+  ProgramSettings.WindowCaptureMode = "AlphaChannel";
+  Main().BtnCatturaFinestraClick();
+  delete FormFakeBackground;
+  FormFakeBackground = nullptr;
+  ASSERT_EQ(Main().HighestIndex, 3);
+  TPngPicture png;
+  png.LoadFromFile(Capture(3, ".png"));
+  ASSERT_EQ(png.Width(), rect.width() + 40);
+  ASSERT_EQ(png.Height(), rect.height() + 40);
+  ASSERT_NE(png.AlphaScanline(0), nullptr);
+  EXPECT_EQ(png.AlphaScanline(0)[0], 0);
+  EXPECT_EQ(png.AlphaScanline(19)[100], 0);
+  EXPECT_EQ(png.AlphaScanline(20)[20], 255);
+  const std::uint8_t* bgr = png.Scanline(20) + 20 * 3;
+  EXPECT_EQ(static_cast<std::uint32_t>((bgr[2] << 16) | (bgr[1] << 8) | bgr[0]), test::PatternAt(rect.x(), rect.y()));
+  EXPECT_EQ(png.AlphaScanline(png.Height() - 1)[png.Width() - 1], 0);
+}
+
+TEST_F(CaptureCommands, TrayWindowItemCapturesTheWindowPickedOnTheScreen) {
+  const QRect picked(300, 200, 120, 90);
+  x_->CreateWindow(picked);
+  x_->CreateWindow(QRect(600, 200, 120, 90));
+  ProgramSettings.WindowCaptureMode = "Standard";
+  // Without a window manager the minimised main window stays on the screen: out of the way.
+  Main().setGeometry(screen_.width() - 400, screen_.height() - 300, 300, 200);
+  test::FakeInput input(x_->display());
+  test::WhenPickReady([&](TPickForm&) { input.Click(QPoint(350, 250)); });
+  Item("PopCatturaFinestraTray")->trigger();
+  XSetInputFocus(x_->display(), PointerRoot, RevertToPointerRoot, CurrentTime);
+  XSync(x_->display(), False);
+  EXPECT_EQ(Mismatch(Stored(0), picked), "");
+}
+
+TEST_F(CaptureCommands, TwoMonitorsMenuCurrentMonitorAndDesktop) {
+  test::TwoMonitors two(x_->display(), screen_);
+  const int half = screen_.width() / 2;
+  const QRect left(0, 0, half, screen_.height()), right(half, 0, screen_.width() - half, screen_.height());
+  auto size = [](const QRect& r) { return "(" + std::to_string(r.width()) + "x" + std::to_string(r.height()) + ")"; };
+  Main();
+  std::vector<std::string> captions;
+  for (QAction* item : Main().MonitorMenu->actions())
+    captions.push_back(item->isSeparator() ? "|" : item->text().toStdString());
+  EXPECT_EQ(captions, (std::vector<std::string>{"Display 1 - RaveloLeft " + size(left) + " *",
+                                                "Display 2 - RaveloRight " + size(right) + " ", "|",
+                                                "Seleziona in base al cursore"}));
+  EXPECT_EQ(Main().LblDisplay->text(), QStringLiteral("Display 1"));
+  EXPECT_TRUE(Item("PopMonitor_1")->isChecked());
+
+  // The monitor chosen in the menu.
+  Item("PopMonitor_2")->trigger();
+  EXPECT_EQ(Main().LblDisplay->text(), QStringLiteral("Display 2"));
+  EXPECT_FALSE(Item("PopMonitor_1")->isChecked());
+  Main().BtnCatturaDesktopClick();
+  EXPECT_EQ(Mismatch(Stored(0), right), "");
+
+  // The monitor under the pointer.
+  Item("PopMonitorAtCursor")->trigger();
+  EXPECT_TRUE(Main().UseMonitorAtCursor);
+  test::FakeInput input(x_->display());
+  input.Move(QPoint(20, 20));
+  Main().BtnCatturaDesktopClick();
+  EXPECT_EQ(Mismatch(Stored(1), left), "");
+  input.Move(right.topLeft() + QPoint(20, 20));
+  Main().BtnCatturaDesktopClick();
+  EXPECT_EQ(Mismatch(Stored(2), right), "");
+  auto rows = SavedRows();
+  ASSERT_TRUE(rows->Locate("ImgIndex", TVariant(2), 0));
+  EXPECT_EQ(rows->FieldByName("CursorX")->AsInteger(), 20) << "the pointer relative to the monitor";
+
+  // Choosing a monitor clears the check mark but the mode stays on.
+  Item("PopMonitor_1")->trigger();
+  EXPECT_FALSE(Item("PopMonitorAtCursor")->isChecked());
+  EXPECT_TRUE(Main().UseMonitorAtCursor);
+  EXPECT_EQ(Main().LblDisplay->text(), QStringLiteral("Display 2"));
+
+  // Selection on the current monitor, in screen coordinates.
+  test::WhenPickReady([&](TPickForm&) { input.Drag(right.topLeft() + QPoint(30, 40), right.topLeft() + QPoint(90, 70)); });
+  Main().BtnCatturaSelezioneClick();
+  EXPECT_EQ(Mismatch(Stored(3), QRect(right.topLeft() + QPoint(30, 40), QSize(60, 30))), "");
+}
+
+}  // namespace
+}  // namespace ravelo

@@ -1,0 +1,152 @@
+#include "capture/Screengrabber.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QImage>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include "capture/Multimonitor.h"
+#include "capture/Pickform.h"
+#include "capture/Screenpixels.h"
+#include "tests/capture/CaptureTestSupport.h"
+
+#include <X11/keysym.h>
+
+namespace ravelo {
+namespace {
+
+// A grabber that waits for nothing and leaves the application and the clipboard alone.
+struct QuietGrabber : TScreenGrabber {
+  QuietGrabber() {
+    Delay = 0;
+    Auto = false;
+    Minimize = false;
+  }
+};
+
+TEST(TScreenGrabber, DesktopIsThePrimaryMonitor) {
+  X11_TEST_SETUP();
+  test::CoverScreenWithPattern(x);
+  QuietGrabber grabber;
+  InitMonitors();
+  auto desktop = grabber.CaptureDesktop();
+  ASSERT_TRUE(desktop);
+  EXPECT_EQ(test::PatternMismatch(*desktop, x.ScreenRect()), "");
+  {
+    test::TwoMonitors two(x.display(), x.ScreenRect());
+    InitMonitors();
+    desktop = grabber.CaptureDesktop();
+  }
+  InitMonitors();
+  ASSERT_TRUE(desktop);
+  EXPECT_EQ(test::PatternMismatch(*desktop, QRect(0, 0, x.ScreenRect().width() / 2,
+                                                  x.ScreenRect().height())),
+            "");
+}
+
+TEST(TScreenGrabber, CaptureRectNormalisesTheCallersRectangle) {
+  X11_TEST_SETUP();
+  test::CoverScreenWithPattern(x);
+  QuietGrabber grabber;
+  QRect rect(300, 200, -100, -50);
+  auto bitmap = grabber.CaptureRect(rect);
+  EXPECT_EQ(rect, QRect(200, 150, 100, 50));
+  ASSERT_TRUE(bitmap);
+  EXPECT_EQ(test::PatternMismatch(*bitmap, rect), "");
+  EXPECT_EQ(test::PatternMismatch(grabber.WorkBitmap(), rect), "");
+  QRect flat(10, 10, 0, 5);
+  bitmap = grabber.CaptureRect(flat);
+  ASSERT_TRUE(bitmap);
+  EXPECT_EQ(bitmap->Width(), 0);
+}
+
+TEST(TScreenGrabber, AutoPutsTheCaptureOnTheClipboardAndRaisesOnCapture) {
+  X11_TEST_SETUP();
+  test::CoverScreenWithPattern(x);
+  QuietGrabber grabber;
+  int captures = 0;
+  grabber.OnCapture = [&](TScreenGrabber& sender) {
+    EXPECT_EQ(&sender, &grabber);
+    ++captures;
+  };
+  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+  QRect rect(0, 0, 30, 20);
+  grabber.CaptureRect(rect);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+  grabber.Auto = true;
+  grabber.CaptureRect(rect);
+  EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(30, 20));
+  EXPECT_EQ(captures, 2);
+}
+
+TEST(TScreenGrabber, SelectionIsTheDraggedRectangleEitherWay) {
+  X11_TEST_SETUP();
+  test::CoverScreenWithPattern(x);
+  InitMonitors();
+  QuietGrabber grabber;
+  test::FakeInput input(x.display());
+  struct Case {
+    QPoint from, to;
+  };
+  for (const auto& c : {Case{{100, 80}, {260, 170}}, Case{{260, 170}, {100, 80}},
+                        Case{{260, 80}, {100, 170}}}) {
+    test::WhenPickReady([&](TPickForm&) { input.Drag(c.from, c.to); });
+    QPoint topLeft;
+    const auto bitmap = grabber.CaptureSelection(topLeft);
+    ASSERT_TRUE(bitmap);
+    EXPECT_EQ(topLeft, QPoint(100, 80));
+    EXPECT_EQ(test::PatternMismatch(*bitmap, QRect(100, 80, 160, 90)), "");
+  }
+}
+
+TEST(TScreenGrabber, SelectionGivesNothingForAClickOrEscape) {
+  X11_TEST_SETUP();
+  test::CoverScreenWithPattern(x);
+  InitMonitors();
+  QuietGrabber grabber;
+  test::FakeInput input(x.display());
+  QPoint topLeft(-1, -1);
+  test::WhenPickReady([&](TPickForm&) { input.Click(QPoint(50, 50)); });
+  EXPECT_FALSE(grabber.CaptureSelection(topLeft));
+  test::WhenPickReady([&](TPickForm&) { input.Key(XK_Escape); });
+  EXPECT_FALSE(grabber.CaptureSelection(topLeft));
+  EXPECT_EQ(topLeft, QPoint(-1, -1));
+  // A right-button release keeps the form open; the left-button drag after it selects.
+  test::WhenPickReady([&](TPickForm& form) {
+    input.Click(QPoint(40, 40), 3);
+    QTimer::singleShot(100, &form, [&] {
+      EXPECT_TRUE(form.isVisible());
+      input.Drag(QPoint(20, 30), QPoint(60, 50));
+    });
+  });
+  const auto bitmap = grabber.CaptureSelection(topLeft);
+  ASSERT_TRUE(bitmap);
+  EXPECT_EQ(test::PatternMismatch(*bitmap, QRect(20, 30, 40, 20)), "");
+}
+
+TEST(TScreenGrabber, ObjectIsTheInnermostWindowUnderTheClick) {
+  X11_TEST_SETUP();
+  test::CoverScreenWithPattern(x);
+  InitMonitors();
+  const Window parent = x.CreateWindow(QRect(100, 100, 400, 300));
+  x.CreateWindow(QRect(50, 40, 120, 80), parent, true, 2);
+  QuietGrabber grabber;
+  test::FakeInput input(x.display());
+  QPoint topLeft;
+  test::WhenPickReady([&](TPickForm&) { input.Click(QPoint(200, 190)); });
+  auto bitmap = grabber.CaptureObject(topLeft);
+  ASSERT_TRUE(bitmap);
+  // The child with its two-pixel border, which shows white.
+  EXPECT_EQ(topLeft, QPoint(150, 140));
+  ASSERT_EQ(bitmap->Width(), 124);
+  ASSERT_EQ(bitmap->Height(), 84);
+  EXPECT_EQ(test::PatternMismatch(*CutBitmap(*bitmap, QRect(2, 2, 120, 80)),
+                                  QRect(152, 142, 120, 80)),
+            "");
+  test::WhenPickReady([&](TPickForm&) { input.Key(XK_Escape); });
+  EXPECT_FALSE(grabber.CaptureObject(topLeft));
+}
+
+}  // namespace
+}  // namespace ravelo

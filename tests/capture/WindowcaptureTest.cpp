@@ -1,0 +1,153 @@
+#include "capture/Windowcapture.h"
+
+#include <gtest/gtest.h>
+
+#include "capture/Fakebackground.h"
+#include "capture/Multimonitor.h"
+#include "capture/Screengrabber.h"
+#include "tests/capture/CaptureTestSupport.h"
+
+namespace ravelo {
+namespace {
+
+TEST(PadWindowRect, AddsTheMarginOrCutsAMaximisedFrameAtTheMonitor) {
+  struct Case {
+    const char* name;
+    QRect window;
+    bool maximised;
+    QRect monitor;
+    QRect rect;
+    QPoint offset;
+  };
+  const QRect first(0, 0, 1280, 1024), second(1280, 0, 800, 600);
+  const Case cases[] = {
+      {"margins", QRect(100, 100, 200, 150), false, first, QRect(90, 95, 220, 160), QPoint(-10, -5)},
+      {"maximised, frame beyond the edges", QRect(-4, -4, 1288, 1032), true, first, first, QPoint(4, 4)},
+      {"maximised on the second monitor", QRect(1276, -4, 808, 608), true, second, second, QPoint(4, 4)},
+      {"maximised inside", QRect(0, 0, 1280, 1024), true, first, first, QPoint(0, 0)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto padded = PadWindowRect(c.window, c.maximised, 10, 5, c.monitor);
+    EXPECT_EQ(padded.Rect, c.rect);
+    EXPECT_EQ(padded.Offset, c.offset);
+  }
+}
+
+TEST(ParseWindowCaptureMode, NamesAreCaseSensitive) {
+  EXPECT_EQ(ParseWindowCaptureMode("ExpandArea"), TWindowCaptureMode::ExpandArea);
+  EXPECT_EQ(ParseWindowCaptureMode("AlphaChannel"), TWindowCaptureMode::AlphaChannel);
+  for (const char* text : {"Standard", "alphachannel", "EXPANDAREA", ""})
+    EXPECT_EQ(ParseWindowCaptureMode(text), TWindowCaptureMode::Standard) << text;
+}
+
+TEST(MergeAlpha, DerivesAlphaFromTheTwoBackgrounds) {
+  struct Case {
+    const char* name;
+    std::uint8_t white[3], black[3];  // B, G, R over each background
+    std::uint8_t colour[3], alpha;
+  };
+  const Case cases[] = {
+      {"background on both", {255, 255, 255}, {0, 0, 0}, {255, 255, 255}, 0},
+      {"opaque", {10, 20, 30}, {10, 20, 30}, {10, 20, 30}, 255},
+      {"half", {192, 192, 192}, {64, 64, 0}, {129, 129, 0}, 127},
+      {"rounded colour held at 255", {100, 100, 100}, {30, 250, 40}, {41, 255, 55}, 185},
+      {"brighter over black: opaque", {40, 50, 60}, {60, 70, 80}, {40, 50, 60}, 255},
+  };
+  TRawBMP white, black;
+  white.SetSize(static_cast<int>(std::size(cases)), 1);
+  black.SetSize(white.Width(), 1);
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    for (int c = 0; c < 3; ++c) {
+      white.Bits()[i * 3 + c] = cases[i].white[c];
+      black.Bits()[i * 3 + c] = cases[i].black[c];
+    }
+  const auto picture = MergeAlpha(white, black);
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    for (int c = 0; c < 3; ++c) EXPECT_EQ(picture->Scanline(0)[i * 3 + c], cases[i].colour[c]) << c;
+    EXPECT_EQ(picture->AlphaScanline(0)[i], cases[i].alpha);
+  }
+  TRawBMP other;
+  other.SetSize(2, 2);
+  EXPECT_THROW(MergeAlpha(white, other), std::invalid_argument);
+}
+
+class WindowCaptureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    REQUIRE_DISPLAY();
+    x_ = std::make_unique<test::TestConnection>();
+    test::CoverScreenWithPattern(*x_);
+    InitMonitors();
+    grabber_.Delay = 0;
+    grabber_.Auto = false;
+    grabber_.Minimize = false;
+  }
+  void TearDown() override {
+    if (x_) x_->DeleteProperty(x_->root(), "_NET_ACTIVE_WINDOW");
+  }
+  Window Foreground(const QRect& rect) {
+    const Window window = x_->CreateWindow(rect);
+    x_->SetCardinals(x_->root(), "_NET_ACTIVE_WINDOW", "WINDOW", {window});
+    return window;
+  }
+
+  std::unique_ptr<test::TestConnection> x_;
+  TScreenGrabber grabber_;
+};
+
+TEST_F(WindowCaptureTest, TakesTheForegroundWindowWithItsMargin) {
+  Foreground(QRect(100, 100, 200, 150));
+  QPoint topLeft;
+  const auto bitmap = GrabForegroundWindow(grabber_, 10, 0, topLeft);
+  ASSERT_TRUE(bitmap);
+  EXPECT_EQ(topLeft, QPoint(90, 100));
+  EXPECT_EQ(test::PatternMismatch(*bitmap, QRect(90, 100, 220, 150)), "");
+}
+
+TEST_F(WindowCaptureTest, AMaximisedWindowLosesWhatLiesBeyondTheScreen) {
+  const QRect screen = x_->ScreenRect();
+  const Window window = Foreground(screen.adjusted(-5, -5, 5, 5));
+  x_->SetCardinals(window, "_NET_WM_STATE", "ATOM",
+                   {x_->Intern("_NET_WM_STATE_MAXIMIZED_VERT"), x_->Intern("_NET_WM_STATE_MAXIMIZED_HORZ")});
+  EXPECT_EQ(GetForegroundWindowRect(10, 10), screen);
+}
+
+TEST_F(WindowCaptureTest, NoForegroundWindowGivesNothing) {
+  x_->DeleteProperty(x_->root(), "_NET_ACTIVE_WINDOW");
+  XSetInputFocus(x_->display(), PointerRoot, RevertToPointerRoot, CurrentTime);
+  XSync(x_->display(), False);
+  QPoint topLeft;
+  EXPECT_FALSE(GrabForegroundWindow(grabber_, 0, 0, topLeft));
+  TFormFakeBackground background;
+  EXPECT_FALSE(GrabForegroundWindowWithAlpha(grabber_, background, topLeft));
+}
+
+TEST_F(WindowCaptureTest, AlphaChannelGivesATransparentMarginAroundTheOpaqueWindow) {
+  const QRect window(200, 150, 160, 100);
+  Foreground(window);
+  TFormFakeBackground background;
+  QPoint topLeft;
+  const auto picture = GrabForegroundWindowWithAlpha(grabber_, background, topLeft);
+  ASSERT_TRUE(picture);
+  EXPECT_FALSE(background.isVisible());
+  const QRect padded = window.adjusted(-kAlphaMargin, -kAlphaMargin, kAlphaMargin, kAlphaMargin);
+  EXPECT_EQ(topLeft, padded.topLeft());
+  ASSERT_EQ(picture->Width(), padded.width());
+  ASSERT_EQ(picture->Height(), padded.height());
+  std::string fault;
+  for (int y = 0; y < padded.height() && fault.empty(); ++y)
+    for (int x = 0; x < padded.width() && fault.empty(); ++x) {
+      const std::uint8_t* bgr = picture->Scanline(y) + x * 3;
+      const std::uint32_t colour = (bgr[2] << 16) | (bgr[1] << 8) | bgr[0];
+      const bool inside = window.contains(padded.topLeft() + QPoint(x, y));
+      const std::uint32_t wanted = inside ? test::PatternAt(padded.x() + x, padded.y() + y) : 0xFFFFFF;
+      if (colour != wanted || picture->AlphaScanline(y)[x] != (inside ? 255 : 0))
+        fault = "pixel " + std::to_string(x) + "," + std::to_string(y);
+    }
+  EXPECT_EQ(fault, "");
+}
+
+}  // namespace
+}  // namespace ravelo
