@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "capture/Fakebackground.h"
+#include "capture/Screengrabber.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Ravelomain.h"
 #include "foundation/Application.h"
@@ -13,25 +14,21 @@
 #include "imaging/Bmpfile.h"
 #include "imaging/Conversioni.h"
 #include "platform/Folders.h"
-#include "platform/ScreenSource.h"
 #include "platform/SingleInstance.h"
 
 namespace ravelo {
 
 namespace {
 
-// The error report's picture of the whole screen, written as a BMP file.
+// The error report's picture of the desktop, written as a BMP file.
 bool WriteScreenshot(const std::string& bmpPath) {
-  const std::unique_ptr<platform::ScreenSource> screen = platform::CreateX11ScreenSource();
-  const QSize size = screen->ScreenSize();
-  if (size.isEmpty()) return false;
-  QImage picture(size, QImage::Format_BGR888);
-  if (picture.isNull()) return false;
-  if (!screen->Grab(QPoint(0, 0), {picture.bits(), picture.width(), picture.height(),
-                                   static_cast<int>(picture.bytesPerLine())}))
-    return false;
   try {
-    SaveBmpFile(picture, bmpPath);
+    TScreenGrabber grabber;
+    grabber.Auto = false;
+    grabber.Minimize = false;
+    const std::unique_ptr<TRawBMP> picture = grabber.CaptureDesktop();
+    if (!picture) return false;
+    SaveBmpFile(picture->MemoryImage(), bmpPath);
     return true;
   } catch (const std::exception&) {
     return false;
