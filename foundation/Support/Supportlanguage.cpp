@@ -87,78 +87,90 @@ QStringList ToQStringList(const std::vector<std::string>& parts) {
   return list;
 }
 
-class FormTranslator {
- public:
-  FormTranslator(const TStringList& lines, std::string formName) : lines_(lines), form_(std::move(formName)) {}
+QString Joined(const QStringList& entries) { return entries.join('\n'); }
 
-  void Apply(QObject* o) {
-    const std::string name = S(o->objectName());
-    switch (RuleFor(o)) {
-      case Rule::None: return;
-      case Rule::CaptionHint:
-        SetCaption(o, name);
-        SetHint(o, name);
-        return;
-      case Rule::Label: {
-        SetHint(o, name);
-        const std::string v = Value(name, "Caption");
-        if (!v.empty()) static_cast<QLabel*>(o)->setText(ToQStringList(SplitAtSectionSign(v, false)).join('\n'));
-        return;
-      }
-      case Rule::Lines: {
-        SetHint(o, name);
-        const std::string v = Value(name, "Lines");
-        if (!v.empty()) static_cast<THintBox*>(o)->SetLines(ToQStringList(SplitAtSectionSign(v, true)));
-        return;
-      }
-      case Rule::Items: {
-        SetHint(o, name);
-        const std::string v = Value(name, "Items");
-        if (v.empty()) return;
-        auto* combo = static_cast<QComboBox*>(o);
+// What the translation does with one text of a component: the text it holds now, and how a
+// non-empty value of its line is put in.
+using TextSetter = std::function<void(const std::string& value)>;
+using TextVisitor = std::function<void(const std::string& key, const QString& current, const TextSetter& set)>;
+
+// The tool tip o holds. An action without one of its own answers with its text, which is no
+// hint of its own.
+QString OwnHint(QObject* o) {
+  const QString hint = o->property("toolTip").toString();
+  if (const auto* action = qobject_cast<QAction*>(o); action && hint == QAction(action->text()).toolTip()) return {};
+  return hint;
+}
+
+void VisitHint(QObject* o, const std::string& prefix, const TextVisitor& visit) {
+  visit(prefix + ".Hint", OwnHint(o), [o](const std::string& v) { o->setProperty("toolTip", Q(v)); });
+}
+
+// Calls visit for every text of o the translation looks up, in the order it sets them;
+// prefix is "<FormName>.<ComponentName>".
+void VisitComponentTexts(QObject* o, const std::string& prefix, const TextVisitor& visit) {
+  switch (RuleFor(o)) {
+    case Rule::None: return;
+    case Rule::CaptionHint: {
+      const char* property = CaptionProperty(o);
+      visit(prefix + ".Caption", o->property(property).toString(),
+            [o, property](const std::string& v) { o->setProperty(property, Q(v)); });
+      VisitHint(o, prefix, visit);
+      return;
+    }
+    case Rule::Label: {
+      auto* label = static_cast<QLabel*>(o);
+      VisitHint(o, prefix, visit);
+      visit(prefix + ".Caption", label->text(),
+            [label](const std::string& v) { label->setText(Joined(ToQStringList(SplitAtSectionSign(v, false)))); });
+      return;
+    }
+    case Rule::Lines: {
+      auto* box = static_cast<THintBox*>(o);
+      VisitHint(o, prefix, visit);
+      visit(prefix + ".Lines", Joined(box->Lines()),
+            [box](const std::string& v) { box->SetLines(ToQStringList(SplitAtSectionSign(v, true))); });
+      return;
+    }
+    case Rule::Items: {
+      auto* combo = static_cast<QComboBox*>(o);
+      VisitHint(o, prefix, visit);
+      QStringList items;
+      for (int i = 0; i < combo->count(); ++i) items << combo->itemText(i);
+      visit(prefix + ".Items", Joined(items), [combo](const std::string& v) {
         combo->clear();
         combo->addItems(ToQStringList(SplitAtSectionSign(v, false)));
-        return;
-      }
-      case Rule::Columns: {
-        QTreeWidgetItem* header = static_cast<QTreeWidget*>(o)->headerItem();
-        for (int i = 0; i < header->columnCount(); ++i)
-          header->setText(i, Q(GetTranslatedCaption(lines_, form_, name + ".Col_" + std::to_string(i), S(header->text(i)))));
-        return;
-      }
-      case Rule::TabPage: {
-        auto* page = static_cast<QWidget*>(o);
-        auto* tabs = static_cast<QTabWidget*>(page->parentWidget()->parentWidget());
-        const int i = tabs->indexOf(page);
-        tabs->setTabText(i, Q(GetTranslatedCaption(lines_, form_, name, S(tabs->tabText(i)))));
-        tabs->setTabToolTip(i, Q(GetTranslatedHint(lines_, form_, name, S(tabs->tabToolTip(i)))));
-        return;
-      }
+      });
+      return;
+    }
+    case Rule::Columns: {
+      QTreeWidgetItem* header = static_cast<QTreeWidget*>(o)->headerItem();
+      for (int i = 0; i < header->columnCount(); ++i)
+        visit(prefix + ".Col_" + std::to_string(i) + ".Caption", header->text(i),
+              [header, i](const std::string& v) { header->setText(i, Q(v)); });
+      return;
+    }
+    case Rule::TabPage: {
+      auto* page = static_cast<QWidget*>(o);
+      auto* tabs = static_cast<QTabWidget*>(page->parentWidget()->parentWidget());
+      const int i = tabs->indexOf(page);
+      visit(prefix + ".Caption", tabs->tabText(i), [tabs, i](const std::string& v) { tabs->setTabText(i, Q(v)); });
+      visit(prefix + ".Hint", tabs->tabToolTip(i), [tabs, i](const std::string& v) { tabs->setTabToolTip(i, Q(v)); });
+      return;
     }
   }
+}
 
-  void ApplyToForm(QWidget* form) {
-    form->setWindowTitle(Q(GetTranslatedCaption(lines_, form_, form_, S(form->windowTitle()))));
-    form->setToolTip(Q(GetTranslatedHint(lines_, form_, form_, S(form->toolTip()))));
+// The form's own title and tool tip, then the texts of every object in it.
+void VisitFormTexts(QWidget* form, const TextVisitor& visit) {
+  const std::string formName = S(form->objectName());
+  if (form->isWindow()) {
+    const std::string prefix = formName + "." + formName;
+    visit(prefix + ".Caption", form->windowTitle(), [form](const std::string& v) { form->setWindowTitle(Q(v)); });
+    VisitHint(form, prefix, visit);
   }
-
- private:
-  std::string Value(const std::string& component, std::string_view property) const {
-    return GetTranslatedText(lines_, form_, component, property, "");
-  }
-
-  void SetCaption(QObject* o, const std::string& name) {
-    const char* property = CaptionProperty(o);
-    o->setProperty(property, Q(GetTranslatedCaption(lines_, form_, name, S(o->property(property).toString()))));
-  }
-
-  void SetHint(QObject* o, const std::string& name) {
-    o->setProperty("toolTip", Q(GetTranslatedHint(lines_, form_, name, S(o->property("toolTip").toString()))));
-  }
-
-  const TStringList& lines_;
-  std::string form_;
-};
+  for (QObject* o : form->findChildren<QObject*>()) VisitComponentTexts(o, formName + "." + S(o->objectName()), visit);
+}
 
 }  // namespace
 
@@ -259,9 +271,17 @@ std::string GetTranslatedHint(const TStringList& lines, std::string_view formNam
 }
 
 void ApplyTranslation(QWidget* form, const TStringList& lines) {
-  FormTranslator translator(lines, S(form->objectName()));
-  if (form->isWindow()) translator.ApplyToForm(form);
-  for (QObject* o : form->findChildren<QObject*>()) translator.Apply(o);
+  VisitFormTexts(form, [&lines](const std::string& key, const QString&, const TextSetter& set) {
+    if (const std::string value = LanguageValue(lines, key); !value.empty()) set(value);
+  });
+}
+
+std::vector<TFormText> ListFormTexts(QWidget* form) {
+  std::vector<TFormText> texts;
+  VisitFormTexts(form, [&texts](const std::string& key, const QString& current, const TextSetter&) {
+    texts.push_back({key, S(current)});
+  });
+  return texts;
 }
 
 bool TranslateFormFromFile(QWidget* form, const std::string& path) {

@@ -57,6 +57,15 @@ std::string GetTranslatedHint(const TStringList& lines, std::string_view formNam
 // hint boxes ("Lines"), combo boxes ("Items"), line edits, tree views' columns ("Col_<i>"),
 // tab pages, and any widget with a "caption" property.
 void ApplyTranslation(QWidget* form, const TStringList& lines);
+
+// One text of a form that ApplyTranslation looks up: the key of its line and the text the
+// component holds now (the entries of a list joined by line feeds).
+struct TFormText {
+  std::string key;
+  std::string text;
+};
+// Every text ApplyTranslation looks up in form, in the order it visits them.
+std::vector<TFormText> ListFormTexts(QWidget* form);
 // False, after the "Language file not found." box, when path does not exist.
 bool TranslateFormFromFile(QWidget* form, const std::string& path);
 // Loads the messages and translates form from "Langs/<language>.lng", or from

@@ -178,6 +178,37 @@ TEST_F(LanguageTest, TranslatesAFormByComponentClass) {
   EXPECT_EQ(item->text(), "Item");
 }
 
+TEST_F(LanguageTest, ListsTheTextsTheTranslationLooksUp) {
+  QDialog form;
+  form.setObjectName("FormX");
+  form.setWindowTitle("Titolo");
+  auto* label = new QLabel("Etichetta", &form);
+  label->setObjectName("Lbl");
+  label->setToolTip("Suggerimento");
+  new TMyLabel("Mia", &form);
+  auto* combo = new QComboBox(&form);
+  combo->setObjectName("Combo");
+  combo->addItems({"uno", "due"});
+  auto* list = new QTreeWidget(&form);
+  list->setObjectName("Lista");
+  list->setHeaderLabels({"A", "B"});
+  auto* item = new QAction("Voce...", &form);  // its tool tip is only its text
+  item->setObjectName("PopVoce");
+
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (const TFormText& t : ListFormTexts(&form)) texts.emplace_back(t.key, t.text);
+  EXPECT_EQ(texts, (std::vector<std::pair<std::string, std::string>>{{"FormX.FormX.Caption", "Titolo"},
+                                                                     {"FormX.FormX.Hint", ""},
+                                                                     {"FormX.Lbl.Hint", "Suggerimento"},
+                                                                     {"FormX.Lbl.Caption", "Etichetta"},
+                                                                     {"FormX.Combo.Hint", ""},
+                                                                     {"FormX.Combo.Items", "uno\ndue"},
+                                                                     {"FormX.Lista.Col_0.Caption", "A"},
+                                                                     {"FormX.Lista.Col_1.Caption", "B"},
+                                                                     {"FormX.PopVoce.Caption", "Voce..."},
+                                                                     {"FormX.PopVoce.Hint", ""}}));
+}
+
 TEST_F(LanguageTest, MissingFilesShowOneBoxAndFallBackToEnglish) {
   QDialog form;
   form.setObjectName("FormX");
