@@ -51,6 +51,7 @@ TStringList LanguageLines(const std::string& language) {
 const std::set<std::string> kNotLanguage = {
     "FormRaveloMain.FormRaveloMain.Caption",  // the program's name and version
     "FormRaveloMain.StatusMessage.Caption",   // the mail status, from the message NoMailSended
+    "FormRaveloMain.LblDisplay.Caption",      // the monitor in use, written by the window
     "FormAboutBox.IndirizzoWeb.Caption",      // the contact address
     "FormAboutBox.URLLabel1.Caption",         // the product's web address
 };
