@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QMenu>
 #include <QWidget>
 #include <filesystem>
 #include <functional>
@@ -159,6 +160,7 @@ class LanguageFiles : public test::CatalogFixture {
 
 TEST_F(LanguageFiles, EveryFormTextHasItsLines) {
   InstallShippedData();
+  std::set<std::string> runTime;
   struct Form {
     std::function<std::unique_ptr<QWidget>()> make;
     std::vector<std::string> languages;
@@ -178,9 +180,12 @@ TEST_F(LanguageFiles, EveryFormTextHasItsLines) {
       {Make<TFormVisualProgress>, english},
       {Make<TFormAboutBox>, english},
       {[this] { return std::make_unique<TFormRicercaChiave>(*DC->TblExtra, [](int) {}); }, english},
-      {[] {
+      {[&runTime] {
          auto window = std::make_unique<TFormRaveloMain>();
          FormRaveloMain = window.get();
+         // The monitor items are named after the monitors of the display the test runs on.
+         for (const QAction* item : window->MonitorMenu->actions())
+           if (item->objectName() != "PopMonitorAtCursor") runTime.insert(item->objectName().toStdString());
          return window;
        },
        {"English", "Italiano"}},
@@ -189,7 +194,6 @@ TEST_F(LanguageFiles, EveryFormTextHasItsLines) {
   for (const char* language : {"English", "Italiano"}) lines[language] = LanguageLines(language);
 
   // The lens, chain and brush items of the main window take their captions from messages.
-  std::set<std::string> runTime;
   for (int i = 0; i < LensList()->Count(); ++i) runTime.insert(LensItemName((*LensList())[i]));
   for (int i = 0; i < ChainList()->Count(); ++i) runTime.insert(ChainItemName((*ChainList())[i]));
   for (int i = 0; i < DefaultBrushes()->Count(); ++i) runTime.insert("PopPen_" + DefaultBrushes()->Name(i));
