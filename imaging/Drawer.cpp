@@ -11,6 +11,7 @@
 
 #include "foundation/Exception.h"
 #include "foundation/Settings.h"
+#include "foundation/Zlib.h"
 #include "imaging/Brush.h"
 #include "imaging/Effects.h"
 #include "imaging/Rawdraw.h"
@@ -37,16 +38,6 @@ std::unique_ptr<TRawBMP> CopyOf(const TRawBMP& source) {
   return copy;
 }
 
-std::vector<std::uint8_t> Deflate(const std::uint8_t* bytes, std::size_t size) {
-  uLongf length = compressBound(static_cast<uLong>(size));
-  std::vector<std::uint8_t> out(length);
-  const int result = compress2(out.data(), &length, bytes, static_cast<uLong>(size), Z_BEST_COMPRESSION);
-  if (result != Z_OK) throw Exception("zlib compression failed (" + std::to_string(result) + ")");
-  out.resize(length);
-  out.shrink_to_fit();
-  return out;
-}
-
 // The snapshot's raw pixel bytes into target, which holds element.Size bytes.
 void Inflate(const TUndoElement& element, std::uint8_t* target) {
   if (!element.CompressedSize) {
@@ -54,7 +45,7 @@ void Inflate(const TUndoElement& element, std::uint8_t* target) {
     return;
   }
   uLongf length = static_cast<uLongf>(element.Size);
-  const int result = uncompress(target, &length, element.Data.data(), static_cast<uLong>(element.CompressedSize));
+  const int result = uncompress(target, &length, reinterpret_cast<const Bytef*>(element.Data.data()), static_cast<uLong>(element.CompressedSize));
   if (result != Z_OK || length != element.Size)
     throw Exception("zlib decompression failed (" + std::to_string(result) + ")");
 }
@@ -224,10 +215,12 @@ void TDrawer::PushUndo() {
   while (!undo_.empty() && static_cast<int>(undo_.size()) > ProgramSettings.LimiteUndo) undo_.erase(undo_.begin());
   auto element = std::make_unique<TUndoElement>();
   if (compressedUndo_) {
-    element->Data = Deflate(bitmap->Bits(), bitmap->Size());
+    if (!DeflateBuffer(bitmap->Bits(), bitmap->Size(), Z_BEST_COMPRESSION, element->Data))
+      throw Exception("zlib compression failed");
+    element->Data.shrink_to_fit();
     element->CompressedSize = element->Data.size();
   } else {
-    element->Data.assign(bitmap->Bits(), bitmap->Bits() + bitmap->Size());
+    element->Data.assign(reinterpret_cast<const char*>(bitmap->Bits()), bitmap->Size());
   }
   element->Width = bitmap->Width();
   element->Height = bitmap->Height();

@@ -37,7 +37,7 @@ struct TAttributi {
 
 // One snapshot of the picture: its pixel bytes, raw or as one zlib stream.
 struct TUndoElement {
-  std::vector<std::uint8_t> Data;
+  std::string Data;
   int Width = 0;
   int Height = 0;
   std::size_t Size = 0;            // raw pixel bytes

@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <zlib.h>
 
+#include "foundation/Zlib.h"
 #include "imaging/Graphicfiles.h"
 
 namespace ravelo {
@@ -143,15 +144,6 @@ bool InflateAll(const std::uint8_t* data, std::size_t size, std::size_t limit, s
   }
   inflateEnd(&z);
   return result == Z_STREAM_END;
-}
-
-bool DeflateAll(const std::string& text, int level, std::string& out) {
-  uLongf size = compressBound(static_cast<uLong>(text.size()));
-  out.resize(size);
-  const int result = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                               reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()), level);
-  out.resize(size);
-  return result == Z_OK;
 }
 
 // zTXt text inflated past this is treated as damaged: a small chunk must not become a
@@ -518,7 +510,7 @@ void TChunkzTXt::Loaded() {
 void TChunkzTXt::SaveToStream(std::string& out) {
   if (Text.empty()) Text = " ";
   std::string compressed;
-  if (!DeflateAll(Text, Owner().DeflateLevel, compressed)) return;
+  if (!DeflateBuffer(Text.data(), Text.size(), Owner().DeflateLevel, compressed)) return;
   auto& d = Data();
   d.assign(Keyword.begin(), Keyword.end());
   d.push_back(0);

@@ -1,13 +1,12 @@
 #include "output/PdfObjects.h"
 
-#include <zlib.h>
-
 #include <QString>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 
 #include "foundation/Windows1252.h"
+#include "foundation/Zlib.h"
 
 namespace ravelo {
 namespace {
@@ -29,15 +28,6 @@ std::string ShortestDecimal(double value) {
   std::string text(out, fixed.ptr);
   if (text == "-0") text = "0";
   return text;
-}
-
-void Deflate(const std::string& in, std::string& out) {
-  uLongf size = compressBound(static_cast<uLong>(in.size()));
-  out.resize(size);
-  const int rc = compress2(reinterpret_cast<Bytef*>(out.data()), &size,
-                           reinterpret_cast<const Bytef*>(in.data()), static_cast<uLong>(in.size()), 9);
-  if (rc != Z_OK) throw Exception("zlib: compression failed (" + std::to_string(rc) + ")");
-  out.resize(size);
 }
 
 }  // namespace
@@ -239,7 +229,8 @@ void TPdfStream::WriteValue(TPdfOutput& out) {
   TPdfArray* filter = attributes_.ArrayEntry("Filter");
   std::string compressed;
   const bool flate = filter && filter->FindNameItem("FlateDecode");
-  if (flate) Deflate(bytes_, compressed);
+  if (flate && !DeflateBuffer(bytes_.data(), bytes_.size(), 9, compressed))
+    throw Exception("zlib: compression failed");
   const std::string& data = flate ? compressed : bytes_;
   if (TPdfNumber* length = attributes_.NumberEntry("Length"))
     length->Value = static_cast<std::int64_t>(data.size());
