@@ -4,12 +4,10 @@
 #include <mutex>
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QThread>
 #include <QVBoxLayout>
 
 #include "catalog/Progressthread.h"
@@ -169,14 +167,6 @@ void TFormVisualProgress::Render() {
   repaint();
 }
 
-void TFormVisualProgress::OnGuiThread(std::function<void()> step) {
-  if (QThread::currentThread() == thread()) {
-    step();
-    return;
-  }
-  QMetaObject::invokeMethod(this, std::move(step), Qt::QueuedConnection);
-}
-
 int TFormVisualProgress::RunJob(TProgressThread* job) {
   job_ = job;
   return exec();
@@ -200,10 +190,8 @@ void TFormVisualProgress::showEvent(QShowEvent* event) {
 }
 
 void TFormVisualProgress::BeginJob(const std::string& caption, int min, int max, bool showBalloon) {
-  OnGuiThread([=, this] {
-    model_.BeginJob(caption, min, max, showBalloon);
-    Render();
-  });
+  model_.BeginJob(caption, min, max, showBalloon);
+  Render();
 }
 
 void TFormVisualProgress::SetProgress(int position, const std::string& text) {
@@ -211,34 +199,26 @@ void TFormVisualProgress::SetProgress(int position, const std::string& text) {
 }
 
 void TFormVisualProgress::SetProgressText(int position, const std::string& text, bool updateHint) {
-  OnGuiThread([=, this] {
-    model_.SetProgressText(position, text, updateHint);
-    Render();
-  });
+  model_.SetProgressText(position, text, updateHint);
+  Render();
 }
 
 void TFormVisualProgress::SetRangeAndProgress(int min, int max, int position, const std::string& text) {
-  OnGuiThread([=, this] {
-    model_.SetRangeAndProgress(min, max, position, text);
-    Render();
-  });
+  model_.SetRangeAndProgress(min, max, position, text);
+  Render();
 }
 
 void TFormVisualProgress::EndJob() {
-  OnGuiThread([this] {
-    model_.EndJob(job_ && job_->IsCancelled(), ApplicationTitle());
-    Render();
-    if (model_.ShowBalloon)
-      if (const TProgressTray tray = Tray(); tray.ShowBalloon)
-        tray.ShowBalloon(ApplicationTitle() + std::string(kSeparator) + model_.Label, model_.JobCaption);
-  });
+  model_.EndJob(job_ && job_->IsCancelled(), ApplicationTitle());
+  Render();
+  if (model_.ShowBalloon)
+    if (const TProgressTray tray = Tray(); tray.ShowBalloon)
+      tray.ShowBalloon(ApplicationTitle() + std::string(kSeparator) + model_.Label, model_.JobCaption);
 }
 
 void TFormVisualProgress::ShowError(const std::string& text) {
-  OnGuiThread([=, this] {
-    model_.ErrorText = text;
-    Render();
-  });
+  model_.ErrorText = text;
+  Render();
 }
 
 void TFormVisualProgress::JobTerminated() {
@@ -260,23 +240,6 @@ void TFormVisualProgress::BtnAnnullaClick() {
 void TFormVisualProgress::BtnMinimizzaClick() {
   for (QWidget* window : QApplication::topLevelWidgets())
     if (window->isVisible()) window->showMinimized();
-}
-
-void TFormVisualProgress::closeEvent(QCloseEvent* event) {
-  if (!TProgressModel::MayClose(job_ != nullptr)) {
-    event->ignore();
-    job_->Cancel();
-    return;
-  }
-  TModalForm::closeEvent(event);
-}
-
-void TFormVisualProgress::reject() {
-  if (!TProgressModel::MayClose(job_ != nullptr)) {
-    job_->Cancel();
-    return;
-  }
-  TModalForm::reject();
 }
 
 void TFormVisualProgress::done(int result) {

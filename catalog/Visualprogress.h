@@ -64,8 +64,7 @@ class TFormVisualProgress : public TModalForm {
   void SetJob(TProgressThread* job) { job_ = job; }
   bool AutoClose = false;
 
-  // Callable from any thread; from a worker they reach the window on the GUI thread without
-  // waiting. Jobs use the forms of TProgressThread, which know their own window.
+  // GUI thread. Jobs use the forms of TProgressThread, which bring them to their own window.
   void BeginJob(const std::string& caption, int min, int max, bool showBalloon);
   void SetProgress(int position, const std::string& text);
   void SetProgressText(int position, const std::string& text, bool updateHint);
@@ -82,15 +81,12 @@ class TFormVisualProgress : public TModalForm {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void closeEvent(QCloseEvent* event) override;
-  void reject() override;
+  // The close box and Escape end here too: while a job is attached they only cancel it.
   void done(int result) override;
 
  private:
   void BtnAnnullaClick();
   void BtnMinimizzaClick();
-  // Runs step on the GUI thread: now when called there, else posted.
-  void OnGuiThread(std::function<void()> step);
   void Render();
 
   TProgressModel model_;
