@@ -13,6 +13,25 @@ std::string Upper(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())).toUpper().toStdString();
 }
 
+// The keys in the case the comparison uses.
+std::vector<std::string> ComparedKeys(std::vector<std::string> keys, bool caseSensitive) {
+  if (!caseSensitive)
+    for (std::string& key : keys) key = Upper(key);
+  return keys;
+}
+
+// KeysMatch with the keys already in the case the comparison uses.
+bool HoldsKeys(std::string_view keysText, const std::vector<std::string>& keys, bool all, bool caseSensitive) {
+  if (keys.empty()) return true;
+  const std::string text = caseSensitive ? std::string(keysText) : Upper(keysText);
+  for (const std::string& key : keys) {
+    const bool present = text.find(key) != std::string::npos;
+    if (present && !all) return true;
+    if (!present && all) return false;
+  }
+  return all;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitSearchKeys(std::string_view text) {
@@ -23,18 +42,12 @@ std::vector<std::string> SplitSearchKeys(std::string_view text) {
 }
 
 bool KeysMatch(std::string_view keysText, const std::vector<std::string>& keys, bool all, bool caseSensitive) {
-  const std::string text = caseSensitive ? std::string(keysText) : Upper(keysText);
-  if (keys.empty()) return true;
-  for (const std::string& key : keys) {
-    const bool present = text.find(caseSensitive ? key : Upper(key)) != std::string::npos;
-    if (present && !all) return true;
-    if (!present && all) return false;
-  }
-  return all;
+  return HoldsKeys(keysText, ComparedKeys(keys, caseSensitive), all, caseSensitive);
 }
 
 int FindNextKeyMatch(TzorCustomMemTable& extra, std::string_view searchText, bool all, bool caseSensitive) {
-  const std::vector<std::string> keys = SplitSearchKeys(searchText);
+  // The keys are put in the comparison's case once, not again for every row.
+  const std::vector<std::string> keys = ComparedKeys(SplitSearchKeys(searchText), caseSensitive);
   const TBookmark start = extra.GetBookmark();
   if (extra.Eof())
     extra.First();
@@ -42,7 +55,7 @@ int FindNextKeyMatch(TzorCustomMemTable& extra, std::string_view searchText, boo
     extra.Next();
   TField* keysField = extra.FieldByName("Keys");
   for (; !extra.Eof(); extra.Next())
-    if (KeysMatch(keysField->AsString(), keys, all, caseSensitive)) return extra.FieldByName("ImgIndex")->AsInteger();
+    if (HoldsKeys(keysField->AsString(), keys, all, caseSensitive)) return extra.FieldByName("ImgIndex")->AsInteger();
   if (extra.BookmarkValid(start)) extra.GotoBookmark(start);
   return -1;
 }
