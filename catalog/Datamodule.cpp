@@ -3,6 +3,7 @@
 #include <exception>
 #include <string>
 
+#include "catalog/Catalogstrip.h"
 #include "catalog/Classiappoggio.h"
 #include "catalog/Percorsi.h"
 #include "foundation/AtomicFile.h"
@@ -176,11 +177,9 @@ void TDC::WriteReportList() {
 // Catalog helpers
 
 void LocateOrAppendExtraRow(TDataSet& table, int n) {
-  TField* index = table.FieldByName("ImgIndex");
-  if (!table.IsEmpty() && !table.Eof() && index->AsInteger() == n) return;
-  if (table.Locate("ImgIndex", TVariant(n), 0)) return;
+  if (LocateImageRow(table, n)) return;
   table.Append();
-  index->SetAsInteger(n);
+  table.FieldByName("ImgIndex")->SetAsInteger(n);
   table.Post();
 }
 
