@@ -10,6 +10,7 @@
 
 #include "catalog/Percorsi.h"
 #include "catalog/Zormemtable.h"
+#include "controls/Colors.h"
 #include "foundation/Clock.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
@@ -128,11 +129,19 @@ QImage ThumbnailImage(const QImage& picture, int mode, int size) {
     const int y = (mode == 3 || mode == 4) ? picture.height() - h : 0;
     part = picture.copy(x, y, w, h);
   }
-  if (!part.hasAlphaChannel()) return part;
-  QImage flat(part.size(), QImage::Format_RGB32);
-  flat.fill(Qt::white);
-  QPainter(&flat).drawImage(0, 0, part);
+  return FlattenOnto(part, Qt::white);
+}
+
+QImage FlattenOnto(const QImage& picture, const QColor& colour) {
+  if (!picture.hasAlphaChannel()) return picture;
+  QImage flat(picture.size(), QImage::Format_RGB32);
+  flat.fill(colour);
+  QPainter(&flat).drawImage(0, 0, picture);
   return flat;
+}
+
+QImage LoadPictureOverBackground(const std::string& path) {
+  return FlattenOnto(LoadPictureFile(path), ToQColor(ProgramSettings.ColoreSfondo));
 }
 
 void MakeThumbnail(const QImage& bitmap, int n, bool force) {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include <QColor>
 #include <QImage>
 #include <QPoint>
 #include <QSize>
@@ -61,6 +62,12 @@ QSize FitIntoBox(int width, int height, int box);
 // modes 1 to 4 the unscaled top-left, top-right, bottom-left or bottom-right block of size
 // (256 when size < 1), cut to the picture. Transparent parts come out white.
 QImage ThumbnailImage(const QImage& picture, int mode, int size);
+// The picture drawn over colour where it has an alpha channel (an RGB32 picture then); a
+// picture without one as it is.
+QImage FlattenOnto(const QImage& picture, const QColor& colour);
+// An image file read by its format, drawn over the background colour of the settings
+// (ColoreSfondo) where it is transparent.
+QImage LoadPictureOverBackground(const std::string& path);
 // Writes ThumbnailFileName(n) as BMP in the mode and size of the settings (PreviewStrategy,
 // DimAnteprime), unless it exists and force is false.
 void MakeThumbnail(const QImage& bitmap, int n, bool force);

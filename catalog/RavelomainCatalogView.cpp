@@ -35,7 +35,6 @@
 #include "foundation/Support/Supportmsg.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Drawer.h"
-#include "imaging/Pictureformats.h"
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
 
@@ -371,12 +370,9 @@ bool TFormRaveloMain::LoadViewerImage(int n) {
 std::string TFormRaveloMain::PrepareViewerImage(const std::string& path) {
   if (!FileExists(path) || UpperCase(ExtractFileExt(path)) == ".BMP") return path;
   try {
-    const QImage picture = LoadPictureFile(path);
-    QImage flat(picture.size(), QImage::Format_RGB32);
-    flat.fill(ToQColor(ProgramSettings.ColoreSfondo));
-    QPainter(&flat).drawImage(0, 0, picture);
+    const QImage picture = LoadPictureOverBackground(path);
     const std::string work = GetTempFolder() + "CurrentScreen.bmp";
-    SaveBmpFile(flat, work);
+    SaveBmpFile(picture, work);
     return work;
   } catch (const std::exception& e) {
     ShowAppError(e.what());

@@ -5,9 +5,6 @@
 #include <filesystem>
 #include <thread>
 
-#include <QColor>
-#include <QPainter>
-
 #include "catalog/Classiappoggio.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
@@ -19,7 +16,6 @@
 #include "foundation/Support/Supportstring.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Managereffetti.h"
-#include "imaging/Pictureformats.h"
 #include "imaging/Pngcodec.h"
 #include "imaging/Rawbmp.h"
 
@@ -29,17 +25,6 @@ namespace {
 
 bool WritesPng(const std::string& effect) {
   return effect == "Fracture" || effect == "DropShadow" || effect == "TransparencyMask";
-}
-
-// The picture of a file, laid over the background colour where it is transparent.
-QImage LoadOverBackground(const std::string& path) {
-  QImage picture = LoadPictureFile(path);
-  if (!picture.hasAlphaChannel()) return picture;
-  const int colour = ProgramSettings.ColoreSfondo;
-  QImage flat(picture.size(), QImage::Format_RGB32);
-  flat.fill(QColor(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF));
-  QPainter(&flat).drawImage(0, 0, picture);
-  return flat;
 }
 
 }  // namespace
@@ -130,7 +115,7 @@ void TEffettiBatchThread::ProcessImage() {
       output = folder + ExportName(*screens_, *extra_, folder, NameScheme, digits_) + (png ? ".PNG" : ".BMP");
       if (!IsInsideFolder(output, folder)) throw Exception("Cannot create file " + output);
     }
-    const QImage picture = LoadOverBackground(prepared);
+    const QImage picture = LoadPictureOverBackground(prepared);
     if (png) {
       std::unique_ptr<TPngPicture> result = EffectName == "Fracture"     ? ApplyFracture(picture, Fracture)
                                             : EffectName == "DropShadow" ? ApplyDropShadow(picture, Fracture)
