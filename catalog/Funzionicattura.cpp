@@ -51,16 +51,6 @@ QPoint CursorTopLeft(const TCursorRecord& cursor) {
   return {cursor.X - cursor.Image.xHot, cursor.Y - cursor.Image.yHot};
 }
 
-// Removes what a deleted capture of the same index left behind.
-void RemoveLeftovers(int imgIndex) {
-  DeleteCatalogFile(ThumbnailFileName(imgIndex));
-  DeleteCatalogFile(DescriptorFile(imgIndex));
-}
-
-std::string CapturePath(int imgIndex, const std::string& extension) {
-  return ScreensFolder() + CaptureFileName(imgIndex) + "." + extension;
-}
-
 }  // namespace
 
 void SetCursorSampler(TCursorSampler sampler) {
@@ -179,14 +169,23 @@ void AppendScreensRow(TzorCustomMemTable& table, const std::string& screensDatPa
 
 namespace {
 
+// The start of every store: the cursor read and drawn in when asked, and what a deleted capture
+// of the same index left behind removed. Returns the cursor and the image file's path.
+template <typename Picture, typename DrawCursor>
+std::pair<TCursorRecord, std::string> BeginStore(Picture& picture, int imgIndex, bool drawCursor, int originX,
+                                                 int originY, const std::string& extension, DrawCursor draw) {
+  TCursorRecord cursor = CursorAtCapture(originX, originY);
+  if (drawCursor) draw(picture, cursor);
+  DeleteCatalogFile(ThumbnailFileName(imgIndex));
+  DeleteCatalogFile(DescriptorFile(imgIndex));
+  return {std::move(cursor), ScreensFolder() + CaptureFileName(imgIndex) + "." + extension};
+}
+
 template <typename Picture, typename DrawCursor>
 std::string Record(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
                    Picture& picture, int imgIndex, bool drawCursor, int originX, int originY,
                    const std::string& extension, int width, int height, DrawCursor draw) {
-  const TCursorRecord cursor = CursorAtCapture(originX, originY);
-  if (drawCursor) draw(picture, cursor);
-  RemoveLeftovers(imgIndex);
-  const std::string path = CapturePath(imgIndex, extension);
+  const auto [cursor, path] = BeginStore(picture, imgIndex, drawCursor, originX, originY, extension, draw);
   if (table) AppendScreensRow(*table, screensDatPath, format, path, imgIndex, cursor, width, height);
   return path;
 }
@@ -196,10 +195,7 @@ template <typename Picture, typename DrawCursor, typename Save, typename Thumbna
 void Store(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
            Picture& picture, int width, int height, int imgIndex, bool drawCursor, bool makeThumbnail, int originX,
            int originY, const std::string& extension, DrawCursor draw, Save saveAndCopy, Thumbnail thumbnail) {
-  const TCursorRecord cursor = CursorAtCapture(originX, originY);
-  if (drawCursor) draw(picture, cursor);
-  RemoveLeftovers(imgIndex);
-  const std::string path = CapturePath(imgIndex, extension);
+  const auto [cursor, path] = BeginStore(picture, imgIndex, drawCursor, originX, originY, extension, draw);
   try {
     saveAndCopy(picture, path);
     if (makeThumbnail) thumbnail(picture, imgIndex);
