@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <set>
@@ -90,7 +91,8 @@ std::vector<std::pair<std::string, std::string>> TZipperThread::CollectFiles() c
       if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
       const std::string name = it->path().filename().string();
       if (!MatchesMask(name, pattern) || MatchesMask(name, "*.tmb")) continue;
-      if (fs::weakly_canonical(it->path(), ec) == archive) continue;
+      // Only a file of the archive's name can be the archive: the others are not resolved.
+      if (it->path().filename() == archive.filename() && fs::weakly_canonical(it->path(), ec) == archive) continue;
       found.insert({it->path().string(), it->path().lexically_relative(root).generic_string()});
     }
   }
@@ -186,9 +188,10 @@ void TZipperThread::Unzip() {
 
     SetProgress(0, Translate("Messages.AvvioEstrazione", "Avvio estrazione"));
     const std::string running = Translate("Messages.EstrazioneInCorso", "Estrazione in corso");
+    std::int64_t done = 0;
     for (const Entry& entry : entries) {
-      SetProgress(total > 0 ? static_cast<int>(RunningTotal * 100 / total) : 0, running);
-      RunningTotal += entry.size;
+      SetProgress(total > 0 ? static_cast<int>(done * 100 / total) : 0, running);
+      done += entry.size;
       if (entry.folder) {
         ForceDirectories(entry.target);
         continue;

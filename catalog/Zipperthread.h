@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -40,8 +39,6 @@ class TZipperThread : public TProgressThread {
   // The files to pack: their full paths and their names in the archive.
   std::vector<std::pair<std::string, std::string>> CollectFiles() const;
   void ShowBox(const std::string& text, const std::string& caption);
-
-  std::int64_t RunningTotal = 0;
 };
 
 // The comment of every catalog archive.
