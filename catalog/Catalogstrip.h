@@ -16,8 +16,6 @@ namespace ravelo {
 
 class TDataSet;
 
-// Pixels around the strip's rows and their contents.
-inline constexpr int kStripMargin = 5;
 // The layout size of a row's thumbnail square: the thumbnail size, or 30 when thumbnails are
 // hidden (size 0).
 int StripThumbnailSize(int dimAnteprime);

@@ -30,9 +30,7 @@ std::string DescriptorsFolder() {
 
 std::string DescriptorFile(int n) { return DescriptorsFolder() + "Desc_" + std::to_string(n) + ".scl"; }
 
-std::string GetTempFolder() { return UserSubFolder("Temp"); }
-
-std::string MasksFolder() { return UserSubFolder("Masks"); }
+std::string GetTempFolder() { return UserTempFolder(); }
 
 std::string SchedulerFolder() { return UserSubFolder("Scheduler"); }
 

@@ -19,7 +19,6 @@ std::string DescriptorsFolder();
 // The annotation layer of capture n: DescriptorsFolder() + "Desc_<n>.scl".
 std::string DescriptorFile(int n);
 std::string GetTempFolder();
-std::string MasksFolder();
 std::string SchedulerFolder();
 std::string SchedulerFile();
 

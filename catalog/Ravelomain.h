@@ -169,7 +169,6 @@ class TFormRaveloMain : public QMainWindow {
   int CheckedDrawTool() const;
   void SelectDrawTool(int tool);
   void BuildPenMenus(bool customOnly);
-  TDrawer* GetDrawer() const { return PaintEngine.get(); }
   void ImmagineMouseDown(Qt::MouseButton button, int x, int y);
   void ImmagineMouseMove(Qt::MouseButtons buttons, int x, int y);
   void ImmagineMouseUp(Qt::MouseButton button);
