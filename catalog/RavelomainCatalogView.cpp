@@ -45,11 +45,12 @@ namespace {
 // The property every control of a strip row carries: the row's ImgIndex.
 constexpr const char* kStripTag = "Tag";
 
-// The bold title of a strip row, with its shadow to the right and below.
+// The bold title of a strip row, with its shadow to the right and below; the pointer over it
+// gives it the colours colorsFor(true).
 class TCaptureLabel : public QWidget {
  public:
-  TCaptureLabel(QWidget* parent, const QString& text, std::function<void(bool hover)> onHover)
-      : QWidget(parent), text_(text), onHover_(std::move(onHover)) {
+  TCaptureLabel(QWidget* parent, const QString& text, std::function<TStripLabelColors(bool hover)> colorsFor)
+      : QWidget(parent), text_(text), colorsFor_(std::move(colorsFor)) {
     QFont bold = font();
     bold.setBold(true);
     setFont(bold);
@@ -69,12 +70,12 @@ class TCaptureLabel : public QWidget {
     painter.setPen(ToQColor(colors_.Font));
     painter.drawText(rect(), Qt::AlignLeft | Qt::AlignTop, text_);
   }
-  void enterEvent(QEnterEvent*) override { onHover_(true); }
-  void leaveEvent(QEvent*) override { onHover_(false); }
+  void enterEvent(QEnterEvent*) override { SetColors(colorsFor_(true)); }
+  void leaveEvent(QEvent*) override { SetColors(colorsFor_(false)); }
 
  private:
   QString text_;
-  std::function<void(bool)> onHover_;
+  std::function<TStripLabelColors(bool)> colorsFor_;
   TStripLabelColors colors_{0, 0};
 };
 
@@ -192,8 +193,7 @@ void TFormRaveloMain::BuildThumbnailStrip() {
       clickable.push_back(thumbnail);
     }
     auto* label = new TCaptureLabel(panel, QStringLiteral("Capture %1").arg(n), [this, n](bool hover) {
-      if (TFlatPanel* row = RowPanel(Anteprime, n))
-        if (TCaptureLabel* l = RowLabel(row)) l->SetColors(StripLabelColors(ProgramSettings.StripColor, hover || n == CurrentIndex));
+      return StripLabelColors(ProgramSettings.StripColor, hover || n == CurrentIndex);
     });
     label->setObjectName(QStringLiteral("LblPreview_%1").arg(n));
     label->move(textLeft, 5);
