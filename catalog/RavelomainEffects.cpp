@@ -85,8 +85,10 @@ bool CopyTemplate(const std::string& templateFile, int n) {
 std::vector<int> SelectedImages() {
   std::vector<int> indices;
   TDataSet& screens = *DC->TblScreens;
+  TField* selected = screens.FieldByName("Selected");
+  TField* index = screens.FieldByName("ImgIndex");
   for (screens.First(); !screens.Eof(); screens.Next())
-    if (screens.FieldByName("Selected")->AsBoolean()) indices.push_back(screens.FieldByName("ImgIndex")->AsInteger());
+    if (selected->AsBoolean()) indices.push_back(index->AsInteger());
   return indices;
 }
 
@@ -356,8 +358,7 @@ void TFormRaveloMain::CancelTemplateOfCurrent() {
                Translate("Messages.TtlConfermaAnnullaModello", "Annulla modello")) != kIdYes ||
       !ConfirmDiscardEdits())
     return;
-  if (LocateScreensRow(*DC->TblScreens, *DC->TblExtra, CurrentIndex))
-    DeleteLayerFile(DC->TblScreens->FieldByName("ImgIndex")->AsInteger());
+  if (LocateScreensRow(*DC->TblScreens, *DC->TblExtra, CurrentIndex)) DeleteLayerFile(CurrentIndex);
   LoadViewerImage(CurrentIndex);
 }
 
