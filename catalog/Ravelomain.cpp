@@ -17,6 +17,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWindowStateChangeEvent>
+#include <array>
 #include <cstdio>
 
 #include "capture/Screengrabber.h"
@@ -146,15 +147,14 @@ void TFormRaveloMain::ConnectCommands() {
   for (QSlider* slider : {ScrollRed, ScrollGreen, ScrollBlue, ScrollBrightness, ScrollContrast, ScrollSaturation})
     connect(slider, &QSlider::valueChanged, this, [this, slider] { ScrollRedChange(slider); });
   // At most one of the two fit toggles and the layer toggle is down; all may be up.
-  const QToolButton* group[] = {BtnZoomMargini, BtnZoomAdatta, BtnMostraDesign};
-  for (QToolButton* toggle : {BtnZoomMargini, BtnZoomAdatta, BtnMostraDesign})
+  const std::array<QToolButton*, 3> group{BtnZoomMargini, BtnZoomAdatta, BtnMostraDesign};
+  for (QToolButton* toggle : group)
     connect(toggle, &QToolButton::toggled, this, [group, toggle](bool down) {
       if (!down) return;
-      for (const QToolButton* other : group)
+      for (QToolButton* other : group)
         if (other != toggle) {
-          auto* button = const_cast<QToolButton*>(other);
-          const QSignalBlocker quiet(button);
-          button->setChecked(false);
+          const QSignalBlocker quiet(other);
+          other->setChecked(false);
         }
     });
   Anteprime->installEventFilter(this);
@@ -185,8 +185,6 @@ void TFormRaveloMain::BuildLanguageMenus() {
     BuildLanguageMenu(menu, [this](QAction* item) { PopLinguaClick(item); });
     for (QAction* item : menu->actions()) item->setData(item->text());
   }
-  if (ProgramSettings.Lingua.empty() && UserConfig())
-    ProgramSettings.Lingua = UserConfig()->ReadString("Interfaccia", "Lingua", "Italiano");
   TranslateForm(this, ProgramSettings.Lingua);
   UpdateStripTitle();
 }
