@@ -78,32 +78,32 @@ void TPdfCatalog::SetPageMode(TPdfPageMode mode) {
   PutNameInPlace(*Dictionary(), "PageMode", PageModeName(mode));
 }
 
+TPdfDictionary& TPdfCatalog::ViewerPreferences() {
+  if (TPdfDictionary* prefs = Dictionary()->DictionaryEntry("ViewerPreferences")) return *prefs;
+  return *static_cast<TPdfDictionary*>(Dictionary()->PutEntry(
+      "ViewerPreferences", std::make_unique<TPdfDictionary>(Dictionary()->ObjectMgr)));
+}
+
 void TPdfCatalog::SetNonFullScreenPageMode(TPdfPageMode mode) {
-  TPdfDictionary* prefs = Dictionary()->DictionaryEntry("ViewerPreferences");
-  if (!prefs)
-    prefs = static_cast<TPdfDictionary*>(Dictionary()->PutEntry(
-        "ViewerPreferences", std::make_unique<TPdfDictionary>(Dictionary()->ObjectMgr)));
+  TPdfDictionary& prefs = ViewerPreferences();
   if (mode == TPdfPageMode::pmUseNone || mode == TPdfPageMode::pmFullScreen)
-    prefs->DropEntry("NonFullScreenPageMode");
+    prefs.DropEntry("NonFullScreenPageMode");
   else
-    PutNameInPlace(*prefs, "NonFullScreenPageMode", PageModeName(mode));
+    PutNameInPlace(prefs, "NonFullScreenPageMode", PageModeName(mode));
 }
 
 void TPdfCatalog::SetViewerPreference(TPdfViewerPreferences preferences) {
-  TPdfDictionary* prefs = Dictionary()->DictionaryEntry("ViewerPreferences");
   if (preferences == 0) {
-    if (prefs)
+    if (TPdfDictionary* prefs = Dictionary()->DictionaryEntry("ViewerPreferences"))
       for (const std::string_view key : kViewerPreferenceKeys) prefs->DropEntry(key);
     return;
   }
-  if (!prefs)
-    prefs = static_cast<TPdfDictionary*>(Dictionary()->PutEntry(
-        "ViewerPreferences", std::make_unique<TPdfDictionary>(Dictionary()->ObjectMgr)));
+  TPdfDictionary& prefs = ViewerPreferences();
   for (unsigned i = 0; i < std::size(kViewerPreferenceKeys); ++i) {
     if (preferences & (1u << i))
-      prefs->PutEntry(kViewerPreferenceKeys[i], std::make_unique<TPdfBoolean>(true));
+      prefs.PutEntry(kViewerPreferenceKeys[i], std::make_unique<TPdfBoolean>(true));
     else
-      prefs->DropEntry(kViewerPreferenceKeys[i]);
+      prefs.DropEntry(kViewerPreferenceKeys[i]);
   }
 }
 
@@ -260,26 +260,25 @@ void TPdfCanvas::Detach() {
   attribute_ = TPdfCanvasAttribute();
 }
 
-float TPdfCanvas::PageHeight() const {
+TPdfNumber* TPdfCanvas::MediaBoxNumber(int index) const {
   const TPdfArray* box = Page().ArrayEntry("MediaBox");
-  const auto* height =
-      box && box->ItemCount() > 3 ? dynamic_cast<const TPdfNumber*>(box->ItemAt(3)) : nullptr;
+  return box && box->ItemCount() > 3 ? dynamic_cast<TPdfNumber*>(box->ItemAt(index)) : nullptr;
+}
+
+void TPdfCanvas::SetMediaBoxNumber(int index, int value) {
+  TPdfNumber* item = MediaBoxNumber(index);
+  if (!item) throw EPdfInvalidOperation("Can not chenge width of this page..");
+  item->Value = value;
+}
+
+float TPdfCanvas::PageHeight() const {
+  const TPdfNumber* height = MediaBoxNumber(3);
   return height ? static_cast<float>(height->Value) : static_cast<float>(Doc().DefaultPageHeight);
 }
 
-void TPdfCanvas::SetMediaWidth(int width) {
-  TPdfArray* box = Page().ArrayEntry("MediaBox");
-  auto* item = box && box->ItemCount() > 3 ? dynamic_cast<TPdfNumber*>(box->ItemAt(2)) : nullptr;
-  if (!item) throw EPdfInvalidOperation("Can not chenge width of this page..");
-  item->Value = width;
-}
+void TPdfCanvas::SetMediaWidth(int width) { SetMediaBoxNumber(2, width); }
 
-void TPdfCanvas::SetMediaHeight(int height) {
-  TPdfArray* box = Page().ArrayEntry("MediaBox");
-  auto* item = box && box->ItemCount() > 3 ? dynamic_cast<TPdfNumber*>(box->ItemAt(3)) : nullptr;
-  if (!item) throw EPdfInvalidOperation("Can not chenge width of this page..");
-  item->Value = height;
-}
+void TPdfCanvas::SetMediaHeight(int height) { SetMediaBoxNumber(3, height); }
 
 void TPdfCanvas::ConcatMatrix(float a, float b, float c, float d, float e, float f) {
   WriteContent(Operator({a, b, c, d, e, f}, "cm"));
@@ -485,7 +484,6 @@ TPdfCanvas& TPdfDoc::Canvas() {
 
 TPdfInfo& TPdfDoc::Info() {
   if (!isOpen_) throw EPdfInvalidOperation("GetInfo --this method can not use this state..");
-  if (!info_) MakeInfo();
   return *info_;
 }
 

@@ -66,6 +66,8 @@ class TPdfCatalog : public TPdfDictionaryWrapper {
 
  private:
   void PutNameInPlace(TPdfDictionary& dict, std::string_view key, std::string_view name);
+  // The catalog's ViewerPreferences dictionary, made when it has none.
+  TPdfDictionary& ViewerPreferences();
 };
 
 // The root of the document outline, which stays empty.
@@ -178,6 +180,9 @@ class TPdfCanvas {
 
  private:
   void WriteContent(std::string_view text);
+  // The number at index of the page's MediaBox; null when the box has no such number.
+  TPdfNumber* MediaBoxNumber(int index) const;
+  void SetMediaBoxNumber(int index, int value);
   void LoadPageState();
   void StorePageState();
   const std::string& ResourceXObjectName(std::string_view name, const char* operation);
