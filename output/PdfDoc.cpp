@@ -53,6 +53,12 @@ bool EndsWithBlank(std::string_view text) { return !text.empty() && text.back() 
 
 }  // namespace
 
+float AlignedTextOffset(TPdfAlignment alignment, float boxWidth, float textWidth) {
+  if (alignment == TPdfAlignment::taRightJustify) return boxWidth - std::nearbyint(textWidth);
+  if (alignment == TPdfAlignment::taCenter) return std::nearbyint((boxWidth - textWidth) / 2);
+  return 0;
+}
+
 // ---- information, catalog, outlines ----
 
 void TPdfInfo::PutText(std::string_view key, std::string_view value) {
@@ -371,12 +377,7 @@ void TPdfCanvas::DrawXObjectEx(float x, float y, float width, float height, floa
 
 void TPdfCanvas::DrawTextInRect(TPdfRect rect, std::string_view text, TPdfAlignment alignment,
                                 bool clipping) {
-  const float width = MeasureWidth(text);
-  float offset = 0;
-  if (alignment == TPdfAlignment::taRightJustify)
-    offset = (rect.Right - rect.Left) - std::nearbyint(width);
-  else if (alignment == TPdfAlignment::taCenter)
-    offset = std::nearbyint((rect.Right - rect.Left - width) / 2);
+  const float offset = AlignedTextOffset(alignment, rect.Right - rect.Left, MeasureWidth(text));
   if (clipping) {
     SaveState();
     MoveTo(rect.Left, rect.Top);

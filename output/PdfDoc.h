@@ -38,6 +38,11 @@ constexpr TPdfViewerPreferences ViewerPreferenceBit(TPdfViewerPreference p) {
 // Alignment of a line of text in its box.
 enum class TPdfAlignment { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
 
+// Where a line textWidth wide starts, from the left edge of a box boxWidth wide: right-aligned
+// text ends at the edge less its width to the nearest point, centred text starts at the
+// nearest point.
+float AlignedTextOffset(TPdfAlignment alignment, float boxWidth, float textWidth);
+
 class TPdfInfo : public TPdfDictionaryWrapper {
  public:
   // Texts are UTF-8.

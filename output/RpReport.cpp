@@ -32,6 +32,11 @@ QColor ColorToQColor(std::int32_t color) {
   return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
 }
 
+TPdfRect ToPdfRect(const TRect& rect, float pageHeight) {
+  return MakePdfRect(static_cast<float>(rect.Left), pageHeight - static_cast<float>(rect.Top),
+                     static_cast<float>(rect.Right), pageHeight - static_cast<float>(rect.Bottom));
+}
+
 const TRpPage* PagePosition(const TRpControl& control, int& x, int& y) {
   x = 0;
   y = 0;
@@ -64,10 +69,7 @@ TPdfCanvas& TRpCanvas::PdfCanvas() const {
 
 void TRpCanvas::PrintTextRect(const TRect& rect, std::string_view text, TPdfAlignment alignment,
                               bool clipping) const {
-  const float h = PdfCanvas().PageHeight();
-  PdfCanvas().DrawTextInRect(MakePdfRect(static_cast<float>(rect.Left), h - static_cast<float>(rect.Top),
-                                         static_cast<float>(rect.Right), h - static_cast<float>(rect.Bottom)),
-                             text, alignment, clipping);
+  PdfCanvas().DrawTextInRect(ToPdfRect(rect, PdfCanvas().PageHeight()), text, alignment, clipping);
 }
 
 // ---- controls ----
