@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "controls/Colors.h"
 #include "foundation/Clock.h"
 
 namespace ravelo {
@@ -27,8 +28,8 @@ std::string Operator(std::initializer_list<float> args, std::string_view op) {
 
 std::string ColorToRGBText(std::int32_t color) {
   if (color <= 0) return "0 0 0";
-  const auto part = [color](int shift) { return FormatPdfReal(((color >> shift) & 0xFF) / 255.0); };
-  return part(0) + " " + part(8) + " " + part(16);
+  const auto part = [](int value) { return FormatPdfReal(value / 255.0); };
+  return part(GetRValue(color)) + " " + part(GetGValue(color)) + " " + part(GetBValue(color));
 }
 
 // The position of text at or after from, compared byte by byte; -1 when it does not occur.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/Colors.h"
 #include "foundation/Clock.h"
 #include "output/RpItem.h"
 
@@ -27,10 +28,7 @@ TRect Offset(const TRect& r, int dx, int dy) {
 
 }  // namespace
 
-QColor ColorToQColor(std::int32_t color) {
-  if (color < 0) return Qt::black;
-  return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
-}
+QColor ColorToQColor(std::int32_t color) { return color < 0 ? QColor(Qt::black) : ToQColor(color); }
 
 TPdfRect ToPdfRect(const TRect& rect, float pageHeight) {
   return MakePdfRect(static_cast<float>(rect.Left), pageHeight - static_cast<float>(rect.Top),
