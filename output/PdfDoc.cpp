@@ -430,7 +430,6 @@ void TPdfDoc::InitDocument() {
   xref_ = std::make_unique<TPdfXref>();
   trailer_ = std::make_unique<TPdfDictionary>(xref_.get());
   trailer_->PutEntry("Size", std::make_unique<TPdfNumber>(0));
-  imageList_ = std::make_unique<TPdfArray>(xref_.get());
   MakeCatalog();
   if (UseOutlines) MakeOutlineRoot();
   MakeInfo();
@@ -467,7 +466,7 @@ void TPdfDoc::MakeInfo() {
 
 void TPdfDoc::FreeDocument() {
   if (!isOpen_) return;
-  imageList_.reset();
+  xobjects_.clear();
   while (!fonts_.empty()) fonts_.pop_back();
   outlineRoot_.reset();
   info_.reset();
@@ -588,18 +587,13 @@ void TPdfDoc::RegisterXObject(TPdfObject* object, std::string_view name) {
     throw EPdfInvalidOperation("internal error wrong object type");
   if (stream->Attributes().NameEntry("Name")) return;
   if (FindXObject(name)) throw EPdfInvalidValue("RegisterXObject --dupulicate name: " + std::string(name));
-  imageList_->AppendReference(*object);
+  xobjects_.emplace(name, stream);
   stream->Attributes().PutEntry("Name", std::make_unique<TPdfName>(std::string(name)));
 }
 
 TPdfStream* TPdfDoc::FindXObject(std::string_view name) const {
-  if (!imageList_) return nullptr;
-  for (int i = 0; i < imageList_->ItemCount(); ++i) {
-    auto* stream = dynamic_cast<TPdfStream*>(imageList_->ItemAt(i));
-    const TPdfName* imageName = stream ? stream->Attributes().NameEntry("Name") : nullptr;
-    if (imageName && imageName->Value == name) return stream;
-  }
-  return nullptr;
+  const auto found = xobjects_.find(name);
+  return found == xobjects_.end() ? nullptr : found->second;
 }
 
 // ---- saving ----

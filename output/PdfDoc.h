@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -258,7 +259,8 @@ class TPdfDoc {
   std::unique_ptr<TPdfXref> xref_;
   std::unique_ptr<TPdfDictionary> trailer_;
   std::int64_t xrefAddress_ = 0;
-  std::unique_ptr<TPdfArray> imageList_;
+  // The registered XObjects by name: a report of many pages looks each name up several times.
+  std::map<std::string, TPdfStream*, std::less<>> xobjects_;
   std::vector<std::unique_ptr<TPdfFont>> fonts_;
   std::unique_ptr<TPdfCatalog> root_;
   std::unique_ptr<TPdfInfo> info_;
