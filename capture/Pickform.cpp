@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QWindow>
 
+#include "capture/Screengrabber.h"
 #include "platform/InputGrab.h"
 
 namespace ravelo {
@@ -18,13 +19,6 @@ namespace {
 constexpr int kShowTimeoutMs = 2000;
 constexpr int kGrabTimeoutMs = 1500;
 
-void ProcessEventsFor(int ms) {
-  QEventLoop pause;
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < ms) pause.processEvents(QEventLoop::AllEvents, ms);
-}
-
 }  // namespace
 
 void ShowExposed(QWidget& widget) {
@@ -33,7 +27,7 @@ void ShowExposed(QWidget& widget) {
   clock.start();
   while (!(widget.windowHandle() && widget.windowHandle()->isExposed()) &&
          clock.elapsed() < kShowTimeoutMs)
-    ProcessEventsFor(10);
+    WaitDelay(10, TDelayStyle::wsDelay);
 }
 
 TPickForm::TPickForm(QWidget* parent)
@@ -87,7 +81,7 @@ void TPickForm::HoldInput() {
     if (grab_->Held() || grab_->Outcome() == platform::InputGrabStatus::kNoDisplay ||
         clock.elapsed() > kGrabTimeoutMs)
       break;
-    ProcessEventsFor(20);
+    WaitDelay(20, TDelayStyle::wsDelay);
   }
   // Without the keyboard (another program keeps it) the mouse alone still picks.
   if (!grab_->Held()) grab_ = std::make_unique<platform::InputGrab>(window, false);

@@ -20,9 +20,10 @@ std::string FillFieldPlaceholders(std::string_view text, const TDataSet& dataSet
   for (std::size_t at; (at = text.find(prefix, from)) != std::string_view::npos;) {
     const std::size_t close = text.find(']', at + prefix.size());
     if (close == std::string_view::npos) break;
-    const TField* field = dataSet.FindField(text.substr(at + prefix.size(), close - at - prefix.size()));
+    const std::string_view name = text.substr(at + prefix.size(), close - at - prefix.size());
+    const TField* field = dataSet.FindField(name);
     // FindField ignores case; the placeholder must name the field exactly.
-    const bool named = field && text.substr(at + prefix.size(), close - at - prefix.size()) == field->FieldName();
+    const bool named = field && name == field->FieldName();
     filled.append(text.substr(from, at - from));
     if (named) {
       filled += field->AsString();

@@ -34,24 +34,30 @@ namespace ravelo {
 namespace {
 
 // One row of the hot-key table: the hot key, its menu item, the item's copy in the
-// notification-area menu and the setting with the shortcut text.
+// notification-area menu, the setting with the shortcut text, and the commands of the item
+// and of its copy.
 struct THotKeyRow {
   int id;
   const char* item;
   const char* trayItem;
   std::string TProgramSettings::*shortcut;
   void (TFormRaveloMain::*command)();
+  void (TFormRaveloMain::*trayCommand)();
 };
 
 const THotKeyRow kHotKeyTable[] = {
     {TFormRaveloMain::HotKeyDesktop, "PopCatturaDesktop", "PopCatturaDesktopTray",
-     &TProgramSettings::KeyCatturaDesktop, &TFormRaveloMain::BtnCatturaDesktopClick},
+     &TProgramSettings::KeyCatturaDesktop, &TFormRaveloMain::BtnCatturaDesktopClick,
+     &TFormRaveloMain::BtnCatturaDesktopClick},
     {TFormRaveloMain::HotKeyFinestra, "PopCatturaFinestra", "PopCatturaFinestraTray",
-     &TProgramSettings::KeyCatturaFinestra, &TFormRaveloMain::BtnCatturaFinestraClick},
+     &TProgramSettings::KeyCatturaFinestra, &TFormRaveloMain::BtnCatturaFinestraClick,
+     &TFormRaveloMain::PopCatturaFinestraTrayClick},
     {TFormRaveloMain::HotKeyOggetto, "PopCatturaOggetto", "PopCatturaOggettoTray",
-     &TProgramSettings::KeyCatturaOggetto, &TFormRaveloMain::BtnCatturaOggettoClick},
+     &TProgramSettings::KeyCatturaOggetto, &TFormRaveloMain::BtnCatturaOggettoClick,
+     &TFormRaveloMain::BtnCatturaOggettoClick},
     {TFormRaveloMain::HotKeySelezione, "PopCatturaSelezione", "PopCatturaSelezioneTray",
-     &TProgramSettings::KeyCatturaSelezione, &TFormRaveloMain::BtnCatturaSelezioneClick},
+     &TProgramSettings::KeyCatturaSelezione, &TFormRaveloMain::BtnCatturaSelezioneClick,
+     &TFormRaveloMain::BtnCatturaSelezioneClick},
 };
 
 // Calls a function when the watched widget is clicked.
@@ -90,12 +96,10 @@ void TFormRaveloMain::CreateCaptureCommands() {
     button->setEnabled(true);
   }
   for (const THotKeyRow& row : kHotKeyTable)
-    for (const char* name : {row.item, row.trayItem}) {
+    for (const auto& [name, command] : {std::pair{row.item, row.command}, {row.trayItem, row.trayCommand}}) {
       auto* item = findChild<TMenuItem*>(name);
       if (!item) continue;
-      const bool trayWindowItem = name == std::string_view("PopCatturaFinestraTray");
-      item->OnClick = [this, command = trayWindowItem ? &TFormRaveloMain::PopCatturaFinestraTrayClick : row.command](
-                          QAction*) { (this->*command)(); };
+      item->OnClick = [this, command = command](QAction*) { (this->*command)(); };
       item->setEnabled(true);
     }
   connect(this, &TFormRaveloMain::HotKeyPressed, this, [this](int id) {
@@ -271,7 +275,7 @@ void TFormRaveloMain::BuildMonitorMenu() {
   ClearMenu(MonitorMenu);
   for (int i = 0; i < MonitorCount(); ++i) {
     const TMonitorInfo& monitor = *MonitorByIndex(i);
-    const int n = static_cast<int>(MonitorMenu->actions().size()) + 1;
+    const int n = monitor.Index;
     TMenuItem* item = CreateMenuItem(this, MonitorMenu, "PopMonitor_" + std::to_string(n),
                                      MonitorMenuCaption(n, monitor),
                                      [this](QAction* sender) { PopSelectMonitorClick(sender); }, 0, -1);

@@ -25,9 +25,9 @@ std::optional<TForeground> ForegroundWindow(int xPad, int yPad) {
   const platform::WindowId window = windows->ForegroundWindow();
   const auto rect = window ? windows->WindowRect(window) : std::nullopt;
   if (!rect) return std::nullopt;
-  if (MonitorCount() == 0) InitMonitors();
+  const QRect primary = PrimaryScreenRect();  // reads the monitors while the list is empty
   const TMonitorInfo* monitor = MonitorAtPoint(rect->center());
-  const QRect screen = monitor ? monitor->Monitor : PrimaryScreenRect();
+  const QRect screen = monitor ? monitor->Monitor : primary;
   return TForeground{window,
                      PadWindowRect(*rect, windows->IsMaximised(window), xPad, yPad, screen).Rect};
 }

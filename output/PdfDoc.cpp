@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "controls/Colors.h"
 #include "foundation/Clock.h"
 
 namespace ravelo {
@@ -27,8 +28,8 @@ std::string Operator(std::initializer_list<float> args, std::string_view op) {
 
 std::string ColorToRGBText(std::int32_t color) {
   if (color <= 0) return "0 0 0";
-  const auto part = [color](int shift) { return FormatPdfReal(((color >> shift) & 0xFF) / 255.0); };
-  return part(0) + " " + part(8) + " " + part(16);
+  const auto part = [](int value) { return FormatPdfReal(value / 255.0); };
+  return part(GetRValue(color)) + " " + part(GetGValue(color)) + " " + part(GetBValue(color));
 }
 
 // The position of text at or after from, compared byte by byte; -1 when it does not occur.
@@ -52,6 +53,12 @@ std::string_view NextWord(std::string_view text, std::size_t& position) {
 bool EndsWithBlank(std::string_view text) { return !text.empty() && text.back() == ' '; }
 
 }  // namespace
+
+float AlignedTextOffset(TPdfAlignment alignment, float boxWidth, float textWidth) {
+  if (alignment == TPdfAlignment::taRightJustify) return boxWidth - std::nearbyint(textWidth);
+  if (alignment == TPdfAlignment::taCenter) return std::nearbyint((boxWidth - textWidth) / 2);
+  return 0;
+}
 
 // ---- information, catalog, outlines ----
 
@@ -78,32 +85,32 @@ void TPdfCatalog::SetPageMode(TPdfPageMode mode) {
   PutNameInPlace(*Dictionary(), "PageMode", PageModeName(mode));
 }
 
+TPdfDictionary& TPdfCatalog::ViewerPreferences() {
+  if (TPdfDictionary* prefs = Dictionary()->DictionaryEntry("ViewerPreferences")) return *prefs;
+  return *static_cast<TPdfDictionary*>(Dictionary()->PutEntry(
+      "ViewerPreferences", std::make_unique<TPdfDictionary>(Dictionary()->ObjectMgr)));
+}
+
 void TPdfCatalog::SetNonFullScreenPageMode(TPdfPageMode mode) {
-  TPdfDictionary* prefs = Dictionary()->DictionaryEntry("ViewerPreferences");
-  if (!prefs)
-    prefs = static_cast<TPdfDictionary*>(Dictionary()->PutEntry(
-        "ViewerPreferences", std::make_unique<TPdfDictionary>(Dictionary()->ObjectMgr)));
+  TPdfDictionary& prefs = ViewerPreferences();
   if (mode == TPdfPageMode::pmUseNone || mode == TPdfPageMode::pmFullScreen)
-    prefs->DropEntry("NonFullScreenPageMode");
+    prefs.DropEntry("NonFullScreenPageMode");
   else
-    PutNameInPlace(*prefs, "NonFullScreenPageMode", PageModeName(mode));
+    PutNameInPlace(prefs, "NonFullScreenPageMode", PageModeName(mode));
 }
 
 void TPdfCatalog::SetViewerPreference(TPdfViewerPreferences preferences) {
-  TPdfDictionary* prefs = Dictionary()->DictionaryEntry("ViewerPreferences");
   if (preferences == 0) {
-    if (prefs)
+    if (TPdfDictionary* prefs = Dictionary()->DictionaryEntry("ViewerPreferences"))
       for (const std::string_view key : kViewerPreferenceKeys) prefs->DropEntry(key);
     return;
   }
-  if (!prefs)
-    prefs = static_cast<TPdfDictionary*>(Dictionary()->PutEntry(
-        "ViewerPreferences", std::make_unique<TPdfDictionary>(Dictionary()->ObjectMgr)));
+  TPdfDictionary& prefs = ViewerPreferences();
   for (unsigned i = 0; i < std::size(kViewerPreferenceKeys); ++i) {
     if (preferences & (1u << i))
-      prefs->PutEntry(kViewerPreferenceKeys[i], std::make_unique<TPdfBoolean>(true));
+      prefs.PutEntry(kViewerPreferenceKeys[i], std::make_unique<TPdfBoolean>(true));
     else
-      prefs->DropEntry(kViewerPreferenceKeys[i]);
+      prefs.DropEntry(kViewerPreferenceKeys[i]);
   }
 }
 
@@ -260,26 +267,25 @@ void TPdfCanvas::Detach() {
   attribute_ = TPdfCanvasAttribute();
 }
 
-float TPdfCanvas::PageHeight() const {
+TPdfNumber* TPdfCanvas::MediaBoxNumber(int index) const {
   const TPdfArray* box = Page().ArrayEntry("MediaBox");
-  const auto* height =
-      box && box->ItemCount() > 3 ? dynamic_cast<const TPdfNumber*>(box->ItemAt(3)) : nullptr;
+  return box && box->ItemCount() > 3 ? dynamic_cast<TPdfNumber*>(box->ItemAt(index)) : nullptr;
+}
+
+void TPdfCanvas::SetMediaBoxNumber(int index, int value) {
+  TPdfNumber* item = MediaBoxNumber(index);
+  if (!item) throw EPdfInvalidOperation("Can not chenge width of this page..");
+  item->Value = value;
+}
+
+float TPdfCanvas::PageHeight() const {
+  const TPdfNumber* height = MediaBoxNumber(3);
   return height ? static_cast<float>(height->Value) : static_cast<float>(Doc().DefaultPageHeight);
 }
 
-void TPdfCanvas::SetMediaWidth(int width) {
-  TPdfArray* box = Page().ArrayEntry("MediaBox");
-  auto* item = box && box->ItemCount() > 3 ? dynamic_cast<TPdfNumber*>(box->ItemAt(2)) : nullptr;
-  if (!item) throw EPdfInvalidOperation("Can not chenge width of this page..");
-  item->Value = width;
-}
+void TPdfCanvas::SetMediaWidth(int width) { SetMediaBoxNumber(2, width); }
 
-void TPdfCanvas::SetMediaHeight(int height) {
-  TPdfArray* box = Page().ArrayEntry("MediaBox");
-  auto* item = box && box->ItemCount() > 3 ? dynamic_cast<TPdfNumber*>(box->ItemAt(3)) : nullptr;
-  if (!item) throw EPdfInvalidOperation("Can not chenge width of this page..");
-  item->Value = height;
-}
+void TPdfCanvas::SetMediaHeight(int height) { SetMediaBoxNumber(3, height); }
 
 void TPdfCanvas::ConcatMatrix(float a, float b, float c, float d, float e, float f) {
   WriteContent(Operator({a, b, c, d, e, f}, "cm"));
@@ -372,12 +378,7 @@ void TPdfCanvas::DrawXObjectEx(float x, float y, float width, float height, floa
 
 void TPdfCanvas::DrawTextInRect(TPdfRect rect, std::string_view text, TPdfAlignment alignment,
                                 bool clipping) {
-  const float width = MeasureWidth(text);
-  float offset = 0;
-  if (alignment == TPdfAlignment::taRightJustify)
-    offset = (rect.Right - rect.Left) - std::nearbyint(width);
-  else if (alignment == TPdfAlignment::taCenter)
-    offset = std::nearbyint((rect.Right - rect.Left - width) / 2);
+  const float offset = AlignedTextOffset(alignment, rect.Right - rect.Left, MeasureWidth(text));
   if (clipping) {
     SaveState();
     MoveTo(rect.Left, rect.Top);
@@ -429,7 +430,6 @@ void TPdfDoc::InitDocument() {
   xref_ = std::make_unique<TPdfXref>();
   trailer_ = std::make_unique<TPdfDictionary>(xref_.get());
   trailer_->PutEntry("Size", std::make_unique<TPdfNumber>(0));
-  imageList_ = std::make_unique<TPdfArray>(xref_.get());
   MakeCatalog();
   if (UseOutlines) MakeOutlineRoot();
   MakeInfo();
@@ -466,7 +466,7 @@ void TPdfDoc::MakeInfo() {
 
 void TPdfDoc::FreeDocument() {
   if (!isOpen_) return;
-  imageList_.reset();
+  xobjects_.clear();
   while (!fonts_.empty()) fonts_.pop_back();
   outlineRoot_.reset();
   info_.reset();
@@ -485,7 +485,6 @@ TPdfCanvas& TPdfDoc::Canvas() {
 
 TPdfInfo& TPdfDoc::Info() {
   if (!isOpen_) throw EPdfInvalidOperation("GetInfo --this method can not use this state..");
-  if (!info_) MakeInfo();
   return *info_;
 }
 
@@ -588,18 +587,13 @@ void TPdfDoc::RegisterXObject(TPdfObject* object, std::string_view name) {
     throw EPdfInvalidOperation("internal error wrong object type");
   if (stream->Attributes().NameEntry("Name")) return;
   if (FindXObject(name)) throw EPdfInvalidValue("RegisterXObject --dupulicate name: " + std::string(name));
-  imageList_->AppendReference(*object);
+  xobjects_.emplace(name, stream);
   stream->Attributes().PutEntry("Name", std::make_unique<TPdfName>(std::string(name)));
 }
 
 TPdfStream* TPdfDoc::FindXObject(std::string_view name) const {
-  if (!imageList_) return nullptr;
-  for (int i = 0; i < imageList_->ItemCount(); ++i) {
-    auto* stream = dynamic_cast<TPdfStream*>(imageList_->ItemAt(i));
-    const TPdfName* imageName = stream ? stream->Attributes().NameEntry("Name") : nullptr;
-    if (imageName && imageName->Value == name) return stream;
-  }
-  return nullptr;
+  const auto found = xobjects_.find(name);
+  return found == xobjects_.end() ? nullptr : found->second;
 }
 
 // ---- saving ----

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -38,6 +39,11 @@ constexpr TPdfViewerPreferences ViewerPreferenceBit(TPdfViewerPreference p) {
 // Alignment of a line of text in its box.
 enum class TPdfAlignment { taLeftJustify = 0, taRightJustify = 1, taCenter = 2 };
 
+// Where a line textWidth wide starts, from the left edge of a box boxWidth wide: right-aligned
+// text ends at the edge less its width to the nearest point, centred text starts at the
+// nearest point.
+float AlignedTextOffset(TPdfAlignment alignment, float boxWidth, float textWidth);
+
 class TPdfInfo : public TPdfDictionaryWrapper {
  public:
   // Texts are UTF-8.
@@ -66,6 +72,8 @@ class TPdfCatalog : public TPdfDictionaryWrapper {
 
  private:
   void PutNameInPlace(TPdfDictionary& dict, std::string_view key, std::string_view name);
+  // The catalog's ViewerPreferences dictionary, made when it has none.
+  TPdfDictionary& ViewerPreferences();
 };
 
 // The root of the document outline, which stays empty.
@@ -178,6 +186,9 @@ class TPdfCanvas {
 
  private:
   void WriteContent(std::string_view text);
+  // The number at index of the page's MediaBox; null when the box has no such number.
+  TPdfNumber* MediaBoxNumber(int index) const;
+  void SetMediaBoxNumber(int index, int value);
   void LoadPageState();
   void StorePageState();
   const std::string& ResourceXObjectName(std::string_view name, const char* operation);
@@ -248,7 +259,8 @@ class TPdfDoc {
   std::unique_ptr<TPdfXref> xref_;
   std::unique_ptr<TPdfDictionary> trailer_;
   std::int64_t xrefAddress_ = 0;
-  std::unique_ptr<TPdfArray> imageList_;
+  // The registered XObjects by name: a report of many pages looks each name up several times.
+  std::map<std::string, TPdfStream*, std::less<>> xobjects_;
   std::vector<std::unique_ptr<TPdfFont>> fonts_;
   std::unique_ptr<TPdfCatalog> root_;
   std::unique_ptr<TPdfInfo> info_;

@@ -20,13 +20,11 @@ std::unique_ptr<TPdfArray> TPdfImageCreator::IndexedColorSpace(const QImage& bit
   if (bitmap.format() != QImage::Format_Indexed8)
     throw EPdfInvalidImageFormat("only 8 bit color image is allowed.");
   const QList<QRgb> palette = bitmap.colorTable();
-  static const char kHex[] = "0123456789ABCDEF";
   std::string lookup = "<";
   for (int i = 0; i < 256; ++i) {
     const QRgb c = i < palette.size() ? palette[i] : qRgb(0, 0, 0);
     for (const int component : {qRed(c), qGreen(c), qBlue(c)}) {
-      lookup += kHex[component >> 4];
-      lookup += kHex[component & 0xF];
+      AppendHex(lookup, static_cast<unsigned>(component), 2);
       lookup += ' ';
     }
   }

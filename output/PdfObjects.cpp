@@ -12,7 +12,6 @@ namespace ravelo {
 namespace {
 
 constexpr std::string_view kCrLf = "\r\n";
-const char kHexDigits[] = "0123456789ABCDEF";
 
 std::string NumberText(std::int64_t value) { return std::to_string(value); }
 
@@ -97,7 +96,7 @@ void TPdfText::WriteValue(TPdfOutput& out) {
   std::string hex = "<FEFF001B656E001B";
   for (const char16_t unit :
        QString::fromUtf8(Value.data(), static_cast<qsizetype>(Value.size())).toStdU16String())
-    for (int shift = 12; shift >= 0; shift -= 4) hex += kHexDigits[(unit >> shift) & 0xF];
+    AppendHex(hex, unit, 4);
   out.Write(hex + ">");
 }
 
@@ -344,13 +343,17 @@ std::string EscapeName(std::string_view name) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x21 || b > 0x7E || kDelimiters.find(c) != std::string_view::npos) {
       out += '#';
-      out += kHexDigits[b >> 4];
-      out += kHexDigits[b & 0xF];
+      AppendHex(out, b, 2);
     } else {
       out += c;
     }
   }
   return out;
+}
+
+void AppendHex(std::string& out, unsigned value, int digits) {
+  static const char kHexDigits[] = "0123456789ABCDEF";
+  for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHexDigits[(value >> shift) & 0xF];
 }
 
 int CharCount(std::string_view text) { return static_cast<int>(text.size()); }

@@ -302,6 +302,8 @@ std::string FormatPdfReal(double x);
 std::string FormatPdfDate(TDateTime t);
 std::string EscapeText(std::string_view text);
 std::string EscapeName(std::string_view name);
+// Appends the lowest `digits` hexadecimal digits of value, upper case, the highest first.
+void AppendHex(std::string& out, unsigned value, int digits);
 // The number of characters of an 8-bit text.
 int CharCount(std::string_view text);
 // The text of the dictionary's "Type" name; empty when absent.

@@ -217,12 +217,7 @@ void TRpLabel::Paint(QPainter& painter) const {
     return;  // a spacing the PDF would refuse shows nothing, as printing would fail
   }
   const std::string text = EncodeWindows1252(caption_);
-  const float width = canvas->MeasureWidth(text);
-  float x = 0;
-  if (Alignment == TPdfAlignment::taRightJustify)
-    x = static_cast<float>(Width()) - std::nearbyint(width);
-  else if (Alignment == TPdfAlignment::taCenter)
-    x = std::nearbyint((static_cast<float>(Width()) - width) / 2);
+  const float x = AlignedTextOffset(Alignment, static_cast<float>(Width()), canvas->MeasureWidth(text));
   painter.save();
   UseScreenFont(painter);
   DrawCharsOnScreen(painter, *canvas, text, 0, x);
@@ -242,11 +237,13 @@ void TRpText::SetLines(std::vector<std::string> lines) {
   Invalidate();
 }
 
-std::string TRpText::Text() const {
+std::string TRpText::JoinedLines() const {
   std::string joined;
   for (const std::string& line : lines_) joined += line + "\r\n";
-  return Trim(joined);
+  return joined;
 }
+
+std::string TRpText::Text() const { return Trim(JoinedLines()); }
 
 void TRpText::SetText(std::string_view text) {
   std::vector<std::string> lines;
@@ -274,10 +271,8 @@ void TRpText::ApplyTextState(TPdfCanvas& canvas) const {
 void TRpText::PrintOn(TRpCanvas& canvas, const TRect& rect) {
   TPdfCanvas& pdf = canvas.PdfCanvas();
   ApplyTextState(pdf);
-  const auto h = static_cast<float>(OwnerPage().Height());
-  pdf.DrawWrappedText(MakePdfRect(static_cast<float>(rect.Left), h - static_cast<float>(rect.Top),
-                                  static_cast<float>(rect.Right), h - static_cast<float>(rect.Bottom)),
-                      EncodeWindows1252(Text()), WordWrap);
+  pdf.DrawWrappedText(ToPdfRect(rect, static_cast<float>(OwnerPage().Height())), EncodeWindows1252(Text()),
+                      WordWrap);
 }
 
 void TRpText::Paint(QPainter& painter) const {
@@ -285,12 +280,10 @@ void TRpText::Paint(QPainter& painter) const {
   if (TPdfCanvas* canvas = MeasuringCanvas()) {
     try {
       ApplyTextState(*canvas);
-      std::string joined;
-      for (const std::string& line : lines_) joined += line + "\r\n";
       const int step = static_cast<int>(std::nearbyint(leading_));
       int y = 0;
       const auto wrapped = canvas->Attribute().WrapText(
-          EncodeWindows1252(joined), 0, static_cast<float>(Width()), WordWrap, [&] {
+          EncodeWindows1252(JoinedLines()), 0, static_cast<float>(Width()), WordWrap, [&] {
             y += step;
             return !(static_cast<float>(y) > static_cast<float>(Height()) - FontSize());
           });

@@ -118,6 +118,8 @@ class TRpText : public TRpCustomLabel {
 
  private:
   void ApplyTextState(TPdfCanvas& canvas) const;
+  // Every line followed by CR LF.
+  std::string JoinedLines() const;
   float leading_ = 14;
   std::vector<std::string> lines_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "controls/Colors.h"
 #include "foundation/Clock.h"
 #include "output/RpItem.h"
 
@@ -27,9 +28,11 @@ TRect Offset(const TRect& r, int dx, int dy) {
 
 }  // namespace
 
-QColor ColorToQColor(std::int32_t color) {
-  if (color < 0) return Qt::black;
-  return QColor(color & 0xFF, (color >> 8) & 0xFF, (color >> 16) & 0xFF);
+QColor ColorToQColor(std::int32_t color) { return color < 0 ? QColor(Qt::black) : ToQColor(color); }
+
+TPdfRect ToPdfRect(const TRect& rect, float pageHeight) {
+  return MakePdfRect(static_cast<float>(rect.Left), pageHeight - static_cast<float>(rect.Top),
+                     static_cast<float>(rect.Right), pageHeight - static_cast<float>(rect.Bottom));
 }
 
 const TRpPage* PagePosition(const TRpControl& control, int& x, int& y) {
@@ -64,10 +67,7 @@ TPdfCanvas& TRpCanvas::PdfCanvas() const {
 
 void TRpCanvas::PrintTextRect(const TRect& rect, std::string_view text, TPdfAlignment alignment,
                               bool clipping) const {
-  const float h = PdfCanvas().PageHeight();
-  PdfCanvas().DrawTextInRect(MakePdfRect(static_cast<float>(rect.Left), h - static_cast<float>(rect.Top),
-                                         static_cast<float>(rect.Right), h - static_cast<float>(rect.Bottom)),
-                             text, alignment, clipping);
+  PdfCanvas().DrawTextInRect(ToPdfRect(rect, PdfCanvas().PageHeight()), text, alignment, clipping);
 }
 
 // ---- controls ----

@@ -306,6 +306,8 @@ class TRpReport : public TAbstractRpReport {
   std::unique_ptr<TPdfMemoryOutput> saveBuffer_;
 };
 
+// A rectangle of page pixels (y downwards) in the coordinates of a PDF page pageHeight high.
+TPdfRect ToPdfRect(const TRect& rect, float pageHeight);
 // Shared by the design views: 0x00BBGGRR as a QColor (system colours as black).
 QColor ColorToQColor(std::int32_t color);
 // The page's centimetre grid over a control that stands at (x, y) on page, w by h pixels.
