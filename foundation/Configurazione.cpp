@@ -99,7 +99,7 @@ std::string TConfigurazione::DefaultTemplatePath() { return GetAppFolder() + "Co
 
 std::string TConfigurazione::GetConfigFolder() const {
   if (mode_ != kModeIni || folder_.empty()) return GetAppDataSubFolder("Config");
-  return folder_.back() == '/' ? folder_ : folder_ + "/";
+  return WithTrailingSlash(folder_);
 }
 
 std::optional<std::string> TConfigurazione::StoredText(std::string_view section, std::string_view key) const {
