@@ -53,6 +53,13 @@ std::string IniValueText(std::string_view value) {
   return needsQuotes ? "\"" + std::string(value) + "\"" : std::string(value);
 }
 
+// The value of key among "Key=Value" lines, or nothing when the key is not among them.
+std::optional<std::string> ValueIn(const TStringList& values, std::string_view key) {
+  const int i = values.IndexOfName(key);
+  if (i < 0) return std::nullopt;
+  return values.ValueFromIndex(i);
+}
+
 }  // namespace
 
 std::string BoolToText(bool value) { return value ? "True" : "False"; }
@@ -92,12 +99,15 @@ std::string TConfigurazione::DefaultTemplatePath() { return GetAppFolder() + "Co
 
 std::string TConfigurazione::GetConfigFolder() const {
   if (mode_ != kModeIni || folder_.empty()) return GetAppDataSubFolder("Config");
-  return folder_.back() == '/' ? folder_ : folder_ + "/";
+  return WithTrailingSlash(folder_);
 }
 
 std::optional<std::string> TConfigurazione::StoredText(std::string_view section, std::string_view key) const {
-  if (!iniFile_ || !iniFile_->ValueExists(section, key)) return std::nullopt;
-  return iniFile_->ReadString(section, key, "");
+  return ValueIn(StoredSection(section), key);
+}
+
+TStringList TConfigurazione::StoredSection(std::string_view section) const {
+  return iniFile_ ? iniFile_->ReadSectionValues(section) : TStringList();
 }
 
 std::string TConfigurazione::StoredOrEmpty(std::string_view section, std::string_view key) const {
@@ -119,20 +129,19 @@ std::string TConfigurazione::TemplateDefault(std::string_view section, std::stri
   return GetAttribute(Declaration(section, key), "DefaultValue");
 }
 
-std::string TConfigurazione::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+std::string TConfigurazione::StoredOrTemplateDefault(std::string_view section, std::string_view key) const {
   std::string s = StoredOrEmpty(section, key);
-  if (!s.empty()) return s;
-  std::string d = TemplateDefault(section, key);
-  if (!d.empty()) return d;
-  return std::string(def);
+  return s.empty() ? TemplateDefault(section, key) : s;
+}
+
+std::string TConfigurazione::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+  std::string s = StoredOrTemplateDefault(section, key);
+  return s.empty() ? std::string(def) : s;
 }
 
 bool TConfigurazione::ReadBool(std::string_view section, std::string_view key, bool def) const {
-  const std::string s = StoredOrEmpty(section, key);
-  if (!s.empty()) return UpperCase(s) == "TRUE";
-  const std::string d = TemplateDefault(section, key);
-  if (!d.empty()) return UpperCase(d) == "TRUE";
-  return def;
+  const std::string s = StoredOrTemplateDefault(section, key);
+  return s.empty() ? def : UpperCase(s) == "TRUE";
 }
 
 int TConfigurazione::ReadInteger(std::string_view section, std::string_view key, int def) const {
@@ -144,11 +153,8 @@ int TConfigurazione::ReadInteger(std::string_view section, std::string_view key,
 }
 
 double TConfigurazione::ReadFloat(std::string_view section, std::string_view key, double def) const {
-  const std::string s = StoredOrEmpty(section, key);
-  if (!s.empty()) return StrToFloatDef(s, def);
-  const std::string d = TemplateDefault(section, key);
-  if (!d.empty()) return StrToFloatDef(d, def);
-  return def;
+  const std::string s = StoredOrTemplateDefault(section, key);
+  return s.empty() ? def : StrToFloatDef(s, def);
 }
 
 std::optional<std::string> TConfigurazione::DigestTextOfSeed() const {
@@ -263,9 +269,10 @@ bool TConfigurazione::BackupSettings() {
   std::string text;
   for (const auto& s : template_) {
     text += "[" + s.name + "]\r\n";
+    const TStringList stored = StoredSection(s.name);
     for (int i = 0; i < s.declarations.Count(); ++i) {
       const std::string key = s.declarations.Name(i);
-      if (const auto stored = StoredText(s.name, key)) text += key + "=\"" + *stored + "\"\r\n";
+      if (const auto value = ValueIn(stored, key)) text += key + "=\"" + *value + "\"\r\n";
     }
     text += "\r\n";
   }
@@ -282,11 +289,12 @@ bool TConfigurazione::RestoreSettings() {
   if (backup.ReadString(kBackupSection, kBackupCompleteKey, "") != "True") return true;
   bool ok = true;
   for (const auto& s : template_) {
+    // A key's write touches no other key, so each section is read once from either file.
+    const TStringList backedUp = backup.ReadSectionValues(s.name), stored = StoredSection(s.name);
     for (int i = 0; i < s.declarations.Count(); ++i) {
       const std::string key = s.declarations.Name(i);
-      std::optional<std::string> saved;
-      if (backup.ValueExists(s.name, key)) saved = backup.ReadString(s.name, key, "");
-      if (StoredText(s.name, key) == saved) continue;
+      const std::optional<std::string> saved = ValueIn(backedUp, key);
+      if (ValueIn(stored, key) == saved) continue;
       ok = (saved ? iniFile_->WriteString(s.name, key, IniValueText(*saved)) : iniFile_->DeleteKey(s.name, key)) && ok;
     }
   }

@@ -122,7 +122,11 @@ class TConfigurazione {
   const TemplateSection* FindTemplateSection(std::string_view section) const;
   std::string Declaration(std::string_view section, std::string_view key) const;
   std::string TemplateDefault(std::string_view section, std::string_view key) const;
+  // The stored "Key=Value" lines of a section, values as ReadString gives them.
+  TStringList StoredSection(std::string_view section) const;
   std::string StoredOrEmpty(std::string_view section, std::string_view key) const;
+  // The stored text, else the template's default; empty when neither gives one.
+  std::string StoredOrTemplateDefault(std::string_view section, std::string_view key) const;
   std::optional<std::string> DigestTextOfSeed() const;
 
   std::uint8_t mode_;

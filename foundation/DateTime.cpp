@@ -1,7 +1,8 @@
 #include "foundation/DateTime.h"
 
-#include <QDateTime>
+#include <QDate>
 #include <QLocale>
+#include <QTime>
 #include <cmath>
 #include <ctime>
 
@@ -35,11 +36,6 @@ void CivilFromDays(std::int64_t z, int& y, int& m, int& d) {
 }
 
 const std::int64_t kEpochOffsetDays = DaysFromCivil(1899, 12, 30);
-
-QDateTime ToQDateTime(TDateTime value) {
-  const DateTimeParts p = DecodeDateTime(value);
-  return QDateTime(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second, p.millisecond));
-}
 
 }  // namespace
 
@@ -118,7 +114,8 @@ QString RegionalDateFormat() {
 }  // namespace
 
 std::string RegionalDateText(TDateTime value) {
-  return ToQDateTime(value).date().toString(RegionalDateFormat()).toStdString();
+  const DateTimeParts p = DecodeDateTime(value);
+  return QDate(p.year, p.month, p.day).toString(RegionalDateFormat()).toStdString();
 }
 
 bool TryRegionalDateText(const std::string& text, TDateTime& value) {
@@ -129,7 +126,8 @@ bool TryRegionalDateText(const std::string& text, TDateTime& value) {
 }
 
 std::string RegionalTimeText(TDateTime value) {
-  return ToQDateTime(value).time().toString(QStringLiteral("HH:mm:ss")).toStdString();
+  const DateTimeParts p = DecodeDateTime(value);
+  return QTime(p.hour, p.minute, p.second, p.millisecond).toString(QStringLiteral("HH:mm:ss")).toStdString();
 }
 
 }  // namespace ravelo

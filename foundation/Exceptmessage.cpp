@@ -30,6 +30,7 @@
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportmsg.h"
 #include "platform/DesktopOpener.h"
+#include "platform/Folders.h"
 
 namespace ravelo {
 namespace {
@@ -76,12 +77,6 @@ int FindModule(dl_phdr_info* info, std::size_t, void* data) {
     }
   }
   return 0;
-}
-
-std::string ProgramPath() {
-  char buf[4096];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  return n > 0 ? std::string(buf, static_cast<std::size_t>(n)) : std::string();
 }
 
 std::string JoinLines(const std::vector<std::string>& lines) {
@@ -140,7 +135,7 @@ bool GetModuleSectionOffset(const void* address, std::string& modulePath, int& s
   ModuleSearch search{reinterpret_cast<std::uintptr_t>(address), {}};
   if (!address || ::dl_iterate_phdr(FindModule, &search) == 0) return false;
   // The program itself has no name in the loader's list.
-  modulePath = search.path.empty() ? ProgramPath() : search.path;
+  modulePath = search.path.empty() ? platform::ExecutablePath() : search.path;
   section = search.section;
   offset = search.offset;
   return true;
@@ -262,8 +257,9 @@ void TFormExceptMessage::Prepare(const TErrorReport& report) {
   for (const std::string& old : {bmp, png, text}) ::unlink(old.c_str());
 
   const std::vector<std::string> lines = BuildReportLines(report, Now());
-  WriteFileAtomically(text, JoinLines(lines), 0600);
-  memo_->setPlainText(QString::fromStdString(JoinLines(lines)).trimmed());
+  const std::string joined = JoinLines(lines);
+  WriteFileAtomically(text, joined, 0600);
+  memo_->setPlainText(QString::fromStdString(joined).trimmed());
   try {
     TLog log(folder);
     log.WriteLines(lines);

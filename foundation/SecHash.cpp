@@ -2,10 +2,10 @@
 
 #include <QApplication>
 #include <QThread>
-#include <cerrno>
+#include <algorithm>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
+
+#include "foundation/AtomicFile.h"
 
 namespace ravelo {
 namespace {
@@ -108,22 +108,9 @@ TSecHash::Digest TSecHash::HashBytes(std::string_view bytes) {
 
 TSecHash::Digest TSecHash::HashFile(const std::string& path) {
   BusyCursor busy;
-  Reset();
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw ESecHashException();
-  unsigned char buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      throw ESecHashException();
-    }
-    if (n == 0) break;
-    Update(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return Finish();
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) throw ESecHashException();
+  return HashBytes(bytes);
 }
 
 }  // namespace ravelo

@@ -131,9 +131,7 @@ void LoadProgramSettings(const TConfigurazione& c, bool first) {
 
   if (first) {
     s.CompressedUndo = c.ReadBool(kUi, "CompressedUndo", false);
-    std::string folder = Trim(c.ReadString(kCapture, "DirectoryCattura", ""));
-    if (!folder.empty() && folder.back() != '/') folder += '/';
-    s.DirectoryCattura = folder;
+    s.DirectoryCattura = WithTrailingSlash(Trim(c.ReadString(kCapture, "DirectoryCattura", "")));
     s.CaptureSound = s.PlayOnCapture ? LoadCaptureSound(s) : nullptr;
   }
 }

@@ -76,7 +76,7 @@ std::string ResolveUserDataDir(const std::string& userDir) {
   if (token == "<USERAPPDATA>") return GetAppDataFolder();
   if (token == "<SHAREDAPPDATA>") return GetCommonAppDataAppFolder();
   if (token == "<APPDIR>") return GetAppSubFolder("User");
-  return userDir.empty() || userDir.back() == '/' ? userDir : userDir + "/";
+  return WithTrailingSlash(userDir);
 }
 
 void SetUserDataDir(std::string folder) { gUserDataDir = std::move(folder); }

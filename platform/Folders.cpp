@@ -10,13 +10,6 @@
 namespace ravelo::platform {
 namespace {
 
-std::string SelfPath() {
-  char buf[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return {};
-  return std::string(buf, static_cast<std::size_t>(n));
-}
-
 std::string HomeFolder() {
   if (const char* home = std::getenv("HOME"); home && *home) return home;
   if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
@@ -37,14 +30,21 @@ bool IsDirectory(const std::string& path) {
 
 }  // namespace
 
+std::string ExecutablePath() {
+  char buf[PATH_MAX];
+  const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return {};
+  return std::string(buf, static_cast<std::size_t>(n));
+}
+
 std::string ProgramFolder() {
-  const std::string self = SelfPath();
+  const std::string self = ExecutablePath();
   const auto slash = self.rfind('/');
   return slash == std::string::npos || slash == 0 ? std::string("/") : self.substr(0, slash);
 }
 
 std::string ExecutableFileName() {
-  const std::string self = SelfPath();
+  const std::string self = ExecutablePath();
   const auto slash = self.rfind('/');
   return slash == std::string::npos ? self : self.substr(slash + 1);
 }

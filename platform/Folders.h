@@ -5,6 +5,8 @@
 // Where the program and its users keep their files.
 namespace ravelo::platform {
 
+// The full path of the running executable; empty when it cannot be read.
+std::string ExecutablePath();
 // The folder of the running executable, without a trailing "/".
 std::string ProgramFolder();
 // The executable's file name with its extension, if any ("Ravelo").

@@ -12,12 +12,14 @@ struct Property {
   unsigned long count = 0;
   unsigned char* data = nullptr;
 
-  Property(Display* display, Window window, const char* name) {
+  // `length` counts 32-bit units; 0 reads only the type.
+  Property(Display* display, Window window, const char* name, long length = 1 << 20) {
     const Atom atom = XInternAtom(display, name, True);
     unsigned long after = 0;
     if (atom == None ||
-        XGetWindowProperty(display, window, atom, 0, 1 << 20, False, AnyPropertyType, &type,
+        XGetWindowProperty(display, window, atom, 0, length, False, AnyPropertyType, &type,
                            &format, &count, &after, &data) != Success) {
+      type = None;
       data = nullptr;
       count = 0;
     }
@@ -36,6 +38,10 @@ std::vector<unsigned long> ReadCardinals(Display* display, Window window, const 
   if (!value.data || value.format != 32) return {};
   const auto* items = reinterpret_cast<const unsigned long*>(value.data);
   return std::vector<unsigned long>(items, items + value.count);
+}
+
+bool HasProperty(Display* display, Window window, const char* property) {
+  return Property(display, window, property, 0).type != None;
 }
 
 std::optional<std::string> ReadBytes(Display* display, Window window, const char* property,

@@ -13,6 +13,9 @@ namespace ravelo::platform {
 // as Xlib hands them out); empty when the property is missing or of another format.
 std::vector<unsigned long> ReadCardinals(Display* display, Window window, const char* property);
 
+// True when the window has the property, of any type.
+bool HasProperty(Display* display, Window window, const char* property);
+
 // The bytes of an 8-bit property of the given type; nullopt when missing or of another type.
 std::optional<std::string> ReadBytes(Display* display, Window window, const char* property,
                                      const char* type);

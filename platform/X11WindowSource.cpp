@@ -25,19 +25,7 @@ std::vector<Window> ChildrenOf(Display* display, Window window, Window* parent =
   return list;
 }
 
-bool HasWmState(Display* display, Window window) {
-  const Atom wmState = XInternAtom(display, "WM_STATE", True);
-  if (wmState == None) return false;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0, after = 0;
-  unsigned char* data = nullptr;
-  const bool has = XGetWindowProperty(display, window, wmState, 0, 0, False, AnyPropertyType,
-                                      &type, &format, &count, &after, &data) == Success &&
-                   type != None;
-  if (data) XFree(data);
-  return has;
-}
+bool HasWmState(Display* display, Window window) { return HasProperty(display, window, "WM_STATE"); }
 
 // The client window that a window manager's frame holds: the first window with WM_STATE,
 // searched from the frame down; the frame itself when there is none (no window manager).
@@ -102,7 +90,7 @@ class X11WindowSource : public WindowSource {
     XGetInputFocus(display_, &focus, &revert);
     if (focus == None || focus == PointerRoot || focus == root) return 0;
     X11ErrorTrap trap(display_);
-    const Window top = ApplicationWindowOf(focus);
+    const Window top = TopLevelOf(focus, true);
     return trap.Failed() ? 0 : top;
   }
 
@@ -194,16 +182,15 @@ class X11WindowSource : public WindowSource {
   }
 
  private:
-  // The child of the root that holds the window (with a window manager, the frame); 0 when
+  // The child of the root that holds the window (with a window manager, the frame); with
+  // `application`, the nearest window on the way up that has WM_STATE when there is one. 0 when
   // the window is gone.
-  Window TopLevelOf(Window window) {
+  Window TopLevelOf(Window window, bool application = false) {
     const Window root = DefaultRootWindow(display_);
     for (Window current = window;;) {
+      if (application && HasWmState(display_, current)) return current;
       Window parent = 0;
-      Window rootReturn = 0, *children = nullptr;
-      unsigned count = 0;
-      if (!XQueryTree(display_, current, &rootReturn, &parent, &children, &count)) return 0;
-      if (children) XFree(children);
+      ChildrenOf(display_, current, &parent);
       if (!parent) return 0;
       if (parent == root) return current;
       current = parent;
@@ -241,20 +228,6 @@ class X11WindowSource : public WindowSource {
       if (outer.contains(point)) return *it;
     }
     return 0;
-  }
-
-  // Up from a window to the application window it belongs to: the nearest one with WM_STATE,
-  // else the child of the root it lies in.
-  Window ApplicationWindowOf(Window window) {
-    const Window root = DefaultRootWindow(display_);
-    for (Window current = window;;) {
-      if (HasWmState(display_, current)) return current;
-      Window parent = 0;
-      ChildrenOf(display_, current, &parent);
-      if (!parent) return 0;
-      if (parent == root) return current;
-      current = parent;
-    }
   }
 
   std::optional<std::string> LegacyTitle(Window window) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "foundation/DateTime.h"
 #include "foundation/IniFile.h"
 #include "foundation/Windows1252.h"
 
@@ -34,5 +35,15 @@ void BM_DecodeWindows1252(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes.size()));
 }
 BENCHMARK(BM_DecodeWindows1252);
+
+// The date and time texts of a catalog row, as its view and its fields show them.
+void BM_RegionalDateTimeText(benchmark::State& state) {
+  const ravelo::TDateTime when = ravelo::EncodeDateTime({2013, 5, 7, 14, 5, 9, 42});
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(ravelo::RegionalDateText(when));
+    benchmark::DoNotOptimize(ravelo::RegionalTimeText(when));
+  }
+}
+BENCHMARK(BM_RegionalDateTimeText);
 
 }  // namespace

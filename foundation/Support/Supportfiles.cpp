@@ -15,11 +15,6 @@
 namespace ravelo {
 namespace {
 
-std::string WithSlash(std::string folder) {
-  if (folder.empty() || folder.back() != '/') folder += '/';
-  return folder;
-}
-
 std::string CreatedFolder(std::string folder) {
   platform::ForceDirectories(folder);
   return folder;
@@ -57,7 +52,7 @@ TSpecialFolderInfo GetSpecialFolderInfo(SpecialFolder folder) {
   return {};
 }
 
-std::string GetAppFolder() { return WithSlash(platform::ProgramFolder()); }
+std::string GetAppFolder() { return WithTrailingSlash(platform::ProgramFolder()); }
 
 std::string GetExeName() {
   const std::string name = platform::ExecutableFileName();
@@ -67,7 +62,7 @@ std::string GetExeName() {
 
 std::string GetAppSubFolder(std::string_view sub) { return CreatedFolder(GetAppFolder() + std::string(sub) + "/"); }
 
-std::string GetUserAppDataFolder() { return WithSlash(GetSpecialFolderInfo(SpecialFolder::UserAppData).path); }
+std::string GetUserAppDataFolder() { return WithTrailingSlash(GetSpecialFolderInfo(SpecialFolder::UserAppData).path); }
 
 std::string GetAppDataFolder() { return CreatedFolder(GetUserAppDataFolder() + GetExeName() + "/"); }
 
@@ -75,7 +70,7 @@ std::string GetAppDataSubFolder(std::string_view sub) {
   return CreatedFolder(GetUserAppDataFolder() + GetExeName() + "/" + std::string(sub) + "/");
 }
 
-std::string GetCommonAppDataFolder() { return WithSlash(GetSpecialFolderInfo(SpecialFolder::CommonAppData).path); }
+std::string GetCommonAppDataFolder() { return WithTrailingSlash(GetSpecialFolderInfo(SpecialFolder::CommonAppData).path); }
 
 std::string GetCommonAppDataAppFolder() { return CreatedFolder(GetCommonAppDataFolder() + GetExeName() + "/"); }
 
@@ -95,6 +90,11 @@ bool DirectoryExists(const std::string& path) {
 }
 
 bool ForceDirectories(const std::string& path) { return platform::ForceDirectories(path); }
+
+std::string WithTrailingSlash(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
 
 std::string ExtractFilePath(std::string_view path) {
   const auto slash = path.rfind('/');

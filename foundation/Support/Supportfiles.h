@@ -41,6 +41,9 @@ bool DirectoryExists(const std::string& path);
 // Creates a folder with its missing parents; true when it exists afterwards.
 bool ForceDirectories(const std::string& path);
 
+// folder with a trailing "/" added when it has none; an empty text stays empty.
+std::string WithTrailingSlash(std::string folder);
+
 std::string ExtractFilePath(std::string_view path);  // up to and with the last "/"
 std::string ExtractFileName(std::string_view path);  // after the last "/"
 std::string ExtractFileExt(std::string_view path);   // from the last dot of the name, with it

@@ -46,6 +46,19 @@ void SwapTable(std::shared_ptr<const MessageTable> table) {
   gMessages = std::move(table);
 }
 
+// Replaces the message table with the "*" lines of a language file.
+void LoadMessageLines(const TStringList& lines) {
+  auto table = std::make_shared<MessageTable>();
+  for (int i = 0; i < lines.Count(); ++i) {
+    const std::string& line = lines[i];
+    if (line.empty() || line[0] != '*') continue;
+    const auto eq = line.find('=');
+    if (eq == std::string::npos) continue;
+    table->try_emplace(UpperCase(std::string_view(line).substr(1, eq - 1)), line.substr(eq + 1));
+  }
+  SwapTable(std::move(table));
+}
+
 void ShowLanguageFileMissing() { ShowErrorMessage("Language file not found.\nUsing default language.", "Error!"); }
 
 QString Q(const std::string& s) { return QString::fromStdString(s); }
@@ -206,14 +219,7 @@ TStringList ReadWindows1252Lines(const std::string& path) {
   return lines;
 }
 
-std::string LanguageValue(const TStringList& lines, std::string_view key) {
-  for (int i = 0; i < lines.Count(); ++i) {
-    const std::string& line = lines[i];
-    const auto eq = line.find('=');
-    if (eq != std::string::npos && SameText(std::string_view(line).substr(0, eq), key)) return line.substr(eq + 1);
-  }
-  return {};
-}
+std::string LanguageValue(const TStringList& lines, std::string_view key) { return lines.Value(key); }
 
 std::vector<std::string> SplitAtSectionSign(std::string_view value, bool trimLast) {
   std::vector<std::string> parts;
@@ -239,16 +245,7 @@ void LoadMessages(const std::string& path) {
     ShowLanguageFileMissing();
     return;
   }
-  const TStringList lines = ReadWindows1252Lines(file);
-  auto table = std::make_shared<MessageTable>();
-  for (int i = 0; i < lines.Count(); ++i) {
-    const std::string& line = lines[i];
-    if (line.empty() || line[0] != '*') continue;
-    const auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    table->try_emplace(UpperCase(std::string_view(line).substr(1, eq - 1)), line.substr(eq + 1));
-  }
-  SwapTable(std::move(table));
+  LoadMessageLines(ReadWindows1252Lines(file));
 }
 
 void FreeMessages() { SwapTable(nullptr); }
@@ -307,8 +304,10 @@ void TranslateForm(QWidget* form, const std::string& language) {
     ShowLanguageFileMissing();
     return;
   }
-  LoadMessages(path);
-  TranslateFormFromFile(form, path);
+  // One read of the file serves both the messages and the form.
+  const TStringList lines = ReadWindows1252Lines(path);
+  LoadMessageLines(lines);
+  ApplyTranslation(form, lines);
 }
 
 void BuildLanguageMenu(QMenu* menu, const std::function<void(QAction*)>& onClick) {
