@@ -3,9 +3,9 @@
 #include <QApplication>
 
 #include "capture/Capturesound.h"
-#include "catalog/DataSet.h"
-#include "catalog/Fields.h"
-#include "catalog/Variant.h"
+#include "tables/DataSet.h"
+#include "tables/Fields.h"
+#include "tables/Variant.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supporto.h"
 #include "platform/CommandLine.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "catalog/DataSet.h"
+#include "tables/DataSet.h"
 #include "catalog/Datamodule.h"
-#include "catalog/Fields.h"
+#include "tables/Fields.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
 #include "foundation/Support/Supportform.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <exception>
 
-#include "catalog/DataSet.h"
+#include "tables/DataSet.h"
 #include "foundation/Support/Supportfiles.h"
 #include "imaging/Bmpfile.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "catalog/Fields.h"
-#include "catalog/Zormembinarystreamformat.h"
-#include "catalog/Zormemtable.h"
+#include "tables/Fields.h"
+#include "tables/Zormembinarystreamformat.h"
+#include "tables/Zormemtable.h"
 
 // The catalog data module: the two catalog tables and the format every save and load of them
 // goes through. It is created first at start, before any form, and resolves the user data

@@ -9,7 +9,7 @@
 #include <QPainter>
 
 #include "catalog/Percorsi.h"
-#include "catalog/Zormemtable.h"
+#include "tables/Zormemtable.h"
 #include "controls/Colors.h"
 #include "foundation/Clock.h"
 #include "foundation/Settings.h"

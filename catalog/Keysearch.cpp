@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "catalog/Zormemtable.h"
+#include "tables/Zormemtable.h"
 #include "foundation/Support/Supportstring.h"
 
 namespace ravelo {

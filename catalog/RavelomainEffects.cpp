@@ -27,7 +27,7 @@
 #include "imaging/Amountrotazione.h"
 #include "imaging/Drawer.h"
 #include "imaging/Effects.h"
-#include "imaging/Effettibatch.h"
+#include "catalog/Effettibatch.h"
 #include "imaging/Fracture.h"
 #include "imaging/Fractureform.h"
 #include "imaging/Maschereform.h"

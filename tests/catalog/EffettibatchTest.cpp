@@ -1,4 +1,4 @@
-#include "imaging/Effettibatch.h"
+#include "catalog/Effettibatch.h"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,169 @@
+#include "catalog/Effettibatch.h"
+
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <thread>
+
+#include "catalog/Classiappoggio.h"
+#include "catalog/Datamodule.h"
+#include "catalog/Funzionicattura.h"
+#include "catalog/Percorsi.h"
+#include "foundation/Settings.h"
+#include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportmsg.h"
+#include "foundation/Support/Supportstring.h"
+#include "imaging/Bmpfile.h"
+#include "imaging/Managereffetti.h"
+#include "imaging/Pngcodec.h"
+#include "imaging/Rawbmp.h"
+
+namespace ravelo {
+
+namespace {
+
+bool WritesPng(const std::string& effect) {
+  return effect == "Fracture" || effect == "DropShadow" || effect == "TransparencyMask";
+}
+
+}  // namespace
+
+TEffettiBatchThread::TEffettiBatchThread(const std::string& catalogFile, bool createSuspended,
+                                         TStringList* resultList, const std::string& extraFile)
+    : TProgressThread(createSuspended), catalogFile_(catalogFile), extraFile_(extraFile), resultList_(resultList) {
+  InitFracture(Fracture);
+}
+
+TEffettiBatchThread::~TEffettiBatchThread() = default;
+
+void TEffettiBatchThread::Execute() {
+  Run();
+  SetDone();
+}
+
+void TEffettiBatchThread::Run() {
+  const std::string caption = Translate("Messages.ApplicaEffetto", "Applicazione effetto");
+  BeginJob(caption, 0, 0, ProgramSettings.MostraBalloon);
+  OpenCatalog();
+  if (!LoadMask()) {
+    EndJob();
+    return;
+  }
+  if (!DestinationFolder.empty()) ForceDirectories(DestinationFolder);
+  const int selected = summary_->SelectedCount;
+  BeginJob(caption, 0, selected, ProgramSettings.MostraBalloon);
+  digits_ = static_cast<int>(std::to_string(summary_->MaxImgIndex).size());
+
+  TField* selectedField = screens_->FieldByName("Selected");
+  TField* indexField = screens_->FieldByName("ImgIndex");
+  TField* pathField = screens_->FieldByName("Path");
+  int n = 0;
+  for (screens_->First(); !screens_->Eof() && !IsCancelled(); screens_->Next()) {
+    if (!selectedField->AsBoolean()) continue;
+    imgIndex_ = indexField->AsInteger();
+    LocateOrAppendExtraRow(*extra_, imgIndex_);
+    path_ = pathField->AsString();
+    if (FileExists(path_)) {
+      Synchronize([this] { ProcessImage(); });
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ++n;
+    SetRangeAndProgress(0, selected, n,
+                        Translate("Messages.EsportazioneImmagine", "Esportazione immagine") + " " + std::to_string(n) +
+                            "/" + std::to_string(selected));
+  }
+  if (InPlace) Synchronize([this] { UpdateCatalog(); });
+  EndJob();
+}
+
+void TEffettiBatchThread::OpenCatalog() {
+  auto format = CreateCatalogFormat();
+  screens_ = CreateScreensTable();
+  extra_ = CreateExtraTable();
+  screens_->LoadFromFileViaFormat(catalogFile_, format.get());
+  extra_->LoadFromFileViaFormat(extraFile_, format.get());
+  summary_ = CreateScreensSummary(*screens_);
+}
+
+bool TEffettiBatchThread::LoadMask() {
+  if (EffectName != "TransparencyMask") return true;
+  try {
+    if (!FileExists(MaskPath))
+      throw Exception(TranslateFormat("Messages.MascheraNonTrovata", "La maschera \"{0}\" non è stata trovata.",
+                                      {MaskPath}));
+    mask_ = std::make_unique<TPngPicture>();
+    mask_->LoadFromFile(MaskPath);
+    return true;
+  } catch (const std::exception& e) {
+    mask_.reset();
+    Synchronize([&] { ShowError(e.what()); });
+    return false;
+  }
+}
+
+void TEffettiBatchThread::ProcessImage() {
+  try {
+    const std::string prepared = PrepareImage ? PrepareImage(path_, *screens_, WithLayer) : path_;
+    const bool png = WritesPng(EffectName);
+    std::string output = path_;
+    if (InPlace) {
+      output = ScreensFolder() + CaptureFileName(imgIndex_) + (png ? ".PNG" : ".BMP");
+    } else {
+      if (!ExportName) throw Exception("No export name scheme");
+      const std::string folder = FolderWithSlash(DestinationFolder);
+      output = folder + ExportName(*screens_, *extra_, folder, NameScheme, digits_) + (png ? ".PNG" : ".BMP");
+      if (!IsInsideFolder(output, folder)) throw Exception("Cannot create file " + output);
+    }
+    const QImage picture = LoadPictureOverBackground(prepared);
+    if (png) {
+      std::unique_ptr<TPngPicture> result = EffectName == "Fracture"     ? ApplyFracture(picture, Fracture)
+                                            : EffectName == "DropShadow" ? ApplyDropShadow(picture, Fracture)
+                                                                         : ApplyTransparencyMask(picture, *mask_);
+      result->SaveToFile(output);
+    } else {
+      TRawBMP target, source;
+      target.CopyFromImage(picture);
+      source.CopyFromImage(picture);
+      ApplyNamedEffect(target, source, EffectName, Amount);
+      SaveBmpFile(target.MemoryImage(), output);
+    }
+    processed_.emplace_back(imgIndex_, output);
+    if (resultList_) resultList_->Add(output);
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+  }
+}
+
+void TEffettiBatchThread::UpdateCatalog() {
+  TzorMemTable& live = *DC->TblScreens;
+  TField* path = live.FieldByName("Path");
+  std::vector<std::pair<std::string, std::string>> replaced;
+  for (const auto& [index, output] : processed_) {
+    if (!live.Locate("ImgIndex", TVariant(index), 0)) continue;
+    const std::string old = path->AsString();
+    if (old == output) continue;
+    live.Edit();
+    path->SetAsString(output);
+    live.Post();
+    replaced.emplace_back(old, output);
+  }
+  if (replaced.empty()) return;
+  try {
+    DC->SaveCatalog();
+  } catch (const std::exception& e) {
+    // The catalog on disk still names the old files: they stay.
+    ShowError(e.what());
+    return;
+  }
+  for (const auto& [old, output] : replaced) {
+    std::error_code ec;
+    if (!std::filesystem::equivalent(old, output, ec)) DeleteCatalogFile(old);
+  }
+}
+
+void TEffettiBatchThread::ShowError(const std::string& text) {
+  ShowErrorMessage(text, Translate("Messages.TtlErrore", "Errore"));
+}
+
+}  // namespace ravelo
