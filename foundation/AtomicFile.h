@@ -12,6 +12,31 @@ namespace ravelo {
 // an existing one keeps its permission bits. Returns false and sets errno on failure.
 bool WriteFileAtomically(const std::string& path, std::string_view contents, mode_t newMode = 0644);
 
+// The same for a file too large to hold in memory: written piece by piece into the temporary
+// file, which Commit flushes and renames over the target. Without a successful Commit the
+// temporary file is removed and the target is untouched, so it never holds a partial file.
+class TAtomicFileWriter {
+ public:
+  explicit TAtomicFileWriter(std::string path, mode_t newMode = 0644);
+  ~TAtomicFileWriter();
+  TAtomicFileWriter(const TAtomicFileWriter&) = delete;
+  TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
+
+  // Each returns false and sets errno on failure; after a failure nothing more is written.
+  bool Write(std::string_view data);
+  bool Commit();
+
+ private:
+  // Closes and removes the temporary file, keeping errno.
+  void Drop();
+  // True, with errno set to the first failure, when nothing can be written any more.
+  bool Failed() const;
+
+  std::string path_, temporary_;
+  int fd_ = -1;
+  int error_ = 0;
+};
+
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& contents);
 
