@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace ravelo {
 
@@ -75,13 +76,12 @@ bool WriteFileAtomically(const std::string& path, std::string_view contents, mod
   return writer.Write(contents) && writer.Commit();
 }
 
-bool ReadWholeFile(const std::string& path, std::string& contents) {
+bool ReadFileInPieces(const std::string& path, const std::function<void(std::string_view)>& piece) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
-  std::string out;
-  char buf[65536];
+  std::vector<char> buffer(65536);
   for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
+    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
     if (n < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
@@ -90,9 +90,15 @@ bool ReadWholeFile(const std::string& path, std::string& contents) {
       return false;
     }
     if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
+    piece(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
   }
   ::close(fd);
+  return true;
+}
+
+bool ReadWholeFile(const std::string& path, std::string& contents) {
+  std::string out;
+  if (!ReadFileInPieces(path, [&out](std::string_view piece) { out.append(piece); })) return false;
   contents = std::move(out);
   return true;
 }

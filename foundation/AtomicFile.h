@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -36,6 +37,10 @@ class TAtomicFileWriter {
   int fd_ = -1;
   int error_ = 0;
 };
+
+// Reads a file in pieces of at most 64 KiB, handing each to piece in order, so that a file of
+// any size costs no more memory; false when it cannot be opened or read.
+bool ReadFileInPieces(const std::string& path, const std::function<void(std::string_view)>& piece);
 
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& contents);
