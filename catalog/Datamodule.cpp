@@ -170,7 +170,7 @@ void TDC::WriteReportList() {
   std::string text = "\r\n";
   const TStringList reports = ListFiles(UserSubFolder("Report") + "*.scm");
   for (int i = 0; i < reports.Count(); ++i) text += FileNameWithoutExt(reports[i]) + "\r\n";
-  if (!WriteFileAtomically(target, EncodeWindows1252(text))) ShowAppError("Cannot create file " + target);
+  if (!WriteFileAtomically(target, EncodeTextFile(text))) ShowAppError("Cannot create file " + target);
 }
 
 // ---------------------------------------------------------------------------------------------

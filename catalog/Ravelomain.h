@@ -249,6 +249,8 @@ class TFormRaveloMain : public QMainWindow {
   void LblDisplayClick();
 
   // ---- Components (their object names are the language file's keys) ----
+  // The window filters events of its parts while it builds them: those the filter compares
+  // start null.
   // Top toolbar.
   QToolBar* PulsantiPrincipali;
   QToolButton *BtnImpostazioni, *BtnCatturaDesktop, *BtnCatturaFinestra, *BtnCatturaSelezione, *BtnCatturaOggetto,
@@ -258,32 +260,32 @@ class TFormRaveloMain : public QMainWindow {
   QFrame *PnlLavoro, *PnlAnteprime;
   TFlatPanel* TtlAnteprime;
   QToolButton *BtnCheckAll, *BtnDimAnteprime, *BtnPrimo, *BtnUltimo;
-  QWidget* Anteprime;
-  QScrollBar* ScrollAnteprime;
+  QWidget* Anteprime = nullptr;
+  QScrollBar* ScrollAnteprime = nullptr;
   QToolBar* PulsantiAnteprime;
   QToolButton *BtnElimina, *BtnAggiorna, *BtnEsporta, *BtnSalvaCatture, *BtnCaricaCatture, *BtnApplicaModello,
       *BtnStampaCatture, *BtnAggiungiImmagine;
   // Viewer.
   QFrame* PnlImmagine;
   TFlatPanel* TtlImmagine;
-  QScrollArea* ScrollBox;
+  QScrollArea* ScrollBox = nullptr;
   TRawIMG* Immagine = nullptr;
   QFrame* PannelloAnteprima;
   QLabel* SfondoAnteprima;
   QToolBar* PulsantiImmagine;
-  QFrame* EditI_BgColor;
+  QFrame* EditI_BgColor = nullptr;
   QLabel* LblCoords;
   QToolButton *BtnZoomIn, *BtnZoomOut, *BtnZoomMargini, *BtnZoomAdatta, *BtnSalva, *BtnModifica, *BtnMostraDesign,
       *BtnClipboard, *BtnUndo, *BtnRedo, *BtnReset, *BtnCondividi, *BtnStampa, *BtnApri, *BtnBgColor;
   // Attributes panel.
-  QFrame *PnlAttributi, *PnlCampiAttributi, *Sep1, *Sep2;
-  TFlatPanel* TtlAttributi;
+  QFrame *PnlAttributi, *PnlCampiAttributi = nullptr, *Sep1, *Sep2;
+  TFlatPanel* TtlAttributi = nullptr;
   QToolButton *BtnMinimizzaAttributi, *BtnUndoAttributi, *BtnEffetti, *BtnEffettiMark, *BtnMinPen, *BtnPen, *BtnDraw,
       *BtnPenColor;
   QSlider *ScrollRed, *ScrollGreen, *ScrollBlue, *ScrollBrightness, *ScrollContrast, *ScrollSaturation;
   // Metadata panel.
   QFrame *PnlMetaDati, *PnlCampiMeta, *PnlMeta;
-  TFlatPanel* TtlMetaDati;
+  TFlatPanel* TtlMetaDati = nullptr;
   QToolButton *BtnMinimizzaAltriDati, *BtnCerca;
   QLabel *lblChiavi, *lblTitolo, *lblTesto;
   QLineEdit *EditS_Chiavi, *EditS_Titolo;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <exception>
 #include <filesystem>
+#include <limits>
+#include <memory>
 #include <set>
 #include <sys/stat.h>
 
@@ -58,6 +60,49 @@ struct ZipCloser {
     if (zip) ::zip_discard(zip);
   }
 };
+
+struct ZipFileDeleter {
+  void operator()(zip_file_t* file) const { ::zip_fclose(file); }
+};
+using ZipFilePtr = std::unique_ptr<zip_file_t, ZipFileDeleter>;
+
+// An archive refused for what it holds; its text names the entry and says why.
+class EArchiveRefused : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
+
+// The bytes the folder's file system still has for us; unknown counts as no limit.
+std::int64_t FreeSpace(const std::string& folder) {
+  std::error_code ec;
+  const fs::space_info space = fs::space(folder, ec);
+  return ec ? kInt64Max : static_cast<std::int64_t>(std::min<std::uintmax_t>(space.available, kInt64Max));
+}
+
+// Streams one entry into target through a temporary file; an entry that inflates to more than
+// the size its header gave is refused, and its target is left as it was.
+void ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& name, const std::string& target,
+                  std::int64_t size) {
+  ZipFilePtr file(::zip_fopen_index(archive, index, 0));
+  if (!file) throw Exception(name + ": " + ZipErrorText(archive));
+  TAtomicFileWriter out(target);
+  std::vector<char> buffer(65536);
+  std::int64_t written = 0;
+  zip_int64_t read = 0;
+  while ((read = ::zip_fread(file.get(), buffer.data(), buffer.size())) > 0) {
+    written += read;
+    if (written > size)
+      throw EArchiveRefused(TranslateFormat("Messages.ZipVoceDiversa",
+                                            "Il file {0} dell'archivio contiene più byte dei {1} dichiarati",
+                                            {name, std::to_string(size)}));
+    if (!out.Write(std::string_view(buffer.data(), static_cast<std::size_t>(read))))
+      throw Exception("Cannot create file " + target);
+  }
+  if (read < 0) throw Exception(name + ": " + ::zip_file_strerror(file.get()));
+  if (!out.Commit()) throw Exception("Cannot create file " + target);
+}
 
 }  // namespace
 
@@ -160,13 +205,14 @@ void TZipperThread::Unzip() {
     // Every entry is checked before the first one is written.
     struct Entry {
       zip_uint64_t index;
-      std::string target;
+      std::string name, target;
       bool folder;
       std::int64_t size;
     };
     std::vector<Entry> entries;
     std::int64_t total = 0;
     const std::string folder = FolderWithSlash(ExtractFolder);
+    const std::int64_t available = FreeSpace(folder);
     const zip_int64_t count = ::zip_get_num_entries(archive.zip, 0);
     for (zip_int64_t i = 0; i < count; ++i) {
       zip_stat_t stat;
@@ -181,8 +227,17 @@ void TZipperThread::Unzip() {
         EndJob();
         return;
       }
-      const auto size = static_cast<std::int64_t>(stat.size);
-      entries.push_back({static_cast<zip_uint64_t>(i), folder + name, isFolder, size});
+      const auto size = static_cast<std::int64_t>(std::min<zip_uint64_t>(stat.size, kInt64Max));
+      if (size > MaxEntrySize)
+        throw EArchiveRefused(TranslateFormat(
+            "Messages.ZipVoceTroppoGrande", "L'archivio contiene un file troppo grande: {0} ({1} byte, al massimo {2})",
+            {name, std::to_string(size), std::to_string(MaxEntrySize)}));
+      if (size > available - total)
+        throw EArchiveRefused(TranslateFormat(
+            "Messages.ZipSpazioInsufficiente",
+            "Spazio insufficiente per estrarre {0}: l'archivio richiede almeno {1} byte, ne restano {2}",
+            {name, std::to_string(total + size), std::to_string(available)}));
+      entries.push_back({static_cast<zip_uint64_t>(i), name, folder + name, isFolder, size});
       total += size;
     }
 
@@ -197,17 +252,12 @@ void TZipperThread::Unzip() {
         continue;
       }
       ForceDirectories(ExtractFilePath(entry.target));
-      zip_file_t* file = ::zip_fopen_index(archive.zip, entry.index, 0);
-      if (!file) throw Exception(ZipErrorText(archive.zip));
-      std::string bytes;
-      char buffer[65536];
-      zip_int64_t read = 0;
-      while ((read = ::zip_fread(file, buffer, sizeof buffer)) > 0) bytes.append(buffer, static_cast<std::size_t>(read));
-      ::zip_fclose(file);
-      if (read < 0) throw Exception(ZipErrorText(archive.zip));
-      if (!WriteFileAtomically(entry.target, bytes)) throw Exception("Cannot create file " + entry.target);
+      ExtractEntry(archive.zip, entry.index, entry.name, entry.target, entry.size);
     }
     SetProgress(100, Translate("Messages.EstrazioneConclusa", "Estrazione conclusa con successo"));
+  } catch (const EArchiveRefused& e) {
+    ReportError(e.what());
+    ShowBox(e.what(), failedTitle);
   } catch (const std::exception& e) {
     ReportError(e.what());
     ShowBox(failed, failedTitle);

@@ -1,15 +1,21 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "catalog/Progressthread.h"
 #include "foundation/StringList.h"
+#include "imaging/Rawrgb.h"
 
 // The ZIP job: packs files below a folder into an archive with a comment, or unpacks an
 // archive carrying the expected comment into a folder. Catalog archives (".rvl", comment
 // "Ravelo") and zipped mail attachments go through it.
 namespace ravelo {
+
+// No file of a catalog is larger than the largest picture the program reads, at four bytes a
+// pixel, with room for its headers.
+inline constexpr std::int64_t kMaxArchiveEntrySize = 4 * kMaxFilePixels + (std::int64_t{1} << 20);
 
 class TZipperThread : public TProgressThread {
  public:
@@ -23,8 +29,12 @@ class TZipperThread : public TProgressThread {
   std::string ArchiveFile;
   // Unzip mode: the folder that receives the entries, replacing files of the same name.
   // Archives with an entry that is absolute, climbs out with "..", is a link or would land
-  // outside the folder are refused before anything is written.
+  // outside the folder are refused before anything is written, and so are archives with an
+  // entry larger than MaxEntrySize or entries that together do not fit the free space. Each
+  // entry streams into a temporary file that replaces its target only once it is whole; an
+  // entry that holds more than its header says is refused when it does.
   std::string ExtractFolder;
+  std::int64_t MaxEntrySize = kMaxArchiveEntrySize;
   // Written as the archive's comment when zipping; when unzipping, the archive must carry
   // exactly this comment.
   std::string ArchiveComment;

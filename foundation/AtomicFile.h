@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -11,6 +12,35 @@ namespace ravelo {
 // write leaves the old file whole and removes the temporary one. A new file gets newMode;
 // an existing one keeps its permission bits. Returns false and sets errno on failure.
 bool WriteFileAtomically(const std::string& path, std::string_view contents, mode_t newMode = 0644);
+
+// The same for a file too large to hold in memory: written piece by piece into the temporary
+// file, which Commit flushes and renames over the target. Without a successful Commit the
+// temporary file is removed and the target is untouched, so it never holds a partial file.
+class TAtomicFileWriter {
+ public:
+  explicit TAtomicFileWriter(std::string path, mode_t newMode = 0644);
+  ~TAtomicFileWriter();
+  TAtomicFileWriter(const TAtomicFileWriter&) = delete;
+  TAtomicFileWriter& operator=(const TAtomicFileWriter&) = delete;
+
+  // Each returns false and sets errno on failure; after a failure nothing more is written.
+  bool Write(std::string_view data);
+  bool Commit();
+
+ private:
+  // Closes and removes the temporary file, keeping errno.
+  void Drop();
+  // True, with errno set to the first failure, when nothing can be written any more.
+  bool Failed() const;
+
+  std::string path_, temporary_;
+  int fd_ = -1;
+  int error_ = 0;
+};
+
+// Reads a file in pieces of at most 64 KiB, handing each to piece in order, so that a file of
+// any size costs no more memory; false when it cannot be opened or read.
+bool ReadFileInPieces(const std::string& path, const std::function<void(std::string_view)>& piece);
 
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& contents);

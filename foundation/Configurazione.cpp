@@ -280,7 +280,7 @@ bool TConfigurazione::BackupSettings() {
   // A new file, so that it gets mode 0600 whatever an older backup had.
   const std::string path = BackupFileName();
   ::unlink(path.c_str());
-  return WriteFileAtomically(path, EncodeWindows1252(text), 0600);
+  return WriteFileAtomically(path, EncodeTextFile(text), 0600);
 }
 
 bool TConfigurazione::RestoreSettings() {

@@ -83,7 +83,7 @@ std::string PlaceholderHelpPage(const std::string& caption) {
 
 bool WritePlaceholderHelpPage(QWidget* form, const std::string& folder) {
   return WriteFileAtomically(folder + PageName(form),
-                             EncodeWindows1252(PlaceholderHelpPage(form->windowTitle().toStdString())));
+                             EncodeTextFile(PlaceholderHelpPage(form->windowTitle().toStdString())));
 }
 
 void ShowHelp(QWidget* form) {

@@ -56,7 +56,7 @@ QDate ToQDate(TDateTime value) {
 bool WriteLines(const std::string& path, const TStringList& lines) {
   std::string text;
   for (int i = 0; i < lines.Count(); ++i) text += lines[i] + "\r\n";
-  return WriteFileAtomically(path, EncodeWindows1252(text), 0600);
+  return WriteFileAtomically(path, EncodeTextFile(text), 0600);
 }
 
 }  // namespace

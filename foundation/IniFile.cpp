@@ -78,7 +78,7 @@ std::vector<std::string> TIniFile::LoadLines() const {
   std::string raw;
   std::vector<std::string> lines;
   if (!ReadWholeFile(fileName_, raw)) return lines;
-  const std::string text = DecodeWindows1252(raw);
+  const std::string text = DecodeTextFile(raw);
   std::size_t pos = 0;
   while (pos < text.size()) {
     auto nl = text.find('\n', pos);
@@ -97,7 +97,7 @@ bool TIniFile::StoreLines(const std::vector<std::string>& lines) const {
     text += line;
     text += "\r\n";
   }
-  return WriteFileAtomically(fileName_, EncodeWindows1252(text), 0600);
+  return WriteFileAtomically(fileName_, EncodeTextFile(text), 0600);
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {

@@ -12,7 +12,8 @@ namespace ravelo {
 // names compared without case, the first match wins, values trimmed of blanks with one pair
 // of enclosing quotes removed, and the file's order kept on write. Nothing is cached: every
 // read parses the file again and every write rewrites it at once (atomically, Windows-1252 on
-// disk, CR LF line ends, new files created with mode 0600).
+// disk or UTF-8 behind a byte-order mark when a text does not fit, CR LF line ends, new files
+// created with mode 0600).
 class TIniFile {
  public:
   // Read values are cut to this many characters, the size of the profile read buffer.

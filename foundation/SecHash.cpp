@@ -108,9 +108,12 @@ TSecHash::Digest TSecHash::HashBytes(std::string_view bytes) {
 
 TSecHash::Digest TSecHash::HashFile(const std::string& path) {
   BusyCursor busy;
-  std::string bytes;
-  if (!ReadWholeFile(path, bytes)) throw ESecHashException();
-  return HashBytes(bytes);
+  Reset();
+  if (!ReadFileInPieces(path, [this](std::string_view piece) {
+        Update(reinterpret_cast<const unsigned char*>(piece.data()), piece.size());
+      }))
+    throw ESecHashException();
+  return Finish();
 }
 
 }  // namespace ravelo

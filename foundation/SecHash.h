@@ -20,8 +20,8 @@ class TSecHash {
  public:
   using Digest = std::array<std::uint32_t, 5>;  // H0 to H4
 
-  // Throws ESecHashException when the file cannot be opened or read. Shows the busy cursor
-  // while it runs on the GUI thread.
+  // Throws ESecHashException when the file cannot be opened or read. Reads the file in pieces;
+  // shows the busy cursor while it runs on the GUI thread.
   Digest HashFile(const std::string& path);
   Digest HashBytes(std::string_view bytes);
 

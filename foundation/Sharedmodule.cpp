@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <ctime>
 #include <memory>
+#include <optional>
 #include <sys/random.h>
+#include <sys/stat.h>
 
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
@@ -43,13 +45,26 @@ bool FillRandom(std::string& bytes) {
   return true;
 }
 
-// 1024 to 1535 32-bit values.
+// A random file holds 1024 to 1535 32-bit values.
+constexpr unsigned kRandomValuesMin = 1024, kRandomValuesSpread = 512;
+constexpr off_t kRandomFileMin = kRandomValuesMin * 4, kRandomFileMax = (kRandomValuesMin + kRandomValuesSpread - 1) * 4;
+
 bool WriteRandomFile(const std::string& path) {
   std::string count(2, '\0');
   if (!FillRandom(count)) return false;
-  const unsigned extra = (static_cast<unsigned char>(count[0]) | static_cast<unsigned char>(count[1]) << 8) % 512u;
-  std::string bytes((1024 + extra) * 4, '\0');
+  const unsigned extra =
+      (static_cast<unsigned char>(count[0]) | static_cast<unsigned char>(count[1]) << 8) % kRandomValuesSpread;
+  std::string bytes((kRandomValuesMin + extra) * 4, '\0');
   return FillRandom(bytes) && WriteFileAtomically(path, bytes, 0600);
+}
+
+// The size of an existing regular file that no random file can have, or nothing: such a file
+// is damaged or not ours, and hashing it could take any time and memory.
+std::optional<off_t> ForeignRandomFileSize(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+  if (st.st_size >= kRandomFileMin && st.st_size <= kRandomFileMax) return std::nullopt;
+  return st.st_size;
 }
 
 }  // namespace
@@ -93,7 +108,13 @@ std::string SupportFile() { return EnsureRandomDataFile("Support.dat"); }
 
 std::string EnsureRandomDataFile(const std::string& name) {
   const std::string path = UserDataFolder() + name;
-  if (FileExists(path) || WriteRandomFile(path)) return path;
+  const std::optional<off_t> foreignSize = ForeignRandomFileSize(path);
+  if (foreignSize)
+    ShowAppError(TranslateFormat("Messages.FileCasualeRicreato",
+                                 "Il file {0} ha una dimensione non valida ({1} byte) e viene ricreato: le password "
+                                 "memorizzate andranno inserite di nuovo.",
+                                 {path, std::to_string(*foreignSize)}));
+  if ((FileExists(path) && !foreignSize) || WriteRandomFile(path)) return path;
   if (!gRandomFileReported) {
     gRandomFileReported = true;
     ShowAppError(TranslateFormat("Messages.FileCasualeNonCreato",

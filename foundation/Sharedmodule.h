@@ -43,7 +43,8 @@ std::string UserTempFolder();
 // The path of "<user data>Support.dat", written when missing.
 std::string SupportFile();
 // UserDataFolder() + name; when no such file exists, a new one of 4096 to 6140 bytes from the
-// system's random source is written with mode 0600. A file that cannot be written is
+// system's random source is written with mode 0600. A file of another size is reported and
+// written again. A file that cannot be written is
 // reported once per run; the path is returned all the same, and values enciphered with it
 // then count as not stored.
 std::string EnsureRandomDataFile(const std::string& name);

@@ -70,6 +70,26 @@ std::size_t NextUtf8(std::string_view text, std::size_t pos, char32_t& cp) {
   return len;
 }
 
+// Calls onChar(code point, its bytes) for every well-formed UTF-8 sequence of text and
+// onBad(byte) for every byte that starts none.
+template <class OnChar, class OnBad>
+void WalkUtf8(std::string_view text, OnChar onChar, OnBad onBad) {
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    char32_t cp = 0;
+    const std::size_t len = NextUtf8(text, pos, cp);
+    if (len == 0) {
+      onBad(static_cast<unsigned char>(text[pos]));
+      ++pos;
+    } else {
+      onChar(cp, text.substr(pos, len));
+      pos += len;
+    }
+  }
+}
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
 }  // namespace
 
 std::string DecodeWindows1252(std::string_view bytes) {
@@ -82,19 +102,43 @@ std::string DecodeWindows1252(std::string_view bytes) {
 std::string EncodeWindows1252(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  std::size_t pos = 0;
-  while (pos < utf8.size()) {
-    char32_t cp = 0;
-    const std::size_t len = NextUtf8(utf8, pos, cp);
-    if (len == 0) {
-      out += '?';
-      ++pos;
-      continue;
-    }
-    const int b = CodePointToByte(cp);
-    out += b < 0 ? '?' : static_cast<char>(b);
-    pos += len;
+  WalkUtf8(
+      utf8,
+      [&](char32_t cp, std::string_view) {
+        const int b = CodePointToByte(cp);
+        out += b < 0 ? '?' : static_cast<char>(b);
+      },
+      [&](unsigned char) { out += '?'; });
+  return out;
+}
+
+std::string EncodeTextFile(std::string_view utf8) {
+  bool fits = true;
+  std::string clean;
+  clean.reserve(utf8.size() + kUtf8Mark.size());
+  clean += kUtf8Mark;
+  WalkUtf8(
+      utf8,
+      [&](char32_t cp, std::string_view bytes) {
+        fits = fits && CodePointToByte(cp) >= 0;
+        clean += bytes;
+      },
+      [&](unsigned char) { clean += '?'; });
+  if (fits) {
+    // A text that begins with the characters of the mark would read back as UTF-8.
+    std::string bytes = EncodeWindows1252(utf8);
+    if (!bytes.starts_with(kUtf8Mark)) return bytes;
   }
+  return clean;
+}
+
+std::string DecodeTextFile(std::string_view bytes) {
+  if (!bytes.starts_with(kUtf8Mark)) return DecodeWindows1252(bytes);
+  std::string out;
+  out.reserve(bytes.size());
+  WalkUtf8(
+      bytes.substr(kUtf8Mark.size()), [&](char32_t, std::string_view sequence) { out += sequence; },
+      [&](unsigned char b) { AppendUtf8(out, ByteToCodePoint(b)); });
   return out;
 }
 

@@ -15,6 +15,16 @@ std::string DecodeWindows1252(std::string_view bytes);
 // Characters outside Windows-1252 become "?"; invalid UTF-8 bytes also become "?".
 std::string EncodeWindows1252(std::string_view utf8);
 
+// The bytes of a file in one of these formats: Windows-1252 when every character fits, so that
+// such files stay as they always were; otherwise UTF-8 behind a byte-order mark, so that a
+// Cyrillic or CJK folder name is not lost (and when the Windows-1252 bytes would begin with
+// the mark). Invalid UTF-8 bytes become "?" in either form.
+std::string EncodeTextFile(std::string_view utf8);
+
+// The text of such a file: UTF-8 after a byte-order mark, Windows-1252 otherwise. In a file
+// with the mark, a byte that is not part of valid UTF-8 is read as Windows-1252.
+std::string DecodeTextFile(std::string_view bytes);
+
 // True when text is well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
 bool IsValidUtf8(std::string_view text);
 

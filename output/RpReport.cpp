@@ -401,6 +401,8 @@ void TRpReport::SaveStep() {
 void TRpReport::EndSave() {
   TPdfDoc& doc = OpenDocument();
   const TPdfMemoryOutput nothingWritten;
+  // Pages printed after the last step are not in the buffer yet.
+  if (saveBuffer_) doc.SaveStep(*saveBuffer_);
   TPdfFileOutput file(fileName_);
   doc.CopyWithPageTree(saveBuffer_ ? *saveBuffer_ : nothingWritten, file);
   doc.WriteXrefAndTrailer(file);

@@ -280,7 +280,8 @@ class TRpReport : public TAbstractRpReport {
   void Print(TRpPage& page);
   void BeginSave();
   void SaveStep();
-  // Writes FileName (a temporary file renamed over it) and closes the document.
+  // Writes what no SaveStep wrote yet, then FileName (a temporary file renamed over it), and
+  // closes the document.
   void EndSave();
   void Abort();
 

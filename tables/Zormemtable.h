@@ -296,8 +296,9 @@ class TzorCustomMemTable : public TDataSet {
   void LoadFromStream(TStream& stream) { LoadFromStreamViaFormat(stream, defaultFormat_); }
   virtual void InternalSaveToStreamViaFormat(TStream& stream, TzorCustomStreamFormat* format);
   virtual void InternalLoadFromStreamViaFormat(TStream& stream, TzorCustomStreamFormat* format);
-  // The file whose last load failed (empty when none). A save to that file is refused, so a
-  // catalog that could not be read is never written over; ForgetFailedLoad lifts the refusal.
+  // The file whose last load failed (empty when none). A save to that file, by
+  // SaveToFileViaFormat or SavePersistent, is refused, so a catalog that could not be read is
+  // never written over; ForgetFailedLoad lifts the refusal.
   const std::string& FailedLoadFile() const { return failedLoadFile_; }
   void ForgetFailedLoad() { failedLoadFile_.clear(); }
 
@@ -411,6 +412,8 @@ class TzorCustomMemTable : public TDataSet {
   // Adds an index definition and brings the indexes up to date; takes it out again on failure.
   void AddIndexDefinition(const std::string& name, const std::string& fields, TIndexOptions options,
                           const std::function<void()>& makeIndex);
+  // Throws when fileName is the file whose last load failed: it is never saved over.
+  void CheckNotFailedLoad(const std::string& fileName) const;
   // Runs a format's before step and body, then its after step also when they fail.
   using FormatStep = void (TzorCustomStreamFormat::*)(TzorCustomMemTable*);
   void RunFormatSteps(TStream& stream, TzorCustomStreamFormat* format, FormatStep before, FormatStep body,

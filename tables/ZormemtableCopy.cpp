@@ -5,6 +5,7 @@
 #include "tables/Zormemtable.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportstring.h"
 
 // Whole-table operations of the memory table: structure, emptying, packing, check points,
@@ -535,11 +536,16 @@ void TzorCustomMemTable::SortIndexOn(const std::string& fieldNames, TzorMemTable
 // ---------------------------------------------------------------------------------------------
 // Streams and files
 
+void TzorCustomMemTable::CheckNotFailedLoad(const std::string& fileName) const {
+  if (!failedLoadFile_.empty() && failedLoadFile_ == fileName)
+    throw EMemTableError(TranslateFormat("Messages.SalvataggioSuFileNonCaricato",
+                                         "Impossibile salvare sopra {0}: il file non è stato caricato.", {fileName}));
+}
+
 void TzorCustomMemTable::SaveToFileViaFormat(const std::string& fileName, TzorCustomStreamFormat* format) {
   CheckActive();
   if (!format) throw EMemTableError("No format specified.");
-  if (!failedLoadFile_.empty() && failedLoadFile_ == fileName)
-    throw EMemTableError("Cannot save over " + fileName + ": the file could not be loaded.");
+  CheckNotFailedLoad(fileName);
   TMemoryStream stream;
   if (format->Has(sfSaveAppend) && FileExists(fileName)) {
     std::string existing;
@@ -617,6 +623,7 @@ void TzorCustomMemTable::InternalLoadFromStreamViaFormat(TStream& stream, TzorCu
 
 void TzorCustomMemTable::SavePersistent() {
   if (persistentSaved_ || !persistent_ || persistentFile_.empty() || !persistentFormat_ || !Active()) return;
+  CheckNotFailedLoad(persistentFile_);
   TMemoryStream stream;
   InternalSaveToStreamViaFormat(stream, persistentFormat_);
   if (persistentBackup_ && FileExists(persistentFile_)) {

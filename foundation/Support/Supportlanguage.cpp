@@ -205,7 +205,7 @@ TStringList ReadWindows1252Lines(const std::string& path) {
   std::string raw;
   if (!ReadWholeFile(path, raw)) throw Exception("Cannot open file \"" + path + "\".");
   if (const auto nul = raw.find('\0'); nul != std::string::npos) raw.resize(nul);
-  const std::string text = DecodeWindows1252(raw);
+  const std::string text = DecodeTextFile(raw);
   std::size_t pos = 0;
   while (pos < text.size()) {
     const std::size_t end = text.find_first_of("\r\n", pos);

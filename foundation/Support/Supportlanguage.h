@@ -36,7 +36,7 @@ void LoadMessages(const std::string& path);
 void FreeMessages();
 
 // The lines of a text file stored as Windows-1252 (language files, choice lists, quick hints),
-// decoded: lines end at CR, LF or CR LF and the file ends at its first NUL byte. Throws Exception when the file exists but cannot be read; a missing
+// or as UTF-8 behind a byte-order mark, decoded: lines end at CR, LF or CR LF and the file ends at its first NUL byte. Throws Exception when the file exists but cannot be read; a missing
 // file gives no lines.
 TStringList ReadWindows1252Lines(const std::string& path);
 // The value of key in lines by the lookup rule; empty when missing.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,45 @@ class CatalogArchive : public test::CatalogFixture {
     const std::string scriptFile = home_.Write("make.py", script);
     EXPECT_EQ(std::system(("/usr/bin/python3 " + scriptFile).c_str()), 0);
     return path;
+  }
+
+  // A catalog archive whose entries are deflated runs of zeros; an entry's header may claim
+  // another size than it holds (the local and the central header alike).
+  struct CraftedEntry {
+    std::string name;
+    std::int64_t size, claimed;
+  };
+  std::string MakeCraftedZip(const std::string& name, const std::vector<CraftedEntry>& entries) {
+    const std::string path = home_.Path() + name;
+    std::string script =
+        "import struct, zipfile\n"
+        "z = zipfile.ZipFile('" + path + "', 'w', zipfile.ZIP_DEFLATED)\n"
+        "claims = {}\n";
+    for (const auto& e : entries)
+      script += "z.writestr('" + e.name + "', bytes(" + std::to_string(e.size) + "))\nclaims[b'" + e.name +
+                "'] = " + std::to_string(e.claimed) + "\n";
+    script +=
+        "z.comment = b'Ravelo'\nz.close()\n"
+        "data = bytearray(open('" + path + "', 'rb').read())\n"
+        "for sig, at, name_len, name_at in ((b'PK\\3\\4', 22, 26, 30), (b'PK\\1\\2', 24, 28, 46)):\n"
+        "  i = data.find(sig)\n"
+        "  while i >= 0:\n"
+        "    n = struct.unpack_from('<H', data, i + name_len)[0]\n"
+        "    entry = bytes(data[i + name_at:i + name_at + n])\n"
+        "    if entry in claims: struct.pack_into('<I', data, i + at, claims[entry])\n"
+        "    i = data.find(sig, i + 4)\n"
+        "open('" + path + "', 'wb').write(data)\n";
+    const std::string scriptFile = home_.Write("craft.py", script);
+    EXPECT_EQ(std::system(("/usr/bin/python3 " + scriptFile).c_str()), 0);
+    return path;
+  }
+
+  // Every file below the capture folder, by its name there.
+  std::set<std::string> FilesInCaptureFolder() {
+    std::set<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(ScreensFolder()))
+      if (entry.is_regular_file()) names.insert(fs::relative(entry.path(), ScreensFolder()).string());
+    return names;
   }
 
   std::vector<int> Indexes() {
@@ -156,6 +196,51 @@ TEST_F(CatalogArchive, UnsafeOrForeignArchivesAreRefusedAndWriteNothing) {
   Load(home_.Write("text.rvl", "not a zip at all"));
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "Il file indicato non sembra essere un archivio Ravelo valido");
+}
+
+TEST_F(CatalogArchive, EntriesTooLargeForTheCapOrTheDiskAreRefusedByName) {
+  const std::int64_t gib = std::int64_t{1} << 30;
+  DC->SaveCatalog();
+  const std::set<std::string> before = FilesInCaptureFolder();
+  std::vector<CraftedEntry> crowd = {{"ok.txt", 1, 1}};
+  for (int i = 0; i < 4000; ++i) crowd.push_back({"Capture_" + std::to_string(100 + i) + ".bmp", 1, gib - 1});
+  struct Case {
+    std::string archive;
+    std::vector<CraftedEntry> entries;
+    std::string box;
+  };
+  const std::vector<Case> cases = {
+      {"claims.rvl", {{"ok.txt", 1, 1}, {"Capture_1.bmp", 10, 0xF0000000}}, "troppo grande: Capture_1.bmp (4026531840 byte"},
+      {"crowd.rvl", crowd, "Spazio insufficiente per estrarre Capture_"},
+      {"lying-bomb.rvl", {{"ok.txt", 1, 1}, {"Capture_1.bmp", 64 << 20, 1000}}, "Capture_1.bmp dell'archivio contiene"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.archive);
+    boxes.boxes.clear();
+    Load(MakeCraftedZip(c.archive, c.entries));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_NE(boxes.boxes[0].text.find(c.box), std::string::npos) << boxes.boxes[0].text;
+    std::set<std::string> after = FilesInCaptureFolder();
+    after.erase("ok.txt");  // entries before the one refused while streaming are whole
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(LoadBmpFile(ScreensFolder() + "Capture_1.bmp").pixel(0, 0), QColor(40, 0, 0).rgb());
+    EXPECT_EQ(Indexes(), (std::vector<int>{0, 1, 2}));
+  }
+}
+
+TEST_F(CatalogArchive, ABombIsRefusedBeforeItIsInflated) {
+  const std::set<std::string> before = FilesInCaptureFolder();
+  auto job = std::make_unique<TZipperThread>(true);
+  job->ArchiveFile = MakeCraftedZip("bomb.rvl", {{"Capture_5.bmp", 64 << 20, 64 << 20}});
+  job->ExtractFolder = ScreensFolder();
+  job->ArchiveComment = "Ravelo";
+  job->MaxEntrySize = 16 << 20;
+  EXPECT_LT(fs::file_size(job->ArchiveFile), 1u << 20);
+  test::RunDriven(std::move(job), false);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text,
+            "L'archivio contiene un file troppo grande: Capture_5.bmp (67108864 byte, al massimo 16777216)");
+  EXPECT_EQ(FilesInCaptureFolder(), before);
 }
 
 TEST_F(CatalogArchive, RestoringEmptiesTablesTheArchiveDoesNotHold) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -50,6 +51,32 @@ TEST(WriteFileAtomically, TargetThatIsAFolderFails) {
   EXPECT_EQ(EntriesIn(dir.Path()), 1);
   std::string out;
   EXPECT_FALSE(ReadWholeFile(dir.Path() + "folder", out));
+}
+
+TEST(AtomicFileWriter, PiecesReplaceTheTargetOnlyOnCommit) {
+  test::TempDir dir;
+  const std::string path = dir.Write("file", "old");
+  {
+    TAtomicFileWriter writer(path);
+    ASSERT_TRUE(writer.Write("half of "));
+    EXPECT_EQ(dir.Read("file"), "old");
+    EXPECT_EQ(EntriesIn(dir.Path()), 2);
+  }  // dropped without a commit
+  EXPECT_EQ(dir.Read("file"), "old");
+  EXPECT_EQ(EntriesIn(dir.Path()), 1);
+
+  TAtomicFileWriter writer(path);
+  ASSERT_TRUE(writer.Write("new "));
+  ASSERT_TRUE(writer.Write("contents"));
+  ASSERT_TRUE(writer.Commit());
+  EXPECT_EQ(dir.Read("file"), "new contents");
+  EXPECT_EQ(EntriesIn(dir.Path()), 1);
+  EXPECT_FALSE(writer.Write("more"));
+
+  TAtomicFileWriter nowhere(dir.Path() + "no/such/folder");
+  EXPECT_FALSE(nowhere.Write("x"));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_FALSE(nowhere.Commit());
 }
 
 }  // namespace

@@ -112,6 +112,19 @@ TEST_F(ConfigurazioneTest, WritesStoreTheirForms) {
   EXPECT_DOUBLE_EQ(config_.ReadFloat("S", "g", 0), 0.1);
 }
 
+TEST_F(ConfigurazioneTest, FoldersOutsideWindows1252SurviveWriteBackupAndRestore) {
+  for (const std::string folder : {"/home/\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD/\xD0\xA1\xD0\xBD\xD0\xB8\xD0\xBC\xD0\xBA\xD0\xB8/",
+                                   "/home/\xE5\xB1\xB1\xE7\x94\xB0/\xE5\x9B\xBE\xE7\x89\x87/"}) {
+    ASSERT_TRUE(config_.WriteString("Sezione", "Cartella", folder));
+    EXPECT_EQ(config_.ReadString("Sezione", "Cartella", ""), folder);
+    ASSERT_TRUE(config_.BackupSettings());
+    EXPECT_EQ(dir_.Read("Config/Settings.bkp").substr(0, 3), "\xEF\xBB\xBF");
+    ASSERT_TRUE(config_.WriteString("Sezione", "Cartella", "/altro/"));
+    ASSERT_TRUE(config_.RestoreSettings());
+    EXPECT_EQ(config_.StoredText("Sezione", "Cartella"), folder);
+  }
+}
+
 TEST_F(ConfigurazioneTest, FailedWriteReturnsFalse) {
   ::mkdir((dir_.Path() + "Config/Morvanta/Ravelo.ini").c_str(), 0700);  // a folder where the file should be
   EXPECT_FALSE(config_.WriteString("S", "k", "v"));

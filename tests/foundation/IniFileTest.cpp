@@ -76,6 +76,26 @@ TEST_F(IniFileTest, NewFileIsPrivateAndStoredAsWindows1252) {
   EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST_F(IniFileTest, TextsOutsideWindows1252RoundTripAndOtherFilesStayAsTheyWere) {
+  // A schema-like file: sections of objects with their properties.
+  const std::string windows = "[Oggetto1]\r\nTipo=Freccia\r\nTesto=caf\xE9 \xA7 fine\r\n\r\n[Oggetto2]\r\nTipo=Testo\r\n";
+  TIniFile ini(Make(windows));
+  ASSERT_TRUE(ini.WriteString("Oggetto1", "Tipo", "Freccia"));
+  EXPECT_EQ(Contents(), windows);
+
+  for (const std::string path : {"/home/\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD/\xD0\xA1\xD0\xBD\xD0\xB8\xD0\xBC\xD0\xBA\xD0\xB8/",
+                                 "/home/\xE5\xB1\xB1\xE7\x94\xB0/\xE5\x9B\xBE\xE7\x89\x87/"}) {
+    ASSERT_TRUE(ini.WriteString("Oggetto2", "Immagine", path));
+    EXPECT_EQ(Contents().substr(0, 3), "\xEF\xBB\xBF") << path;
+    const TIniFile reread(dir_.Path() + "test.ini");
+    EXPECT_EQ(reread.ReadString("Oggetto2", "Immagine", ""), path);
+    EXPECT_EQ(reread.ReadString("Oggetto1", "Testo", ""), "caf\xC3\xA9 \xC2\xA7 fine");
+    EXPECT_EQ(reread.ReadSections().Texts(), (std::vector<std::string>{"Oggetto1", "Oggetto2"}));
+  }
+  ASSERT_TRUE(ini.DeleteKey("Oggetto2", "Immagine"));
+  EXPECT_EQ(Contents(), windows);
+}
+
 TEST_F(IniFileTest, NumbersAndFlags) {
   TIniFile ini(Make("[S]\r\nhex=$10\r\nbad=12a\r\nbool=0\r\n"));
   EXPECT_EQ(ini.ReadInteger("S", "hex", 0), 16);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/Configurazione.h"
 #include "foundation/Exception.h"
@@ -66,6 +67,35 @@ TEST_F(SharedmoduleTest, RandomFileIsPrivateAndNeverRewritten) {
   ::unlink(path.c_str());
   SupportFile();
   EXPECT_NE(home_.Read("user/Support.dat"), first);
+}
+
+TEST_F(SharedmoduleTest, RandomFileOfAnotherSizeIsReportedAndWrittenAgain) {
+  SetUserDataDir(home_.Path() + "user/");
+  const std::string path = home_.Path() + "user/Support.dat";
+  struct Case {
+    off_t size;
+    bool kept;
+  } cases[] = {{4096, true}, {6140, true}, {0, false}, {4092, false}, {6144, false}, {off_t{1} << 30, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    test::BoxRecorder boxes;
+    home_.Write("user/Support.dat", "");
+    ASSERT_EQ(::truncate(path.c_str(), c.size), 0);  // sparse: a gibibyte costs no disk
+    EXPECT_EQ(SupportFile(), path);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    if (c.kept) {
+      EXPECT_EQ(st.st_size, c.size);
+      EXPECT_TRUE(boxes.boxes.empty());
+    } else {
+      EXPECT_GE(st.st_size, 4096);
+      EXPECT_LE(st.st_size, 6140);
+      ASSERT_EQ(boxes.boxes.size(), 1u);
+      EXPECT_NE(boxes.boxes[0].text.find(path + " ha una dimensione non valida (" + std::to_string(c.size)),
+                std::string::npos)
+          << boxes.boxes[0].text;
+    }
+  }
 }
 
 TEST_F(SharedmoduleTest, RandomFileThatCannotBeWrittenIsReportedOnce) {

@@ -90,7 +90,7 @@ std::string Sha1Sum(const std::string& path) {
 
 TEST(SecHash, AgreesWithSha1sumAtThePaddingBoundaries) {
   test::TempDir dir;
-  for (const std::size_t size : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 1000u}) {
+  for (const std::size_t size : {0u, 1u, 55u, 56u, 63u, 64u, 65u, 1000u, 200003u}) {  // the last in pieces
     std::string bytes(size, '\0');
     for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 + 3);
     const std::string path = dir.Write("f" + std::to_string(size), bytes);

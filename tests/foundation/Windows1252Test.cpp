@@ -38,5 +38,26 @@ TEST(Windows1252, UnmappableAndBrokenInputBecomesQuestionMarks) {
   EXPECT_TRUE(IsValidUtf8("plain \xC2\xA7"));
 }
 
+TEST(TextFile, WindowsBytesWhenEveryCharacterFitsElseUtf8BehindAMark) {
+  const std::string mark = "\xEF\xBB\xBF";
+  struct Case {
+    std::string text;
+    std::string bytes;
+  } cases[] = {
+      {"caf\xC3\xA9 \xC2\xA7 \xE2\x82\xAC", "caf\xE9 \xA7 \x80"},  // as every existing file
+      {"", ""},
+      {"/home/\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD/", mark + "/home/\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD/"},  // Cyrillic
+      {"C:/\xE5\x9B\xBE\xE7\x89\x87 \xC3\xA9", mark + "C:/\xE5\x9B\xBE\xE7\x89\x87 \xC3\xA9"},    // CJK and a Latin letter
+      {"\xC3\xAF\xC2\xBB\xC2\xBFx", mark + "\xC3\xAF\xC2\xBB\xC2\xBFx"},  // would begin with the mark's bytes
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(EncodeTextFile(c.text), c.bytes) << c.text;
+    EXPECT_EQ(DecodeTextFile(c.bytes), c.text) << c.text;
+  }
+  EXPECT_EQ(EncodeTextFile("a\xC3 \xD0\x98"), mark + "a? \xD0\x98");  // a cut sequence is not written
+  EXPECT_EQ(DecodeTextFile(mark + "\xE9t\xC3\xA9"), "\xC3\xA9t\xC3\xA9");   // a stray byte reads as Windows-1252
+  EXPECT_EQ(DecodeTextFile("\xEF\xBB"), "\xC3\xAF\xC2\xBB");              // half a mark is text
+}
+
 }  // namespace
 }  // namespace ravelo

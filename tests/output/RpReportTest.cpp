@@ -207,6 +207,25 @@ TEST_F(RpReportTest, SavedReportListsInformationAndCatalogInOrder) {
   EXPECT_EQ(test::QpdfProblems(dir_.Path() + "info.pdf"), "");
 }
 
+TEST_F(RpReportTest, EndSaveWritesThePagesPrintedAfterTheLastStep) {
+  auto* label = Add<TRpLabel>(*Add<TRpLayoutPanel>(page_, "Panel", 50, 50, 300, 100), "Label", 0, 0, 200, 20);
+  const std::string path = dir_.Path() + "unstepped.pdf";
+  report_.SetFileName(path);
+  report_.BeginDoc();
+  label->SetCaption("first");
+  report_.Print(page_);
+  report_.BeginSave();
+  report_.SaveStep();
+  label->SetCaption("second");
+  report_.Print(page_);
+  report_.EndSave();
+  EXPECT_EQ(test::QpdfProblems(path), "");
+  const auto text = test::RunTool("pdftotext", {path, "-"});
+  ASSERT_EQ(text.exitCode, 0) << text.out;
+  EXPECT_NE(text.out.find("first"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("second"), std::string::npos) << text.out;
+}
+
 TEST_F(RpReportTest, FailedEndSaveLeavesTheOldFileAndNoTemporaryFile) {
   const std::string target = dir_.Write("old.pdf", "old contents");
   report_.SetFileName(target);

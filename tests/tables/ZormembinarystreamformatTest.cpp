@@ -528,6 +528,30 @@ TEST(TableFileImage, AFileThatFailedToLoadIsNeverSavedOver) {
     EXPECT_EQ(std::string(e.what()), "Cannot create file " + dir.Path() + "no/such/folder.dat");
   }
   EXPECT_THROW(t->SaveToFileViaFormat(path, nullptr), EMemTableError);
+
+  // The same rule for the persistent file, which a close saves.
+  const std::string persistent = dir.Write("Extra.dat", "TPF0 damaged");
+  auto p = MakeTblScreens();
+  p->Close();
+  p->SetPersistentFormat(&format);
+  p->SetPersistentFile(persistent);
+  p->SetPersistent(true);
+  EXPECT_THROW(p->Open(), EReadError);
+  ASSERT_TRUE(p->Active());
+  AppendScreen(*p, 1);
+  try {
+    p->SavePersistent();
+    ADD_FAILURE() << "saved over " << persistent;
+  } catch (const EMemTableError& e) {
+    EXPECT_NE(std::string(e.what()).find(persistent), std::string::npos) << e.what();
+  }
+  EXPECT_THROW(p->Close(), EMemTableError);
+  EXPECT_EQ(dir.Read("Extra.dat"), "TPF0 damaged");
+  p->ForgetFailedLoad();
+  p->Close();
+  EXPECT_EQ(dir.Read("Extra.dat").substr(0, 4), "TPF0");
+  p->Open();
+  EXPECT_EQ(p->RecordCount(), 1);
 }
 
 }  // namespace

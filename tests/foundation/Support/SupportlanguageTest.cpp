@@ -78,6 +78,16 @@ TEST_F(LanguageTest, MessageLookupRules) {
   EXPECT_TRUE(boxes_.boxes.empty());
 }
 
+TEST_F(LanguageTest, FileWithAByteOrderMarkIsReadAsUtf8) {
+  const std::string cyrillic = "/home/\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD/\xD0\xA1\xD0\xBD\xD0\xB8\xD0\xBC\xD0\xBA\xD0\xB8/";
+  const std::string cjk = "/home/\xE5\xB1\xB1\xE7\x94\xB0/\xE5\x9B\xBE\xE7\x89\x87/";
+  LoadMessages(Lng("\xEF\xBB\xBF*Messages.Uno=" + cyrillic + "\r\n*Messages.Due=" + cjk + " \xC2\xA7 x\r\n"));
+  EXPECT_EQ(Translate("Messages.Uno", ""), cyrillic);
+  EXPECT_EQ(SplitAtSectionSign(Translate("Messages.Due", ""), true), (std::vector<std::string>{cjk + " ", "x"}));
+  LoadMessages(Lng("*Messages.Uno=caf\xE9 \xA7\r\n"));
+  EXPECT_EQ(Translate("Messages.Uno", ""), "caf\xC3\xA9 \xC2\xA7");
+}
+
 TEST_F(LanguageTest, NoTableGivesDefaults) {
   FreeMessages();
   EXPECT_EQ(Translate("Messages.Saluto", "Ciao"), "Ciao");
