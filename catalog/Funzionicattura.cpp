@@ -100,7 +100,7 @@ void DrawCursorOnPng(TPngPicture& png, const TCursorRecord& cursor) {
 
 std::string CaptureFileName(int n) { return "Capture_" + std::to_string(n); }
 
-std::string ThumbnailFileName(int n) { return ScreensFolder() + "Thumbs/Thumb" + std::to_string(n) + ".tmb"; }
+std::string ThumbnailFileName(int n) { return ThumbnailsFolder() + "Thumb" + std::to_string(n) + ".tmb"; }
 
 QSize FitIntoBox(int width, int height, int box) {
   if (width <= 0 || height <= 0) return {box, box};
