@@ -123,6 +123,27 @@ class StartupTest : public ::testing::Test {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
 
+  // "Esci" and the confirmation; true once the program has ended.
+  bool Quit(pid_t pid, const std::string& window) {
+    Click(window, 346, 8);
+    const std::string question = WaitForWindow(pid, "^Conferma operazione$");
+    if (question.empty()) return false;
+    Keys("windowfocus --sync " + question + " key Return");
+    return WaitForExit(pid);
+  }
+
+  // The two catalog tables as the program left them in the capture folder.
+  struct SavedCatalog {
+    std::unique_ptr<TCatalogTable> screens = CreateScreensTable(), extra = CreateExtraTable();
+  };
+  static SavedCatalog ReadCatalog(const std::string& folder) {
+    const auto format = CreateCatalogFormat();
+    SavedCatalog saved;
+    saved.screens->LoadFromFileViaFormat(folder + "Screens.dat", format.get());
+    saved.extra->LoadFromFileViaFormat(folder + "Extra.dat", format.get());
+    return saved;
+  }
+
   // The window as a picture, cut to the rectangle.
   QImage Picture(const std::string& window, const QRect& part) {
     const std::string file = home_.Path() + "window.png";
@@ -195,27 +216,15 @@ TEST_F(StartupTest, WorksACatalogOfAThousandCaptures) {
   Click(window, 440, 418);                // the keys field
   Keys("type --delay 20 'alfa beta'");
   Click(window, 765, 442);                // "Aggiorna"
-  Click(window, 346, 8);                  // "Esci"
-  const std::string question = WaitForWindow(first, "^Conferma operazione$");
-  ASSERT_FALSE(question.empty());
-  Keys("windowfocus --sync " + question + " key Return");
-  ASSERT_TRUE(WaitForExit(first));
+  ASSERT_TRUE(Quit(first, window));
 
-  auto dc = std::make_unique<TDC>();
-  DC = dc.get();
-  const auto screens = CreateScreensTable();
-  screens->LoadFromFileViaFormat(folder + "Screens.dat", DC->SaveFormat.get());
-  EXPECT_EQ(screens->RecordCount(), 1000);
-  const auto extra = CreateExtraTable();
-  extra->LoadFromFileViaFormat(folder + "Extra.dat", DC->SaveFormat.get());
-  for (int n : {2, 7, 8}) EXPECT_TRUE(extra->Locate("ImgIndex", TVariant(n), 0)) << "capture " << n << " was shown";
-  EXPECT_FALSE(extra->Locate("ImgIndex", TVariant(3), 0));
-  ASSERT_TRUE(extra->Locate("ImgIndex", TVariant(8), 0));
-  EXPECT_EQ(extra->FieldByName("Keys")->AsString(), "alfa beta");
-  DC = nullptr;
-  dc.reset();
-  ProgramSettings = TProgramSettings{};
-  SetUserDataDir("");
+  const SavedCatalog saved = ReadCatalog(folder);
+  EXPECT_EQ(saved.screens->RecordCount(), 1000);
+  TCatalogTable& extra = *saved.extra;
+  for (int n : {2, 7, 8}) EXPECT_TRUE(extra.Locate("ImgIndex", TVariant(n), 0)) << "capture " << n << " was shown";
+  EXPECT_FALSE(extra.Locate("ImgIndex", TVariant(3), 0));
+  ASSERT_TRUE(extra.Locate("ImgIndex", TVariant(8), 0));
+  EXPECT_EQ(extra.FieldByName("Keys")->AsString(), "alfa beta");
 
   const pid_t again = Start(program_);
   const std::string reopened = WaitForWindow(again, "^Ravelo 1.5.8$");
@@ -306,15 +315,6 @@ class InstalledProgramTest : public StartupTest {
     return fs::exists(path);
   }
 
-  // "Esci" and the confirmation; true once the program has ended.
-  bool Quit(pid_t pid, const std::string& window) {
-    Click(window, 346, 8);
-    const std::string question = WaitForWindow(pid, "^Conferma operazione$");
-    if (question.empty()) return false;
-    Keys("windowfocus --sync " + question + " key Return");
-    return WaitForExit(pid);
-  }
-
   std::string folder_;
 };
 
@@ -384,19 +384,10 @@ TEST_F(InstalledProgramTest, MainRoadWritesNothingBesideTheProgram) {
   SetWritable(folder_, true);
   EXPECT_EQ(Differences(Listing(folder_), shipped), std::vector<std::string>{});
 
-  auto dc = std::make_unique<TDC>();
-  DC = dc.get();
-  const auto screens = CreateScreensTable();
-  screens->LoadFromFileViaFormat(data + "Screenshots/Screens.dat", DC->SaveFormat.get());
-  EXPECT_EQ(screens->RecordCount(), 2);
-  const auto extra = CreateExtraTable();
-  extra->LoadFromFileViaFormat(data + "Screenshots/Extra.dat", DC->SaveFormat.get());
-  ASSERT_TRUE(extra->Locate("ImgIndex", TVariant(0), 0));
-  EXPECT_EQ(extra->FieldByName("Keys")->AsString(), "alfa beta");
-  DC = nullptr;
-  dc.reset();
-  ProgramSettings = TProgramSettings{};
-  SetUserDataDir("");
+  const SavedCatalog saved = ReadCatalog(data + "Screenshots/");
+  EXPECT_EQ(saved.screens->RecordCount(), 2);
+  ASSERT_TRUE(saved.extra->Locate("ImgIndex", TVariant(0), 0));
+  EXPECT_EQ(saved.extra->FieldByName("Keys")->AsString(), "alfa beta");
 }
 
 }  // namespace
