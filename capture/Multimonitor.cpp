@@ -54,6 +54,13 @@ QRect PrimaryScreenRect() {
   return primary ? primary->Monitor : QRect();
 }
 
+QRect ClipToMonitors(const QRect& rect) {
+  if (gMonitors.empty()) InitMonitors();
+  QRect shown;
+  for (const auto& monitor : gMonitors) shown |= rect & monitor.Monitor;
+  return shown;
+}
+
 void SelectMonitor(std::uint64_t handle) { gSelected = MonitorByHandle(handle); }
 
 const TMonitorInfo* SelectedMonitor() { return gSelected; }

@@ -39,6 +39,11 @@ const TMonitorInfo* PrimaryMonitor();
 // The primary monitor's rectangle, the desktop of the one-monitor captures; the list is built
 // first while it is empty. Empty without a display.
 QRect PrimaryScreenRect();
+// The part of a screen rectangle that the monitors show: the smallest rectangle holding its
+// overlap with every monitor, so that a grab never reaches beyond the screens (a window far
+// larger than the screen gives the screens' size). Empty when it lies on no monitor; the list
+// is built first while it is empty.
+QRect ClipToMonitors(const QRect& rect);
 // The selected monitor becomes MonitorByHandle(handle) (none for an unknown handle).
 void SelectMonitor(std::uint64_t handle);
 const TMonitorInfo* SelectedMonitor();

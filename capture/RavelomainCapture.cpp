@@ -76,6 +76,22 @@ class TClickFilter : public QObject {
   std::function<void()> onClick_;
 };
 
+// Stores the next capture through store(n): the index counts as taken only once the store
+// succeeded, and the strip is refreshed either way.
+template <typename Store>
+void StoreAsNextCapture(TFormRaveloMain& window, const std::string& command, Store store) {
+  const int n = window.HighestIndex + 1;
+  try {
+    store(n);
+  } catch (...) {
+    window.RefreshCatalogView();
+    throw;
+  }
+  window.HighestIndex = n;
+  RunPostCaptureCommand(n, command, *DC->TblScreens);
+  window.RefreshCatalogView();
+}
+
 }  // namespace
 
 void TFormRaveloMain::CreateCaptureCommands() {
@@ -156,21 +172,19 @@ void TFormRaveloMain::BtnCatturaSelezioneClick() { CaptureSelectionCommand(); }
 void TFormRaveloMain::StoreNewCapture(std::unique_ptr<TRawBMP> bitmap, bool drawCursor, QPoint origin,
                                       const std::string& command) {
   if (!bitmap || bitmap->Width() == 0 || bitmap->Height() == 0) return;
-  const int n = ++HighestIndex;
-  StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), TakeAsImage(std::move(bitmap)), n,
-               drawCursor, true, origin.x(), origin.y());
-  RunPostCaptureCommand(n, command, *DC->TblScreens);
-  RefreshCatalogView();
+  StoreAsNextCapture(*this, command, [&](int n) {
+    StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), TakeAsImage(std::move(bitmap)), n,
+                 drawCursor, true, origin.x(), origin.y());
+  });
 }
 
 void TFormRaveloMain::StoreNewCapturePng(std::unique_ptr<TPngPicture> picture, bool drawCursor, QPoint origin,
                                          const std::string& command) {
   if (!picture || picture->Empty()) return;
-  const int n = ++HighestIndex;
-  StoreCapturePng(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), std::move(picture), n, drawCursor,
-                  true, origin.x(), origin.y());
-  RunPostCaptureCommand(n, command, *DC->TblScreens);
-  RefreshCatalogView();
+  StoreAsNextCapture(*this, command, [&](int n) {
+    StoreCapturePng(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), std::move(picture), n, drawCursor,
+                    true, origin.x(), origin.y());
+  });
 }
 
 void TFormRaveloMain::CaptureDesktopCommand() {

@@ -79,8 +79,9 @@ std::unique_ptr<TRawBMP> GrabWindowAt(QPoint point, QPoint& topLeft) {
   const platform::WindowId window = windows->DeepestWindowAt(point);
   const auto rect = window ? windows->WindowRect(window) : std::nullopt;
   if (!rect) return nullptr;
-  topLeft = rect->topLeft();
-  return GrabScreenOrThrow(*rect);
+  const QRect shown = ClipToMonitors(*rect);
+  topLeft = shown.topLeft();
+  return GrabScreenOrThrow(shown);
 }
 
 TScreenGrabber::TScreenGrabber() : work_(std::make_unique<TRawBMP>()) {}
@@ -138,7 +139,7 @@ std::unique_ptr<TRawBMP> TScreenGrabber::CaptureSelection(QPoint& topLeft) {
 std::unique_ptr<TRawBMP> TScreenGrabber::CaptureRect(QRect& rect) {
   return Capture([&] {
     WaitDelay();
-    rect = NormalizeRect(rect);
+    rect = ClipToMonitors(NormalizeRect(rect));
     GrabIntoWork(rect);
     return true;
   });

@@ -17,9 +17,9 @@ enum class TDelayStyle { wsSleep, wsDelay };
 // Waits the milliseconds in the style.
 void WaitDelay(int ms, TDelayStyle style);
 
-// The innermost window at the screen point, grabbed from the screen with its border; topLeft
-// gets its rectangle's top-left. Null when no window is there (only the root); EScreenGrab
-// when the screen cannot be read.
+// The innermost window at the screen point, grabbed from the screen with its border, as far as
+// the monitors show it (ClipToMonitors); topLeft gets that rectangle's top-left. Null when no
+// window is there (only the root); EScreenGrab when the screen cannot be read.
 std::unique_ptr<TRawBMP> GrabWindowAt(QPoint point, QPoint& topLeft);
 
 // Grabs the screen rectangle; EScreenGrab when the screen cannot be read.
@@ -69,7 +69,7 @@ class TScreenGrabber {
   // coordinates. Null when the form was cancelled or clicked without a drag.
   std::unique_ptr<TRawBMP> CaptureSelection(QPoint& topLeft);
   // The screen rectangle, normalised in place first (a negative width or height swaps its
-  // edges); one without a size gives an empty bitmap.
+  // edges) and cut to the monitors (ClipToMonitors); one without a size gives an empty bitmap.
   std::unique_ptr<TRawBMP> CaptureRect(QRect& rect);
 
   // Waits the milliseconds in DelayStyle; WaitDelay() waits Delay.

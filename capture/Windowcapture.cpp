@@ -29,7 +29,7 @@ std::optional<TForeground> ForegroundWindow(int xPad, int yPad) {
   const TMonitorInfo* monitor = MonitorAtPoint(rect->center());
   const QRect screen = monitor ? monitor->Monitor : primary;
   return TForeground{window,
-                     PadWindowRect(*rect, windows->IsMaximised(window), xPad, yPad, screen).Rect};
+                     ClipToMonitors(PadWindowRect(*rect, windows->IsMaximised(window), xPad, yPad, screen).Rect)};
 }
 
 }  // namespace

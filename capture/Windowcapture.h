@@ -40,12 +40,13 @@ TPaddedRect PadWindowRect(const QRect& window, bool maximised, int xPad, int yPa
                           const QRect& monitor);
 
 // The foreground window's rectangle (screen coordinates) adjusted by PadWindowRect on the
-// monitor that holds its centre; nullopt when there is no foreground window.
+// monitor that holds its centre and cut to the monitors (ClipToMonitors); nullopt when there
+// is no foreground window.
 std::optional<QRect> GetForegroundWindowRect(int xPad, int yPad);
 
 // The Standard and ExpandArea modes: waits the grabber's delay, then takes the padded
-// foreground window from the screen, wherever it lies (parts outside every monitor come out
-// black). topLeft gets the padded rectangle's top-left. Null when there is no foreground
+// foreground window from the screen as far as the monitors show it (parts between monitors
+// come out black). topLeft gets that rectangle's top-left. Null when there is no foreground
 // window; EScreenGrab when the screen cannot be read.
 std::unique_ptr<TRawBMP> GrabForegroundWindow(TScreenGrabber& grabber, int xPad, int yPad,
                                               QPoint& topLeft);

@@ -12,8 +12,10 @@
 #include "tables/Zormemtable.h"
 #include "controls/Colors.h"
 #include "foundation/Clock.h"
+#include "foundation/Exception.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Pictureformats.h"
 #include "imaging/Pngcodec.h"
@@ -98,7 +100,7 @@ void DrawCursorOnPng(TPngPicture& png, const TCursorRecord& cursor) {
 
 std::string CaptureFileName(int n) { return "Capture_" + std::to_string(n); }
 
-std::string ThumbnailFileName(int n) { return ScreensFolder() + "Thumbs/Thumb" + std::to_string(n) + ".tmb"; }
+std::string ThumbnailFileName(int n) { return ThumbnailsFolder() + "Thumb" + std::to_string(n) + ".tmb"; }
 
 QSize FitIntoBox(int width, int height, int box) {
   if (width <= 0 || height <= 0) return {box, box};
@@ -169,6 +171,17 @@ void AppendScreensRow(TzorCustomMemTable& table, const std::string& screensDatPa
 
 namespace {
 
+// A table that failed to load is empty while its files are still on disk: its next index
+// would be an old capture's, whose picture and thumbnail the store would overwrite.
+void RefuseUnloadedTable(const TzorCustomMemTable* table) {
+  if (!table || table->FailedLoadFile().empty()) return;
+  throw Exception(TranslateFormat(
+      "Messages.CatturaCatalogoNonCaricato",
+      "La cattura non \xC3\xA8 stata salvata: il catalogo \"{0}\" non \xC3\xA8 stato caricato. Le catture restano "
+      "sospese finch\xC3\xA9 il catalogo non si carica, perch\xC3\xA9 nessuna immagine esistente venga sovrascritta.",
+      {table->FailedLoadFile()}));
+}
+
 // The start of every store: the cursor read and drawn in when asked, and what a deleted capture
 // of the same index left behind removed. Returns the cursor and the image file's path.
 template <typename Picture, typename DrawCursor>
@@ -185,6 +198,7 @@ template <typename Picture, typename DrawCursor>
 std::string Record(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
                    Picture& picture, int imgIndex, bool drawCursor, int originX, int originY,
                    const std::string& extension, int width, int height, DrawCursor draw) {
+  RefuseUnloadedTable(table);
   const auto [cursor, path] = BeginStore(picture, imgIndex, drawCursor, originX, originY, extension, draw);
   if (table) AppendScreensRow(*table, screensDatPath, format, path, imgIndex, cursor, width, height);
   return path;
@@ -195,6 +209,7 @@ template <typename Picture, typename DrawCursor, typename Save, typename Thumbna
 void Store(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
            Picture& picture, int width, int height, int imgIndex, bool drawCursor, bool makeThumbnail, int originX,
            int originY, const std::string& extension, DrawCursor draw, Save saveAndCopy, Thumbnail thumbnail) {
+  RefuseUnloadedTable(table);
   const auto [cursor, path] = BeginStore(picture, imgIndex, drawCursor, originX, originY, extension, draw);
   try {
     saveAndCopy(picture, path);

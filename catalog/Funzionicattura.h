@@ -85,7 +85,8 @@ void AppendScreensRow(TzorCustomMemTable& table, const std::string& screensDatPa
 // into the picture when asked, removes the leftover thumbnail and annotation layer of a
 // reused index, and appends the row (unless table is null). Returns the image file's path,
 // ScreensFolder() + "Capture_<n>." + extension; the caller writes the file there (and should
-// write it before anything else can read the row).
+// write it before anything else can read the row). A table that failed to load is refused,
+// as by StoreCapture.
 std::string RecordCapture(TzorCustomMemTable* table, const std::string& screensDatPath,
                           TzorCustomStreamFormat* format, QImage& bitmap, int imgIndex, bool drawCursor,
                           int originX, int originY, const std::string& extension, int width, int height);
@@ -97,7 +98,9 @@ std::string RecordCapturePng(TzorCustomMemTable* table, const std::string& scree
 // "Capture_<n>.bmp" (".png" for the PNG twin), the clipboard copy when AlwaysSaveClipboard is
 // on, the thumbnail when asked, and last the TblScreens row with "Screens.dat" rewritten (no
 // row when table is null). The leftover thumbnail and annotation layer of a reused index are
-// replaced or removed. A failure leaves neither a row nor the new files and is raised.
+// replaced or removed. A failure leaves neither a row nor the new files and is raised. A table
+// that failed to load is refused before anything is touched (its next index may be an old
+// capture's).
 // Width and height are the picture's before the cursor is drawn; origin is the captured
 // area's top-left corner on the screen.
 void StoreCapture(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,

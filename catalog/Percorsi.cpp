@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "foundation/AtomicFile.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportfiles.h"
@@ -22,6 +23,8 @@ std::string ScreensDatPath() { return ScreensFolder() + "Screens.dat"; }
 
 std::string ExtraDatPath() { return ScreensFolder() + "Extra.dat"; }
 
+std::string ThumbnailsFolder() { return ScreensFolder() + "Thumbs/"; }
+
 std::string DescriptorsFolder() {
   const std::string folder = ScreensFolder() + "Descriptors/";
   ForceDirectories(folder);
@@ -35,6 +38,12 @@ std::string GetTempFolder() { return UserTempFolder(); }
 std::string SchedulerFolder() { return UserSubFolder("Scheduler"); }
 
 std::string SchedulerFile() { return SchedulerFolder() + "Schedulator.scd"; }
+
+void RemoveInterruptedWrites() {
+  RemoveAtomicWriteLeftovers(UserDataFolder(), true);
+  for (const std::string& folder : {ScreensFolder(), ThumbnailsFolder(), DescriptorsFolder()})
+    RemoveAtomicWriteLeftovers(folder, false);
+}
 
 std::string FolderWithSlash(const std::string& folder) {
   return folder.empty() || folder.back() == '/' ? folder : folder + "/";

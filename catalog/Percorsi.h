@@ -14,6 +14,8 @@ namespace ravelo {
 std::string ScreensFolder();
 std::string ScreensDatPath();
 std::string ExtraDatPath();
+// ScreensFolder() + "Thumbs/", the thumbnails' folder (created by the first thumbnail).
+std::string ThumbnailsFolder();
 // ScreensFolder() + "Descriptors/".
 std::string DescriptorsFolder();
 // The annotation layer of capture n: DescriptorsFolder() + "Desc_<n>.scl".
@@ -21,6 +23,11 @@ std::string DescriptorFile(int n);
 std::string GetTempFolder();
 std::string SchedulerFolder();
 std::string SchedulerFile();
+
+// Removes what interrupted writes left behind (IsAtomicWriteLeftover) in the folders the
+// program writes: the user data folder with its sub-folders, the capture folder, its
+// thumbnails and its annotation layers. Run at start, before anything writes.
+void RemoveInterruptedWrites();
 
 // folder with a final "/" (an empty text stays empty).
 std::string FolderWithSlash(const std::string& folder);

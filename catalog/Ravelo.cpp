@@ -1,10 +1,12 @@
 #include "catalog/Ravelo.h"
 
+#include <cstdio>
 #include <memory>
 
 #include "capture/Fakebackground.h"
 #include "capture/Screengrabber.h"
 #include "catalog/Datamodule.h"
+#include "catalog/Percorsi.h"
 #include "catalog/Ravelomain.h"
 #include "foundation/Application.h"
 #include "foundation/Exceptmessage.h"
@@ -35,6 +37,28 @@ bool WriteScreenshot(const std::string& bmpPath) {
   }
 }
 
+// The program's objects in their order and the message loop; returns the loop's exit code.
+int CreateObjectsAndRun(TApplication& app) {
+  auto dataModule = std::make_unique<TDC>();
+  DC = dataModule.get();
+  RemoveInterruptedWrites();
+  auto mainWindow = std::make_unique<TFormRaveloMain>();
+  FormRaveloMain = mainWindow.get();
+  auto background = std::make_unique<TFormFakeBackground>();
+  FormFakeBackground = background.get();
+
+  mainWindow->show();
+  const int rc = app.exec();
+
+  FormFakeBackground = nullptr;
+  background.reset();
+  FormRaveloMain = nullptr;
+  mainWindow.reset();
+  DC = nullptr;
+  dataModule.reset();
+  return rc;
+}
+
 }  // namespace
 
 int WinMain(int argc, char** argv) {
@@ -51,23 +75,18 @@ int WinMain(int argc, char** argv) {
   SetErrorReportScreenshot(WriteScreenshot);
   SetErrorReportPngConverter(BmpFileToPng);
   CreateShellImageLists();
-  auto dataModule = std::make_unique<TDC>();
-  DC = dataModule.get();
-  auto mainWindow = std::make_unique<TFormRaveloMain>();
-  FormRaveloMain = mainWindow.get();
-  auto background = std::make_unique<TFormFakeBackground>();
-  FormFakeBackground = background.get();
-
-  mainWindow->show();
-  const int rc = app.exec();
-
-  FormFakeBackground = nullptr;
-  background.reset();
-  FormRaveloMain = nullptr;
-  mainWindow.reset();
-  DC = nullptr;
-  dataModule.reset();
-  return rc;
+  try {
+    return CreateObjectsAndRun(app);
+  } catch (const std::exception& e) {
+    // What was built is gone again: nothing may reach it any more.
+    FormFakeBackground = nullptr;
+    FormRaveloMain = nullptr;
+    DC = nullptr;
+    std::fprintf(stderr, "Start failed: %s\n", e.what());
+    ShowAppError(e.what());
+    guard.Release();
+    return 1;
+  }
 }
 
 }  // namespace ravelo

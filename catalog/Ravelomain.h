@@ -237,7 +237,8 @@ class TFormRaveloMain : public QMainWindow {
   void CaptureForegroundWindowWithAlpha();
   void WaitCaptureDelay();
   // The end of every capture command: the new ImgIndex, the store, the post-capture command
-  // and the refresh. Nothing happens without a picture.
+  // and the refresh. Nothing happens without a picture; a failed store takes no index, and the
+  // strip is refreshed before its error goes on.
   void StoreNewCapture(std::unique_ptr<TRawBMP> bitmap, bool drawCursor, QPoint origin,
                        const std::string& command);
   void StoreNewCapturePng(std::unique_ptr<TPngPicture> picture, bool drawCursor, QPoint origin,

@@ -1,17 +1,53 @@
 #include "foundation/AtomicFile.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace ravelo {
+namespace {
+
+// mkstemp replaces the six X by letters and digits.
+constexpr std::string_view kTemporaryMark = ".tmp";
+constexpr std::string_view kTemporaryPattern = ".tmpXXXXXX";
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// A device takes the bytes itself: renaming a file over it would replace the device node.
+bool WriteToDevice(const std::string& path, std::string_view contents) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  const bool ok = WriteAll(fd, contents);
+  const int saved = errno;
+  if (::close(fd) != 0 || !ok) {
+    if (!ok) errno = saved;
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 TAtomicFileWriter::TAtomicFileWriter(std::string path, mode_t newMode)
-    : path_(std::move(path)), temporary_(path_ + ".tmpXXXXXX") {
+    : path_(std::move(path)), temporary_(path_ + std::string(kTemporaryPattern)) {
   mode_t mode = newMode;
   struct stat st {};
   if (::stat(path_.c_str(), &st) == 0) mode = st.st_mode & 07777;
@@ -41,16 +77,9 @@ bool TAtomicFileWriter::Failed() const {
 
 bool TAtomicFileWriter::Write(std::string_view data) {
   if (Failed()) return false;
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd_, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Drop();
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
+  if (WriteAll(fd_, data)) return true;
+  Drop();
+  return false;
 }
 
 bool TAtomicFileWriter::Commit() {
@@ -72,8 +101,39 @@ bool TAtomicFileWriter::Commit() {
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view contents, mode_t newMode) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    if (S_ISCHR(st.st_mode)) return WriteToDevice(path, contents);
+    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return false;
+  }
   TAtomicFileWriter writer(path, newMode);
   return writer.Write(contents) && writer.Commit();
+}
+
+bool IsAtomicWriteLeftover(std::string_view fileName) {
+  const std::size_t random = kTemporaryPattern.size() - kTemporaryMark.size();
+  if (fileName.size() <= kTemporaryPattern.size()) return false;
+  const std::string_view tail = fileName.substr(fileName.size() - kTemporaryPattern.size());
+  return tail.substr(0, kTemporaryMark.size()) == kTemporaryMark &&
+         std::all_of(tail.end() - random, tail.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+}
+
+void RemoveAtomicWriteLeftovers(const std::string& folder, bool recursive) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const fs::file_status status = it->symlink_status(ec);
+    if (ec) break;
+    const std::string path = it->path().string();
+    if (fs::is_directory(status)) {
+      if (recursive) RemoveAtomicWriteLeftovers(path, true);
+    } else if (fs::is_regular_file(status) && IsAtomicWriteLeftover(it->path().filename().string()) &&
+               ::unlink(path.c_str()) != 0) {
+      std::fprintf(stderr, "Cannot remove %s: %s\n", path.c_str(), std::strerror(errno));
+    }
+  }
 }
 
 bool ReadFileInPieces(const std::string& path, const std::function<void(std::string_view)>& piece) {

@@ -10,7 +10,9 @@ namespace ravelo {
 // Replaces path with contents in one step: the bytes go to a temporary file in the same
 // folder, are flushed to disk, and the temporary file is renamed over the target. A failed
 // write leaves the old file whole and removes the temporary one. A new file gets newMode;
-// an existing one keeps its permission bits. Returns false and sets errno on failure.
+// an existing one keeps its permission bits. A character device (/dev/null) is written
+// directly; any other target that is not a regular file is refused. Returns false and sets
+// errno on failure.
 bool WriteFileAtomically(const std::string& path, std::string_view contents, mode_t newMode = 0644);
 
 // The same for a file too large to hold in memory: written piece by piece into the temporary
@@ -41,6 +43,13 @@ class TAtomicFileWriter {
 // Reads a file in pieces of at most 64 KiB, handing each to piece in order, so that a file of
 // any size costs no more memory; false when it cannot be opened or read.
 bool ReadFileInPieces(const std::string& path, const std::function<void(std::string_view)>& piece);
+
+// True for the name of a temporary file that an interrupted WriteFileAtomically leaves behind:
+// the target's name followed by ".tmp" and six letters or digits.
+bool IsAtomicWriteLeftover(std::string_view fileName);
+// Removes those leftovers from folder, and from its sub-folders when recursive (links are not
+// followed). Only regular files of that name go; nothing else is touched.
+void RemoveAtomicWriteLeftovers(const std::string& folder, bool recursive);
 
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& contents);

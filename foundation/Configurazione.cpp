@@ -75,14 +75,19 @@ TConfigurazione::TConfigurazione(std::string folder, std::string name, std::uint
 
 TConfigurazione::TConfigurazione(std::string folder, std::string name, std::uint8_t mode, std::string seedFile,
                                  const std::string& templatePath)
+    : TConfigurazione(std::move(folder), std::move(name), mode, std::move(seedFile), templatePath, false) {}
+
+TConfigurazione::TConfigurazione(std::string folder, std::string name, std::uint8_t mode, std::string seedFile,
+                                 const std::string& templatePath, bool readOnly)
     : mode_(mode),
+      readOnly_(readOnly),
       folder_(std::move(folder)),
       name_(std::move(name)),
       seedFile_(std::move(seedFile)),
       cipherKey_(kDefaultCipherKey) {
   if (mode_ == kModeIni) {
     iniFileName_ = GetConfigFolder() + name_ + ".ini";
-    platform::ForceDirectories(ExtractFilePath(iniFileName_));
+    if (!readOnly_) platform::ForceDirectories(ExtractFilePath(iniFileName_));
     iniFile_.emplace(iniFileName_);
   } else if (mode_ == kModeRegistry) {
     registryKey_ = "Software," + name_;
@@ -93,6 +98,11 @@ TConfigurazione::TConfigurazione(std::string folder, std::string name, std::uint
       template_.push_back({section, tpl.ReadSectionValues(section)});
     templateLoaded_ = true;
   }
+}
+
+std::unique_ptr<TConfigurazione> TConfigurazione::OpenReadOnly(std::string folder, std::string name) {
+  return std::unique_ptr<TConfigurazione>(
+      new TConfigurazione(std::move(folder), std::move(name), kModeIni, "", DefaultTemplatePath(), true));
 }
 
 std::string TConfigurazione::DefaultTemplatePath() { return GetAppFolder() + "Config/Settings.tpl"; }
@@ -174,7 +184,7 @@ std::string TConfigurazione::ReadCrypted(std::string_view section, std::string_v
 }
 
 bool TConfigurazione::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  return iniFile_ && iniFile_->WriteString(section, key, value);
+  return !readOnly_ && iniFile_ && iniFile_->WriteString(section, key, value);
 }
 
 bool TConfigurazione::WriteBool(std::string_view section, std::string_view key, bool value) {
@@ -265,6 +275,7 @@ std::string TConfigurazione::GetKeyHint(std::string_view section, std::string_vi
 }
 
 bool TConfigurazione::BackupSettings() {
+  if (readOnly_) return false;
   if (!templateLoaded_) return true;
   std::string text;
   for (const auto& s : template_) {
@@ -284,6 +295,7 @@ bool TConfigurazione::BackupSettings() {
 }
 
 bool TConfigurazione::RestoreSettings() {
+  if (readOnly_) return false;
   if (!templateLoaded_ || !iniFile_) return true;
   const TIniFile backup(BackupFileName());
   if (backup.ReadString(kBackupSection, kBackupCompleteKey, "") != "True") return true;
@@ -301,6 +313,8 @@ bool TConfigurazione::RestoreSettings() {
   return ok;
 }
 
-void TConfigurazione::DeleteBackup() { ::unlink(BackupFileName().c_str()); }
+void TConfigurazione::DeleteBackup() {
+  if (!readOnly_) ::unlink(BackupFileName().c_str());
+}
 
 }  // namespace ravelo

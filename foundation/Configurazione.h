@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,6 +51,9 @@ class TConfigurazione {
   TConfigurazione(std::string folder, std::string name, std::uint8_t mode, std::string seedFile);
   TConfigurazione(std::string folder, std::string name, std::uint8_t mode, std::string seedFile,
                   const std::string& templatePath);
+  // An INI store that is only read (the shared configuration beside the program): it creates
+  // no folder, and every write, backup and restore fails.
+  static std::unique_ptr<TConfigurazione> OpenReadOnly(std::string folder, std::string name);
   // "<program folder>Config/Settings.tpl".
   static std::string DefaultTemplatePath();
 
@@ -114,6 +118,9 @@ class TConfigurazione {
   std::string BackupFileName() const { return GetConfigFolder() + "Settings.bkp"; }
 
  private:
+  TConfigurazione(std::string folder, std::string name, std::uint8_t mode, std::string seedFile,
+                  const std::string& templatePath, bool readOnly);
+
   struct TemplateSection {
     std::string name;
     TStringList declarations;  // "Key=Declaration" in file order
@@ -130,6 +137,7 @@ class TConfigurazione {
   std::optional<std::string> DigestTextOfSeed() const;
 
   std::uint8_t mode_;
+  bool readOnly_;
   std::string folder_;
   std::string name_;
   std::string seedFile_;

@@ -95,9 +95,9 @@ void ShowHelp(QWidget* form) {
       return;
     }
   }
-  if (WritePlaceholderHelpPage(form, helpFolder) || (!userFolder.empty() && WritePlaceholderHelpPage(form, userFolder)))
-    return;
-  throw Exception("Impossibile scrivere il file " + helpFolder + PageName(form) + ".");
+  // The folder beside the program is only read: the placeholder goes to the user data folder.
+  if (!userFolder.empty() && WritePlaceholderHelpPage(form, userFolder)) return;
+  throw Exception("Impossibile scrivere il file " + userFolder + PageName(form) + ".");
 }
 
 std::int32_t VersionToNumber(std::string_view text, int width) {

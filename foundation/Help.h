@@ -8,11 +8,11 @@ class QWidget;
 
 // Help pages, one per form: "Help/<FormName>.htm" beside the program (or in the user data
 // folder), opened in the help viewer "Help/Guidora.exe" when it is installed, else by the
-// desktop. A missing page gets a placeholder. Also the version numbers of the update check.
+// desktop. A missing page gets a placeholder in the user data folder. Also the version numbers of the update check.
 namespace ravelo {
 
 // Opens the page of form; when it has none, writes the placeholder page and opens nothing.
-// Throws Exception when the placeholder cannot be written anywhere.
+// Throws Exception when the placeholder cannot be written.
 void ShowHelp(QWidget* form);
 // The placeholder page for a form of that caption: 36 lines, each ended by CR LF, the
 // caption's "&", "<" and ">" escaped.

@@ -70,7 +70,7 @@ std::optional<off_t> ForeignRandomFileSize(const std::string& path) {
 }  // namespace
 
 void InitSharedConfig(const std::string& name) {
-  gAppConfig = std::make_unique<TConfigurazione>(GetAppSubFolder("Config"), name, TConfigurazione::kModeIni, "");
+  gAppConfig = TConfigurazione::OpenReadOnly(GetAppSubFolder("Config"), name);
   SetUserDataDir(ResolveUserDataDir(gAppConfig->ReadString("Avvio", "UserDir", "<UserAppData>")));
   const std::string seed = SupportFile();
   gUserConfig = std::make_unique<TConfigurazione>(UserSubFolder("Config"), name, TConfigurazione::kModeIni, seed);

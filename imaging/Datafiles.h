@@ -8,7 +8,7 @@
 namespace ravelo {
 
 // UserDataDir() + folder + "/" + fileName when that file exists, else the same path beside
-// the program (its folder created when missing).
+// the program.
 std::string DataFilePath(std::string_view folder, std::string_view fileName);
 
 }  // namespace ravelo

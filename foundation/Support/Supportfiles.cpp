@@ -60,7 +60,7 @@ std::string GetExeName() {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-std::string GetAppSubFolder(std::string_view sub) { return CreatedFolder(GetAppFolder() + std::string(sub) + "/"); }
+std::string GetAppSubFolder(std::string_view sub) { return GetAppFolder() + std::string(sub) + "/"; }
 
 std::string GetUserAppDataFolder() { return WithTrailingSlash(GetSpecialFolderInfo(SpecialFolder::UserAppData).path); }
 

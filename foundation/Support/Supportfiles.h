@@ -23,7 +23,7 @@ TSpecialFolderInfo GetSpecialFolderInfo(SpecialFolder folder);
 std::string GetAppFolder();
 // The executable's file name without folder and extension.
 std::string GetExeName();
-// GetAppFolder() + sub + "/", created when missing.
+// GetAppFolder() + sub + "/". Nothing is created: the folder beside the program is only read.
 std::string GetAppSubFolder(std::string_view sub);
 std::string GetUserAppDataFolder();
 // GetUserAppDataFolder() + ExeName + "/", created when missing.

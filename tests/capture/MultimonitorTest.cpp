@@ -42,6 +42,23 @@ TEST(Multimonitor, MonitorAtPointCountsEveryEdgeAndPrefersTheFirst) {
   }
 }
 
+TEST(Multimonitor, ClipToMonitorsKeepsWhatTheMonitorsShow) {
+  InitMonitors(SideBySide());
+  struct Case {
+    QRect rect, shown;
+  };
+  const Case cases[] = {
+      {{10, 20, 30, 40}, {10, 20, 30, 40}},            // on one monitor
+      {{-100, -100, 9000, 9000}, {0, 0, 1040, 512}},   // far larger than the screens
+      {{600, 100, 100, 50}, {600, 100, 100, 50}},      // across both
+      {{700, 200, 100, 300}, {700, 200, 100, 100}},    // below the smaller one's bottom
+      {{600, 400, 100, 50}, {600, 400, 40, 50}},       // partly beside the smaller one
+      {{700, 400, 50, 50}, {}},                        // between the monitors' edges
+      {{-500, 0, 100, 100}, {}},                       // off every monitor
+  };
+  for (const auto& c : cases) EXPECT_EQ(ClipToMonitors(c.rect), c.shown) << c.rect.x() << "," << c.rect.y();
+}
+
 TEST(Multimonitor, CurrentMonitorIsTheSelectedOneOrTheOneUnderThePointer) {
   X11_TEST_SETUP();
   InitMonitors(SideBySide());

@@ -226,6 +226,45 @@ TEST_F(CaptureCommands, NothingIsTakenWhileCapturesAreNotAllowed) {
   EXPECT_FALSE(fs::exists(ScreensDatPath()));
 }
 
+TEST_F(CaptureCommands, AFailedStoreTakesNoIndex) {
+  fs::create_directories(Capture(0));  // a folder where the picture goes
+  Main();
+  EXPECT_ANY_THROW(Main().BtnCatturaDesktopClick());
+  EXPECT_EQ(Main().HighestIndex, -1);
+  fs::remove(Capture(0));
+  Main().BtnCatturaDesktopClick();
+  EXPECT_EQ(Main().HighestIndex, 0);
+  EXPECT_EQ(Mismatch(Stored(0), screen_), "");
+  EXPECT_FALSE(fs::exists(Capture(1)));
+}
+
+// A damaged "Screens.dat" beside an old capture: the tables stay empty, so a new capture would
+// take the old one's index.
+TEST_F(CaptureCommands, NoCaptureWhileTheCatalogFailedToLoad) {
+  fs::create_directories(ScreensFolder() + "Thumbs");
+  std::ofstream(Capture(0)) << "old picture";
+  std::ofstream(ThumbnailFileName(0)) << "old thumbnail";
+  std::ofstream(ScreensDatPath()) << "damaged";
+  test::BoxRecorder boxes;
+  Main();
+  ASSERT_EQ(boxes.boxes.size(), 1u) << "the failed load is shown";
+  try {
+    Main().BtnCatturaDesktopClick();
+    ADD_FAILURE() << "a capture was stored";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find(ScreensDatPath()), std::string::npos) << e.what();
+  }
+  auto read = [](const std::string& path) {
+    std::stringstream bytes;
+    bytes << std::ifstream(path).rdbuf();
+    return bytes.str();
+  };
+  EXPECT_EQ(read(Capture(0)), "old picture");
+  EXPECT_EQ(read(ThumbnailFileName(0)), "old thumbnail");
+  EXPECT_EQ(read(ScreensDatPath()), "damaged");
+  EXPECT_EQ(Main().HighestIndex, -1);
+}
+
 TEST_F(CaptureCommands, ObjectAndSelectionPicksStoreWhatWasPickedAndCancelsStoreNothing) {
   const Window parent = x_->CreateWindow(QRect(100, 100, 400, 300));
   x_->CreateWindow(QRect(50, 40, 120, 80), parent);

@@ -114,6 +114,35 @@ TEST_F(WindowCaptureTest, AMaximisedWindowLosesWhatLiesBeyondTheScreen) {
   EXPECT_EQ(GetForegroundWindowRect(10, 10), screen);
 }
 
+// A 9000 x 9000 window (or a rectangle of that size) is cut to the screen before any pixel
+// memory is taken, in every grab that takes its rectangle from outside.
+TEST_F(WindowCaptureTest, AWindowLargerThanTheScreenIsCutToIt) {
+  const QRect screen = x_->ScreenRect();
+  Foreground(QRect(-50, -40, 9000, 9000));
+  QPoint topLeft(-1, -1);
+  auto bitmap = GrabForegroundWindow(grabber_, 10, 10, topLeft);
+  ASSERT_TRUE(bitmap);
+  EXPECT_EQ(QSize(bitmap->Width(), bitmap->Height()), screen.size());
+  EXPECT_EQ(topLeft, QPoint(0, 0));
+
+  TFormFakeBackground background;
+  const auto png = GrabForegroundWindowWithAlpha(grabber_, background, topLeft);
+  ASSERT_TRUE(png);
+  EXPECT_EQ(QSize(png->Width(), png->Height()), screen.size());
+
+  topLeft = QPoint(-1, -1);
+  bitmap = GrabWindowAt(QPoint(100, 100), topLeft);
+  ASSERT_TRUE(bitmap);
+  EXPECT_EQ(QSize(bitmap->Width(), bitmap->Height()), screen.size());
+  EXPECT_EQ(topLeft, QPoint(0, 0));
+
+  QRect rect(screen.width() - 100, 20, 9000, 9000);
+  bitmap = grabber_.CaptureRect(rect);
+  EXPECT_EQ(rect, QRect(screen.width() - 100, 20, 100, screen.height() - 20));
+  ASSERT_TRUE(bitmap);
+  EXPECT_EQ(bitmap->Width(), 100);
+}
+
 TEST_F(WindowCaptureTest, NoForegroundWindowGivesNothing) {
   x_->DeleteProperty(x_->root(), "_NET_ACTIVE_WINDOW");
   XSetInputFocus(x_->display(), PointerRoot, RevertToPointerRoot, CurrentTime);

@@ -207,6 +207,26 @@ TEST_F(CatalogPaths, DefaultCatalogLivesInTheUserDataFolder) {
   EXPECT_EQ(GetTempFolder(), UserDataFolder() + "Temp/");
 }
 
+TEST_F(CatalogPaths, InterruptedWritesAreRemovedFromTheFoldersTheProgramWrites) {
+  ProgramSettings.DirectoryCattura = home_.Path() + "captures/";
+  const std::string data = UserDataFolder();
+  const std::string gone[] = {home_.Write("captures/Capture_4.bmp.tmpAb12Cd", "half a picture"),
+                              home_.Write("captures/Thumbs/Thumb4.tmb.tmp0aZ9xQ", "half"),
+                              home_.Write("captures/Descriptors/Desc_4.scl.tmpQQQQQQ", "half"),
+                              data + "Config/Morvanta/Ravelo.ini.tmpXyZ123",
+                              data + "Support.dat.tmp000000"};
+  for (const std::string& path : {gone[3], gone[4]}) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path) << "half";
+  }
+  const std::string kept[] = {home_.Write("captures/Capture_4.bmp", "whole"),
+                              home_.Write("captures/Own/Notes.txt.tmpAb12Cd", "a folder of the user's"),
+                              home_.Write("elsewhere/Capture_5.bmp.tmpAb12Cd", "not in our folders")};
+  RemoveInterruptedWrites();
+  for (const std::string& path : gone) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const std::string& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+}
+
 TEST_F(CatalogPaths, SetCaptureFolderIsCreatedWithItsParents) {
   ProgramSettings.DirectoryCattura = home_.Path() + "a/b/c/";
   EXPECT_EQ(ScreensFolder(), home_.Path() + "a/b/c/");

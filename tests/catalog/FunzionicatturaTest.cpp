@@ -4,15 +4,19 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
+#include "foundation/Exception.h"
 #include "foundation/Settings.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Pngcodec.h"
 #include "tests/catalog/CatalogFixture.h"
+#include "tests/foundation/BoxRecorder.h"
 
 namespace ravelo {
 namespace {
@@ -153,6 +157,46 @@ TEST_F(StoreCaptureTest, FailedTableSaveLeavesNoRowAndNoFiles) {
   EXPECT_ANY_THROW(
       StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), QImage(), 1, false, true, 0, 0));
   EXPECT_EQ(DC->TblScreens->RecordCount(), 0) << "an empty picture stores nothing";
+}
+
+TEST_F(StoreCaptureTest, ACatalogThatFailedToLoadTakesNoCaptureAndTouchesNoFile) {
+  fs::create_directories(ScreensFolder() + "Thumbs");
+  std::ofstream(ScreensFolder() + "Capture_0.bmp") << "old picture";
+  std::ofstream(ThumbnailFileName(0)) << "old thumbnail";
+  std::ofstream(DescriptorFile(0)) << "old layer";
+  std::ofstream(ScreensDatPath()) << "not a table file";
+  {
+    test::BoxRecorder boxes;
+    ASSERT_FALSE(DC->LoadCatalog());
+  }
+  QImage shot = Blue(40, 30);
+  const std::function<void()> stores[] = {
+      [&] { StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), shot, 0, false, true, 0, 0); },
+      [&] {
+        StoreCapturePng(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), TPngPicture::CreateBlank(6, 8, 4, 4),
+                        0, false, true, 0, 0);
+      },
+      [&] { RecordCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), shot, 0, false, 0, 0, "bmp", 40, 30); },
+  };
+  for (const auto& store : stores) {
+    try {
+      store();
+      ADD_FAILURE() << "stored into a catalog that failed to load";
+    } catch (const Exception& e) {
+      EXPECT_NE(std::string(e.what()).find(ScreensDatPath()), std::string::npos) << e.what();
+    }
+  }
+  auto read = [](const std::string& path) {
+    std::stringstream bytes;
+    bytes << std::ifstream(path).rdbuf();
+    return bytes.str();
+  };
+  EXPECT_EQ(read(ScreensFolder() + "Capture_0.bmp"), "old picture");
+  EXPECT_EQ(read(ThumbnailFileName(0)), "old thumbnail");
+  EXPECT_EQ(read(DescriptorFile(0)), "old layer");
+  EXPECT_EQ(read(ScreensDatPath()), "not a table file");
+  EXPECT_FALSE(fs::exists(ScreensFolder() + "Capture_0.png"));
+  EXPECT_EQ(DC->TblScreens->RecordCount(), 0);
 }
 
 TEST_F(StoreCaptureTest, PngCaptureKeepsItsAlphaAndMakesTheCursorOpaque) {

@@ -2,15 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <linux/capability.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
+#include <vector>
 
 #include <QImage>
 
@@ -61,30 +68,47 @@ class StartupTest : public ::testing::Test {
 
   static bool Running(pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
 
+  // The ids of the shown windows of pid whose title matches name, one a line, now.
+  static std::string WindowsNow(pid_t pid, const std::string& name) {
+    std::string ids;
+    const std::string cmd = "xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '" + name +
+                            "' 2>/dev/null";
+    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+      char line[64];
+      while (std::fgets(line, sizeof line, p)) ids += line;
+      ::pclose(p);
+    }
+    return ids;
+  }
+
   // The id of a window of pid whose title matches name, waiting up to 20 seconds.
   static std::string WaitForWindow(pid_t pid, const std::string& name) {
-    const std::string cmd = "xdotool search --onlyvisible --pid " + std::to_string(pid) + " --name '" + name + "' 2>/dev/null";
     for (int i = 0; i < 200; ++i) {
-      if (FILE* p = ::popen(cmd.c_str(), "r")) {
-        char line[64] = {};
-        const bool found = std::fgets(line, sizeof line, p) != nullptr;
-        ::pclose(p);
-        if (found) return std::string(line, std::strlen(line) - 1);
-      }
+      const std::string ids = WindowsNow(pid, name);
+      if (!ids.empty()) return ids.substr(0, ids.find('\n'));
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return {};
   }
 
-  static bool WaitForExit(pid_t pid) {
+  static bool WaitForExit(pid_t pid, int* status = nullptr) {
     for (int i = 0; i < 100; ++i) {
-      if (::waitpid(pid, nullptr, WNOHANG) == pid) return true;
+      if (::waitpid(pid, status, WNOHANG) == pid) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return false;
   }
 
   static int Run(const std::string& command) { return std::system(command.c_str()); }
+
+  // Installs the program under a file name into a folder: the program and the data the build
+  // ships beside it, nothing else. Returns the program's path.
+  std::string Install(const std::string& folder, const std::string& name) {
+    std::filesystem::copy(std::string(RAVELO_SOURCE_DIR) + "/data", folder, std::filesystem::copy_options::recursive);
+    std::filesystem::remove(folder + "CMakeLists.txt");
+    std::filesystem::copy_file(program_, folder + name);
+    return folder + name;
+  }
 
   // Clicks at a point of the window, in the window's own coordinates.
   static void Click(const std::string& window, int x, int y) {
@@ -97,6 +121,27 @@ class StartupTest : public ::testing::Test {
   static void Keys(const std::string& keys) {
     EXPECT_EQ(Run("xdotool " + keys), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+
+  // "Esci" and the confirmation; true once the program has ended.
+  bool Quit(pid_t pid, const std::string& window) {
+    Click(window, 346, 8);
+    const std::string question = WaitForWindow(pid, "^Conferma operazione$");
+    if (question.empty()) return false;
+    Keys("windowfocus --sync " + question + " key Return");
+    return WaitForExit(pid);
+  }
+
+  // The two catalog tables as the program left them in the capture folder.
+  struct SavedCatalog {
+    std::unique_ptr<TCatalogTable> screens = CreateScreensTable(), extra = CreateExtraTable();
+  };
+  static SavedCatalog ReadCatalog(const std::string& folder) {
+    const auto format = CreateCatalogFormat();
+    SavedCatalog saved;
+    saved.screens->LoadFromFileViaFormat(folder + "Screens.dat", format.get());
+    saved.extra->LoadFromFileViaFormat(folder + "Extra.dat", format.get());
+    return saved;
   }
 
   // The window as a picture, cut to the rectangle.
@@ -124,9 +169,7 @@ TEST_F(StartupTest, OnlyOneInstancePerExecutableName) {
   EXPECT_TRUE(Running(first));
 
   // The same program under another file name runs beside it.
-  const std::string copy = home_.Path() + "RaveloCopy";
-  std::filesystem::copy_file(program_, copy);
-  const pid_t other = Start(copy);
+  const pid_t other = Start(Install(home_.Path() + "copy/", "RaveloCopy"));
   EXPECT_FALSE(WaitForWindow(other, "^Ravelo 1.5.8$").empty());
 
   // A killed instance leaves no stale guard behind.
@@ -173,32 +216,178 @@ TEST_F(StartupTest, WorksACatalogOfAThousandCaptures) {
   Click(window, 440, 418);                // the keys field
   Keys("type --delay 20 'alfa beta'");
   Click(window, 765, 442);                // "Aggiorna"
-  Click(window, 346, 8);                  // "Esci"
-  const std::string question = WaitForWindow(first, "^Conferma operazione$");
-  ASSERT_FALSE(question.empty());
-  Keys("key --window " + question + " Return");
-  ASSERT_TRUE(WaitForExit(first));
+  ASSERT_TRUE(Quit(first, window));
 
-  auto dc = std::make_unique<TDC>();
-  DC = dc.get();
-  const auto screens = CreateScreensTable();
-  screens->LoadFromFileViaFormat(folder + "Screens.dat", DC->SaveFormat.get());
-  EXPECT_EQ(screens->RecordCount(), 1000);
-  const auto extra = CreateExtraTable();
-  extra->LoadFromFileViaFormat(folder + "Extra.dat", DC->SaveFormat.get());
-  for (int n : {2, 7, 8}) EXPECT_TRUE(extra->Locate("ImgIndex", TVariant(n), 0)) << "capture " << n << " was shown";
-  EXPECT_FALSE(extra->Locate("ImgIndex", TVariant(3), 0));
-  ASSERT_TRUE(extra->Locate("ImgIndex", TVariant(8), 0));
-  EXPECT_EQ(extra->FieldByName("Keys")->AsString(), "alfa beta");
-  DC = nullptr;
-  dc.reset();
-  ProgramSettings = TProgramSettings{};
-  SetUserDataDir("");
+  const SavedCatalog saved = ReadCatalog(folder);
+  EXPECT_EQ(saved.screens->RecordCount(), 1000);
+  TCatalogTable& extra = *saved.extra;
+  for (int n : {2, 7, 8}) EXPECT_TRUE(extra.Locate("ImgIndex", TVariant(n), 0)) << "capture " << n << " was shown";
+  EXPECT_FALSE(extra.Locate("ImgIndex", TVariant(3), 0));
+  ASSERT_TRUE(extra.Locate("ImgIndex", TVariant(8), 0));
+  EXPECT_EQ(extra.FieldByName("Keys")->AsString(), "alfa beta");
 
   const pid_t again = Start(program_);
   const std::string reopened = WaitForWindow(again, "^Ravelo 1.5.8$");
   ASSERT_FALSE(reopened.empty());
   EXPECT_EQ(Picture(reopened, strip), before) << "the strip shows the same page after a restart";
+}
+
+namespace fs = std::filesystem;
+
+// The program installed into a folder of the test's own.
+class InstalledProgramTest : public StartupTest {
+ protected:
+  void SetUp() override {
+    StartupTest::SetUp();
+    if (IsSkipped()) return;
+    if (::geteuid() == 0 && !CanDropFileCapabilities())
+      GTEST_SKIP() << "running as root without CAP_SETPCAP: file permissions cannot be made to bind";
+    folder_ = home_.Path() + "installed/";
+    program_ = Install(folder_, "Ravelo");
+  }
+
+  void TearDown() override {
+    StartupTest::TearDown();
+    if (!folder_.empty()) SetWritable(folder_, true);  // so that the temporary folder can go
+  }
+
+  // Root bypasses file permissions through two capabilities: a child that drops them from its
+  // bounding set runs the program as any other user would.
+  static bool DropFileCapabilities() {
+    return ::prctl(PR_CAPBSET_DROP, CAP_DAC_OVERRIDE, 0, 0, 0) == 0 &&
+           ::prctl(PR_CAPBSET_DROP, CAP_DAC_READ_SEARCH, 0, 0, 0) == 0;
+  }
+
+  static bool CanDropFileCapabilities() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(DropFileCapabilities() ? 0 : 1);
+    int status = 0;
+    return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  }
+
+  // Starts the program so that file permissions bind, also for a test that runs as root.
+  pid_t StartBound() {
+    char* argv[] = {program_.data(), nullptr};
+    const bool root = ::geteuid() == 0;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+      if (root && !DropFileCapabilities()) ::_exit(127);
+      ::execve(argv[0], argv, environ);
+      ::_exit(127);
+    }
+    EXPECT_GT(pid, 0);
+    started_.push_back(pid);
+    return pid;
+  }
+
+  static void SetWritable(const std::string& folder, bool writable) {
+    const auto mode = [writable](const fs::path& path) {
+      const fs::perms write = fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+      fs::permissions(path, writable ? fs::perms::owner_write : write,
+                      writable ? fs::perm_options::add : fs::perm_options::remove);
+    };
+    mode(folder);
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) mode(entry.path());
+  }
+
+  // The entries of one listing that the other lacks.
+  static std::vector<std::string> Differences(const std::vector<std::string>& a, const std::vector<std::string>& b) {
+    std::vector<std::string> out;
+    std::set_symmetric_difference(a.begin(), a.end(), b.begin(), b.end(), std::back_inserter(out));
+    return out;
+  }
+
+  // Every entry below the folder with its size and time of change, sorted.
+  static std::vector<std::string> Listing(const std::string& folder) {
+    std::vector<std::string> entries;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      struct stat st {};
+      ::lstat(entry.path().c_str(), &st);
+      entries.push_back(entry.path().string() + " " + std::to_string(st.st_size) + " " +
+                        std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec));
+    }
+    std::sort(entries.begin(), entries.end());
+    return entries;
+  }
+
+  static bool WaitForFile(const std::string& path) {
+    for (int i = 0; i < 100 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return fs::exists(path);
+  }
+
+  std::string folder_;
+};
+
+// A start whose main window cannot be built (its language file cannot be read) shows the
+// error box and ends with an error; the next start runs.
+TEST_F(InstalledProgramTest, AFailedStartShowsTheErrorBoxAndEndsWithAnError) {
+  const std::string language = folder_ + "Langs/Italiano.lng";
+  fs::permissions(language, fs::perms::none);
+  const pid_t failed = StartBound();
+  const std::string box = WaitForWindow(failed, "Errore$");
+  ASSERT_FALSE(box.empty()) << "no error box";
+  EXPECT_EQ(Run("xdotool windowfocus --sync " + box + " key Return"), 0);
+  int status = 0;
+  ASSERT_TRUE(WaitForExit(failed, &status));
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_NE(WEXITSTATUS(status), 0);
+
+  fs::permissions(language, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const pid_t again = StartBound();
+  EXPECT_FALSE(WaitForWindow(again, "^Ravelo 1.5.8$").empty());
+}
+
+// Start, capture, edit, quit and restart: the program writes only into the user data folder,
+// and works with its own folder read-only.
+TEST_F(InstalledProgramTest, MainRoadWritesNothingBesideTheProgram) {
+  const std::vector<std::string> shipped = Listing(folder_);
+  const std::string data = home_.Path() + "data/Ravelo/";
+  const std::string settings = "[Interfaccia]\r\nDimAnteprime=64\r\nCheckVersion=False\r\nLingua=Italiano\r\n";
+  home_.Write("data/Ravelo/Config/Morvanta/Ravelo.ini", settings);
+  // What an interrupted write of an earlier run left goes at the start; nothing else does.
+  const std::string leftover = home_.Write("data/Ravelo/Screenshots/Capture_4.bmp.tmpAb12Cd", "half a picture");
+  const std::string notes = home_.Write("data/Ravelo/Screenshots/Notes.txt.tmp", "the user's");
+
+  const pid_t first = Start(program_);
+  const std::string window = WaitForWindow(first, "^Ravelo 1.5.8$");
+  ASSERT_FALSE(window.empty());
+  Keys("key ctrl+F8");
+  ASSERT_TRUE(WaitForFile(data + "Screenshots/Capture_0.bmp"));
+  ASSERT_TRUE(Quit(first, window));
+  EXPECT_EQ(Differences(Listing(folder_), shipped), std::vector<std::string>{}) << "written beside the program";
+  EXPECT_FALSE(fs::exists(leftover));
+  EXPECT_TRUE(fs::exists(notes));
+
+  SetWritable(folder_, false);
+  const pid_t second = StartBound();
+  const std::string installed = WaitForWindow(second, "^Ravelo 1.5.8$");
+  ASSERT_FALSE(installed.empty());
+  Keys("key ctrl+F8");
+  ASSERT_TRUE(WaitForFile(data + "Screenshots/Capture_1.bmp"));
+  Click(installed, 150, 98 + 37);  // capture 0
+  Click(installed, 440, 418);      // its keys
+  Keys("type --delay 20 'alfa beta'");
+  Click(installed, 765, 442);      // "Aggiorna"
+  Click(installed, 34, 46);        // "Opzioni"
+  const std::string dialog = WaitForWindow(second, "^Impostazioni$");
+  ASSERT_FALSE(dialog.empty());
+  Keys("windowfocus --sync " + dialog + " key Return");
+  EXPECT_EQ(WindowsNow(second, "Errore"), "");
+  ASSERT_TRUE(Quit(second, installed));
+  EXPECT_NE(home_.Read("data/Ravelo/Config/Morvanta/Ravelo.ini"), settings) << "the settings were not stored";
+
+  const pid_t third = StartBound();
+  const std::string again = WaitForWindow(third, "^Ravelo 1.5.8$");
+  ASSERT_FALSE(again.empty());
+  EXPECT_EQ(WindowsNow(third, "Errore"), "");
+  ASSERT_TRUE(Quit(third, again));
+  SetWritable(folder_, true);
+  EXPECT_EQ(Differences(Listing(folder_), shipped), std::vector<std::string>{});
+
+  const SavedCatalog saved = ReadCatalog(data + "Screenshots/");
+  EXPECT_EQ(saved.screens->RecordCount(), 2);
+  ASSERT_TRUE(saved.extra->Locate("ImgIndex", TVariant(0), 0));
+  EXPECT_EQ(saved.extra->FieldByName("Keys")->AsString(), "alfa beta");
 }
 
 }  // namespace

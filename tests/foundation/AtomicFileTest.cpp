@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <dirent.h>
+#include <filesystem>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -77,6 +79,45 @@ TEST(AtomicFileWriter, PiecesReplaceTheTargetOnlyOnCommit) {
   EXPECT_FALSE(nowhere.Write("x"));
   EXPECT_EQ(errno, ENOENT);
   EXPECT_FALSE(nowhere.Commit());
+}
+
+TEST(AtomicWriteLeftover, OnlyTheTemporaryNamesOfAnInterruptedWrite) {
+  const struct {
+    std::string_view name;
+    bool leftover;
+  } cases[] = {
+      {"Capture_4.bmp.tmpAb12Cd", true}, {"Ravelo.ini.tmp0aZ9xQ", true},  {"s.tmpZZZZZZ", true},
+      {".tmpABCDEF", false},             {"Capture_4.bmp.tmp", false},    {"Capture_4.bmp", false},
+      {"x.tmpABCDE", false},             {"x.tmpABCDEFG", false},         {"x.tmpAB-CDE", false},
+      {"x.TMPABCDEF", false},            {"x.tmpABCDEF.bmp", false},      {"x.tmp ABCDE", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsAtomicWriteLeftover(c.name), c.leftover) << c.name;
+}
+
+TEST(AtomicWriteLeftover, RemovalTakesOnlyLeftoverFilesAndFollowsNoLink) {
+  namespace fs = std::filesystem;
+  test::TempDir dir;
+  const std::string root = dir.Path() + "data/";
+  const std::string outside = dir.Write("outside/kept.tmpABCDEF", "not ours to judge");
+  const std::vector<std::string> gone = {dir.Write("data/Capture_4.bmp.tmpAb12Cd", "half"),
+                                         dir.Write("data/Config/Morvanta/Ravelo.ini.tmpQ1w2E3", "half")};
+  const std::vector<std::string> kept = {dir.Write("data/Capture_4.bmp", "whole"),
+                                         dir.Write("data/Capture_4.bmp.tmp", "user's"),
+                                         dir.Write("data/x.tmpABCDEFG", "user's")};
+  fs::create_directories(root + "folder.tmpABCDEF");
+  fs::create_symlink(outside, root + "link.tmpABCDEF");
+  fs::create_directory_symlink(dir.Path() + "outside", root + "linked");
+
+  RemoveAtomicWriteLeftovers(root, false);
+  EXPECT_FALSE(fs::exists(gone[0]));
+  EXPECT_TRUE(fs::exists(gone[1])) << "sub-folders only when recursive";
+  RemoveAtomicWriteLeftovers(root, true);
+  EXPECT_FALSE(fs::exists(gone[1]));
+  for (const std::string& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_TRUE(fs::is_directory(root + "folder.tmpABCDEF"));
+  EXPECT_TRUE(fs::is_symlink(root + "link.tmpABCDEF"));
+  EXPECT_TRUE(fs::exists(outside));
+  RemoveAtomicWriteLeftovers(dir.Path() + "missing/", true);
 }
 
 }  // namespace

@@ -51,6 +51,20 @@ TEST_F(ConfigurazioneTest, FileLivesBelowTheFolderUnderItsName) {
   EXPECT_EQ(config_.GetRegistryKey(), "");
 }
 
+TEST_F(ConfigurazioneTest, ReadOnlyStoreReadsButCreatesAndWritesNothing) {
+  const std::string folder = dir_.Path() + "Shared/";
+  auto shared = TConfigurazione::OpenReadOnly(folder, "Morvanta/Ravelo");
+  EXPECT_FALSE(DirectoryExists(folder));
+  EXPECT_EQ(shared->ReadString("Avvio", "UserDir", "<UserAppData>"), "<UserAppData>");
+  dir_.Write("Shared/Morvanta/Ravelo.ini", "[Avvio]\r\nUserDir=/srv/Data/\r\n");
+  EXPECT_EQ(shared->ReadString("Avvio", "UserDir", "<UserAppData>"), "/srv/Data/");
+  EXPECT_FALSE(shared->WriteString("Avvio", "UserDir", "<AppDir>"));
+  EXPECT_FALSE(shared->BackupSettings());
+  EXPECT_FALSE(shared->RestoreSettings());
+  EXPECT_EQ(dir_.Read("Shared/Morvanta/Ravelo.ini"), "[Avvio]\r\nUserDir=/srv/Data/\r\n");
+  EXPECT_FALSE(FileExists(shared->BackupFileName()));
+}
+
 TEST_F(ConfigurazioneTest, ReadsFallBackToTheTemplateThenToTheCaller) {
   Store(
       "Testo=stored\r\nTestoVuoto=\r\n"

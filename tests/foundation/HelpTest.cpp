@@ -61,23 +61,26 @@ TEST(VersionToNumber, PartByPartWithMissingPartsAsZero) {
 }
 
 // Works on the test program's own Help folder; the one test that does.
-TEST(ShowHelp, PlaceholderThenViewerWithSeparateArguments) {
+TEST(ShowHelp, PlaceholderInTheUserDataFolderThenViewerWithSeparateArguments) {
   test::TempDir dir;
   test::BoxRecorder boxes;
   SetUserDataDir(dir.Path() + "user/");
   const std::string help = GetAppSubFolder("Help");
+  std::filesystem::create_directories(help);
   QDialog form;
   form.setObjectName(QString("FormHelp%1").arg(::getpid()));
   form.setWindowTitle("Propriet\xC3\xA0 & altro");
-  const std::string page = help + form.objectName().toStdString() + ".htm";
+  const std::string page = dir.Path() + "user/Help/" + form.objectName().toStdString() + ".htm";
 
+  // The folder beside the program is only read.
   ShowHelp(&form);
   ASSERT_TRUE(FileExists(page));
+  EXPECT_FALSE(FileExists(help + form.objectName().toStdString() + ".htm"));
   std::string bytes;
   ASSERT_TRUE(ReadWholeFile(page, bytes));
   EXPECT_NE(bytes.find("<title>Propriet\xE0 &amp; altro </title>"), std::string::npos);
 
-  // With the viewer installed, the page goes to it as one argument.
+  // With the viewer installed beside the program, the page goes to it as one argument.
   const std::string viewer = help + "Guidora.exe";
   const std::string args = dir.Path() + "args.txt";
   WriteFileAtomically(viewer, "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > '" + args + "'\n", 0755);
@@ -86,15 +89,6 @@ TEST(ShowHelp, PlaceholderThenViewerWithSeparateArguments) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
   EXPECT_EQ(dir.Read("args.txt"), "[" + page + "]\n");
   ::unlink(viewer.c_str());
-  ::unlink(page.c_str());
-
-  // A program folder that cannot be written: the placeholder goes to the user data folder.
-  std::filesystem::rename(help, help.substr(0, help.size() - 1) + ".saved");
-  WriteFileAtomically(help.substr(0, help.size() - 1), "not a folder");
-  ShowHelp(&form);
-  std::filesystem::remove(help.substr(0, help.size() - 1));
-  std::filesystem::rename(help.substr(0, help.size() - 1) + ".saved", help.substr(0, help.size() - 1));
-  EXPECT_TRUE(FileExists(dir.Path() + "user/Help/" + form.objectName().toStdString() + ".htm"));
   EXPECT_TRUE(boxes.boxes.empty());
   SetUserDataDir("");
 }
