@@ -392,10 +392,8 @@ bool TFormRaveloMain::ShowImageFile(const std::string& path) {
     return false;
   }
   if (bitmap->Width() <= 0 || bitmap->Height() <= 0) return false;
-  ViewerBitmap = std::move(bitmap);
-  Immagine->SetBitmap(ViewerBitmap.get());
+  SetViewerBitmap(std::move(bitmap));
   if (PaintEngine) PaintEngine->SetImage(Immagine);
-  ApplyZoom();
   return true;
 }
 
