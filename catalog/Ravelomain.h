@@ -138,6 +138,9 @@ class TFormRaveloMain : public QMainWindow {
   void PopDimAnteprimaClick(QAction* item);
   void PopNascondiAnteprimeClick();
   void BtnEliminaClick();
+  // The capture on display is gone: its edits and metadata with it; the viewer shows next, or
+  // nothing when next is -1.
+  void ShowInPlaceOfDeleted(int next);
   void PopRigeneraAnteprimeClick();
   void RegenerateThumbnails(bool force, bool autoClose);
   void BtnZoomInClick();

@@ -284,6 +284,39 @@ TEST_F(MainWindow, DeleteRemovesTheCheckedCapturesAndTheirFiles) {
   EXPECT_EQ(window->HighestIndex, 11);
 }
 
+TEST_F(MainWindow, DeletingTheCaptureOnDisplayShowsANeighbourOrNothing) {
+  MakeCatalog(8);
+  Open();
+  const struct {
+    int shown;
+    std::vector<int> deleted;
+    int next;  // -1: nothing is shown
+  } steps[] = {{3, {3}, 4}, {7, {7}, 6}, {5, {5, 6}, 4}, {4, {0, 1, 2, 4}, -1}};
+  for (const auto& step : steps) {
+    window->ShowCatalogImage(step.shown);
+    window->ScrollRed->setValue(40);  // unsaved edits go with the capture, unasked
+    window->EditS_Titolo->setText("typed for the deleted capture");
+    for (int n : step.deleted) SetImageSelected(*DC->TblScreens, n, true);
+    boxes.boxes.clear();
+    window->BtnEliminaClick();
+    EXPECT_EQ(boxes.boxes.size(), 1u) << step.shown;  // the deletion's own question
+    EXPECT_EQ(window->CurrentIndex, step.next) << step.shown;
+    EXPECT_FALSE(window->ImageModified) << step.shown;
+    EXPECT_EQ(window->PnlCampiMeta->isEnabled(), step.next >= 0) << step.shown;
+    EXPECT_EQ(window->PnlCampiAttributi->isEnabled(), step.next >= 0) << step.shown;
+    // The editors show the metadata of what is on display (none of these has a title).
+    EXPECT_EQ(window->PnlMetaTag, step.next) << step.shown;
+    EXPECT_TRUE(window->EditS_Titolo->text().isEmpty()) << step.shown;
+    if (step.next < 0) {
+      EXPECT_EQ(window->ViewerBitmap, nullptr);
+      continue;
+    }
+    ASSERT_NE(window->ViewerBitmap, nullptr) << step.shown;
+    EXPECT_EQ(window->ViewerBitmap->MemoryImage().pixelColor(1, 1), test::CapturePicture(step.next, 64, 48).pixelColor(1, 1))
+        << step.shown;
+  }
+}
+
 TEST_F(MainWindow, CheckAllChecksEveryRowUntilAllAreChecked) {
   MakeCatalog(6);
   Open();
