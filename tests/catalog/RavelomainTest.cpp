@@ -26,12 +26,15 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
+#include "imaging/Bmpfile.h"
 #include "imaging/Drawer.h"
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
+#include "tests/catalog/JobDriver.h"
 #include "tests/foundation/BoxRecorder.h"
+#include "tests/foundation/ModalDriver.h"
 
 namespace ravelo {
 namespace {
@@ -411,6 +414,50 @@ TEST_F(MainWindow, EffectMenusAreCopiedForThePopUpAndTheBatch) {
   EXPECT_FALSE(window->PopEffettiBatchOverwrite->isChecked());
   window->PopEffettiBatchOverwrite->trigger();
   EXPECT_TRUE(window->OverwriteBatch);
+}
+
+TEST_F(MainWindow, ABatchEffectOverwritesTheCheckedCapturesOrSaysWhyNot) {
+  MakeCatalog(4);
+  Open();
+  ClickRow(3);
+  CheckRow(0);
+  CheckRow(2);
+  const QImage shown = window->ViewerBitmap->MemoryImage().copy();
+  const auto capture = [](int n) { return LoadBmpFile(ScreensFolder() + CaptureFileName(n) + ".bmp"); };
+  const QImage first = capture(0);
+  // Every amount dialog that opens is confirmed with the amount 1.
+  QTimer confirm;
+  confirm.setInterval(5);
+  QObject::connect(&confirm, &QTimer::timeout, [] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog || dialog->objectName() != "FormAmountEffetto") return;
+    test::Child<QAbstractSlider>(dialog, "ScrollEffetto")->setValue(1);
+    test::Child<QAbstractButton>(dialog, "BtnConferma")->click();
+  });
+  confirm.start();
+
+  // Writing into a folder waits for the export name scheme: the batch says so, before any preview.
+  window->RunNamedEffect("Invert", true);
+  EXPECT_TRUE(Asked("Per ora le operazioni batch possono solo sovrascrivere gli screenshot: scegliere "
+                    "\"Sovrascrivi screenshot\" nel menu \"Applica effetto\"."));
+  EXPECT_EQ(window->ViewerBitmap->MemoryImage(), shown);
+  EXPECT_FALSE(window->ImageModified);
+  EXPECT_EQ(capture(0), first);
+
+  // Overwriting: the amount dialog starts the batch, and the strip shows the new pictures.
+  window->PopEffettiBatchOverwrite->trigger();
+  test::WindowDriver closeWhenDone(test::CloseWhenFinished);
+  window->RunNamedEffect("Invert", true);
+  EXPECT_TRUE(Asked("Questa operazione sovrascriverà tutti gli screenshot correntemente selezionati. "
+                    "L'operazione non potrà essere annullata. Si desidera continuare?"));
+  for (int n : {0, 2}) {
+    const QColor before = test::CapturePicture(n, 64, 48).pixelColor(1, 1);
+    const QColor inverted(255 - before.red(), 255 - before.green(), 255 - before.blue());
+    ASSERT_TRUE(LocateImageRow(*DC->TblScreens, n));
+    EXPECT_EQ(LoadBmpFile(DC->TblScreens->FieldByName("Path")->AsString()).pixelColor(1, 1), inverted) << n;
+    EXPECT_EQ(window->StripEntries[static_cast<std::size_t>(n)]->Thumbnail.pixelColor(1, 1), inverted) << n;
+  }
+  EXPECT_EQ(window->StripEntries[1]->Thumbnail.pixelColor(1, 1), test::CapturePicture(1, 64, 48).pixelColor(1, 1));
 }
 
 TEST_F(MainWindow, TemplatesAreCopiedOntoTheLayerAndTakenAwayAgain) {
