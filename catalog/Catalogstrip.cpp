@@ -83,6 +83,17 @@ bool SetImageSelected(TDataSet& screens, int n, bool value) {
   return true;
 }
 
+int NeighbourImage(TDataSet& screens, int n) {
+  TField* index = screens.FieldByName("ImgIndex");
+  int below = -1;
+  for (screens.First(); !screens.Eof(); screens.Next()) {
+    const int i = index->AsInteger();
+    if (i > n) return i;
+    if (i < n) below = i;
+  }
+  return below;
+}
+
 bool DeleteImage(TDataSet& screens, TDataSet& extra, int n) {
   if (!LocateScreensRow(screens, extra, n)) return false;
   DeleteCatalogFile(screens.FieldByName("Path")->AsString());

@@ -61,6 +61,10 @@ void SetAllSelected(TDataSet& screens, bool value);
 // Sets Selected of the row of n; false when there is no such row.
 bool SetImageSelected(TDataSet& screens, int n, bool value);
 
+// The capture that takes the place of n on display once n is gone: the first ImgIndex above n,
+// else the highest below it; -1 when no capture is left.
+int NeighbourImage(TDataSet& screens, int n);
+
 // Deletes the capture n: its image file, thumbnail and annotation layer (missing files are
 // ignored, and a file outside the capture folder is never touched), its TblScreens row and
 // its metadata row. False when the capture has no row.

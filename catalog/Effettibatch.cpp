@@ -138,9 +138,11 @@ void TEffettiBatchThread::ProcessImage() {
 void TEffettiBatchThread::UpdateCatalog() {
   TzorMemTable& live = *DC->TblScreens;
   TField* path = live.FieldByName("Path");
+  std::vector<std::pair<int, std::string>> kept;  // the processed captures still in the catalog
   std::vector<std::pair<std::string, std::string>> replaced;
   for (const auto& [index, output] : processed_) {
     if (!live.Locate("ImgIndex", TVariant(index), 0)) continue;
+    kept.emplace_back(index, output);
     const std::string old = path->AsString();
     if (old == output) continue;
     live.Edit();
@@ -148,17 +150,25 @@ void TEffettiBatchThread::UpdateCatalog() {
     live.Post();
     replaced.emplace_back(old, output);
   }
-  if (replaced.empty()) return;
-  try {
-    DC->SaveCatalog();
-  } catch (const std::exception& e) {
-    // The catalog on disk still names the old files: they stay.
-    ShowError(e.what());
-    return;
+  if (!replaced.empty()) {
+    try {
+      DC->SaveCatalog();
+    } catch (const std::exception& e) {
+      // The catalog on disk still names the old files: they stay, and so do their thumbnails.
+      ShowError(e.what());
+      return;
+    }
+    for (const auto& [old, output] : replaced) {
+      std::error_code ec;
+      if (!std::filesystem::equivalent(old, output, ec)) DeleteCatalogFile(old);
+    }
   }
-  for (const auto& [old, output] : replaced) {
-    std::error_code ec;
-    if (!std::filesystem::equivalent(old, output, ec)) DeleteCatalogFile(old);
+  for (const auto& [index, output] : kept) {
+    try {
+      MakeThumbnailFromFile(output, index, true);
+    } catch (const std::exception& e) {
+      ShowError(e.what());
+    }
   }
 }
 

@@ -61,7 +61,7 @@ class TEffettiBatchThread : public TProgressThread {
   // On the GUI thread: the effect on one capture; a failure is shown and the batch goes on.
   void ProcessImage();
   // On the GUI thread, in place only: the new paths into the live catalog, the catalog saved,
-  // then the replaced files removed.
+  // then the replaced files removed and the thumbnails made from the new files.
   void UpdateCatalog();
   void ShowError(const std::string& text);
 

@@ -71,7 +71,8 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   ConnectCommands();
 
   ApplySettingsToComponents();
-  PaintEngine = std::make_unique<TDrawer>();
+  PaintEngine =
+      std::make_unique<TDrawer>([this](std::unique_ptr<TRawBMP> picture) { SetViewerBitmap(std::move(picture)); });
   LoadCatalog();
   BuildLanguageMenus();
   HotKeys = platform::CreateX11GlobalHotKeys([this](int id) { emit HotKeyPressed(id); });

@@ -82,7 +82,8 @@ class TFormRaveloMain : public QMainWindow {
   std::unique_ptr<TDrawer> PaintEngine;
   TStringList ExternalAppList;
   std::unique_ptr<platform::GlobalHotKeys> HotKeys;
-  // The picture on display (owned here: the viewer control does not own its bitmap).
+  // The picture on display, owned here alone: the viewer shows it and the paint engine edits
+  // it, and a new picture replaces it only through SetViewerBitmap.
   std::unique_ptr<TRawBMP> ViewerBitmap;
 
   // ---- Shell ----
@@ -137,6 +138,9 @@ class TFormRaveloMain : public QMainWindow {
   void PopDimAnteprimaClick(QAction* item);
   void PopNascondiAnteprimeClick();
   void BtnEliminaClick();
+  // The capture on display is gone: its edits and metadata with it; the viewer shows next, or
+  // nothing when next is -1.
+  void ShowInPlaceOfDeleted(int next);
   void PopRigeneraAnteprimeClick();
   void RegenerateThumbnails(bool force, bool autoClose);
   void BtnZoomInClick();
@@ -356,6 +360,8 @@ class TFormRaveloMain : public QMainWindow {
   // One item per lens or chain of recipes, named by itemName, captioned from keyPrefix + name.
   void AddRecipeItems(QMenu* menu, const TStringList* recipes, const std::string& keyPrefix,
                       std::string (*itemName)(std::string_view));
+  // bitmap becomes the picture on display, shown at the current zoom; the old one is freed.
+  void SetViewerBitmap(std::unique_ptr<TRawBMP> bitmap);
   // A new picture in the viewer (crop, resize), recorded as one snapshot.
   void ReplaceViewerBitmap(std::unique_ptr<TRawBMP> bitmap);
   // Undo or redo; the sliders show the values stored with the snapshot reached.

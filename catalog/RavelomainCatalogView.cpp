@@ -6,9 +6,11 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStyleOptionButton>
@@ -343,8 +345,28 @@ void TFormRaveloMain::BtnEliminaClick() {
   if (AskYesNo(Translate("Messages.ConfermaEliminazione", "Eliminare l'immagine selezionata?"),
                Translate("Messages.TtlConfermaEliminazione", "Conferma eliminazione")) != kIdYes)
     return;
+  const int shown = CurrentIndex;
   DeleteSelectedImages(*DC->TblScreens, *DC->TblExtra);
+  if (shown >= 0 && !LocateImageRow(*DC->TblScreens, shown))
+    ShowInPlaceOfDeleted(NeighbourImage(*DC->TblScreens, shown));
   RefreshCatalogView();
+}
+
+void TFormRaveloMain::ShowInPlaceOfDeleted(int next) {
+  ImageModified = false;
+  SlidersPending = false;
+  PnlMetaTag = -1;
+  CurrentIndex = next;
+  RecreateViewer();
+  if (next >= 0) {
+    LoadViewerImage(next);
+    return;
+  }
+  PnlCampiAttributi->setEnabled(false);
+  EditS_Chiavi->clear();
+  EditS_Titolo->clear();
+  EditS_Testo->clear();
+  EnableControls(PnlCampiMeta, false);
 }
 
 void TFormRaveloMain::RegenerateThumbnails(bool force, bool autoClose) {
@@ -392,10 +414,8 @@ bool TFormRaveloMain::ShowImageFile(const std::string& path) {
     return false;
   }
   if (bitmap->Width() <= 0 || bitmap->Height() <= 0) return false;
-  ViewerBitmap = std::move(bitmap);
-  Immagine->SetBitmap(ViewerBitmap.get());
+  SetViewerBitmap(std::move(bitmap));
   if (PaintEngine) PaintEngine->SetImage(Immagine);
-  ApplyZoom();
   return true;
 }
 

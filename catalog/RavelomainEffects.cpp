@@ -181,6 +181,12 @@ void TFormRaveloMain::RunNamedEffect(const std::string& name, bool batch) {
     ImageModified = true;
     return;
   }
+  if (batch && !OverwriteBatch) {
+    // A batch into a folder needs the export name scheme: the batch command says so before
+    // anything is previewed.
+    ApplyEffectToSelected(name, 0, nullptr, "", false);
+    return;
+  }
   const std::unique_ptr<TRawBMP> source = ViewerBitmap ? PaintEngine->GetCurrentUndoBitmap() : nullptr;
   dialog->OnBatchStart = [this](const std::string& effect, int amount) {
     ApplyEffectToSelected(effect, amount, nullptr, "", OverwriteBatch);
@@ -304,8 +310,14 @@ void TFormRaveloMain::ApplyEffectToSelected(const std::string& name, int amount,
                                             const std::string& maskFile, bool overwrite) {
   if (CountSelectedImages() <= 0) return;
   // Writing the results into another folder names them by the export name scheme, which comes
-  // with the output commands; until then a batch overwrites the captures.
-  if (!overwrite) return;
+  // with the output commands; until then a batch only overwrites the captures.
+  if (!overwrite) {
+    ShowInfoMessage(Translate("Messages.BatchSoloSovrascrittura",
+                              "Per ora le operazioni batch possono solo sovrascrivere gli screenshot: scegliere "
+                              "\"Sovrascrivi screenshot\" nel menu \"Applica effetto\"."),
+                    Translate("Messages.TtlOperazioniBatch", "Operazioni batch"));
+    return;
+  }
   if (AskYesNo(Translate("Messages.ConfermaImgOverwrite",
                          "Questa operazione sovrascriverà tutti gli screenshot correntemente selezionati. "
                          "L'operazione non potrà essere annullata. Si desidera continuare?"),
@@ -320,6 +332,7 @@ void TFormRaveloMain::ApplyEffectToSelected(const std::string& name, int amount,
   if (fracture) job->Fracture = *fracture;
   job->MaskPath = maskFile;
   RunJob(std::move(job), ProgramSettings.CloseOnDone);
+  RefreshCatalogView();  // the strip shows the new thumbnails
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -304,7 +304,9 @@ void TFormRaveloMain::ImmagineMouseDown(Qt::MouseButton button, int x, int y) {
 }
 
 void TFormRaveloMain::ImmagineMouseMove(Qt::MouseButtons buttons, int x, int y) {
-  LblCoords->setText(QStringLiteral("%1, %2").arg(x).arg(y));
+  // The pixel of the picture under the pointer, whatever the zoom.
+  const QPoint pixel = Immagine ? Immagine->PixelAt(x, y) : QPoint(x, y);
+  LblCoords->setText(QStringLiteral("%1, %2").arg(pixel.x()).arg(pixel.y()));
   if (!PaintEngine) return;
   if ((buttons & Qt::LeftButton) || !PaintEngine->IsIdle()) {
     PaintEngine->MouseMove(x, y);
@@ -326,7 +328,6 @@ void TFormRaveloMain::ImmagineDblClick() {
 void TFormRaveloMain::StepHistory(bool (TDrawer::*step)()) {
   if (!ViewerBitmap || !PaintEngine || !(PaintEngine.get()->*step)()) return;
   ShowSliderValues(PaintEngine->Attributes());
-  ApplyZoom();  // a snapshot may have another size
 }
 
 void TFormRaveloMain::BtnUndoClick() { StepHistory(&TDrawer::Undo); }
@@ -362,10 +363,14 @@ void TFormRaveloMain::PopImgSelRitagliaClick() {
   ReplaceViewerBitmap(std::move(piece));
 }
 
-void TFormRaveloMain::ReplaceViewerBitmap(std::unique_ptr<TRawBMP> bitmap) {
+void TFormRaveloMain::SetViewerBitmap(std::unique_ptr<TRawBMP> bitmap) {
   Immagine->SetBitmap(bitmap.get());
   ViewerBitmap = std::move(bitmap);
   ApplyZoom();
+}
+
+void TFormRaveloMain::ReplaceViewerBitmap(std::unique_ptr<TRawBMP> bitmap) {
+  SetViewerBitmap(std::move(bitmap));
   PaintEngine->DiscardRedo();
   PaintEngine->PushUndo();
   ImageModified = true;

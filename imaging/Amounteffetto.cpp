@@ -4,11 +4,11 @@
 
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "controls/PngButton.h"
 #include "foundation/Support/Supportmsg.h"
 #include "imaging/Dialogparts.h"
 #include "imaging/Managereffetti.h"
@@ -27,8 +27,10 @@ TFormAmountEffetto::TFormAmountEffetto(QWidget* owner)
       lblQuantita_(NamedLabel(this, "LblQuantita", "Quantità")),
       scrollEffetto_(new QScrollBar(Qt::Horizontal, this)),
       editEffetto_(new QSpinBox(this)),
-      btnAnnulla_(DialogButton(this, "BtnAnnulla", "Annulla", "Chiude la finestra, senza effettuare modifiche")),
-      btnConferma_(DialogButton(this, "BtnConferma", "Conferma", "Applica l'effetto")) {
+      btnAnnulla_(CreateDialogButton(this, "BtnAnnulla", QStringLiteral("Annulla"),
+                                     QStringLiteral("Chiude la finestra, senza effettuare modifiche"))),
+      btnConferma_(CreateDialogButton(this, "BtnConferma", QStringLiteral("Conferma"),
+                                      QStringLiteral("Applica l'effetto"))) {
   setObjectName("FormAmountEffetto");
   setWindowTitle(QStringLiteral("Effetto"));
   scrollEffetto_->setObjectName("ScrollEffetto");
@@ -39,8 +41,9 @@ TFormAmountEffetto::TFormAmountEffetto(QWidget* owner)
     ScrollEffettoChange();
   });
   connect(editEffetto_, &QSpinBox::valueChanged, scrollEffetto_, &QScrollBar::setValue);
-  connect(btnAnnulla_, &TPNGButton::clicked, this, [this] { BtnAnnullaClick(); });
-  connect(btnConferma_, &TPNGButton::clicked, this, [this] { BtnConfermaClick(); });
+  btnConferma_->setDefault(true);
+  connect(btnAnnulla_, &QPushButton::clicked, this, &TFormAmountEffetto::reject);
+  connect(btnConferma_, &QPushButton::clicked, this, [this] { BtnConfermaClick(); });
 
   auto* amount = new QHBoxLayout;
   amount->addWidget(scrollEffetto_, 1);
@@ -110,7 +113,7 @@ void TFormAmountEffetto::ScrollEffettoChange() {
   view_->update();
 }
 
-void TFormAmountEffetto::BtnAnnullaClick() {
+void TFormAmountEffetto::reject() {
   TRawBMP* picture = ViewBitmap(view_);
   if (picture && source_ && picture->Size() == source_->Size()) {
     std::memcpy(picture->Bits(), source_->Bits(), source_->Size());

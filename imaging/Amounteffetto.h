@@ -6,17 +6,18 @@
 #include "foundation/Parentedmodalform.h"
 
 class QLabel;
+class QPushButton;
 class QScrollBar;
 class QSpinBox;
 
 namespace ravelo {
 
-class TPNGButton;
 class TRawBMP;
 class TRawIMG;
 
 // The amount dialog of a named effect: a slider with a live preview on the picture of a view,
-// always computed afresh from a clean copy. In batch mode confirming starts the batch.
+// always computed afresh from a clean copy. In batch mode confirming starts the batch. Enter
+// confirms; Escape cancels like the cancel button.
 class TFormAmountEffetto : public TModalForm {
   Q_OBJECT
 
@@ -34,6 +35,8 @@ class TFormAmountEffetto : public TModalForm {
   // The same on the whole picture; with batch, confirming calls OnBatchStart.
   int ExecuteForBatch(const std::string& name, TRawIMG* view, const TRawBMP* source, bool batch);
   void SetRange(int minimum, int maximum);
+  // Cancels: the clean copy goes back into the view.
+  void reject() override;
 
   TBatchStart OnBatchStart;
 
@@ -43,7 +46,6 @@ class TFormAmountEffetto : public TModalForm {
  private:
   int Run();
   void ScrollEffettoChange();
-  void BtnAnnullaClick();
   void BtnConfermaClick();
 
   std::string name_;
@@ -58,8 +60,8 @@ class TFormAmountEffetto : public TModalForm {
   QLabel* lblQuantita_;
   QScrollBar* scrollEffetto_;
   QSpinBox* editEffetto_;
-  TPNGButton* btnAnnulla_;
-  TPNGButton* btnConferma_;
+  QPushButton* btnAnnulla_;
+  QPushButton* btnConferma_;
 };
 
 // A new dialog, or null after a reported creation error.

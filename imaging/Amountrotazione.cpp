@@ -5,10 +5,10 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
 
-#include "controls/PngButton.h"
 #include "imaging/Dialogparts.h"
 #include "imaging/Effectfilters.h"
 #include "imaging/Rawbmp.h"
@@ -40,14 +40,17 @@ TFormAmountRotazione::TFormAmountRotazione(QWidget* owner)
       scrollTraslaX_(Slider(this, "ScrollTraslaX")),
       scrollTraslaY_(Slider(this, "ScrollTraslaY")),
       checkSmooth_(NamedCheck(this, "CheckSmooth", "Ammorbidisci", false)),
-      btnConferma_(DialogButton(this, "BtnConferma", "Conferma", "Applica la rotazione")),
-      btnAnnulla_(DialogButton(this, "BtnAnnulla", "Annulla", "Chiude la finestra, senza effettuare modifiche.")) {
+      btnConferma_(CreateDialogButton(this, "BtnConferma", QStringLiteral("Conferma"),
+                                      QStringLiteral("Applica la rotazione"))),
+      btnAnnulla_(CreateDialogButton(this, "BtnAnnulla", QStringLiteral("Annulla"),
+                                     QStringLiteral("Chiude la finestra, senza effettuare modifiche."))) {
   setObjectName("FormAmountRotazione");
   setWindowTitle(QStringLiteral("Rotazione"));
   for (QScrollBar* slider : {scrollAngolo_, scrollTraslaX_, scrollTraslaY_})
     connect(slider, &QScrollBar::valueChanged, this, [this] { Render(); });
-  connect(btnConferma_, &TPNGButton::clicked, this, [this] { BtnConfermaClick(); });
-  connect(btnAnnulla_, &TPNGButton::clicked, this, [this] { BtnAnnullaClick(); });
+  btnConferma_->setDefault(true);
+  connect(btnConferma_, &QPushButton::clicked, this, [this] { BtnConfermaClick(); });
+  connect(btnAnnulla_, &QPushButton::clicked, this, &TFormAmountRotazione::reject);
 
   auto* grid = new QGridLayout;
   grid->addWidget(NamedLabel(this, "LblAngolo", "Angolo"), 0, 0);
@@ -99,7 +102,7 @@ void TFormAmountRotazione::BtnConfermaClick() {
   done(QDialog::Accepted);
 }
 
-void TFormAmountRotazione::BtnAnnullaClick() {
+void TFormAmountRotazione::reject() {
   if (TRawBMP* picture = ViewBitmap(view_); picture && backup_) {
     CopyPixels(*backup_, *picture);
     view_->update();

@@ -3,16 +3,17 @@
 #include "foundation/Parentedmodalform.h"
 
 class QCheckBox;
+class QPushButton;
 class QScrollBar;
 
 namespace ravelo {
 
-class TPNGButton;
 class TRawBMP;
 class TRawIMG;
 
 // The free rotation dialog: angle in tenths of a degree, centre and smoothing, with a live
-// preview on the view's picture computed from a clean copy.
+// preview on the view's picture computed from a clean copy. Enter confirms; Escape cancels
+// like the cancel button.
 class TFormAmountRotazione : public TModalForm {
   Q_OBJECT
 
@@ -25,13 +26,14 @@ class TFormAmountRotazione : public TModalForm {
   // Draws the rotation of the three sliders from the clean copy into the view; below one
   // whole degree the view shows the clean copy.
   void Render();
+  // Cancels: the clean copy goes back into the view.
+  void reject() override;
 
  protected:
   void showEvent(QShowEvent* event) override;
 
  private:
   void BtnConfermaClick();
-  void BtnAnnullaClick();
 
   TRawIMG* view_ = nullptr;
   TRawBMP* backup_ = nullptr;
@@ -39,8 +41,8 @@ class TFormAmountRotazione : public TModalForm {
   QScrollBar* scrollTraslaX_;
   QScrollBar* scrollTraslaY_;
   QCheckBox* checkSmooth_;
-  TPNGButton* btnConferma_;
-  TPNGButton* btnAnnulla_;
+  QPushButton* btnConferma_;
+  QPushButton* btnAnnulla_;
 };
 
 // A new dialog, or null after a reported creation error.

@@ -39,9 +39,9 @@ TPNGButton* DialogButton(QWidget* parent, const char* name, const char* caption,
   return button;
 }
 
-void PrepareDialogShow(QWidget* form, std::initializer_list<TPNGButton*> buttons) {
+void PrepareDialogShow(QWidget* form, std::initializer_list<QAbstractButton*> buttons) {
   if (!ProgramSettings.Lingua.empty()) TranslateForm(form, ProgramSettings.Lingua);
-  for (TPNGButton* button : buttons) SetButtonGlyph(button, button->objectName().toStdString(), 2);
+  for (QAbstractButton* button : buttons) SetButtonGlyph(button, button->objectName().toStdString(), 2);
 }
 
 }  // namespace ravelo

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 
+class QAbstractButton;
 class QCheckBox;
 class QLabel;
 class QWidget;
@@ -19,6 +20,6 @@ TRxSpinEdit* NamedSpin(QWidget* parent, const char* name, int minimum, int maxim
 TPNGButton* DialogButton(QWidget* parent, const char* name, const char* caption, const char* hint);
 // What every dialog does when it is shown: translate the form into the current language and
 // give the buttons their pictures.
-void PrepareDialogShow(QWidget* form, std::initializer_list<TPNGButton*> buttons);
+void PrepareDialogShow(QWidget* form, std::initializer_list<QAbstractButton*> buttons);
 
 }  // namespace ravelo

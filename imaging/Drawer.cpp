@@ -52,7 +52,8 @@ void Inflate(const TUndoElement& element, std::uint8_t* target) {
 
 }  // namespace
 
-TDrawer::TDrawer() : compressedUndo_(ProgramSettings.CompressedUndo) {
+TDrawer::TDrawer(TReplacePicture replacePicture)
+    : replacePicture_(std::move(replacePicture)), compressedUndo_(ProgramSettings.CompressedUndo) {
   LoadBrushes();
   LoadLenses();
   LoadChains();
@@ -62,11 +63,13 @@ TDrawer::~TDrawer() = default;
 
 void TDrawer::LoadBrushes() { LoadBrushLists(); }
 
-TRawBMP* TDrawer::ViewBitmap() const { return view_ ? dynamic_cast<TRawBMP*>(view_->Bitmap()) : nullptr; }
+TRawBMP* TDrawer::Picture() const { return view_ ? dynamic_cast<TRawBMP*>(view_->Bitmap()) : nullptr; }
 
 TDrawer::TPoint TDrawer::BitmapPoint(int x, int y) const {
-  const TRawBMP* bitmap = ViewBitmap();
-  return TPoint{x, (bitmap ? bitmap->Height() : 0) - y};
+  const TRawBMP* bitmap = Picture();
+  if (!bitmap) return TPoint{x, -y};
+  const QPoint pixel = view_->PixelAt(x, y);
+  return TPoint{pixel.x(), bitmap->Height() - 1 - pixel.y()};
 }
 
 void TDrawer::Repaint() {
@@ -83,14 +86,14 @@ void TDrawer::SetImage(TRawIMG* view) {
 }
 
 void TDrawer::CopyToBackup() {
-  const TRawBMP* bitmap = ViewBitmap();
+  const TRawBMP* bitmap = Picture();
   backup_ = bitmap ? CopyOf(*bitmap) : nullptr;
 }
 
 void TDrawer::SaveBackup() { CopyToBackup(); }
 
 void TDrawer::RestoreBackup() {
-  TRawBMP* bitmap = ViewBitmap();
+  TRawBMP* bitmap = Picture();
   if (bitmap && backup_) CopyPixels(*backup_, *bitmap);
 }
 
@@ -102,11 +105,11 @@ void TDrawer::SelectBrush(const TStringList& list, const std::string& name) {
 }
 
 void TDrawer::Stroke(TPoint from, TPoint to) {
-  if (TRawBMP* bitmap = ViewBitmap()) ravelo::Stroke(*bitmap, from.X, from.Y, to.X, to.Y, brush_);
+  if (TRawBMP* bitmap = Picture()) ravelo::Stroke(*bitmap, from.X, from.Y, to.X, to.Y, brush_);
 }
 
 bool TDrawer::MouseDown(int x, int y) {
-  if (Tool == ToolNone || !ViewBitmap()) return false;
+  if (Tool == ToolNone || !Picture()) return false;
   ClearSelection();
   CopyToBackup();
   view_->setCursor(Qt::CrossCursor);
@@ -120,7 +123,7 @@ bool TDrawer::MouseDown(int x, int y) {
 void TDrawer::MouseMove(int x, int y) {
   // The overlay leaves the pixels whatever the tool, also when nothing is drawn.
   ClearSelection();
-  TRawBMP* bitmap = ViewBitmap();
+  TRawBMP* bitmap = Picture();
   const TPoint p = BitmapPoint(x, y);
   if (bitmap) {
     switch (Tool) {
@@ -196,7 +199,7 @@ TSelectionRect TDrawer::RectFromPoints(TPoint a, TPoint b) {
 }
 
 void TDrawer::DrawSelectionOverlay() {
-  TRawBMP* bitmap = ViewBitmap();
+  TRawBMP* bitmap = Picture();
   if (!selectionShown_ || !bitmap) return;
   DrawRectangle(*bitmap, selection_.Left, selection_.Top, selection_.Right, selection_.Bottom,
                 ColorToBgr(kOverlayColour), 1, kOverlayTransparency, kOverlayBorderTransparency);
@@ -209,7 +212,7 @@ void TDrawer::ClearSelection() {
 }
 
 void TDrawer::PushUndo() {
-  const TRawBMP* bitmap = ViewBitmap();
+  const TRawBMP* bitmap = Picture();
   if (!bitmap) return;
   // Oldest first, until the limit holds: a lowered limit takes effect at the next edit.
   while (!undo_.empty() && static_cast<int>(undo_.size()) > ProgramSettings.LimiteUndo) undo_.erase(undo_.begin());
@@ -235,7 +238,7 @@ void TDrawer::DiscardRedo() {
 }
 
 bool TDrawer::Undo() {
-  if (undoPosition_ < 1 || !ViewBitmap()) return false;
+  if (undoPosition_ < 1 || !Picture()) return false;
   RestoreUndoState(*undo_[--undoPosition_]);
   Repaint();
   if (selectionShown_) {
@@ -246,7 +249,7 @@ bool TDrawer::Undo() {
 }
 
 bool TDrawer::Redo() {
-  if (undoPosition_ >= static_cast<int>(undo_.size()) - 1 || !ViewBitmap()) return false;
+  if (undoPosition_ >= static_cast<int>(undo_.size()) - 1 || !Picture()) return false;
   RestoreUndoState(*undo_[++undoPosition_]);
   Repaint();
   if (selectionShown_) {
@@ -258,17 +261,16 @@ bool TDrawer::Redo() {
 
 void TDrawer::RestoreUndoState(const TUndoElement& element) {
   attributes_ = element.Attributes;
-  TRawBMP* bitmap = ViewBitmap();
-  if (bitmap->Width() != element.Width || bitmap->Height() != element.Height) {
-    auto fresh = std::make_unique<TRawBMP>();
-    fresh->SetSize(element.Width, element.Height);
-    // The view's bitmap belongs to whoever shows it; the engine replaces it here.
-    view_->SetBitmap(fresh.get());
-    delete bitmap;
-    bitmap = fresh.release();
-    view_->resize(bitmap->Width(), bitmap->Height());
+  TRawBMP* bitmap = Picture();
+  if (bitmap->Width() == element.Width && bitmap->Height() == element.Height) {
+    Inflate(element, bitmap->Bits());
+    return;
   }
-  Inflate(element, bitmap->Bits());
+  // A snapshot of another size is a new picture, which its owner takes in place of the old.
+  auto fresh = std::make_unique<TRawBMP>();
+  fresh->SetSize(element.Width, element.Height);
+  Inflate(element, fresh->Bits());
+  replacePicture_(std::move(fresh));
 }
 
 std::unique_ptr<TRawBMP> TDrawer::GetCurrentUndoBitmap() const {
@@ -281,7 +283,7 @@ std::unique_ptr<TRawBMP> TDrawer::GetCurrentUndoBitmap() const {
 }
 
 std::unique_ptr<TRawBMP> TDrawer::GetSelectionBitmap() {
-  TRawBMP* bitmap = ViewBitmap();
+  TRawBMP* bitmap = Picture();
   if (!selectionShown_ || !bitmap) return nullptr;
   RestoreBackup();
   auto piece = std::make_unique<TRawBMP>();

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -15,8 +16,12 @@
 // copies and pastes through the clipboard, and keeps whole-image snapshots for undo and redo,
 // each with the six colour-slider positions of the main window. GUI thread only.
 //
-// Points are bitmap coordinates (x, row) with row 0 at the bottom: a view position (x, y)
-// becomes (x, Height - y).
+// The engine never owns the picture it edits: it changes its pixels, and when a snapshot of
+// another size comes back it hands a new picture to the picture's owner, which shows it in
+// the view and frees the old one.
+//
+// Points are bitmap coordinates (x, row) with row 0 at the bottom: a view position is mapped
+// through the view's zoom to the pixel under it.
 namespace ravelo {
 
 class TRawIMG;
@@ -61,9 +66,14 @@ class TDrawer {
   // How a pasted picture fills the selection.
   enum TPasteFit { FitNone, FitResize, FitSmoothResize, FitTile };
 
+  // Takes over a new picture from the engine: the owner shows it in the view and keeps it, and
+  // the picture shown until then may be freed.
+  using TReplacePicture = std::function<void(std::unique_ptr<TRawBMP> picture)>;
+
   // Loads the brush lists, and the lens and chain lists when they are not loaded yet. The
   // snapshots of the whole run are compressed or not as the setting CompressedUndo says now.
-  TDrawer();
+  // replacePicture is the owner's way to take a new picture.
+  explicit TDrawer(TReplacePicture replacePicture);
   ~TDrawer();
   TDrawer(const TDrawer&) = delete;
   TDrawer& operator=(const TDrawer&) = delete;
@@ -73,6 +83,8 @@ class TDrawer {
 
   // Starts editing the view's bitmap: the history restarts with one snapshot of it.
   void SetImage(TRawIMG* view);
+  // The picture being edited (the view's; borrowed), null without one.
+  TRawBMP* Picture() const;
   // A copy of the current pixels becomes the clean backup.
   void SaveBackup();
   TRawBMP* GetBackup() const { return backup_.get(); }
@@ -124,7 +136,6 @@ class TDrawer {
     int Y = -1;
   };
 
-  TRawBMP* ViewBitmap() const;
   TPoint BitmapPoint(int x, int y) const;
   void CopyToBackup();
   // The backup's pixels over the view's bitmap.
@@ -135,6 +146,7 @@ class TDrawer {
   void RestoreUndoState(const TUndoElement& element);
   static TSelectionRect RectFromPoints(TPoint a, TPoint b);
 
+  TReplacePicture replacePicture_;
   TRawBrush brush_;
   TRawIMG* view_ = nullptr;
   std::unique_ptr<TRawBMP> backup_;

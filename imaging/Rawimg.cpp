@@ -100,6 +100,45 @@ void TRawIMG::FillAround(QPainter& painter, const QRect& picture) const {
   for (const QRect& r : around) painter.fillRect(r, palette().color(QPalette::Window));
 }
 
+QRect TRawIMG::PictureRect() const {
+  if (!bitmap_) return {};
+  const int W = width(), H = height(), w = bitmap_->Width(), h = bitmap_->Height();
+  switch (drawStyle_) {
+    case dsStretch:
+      return rect();
+    case dsResize: {
+      // Fit, keeping the aspect ratio, centred along the other direction.
+      const float sx = float(W) / float(std::max(w, 1)), sy = float(H) / float(std::max(h, 1));
+      float fw, fh;
+      int x = 0, y = 0;
+      if (sx > sy) {
+        fw = float(w) * sy, fh = float(H);
+        x = static_cast<int>(std::nearbyint((W - fw) / 2));
+      } else {
+        fh = float(h) * sx, fw = float(W);
+        y = static_cast<int>(std::nearbyint((H - fh) / 2));
+      }
+      return QRect(x, y, static_cast<int>(std::nearbyint(fw)), static_cast<int>(std::nearbyint(fh)));
+    }
+    case dsCenter:
+      return QRect((W - w) / 2, (H - h) / 2, w, h);
+    case dsDraw:
+    case dsTile:
+      break;
+  }
+  return QRect(0, 0, w, h);
+}
+
+QPoint TRawIMG::PixelAt(int x, int y) const {
+  const QRect r = PictureRect();
+  if (r.isEmpty()) return QPoint(x, y);
+  // The centre of the control's pixel, scaled into the bitmap.
+  const auto scale = [](int position, int origin, int shown, int size) {
+    return static_cast<int>(std::floor((position + 0.5 - origin) * size / shown));
+  };
+  return QPoint(scale(x, r.x(), r.width(), bitmap_->Width()), scale(y, r.y(), r.height(), bitmap_->Height()));
+}
+
 void TRawIMG::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const int W = width(), H = height();
@@ -120,32 +159,21 @@ void TRawIMG::paintEvent(QPaintEvent* event) {
         bitmap_->Stretch(painter, 0, 0, W, H);
       break;
     case dsResize: {
-      // Fit, keeping the aspect ratio, centred along the other direction.
-      const float sx = float(W) / float(std::max(w, 1)), sy = float(H) / float(std::max(h, 1));
-      float fw, fh;
-      int x = 0, y = 0;
-      if (sx > sy) {
-        fw = float(w) * sy, fh = float(H);
-        x = static_cast<int>(std::nearbyint((W - fw) / 2));
-      } else {
-        fh = float(h) * sx, fw = float(W);
-        y = static_cast<int>(std::nearbyint((H - fh) / 2));
-      }
-      const int pw = static_cast<int>(std::nearbyint(fw)), ph = static_cast<int>(std::nearbyint(fh));
-      if (x != 0 || y != 0) FillAround(painter, QRect(x, y, pw, ph));
-      if (bilinearResize_ && pw > 0 && ph > 0)
-        Smoothed(pw, ph)->Draw(painter, x, y);
+      const QRect r = PictureRect();
+      if (r.x() != 0 || r.y() != 0) FillAround(painter, r);
+      if (bilinearResize_ && r.width() > 0 && r.height() > 0)
+        Smoothed(r.width(), r.height())->Draw(painter, r.x(), r.y());
       else
-        bitmap_->Stretch(painter, x, y, pw, ph);
+        bitmap_->Stretch(painter, r.x(), r.y(), r.width(), r.height());
       break;
     }
     case dsTile:
       bitmap_->TileDraw(painter, 0, 0, W, H);
       break;
     case dsCenter: {
-      const int x = (W - w) / 2, y = (H - h) / 2;
-      if (w < W || h < H) FillAround(painter, QRect(x, y, w, h));
-      bitmap_->Draw(painter, x, y);
+      const QRect r = PictureRect();
+      if (w < W || h < H) FillAround(painter, r);
+      bitmap_->Draw(painter, r.x(), r.y());
       break;
     }
   }

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+#include <QPoint>
+#include <QRect>
 #include <QWidget>
 
 #include "imaging/Raw256.h"
@@ -50,6 +52,13 @@ class TRawIMG : public QWidget {
   // The background colour as 0x00BBGGRR (default the window colour of the palette).
   std::uint32_t Color() const;
   void SetColor(std::uint32_t colour);
+
+  // Where the bitmap is painted in the control for the current style and size (for dsTile
+  // the first tile); empty without a bitmap.
+  QRect PictureRect() const;
+  // The bitmap pixel (column, scan line from the top) under the control's point (x, y);
+  // points beside the picture give pixels outside the bitmap.
+  QPoint PixelAt(int x, int y) const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

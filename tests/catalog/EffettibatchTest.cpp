@@ -68,9 +68,11 @@ TEST_F(BatchEffects, InPlaceReplacesTheCapturesAndTheirPaths) {
     EXPECT_EQ(PathOf(n), now);
     EXPECT_EQ(LoadBmpFile(now).pixel(0, 0), QColor(255 - 10 * n, 155, 55).rgb());
     EXPECT_FALSE(fs::exists(ScreensFolder() + "Capture_" + std::to_string(n) + ".bmp")) << "the old file is removed";
+    EXPECT_EQ(LoadBmpFile(ThumbnailFileName(n)).pixel(0, 0), QColor(255 - 10 * n, 155, 55).rgb()) << "thumbnail " << n;
   }
   EXPECT_EQ(PathOf(2), ScreensFolder() + "Capture_2.bmp") << "not selected";
   EXPECT_TRUE(fs::exists(ScreensFolder() + "Capture_2.bmp"));
+  EXPECT_FALSE(fs::exists(ThumbnailFileName(2)));
 
   // The catalog on disk already names the new files.
   auto disk = CreateScreensTable();

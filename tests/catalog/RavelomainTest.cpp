@@ -26,12 +26,15 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
+#include "imaging/Bmpfile.h"
 #include "imaging/Drawer.h"
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
+#include "tests/catalog/JobDriver.h"
 #include "tests/foundation/BoxRecorder.h"
+#include "tests/foundation/ModalDriver.h"
 
 namespace ravelo {
 namespace {
@@ -284,6 +287,39 @@ TEST_F(MainWindow, DeleteRemovesTheCheckedCapturesAndTheirFiles) {
   EXPECT_EQ(window->HighestIndex, 11);
 }
 
+TEST_F(MainWindow, DeletingTheCaptureOnDisplayShowsANeighbourOrNothing) {
+  MakeCatalog(8);
+  Open();
+  const struct {
+    int shown;
+    std::vector<int> deleted;
+    int next;  // -1: nothing is shown
+  } steps[] = {{3, {3}, 4}, {7, {7}, 6}, {5, {5, 6}, 4}, {4, {0, 1, 2, 4}, -1}};
+  for (const auto& step : steps) {
+    window->ShowCatalogImage(step.shown);
+    window->ScrollRed->setValue(40);  // unsaved edits go with the capture, unasked
+    window->EditS_Titolo->setText("typed for the deleted capture");
+    for (int n : step.deleted) SetImageSelected(*DC->TblScreens, n, true);
+    boxes.boxes.clear();
+    window->BtnEliminaClick();
+    EXPECT_EQ(boxes.boxes.size(), 1u) << step.shown;  // the deletion's own question
+    EXPECT_EQ(window->CurrentIndex, step.next) << step.shown;
+    EXPECT_FALSE(window->ImageModified) << step.shown;
+    EXPECT_EQ(window->PnlCampiMeta->isEnabled(), step.next >= 0) << step.shown;
+    EXPECT_EQ(window->PnlCampiAttributi->isEnabled(), step.next >= 0) << step.shown;
+    // The editors show the metadata of what is on display (none of these has a title).
+    EXPECT_EQ(window->PnlMetaTag, step.next) << step.shown;
+    EXPECT_TRUE(window->EditS_Titolo->text().isEmpty()) << step.shown;
+    if (step.next < 0) {
+      EXPECT_EQ(window->ViewerBitmap, nullptr);
+      continue;
+    }
+    ASSERT_NE(window->ViewerBitmap, nullptr) << step.shown;
+    EXPECT_EQ(window->ViewerBitmap->MemoryImage().pixelColor(1, 1), test::CapturePicture(step.next, 64, 48).pixelColor(1, 1))
+        << step.shown;
+  }
+}
+
 TEST_F(MainWindow, CheckAllChecksEveryRowUntilAllAreChecked) {
   MakeCatalog(6);
   Open();
@@ -378,6 +414,50 @@ TEST_F(MainWindow, EffectMenusAreCopiedForThePopUpAndTheBatch) {
   EXPECT_FALSE(window->PopEffettiBatchOverwrite->isChecked());
   window->PopEffettiBatchOverwrite->trigger();
   EXPECT_TRUE(window->OverwriteBatch);
+}
+
+TEST_F(MainWindow, ABatchEffectOverwritesTheCheckedCapturesOrSaysWhyNot) {
+  MakeCatalog(4);
+  Open();
+  ClickRow(3);
+  CheckRow(0);
+  CheckRow(2);
+  const QImage shown = window->ViewerBitmap->MemoryImage().copy();
+  const auto capture = [](int n) { return LoadBmpFile(ScreensFolder() + CaptureFileName(n) + ".bmp"); };
+  const QImage first = capture(0);
+  // Every amount dialog that opens is confirmed with the amount 1.
+  QTimer confirm;
+  confirm.setInterval(5);
+  QObject::connect(&confirm, &QTimer::timeout, [] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (!dialog || dialog->objectName() != "FormAmountEffetto") return;
+    test::Child<QAbstractSlider>(dialog, "ScrollEffetto")->setValue(1);
+    test::Child<QAbstractButton>(dialog, "BtnConferma")->click();
+  });
+  confirm.start();
+
+  // Writing into a folder waits for the export name scheme: the batch says so, before any preview.
+  window->RunNamedEffect("Invert", true);
+  EXPECT_TRUE(Asked("Per ora le operazioni batch possono solo sovrascrivere gli screenshot: scegliere "
+                    "\"Sovrascrivi screenshot\" nel menu \"Applica effetto\"."));
+  EXPECT_EQ(window->ViewerBitmap->MemoryImage(), shown);
+  EXPECT_FALSE(window->ImageModified);
+  EXPECT_EQ(capture(0), first);
+
+  // Overwriting: the amount dialog starts the batch, and the strip shows the new pictures.
+  window->PopEffettiBatchOverwrite->trigger();
+  test::WindowDriver closeWhenDone(test::CloseWhenFinished);
+  window->RunNamedEffect("Invert", true);
+  EXPECT_TRUE(Asked("Questa operazione sovrascriverà tutti gli screenshot correntemente selezionati. "
+                    "L'operazione non potrà essere annullata. Si desidera continuare?"));
+  for (int n : {0, 2}) {
+    const QColor before = test::CapturePicture(n, 64, 48).pixelColor(1, 1);
+    const QColor inverted(255 - before.red(), 255 - before.green(), 255 - before.blue());
+    ASSERT_TRUE(LocateImageRow(*DC->TblScreens, n));
+    EXPECT_EQ(LoadBmpFile(DC->TblScreens->FieldByName("Path")->AsString()).pixelColor(1, 1), inverted) << n;
+    EXPECT_EQ(window->StripEntries[static_cast<std::size_t>(n)]->Thumbnail.pixelColor(1, 1), inverted) << n;
+  }
+  EXPECT_EQ(window->StripEntries[1]->Thumbnail.pixelColor(1, 1), test::CapturePicture(1, 64, 48).pixelColor(1, 1));
 }
 
 TEST_F(MainWindow, TemplatesAreCopiedOntoTheLayerAndTakenAwayAgain) {

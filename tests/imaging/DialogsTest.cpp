@@ -3,7 +3,9 @@
 #include <filesystem>
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -198,6 +200,40 @@ TEST(AmountDialog, AMissingLensIsReportedNotThrown) {
   form->Execute("Lens_Nowhere", &shown.view, &shown.clean, nullptr, 0, 0, nullptr);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "List index out of bounds (-1)");
+}
+
+// Enter confirms both amount dialogs as their default button; Escape cancels, putting the
+// clean picture back.
+TEST(AmountDialogs, EnterConfirmsAndEscapeCancels) {
+  // The key to a control of the dialog; a dialog that ignores it is closed with its cancel button.
+  const auto press = [](QWidget* target, int key) {
+    QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+    if (target->window()->isVisible()) Click(target->window(), "BtnAnnulla");
+  };
+  const struct {
+    int key;
+    int result;
+  } cases[] = {{Qt::Key_Return, QDialog::Accepted}, {Qt::Key_Enter, QDialog::Accepted}, {Qt::Key_Escape, QDialog::Rejected}};
+  for (const auto& c : cases) {
+    const bool kept = c.result == QDialog::Accepted;
+    ShownPicture effect(12, 8);
+    WhenModal([&](QWidget* dialog) {
+      Child<QScrollBar>(dialog, "ScrollEffetto")->setValue(1);
+      press(Child<QSpinBox>(dialog, "EditEffetto"), c.key);
+    });
+    EXPECT_EQ(CreateFormAmountEffetto()->ExecuteForBatch("Invert", &effect.view, &effect.clean, false), c.result) << c.key;
+    EXPECT_NE(test::SamePixels(test::GradientModel(12, 8), effect.Pixels()), kept) << c.key;
+
+    ShownPicture rotation(9, 7);
+    WhenModal([&](QWidget* dialog) {
+      auto* angle = Child<QScrollBar>(dialog, "ScrollAngolo");
+      angle->setValue(900);
+      press(angle, c.key);
+    });
+    EXPECT_EQ(CreateFormAmountRotazione()->Execute(&rotation.view, &rotation.clean), c.result) << c.key;
+    EXPECT_NE(test::SamePixels(test::GradientModel(9, 7), rotation.Pixels()), kept) << c.key;
+  }
 }
 
 TEST(RotationDialog, BelowOneDegreeNothingTurnsAndConfirmKeepsTheRotation) {

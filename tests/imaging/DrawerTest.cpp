@@ -28,17 +28,18 @@ constexpr std::uint32_t kInk = 0x112233;  // pixel value: blue 0x33, green 0x22,
 const Rgb kInkRgb{0x33, 0x22, 0x11};
 
 // The engine on a 20 x 10 gradient shown in a view, with an opaque 1-pixel square brush, run
-// once with raw and once with compressed snapshots.
+// once with raw and once with compressed snapshots. The test owns the picture as the main
+// window does: the view shows it, the engine edits it and hands replacements back.
 class PaintEngine : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
     SetUserDataDir(dir_.Path());
     ProgramSettings.LimiteUndo = 9;
     ProgramSettings.CompressedUndo = GetParam();
-    auto* bitmap = new TRawBMP;
+    auto bitmap = std::make_unique<TRawBMP>();
     test::ToBitmap(GradientModel(kW, kH), *bitmap);
-    view_.SetBitmap(bitmap);
-    drawer_ = std::make_unique<TDrawer>();
+    Show(std::move(bitmap));
+    drawer_ = std::make_unique<TDrawer>([this](std::unique_ptr<TRawBMP> picture) { Show(std::move(picture)); });
     TRawBrush& brush = drawer_->GetBrush();
     brush.Style = 0;
     brush.Width = brush.Height = 1;
@@ -47,13 +48,18 @@ class PaintEngine : public ::testing::TestWithParam<bool> {
   }
   void TearDown() override {
     drawer_.reset();
-    delete view_.Bitmap();
+    view_.SetBitmap(nullptr);
     FreeBrushLists();
     FreeEffectLists();
     SetUserDataDir("");
   }
 
-  TRawBMP& Bitmap() { return *static_cast<TRawBMP*>(view_.Bitmap()); }
+  // picture becomes the one on display; the one before is freed.
+  void Show(std::unique_ptr<TRawBMP> picture) {
+    view_.SetBitmap(picture.get());
+    picture_ = std::move(picture);
+  }
+  TRawBMP& Bitmap() { return *picture_; }
   Model Pixels() { return FromBitmap(Bitmap()); }
   // A drag in view coordinates: press, moves, release.
   void Drag(std::initializer_list<std::pair<int, int>> points) {
@@ -74,6 +80,7 @@ class PaintEngine : public ::testing::TestWithParam<bool> {
 
   test::TempDir dir_;
   TRawIMG view_;
+  std::unique_ptr<TRawBMP> picture_;
   std::unique_ptr<TDrawer> drawer_;
 };
 
@@ -87,7 +94,7 @@ TEST_P(PaintEngine, AFreshImageHasNothingToUndoOrRedo) {
 TEST_P(PaintEngine, UndoAndRedoBringBackPixelsAndSliders) {
   const Model clean = Pixels();
   drawer_->Attributes().Red = 7;
-  Line(7, 2, 5);  // row 10 - 7 = 3, stamps at x = 3, 4, 5
+  Line(6, 2, 5);  // row 10 - 1 - 6 = 3, stamps at x = 3, 4, 5
   const Model drawn = WithInk(clean, {{3, 3}, {4, 3}, {5, 3}});
   EXPECT_TRUE(SamePixels(drawn, Pixels()));
   ASSERT_TRUE(drawer_->Undo());
@@ -137,7 +144,7 @@ TEST_P(PaintEngine, ShapesThatDrawNothingStillAddASnapshot) {
   drawer_->Tool = TDrawer::ToolEllipse;
   Drag({{2, 5}, {12, 5}});  // ry = 0
   drawer_->Tool = TDrawer::ToolLine;
-  Drag({{3, 0}, {8, 0}});  // y = 0 is row Height, outside the bitmap
+  Drag({{3, kH}, {8, kH}});  // y = Height is below the picture
   EXPECT_TRUE(SamePixels(clean, Pixels()));
   EXPECT_EQ(drawer_->UndoCount(), 4);
   drawer_->Tool = TDrawer::ToolNone;
@@ -150,7 +157,7 @@ TEST_P(PaintEngine, PolylinesFollowTheirClicksAndPolygonsClose) {
   // Three clicks with the mouse moving between them, then a double-click.
   auto threeClicks = [&](std::uint8_t tool) {
     drawer_->Tool = tool;
-    for (auto [x, y] : {std::pair{2, 8}, std::pair{6, 8}, std::pair{6, 4}}) {
+    for (auto [x, y] : {std::pair{2, 7}, std::pair{6, 7}, std::pair{6, 3}}) {
       drawer_->MouseMove(x, y);
       drawer_->MouseDown(x, y);
       drawer_->MouseUp();
@@ -184,7 +191,7 @@ TEST_P(PaintEngine, ALongPolylineKeepsAllItsPoints) {
 TEST_P(PaintEngine, TheSelectionOverlayNeverStaysInThePixels) {
   const Model clean = Pixels();
   drawer_->Tool = TDrawer::ToolSelection;
-  Drag({{2, 8}, {9, 3}});
+  Drag({{2, 7}, {9, 2}});
   ASSERT_TRUE(drawer_->HasSelection());
   EXPECT_EQ(drawer_->GetSelectionRect().Left, 2);
   EXPECT_EQ(drawer_->GetSelectionRect().Top, 2);
@@ -210,9 +217,9 @@ TEST_P(PaintEngine, TheSelectionOverlayNeverStaysInThePixels) {
 
 TEST_P(PaintEngine, UndoUnderASelectionRedrawsTheOverlayOverTheRestoredPixels) {
   const Model clean = Pixels();
-  Line(7, 2, 5);
+  Line(6, 2, 5);
   drawer_->Tool = TDrawer::ToolSelection;
-  Drag({{1, 9}, {6, 6}});
+  Drag({{1, 8}, {6, 5}});
   ASSERT_TRUE(drawer_->Undo());
   EXPECT_TRUE(drawer_->HasSelection());
   EXPECT_TRUE(SamePixels(clean, FromBitmap(*drawer_->GetBackup())));
@@ -223,17 +230,19 @@ TEST_P(PaintEngine, UndoUnderASelectionRedrawsTheOverlayOverTheRestoredPixels) {
 TEST_P(PaintEngine, UndoAfterACropBringsBackTheOldSize) {
   const Model clean = Pixels();
   drawer_->Tool = TDrawer::ToolSelection;
-  Drag({{2, 8}, {9, 3}});
+  Drag({{2, 7}, {9, 2}});
   // The main window's crop: the selection becomes the picture.
   std::unique_ptr<TRawBMP> piece = drawer_->GetSelectionBitmap();
   drawer_->ClearSelection();
-  delete view_.Bitmap();
-  view_.SetBitmap(piece.release());
+  Show(std::move(piece));
   drawer_->PushUndo();
   ASSERT_EQ(Bitmap().Width(), 8);
   EXPECT_EQ(drawer_->GetCurrentUndoBitmap()->Width(), 8);
 
   ASSERT_TRUE(drawer_->Undo());
+  // The old size came back as a new picture, handed to its one owner.
+  EXPECT_EQ(view_.Bitmap(), picture_.get());
+  EXPECT_EQ(drawer_->Picture(), picture_.get());
   EXPECT_TRUE(SamePixels(clean, Pixels()));
   EXPECT_EQ(drawer_->GetCurrentUndoBitmap()->Width(), kW);
   ASSERT_TRUE(drawer_->Redo());
@@ -244,16 +253,15 @@ TEST_P(PaintEngine, UndoAfterACropBringsBackTheOldSize) {
 
 TEST_P(PaintEngine, ASnapshotOfTheSameByteSizeButAnotherShapeIsRestoredAtItsShape) {
   // 4 x 6 and 8 x 3 both hold 72 bytes (rows of 12 and 24 bytes).
-  delete view_.Bitmap();
-  auto* tall = new TRawBMP;
+  auto tall = std::make_unique<TRawBMP>();
   test::ToBitmap(GradientModel(4, 6), *tall);
-  view_.SetBitmap(tall);
+  const std::size_t size = tall->Size();
+  Show(std::move(tall));
   drawer_->SetImage(&view_);
-  auto* wide = new TRawBMP;
+  auto wide = std::make_unique<TRawBMP>();
   test::ToBitmap(GradientModel(8, 3), *wide);
-  ASSERT_EQ(wide->Size(), tall->Size());
-  view_.SetBitmap(wide);
-  delete tall;
+  ASSERT_EQ(wide->Size(), size);
+  Show(std::move(wide));
   drawer_->PushUndo();
   ASSERT_TRUE(drawer_->Undo());
   EXPECT_EQ(Bitmap().Width(), 4);
@@ -266,7 +274,7 @@ TEST_P(PaintEngine, PasteFitsTheClipboardPictureIntoTheSelection) {
   big.fill(qRgb(200, 100, 50));
   QGuiApplication::clipboard()->setImage(big);
   drawer_->Tool = TDrawer::ToolSelection;
-  Drag({{2, 8}, {9, 3}});  // rows 2 ... 7, columns 2 ... 9
+  Drag({{2, 7}, {9, 2}});  // rows 2 ... 7, columns 2 ... 9
   // The main window's paste: paste, record, keep the pasted pixels as the clean backup.
   auto paste = [&](int fit) {
     drawer_->PasteFromClipboard(Bitmap(), fit);
@@ -284,7 +292,7 @@ TEST_P(PaintEngine, PasteFitsTheClipboardPictureIntoTheSelection) {
 
   // A smaller picture leaves the rest of the selection as it was.
   drawer_->Tool = TDrawer::ToolSelection;
-  Drag({{2, 8}, {9, 3}});
+  Drag({{2, 7}, {9, 2}});
   QImage small(3, 2, QImage::Format_RGB32);
   small.fill(qRgb(1, 2, 3));
   QGuiApplication::clipboard()->setImage(small);
@@ -294,7 +302,7 @@ TEST_P(PaintEngine, PasteFitsTheClipboardPictureIntoTheSelection) {
   EXPECT_TRUE(SamePixels(expected, Pixels()));
 
   // Resized, the picture covers the same block.
-  Drag({{2, 8}, {9, 3}});
+  Drag({{2, 7}, {9, 2}});
   paste(TDrawer::FitResize);
   for (int y = 2; y < 7; ++y)
     for (int x = 2; x < 9; ++x) expected.at(x, y) = {3, 2, 1};

@@ -76,6 +76,31 @@ TEST(TRawIMG, PlacesThePictureByStyle) {
     }
 }
 
+TEST(TRawIMG, FindsThePixelUnderAPointWhereItPaintsIt) {
+  struct Case {
+    TDrawStyle style;
+    int w, h;
+    QPoint at, pixel;
+  };
+  // A 100 x 100 control; the pictures are placed as above.
+  const Case cases[] = {
+      {dsDraw, 30, 120, {0, 0}, {0, 0}},        {dsDraw, 30, 120, {29, 99}, {29, 99}},
+      {dsDraw, 30, 120, {35, 5}, {35, 5}},      {dsCenter, 50, 20, {25, 40}, {0, 0}},
+      {dsCenter, 50, 20, {74, 59}, {49, 19}},   {dsCenter, 50, 20, {24, 40}, {-1, 0}},
+      {dsResize, 200, 100, {0, 25}, {1, 1}},    {dsResize, 200, 100, {99, 74}, {199, 99}},
+      {dsResize, 200, 100, {50, 24}, {101, -1}}, {dsResize, 20, 100, {40, 0}, {0, 0}},
+      {dsResize, 20, 100, {59, 99}, {19, 99}},  {dsStretch, 7, 3, {99, 99}, {6, 2}},
+      {dsStretch, 7, 3, {50, 50}, {3, 1}},
+  };
+  for (const Case& c : cases) {
+    TRawIMG view;
+    auto bmp = Red(c.w, c.h);
+    view.SetBitmap(bmp.get());
+    view.SetDrawStyle(c.style);
+    EXPECT_EQ(view.PixelAt(c.at.x(), c.at.y()), c.pixel) << c.style << " " << c.w << "x" << c.h;
+  }
+}
+
 TEST(TRawIMG, EmptyControlPaintsItsColour) {
   TRawIMG view;
   view.SetColor(0x302010);
