@@ -248,6 +248,18 @@ class TFormRaveloMain : public QMainWindow {
   void ShowSelectedMonitor(int n);
   void LblDisplayClick();
 
+  // ---- Export commands (output/RavelomainExport.cpp) ----
+  // Connects the image export items of the export menu and its copy, and enables them.
+  void CreateExportCommands();
+  // The selected captures exported as ext ("BMP", "JPG" or "PNG") into a folder the user
+  // picks, named by a scheme the user gives; the files written (empty when it stopped early).
+  std::unique_ptr<TStringList> ExportSelectedToFolder(const std::string& ext);
+  // Saves the catalog and runs the export job under the progress window.
+  std::unique_ptr<TStringList> StartImageExport(const std::string& folder, const std::string& scheme,
+                                                const std::string& ext, bool withLayer, bool autoClose);
+  // For PNG: whether the user keeps the captures' transparency (and so leaves their layers out).
+  bool AskKeepPngAlpha(const std::string& ext);
+
   // ---- Components (their object names are the language file's keys) ----
   // Top toolbar.
   QToolBar* PulsantiPrincipali;
