@@ -259,6 +259,10 @@ class TFormRaveloMain : public QMainWindow {
                                                 const std::string& ext, bool withLayer, bool autoClose);
   // For PNG: whether the user keeps the captures' transparency (and so leaves their layers out).
   bool AskKeepPngAlpha(const std::string& ext);
+  // Every selected capture into one file the user names ("XML"); the list holds that file
+  // once it is written.
+  std::unique_ptr<TStringList> ExportToSingleFile(const std::string& ext);
+  std::unique_ptr<TStringList> StartSingleFileExport(const std::string& file, const std::string& ext, bool autoClose);
 
   // ---- Components (their object names are the language file's keys) ----
   // Top toolbar.

@@ -8,6 +8,7 @@
 #include "catalog/Classiappoggio.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Exception.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
@@ -77,6 +78,7 @@ void TEsportaImmaginiThread::ExportLoop() {
   BeginJob(caption, 0, selected, ProgramSettings.MostraBalloon);
   const int digits = static_cast<int>(std::to_string(summary_->MaxImgIndex).size());
   if (!Folder.empty()) ForceDirectories(Folder);
+  if (WritesXml()) xml_ = XmlHeader();
 
   TField* selectedField = screens_->FieldByName("Selected");
   int k = 0;
@@ -88,7 +90,23 @@ void TEsportaImmaginiThread::ExportLoop() {
                         Translate("Messages.EsportazioneImmagine", "Esportazione immagine") + " " + std::to_string(k) +
                             "/" + std::to_string(selected));
   }
+  CloseExport();
   EndJob();
+}
+
+bool TEsportaImmaginiThread::WritesXml() const { return SingleFileMode && UpperCase(Extension) == "XML"; }
+
+void TEsportaImmaginiThread::CloseExport() {
+  if (!WritesXml()) return;
+  xml_ += XmlFooter();
+  if (!WriteFileAtomically(SingleFile, xml_)) {
+    Synchronize([] {
+      ShowErrorMessage(Translate("Messages.ErroreCreaFile", "Impossibile creare il file indicato"),
+                       Translate("Messages.TtlErrore", "Errore"));
+    });
+    return;
+  }
+  if (resultList_) resultList_->Add(SingleFile);
 }
 
 void TEsportaImmaginiThread::ExportCurrent(int digits) {
@@ -98,6 +116,10 @@ void TEsportaImmaginiThread::ExportCurrent(int digits) {
     const std::string text =
         TranslateFormat("Messages.FileCatturaMancante", "Il file della cattura {0} non esiste.", {path});
     Synchronize([&] { ShowErrorMessage(text, Translate("Messages.TtlErrore", "Errore")); });
+    return;
+  }
+  if (WritesXml()) {
+    xml_ += XmlElement(*screens_, *extra_);
     return;
   }
   try {

@@ -6,8 +6,8 @@
 #include "catalog/Progressthread.h"
 #include "foundation/StringList.h"
 
-// The job that exports the selected captures one by one as image files named by the export
-// name scheme.
+// The job that exports the selected captures one by one: as image files named by the export
+// name scheme, or all into one XML file.
 namespace ravelo {
 
 class TCatalogTable;
@@ -23,8 +23,11 @@ class TEsportaImmaginiThread : public TProgressThread {
 
   std::string Folder;
   std::string NameScheme;
-  // "BMP", "JPG", "JPEG" or "PNG", in capitals as it goes into the file names.
+  // "BMP", "JPG", "JPEG" or "PNG", in capitals as it goes into the file names, or "XML".
   std::string Extension;
+  // With SingleFileMode every capture goes into SingleFile (XML).
+  std::string SingleFile;
+  bool SingleFileMode = false;
   bool WithLayer = false;
   // PNG captures are copied as they are into PNG exports.
   bool KeepAlpha = false;
@@ -36,6 +39,8 @@ class TEsportaImmaginiThread : public TProgressThread {
   void ExportLoop();
   void OpenExport();
   void ExportCurrent(int digits);
+  bool WritesXml() const;
+  void CloseExport();
   // On the GUI thread: the prepared file written as the target in the export's format; a
   // failure is shown and the export goes on.
   void ConvertExportFileSync();
@@ -46,6 +51,7 @@ class TEsportaImmaginiThread : public TProgressThread {
   std::unique_ptr<TScreensSummary> summary_;
   std::string prepared_, target_;
   bool converted_ = false;
+  std::string xml_;
 };
 
 // Writes prepared (a BMP work file, or with keepAlpha a PNG capture file) as target in the

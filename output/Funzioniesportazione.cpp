@@ -72,4 +72,36 @@ std::string PrepareImageForExport(const std::string& file, TDataSet& screens, bo
   return file;
 }
 
+std::string XmlHeader() { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<screenshots>\r\n"; }
+
+std::string XmlFooter() { return "</screenshots>\r\n"; }
+
+std::string XmlText(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (const char c : value) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 && c != '\t' && c != '\n' && c != '\r') continue;
+    if (c == '&') out += "&amp;";
+    else if (c == '<') out += "&lt;";
+    else if (c == '>') out += "&gt;";
+    else out += c;
+  }
+  return out;
+}
+
+std::string XmlElement(TDataSet& screens, TDataSet& extra) {
+  const auto line = [](const char* tag, std::string_view value) {
+    return std::string("      <") + tag + ">" + XmlText(value) + "</" + tag + ">\r\n";
+  };
+  const auto number = [&screens](const char* field) { return std::to_string(screens.FieldByName(field)->AsInteger()); };
+  const TDateTime date = screens.FieldByName("Date")->AsDateTime();
+  return "   <screenshot id=\"" + number("ImgIndex") + "\">\r\n" + line("path", screens.FieldByName("Path")->AsString()) +
+         line("date", RegionalDateText(date)) + line("time", RegionalTimeText(date)) +
+         line("keys", extra.FieldByName("Keys")->AsString()) + line("title", extra.FieldByName("Title")->AsString()) +
+         line("text", extra.FieldByName("Text")->AsString()) + line("xcursor", number("CursorX")) +
+         line("ycursor", number("CursorY")) + line("idcursor", number("CursorID")) +
+         line("selected", screens.FieldByName("Selected")->AsBoolean() ? "True" : "False") + "   </screenshot>\r\n";
+}
+
 }  // namespace ravelo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 // What every export path needs of a catalog image: the name an exported file gets from the
 // export name scheme, and the work file that holds the picture to export.
@@ -25,5 +26,15 @@ std::string PngToBmp(const std::string& pngPath, const std::string& bmpPath);
 // capture flattened into "CurrentScreenPng.bmp" of the user's Temp folder, and a BMP capture
 // as it is. The work files are overwritten by the next call, so calls must not overlap.
 std::string PrepareImageForExport(const std::string& file, TDataSet& screens, bool withLayer, bool keepAlpha);
+
+// The XML export: a UTF-8 file whose root "screenshots" holds one "screenshot" element per
+// capture, lines ending in CR LF.
+std::string XmlHeader();
+// The element of the capture on the current rows of a TblScreens-shaped and a TblExtra-shaped
+// data set.
+std::string XmlElement(TDataSet& screens, TDataSet& extra);
+std::string XmlFooter();
+// value as XML character data: &, < and > escaped, characters XML does not allow dropped.
+std::string XmlText(std::string_view value);
 
 }  // namespace ravelo

@@ -8,6 +8,7 @@
 #include "catalog/Percorsi.h"
 #include "catalog/Ravelomain.h"
 #include "catalog/Visualprogress.h"
+#include "controls/ButtonEdit.h"
 #include "foundation/Settings.h"
 #include "foundation/StringList.h"
 #include "foundation/Support/Supportform.h"
@@ -41,6 +42,11 @@ void TFormRaveloMain::CreateExportCommands() {
     if (auto* item = findChild<QAction*>(original); item && item != copy)
       copy->setEnabled(item->isEnabled());
   }
+  for (const std::string& itemName : {std::string("EsportacomeXML1"), copyPrefix + "EsportacomeXML1"})
+    if (auto* item = findChild<TMenuItem*>(QString::fromStdString(itemName))) {
+      item->OnClick = [this](QAction*) { ExportToSingleFile("XML"); };
+      item->setEnabled(true);
+    }
   BtnEsporta->setEnabled(true);
   PopEsportaImmagini->menuAction()->setEnabled(true);
 }
@@ -68,6 +74,31 @@ std::unique_ptr<TStringList> TFormRaveloMain::StartImageExport(const std::string
   job->Extension = ext;
   job->WithLayer = withLayer;
   job->KeepAlpha = keepAlpha;
+  RunJob(std::move(job), autoClose);
+  return written;
+}
+
+std::unique_ptr<TStringList> TFormRaveloMain::ExportToSingleFile(const std::string& ext) {
+  if (CountSelectedImages() <= 0) return std::make_unique<TStringList>();
+  QFileDialog dialog(this);
+  dialog.setObjectName("DialogSalvaFile");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilter(QtFileFilter(QString::fromStdString(Translate("Messages.FileXML", "File XML") + " (*.xml)|*.XML|" +
+                                                           Translate("Messages.FileQualunque", "Tutti i file") +
+                                                           " (*.*)|*.*")));
+  dialog.setDefaultSuffix(QString::fromStdString(ext));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::make_unique<TStringList>();
+  return StartSingleFileExport(dialog.selectedFiles().front().toStdString(), ext, ProgramSettings.CloseOnDone);
+}
+
+std::unique_ptr<TStringList> TFormRaveloMain::StartSingleFileExport(const std::string& file, const std::string& ext,
+                                                                    bool autoClose) {
+  auto written = std::make_unique<TStringList>();
+  if (!SaveCatalog()) return written;
+  auto job = std::make_unique<TEsportaImmaginiThread>(ScreensDatPath(), true, written.get(), ExtraDatPath());
+  job->Extension = ext;
+  job->SingleFile = file;
+  job->SingleFileMode = true;
   RunJob(std::move(job), autoClose);
   return written;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <QImage>
@@ -173,6 +174,57 @@ TEST_F(ExportJob, AFileThatCannotBeWrittenIsReportedAndNotListed) {
   EXPECT_EQ(written.Count(), 2);
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_NE(boxes.boxes[0].text.find("Shot 0.BMP"), std::string::npos) << boxes.boxes[0].text;
+}
+
+TEST(XmlText, EscapesMarkupAndDropsWhatXmlForbids) {
+  EXPECT_EQ(XmlText("Tom & Jerry <3>"), "Tom &amp; Jerry &lt;3&gt;");
+  EXPECT_EQ(XmlText("a\x01" "b\tc\r\nd\x1f"), "ab\tc\r\nd");
+  EXPECT_EQ(XmlText("Снимки"), "Снимки");
+}
+
+TEST_F(ExportJob, XmlHoldsOneElementPerCaptureWhoseFileExists) {
+  for (const auto& [n, title, text] : {std::tuple{0, "Tom & Jerry", "line one\r\nline two"},
+                                       {3, "Снимок <3>", "\x02"}}) {
+    LocateOrAppendExtraRow(*DC->TblExtra, n);
+    DC->TblExtra->Edit();
+    DC->TblExtra->FieldByName("Title")->SetAsString(title);
+    DC->TblExtra->FieldByName("Text")->SetAsString(text);
+    DC->TblExtra->FieldByName("Keys")->SetAsString("k1,k2");
+    DC->TblExtra->Post();
+  }
+  DC->SaveCatalog();
+  TStringList written;
+  auto job = std::make_unique<TEsportaImmaginiThread>(ScreensDatPath(), true, &written, ExtraDatPath());
+  job->Extension = "XML";
+  job->SingleFile = out_.Path() + "catalog.xml";
+  job->SingleFileMode = true;
+  test::RunDriven(std::move(job), false);
+  ASSERT_EQ(written.Count(), 1);
+  EXPECT_EQ(written[0], out_.Path() + "catalog.xml");
+  EXPECT_EQ(test::RunTool("xmllint", {"--noout", out_.Path() + "catalog.xml"}).exitCode, 0);
+  const auto query = [&](const std::string& xpath) {
+    std::string value = test::RunTool("xmllint", {"--xpath", xpath, out_.Path() + "catalog.xml"}).out;
+    if (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+  };
+  EXPECT_EQ(query("count(//screenshot)"), "3");
+  EXPECT_EQ(query("string(//screenshot[@id='0']/title)"), "Tom & Jerry");
+  EXPECT_EQ(query("string(//screenshot[@id='0']/text)"), "line one\nline two");
+  EXPECT_EQ(query("string(//screenshot[@id='3']/title)"), "Снимок <3>");
+  EXPECT_EQ(query("string(//screenshot[@id='2']/keys)"), "");
+  EXPECT_EQ(query("string(//screenshot[@id='3']/path)"), ScreensFolder() + "Capture_3.bmp");
+  EXPECT_EQ(query("string(//screenshot[@id='3']/selected)"), "True");
+  // A file that cannot be written is reported and not listed.
+  TStringList none;
+  auto failing = std::make_unique<TEsportaImmaginiThread>(ScreensDatPath(), true, &none, ExtraDatPath());
+  failing->Extension = "XML";
+  failing->SingleFile = out_.Path() + "missing/folder/catalog.xml";
+  failing->SingleFileMode = true;
+  boxes.boxes.clear();
+  test::RunDriven(std::move(failing), false);
+  EXPECT_EQ(none.Count(), 0);
+  ASSERT_FALSE(boxes.boxes.empty());
+  EXPECT_EQ(boxes.boxes.back().text, "Impossibile creare il file indicato");
 }
 
 }  // namespace
