@@ -84,6 +84,7 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   DisableWaitingItems();
   CreateCaptureCommands();
   CreateExportCommands();
+  CreateSaveCommands();
 
   const auto pens = PenMenu->actions();
   if (!pens.isEmpty() && !pens.front()->menu() && !pens.front()->isSeparator()) PopPenClick(pens.front());

@@ -264,6 +264,18 @@ class TFormRaveloMain : public QMainWindow {
   std::unique_ptr<TStringList> ExportToSingleFile(const std::string& ext);
   std::unique_ptr<TStringList> StartSingleFileExport(const std::string& file, const std::string& ext, bool autoClose);
 
+  // ---- Saving and copying the picture on display (output/RavelomainSave.cpp) ----
+  void CreateSaveCommands();
+  // "Salva": the edited picture over the capture's own file, its thumbnail and size renewed.
+  void PopSalvaClick();
+  // "Salva con nome": the picture under a name the user chooses.
+  void PopSalvaNomeClick();
+  // Writes the picture on display to file in the format its extension names (BMP without
+  // one). With askAlpha a PNG target may instead receive the capture's own PNG file, as it is
+  // stored. False, after an error box, when nothing could be written.
+  bool SaveImageByExtension(const std::string& file, bool askAlpha);
+  void CopyImageToClipboard();
+
   // ---- Components (their object names are the language file's keys) ----
   // Top toolbar.
   QToolBar* PulsantiPrincipali;
