@@ -276,6 +276,19 @@ class TFormRaveloMain : public QMainWindow {
   bool SaveImageByExtension(const std::string& file, bool askAlpha);
   void CopyImageToClipboard();
 
+  // ---- Opening the capture with other programs (output/RavelomainApps.cpp) ----
+  // The programs the user keeps in the settings, in order.
+  std::vector<std::string> ExternalApps;
+  void CreateExternalAppCommands();
+  // Rebuilds the program menu and its two "Apri con..." copies from the settings.
+  void RebuildExternalAppMenus();
+  // Opens the current capture's file with the desktop's program for it.
+  void PopApriClick();
+  // Starts program tag of the list with the current capture's file as its one argument.
+  void PopExternalApp(QAction* item);
+  void PopAddExternalApp();
+  void PopDelExternalApp(QAction* item);
+
   // ---- Components (their object names are the language file's keys) ----
   // Top toolbar.
   QToolBar* PulsantiPrincipali;

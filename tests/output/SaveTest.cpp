@@ -6,13 +6,20 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QMenu>
+#include <QThread>
+#include <filesystem>
 #include <memory>
 #include <string>
 
 #include "catalog/Catalogstrip.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Ravelomain.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/Configurazione.h"
 #include "foundation/Settings.h"
+#include "foundation/Sharedmodule.h"
+#include "foundation/Support/Supportform.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Rawbmp.h"
 #include "tables/Fields.h"
@@ -100,6 +107,50 @@ TEST_F(SavingTheViewer, CopyPutsTheEditedPictureOnTheClipboard) {
   window->CopyImageToClipboard();
   const QImage copied = QApplication::clipboard()->image();
   EXPECT_EQ(copied.size(), QSize(40, 30));
+}
+
+QStringList Captions(QMenu* menu) {
+  QStringList captions;
+  for (QAction* item : menu->actions()) captions << (item->isSeparator() ? QStringLiteral("-") : item->text());
+  return captions;
+}
+
+TEST_F(SavingTheViewer, ExternalProgramsAreKeptInTheSettingsAndGetThePathAsOneArgument) {
+  const QStringList none{"-", "Aggiungi applicazione", "Elimina applicazione"};
+  EXPECT_EQ(Captions(window->PopupExternalApps), none);
+  EXPECT_EQ(Captions(window->PopApriCon), none);
+
+  // A program that writes how many arguments it got and the first one.
+  const std::string program = out.Write("bin/show args", "#!/bin/sh\necho \"$#:$1\" > \"$0.out\"\n");
+  ::chmod(program.c_str(), 0755);
+  UserConfig()->WriteInteger("Custom", "ExternalApps", 2);
+  UserConfig()->WriteString("Custom", "ExternalApp0", "/usr/bin/first");
+  UserConfig()->WriteString("Custom", "ExternalApp1", program);
+  window->RebuildExternalAppMenus();
+  EXPECT_EQ(Captions(window->PopApriCon), (QStringList{"first", "show args", "-", "Aggiungi applicazione",
+                                                        "Elimina applicazione"}));
+
+  auto* removeFirst = window->findChild<TMenuItem*>("PopApriConPopDelExternalAppPopDelExtApp_0");
+  ASSERT_NE(removeFirst, nullptr);
+  removeFirst->OnClick(removeFirst);
+  QApplication::processEvents();
+  EXPECT_EQ(UserConfig()->ReadInteger("Custom", "ExternalApps", 0), 1);
+  EXPECT_EQ(UserConfig()->ReadString("Custom", "ExternalApp0", ""), program);
+  EXPECT_EQ(Captions(window->PopupExternalApps).front(), "show args");
+
+  // The capture's path gets a blank, and arrives whole.
+  const std::string spaced = ScreensFolder() + "with blank.bmp";
+  std::filesystem::rename(ScreensFolder() + "Capture_0.bmp", spaced);
+  DC->TblScreens->Edit();
+  DC->TblScreens->FieldByName("Path")->SetAsString(spaced);
+  DC->TblScreens->Post();
+  auto* run = window->findChild<TMenuItem*>("PopExtApp_0");
+  ASSERT_NE(run, nullptr);
+  run->OnClick(run);
+  std::string said;
+  for (int i = 0; i < 200 && !ReadWholeFile(program + ".out", said); ++i) QThread::msleep(10);
+  EXPECT_EQ(said, "1:" + spaced + "\n");
+  EXPECT_TRUE(boxes.boxes.empty());
 }
 
 }  // namespace
