@@ -63,9 +63,11 @@ void TFormRaveloMain::RebuildExternalAppMenus() {
   QMenu* imageCopy = findChild<QMenu*>("PopImgApriCon");
   for (QMenu* menu : {PopupExternalApps, PopApriCon, imageCopy}) ClearMenuTree(menu);
   ExternalApps.clear();
-  TConfigurazione& config = *UserConfig();
-  const int count = std::clamp(config.ReadInteger("Custom", "ExternalApps", 0), 0, kMaxExternalApps);
-  for (int i = 0; i < count; ++i) ExternalApps.push_back(config.ReadString("Custom", "ExternalApp" + std::to_string(i), ""));
+  if (const TConfigurazione* config = UserConfig()) {
+    const int count = std::clamp(config->ReadInteger("Custom", "ExternalApps", 0), 0, kMaxExternalApps);
+    for (int i = 0; i < count; ++i)
+      ExternalApps.push_back(config->ReadString("Custom", "ExternalApp" + std::to_string(i), ""));
+  }
 
   for (std::size_t i = 0; i < ExternalApps.size(); ++i)
     CreateMenuItem(this, PopupExternalApps, "PopExtApp_" + std::to_string(i), ExtractFileName(ExternalApps[i]),
@@ -113,7 +115,7 @@ void TFormRaveloMain::PopAddExternalApp() {
   dialog.setObjectName("DialogApriFile");
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilter(QtFileFilter(QString::fromStdString(Translate("Messages.FileQualunque", "Tutti i file") + " (*)|*")));
-  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty() || !UserConfig()) return;
   TConfigurazione& config = *UserConfig();
   const int n = static_cast<int>(ExternalApps.size());
   if (!config.WriteString("Custom", "ExternalApp" + std::to_string(n), dialog.selectedFiles().front().toStdString()) ||
@@ -124,7 +126,8 @@ void TFormRaveloMain::PopAddExternalApp() {
 
 void TFormRaveloMain::PopDelExternalApp(QAction* item) {
   const auto* menuItem = qobject_cast<TMenuItem*>(item);
-  if (!menuItem || menuItem->Tag < 0 || menuItem->Tag >= static_cast<int>(ExternalApps.size())) return;
+  if (!menuItem || menuItem->Tag < 0 || menuItem->Tag >= static_cast<int>(ExternalApps.size()) || !UserConfig())
+    return;
   std::vector<std::string> kept = ExternalApps;
   kept.erase(kept.begin() + menuItem->Tag);
   TConfigurazione& config = *UserConfig();

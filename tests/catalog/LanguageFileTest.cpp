@@ -199,6 +199,8 @@ TEST_F(LanguageFiles, EveryFormTextHasItsLines) {
   for (int i = 0; i < LensList()->Count(); ++i) runTime.insert(LensItemName((*LensList())[i]));
   for (int i = 0; i < ChainList()->Count(); ++i) runTime.insert(ChainItemName((*ChainList())[i]));
   for (int i = 0; i < DefaultBrushes()->Count(); ++i) runTime.insert("PopPen_" + DefaultBrushes()->Name(i));
+  // So do the program menu's own items.
+  for (const char* name : {"PopAddExternalApp", "PopDelExternalApp"}) runTime.insert(name);
 
   for (const Form& f : forms) {
     const std::unique_ptr<QWidget> form = f.make();
