@@ -86,6 +86,7 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   CreateExportCommands();
   CreateSaveCommands();
   CreateExternalAppCommands();
+  CreatePrintCommands();
 
   const auto pens = PenMenu->actions();
   if (!pens.isEmpty() && !pens.front()->menu() && !pens.front()->isSeparator()) PopPenClick(pens.front());

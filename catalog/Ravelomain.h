@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class QPrinter;
 class QScrollArea;
 class QScrollBar;
 class QSlider;
@@ -46,6 +47,7 @@ class TScreenGrabber;
 class TScreenshot;
 class TSelectablePaintBox;
 struct TFracture;
+struct TPrintPresets;
 
 // The main window: menus, toolbars, the thumbnail strip of the catalog, the capture on display
 // with its editing tools, the metadata panel, the status bar and the notification-area icon.
@@ -289,6 +291,17 @@ class TFormRaveloMain : public QMainWindow {
   void PopAddExternalApp();
   void PopDelExternalApp(QAction* item);
 
+  // ---- Printing (output/RavelomainPrint.cpp) ----
+  // The printer every print command uses, made at its first use.
+  QPrinter& Printer();
+  void CreatePrintCommands();
+  void BtnStampaClick();
+  void BtnStampaCattureClick();
+  // One page with the picture on display; its title as typed.
+  void PrintCurrentImage(const TPrintPresets& presets);
+  // A page per selected capture with a file, walked under the progress window.
+  void PrintSelectedImages(const TPrintPresets& presets);
+
   // ---- Components (their object names are the language file's keys) ----
   // Top toolbar.
   QToolBar* PulsantiPrincipali;
@@ -404,6 +417,7 @@ class TFormRaveloMain : public QMainWindow {
   bool firstShow_ = true;
   bool closing_ = false;
   std::vector<QAction*> waitingItems_;
+  std::shared_ptr<QPrinter> printer_;  // shared only so that its type may stay incomplete here
 };
 
 extern TFormRaveloMain* FormRaveloMain;

@@ -34,6 +34,7 @@
 #include "imaging/Effects.h"
 #include "imaging/Fractureform.h"
 #include "imaging/Maschereform.h"
+#include "output/Printsettings.h"
 #include "output/Sceltaschemanomefile.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/foundation/BoxRecorder.h"
@@ -181,6 +182,7 @@ TEST_F(LanguageFiles, EveryFormTextHasItsLines) {
       {Make<TFormVisualProgress>, english},
       {Make<TFormAboutBox>, english},
       {Make<TFormSceltaSchemaNomeFile>, english},
+      {[] { return std::make_unique<TFormPrintSettings>(nullptr); }, english},
       {[this] { return std::make_unique<TFormRicercaChiave>(*DC->TblExtra, [](int) {}); }, english},
       {[&runTime] {
          auto window = std::make_unique<TFormRaveloMain>();
