@@ -109,6 +109,14 @@ std::unique_ptr<TzorBinaryStreamFormat> CreateCatalogFormat() {
 // ---------------------------------------------------------------------------------------------
 // The data module
 
+TPrivateCatalog LoadPrivateCatalog(const std::string& screensFile, const std::string& extraFile) {
+  auto format = CreateCatalogFormat();
+  TPrivateCatalog catalog{CreateScreensTable(), CreateExtraTable()};
+  catalog.Screens->LoadFromFileViaFormat(screensFile, format.get());
+  catalog.Extra->LoadFromFileViaFormat(extraFile, format.get());
+  return catalog;
+}
+
 TDC::TDC() : SaveFormat(CreateCatalogFormat()), TblScreens(CreateScreensTable()), TblExtra(CreateExtraTable()) {
   SetApplicationTitle(std::string(kProductWord) + " " + std::string(kVersion));
   InitSettings();

@@ -51,6 +51,14 @@ std::unique_ptr<TCatalogTable> CreateExtraTable();
 // A new table format with the data module's option sets.
 std::unique_ptr<TzorBinaryStreamFormat> CreateCatalogFormat();
 
+// A job's private copies of the two catalog tables, loaded from their files (the starter saves
+// the catalog first); a file that cannot be loaded raises.
+struct TPrivateCatalog {
+  std::unique_ptr<TCatalogTable> Screens;
+  std::unique_ptr<TCatalogTable> Extra;
+};
+TPrivateCatalog LoadPrivateCatalog(const std::string& screensFile, const std::string& extraFile);
+
 class TDC {
  public:
   // Sets the application title, loads the settings (InitSettings) and writes ReportPdf.lst.

@@ -78,11 +78,9 @@ void TEffettiBatchThread::Run() {
 }
 
 void TEffettiBatchThread::OpenCatalog() {
-  auto format = CreateCatalogFormat();
-  screens_ = CreateScreensTable();
-  extra_ = CreateExtraTable();
-  screens_->LoadFromFileViaFormat(catalogFile_, format.get());
-  extra_->LoadFromFileViaFormat(extraFile_, format.get());
+  TPrivateCatalog catalog = LoadPrivateCatalog(catalogFile_, extraFile_);
+  screens_ = std::move(catalog.Screens);
+  extra_ = std::move(catalog.Extra);
   summary_ = CreateScreensSummary(*screens_);
 }
 

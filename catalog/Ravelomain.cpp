@@ -84,6 +84,10 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   CopyMenuItems(this, PopEsportaImmagini, PopupEsporta, false, 0);
   DisableWaitingItems();
   CreateCaptureCommands();
+  CreateExportCommands();
+  CreateSaveCommands();
+  CreateExternalAppCommands();
+  CreatePrintCommands();
 
   const auto pens = PenMenu->actions();
   if (!pens.isEmpty() && !pens.front()->menu() && !pens.front()->isSeparator()) PopPenClick(pens.front());

@@ -18,6 +18,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
+class QPrinter;
 class QScrollArea;
 class QScrollBar;
 class QSlider;
@@ -46,6 +47,7 @@ class TScreenGrabber;
 class TScreenshot;
 class TSelectablePaintBox;
 struct TFracture;
+struct TPrintPresets;
 
 // The main window: menus, toolbars, the thumbnail strip of the catalog, the capture on display
 // with its editing tools, the metadata panel, the status bar and the notification-area icon.
@@ -253,6 +255,58 @@ class TFormRaveloMain : public QMainWindow {
   void ShowSelectedMonitor(int n);
   void LblDisplayClick();
 
+  // ---- Export commands (output/RavelomainExport.cpp) ----
+  // Connects the image export items of the export menu and its copy, and enables them.
+  void CreateExportCommands();
+  // The selected captures exported as ext ("BMP", "JPG" or "PNG") into a folder the user
+  // picks, named by a scheme the user gives; the files written (empty when it stopped early).
+  std::unique_ptr<TStringList> ExportSelectedToFolder(const std::string& ext);
+  // Saves the catalog and runs the export job under the progress window.
+  std::unique_ptr<TStringList> StartImageExport(const std::string& folder, const std::string& scheme,
+                                                const std::string& ext, bool withLayer, bool autoClose);
+  // For PNG: whether the user keeps the captures' transparency (and so leaves their layers out).
+  bool AskKeepPngAlpha(const std::string& ext);
+  // Every selected capture into one file the user names ("XML"); the list holds that file
+  // once it is written.
+  std::unique_ptr<TStringList> ExportToSingleFile(const std::string& ext);
+  std::unique_ptr<TStringList> StartSingleFileExport(const std::string& file, const std::string& ext, bool autoClose);
+
+  // ---- Saving and copying the picture on display (output/RavelomainSave.cpp) ----
+  void CreateSaveCommands();
+  // "Salva": the edited picture over the capture's own file, its thumbnail and size renewed.
+  void PopSalvaClick();
+  // "Salva con nome": the picture under a name the user chooses.
+  void PopSalvaNomeClick();
+  // Writes the picture on display to file in the format its extension names (BMP without
+  // one). With askAlpha a PNG target may instead receive the capture's own PNG file, as it is
+  // stored. False, after an error box, when nothing could be written.
+  bool SaveImageByExtension(const std::string& file, bool askAlpha);
+  void CopyImageToClipboard();
+
+  // ---- Opening the capture with other programs (output/RavelomainApps.cpp) ----
+  // The programs the user keeps in the settings, in order.
+  std::vector<std::string> ExternalApps;
+  void CreateExternalAppCommands();
+  // Rebuilds the program menu and its two "Apri con..." copies from the settings.
+  void RebuildExternalAppMenus();
+  // Opens the current capture's file with the desktop's program for it.
+  void PopApriClick();
+  // Starts program tag of the list with the current capture's file as its one argument.
+  void PopExternalApp(QAction* item);
+  void PopAddExternalApp();
+  void PopDelExternalApp(QAction* item);
+
+  // ---- Printing (output/RavelomainPrint.cpp) ----
+  // The printer every print command uses, made at its first use.
+  QPrinter& Printer();
+  void CreatePrintCommands();
+  void BtnStampaClick();
+  void BtnStampaCattureClick();
+  // One page with the picture on display; its title as typed.
+  void PrintCurrentImage(const TPrintPresets& presets);
+  // A page per selected capture with a file, walked under the progress window.
+  void PrintSelectedImages(const TPrintPresets& presets);
+
   // ---- Components (their object names are the language file's keys) ----
   // The window filters events of its parts while it builds them: those the filter compares
   // start null.
@@ -372,6 +426,7 @@ class TFormRaveloMain : public QMainWindow {
   bool firstShow_ = true;
   bool closing_ = false;
   std::vector<QAction*> waitingItems_;
+  std::shared_ptr<QPrinter> printer_;  // shared only so that its type may stay incomplete here
 };
 
 extern TFormRaveloMain* FormRaveloMain;

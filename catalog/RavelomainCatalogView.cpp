@@ -297,6 +297,10 @@ void TFormRaveloMain::BtnCheckAllClick() {
 }
 
 bool TFormRaveloMain::ScrollAnteprimeKeyUp(int key, Qt::KeyboardModifiers modifiers) {
+  if (modifiers == Qt::ControlModifier && key == Qt::Key_C) {
+    CopyImageToClipboard();
+    return true;
+  }
   if (modifiers & (Qt::ControlModifier | Qt::AltModifier)) return false;
   if (key == Qt::Key_Up) {
     if (CurrentIndex > 0) ShowCatalogImage(CurrentIndex - 1);

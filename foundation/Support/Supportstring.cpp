@@ -9,8 +9,6 @@
 namespace ravelo {
 namespace {
 
-constexpr std::string_view kInvalidFileNameChars = "\\/:*?\"<>";
-
 bool IsBlankOrControl(char c) { return static_cast<unsigned char>(c) <= ' '; }
 
 bool IsCommaTextBlank(char c) { return c != '\0' && static_cast<unsigned char>(c) <= ' '; }

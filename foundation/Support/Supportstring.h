@@ -31,6 +31,8 @@ std::string ReplaceAll(std::string_view text, std::string_view find, std::string
 // The position of the first occurrence of the earliest character of set that occurs at all
 // (order of set decides, not order in text); 0 when none occurs.
 int FindAnyChar(std::string_view text, std::string_view set);
+// The characters a file name may not hold, in the order they are reported.
+inline constexpr std::string_view kInvalidFileNameChars = "\\/:*?\"<>";
 int FindInvalidFileNameChar(std::string_view text);
 std::string RemoveChars(std::string_view text, std::string_view set);
 std::string RemoveInvalidFileNameChars(std::string_view text);

@@ -34,6 +34,8 @@
 #include "imaging/Effects.h"
 #include "imaging/Fractureform.h"
 #include "imaging/Maschereform.h"
+#include "output/Printsettings.h"
+#include "output/Sceltaschemanomefile.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/foundation/BoxRecorder.h"
 
@@ -179,6 +181,8 @@ TEST_F(LanguageFiles, EveryFormTextHasItsLines) {
       {Make<TFormMaschere>, english},
       {Make<TFormVisualProgress>, english},
       {Make<TFormAboutBox>, english},
+      {Make<TFormSceltaSchemaNomeFile>, english},
+      {[] { return std::make_unique<TFormPrintSettings>(nullptr); }, english},
       {[this] { return std::make_unique<TFormRicercaChiave>(*DC->TblExtra, [](int) {}); }, english},
       {[&runTime] {
          auto window = std::make_unique<TFormRaveloMain>();
@@ -197,6 +201,8 @@ TEST_F(LanguageFiles, EveryFormTextHasItsLines) {
   for (int i = 0; i < LensList()->Count(); ++i) runTime.insert(LensItemName((*LensList())[i]));
   for (int i = 0; i < ChainList()->Count(); ++i) runTime.insert(ChainItemName((*ChainList())[i]));
   for (int i = 0; i < DefaultBrushes()->Count(); ++i) runTime.insert("PopPen_" + DefaultBrushes()->Name(i));
+  // So do the program menu's own items.
+  for (const char* name : {"PopAddExternalApp", "PopDelExternalApp"}) runTime.insert(name);
 
   for (const Form& f : forms) {
     const std::unique_ptr<QWidget> form = f.make();

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <filesystem>
 #include <string_view>
+#include <sys/sysmacros.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,6 +119,27 @@ TEST(AtomicWriteLeftover, RemovalTakesOnlyLeftoverFilesAndFollowsNoLink) {
   EXPECT_TRUE(fs::is_symlink(root + "link.tmpABCDEF"));
   EXPECT_TRUE(fs::exists(outside));
   RemoveAtomicWriteLeftovers(dir.Path() + "missing/", true);
+}
+
+TEST(WriteFileAtomically, DevicesTakeTheBytesAndOtherSpecialFilesAreRefused) {
+  test::TempDir dir;
+  // Device nodes of our own, so that a fault cannot replace the system's.
+  const std::string full = dir.Path() + "full", null = dir.Path() + "null", fifo = dir.Path() + "fifo";
+  if (::mknod(full.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0 ||
+      ::mknod(null.c_str(), S_IFCHR | 0666, ::makedev(1, 3)) != 0)
+    GTEST_SKIP() << "no device nodes can be made here";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  errno = 0;
+  EXPECT_FALSE(WriteFileAtomically(full, "data"));
+  EXPECT_EQ(errno, ENOSPC);
+  EXPECT_TRUE(WriteFileAtomically(null, "data"));
+  EXPECT_FALSE(WriteFileAtomically(fifo, "data"));  // and does not wait for a reader
+  for (const std::string& node : {full, null}) {
+    struct stat st {};
+    ASSERT_EQ(::stat(node.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode)) << node;
+  }
+  EXPECT_EQ(EntriesIn(dir.Path()), 3);
 }
 
 }  // namespace

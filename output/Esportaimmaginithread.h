@@ -1,0 +1,62 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "catalog/Progressthread.h"
+#include "foundation/StringList.h"
+
+// The job that exports the selected captures one by one: as image files named by the export
+// name scheme, or all into one XML file.
+namespace ravelo {
+
+class TCatalogTable;
+struct TScreensSummary;
+
+class TEsportaImmaginiThread : public TProgressThread {
+ public:
+  // The job reads private copies of the two table files, so the starter saves the catalog
+  // first. resultList (may be null, borrowed) receives the path of every file written.
+  TEsportaImmaginiThread(const std::string& catalogFile, bool createSuspended, TStringList* resultList,
+                         const std::string& extraFile);
+  ~TEsportaImmaginiThread() override;
+
+  std::string Folder;
+  std::string NameScheme;
+  // "BMP", "JPG", "JPEG" or "PNG", in capitals as it goes into the file names, or "XML".
+  std::string Extension;
+  // With SingleFileMode every capture goes into SingleFile (XML).
+  std::string SingleFile;
+  bool SingleFileMode = false;
+  bool WithLayer = false;
+  // PNG captures are copied as they are into PNG exports.
+  bool KeepAlpha = false;
+
+ protected:
+  void Execute() override;
+
+ private:
+  void ExportLoop();
+  void OpenExport();
+  void ExportCurrent(int digits);
+  bool WritesXml() const;
+  void CloseExport();
+  // On the GUI thread: the prepared file written as the target in the export's format; a
+  // failure is shown and the export goes on.
+  void ConvertExportFileSync();
+
+  std::string catalogFile_, extraFile_;
+  TStringList* resultList_;
+  std::unique_ptr<TCatalogTable> screens_, extra_;
+  std::unique_ptr<TScreensSummary> summary_;
+  std::string prepared_, target_;
+  bool converted_ = false;
+  std::string xml_;
+};
+
+// Writes prepared (a BMP work file, or with keepAlpha a PNG capture file) as target in the
+// format extension names; a file copied onto itself is left alone. Raises on failure.
+void ConvertExportFile(const std::string& prepared, const std::string& target, const std::string& extension,
+                       bool keepAlpha);
+
+}  // namespace ravelo

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// What every export path needs of a catalog image: the name an exported file gets from the
+// export name scheme, and the work file that holds the picture to export.
+namespace ravelo {
+
+class TDataSet;
+
+// The scheme's tokens expanded for the current rows of a TblScreens-shaped and a
+// TblExtra-shaped data set: "[Index]" (ImgIndex padded with zeros to digits), "[Date]",
+// "[Time]", "[TimeStamp]", "[ExportTimeStamp]" (now), "[Title]" (the title as a file name)
+// and, last, "[Progressive]": the smallest n from 0 for which folder + name + "." + extension
+// does not exist yet. Returns the name without folder and extension; it never holds a folder
+// separator, so it cannot leave folder.
+std::string ExportFileName(TDataSet& screens, TDataSet& extra, const std::string& folder, const std::string& scheme,
+                           int digits, const std::string& extension);
+
+// Writes the PNG file flattened over the background colour (ColoreSfondo) as a BMP file and
+// returns the BMP file's path; a file that cannot be read or written raises.
+std::string PngToBmp(const std::string& pngPath, const std::string& bmpPath);
+
+// The file to export for the capture file: with keepAlpha the file itself; otherwise a PNG
+// capture flattened into "CurrentScreenPng.bmp" of the user's Temp folder, and a BMP capture
+// as it is. The work files are overwritten by the next call, so calls must not overlap.
+std::string PrepareImageForExport(const std::string& file, TDataSet& screens, bool withLayer, bool keepAlpha);
+
+// The XML export: a UTF-8 file whose root "screenshots" holds one "screenshot" element per
+// capture, lines ending in CR LF.
+std::string XmlHeader();
+// The element of the capture on the current rows of a TblScreens-shaped and a TblExtra-shaped
+// data set.
+std::string XmlElement(TDataSet& screens, TDataSet& extra);
+std::string XmlFooter();
+// value as XML character data: &, < and > escaped, characters XML does not allow dropped.
+std::string XmlText(std::string_view value);
+
+}  // namespace ravelo

@@ -1,0 +1,143 @@
+// Opening the capture on display with the desktop's program for it, or with one of the
+// programs the user keeps in the settings ("Custom" "ExternalApps" and "ExternalApp<i>").
+#include <QFileDialog>
+#include <QMenu>
+#include <QTimer>
+#include <QToolButton>
+#include <algorithm>
+#include <cerrno>
+
+#include "catalog/Catalogstrip.h"
+#include "catalog/Datamodule.h"
+#include "catalog/Ravelomain.h"
+#include "controls/ButtonEdit.h"
+#include "foundation/Configurazione.h"
+#include "foundation/Sharedmodule.h"
+#include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportform.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportmsg.h"
+#include "platform/DesktopOpener.h"
+#include "platform/Process.h"
+#include "platform/SystemError.h"
+#include "tables/Fields.h"
+#include "tables/Zormemtable.h"
+
+namespace ravelo {
+namespace {
+
+// More entries than anyone keeps; a damaged count cannot make the menus endless.
+constexpr int kMaxExternalApps = 100;
+
+// Deletes every item of menu with its sub-menu.
+void ClearMenuTree(QMenu* menu) {
+  for (QAction* item : menu->actions()) {
+    if (QMenu* sub = item->menu()) {
+      ClearMenuTree(sub);
+      delete sub;
+    }
+    delete item;
+  }
+}
+
+void ShowSettingsNotSaved(const TConfigurazione& config) {
+  ShowAppError(TranslateFormat("Messages.ImpostazioniNonSalvate", "Impossibile salvare le impostazioni nel file {0}.",
+                               {config.GetIniFileName()}));
+}
+
+}  // namespace
+
+void TFormRaveloMain::CreateExternalAppCommands() {
+  for (const char* name : {"PopApri", "PopImgApri"})
+    if (auto* item = findChild<TMenuItem*>(name)) {
+      item->OnClick = [this](QAction*) { PopApriClick(); };
+      item->setEnabled(true);
+    }
+  for (const char* name : {"PopApriCon", "PopImgApriCon"})
+    if (auto* menu = findChild<QMenu*>(name)) menu->menuAction()->setEnabled(true);
+  BtnApri->setEnabled(true);
+  RebuildExternalAppMenus();
+}
+
+void TFormRaveloMain::RebuildExternalAppMenus() {
+  QMenu* imageCopy = findChild<QMenu*>("PopImgApriCon");
+  for (QMenu* menu : {PopupExternalApps, PopApriCon, imageCopy}) ClearMenuTree(menu);
+  ExternalApps.clear();
+  if (const TConfigurazione* config = UserConfig()) {
+    const int count = std::clamp(config->ReadInteger("Custom", "ExternalApps", 0), 0, kMaxExternalApps);
+    for (int i = 0; i < count; ++i)
+      ExternalApps.push_back(config->ReadString("Custom", "ExternalApp" + std::to_string(i), ""));
+  }
+
+  for (std::size_t i = 0; i < ExternalApps.size(); ++i)
+    CreateMenuItem(this, PopupExternalApps, "PopExtApp_" + std::to_string(i), ExtractFileName(ExternalApps[i]),
+                   [this](QAction* item) { PopExternalApp(item); }, static_cast<int>(i), -1);
+  AddMenuSeparator(PopupExternalApps, this, true);
+  CreateMenuItem(this, PopupExternalApps, "PopAddExternalApp",
+                 Translate("Messages.AddExternalApp", "Aggiungi applicazione"), [this](QAction*) { PopAddExternalApp(); },
+                 -1, -1);
+  TMenuItem* remove = CreateMenuItem(this, PopupExternalApps, "PopDelExternalApp",
+                                     Translate("Messages.DelExternalApp", "Elimina applicazione"), nullptr, -1, -1);
+  auto* removeMenu = new QMenu(PopupExternalApps);
+  remove->setMenu(removeMenu);
+  for (std::size_t i = 0; i < ExternalApps.size(); ++i)
+    CreateMenuItem(this, removeMenu, "PopDelExtApp_" + std::to_string(i), ExtractFileName(ExternalApps[i]),
+                   [this](QAction* item) { PopDelExternalApp(item); }, static_cast<int>(i), -1);
+  CopyMenuItems(this, PopApriCon, PopupExternalApps, false, 0);
+  if (imageCopy) CopyMenuItems(this, imageCopy, PopupExternalApps, false, 0);
+}
+
+void TFormRaveloMain::PopApriClick() {
+  if (!LocateScreensRow(*DC->TblScreens, *DC->TblExtra, CurrentIndex)) return;
+  const std::string path = DC->TblScreens->FieldByName("Path")->AsString();
+  if (!platform::OpenWithDesktop(path))
+    ShowAppError(TranslateFormat("Messages.FileNonAperto", "Impossibile aprire il file {0}.", {path}));
+}
+
+void TFormRaveloMain::PopExternalApp(QAction* item) {
+  const auto* menuItem = qobject_cast<TMenuItem*>(item);
+  if (!menuItem || menuItem->Tag < 0 || menuItem->Tag >= static_cast<int>(ExternalApps.size())) return;
+  if (!LocateScreensRow(*DC->TblScreens, *DC->TblExtra, CurrentIndex)) return;
+  const std::string program = ExternalApps[static_cast<std::size_t>(menuItem->Tag)];
+  const std::string path = DC->TblScreens->FieldByName("Path")->AsString();
+  if (!FileExists(path)) {
+    ShowAppError(TranslateFormat("Messages.FileCatturaMancante", "Il file della cattura {0} non esiste.", {path}));
+    return;
+  }
+  int error = 0;
+  if (platform::StartProcess({program, path}, error) == 0)
+    ShowAppError(TranslateFormat("Messages.ProgrammaNonAvviato", "Impossibile avviare il programma {0}: {1}",
+                                 {program, platform::SystemErrorText(error)}));
+}
+
+void TFormRaveloMain::PopAddExternalApp() {
+  QFileDialog dialog(this);
+  dialog.setObjectName("DialogApriFile");
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  dialog.setNameFilter(QtFileFilter(QString::fromStdString(Translate("Messages.FileQualunque", "Tutti i file") + " (*)|*")));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty() || !UserConfig()) return;
+  TConfigurazione& config = *UserConfig();
+  const int n = static_cast<int>(ExternalApps.size());
+  if (!config.WriteString("Custom", "ExternalApp" + std::to_string(n), dialog.selectedFiles().front().toStdString()) ||
+      !config.WriteInteger("Custom", "ExternalApps", n + 1))
+    ShowSettingsNotSaved(config);
+  RebuildExternalAppMenus();
+}
+
+void TFormRaveloMain::PopDelExternalApp(QAction* item) {
+  const auto* menuItem = qobject_cast<TMenuItem*>(item);
+  if (!menuItem || menuItem->Tag < 0 || menuItem->Tag >= static_cast<int>(ExternalApps.size()) || !UserConfig())
+    return;
+  std::vector<std::string> kept = ExternalApps;
+  kept.erase(kept.begin() + menuItem->Tag);
+  TConfigurazione& config = *UserConfig();
+  bool written = true;
+  for (std::size_t i = 0; i < kept.size(); ++i)
+    written = config.WriteString("Custom", "ExternalApp" + std::to_string(i), kept[i]) && written;
+  written = config.WriteInteger("Custom", "ExternalApps", static_cast<int>(kept.size())) && written;
+  if (!written) ShowSettingsNotSaved(config);
+  // The item that was clicked is one of those the rebuild deletes.
+  QTimer::singleShot(0, this, [this] { RebuildExternalAppMenus(); });
+}
+
+}  // namespace ravelo

@@ -1,0 +1,116 @@
+// The export commands of the main window: the selected captures written as image files into
+// a folder, named by an export name scheme.
+#include <QFileDialog>
+#include <QMenu>
+#include <QToolButton>
+
+#include "catalog/Datamodule.h"
+#include "catalog/Percorsi.h"
+#include "catalog/Ravelomain.h"
+#include "catalog/Visualprogress.h"
+#include "controls/ButtonEdit.h"
+#include "foundation/Settings.h"
+#include "foundation/StringList.h"
+#include "foundation/Support/Supportform.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportmsg.h"
+#include "foundation/Support/Supportstring.h"
+#include "output/Esportaimmaginithread.h"
+#include "output/Sceltaschemanomefile.h"
+
+namespace ravelo {
+namespace {
+
+// The export items and the extension each writes.
+const std::pair<const char*, const char*> kImageExports[] = {
+    {"PopEsportaBMP", "BMP"}, {"PopEsportaJPEG", "JPG"}, {"PopEsportaPNG", "PNG"}};
+
+}  // namespace
+
+void TFormRaveloMain::CreateExportCommands() {
+  const std::string copyPrefix = PopEsportaImmagini->objectName().toStdString();
+  for (const auto& [name, ext] : kImageExports)
+    for (const std::string& itemName : {std::string(name), copyPrefix + name}) {
+      auto* item = findChild<TMenuItem*>(QString::fromStdString(itemName));
+      if (!item) continue;
+      item->OnClick = [this, ext = std::string(ext)](QAction*) { ExportSelectedToFolder(ext); };
+      item->setEnabled(true);
+    }
+  // The copies follow their originals, which stay disabled until their command exists.
+  for (QAction* copy : PopEsportaImmagini->actions()) {
+    const QString original = copy->objectName().mid(static_cast<int>(copyPrefix.size()));
+    if (auto* item = findChild<QAction*>(original); item && item != copy)
+      copy->setEnabled(item->isEnabled());
+  }
+  for (const std::string& itemName : {std::string("EsportacomeXML1"), copyPrefix + "EsportacomeXML1"})
+    if (auto* item = findChild<TMenuItem*>(QString::fromStdString(itemName))) {
+      item->OnClick = [this](QAction*) { ExportToSingleFile("XML"); };
+      item->setEnabled(true);
+    }
+  BtnEsporta->setEnabled(true);
+  PopEsportaImmagini->menuAction()->setEnabled(true);
+}
+
+std::unique_ptr<TStringList> TFormRaveloMain::ExportSelectedToFolder(const std::string& ext) {
+  if (CountSelectedImages() <= 0) return std::make_unique<TStringList>();
+  const QString folder = QFileDialog::getExistingDirectory(this, QString::fromStdString(Translate(
+                                                                     "Messages.TtlCartellaEsportazione",
+                                                                     "Cartella di destinazione")));
+  if (folder.isEmpty()) return std::make_unique<TStringList>();
+  const std::string scheme = AskNameScheme();
+  if (Trim(scheme).empty()) return std::make_unique<TStringList>();
+  return StartImageExport(folder.toStdString(), scheme, ext, BtnMostraDesign->isChecked(), ProgramSettings.CloseOnDone);
+}
+
+std::unique_ptr<TStringList> TFormRaveloMain::StartImageExport(const std::string& folder, const std::string& scheme,
+                                                               const std::string& ext, bool withLayer,
+                                                               bool autoClose) {
+  auto written = std::make_unique<TStringList>();
+  const bool keepAlpha = AskKeepPngAlpha(ext);
+  if (!SaveCatalog()) return written;
+  auto job = std::make_unique<TEsportaImmaginiThread>(ScreensDatPath(), true, written.get(), ExtraDatPath());
+  job->Folder = folder;
+  job->NameScheme = scheme;
+  job->Extension = ext;
+  job->WithLayer = withLayer;
+  job->KeepAlpha = keepAlpha;
+  RunJob(std::move(job), autoClose);
+  return written;
+}
+
+std::unique_ptr<TStringList> TFormRaveloMain::ExportToSingleFile(const std::string& ext) {
+  if (CountSelectedImages() <= 0) return std::make_unique<TStringList>();
+  QFileDialog dialog(this);
+  dialog.setObjectName("DialogSalvaFile");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilter(QtFileFilter(QString::fromStdString(Translate("Messages.FileXML", "File XML") + " (*.xml)|*.XML|" +
+                                                           Translate("Messages.FileQualunque", "Tutti i file") +
+                                                           " (*.*)|*.*")));
+  dialog.setDefaultSuffix(QString::fromStdString(ext));
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::make_unique<TStringList>();
+  return StartSingleFileExport(dialog.selectedFiles().front().toStdString(), ext, ProgramSettings.CloseOnDone);
+}
+
+std::unique_ptr<TStringList> TFormRaveloMain::StartSingleFileExport(const std::string& file, const std::string& ext,
+                                                                    bool autoClose) {
+  auto written = std::make_unique<TStringList>();
+  if (!SaveCatalog()) return written;
+  auto job = std::make_unique<TEsportaImmaginiThread>(ScreensDatPath(), true, written.get(), ExtraDatPath());
+  job->Extension = ext;
+  job->SingleFile = file;
+  job->SingleFileMode = true;
+  RunJob(std::move(job), autoClose);
+  return written;
+}
+
+bool TFormRaveloMain::AskKeepPngAlpha(const std::string& ext) {
+  if (UpperCase(ext) != "PNG") return false;
+  const std::string text =
+      Translate("Messages.MantenereAlphaPNG1", "Si desidera mantenere la trasparenza dell'immagine?") + "\n\n" +
+      Translate("Messages.MantenereAlphaPNG2",
+                "ATTENZIONE: Mantenendo la trasparenza verrà esportata unicamente l'immagine base, senza eventuali "
+                "elementi aggiuntivi. ");
+  return AskYesNo(text, Translate("Messages.TtlMantenereAlphaPNG", "Mantenere canale alpha?")) == kIdYes;
+}
+
+}  // namespace ravelo

@@ -1,0 +1,145 @@
+// Printing the picture on display, or every selected capture on a page of its own.
+#include <QImage>
+#include <QPainter>
+#include <QPrinter>
+#include <QToolButton>
+#include <memory>
+#include <string>
+
+#include "capture/Postcapture.h"
+#include "catalog/Classiappoggio.h"
+#include "catalog/Datamodule.h"
+#include "catalog/Funzionicattura.h"
+#include "catalog/Percorsi.h"
+#include "catalog/Progressthread.h"
+#include "catalog/Ravelomain.h"
+#include "catalog/Visualprogress.h"
+#include "foundation/Parentedmodalform.h"
+#include "foundation/Settings.h"
+#include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportmsg.h"
+#include "imaging/Rawbmp.h"
+#include "output/Funzioniesportazione.h"
+#include "output/Printsettings.h"
+#include "tables/Fields.h"
+
+namespace ravelo {
+namespace {
+
+// The job that walks private copies of the catalog and has each selected capture printed on
+// the GUI thread, on the painter its starter opened.
+class TStampaCattureThread : public TProgressThread {
+ public:
+  TStampaCattureThread(QPainter& painter, QPrinter& printer, TPrintPresets presets, bool withLayer)
+      : painter_(painter), printer_(printer), presets_(std::move(presets)), withLayer_(withLayer) {}
+
+ protected:
+  void Execute() override {
+    const std::string caption = Translate("Messages.StampaImmagini", "Stampa immagini");
+    BeginJob(caption, 0, 0, ProgramSettings.MostraBalloon);
+    TPrivateCatalog catalog = LoadPrivateCatalog(ScreensDatPath(), ExtraDatPath());
+    TCatalogTable* screens = catalog.Screens.get();
+    TCatalogTable* extra = catalog.Extra.get();
+    const int selected = CreateScreensSummary(*screens)->SelectedCount;
+    BeginJob(caption, 0, selected, ProgramSettings.MostraBalloon);
+    int k = 0, pages = 0;
+    for (screens->First(); !screens->Eof() && !IsCancelled(); screens->Next()) {
+      if (!screens->FieldByName("Selected")->AsBoolean()) continue;
+      LocateOrAppendExtraRow(*extra, screens->FieldByName("ImgIndex")->AsInteger());
+      if (PrintRow(*screens, *extra, pages)) ++pages;
+      ++k;
+      SetRangeAndProgress(0, selected, k, caption + " " + std::to_string(k) + "/" + std::to_string(selected));
+    }
+    EndJob();
+    SetDone();
+  }
+
+ private:
+  // False, after its message, when the capture printed no page.
+  bool PrintRow(TDataSet& screens, TDataSet& extra, int pages) {
+    const std::string path = screens.FieldByName("Path")->AsString();
+    std::string error;
+    QImage picture;
+    if (!FileExists(path)) {
+      error = TranslateFormat("Messages.FileCatturaMancante", "Il file della cattura {0} non esiste.", {path});
+    } else {
+      try {
+        picture = LoadPictureOverBackground(PrepareImageForExport(path, screens, withLayer_, false));
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+    }
+    if (!error.empty()) {
+      Synchronize([&] { ShowErrorMessage(error, Translate("Messages.TtlErrore", "Errore")); });
+      return false;
+    }
+    const std::string title = FillFieldPlaceholders(FillFieldPlaceholders(presets_.Text, screens), extra);
+    const int number = presets_.PageNumbers ? pages + 1 : 0;
+    Synchronize([&] {
+      if (pages > 0) printer_.newPage();
+      PrintImagePage(painter_, printer_.pageLayout().paintRectPixels(printer_.resolution()), printer_.resolution(),
+                     picture, title, presets_.BorderWidth, presets_.PageWidth, number);
+    });
+    return true;
+  }
+
+  QPainter& painter_;
+  QPrinter& printer_;
+  const TPrintPresets presets_;
+  const bool withLayer_;
+};
+
+std::optional<TPrintPresets> AskPrintPresets(QPrinter& printer) {
+  auto* dialog = CreateForm<TFormPrintSettings>(&printer);
+  return dialog ? dialog->Execute() : std::nullopt;
+}
+
+}  // namespace
+
+QPrinter& TFormRaveloMain::Printer() {
+  if (!printer_) printer_ = std::make_shared<QPrinter>(QPrinter::HighResolution);
+  return *printer_;
+}
+
+void TFormRaveloMain::CreatePrintCommands() {
+  connect(BtnStampa, &QToolButton::clicked, this, &TFormRaveloMain::BtnStampaClick);
+  connect(BtnStampaCatture, &QToolButton::clicked, this, &TFormRaveloMain::BtnStampaCattureClick);
+  BtnStampa->setEnabled(true);
+  BtnStampaCatture->setEnabled(true);
+}
+
+void TFormRaveloMain::BtnStampaClick() {
+  if (!ViewerBitmap) return;
+  if (const auto presets = AskPrintPresets(Printer())) PrintCurrentImage(*presets);
+}
+
+void TFormRaveloMain::BtnStampaCattureClick() {
+  if (const auto presets = AskPrintPresets(Printer())) PrintSelectedImages(*presets);
+}
+
+void TFormRaveloMain::PrintCurrentImage(const TPrintPresets& presets) {
+  if (!ViewerBitmap) return;
+  QPrinter& printer = Printer();
+  QPainter painter;
+  if (!painter.begin(&printer)) {
+    ShowAppError(Translate("Messages.StampanteNonPronta", "Impossibile avviare la stampa."));
+    return;
+  }
+  PrintImagePage(painter, printer.pageLayout().paintRectPixels(printer.resolution()), printer.resolution(),
+                 ViewerBitmap->MemoryImage(), presets.Text, presets.BorderWidth, presets.PageWidth, 0);
+}
+
+void TFormRaveloMain::PrintSelectedImages(const TPrintPresets& presets) {
+  if (CountSelectedImages() <= 0 || !SaveCatalog()) return;
+  QPrinter& printer = Printer();
+  QPainter painter;
+  if (!painter.begin(&printer)) {
+    ShowAppError(Translate("Messages.StampanteNonPronta", "Impossibile avviare la stampa."));
+    return;
+  }
+  RunJob(std::make_unique<TStampaCattureThread>(painter, printer, presets, BtnMostraDesign->isChecked()),
+         ProgramSettings.CloseOnDone);
+}
+
+}  // namespace ravelo

@@ -1,0 +1,135 @@
+// Saving the picture on display, as edited, over its capture or under another name, and
+// copying it to the clipboard.
+#include <filesystem>
+
+#include <QFileDialog>
+#include <QToolButton>
+
+#include "catalog/Datamodule.h"
+#include "catalog/Catalogstrip.h"
+#include "catalog/Funzionicattura.h"
+#include "catalog/Ravelomain.h"
+#include "controls/ButtonEdit.h"
+#include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportform.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportmsg.h"
+#include "imaging/Bmpfile.h"
+#include "imaging/Conversioni.h"
+#include "imaging/Drawer.h"
+#include "imaging/Rawbmp.h"
+#include "tables/Fields.h"
+#include "tables/Zormemtable.h"
+
+namespace ravelo {
+namespace {
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
+}
+
+// Writes picture as the format extension (upper case, with its dot) names; false on failure.
+bool WritePicture(const QImage& picture, const std::string& file, const std::string& extension) {
+  if (extension == ".JPG" || extension == ".JPEG") return BitmapToJpegFileEx(picture, file, 100);
+  if (extension == ".PNG") return BitmapToPngFileEx(picture, file, 9);
+  try {
+    SaveBmpFile(picture, file);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// The save dialog's file types and the extension each gives a name typed without one.
+const std::pair<const char*, const char*> kSaveTypes[] = {
+    {"Bitmaps (*.bmp)", "BMP"}, {"Portable Network Graphics (*.png)", "PNG"}, {"Jpeg Image (*.jpg *.jpeg)", "JPG"}};
+
+}  // namespace
+
+void TFormRaveloMain::CreateSaveCommands() {
+  const std::pair<const char*, void (TFormRaveloMain::*)()> items[] = {
+      {"PopItemSalva", &TFormRaveloMain::PopSalvaClick},
+      {"PopSalvaSalva", &TFormRaveloMain::PopSalvaClick},
+      {"PopItemSalvaConNome", &TFormRaveloMain::PopSalvaNomeClick},
+      {"PopSalvaConNome", &TFormRaveloMain::PopSalvaNomeClick},
+      {"PopImgSalvaConNome", &TFormRaveloMain::PopSalvaNomeClick},
+      {"PopItemClipboard", &TFormRaveloMain::CopyImageToClipboard},
+      {"PopImgCopia", &TFormRaveloMain::CopyImageToClipboard}};
+  for (const auto& [name, command] : items)
+    if (auto* item = findChild<TMenuItem*>(name)) {
+      item->OnClick = [this, command = command](QAction*) { (this->*command)(); };
+      item->setEnabled(true);
+    }
+  connect(BtnSalva, &QToolButton::clicked, this, &TFormRaveloMain::PopSalvaClick);
+  connect(BtnClipboard, &QToolButton::clicked, this, &TFormRaveloMain::CopyImageToClipboard);
+  BtnSalva->setEnabled(true);
+  BtnClipboard->setEnabled(true);
+}
+
+bool TFormRaveloMain::SaveImageByExtension(const std::string& file, bool askAlpha) {
+  if (!ViewerBitmap) return false;
+  std::string extension = UpperCase(ExtractFileExt(file));
+  if (extension.empty()) extension = ".BMP";
+  const std::string stored = DC->TblScreens->FieldByName("Path")->AsString();
+  if (askAlpha && extension == ".PNG" && UpperCase(ExtractFileExt(stored)) == ".PNG" && AskKeepPngAlpha("PNG")) {
+    std::error_code ec;
+    if (!SameFile(stored, file))
+      std::filesystem::copy_file(stored, file, std::filesystem::copy_options::overwrite_existing, ec);
+    if (!ec) return true;
+  } else if (WritePicture(ViewerBitmap->MemoryImage(), file, extension)) {
+    return true;
+  }
+  ShowErrorMessage(TranslateFormat("Messages.EsportazioneNonRiuscita", "Impossibile scrivere il file {0}.", {file}),
+                   Translate("Messages.TtlErrore", "Errore"));
+  return false;
+}
+
+void TFormRaveloMain::PopSalvaClick() {
+  // An untouched picture is the stored file already; writing it again could only lose what
+  // the file holds beyond the picture on display (a PNG's transparency).
+  if (!ViewerBitmap || !ImageModified || !LocateScreensRow(*DC->TblScreens, *DC->TblExtra, CurrentIndex)) return;
+  const std::string path = DC->TblScreens->FieldByName("Path")->AsString();
+  if (!SaveImageByExtension(path, false)) return;
+  ImageModified = false;
+  const QImage picture = ViewerBitmap->MemoryImage();
+  TzorMemTable& screens = *DC->TblScreens;
+  if (screens.FieldByName("Width")->AsInteger() != picture.width() ||
+      screens.FieldByName("Height")->AsInteger() != picture.height()) {
+    screens.Edit();
+    screens.FieldByName("Width")->SetAsInteger(picture.width());
+    screens.FieldByName("Height")->SetAsInteger(picture.height());
+    screens.Post();
+    SaveCatalog();
+  }
+  try {
+    MakeThumbnail(picture, CurrentIndex, true);
+  } catch (const std::exception& e) {
+    ShowAppError(e.what());
+  }
+  RefreshCatalogView();
+}
+
+void TFormRaveloMain::PopSalvaNomeClick() {
+  if (!ViewerBitmap) return;
+  QFileDialog dialog(this);
+  dialog.setObjectName("DialogSalvaImmagine");
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  QStringList filters{QString::fromStdString(Translate("Messages.TutteLeImmagini", "Tutte le immagini")) +
+                      QStringLiteral(" (*.bmp *.png *.jpg *.jpeg)")};
+  for (const auto& [filter, ext] : kSaveTypes) filters << QString::fromUtf8(filter);
+  dialog.setNameFilters(filters);
+  dialog.setDefaultSuffix(QStringLiteral("BMP"));
+  connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters](const QString& filter) {
+    const qsizetype type = filters.indexOf(filter);
+    dialog.setDefaultSuffix(QString::fromUtf8(type < 1 ? "BMP" : kSaveTypes[type - 1].second));
+  });
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+  SaveImageByExtension(dialog.selectedFiles().front().toStdString(), true);
+}
+
+void TFormRaveloMain::CopyImageToClipboard() {
+  if (ViewerBitmap) CopyBitmapToClipboard(*ViewerBitmap);
+}
+
+}  // namespace ravelo

@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include <QImage>
+
+#include "catalog/Datamodule.h"
+#include "catalog/Funzionicattura.h"
+#include "catalog/Percorsi.h"
+#include "foundation/Clock.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/DateTime.h"
+#include "foundation/Settings.h"
+#include "imaging/Bmpfile.h"
+#include "imaging/Pngcodec.h"
+#include "output/Esportaimmaginithread.h"
+#include "output/Funzioniesportazione.h"
+#include "output/Sceltaschemanomefile.h"
+#include "tables/Fields.h"
+#include "tests/catalog/CatalogFixture.h"
+#include "tests/catalog/JobDriver.h"
+#include "tests/output/PdfTestSupport.h"
+#include "tests/support/TempDir.h"
+
+namespace ravelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ExportNames : public test::CatalogFixture {
+ protected:
+  // One capture taken on 7 March 2009 at 09:05:31.250 with the given index and title.
+  void Capture(int index, const std::string& title) {
+    AddRow(index);
+    DC->TblScreens->Edit();
+    DC->TblScreens->FieldByName("Date")->SetAsDateTime(EncodeDateTime({2009, 3, 7, 9, 5, 31, 250}));
+    DC->TblScreens->Post();
+    LocateOrAppendExtraRow(*DC->TblExtra, index);
+    DC->TblExtra->Edit();
+    DC->TblExtra->FieldByName("Title")->SetAsString(title);
+    DC->TblExtra->Post();
+  }
+  std::string Name(const std::string& scheme, int digits, const std::string& ext = "PNG") {
+    return ExportFileName(*DC->TblScreens, *DC->TblExtra, folder_.Path(), scheme, digits, ext);
+  }
+  test::TempDir folder_;
+};
+
+TEST_F(ExportNames, TokensExpandAsTheSchemeSays) {
+  FixedClock clock(EncodeDateTime({2024, 12, 31, 23, 59, 58, 7}));
+  SetClock(&clock);
+  Capture(7, "Report: Q1 / final");
+  const struct {
+    std::string scheme;
+    int digits;
+    std::string name;
+  } cases[] = {
+      {"Capture [Index]", 3, "Capture 007"},
+      {"Capture [Index]", 1, "Capture 7"},
+      {"Capture.[Date].[Time].[Index]", 2, "Capture.2009_3_7.09_05_31.07"},
+      {"[TimeStamp]", 1, "20090307090531250"},
+      {"[ExportTimeStamp]", 1, "20241231235958007"},
+      {"[Title]", 1, "Report_Q1__final"},
+      {"no tokens", 4, "no tokens"},
+      {"[index] [Index][Index]", 2, "[index] 0707"},
+      // A scheme from elsewhere than the dialog never names another folder.
+      {"../up/[Index]", 1, "..up7"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Name(c.scheme, c.digits), c.name) << c.scheme;
+  SetClock(nullptr);
+}
+
+TEST_F(ExportNames, ProgressiveTakesTheFirstFreeNumberForTheExtension) {
+  Capture(1, "[Progressive] and [Date]");
+  for (const char* file : {"Img0.PNG", "Img1.PNG", "Img2.JPG"}) folder_.Write(file, "x");
+  EXPECT_EQ(Name("Img[Progressive]", 1), "Img2");
+  EXPECT_EQ(Name("Img[Progressive]", 1, "JPG"), "Img0");
+  // The title is expanded before the numbering, so its "[Progressive]" is numbered too, and
+  // its "[Date]" stays as it is.
+  EXPECT_EQ(Name("[Title]", 1), "0_and_[Date]");
+}
+
+TEST(NameScheme, BlankSchemesAndForbiddenCharactersAreRefused) {
+  EXPECT_EQ(NameSchemeError("   "), "E' necessario specificare uno schema nome valido");
+  EXPECT_EQ(NameSchemeError("a<b"), "Carattere non valido: <");
+  // The first forbidden character in the order of the list is named, wherever it stands.
+  EXPECT_EQ(NameSchemeError("a>b\\c"), "Carattere non valido: \\");
+  EXPECT_EQ(NameSchemeError("Capture [Index]"), "");
+}
+
+// Captures 0 to 3: 0 a BMP, 2 a transparent PNG, 3 a BMP; 0, 1, 2 and 3 are selected, and the
+// file of 1 is gone.
+class ExportJob : public test::CatalogFixture {
+ protected:
+  ExportJob() {
+    ProgramSettings.ColoreSfondo = 0x0000FF;  // red
+    for (int n : {0, 1, 3}) {
+      QImage picture(30, 20, QImage::Format_RGB32);
+      picture.fill(QColor(10 * n, 100, 200));
+      StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), picture, n, false, false, 0, 0);
+    }
+    QImage white(16, 8, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    auto png = std::make_unique<TPngPicture>();
+    png->AssignHandle(white);
+    png->CreateAlpha();
+    for (int y = 0; y < 8; ++y) std::fill_n(png->AlphaScanline(y), 16, 0);  // wholly transparent
+    StoreCapturePng(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), std::move(png), 2, false, false, 0,
+                    0);
+    fs::remove(ScreensFolder() + "Capture_1.bmp");
+    for (int n : {0, 1, 2, 3}) {
+      DC->TblScreens->Locate("ImgIndex", TVariant(n), 0);
+      DC->TblScreens->Edit();
+      DC->TblScreens->FieldByName("Selected")->SetAsBoolean(true);
+      DC->TblScreens->Post();
+    }
+    DC->SaveCatalog();  // as the starter does
+  }
+  TStringList Export(const std::string& ext, bool keepAlpha) {
+    TStringList written;
+    auto job = std::make_unique<TEsportaImmaginiThread>(ScreensDatPath(), true, &written, ExtraDatPath());
+    job->Folder = out_.Path();
+    job->NameScheme = "Shot [Index]";
+    job->Extension = ext;
+    job->KeepAlpha = keepAlpha;
+    test::RunDriven(std::move(job), false);
+    return written;
+  }
+  std::string Identify(const std::string& file) {
+    const test::ToolResult r = test::RunTool("identify", {"-format", "%m %wx%h", file});
+    return r.out;
+  }
+  test::TempDir out_;
+  test::JobBoxRecorder boxes;
+  test::TrayRecorder tray;
+};
+
+TEST_F(ExportJob, WritesEverySelectedCaptureAndReportsTheMissingOne) {
+  for (const auto& [ext, format] : {std::pair{"BMP", "BMP3"}, {"JPG", "JPEG"}, {"PNG", "PNG"}}) {
+    boxes.boxes.clear();
+    const TStringList written = Export(ext, false);
+    ASSERT_EQ(written.Count(), 3) << ext;
+    for (const char* n : {"0", "2", "3"}) {
+      const std::string file = out_.Path() + "Shot " + n + "." + ext;
+      EXPECT_EQ(Identify(file), std::string(format) + (std::string(n) == "2" ? " 16x8" : " 30x20")) << file;
+    }
+    ASSERT_EQ(boxes.boxes.size(), 1u) << ext;
+    EXPECT_NE(boxes.boxes[0].text.find("Capture_1.bmp"), std::string::npos);
+    EXPECT_TRUE(tray.Hinted("Operazione in corso: Esportazione immagine 4/4"));
+  }
+  EXPECT_EQ(test::RunTool("pngcheck", {"-q", out_.Path() + "Shot 0.PNG", out_.Path() + "Shot 2.PNG"}).exitCode, 0);
+  // Without keeping the transparency, the PNG capture is flattened over the background colour.
+  const QImage flat = LoadBmpFile(out_.Path() + "Shot 2.BMP");
+  EXPECT_EQ(flat.pixel(3, 3) & 0xFFFFFF, 0xFF0000u);
+}
+
+TEST_F(ExportJob, KeepingAlphaCopiesPngCapturesAndConvertsBmpCaptures) {
+  ASSERT_EQ(Export("PNG", true).Count(), 3);
+  std::string original, copy;
+  ASSERT_TRUE(ReadWholeFile(ScreensFolder() + "Capture_2.png", original));
+  ASSERT_TRUE(ReadWholeFile(out_.Path() + "Shot 2.PNG", copy));
+  EXPECT_EQ(copy, original);
+  // A BMP capture becomes a real PNG file, not BMP bytes under a PNG name.
+  EXPECT_EQ(Identify(out_.Path() + "Shot 0.PNG"), "PNG 30x20");
+}
+
+TEST_F(ExportJob, AFileThatCannotBeWrittenIsReportedAndNotListed) {
+  fs::create_directory(out_.Path() + "Shot 0.BMP");  // a folder where the file should go
+  const TStringList written = Export("BMP", false);
+  EXPECT_EQ(written.Count(), 2);
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_NE(boxes.boxes[0].text.find("Shot 0.BMP"), std::string::npos) << boxes.boxes[0].text;
+}
+
+TEST(XmlText, EscapesMarkupAndDropsWhatXmlForbids) {
+  EXPECT_EQ(XmlText("Tom & Jerry <3>"), "Tom &amp; Jerry &lt;3&gt;");
+  EXPECT_EQ(XmlText("a\x01" "b\tc\r\nd\x1f"), "ab\tc\r\nd");
+  EXPECT_EQ(XmlText("Снимки"), "Снимки");
+}
+
+TEST_F(ExportJob, XmlHoldsOneElementPerCaptureWhoseFileExists) {
+  for (const auto& [n, title, text] : {std::tuple{0, "Tom & Jerry", "line one\r\nline two"},
+                                       {3, "Снимок <3>", "\x02"}}) {
+    LocateOrAppendExtraRow(*DC->TblExtra, n);
+    DC->TblExtra->Edit();
+    DC->TblExtra->FieldByName("Title")->SetAsString(title);
+    DC->TblExtra->FieldByName("Text")->SetAsString(text);
+    DC->TblExtra->FieldByName("Keys")->SetAsString("k1,k2");
+    DC->TblExtra->Post();
+  }
+  DC->SaveCatalog();
+  TStringList written;
+  auto job = std::make_unique<TEsportaImmaginiThread>(ScreensDatPath(), true, &written, ExtraDatPath());
+  job->Extension = "XML";
+  job->SingleFile = out_.Path() + "catalog.xml";
+  job->SingleFileMode = true;
+  test::RunDriven(std::move(job), false);
+  ASSERT_EQ(written.Count(), 1);
+  EXPECT_EQ(written[0], out_.Path() + "catalog.xml");
+  EXPECT_EQ(test::RunTool("xmllint", {"--noout", out_.Path() + "catalog.xml"}).exitCode, 0);
+  const auto query = [&](const std::string& xpath) {
+    std::string value = test::RunTool("xmllint", {"--xpath", xpath, out_.Path() + "catalog.xml"}).out;
+    if (!value.empty() && value.back() == '\n') value.pop_back();
+    return value;
+  };
+  EXPECT_EQ(query("count(//screenshot)"), "3");
+  EXPECT_EQ(query("string(//screenshot[@id='0']/title)"), "Tom & Jerry");
+  EXPECT_EQ(query("string(//screenshot[@id='0']/text)"), "line one\nline two");
+  EXPECT_EQ(query("string(//screenshot[@id='3']/title)"), "Снимок <3>");
+  EXPECT_EQ(query("string(//screenshot[@id='2']/keys)"), "");
+  EXPECT_EQ(query("string(//screenshot[@id='3']/path)"), ScreensFolder() + "Capture_3.bmp");
+  EXPECT_EQ(query("string(//screenshot[@id='3']/selected)"), "True");
+  // A file that cannot be written is reported and not listed.
+  TStringList none;
+  auto failing = std::make_unique<TEsportaImmaginiThread>(ScreensDatPath(), true, &none, ExtraDatPath());
+  failing->Extension = "XML";
+  failing->SingleFile = out_.Path() + "missing/folder/catalog.xml";
+  failing->SingleFileMode = true;
+  boxes.boxes.clear();
+  test::RunDriven(std::move(failing), false);
+  EXPECT_EQ(none.Count(), 0);
+  ASSERT_FALSE(boxes.boxes.empty());
+  EXPECT_EQ(boxes.boxes.back().text, "Impossibile creare il file indicato");
+}
+
+}  // namespace
+}  // namespace ravelo

@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QMenu>
+#include <QThread>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "catalog/Catalogstrip.h"
+#include "catalog/Funzionicattura.h"
+#include "catalog/Ravelomain.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/Configurazione.h"
+#include "foundation/Settings.h"
+#include "foundation/Sharedmodule.h"
+#include "foundation/Support/Supportform.h"
+#include "imaging/Bmpfile.h"
+#include "imaging/Rawbmp.h"
+#include "tables/Fields.h"
+#include "tests/catalog/CaptureCatalog.h"
+#include "tests/catalog/CatalogFixture.h"
+#include "tests/foundation/BoxRecorder.h"
+#include "tests/support/TempDir.h"
+
+namespace ravelo {
+namespace {
+
+// The main window over three captures of 64 x 48, the first on display and edited: a black
+// top-left corner and the picture cut to 40 x 30.
+class SavingTheViewer : public test::CatalogFixture {
+ protected:
+  void SetUp() override {
+    ProgramSettings.DimAnteprime = 64;
+    ProgramSettings.PreviewStrategy = 0;
+    test::MakeCaptureCatalog(3);
+    DC->TblScreens->EmptyTable();
+    DC->TblExtra->EmptyTable();
+    window = std::make_unique<TFormRaveloMain>();
+    FormRaveloMain = window.get();
+    window->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(window->ShowCatalogImage(0));
+    boxes.boxes.clear();
+    QImage edited = window->ViewerBitmap->MemoryImage().copy(0, 0, 40, 30);
+    edited.fill(Qt::black);
+    window->ViewerBitmap->CopyFromImage(edited);
+    window->ImageModified = true;
+  }
+  void TearDown() override {
+    window.reset();
+    FormRaveloMain = nullptr;
+  }
+
+  test::BoxRecorder boxes{kIdNo};
+  std::unique_ptr<TFormRaveloMain> window;
+  test::TempDir out;
+};
+
+TEST_F(SavingTheViewer, SaveWritesTheEditsOverTheCaptureAndRenewsItsThumbnailAndSize) {
+  window->PopSalvaClick();
+  EXPECT_FALSE(window->ImageModified);
+  const QImage stored = LoadBmpFile(ScreensFolder() + "Capture_0.bmp");
+  EXPECT_EQ(stored.size(), QSize(40, 30));
+  EXPECT_EQ(stored.pixel(5, 5) & 0xFFFFFF, 0u);
+  EXPECT_EQ(LoadBmpFile(ThumbnailFileName(0)).pixel(5, 5) & 0xFFFFFF, 0u);
+  ASSERT_TRUE(LocateScreensRow(*DC->TblScreens, *DC->TblExtra, 0));
+  EXPECT_EQ(DC->TblScreens->FieldByName("Width")->AsInteger(), 40);
+  EXPECT_EQ(DC->TblScreens->FieldByName("Height")->AsInteger(), 30);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(SavingTheViewer, SaveAsWritesTheFormatItsExtensionNames) {
+  for (const auto& [name, format] : {std::pair{"a.PNG", "PNG"}, {"b.jpeg", "JPEG"}, {"c", "BMP"}, {"d.Bmp", "BMP"}}) {
+    ASSERT_TRUE(window->SaveImageByExtension(out.Path() + name, true)) << name;
+    QImage written(QString::fromStdString(out.Path() + name), format);
+    EXPECT_EQ(written.size(), QSize(40, 30)) << name;
+  }
+  // Saving under another name changes neither the capture nor the edited state.
+  EXPECT_TRUE(window->ImageModified);
+  EXPECT_EQ(LoadBmpFile(ScreensFolder() + "Capture_0.bmp").size(), QSize(64, 48));
+}
+
+TEST_F(SavingTheViewer, AFailedWriteIsReportedAndKeepsTheEdits) {
+  // A device that is always full, of our own so that a fault cannot replace the system's.
+  for (const char* name : {"full", "full.png", "full.jpg"}) {
+    const std::string full = out.Path() + name;
+    if (::mknod(full.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0) GTEST_SKIP() << "no device nodes here";
+    boxes.boxes.clear();
+    EXPECT_FALSE(window->SaveImageByExtension(full, false)) << name;
+    ASSERT_EQ(boxes.boxes.size(), 1u) << name;
+    EXPECT_NE(boxes.boxes[0].text.find(full), std::string::npos);
+  }
+  DC->TblScreens->Edit();
+  DC->TblScreens->FieldByName("Path")->SetAsString(out.Path() + "missing/Capture_0.bmp");
+  DC->TblScreens->Post();
+  window->PopSalvaClick();
+  EXPECT_TRUE(window->ImageModified);
+}
+
+TEST_F(SavingTheViewer, CopyPutsTheEditedPictureOnTheClipboard) {
+  window->CopyImageToClipboard();
+  const QImage copied = QApplication::clipboard()->image();
+  EXPECT_EQ(copied.size(), QSize(40, 30));
+}
+
+QStringList Captions(QMenu* menu) {
+  QStringList captions;
+  for (QAction* item : menu->actions()) captions << (item->isSeparator() ? QStringLiteral("-") : item->text());
+  return captions;
+}
+
+TEST_F(SavingTheViewer, ExternalProgramsAreKeptInTheSettingsAndGetThePathAsOneArgument) {
+  const QStringList none{"-", "Aggiungi applicazione", "Elimina applicazione"};
+  EXPECT_EQ(Captions(window->PopupExternalApps), none);
+  EXPECT_EQ(Captions(window->PopApriCon), none);
+
+  // A program that writes how many arguments it got and the first one.
+  const std::string program = out.Write("bin/show args", "#!/bin/sh\necho \"$#:$1\" > \"$0.out\"\n");
+  ::chmod(program.c_str(), 0755);
+  UserConfig()->WriteInteger("Custom", "ExternalApps", 2);
+  UserConfig()->WriteString("Custom", "ExternalApp0", "/usr/bin/first");
+  UserConfig()->WriteString("Custom", "ExternalApp1", program);
+  window->RebuildExternalAppMenus();
+  EXPECT_EQ(Captions(window->PopApriCon), (QStringList{"first", "show args", "-", "Aggiungi applicazione",
+                                                        "Elimina applicazione"}));
+
+  auto* removeFirst = window->findChild<TMenuItem*>("PopApriConPopDelExternalAppPopDelExtApp_0");
+  ASSERT_NE(removeFirst, nullptr);
+  removeFirst->OnClick(removeFirst);
+  QApplication::processEvents();
+  EXPECT_EQ(UserConfig()->ReadInteger("Custom", "ExternalApps", 0), 1);
+  EXPECT_EQ(UserConfig()->ReadString("Custom", "ExternalApp0", ""), program);
+  EXPECT_EQ(Captions(window->PopupExternalApps).front(), "show args");
+
+  // The capture's path gets a blank, and arrives whole.
+  const std::string spaced = ScreensFolder() + "with blank.bmp";
+  std::filesystem::rename(ScreensFolder() + "Capture_0.bmp", spaced);
+  DC->TblScreens->Edit();
+  DC->TblScreens->FieldByName("Path")->SetAsString(spaced);
+  DC->TblScreens->Post();
+  auto* run = window->findChild<TMenuItem*>("PopExtApp_0");
+  ASSERT_NE(run, nullptr);
+  run->OnClick(run);
+  std::string said;
+  for (int i = 0; i < 200 && !ReadWholeFile(program + ".out", said); ++i) QThread::msleep(10);
+  EXPECT_EQ(said, "1:" + spaced + "\n");
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+}  // namespace
+}  // namespace ravelo
