@@ -14,13 +14,16 @@ function(ravelo_library name)
   endif()
 endfunction()
 
-# ravelo_test(<folder> SOURCES ... DEPS ... [QAPP] [ON_DISPLAY <gtest filter>])
+# ravelo_test(<folder> SOURCES ... DEPS ... [QAPP] [XINPUT] [ON_DISPLAY <gtest filter>])
 # One GoogleTest program per source folder. QAPP gives the program a main that creates a
 # QApplication (offscreen unless a test asks for X11). Tests that need an X server skip
 # themselves when no display is set. ON_DISPLAY names the tests whose application runs on the
 # test display (xcb) instead of offscreen: CTest lists them apart, with RAVELO_TEST_ON_DISPLAY.
+# XINPUT marks a folder whose tests grab keys or the pointer, or type and click on the shared
+# test display: CTest runs them one at a time, so that one test's keys never reach another's
+# grab.
 function(ravelo_test folder)
-  cmake_parse_arguments(ARG "QAPP" "ON_DISPLAY" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QAPP;XINPUT" "ON_DISPLAY" "SOURCES;DEPS" ${ARGN})
   set(exe ${folder}_tests)
   add_executable(${exe} ${ARG_SOURCES})
   if(ARG_QAPP)
@@ -32,16 +35,20 @@ function(ravelo_test folder)
   # Where the built programs and their data are, for tests that run them.
   target_compile_definitions(${exe} PRIVATE RAVELO_BIN_DIR="${RAVELO_RUNTIME_DIR}")
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  set(lock)
+  if(ARG_XINPUT)
+    set(lock RESOURCE_LOCK x11-input)
+  endif()
   if(ARG_ON_DISPLAY)
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST TEST_FILTER "-${ARG_ON_DISPLAY}"
-      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS ${folder})
+      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS ${folder} ${lock})
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST TEST_FILTER "${ARG_ON_DISPLAY}"
-      PROPERTIES ENVIRONMENT RAVELO_TEST_ON_DISPLAY=1 LABELS ${folder})
+      PROPERTIES ENVIRONMENT RAVELO_TEST_ON_DISPLAY=1 LABELS ${folder} ${lock})
   else()
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST
-      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS ${folder})
+      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS ${folder} ${lock})
   endif()
 endfunction()
