@@ -248,6 +248,12 @@ class TFormRaveloMain : public QMainWindow {
   void ShowSelectedMonitor(int n);
   void LblDisplayClick();
 
+  // ---- AVI slide show (output/RavelomainAvi.cpp) ----
+  // Connects and enables the export item "Esporta come AVI" and its copy, and the menus that
+  // lead to them.
+  void CreateAviCommand();
+  void PopEsportaAVIClick();
+
   // ---- Components (their object names are the language file's keys) ----
   // Top toolbar.
   QToolBar* PulsantiPrincipali;

@@ -295,7 +295,7 @@ void TAviWriter::Write() {
       error = e.what();
     }
     bool tryAnother = false;
-    if (OnSaveError) OnSaveError(*this, tryAnother);
+    if (OnSaveError) OnSaveError(*this, error, tryAnother);
     if (!tryAnother || !OnChooseCompression) throw Exception(error);
     if (StepLoad) StepStop = false;
   }

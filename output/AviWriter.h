@@ -72,8 +72,9 @@ class TAviWriter {
   std::function<void(TRawBMP& frame)> OnBitmapRequest;
   // After each frame and at the end (100): clearing cont stops the run with EAviAbort.
   std::function<void(TAviWriter& sender, int percent, bool& cont)> OnSaving;
-  // A save failed: setting tryAnother asks for the compression again and writes again.
-  std::function<void(TAviWriter& sender, bool& tryAnother)> OnSaveError;
+  // A save failed with error: setting tryAnother asks for the compression again and writes
+  // again.
+  std::function<void(TAviWriter& sender, const std::string& error, bool& tryAnother)> OnSaveError;
   // Asks for the compression before each save; false (cancelled) stops the run with
   // EAviAbort. Without it Compression is used as it is.
   std::function<bool(TAviCompression& compression)> OnChooseCompression;

@@ -34,6 +34,8 @@
 #include "imaging/Effects.h"
 #include "imaging/Fractureform.h"
 #include "imaging/Maschereform.h"
+#include "output/AviCompression.h"
+#include "output/Avisaver.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/foundation/BoxRecorder.h"
 
@@ -179,6 +181,8 @@ TEST_F(LanguageFiles, EveryFormTextHasItsLines) {
       {Make<TFormMaschere>, english},
       {Make<TFormVisualProgress>, english},
       {Make<TFormAboutBox>, english},
+      {Make<TFormAviSaver>, english},
+      {Make<TFormAviCompression>, english},
       {[this] { return std::make_unique<TFormRicercaChiave>(*DC->TblExtra, [](int) {}); }, english},
       {[&runTime] {
          auto window = std::make_unique<TFormRaveloMain>();

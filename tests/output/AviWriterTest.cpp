@@ -251,7 +251,7 @@ TEST_F(AviWriterFailureTest, AnotherCodecCanBeTriedAfterAFailure) {
     compression.Codec = choices++ == 0 ? TAviCodec::Uncompressed : TAviCodec::MotionJpeg;
     return true;
   };
-  writer_.OnSaveError = [&](TAviWriter&, bool& tryAnother) { tryAnother = ++errors == 1; };
+  writer_.OnSaveError = [&](TAviWriter&, const std::string&, bool& tryAnother) { tryAnother = ++errors == 1; };
   writer_.Write();
   EXPECT_EQ(choices, 2);
   EXPECT_EQ(errors, 1);
@@ -261,7 +261,7 @@ TEST_F(AviWriterFailureTest, AnotherCodecCanBeTriedAfterAFailure) {
 
 TEST_F(AviWriterFailureTest, StoppingLeavesNoFileAndAsksNothing) {
   int errors = 0;
-  writer_.OnSaveError = [&](TAviWriter&, bool&) { ++errors; };
+  writer_.OnSaveError = [&](TAviWriter&, const std::string&, bool&) { ++errors; };
   for (bool stopInDialog : {true, false}) {
     SCOPED_TRACE(stopInDialog ? "compression cancelled" : "progress stopped");
     writer_.OnChooseCompression = [&](TAviCompression&) { return !stopInDialog; };
