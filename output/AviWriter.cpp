@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "foundation/Support/Supportlanguage.h"
 #include "foundation/StringList.h"
 #include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
 #include "imaging/JpgImg.h"
 #include "imaging/Rawbmp.h"
 #include "platform/DesktopOpener.h"
@@ -299,7 +299,8 @@ void TAviWriter::Write() {
     if (!tryAnother || !OnChooseCompression) throw Exception(error);
     if (StepLoad) StepStop = false;
   }
-  if (PlayAvi)
+  // The desktop is asked from the GUI thread.
+  if (PlayAvi && QCoreApplication::instance())
     QMetaObject::invokeMethod(QCoreApplication::instance(), [name = FileName] { platform::OpenWithDesktop(name); },
                               Qt::QueuedConnection);
 }
@@ -330,7 +331,7 @@ void TAviWriter::WriteFile() {
                              Clamp32(audio->Samples), Clamp32(largest), audio->BlockAlign, 0, 0},
                             audio->Format);
     std::string avih;
-    Put32(avih, frameTime * 1000);  // microseconds per frame
+    Put32(avih, Clamp32(std::int64_t{frameTime} * 1000));  // microseconds per frame
     Put32(avih, Clamp32(largest * 1000 / frameTime));
     Put32(avih, 0);
     Put32(avih, kAvifHasIndex | (audio ? kAvifIsInterleaved : 0));
@@ -346,7 +347,7 @@ void TAviWriter::WriteFile() {
     return riff + "AVI " + List("hdrl", Chunk("avih", avih) + streams);
   };
 
-  TAviFile file(FileName, MaxFileSize);
+  TAviFile file(FileName, std::min(MaxFileSize, kAviMaxFileSize));
   file.Write(header(0, 0));
   file.BeginMovi();
   auto saving = [this](int percent) {

@@ -56,7 +56,7 @@ class TAviWriter {
   // Opens the saved file with the desktop's player.
   bool PlayAvi = false;
   TAviCompression Compression;
-  // Refuses to write a file beyond this many bytes.
+  // Refuses to write a file beyond this many bytes (at most kAviMaxFileSize).
   std::int64_t MaxFileSize = kAviMaxFileSize;
 
   // Optional PCM WAV file for an audio stream. A new name (compared without case) whose

@@ -35,15 +35,19 @@ std::string DecodeErrors(const std::string& path) {
   return r.exitCode == 0 ? r.out : "exit " + std::to_string(r.exitCode) + ": " + r.out;
 }
 
-QImage ExtractFrame(const std::string& path, int n) {
-  const std::string png = path + ".frame.png";
-  const ToolResult r = RunTool("ffmpeg", {"-nostdin", "-v", "error", "-y", "-i", path, "-vf",
-                                          "select=eq(n\\," + std::to_string(n) + ")", "-vframes", "1", "-pix_fmt",
-                                          "rgb24", png});
-  QImage frame;
-  if (r.exitCode == 0) frame.load(QString::fromStdString(png));
-  QFile::remove(QString::fromStdString(png));
-  return frame.convertToFormat(QImage::Format_RGB888);
+std::vector<QImage> ExtractFrames(const std::string& path) {
+  const std::string pattern = path + ".frame%d.png";
+  const ToolResult r = RunTool("ffmpeg", {"-nostdin", "-v", "error", "-y", "-i", path, "-map", "0:v", "-pix_fmt", "rgb24",
+                                          "-start_number", "0", pattern});
+  std::vector<QImage> frames;
+  for (int n = 0;; ++n) {
+    const QString file = QString::fromStdString(path + ".frame" + std::to_string(n) + ".png");
+    QImage frame;
+    if (!frame.load(file)) break;
+    QFile::remove(file);
+    if (r.exitCode == 0) frames.push_back(frame.convertToFormat(QImage::Format_RGB888));
+  }
+  return frames;
 }
 
 TDifference ChannelDifference(const QImage& a, const QImage& b) {

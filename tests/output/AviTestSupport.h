@@ -3,6 +3,7 @@
 #include <QImage>
 #include <map>
 #include <string>
+#include <vector>
 
 // The outside tools that check the AVI files: ffprobe and ffmpeg.
 namespace ravelo::test {
@@ -14,8 +15,8 @@ std::map<std::string, std::string> ProbeStream(const std::string& path, const st
 std::string KeyFrameFlags(const std::string& path);
 // What "ffmpeg -v error" says while decoding the whole file; empty for a sound file.
 std::string DecodeErrors(const std::string& path);
-// Frame n (from 0) as ffmpeg decodes it, in RGB; null when it cannot be had.
-QImage ExtractFrame(const std::string& path, int n);
+// The frames as ffmpeg decodes them, in RGB; none when they cannot be had.
+std::vector<QImage> ExtractFrames(const std::string& path);
 // How far apart two pictures are, channel by channel: the largest and the mean difference;
 // 256 for pictures of different sizes.
 struct TDifference {

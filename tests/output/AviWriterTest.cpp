@@ -81,8 +81,10 @@ TEST(AviWriterTest, ThreeFramesAtHalfASecondReadBackByFfmpegInBothCodecs) {
     EXPECT_EQ(video.at("nb_read_frames"), "3");
     EXPECT_EQ(test::KeyFrameFlags(writer.FileName), "KKK");
     EXPECT_EQ(test::DecodeErrors(writer.FileName), "");
+    const std::vector<QImage> frames = test::ExtractFrames(writer.FileName);
+    ASSERT_EQ(frames.size(), 3u);
     for (int i = 0; i < 3; ++i) {
-      const test::TDifference d = test::ChannelDifference(test::ExtractFrame(writer.FileName, i), pictures[i]);
+      const test::TDifference d = test::ChannelDifference(frames[i], pictures[i]);
       EXPECT_LE(d.mean, c.meanTolerance) << "frame " << i;
       if (c.codec == TAviCodec::Uncompressed) {
         EXPECT_EQ(d.max, 0) << "frame " << i;
@@ -142,8 +144,10 @@ TEST(AviWriterTest, FramesOfAnotherSizeAreDrawnAtTheTopLeftOfABlackFrame) {
   QImage expected(20, 10, QImage::Format_RGB888);
   expected.fill(Qt::black);
   QPainter(&expected).drawImage(0, 0, small);
-  EXPECT_EQ(test::ChannelDifference(test::ExtractFrame(writer.FileName, 0), expected).max, 0);
-  EXPECT_EQ(test::ChannelDifference(test::ExtractFrame(writer.FileName, 1), large.copy(0, 0, 20, 10)).max, 0);
+  const std::vector<QImage> frames = test::ExtractFrames(writer.FileName);
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(test::ChannelDifference(frames[0], expected).max, 0);
+  EXPECT_EQ(test::ChannelDifference(frames[1], large.copy(0, 0, 20, 10)).max, 0);
 }
 
 TEST(AviWriterTest, SidesAreAtLeastOnePixel) {

@@ -79,9 +79,11 @@ TEST_F(AviSlideshow, ThreeCapturesAtHalfASecondInBothCodecs) {
     EXPECT_EQ(video.at("r_frame_rate"), "2/1");
     EXPECT_EQ(video.at("nb_read_frames"), "3");
     EXPECT_EQ(test::DecodeErrors(File()), "");
+    const std::vector<QImage> frames = test::ExtractFrames(File());
+    ASSERT_EQ(frames.size(), 3u);
     int frame = 0;
     for (int n : {0, 1, 3}) {
-      const test::TDifference d = test::ChannelDifference(test::ExtractFrame(File(), frame++), test::CapturePicture(n, 64, 48));
+      const test::TDifference d = test::ChannelDifference(frames[frame++], test::CapturePicture(n, 64, 48));
       EXPECT_LE(d.mean, tolerance) << "capture " << n;
     }
     for (const char* step : {"1/3", "2/3", "3/3"})
@@ -109,8 +111,10 @@ TEST_F(AviSlideshow, ACaptureWithoutItsFileGivesNoFrameAndATransparentOneIsFlatt
   test::RunDriven(Job(), false);
   EXPECT_EQ(error_, "");
   EXPECT_EQ(test::ProbeStream(File(), "v:0").at("nb_read_frames"), "2");
-  EXPECT_EQ(test::ChannelDifference(test::ExtractFrame(File(), 0), test::CapturePicture(0, 64, 48)).max, 0);
-  const QImage flattened = test::ExtractFrame(File(), 1);
+  const std::vector<QImage> frames = test::ExtractFrames(File());
+  ASSERT_EQ(frames.size(), 2u);
+  EXPECT_EQ(test::ChannelDifference(frames[0], test::CapturePicture(0, 64, 48)).max, 0);
+  const QImage& flattened = frames[1];
   EXPECT_EQ(flattened.pixel(5, 5), qRgb(0, 255, 0));
   EXPECT_EQ(flattened.pixel(50, 5), qRgb(0, 0, 255));
 }
@@ -129,7 +133,9 @@ TEST_F(AviSlideshow, TheFitModesDrawACaptureIntoTheFrame) {
     auto job = Job(TAviCodec::Uncompressed, 40, 30);
     job->Options.ResizeMode = mode;
     test::RunDriven(std::move(job), false);
-    EXPECT_EQ(test::ChannelDifference(test::ExtractFrame(File(), 0), expected[mode]).max, 0) << "mode " << mode;
+    const std::vector<QImage> frames = test::ExtractFrames(File());
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(test::ChannelDifference(frames[0], expected[mode]).max, 0) << "mode " << mode;
     fs::remove(File());
   }
 }
