@@ -37,9 +37,7 @@ std::uint32_t Get16(const char* p) {
 
 std::uint32_t Get32(const char* p) { return Get16(p) | Get16(p + 2) << 16; }
 
-std::uint32_t Clamp32(std::int64_t v) {
-  return static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, 0xFFFFFFFF));
-}
+std::uint32_t Clamp32(std::int64_t v) { return static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, 0xFFFFFFFF)); }
 
 // The PCM samples of a WAV file, read a block at a time.
 class TWavSource {
@@ -134,7 +132,8 @@ class TAviFile {
                                       "Il file video supererebbe la dimensione massima di {0} byte. Scegliere la "
                                       "compressione Motion JPEG, meno immagini o un formato più piccolo.",
                                       {std::to_string(limit_)}));
-    index_.push_back({id, static_cast<std::uint32_t>(file_.pos() - moviStart_), static_cast<std::uint32_t>(data.size())});
+    index_.push_back(
+        {id, static_cast<std::uint32_t>(file_.pos() - moviStart_), static_cast<std::uint32_t>(data.size())});
     largest_ = std::max<std::int64_t>(largest_, static_cast<std::int64_t>(data.size()));
     std::string head(id, 4);
     Put32(head, static_cast<std::uint32_t>(data.size()));
@@ -204,9 +203,7 @@ std::string Chunk(const char* id, const std::string& body) {
   return out;
 }
 
-std::string List(const char* type, const std::string& body) {
-  return Chunk("LIST", std::string(type, 4) + body);
-}
+std::string List(const char* type, const std::string& body) { return Chunk("LIST", std::string(type, 4) + body); }
 
 std::string StreamList(const TStreamHeader& h, const std::string& format) {
   std::string strh(h.type, 4);
@@ -214,15 +211,15 @@ std::string StreamList(const TStreamHeader& h, const std::string& format) {
     strh.append(h.handler, 4);
   else
     Put32(strh, 0);
-  Put32(strh, 0);            // flags
-  Put32(strh, 0);            // priority, language
-  Put32(strh, 0);            // initial frames
+  Put32(strh, 0);  // flags
+  Put32(strh, 0);  // priority, language
+  Put32(strh, 0);  // initial frames
   Put32(strh, h.scale);
-  Put32(strh, h.rate);       // rate / scale = frames (or samples) per second
-  Put32(strh, 0);            // start
+  Put32(strh, h.rate);  // rate / scale = frames (or samples) per second
+  Put32(strh, 0);       // start
   Put32(strh, h.length);
   Put32(strh, h.bufferSize);
-  Put32(strh, 0xFFFFFFFF);   // quality: the default
+  Put32(strh, 0xFFFFFFFF);  // quality: the default
   Put32(strh, h.sampleSize);
   Put16(strh, 0);
   Put16(strh, 0);
@@ -253,7 +250,8 @@ std::string BitmapFormat(int width, int height, TAviCodec codec) {
 void DibBytes(const TRawBMP& frame, std::string& out) {
   const std::size_t row = static_cast<std::size_t>(frame.RowInc());
   out.resize(row * static_cast<std::size_t>(frame.Height()));
-  for (int y = 0; y < frame.Height(); ++y) std::memcpy(out.data() + row * static_cast<std::size_t>(y), frame.Rows()[y], row);
+  for (int y = 0; y < frame.Height(); ++y)
+    std::memcpy(out.data() + row * static_cast<std::size_t>(y), frame.Rows()[y], row);
 }
 
 // A frame of the writer's size: the given one, or it drawn 1:1 at the top-left corner of a
@@ -279,10 +277,8 @@ void TAviWriter::SetWavFileName(const std::string& name) {
 }
 
 void TAviWriter::Write() {
-  if (StepLoad)
-    StepStop = false;
-  else if (Bitmaps.empty())
-    throw Exception("No bitmaps on the Bitmaps list");
+  if (StepLoad) StepStop = false;
+  if (Bitmaps.empty() && !(StepLoad && OnBitmapRequest)) throw Exception("No bitmaps on the Bitmaps list");
   for (;;) {
     if (OnChooseCompression && !OnChooseCompression(Compression)) throw EAviAbort();
     std::string error;
@@ -301,8 +297,8 @@ void TAviWriter::Write() {
   }
   // The desktop is asked from the GUI thread.
   if (PlayAvi && QCoreApplication::instance())
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [name = FileName] { platform::OpenWithDesktop(name); },
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [name = FileName] { platform::OpenWithDesktop(name); }, Qt::QueuedConnection);
 }
 
 void TAviWriter::WriteFile() {
@@ -323,12 +319,12 @@ void TAviWriter::WriteFile() {
 
   auto header = [&](std::uint32_t frames, std::int64_t largest) {
     const std::string bitmap = BitmapFormat(width, height, codec);
-    std::string streams = StreamList({"vids", codec == TAviCodec::MotionJpeg ? "MJPG" : "DIB ", frameTime, 1000,
-                                      frames, Clamp32(largest), 0, width, height},
+    std::string streams = StreamList({"vids", codec == TAviCodec::MotionJpeg ? "MJPG" : "DIB ", frameTime, 1000, frames,
+                                      Clamp32(largest), 0, width, height},
                                      bitmap);
     if (audio)
-      streams += StreamList({"auds", nullptr, audio->BlockAlign, audio->AvgBytesPerSec,
-                             Clamp32(audio->Samples), Clamp32(largest), audio->BlockAlign, 0, 0},
+      streams += StreamList({"auds", nullptr, audio->BlockAlign, audio->AvgBytesPerSec, Clamp32(audio->Samples),
+                             Clamp32(largest), audio->BlockAlign, 0, 0},
                             audio->Format);
     std::string avih;
     Put32(avih, Clamp32(std::int64_t{frameTime} * 1000));  // microseconds per frame
@@ -363,11 +359,13 @@ void TAviWriter::WriteFile() {
     const std::int64_t first = audioStart(i), count = audioStart(i + 1) - first;
     if (count > 0) file.AddChunk("01wb", audio->Read(first, count));
   };
-  for (std::size_t i = 0; i < Bitmaps.size() || (StepLoad && !StepStop); ++i) {
+  // Without a request handler nothing would ever stop the requests.
+  const bool requests = StepLoad && OnBitmapRequest;
+  for (std::size_t i = 0; i < Bitmaps.size() || (requests && !StepStop); ++i) {
     TRawBMP requested;
     const TRawBMP* source = &requested;
-    if (StepLoad) {
-      if (OnBitmapRequest) OnBitmapRequest(requested);
+    if (requests) {
+      OnBitmapRequest(requested);
     } else if (Bitmaps[i]) {
       source = Bitmaps[i].get();
     }

@@ -48,7 +48,7 @@ class TAviWriter {
   int Width = 320;
   // How long each frame is shown, in milliseconds (at least 1).
   int FrameTime = 1000;
-  // Frames come from OnBitmapRequest instead of Bitmaps.
+  // Frames come from OnBitmapRequest instead of Bitmaps (at least as many as Bitmaps holds).
   bool StepLoad = false;
   // Set by the request handler to end the frames.
   bool StepStop = true;

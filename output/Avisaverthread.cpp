@@ -49,8 +49,7 @@ bool TAviSaverThread::PrepareAviExport() {
   OpenCatalog();
   TFormAviSaver* form = CreateAviSaverForm();
   if (!form) return false;
-  form->EditFileName()->SetFilter(QString::fromStdString(Translate("Messages.FileAVI", "File AVI") +
-                                                         " (*.avi)|*.avi|" +
+  form->EditFileName()->SetFilter(QString::fromStdString(Translate("Messages.FileAVI", "File AVI") + " (*.avi)|*.avi|" +
                                                          Translate("Messages.FileQualunque", "Tutti i file") +
                                                          " (*.*)|*.*"));
   form->EditFileName()->DefaultExt = QStringLiteral("avi");

@@ -53,8 +53,9 @@ TPictures& Pictures() {
 
 // ffmpeg reading the raw pictures, looped to kFrames frames, with arguments before the input.
 QStringList RawInput() {
-  return {"-f",           "rawvideo", "-pix_fmt", "bgr24", "-s", "1920x1080", "-r", "2", "-stream_loop",
-          QString::number(kFrames / kPictures - 1), "-i", QString::fromStdString(Pictures().raw.string())};
+  const QString loops = QString::number(kFrames / kPictures - 1);
+  return {"-f", "rawvideo", "-pix_fmt", "bgr24", "-s", "1920x1080", "-r", "2", "-stream_loop", loops, "-i",
+          QString::fromStdString(Pictures().raw.string())};
 }
 
 // The mean PSNR of a video's frames against the pictures, as ffmpeg's psnr filter measures it.
@@ -70,8 +71,8 @@ double Psnr(const fs::path& video) {
 }
 
 void Report(benchmark::State& state, const fs::path& video) {
-  state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(kFrames) * static_cast<double>(state.iterations()),
-                                                      benchmark::Counter::kIsRate);
+  const double frames = static_cast<double>(kFrames) * static_cast<double>(state.iterations());
+  state.counters["frames_per_s"] = benchmark::Counter(frames, benchmark::Counter::kIsRate);
   state.counters["file_MB"] = static_cast<double>(fs::file_size(video)) / 1e6;
   state.counters["psnr_dB"] = Psnr(video);
 }

@@ -21,8 +21,8 @@ std::map<std::string, std::string> ProbeStream(const std::string& path, const st
 }
 
 std::string KeyFrameFlags(const std::string& path) {
-  const ToolResult r = RunTool("ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=flags",
-                                           "-of", "csv=p=0", path});
+  const ToolResult r = RunTool(
+      "ffprobe", {"-v", "error", "-select_streams", "v:0", "-show_entries", "packet=flags", "-of", "csv=p=0", path});
   std::string flags;
   std::istringstream lines(r.out);
   for (std::string line; std::getline(lines, line);)
@@ -37,8 +37,8 @@ std::string DecodeErrors(const std::string& path) {
 
 std::vector<QImage> ExtractFrames(const std::string& path) {
   const std::string pattern = path + ".frame%d.png";
-  const ToolResult r = RunTool("ffmpeg", {"-nostdin", "-v", "error", "-y", "-i", path, "-map", "0:v", "-pix_fmt", "rgb24",
-                                          "-start_number", "0", pattern});
+  const ToolResult r = RunTool("ffmpeg", {"-nostdin", "-v", "error", "-y", "-i", path, "-map", "0:v", "-pix_fmt",
+                                          "rgb24", "-start_number", "0", pattern});
   std::vector<QImage> frames;
   for (int n = 0;; ++n) {
     const QString file = QString::fromStdString(path + ".frame" + std::to_string(n) + ".png");

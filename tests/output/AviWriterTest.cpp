@@ -21,8 +21,7 @@ namespace {
 QImage TestPicture(int width, int height, int seed) {
   QImage picture(width, height, QImage::Format_RGB888);
   for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      picture.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, seed * 90));
+    for (int x = 0; x < width; ++x) picture.setPixel(x, y, qRgb(x * 255 / width, y * 255 / height, seed * 90));
   QPainter painter(&picture);
   painter.fillRect(width / 4, height / 4, width / 3, height / 3, QColor(255 - seed * 50, 30, 200));
   return picture;
@@ -187,10 +186,10 @@ TEST(AviWriterTest, TheWavSamplesPlayAlongTheFrames) {
   EXPECT_EQ(test::ProbeStream(writer.FileName, "v:0").at("nb_read_frames"), "3");
   EXPECT_EQ(test::DecodeErrors(writer.FileName), "");
   const std::string decoded = dir.Path() + "decoded.raw";
-  ASSERT_EQ(test::RunTool("ffmpeg", {"-nostdin", "-v", "error", "-i", writer.FileName, "-map", "0:a", "-f", "s16le",
-                                     decoded})
-                .exitCode,
-            0);
+  ASSERT_EQ(
+      test::RunTool("ffmpeg", {"-nostdin", "-v", "error", "-i", writer.FileName, "-map", "0:a", "-f", "s16le", decoded})
+          .exitCode,
+      0);
   EXPECT_TRUE(dir.Read("decoded.raw") == samples);
 }
 
@@ -279,6 +278,9 @@ TEST_F(AviWriterFailureTest, StoppingLeavesNoFileAndAsksNothing) {
 TEST_F(AviWriterFailureTest, ErrorsOfTheRunCarryTheirTexts) {
   writer_.Bitmaps.clear();
   test::ExpectError<Exception>([&] { writer_.Write(); }, "No bitmaps on the Bitmaps list");
+  writer_.StepLoad = true;  // and no request handler
+  test::ExpectError<Exception>([&] { writer_.Write(); }, "No bitmaps on the Bitmaps list");
+  writer_.StepLoad = false;
   writer_.Bitmaps.push_back(Bitmap(TestPicture(4, 4, 0)));
   writer_.FileName = dir_.Path() + "missing/f.avi";
   test::ExpectError<Exception>([&] { writer_.Write(); }, "Failed to create AVI video work file");

@@ -209,7 +209,8 @@ TEST_F(AviSlideshow, TheProposedSizeIsTheFirstCapturesOrTheStandardOne) {
 }
 
 TEST(AviSaverDialog, TheFileNameMustEndWithAvi) {
-  for (const auto& [name, accepted] : {std::pair{"/tmp/show.Avi", true}, {"/tmp/show.mp4", false}, {"/tmp/avi", false}}) {
+  for (const auto& [name, accepted] :
+       {std::pair{"/tmp/show.Avi", true}, {"/tmp/show.mp4", false}, {"/tmp/avi", false}}) {
     test::BoxRecorder boxes;
     auto* form = new TFormAviSaver;
     form->DefaultWidth = 800;
