@@ -88,6 +88,7 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   CreateSaveCommands();
   CreateExternalAppCommands();
   CreatePrintCommands();
+  CreateAviCommand();
 
   const auto pens = PenMenu->actions();
   if (!pens.isEmpty() && !pens.front()->menu() && !pens.front()->isSeparator()) PopPenClick(pens.front());

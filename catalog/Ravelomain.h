@@ -307,6 +307,12 @@ class TFormRaveloMain : public QMainWindow {
   // A page per selected capture with a file, walked under the progress window.
   void PrintSelectedImages(const TPrintPresets& presets);
 
+  // ---- AVI slide show (output/RavelomainAvi.cpp) ----
+  // Connects and enables the export item "Esporta come AVI" and its copy, and the menus that
+  // lead to them.
+  void CreateAviCommand();
+  void PopEsportaAVIClick();
+
   // ---- Components (their object names are the language file's keys) ----
   // The window filters events of its parts while it builds them: those the filter compares
   // start null.

@@ -45,8 +45,15 @@ QString QtFileFilter(const QString& filter) {
 }
 
 void TFileNameEdit::Browse() {
-  const QString name = QFileDialog::getOpenFileName(this, QString(), FileName(), QtFileFilter(filter_));
-  if (!name.isEmpty()) Pick(name);
+  if (!ForSaving) {
+    const QString name = QFileDialog::getOpenFileName(this, QString(), FileName(), QtFileFilter(filter_));
+    if (!name.isEmpty()) Pick(name);
+    return;
+  }
+  QFileDialog dialog(this, QString(), FileName(), QtFileFilter(filter_));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(DefaultExt);
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) Pick(dialog.selectedFiles().front());
 }
 
 void TDirectoryEdit::Browse() {

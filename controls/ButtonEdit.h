@@ -49,6 +49,10 @@ class TFileNameEdit : public TButtonEdit {
   // In the form "Description|mask|...".
   const QString& Filter() const { return filter_; }
   void SetFilter(const QString& filter) { filter_ = filter; }
+  // The button picks a file to write (which may not exist yet) instead of one to read; a
+  // picked name without an extension gets DefaultExt.
+  bool ForSaving = false;
+  QString DefaultExt;
 
  protected:
   void Browse() override;

@@ -190,7 +190,9 @@ void TJPEGImage::Decode() {
 
 void TJPEGImage::SaveToStream(std::string& out) {
   if (picture_.isNull()) return;
-  const QImage rgb = picture_.convertToFormat(QImage::Format_RGB888);
+  // libjpeg-turbo reads blue-green-red rows itself; other layouts are converted once.
+  const bool bgr = picture_.format() == QImage::Format_BGR888;
+  const QImage rgb = bgr ? picture_ : picture_.convertToFormat(QImage::Format_RGB888);
   if (rgb.isNull()) throw EJPEGException("Insufficient memory");
   struct TState {
     jpeg_compress_struct cinfo{};
@@ -210,7 +212,7 @@ void TJPEGImage::SaveToStream(std::string& out) {
     s.cinfo.image_width = static_cast<JDIMENSION>(rgb.width());
     s.cinfo.image_height = static_cast<JDIMENSION>(rgb.height());
     s.cinfo.input_components = 3;
-    s.cinfo.in_color_space = JCS_RGB;
+    s.cinfo.in_color_space = bgr ? JCS_EXT_BGR : JCS_RGB;
     jpeg_set_defaults(&s.cinfo);
     jpeg_default_colorspace(&s.cinfo);
     if (grayScale_) jpeg_set_colorspace(&s.cinfo, JCS_GRAYSCALE);

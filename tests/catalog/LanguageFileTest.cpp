@@ -34,6 +34,8 @@
 #include "imaging/Effects.h"
 #include "imaging/Fractureform.h"
 #include "imaging/Maschereform.h"
+#include "output/AviCompression.h"
+#include "output/Avisaver.h"
 #include "output/Printsettings.h"
 #include "output/Sceltaschemanomefile.h"
 #include "tests/catalog/CatalogFixture.h"
@@ -183,6 +185,8 @@ TEST_F(LanguageFiles, EveryFormTextHasItsLines) {
       {Make<TFormAboutBox>, english},
       {Make<TFormSceltaSchemaNomeFile>, english},
       {[] { return std::make_unique<TFormPrintSettings>(nullptr); }, english},
+      {Make<TFormAviSaver>, english},
+      {Make<TFormAviCompression>, english},
       {[this] { return std::make_unique<TFormRicercaChiave>(*DC->TblExtra, [](int) {}); }, english},
       {[&runTime] {
          auto window = std::make_unique<TFormRaveloMain>();

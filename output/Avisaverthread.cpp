@@ -1,0 +1,187 @@
+#include "output/Avisaverthread.h"
+
+#include <algorithm>
+
+#include "catalog/Classiappoggio.h"
+#include "catalog/Datamodule.h"
+#include "catalog/Funzionicattura.h"
+#include "controls/ButtonEdit.h"
+#include "foundation/Settings.h"
+#include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportmsg.h"
+#include "imaging/Pictureformats.h"
+#include "imaging/Rawbmp.h"
+
+namespace ravelo {
+
+QSize DefaultAviFrameSize(TzorMemTable& screens) {
+  QSize size;
+  screens.First();
+  if (!screens.Eof()) {
+    const std::string path = screens.FieldByName("Path")->AsString();
+    try {
+      if (FileExists(path)) size = LoadPictureFile(path).size();
+    } catch (const std::exception&) {
+      size = QSize();  // a damaged first capture proposes the standard size
+    }
+  }
+  return {size.width() > 0 ? size.width() : 320, size.height() > 0 ? size.height() : 240};
+}
+
+TAviSaverThread::TAviSaverThread(const std::string& screensFile, bool createSuspended, const std::string& extraFile)
+    : TProgressThread(createSuspended), screensFile_(screensFile), extraFile_(extraFile) {}
+
+TAviSaverThread::~TAviSaverThread() = default;
+
+void TAviSaverThread::OpenCatalog() {
+  if (screens_) return;
+  auto format = CreateCatalogFormat();
+  auto screens = CreateScreensTable();
+  auto extra = CreateExtraTable();
+  screens->LoadFromFileViaFormat(screensFile_, format.get());
+  extra->LoadFromFileViaFormat(extraFile_, format.get());
+  screens_ = std::move(screens);
+  extra_ = std::move(extra);
+}
+
+bool TAviSaverThread::PrepareAviExport() {
+  OpenCatalog();
+  TFormAviSaver* form = CreateAviSaverForm();
+  if (!form) return false;
+  form->EditFileName()->SetFilter(QString::fromStdString(Translate("Messages.FileAVI", "File AVI") + " (*.avi)|*.avi|" +
+                                                         Translate("Messages.FileQualunque", "Tutti i file") +
+                                                         " (*.*)|*.*"));
+  form->EditFileName()->DefaultExt = QStringLiteral("avi");
+  const QSize size = DefaultAviFrameSize(*screens_);
+  form->DefaultWidth = size.width();
+  form->DefaultHeight = size.height();
+  form->DefaultFrameTime = 1000;
+  const std::optional<TAviSaverOptions> chosen = form->Execute();
+  if (chosen) Options = *chosen;
+  return chosen.has_value();
+}
+
+void TAviSaverThread::Execute() {
+  WriteSlideshow();
+  SetDone();
+}
+
+void TAviSaverThread::WriteSlideshow() {
+  OpenCatalog();
+  summary_ = CreateScreensSummary(*screens_);
+  BeginJob(Translate("Messages.AviIniziaFile", "Inizializzazione file"), 0, summary_->SelectedCount,
+           ProgramSettings.MostraBalloon);
+  TField* selected = screens_->FieldByName("Selected");
+  TField* index = screens_->FieldByName("ImgIndex");
+  TField* path = screens_->FieldByName("Path");
+  for (screens_->First(); !screens_->Eof(); screens_->Next())
+    if (selected->AsBoolean()) candidates_.push_back({index->AsInteger(), path->AsString()});
+  pending_ = NextFrame();
+  if (pending_.isNull()) {
+    if (!IsCancelled())
+      Fail(Translate("Messages.AviNessunFotogramma",
+                     "Nessuna delle immagini selezionate è disponibile: il video non è stato creato."));
+  } else {
+    RunAviWriter();
+  }
+  EndJob();
+}
+
+void TAviSaverThread::RunAviWriter() {
+  if (IsCancelled()) return;
+  writer_ = std::make_unique<TAviWriter>();
+  writer_->FileName = Options.FileName;
+  writer_->Width = Options.Width;
+  writer_->Height = Options.Height;
+  writer_->FrameTime = Options.FrameTime;
+  writer_->MaxFileSize = MaxFileSize;
+  writer_->StepLoad = true;
+  writer_->OnBitmapRequest = [this](TRawBMP& frame) { OnAviFrameRequest(frame); };
+  writer_->OnSaving = [this](TAviWriter&, int percent, bool& cont) { OnAviSaving(percent, cont); };
+  writer_->OnSaveError = [this](TAviWriter&, const std::string& error, bool& tryAnother) {
+    OnAviSaveError(error, tryAnother);
+  };
+  if (ChooseCompression)
+    writer_->OnChooseCompression = [this](TAviCompression& compression) {
+      bool chosen = false;
+      Synchronize([&] { chosen = ChooseCompression(compression); });
+      return chosen;
+    };
+  try {
+    writer_->Write();
+  } catch (const EAviAbort&) {
+    Cancel();  // nothing was written; the window says the user stopped it
+  } catch (const std::exception& e) {
+    Fail(e.what());
+  }
+}
+
+QImage TAviSaverThread::NextFrame() {
+  const int total = static_cast<int>(candidates_.size());
+  while (next_ < candidates_.size() && !IsCancelled()) {
+    const TCandidate& candidate = candidates_[next_++];
+    SetRangeAndProgress(0, total, static_cast<int>(next_),
+                        Translate("Messages.AviElaboraImmagine", "Elaborazione immagine") + " " +
+                            std::to_string(next_) + "/" + std::to_string(total));
+    std::string prepared = candidate.path;
+    try {
+      if (PrepareImage)
+        Synchronize([&] {
+          screens_->Locate("ImgIndex", TVariant(candidate.imgIndex), 0);
+          prepared = PrepareImage(candidate.path, *screens_, WithLayer);
+        });
+      // A capture whose file is gone gives no frame.
+      if (!FileExists(prepared)) continue;
+      QImage picture = LoadPictureOverBackground(prepared);
+      if (!picture.isNull()) return picture;
+    } catch (const std::exception& e) {
+      ReportError(e.what());  // this capture gives no frame; the others go on
+    }
+  }
+  return {};
+}
+
+void TAviSaverThread::OnAviFrameRequest(TRawBMP& frame) {
+  if (Options.ResizeMode == 1 || Options.ResizeMode == 2) {
+    TRawBMP source;
+    source.CopyFromImage(pending_);
+    frame.SetSize(std::clamp(Options.Width, 1, kAviMaxFrameSide), std::clamp(Options.Height, 1, kAviMaxFrameSide));
+    if (Options.ResizeMode == 1)
+      source.Resize(frame);
+    else
+      source.SmoothResize(frame);
+  } else {
+    frame.CopyFromImage(pending_);  // the writer draws it 1:1 at the top-left corner
+  }
+  pending_ = NextFrame();
+  if (pending_.isNull()) writer_->StepStop = true;
+}
+
+void TAviSaverThread::OnAviSaving(int percent, bool& cont) {
+  cont = !IsCancelled();
+  if (percent >= 100 && cont)
+    SetRangeAndProgress(0, 100, 100, Translate("Messages.AviSalvaFile", "Salvataggio file in corso"));
+}
+
+void TAviSaverThread::OnAviSaveError(const std::string& error, bool& tryAnother) {
+  tryAnother = false;
+  if (!ChooseCompression) return;
+  Synchronize([&] {
+    tryAnother = AskYesNo(error + "\n\n" +
+                              Translate("Messages.TryAnotherCodec",
+                                        "Si è verificato un errore. Si desidera riprovare con un codec differente?"),
+                          Translate("Messages.TtlErroreVideo", "Errore creazione video")) == kIdYes;
+  });
+  if (!tryAnother) return;
+  next_ = 0;
+  pending_ = NextFrame();
+  tryAnother = !pending_.isNull();
+}
+
+void TAviSaverThread::Fail(const std::string& text) {
+  ReportError(text);
+  if (CaughtError) *CaughtError = text;
+}
+
+}  // namespace ravelo

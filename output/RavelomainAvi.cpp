@@ -1,0 +1,45 @@
+// The main window's AVI slide show: the selected captures, one per frame, into a video file.
+#include <QMenu>
+#include <QToolButton>
+
+#include "catalog/Datamodule.h"
+#include "catalog/Percorsi.h"
+#include "catalog/Ravelomain.h"
+#include "catalog/Visualprogress.h"
+#include "foundation/Settings.h"
+#include "foundation/Support/Supportform.h"
+#include "foundation/Support/Supportmsg.h"
+#include "output/AviCompression.h"
+#include "output/Avisaverthread.h"
+
+namespace ravelo {
+
+void TFormRaveloMain::CreateAviCommand() {
+  // The item of the export menu and its copy under "Esporta immagini".
+  for (const char* name : {"PopEsportaAVI", "PopEsportaImmaginiPopEsportaAVI"})
+    if (auto* item = findChild<TMenuItem*>(name)) {
+      item->OnClick = [this](QAction*) { PopEsportaAVIClick(); };
+      item->setEnabled(true);
+    }
+  BtnEsporta->setEnabled(true);
+  PopEsportaImmagini->menuAction()->setEnabled(true);
+}
+
+void TFormRaveloMain::PopEsportaAVIClick() {
+  try {
+    if (CountSelectedImages() <= 0) return;
+    if (!SaveCatalog()) return;
+    auto job = std::make_unique<TAviSaverThread>(ScreensDatPath(), true, ExtraDatPath());
+    job->WithLayer = BtnMostraDesign->isChecked();
+    job->ChooseCompression = ChooseAviCompression;
+    if (!job->PrepareAviExport()) return;
+    std::string error;
+    job->CaughtError = &error;
+    RunJob(std::move(job), ProgramSettings.CloseOnDone);
+    if (!error.empty()) ShowAppError(error);
+  } catch (const std::exception& e) {
+    ShowAppError(e.what());
+  }
+}
+
+}  // namespace ravelo
