@@ -110,7 +110,8 @@ void TEffettiBatchThread::ProcessImage() {
     } else {
       if (!ExportName) throw Exception("No export name scheme");
       const std::string folder = FolderWithSlash(DestinationFolder);
-      output = folder + ExportName(*screens_, *extra_, folder, NameScheme, digits_) + (png ? ".PNG" : ".BMP");
+      const std::string extension = png ? "PNG" : "BMP";
+      output = folder + ExportName(*screens_, *extra_, folder, NameScheme, digits_, extension) + "." + extension;
       if (!IsInsideFolder(output, folder)) throw Exception("Cannot create file " + output);
     }
     const QImage picture = LoadPictureOverBackground(prepared);

@@ -25,7 +25,7 @@ struct TScreensSummary;
 // subsystem's services, handed in by the starter.
 using TPrepareImage = std::function<std::string(const std::string& imagePath, TzorMemTable& screens, bool withLayer)>;
 using TExportName = std::function<std::string(TzorMemTable& screens, TzorMemTable& extra, const std::string& folder,
-                                              const std::string& scheme, int digits)>;
+                                              const std::string& scheme, int digits, const std::string& extension)>;
 
 class TEffettiBatchThread : public TProgressThread {
  public:

@@ -10,6 +10,7 @@
 #include "catalog/Catalogstrip.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Effectnames.h"
+#include "catalog/Effettibatch.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
 #include "catalog/Ravelomain.h"
@@ -23,16 +24,18 @@
 #include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportmsg.h"
+#include "foundation/Support/Supportstring.h"
 #include "imaging/Amounteffetto.h"
 #include "imaging/Amountrotazione.h"
 #include "imaging/Drawer.h"
 #include "imaging/Effects.h"
-#include "catalog/Effettibatch.h"
 #include "imaging/Fracture.h"
 #include "imaging/Fractureform.h"
 #include "imaging/Maschereform.h"
 #include "imaging/Pngcodec.h"
 #include "imaging/Rawbmp.h"
+#include "output/Funzioniesportazione.h"
+#include "output/Sceltaschemanomefile.h"
 #include "imaging/Rawimg.h"
 
 namespace ravelo {
@@ -181,12 +184,6 @@ void TFormRaveloMain::RunNamedEffect(const std::string& name, bool batch) {
     ImageModified = true;
     return;
   }
-  if (batch && !OverwriteBatch) {
-    // A batch into a folder needs the export name scheme: the batch command says so before
-    // anything is previewed.
-    ApplyEffectToSelected(name, 0, nullptr, "", false);
-    return;
-  }
   const std::unique_ptr<TRawBMP> source = ViewerBitmap ? PaintEngine->GetCurrentUndoBitmap() : nullptr;
   dialog->OnBatchStart = [this](const std::string& effect, int amount) {
     ApplyEffectToSelected(effect, amount, nullptr, "", OverwriteBatch);
@@ -309,23 +306,30 @@ void TFormRaveloMain::PopOverwriteBatchScreenshots(QAction* item) { OverwriteBat
 void TFormRaveloMain::ApplyEffectToSelected(const std::string& name, int amount, const TFracture* fracture,
                                             const std::string& maskFile, bool overwrite) {
   if (CountSelectedImages() <= 0) return;
-  // Writing the results into another folder names them by the export name scheme, which comes
-  // with the output commands; until then a batch only overwrites the captures.
-  if (!overwrite) {
-    ShowInfoMessage(Translate("Messages.BatchSoloSovrascrittura",
-                              "Per ora le operazioni batch possono solo sovrascrivere gli screenshot: scegliere "
-                              "\"Sovrascrivi screenshot\" nel menu \"Applica effetto\"."),
-                    Translate("Messages.TtlOperazioniBatch", "Operazioni batch"));
-    return;
+  std::string folder, scheme;
+  if (overwrite) {
+    if (AskYesNo(Translate("Messages.ConfermaImgOverwrite",
+                           "Questa operazione sovrascriverà tutti gli screenshot correntemente selezionati. "
+                           "L'operazione non potrà essere annullata. Si desidera continuare?"),
+                 Translate("Messages.TtlOperazioneNonAnnullabile", "Operazione non annullabile")) != kIdYes)
+      return;
+  } else {
+    folder = QFileDialog::getExistingDirectory(
+                 this, QString::fromStdString(Translate("Messages.TtlCartellaEsportazione", "Cartella di destinazione")))
+                 .toStdString();
+    if (folder.empty()) return;
+    scheme = AskNameScheme();
+    if (Trim(scheme).empty()) return;
   }
-  if (AskYesNo(Translate("Messages.ConfermaImgOverwrite",
-                         "Questa operazione sovrascriverà tutti gli screenshot correntemente selezionati. "
-                         "L'operazione non potrà essere annullata. Si desidera continuare?"),
-               Translate("Messages.TtlOperazioneNonAnnullabile", "Operazione non annullabile")) != kIdYes)
-    return;
   if (!SaveCatalog()) return;
   auto job = std::make_unique<TEffettiBatchThread>(ScreensDatPath(), true, nullptr, ExtraDatPath());
+  job->DestinationFolder = folder;
+  job->NameScheme = scheme;
   job->WithLayer = BtnMostraDesign->isChecked();
+  job->PrepareImage = [](const std::string& path, TzorMemTable& screens, bool withLayer) {
+    return PrepareImageForExport(path, screens, withLayer, false);
+  };
+  job->ExportName = ExportFileName;
   job->InPlace = overwrite;
   job->EffectName = name;
   job->Amount = amount;

@@ -11,6 +11,7 @@
 #include "foundation/Support/Supportmsg.h"
 #include "output/AviCompression.h"
 #include "output/Avisaverthread.h"
+#include "output/Funzioniesportazione.h"
 
 namespace ravelo {
 
@@ -31,6 +32,9 @@ void TFormRaveloMain::PopEsportaAVIClick() {
     if (!SaveCatalog()) return;
     auto job = std::make_unique<TAviSaverThread>(ScreensDatPath(), true, ExtraDatPath());
     job->WithLayer = BtnMostraDesign->isChecked();
+    job->PrepareImage = [](const std::string& path, TzorMemTable& screens, bool withLayer) {
+      return PrepareImageForExport(path, screens, withLayer, false);
+    };
     job->ChooseCompression = ChooseAviCompression;
     if (!job->PrepareAviExport()) return;
     std::string error;

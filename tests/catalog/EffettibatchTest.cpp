@@ -41,7 +41,7 @@ class BatchEffects : public test::CatalogFixture {
     auto job = std::make_unique<TEffettiBatchThread>(ScreensDatPath(), true, &written, ExtraDatPath());
     job->EffectName = effect;
     job->ExportName = [](TzorMemTable& screens, TzorMemTable&, const std::string&, const std::string& scheme,
-                         int digits) {
+                         int digits, const std::string&) {
       std::string index = screens.FieldByName("ImgIndex")->AsString();
       return scheme + std::string(static_cast<std::size_t>(std::max(0, digits - int(index.size()))), '0') + index;
     };

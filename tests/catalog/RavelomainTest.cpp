@@ -416,15 +416,12 @@ TEST_F(MainWindow, EffectMenusAreCopiedForThePopUpAndTheBatch) {
   EXPECT_TRUE(window->OverwriteBatch);
 }
 
-TEST_F(MainWindow, ABatchEffectOverwritesTheCheckedCapturesOrSaysWhyNot) {
+TEST_F(MainWindow, ABatchEffectOverwritesTheCheckedCaptures) {
   MakeCatalog(4);
   Open();
   ClickRow(3);
   CheckRow(0);
   CheckRow(2);
-  const QImage shown = window->ViewerBitmap->MemoryImage().copy();
-  const auto capture = [](int n) { return LoadBmpFile(ScreensFolder() + CaptureFileName(n) + ".bmp"); };
-  const QImage first = capture(0);
   // Every amount dialog that opens is confirmed with the amount 1.
   QTimer confirm;
   confirm.setInterval(5);
@@ -435,14 +432,6 @@ TEST_F(MainWindow, ABatchEffectOverwritesTheCheckedCapturesOrSaysWhyNot) {
     test::Child<QAbstractButton>(dialog, "BtnConferma")->click();
   });
   confirm.start();
-
-  // Writing into a folder waits for the export name scheme: the batch says so, before any preview.
-  window->RunNamedEffect("Invert", true);
-  EXPECT_TRUE(Asked("Per ora le operazioni batch possono solo sovrascrivere gli screenshot: scegliere "
-                    "\"Sovrascrivi screenshot\" nel menu \"Applica effetto\"."));
-  EXPECT_EQ(window->ViewerBitmap->MemoryImage(), shown);
-  EXPECT_FALSE(window->ImageModified);
-  EXPECT_EQ(capture(0), first);
 
   // Overwriting: the amount dialog starts the batch, and the strip shows the new pictures.
   window->PopEffettiBatchOverwrite->trigger();
