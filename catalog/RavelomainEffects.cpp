@@ -163,6 +163,12 @@ void TFormRaveloMain::PopApplicaEffettoClick(QAction* item) {
 }
 
 void TFormRaveloMain::RunNamedEffect(const std::string& name, bool batch) {
+  if (batch && !OverwriteBatch) {
+    // A batch into a folder needs the export name scheme: the batch command says so before
+    // anything is previewed.
+    ApplyEffectToSelected(name, 0, nullptr, "", false);
+    return;
+  }
   CommitColorSliders();
   TFormAmountEffetto* dialog = CreateFormAmountEffetto();
   if (!dialog || !PaintEngine) return;
@@ -179,12 +185,6 @@ void TFormRaveloMain::RunNamedEffect(const std::string& name, bool batch) {
     PaintEngine->SaveBackup();
     PaintEngine->DrawSelectionOverlay();
     ImageModified = true;
-    return;
-  }
-  if (batch && !OverwriteBatch) {
-    // A batch into a folder needs the export name scheme: the batch command says so before
-    // anything is previewed.
-    ApplyEffectToSelected(name, 0, nullptr, "", false);
     return;
   }
   const std::unique_ptr<TRawBMP> source = ViewerBitmap ? PaintEngine->GetCurrentUndoBitmap() : nullptr;
