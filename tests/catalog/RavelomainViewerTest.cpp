@@ -157,7 +157,9 @@ TEST_F(ViewerOnDisplay, AStrokeChangesThePixelsUnderThePointerAtEveryZoom) {
     SCOPED_TRACE(c.name);
     c.zoom();
     QApplication::processEvents();
-    if (!c.viewer.isEmpty()) ASSERT_EQ(w.Immagine->size(), c.viewer);
+    if (!c.viewer.isEmpty()) {
+      ASSERT_EQ(w.Immagine->size(), c.viewer);
+    }
     const QRect shown = w.Immagine->PictureRect();
     QPoint from = c.from, to = c.to, first = c.first, last = c.last;
     if (c.viewer.isEmpty()) {
