@@ -166,12 +166,6 @@ void TFormRaveloMain::PopApplicaEffettoClick(QAction* item) {
 }
 
 void TFormRaveloMain::RunNamedEffect(const std::string& name, bool batch) {
-  if (batch && !OverwriteBatch) {
-    // A batch into a folder needs the export name scheme: the batch command says so before
-    // anything is previewed.
-    ApplyEffectToSelected(name, 0, nullptr, "", false);
-    return;
-  }
   CommitColorSliders();
   TFormAmountEffetto* dialog = CreateFormAmountEffetto();
   if (!dialog || !PaintEngine) return;
