@@ -1,7 +1,6 @@
 #include "foundation/AtomicFile.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -116,7 +115,9 @@ bool IsAtomicWriteLeftover(std::string_view fileName) {
   if (fileName.size() <= kTemporaryPattern.size()) return false;
   const std::string_view tail = fileName.substr(fileName.size() - kTemporaryPattern.size());
   return tail.substr(0, kTemporaryMark.size()) == kTemporaryMark &&
-         std::all_of(tail.end() - random, tail.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)); });
+         std::all_of(tail.end() - random, tail.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+         });
 }
 
 void RemoveAtomicWriteLeftovers(const std::string& folder, bool recursive) {

@@ -25,11 +25,12 @@ namespace fs = std::filesystem;
 constexpr int kPageRows = 13;
 
 // The application (offscreen) and the data module over a private user data folder, made once.
+// The application is never destroyed: at exit Qt's own statics are gone before it would be.
 TDC& DataModule() {
   static int argc = 1;
   static char name[] = "bench_catalog_strip";
   static char* argv[] = {name, nullptr};
-  static std::unique_ptr<QApplication> app = [] {
+  [[maybe_unused]] static QApplication* app = [] {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     std::string folder = (fs::temp_directory_path() / "ravelo-strip-XXXXXX").string();
     if (!::mkdtemp(folder.data())) std::abort();
@@ -39,7 +40,7 @@ TDC& DataModule() {
       fs::remove_all(std::getenv("XDG_DATA_HOME"), ec);
     });
     SetMessageBoxHook([](QWidget*, const std::string&, const std::string&, int) { return kIdOk; });
-    return std::make_unique<QApplication>(argc, argv);
+    return new QApplication(argc, argv);
   }();
   static std::unique_ptr<TDC> dc = [] {
     auto made = std::make_unique<TDC>();

@@ -326,7 +326,6 @@ void FillLanguageMenu(QMenu* menu, const std::string& folder, const std::functio
 TStringList ListLanguages() { return ListLanguageFiles(GetAppSubFolder("Langs")); }
 
 TStringList ListLanguageFiles(const std::string& folder) {
-  ForceDirectories(folder);
   TStringList names = ListFiles(folder + "*.lng");
   for (int i = 0; i < names.Count(); ++i) names[i] = FileNameWithoutExt(names[i]);
   return names;

@@ -81,6 +81,7 @@ void BuildLanguageMenu(QMenu* menu, const std::function<void(QAction*)>& onClick
 void FillLanguageMenu(QMenu* menu, const std::string& folder, const std::function<void(QAction*)>& onClick);
 // The language names of the Langs folder, in the order the file system lists them.
 TStringList ListLanguages();
+// The language names of the ".lng" files in folder; nothing when the folder is missing.
 TStringList ListLanguageFiles(const std::string& folder);
 
 }  // namespace ravelo

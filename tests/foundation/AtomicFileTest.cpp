@@ -91,6 +91,7 @@ TEST(AtomicWriteLeftover, OnlyTheTemporaryNamesOfAnInterruptedWrite) {
       {".tmpABCDEF", false},             {"Capture_4.bmp.tmp", false},    {"Capture_4.bmp", false},
       {"x.tmpABCDE", false},             {"x.tmpABCDEFG", false},         {"x.tmpAB-CDE", false},
       {"x.TMPABCDEF", false},            {"x.tmpABCDEF.bmp", false},      {"x.tmp ABCDE", false},
+      {"x.tmpABC\xC3\xA9" "D", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsAtomicWriteLeftover(c.name), c.leftover) << c.name;
 }

@@ -81,6 +81,7 @@ TEST_F(Brushes, SavingReplacesABrushInPlaceAndWritesEveryKey) {
 
 TEST_F(Brushes, TheFirstSaveCarriesOverTheCustomBrushesBesideTheProgram) {
   const std::string beside = GetAppSubFolder("Brushes") + "Custom.bru";
+  std::filesystem::create_directories(GetAppSubFolder("Brushes"));
   const bool existed = FileExists(beside);
   std::string old;
   if (existed) ReadWholeFile(beside, old);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include <QDialog>
 #include <QMenu>
 #include <QPushButton>
@@ -131,6 +133,7 @@ TEST_F(MenuTest, FillFromFiles) {
 TEST(ButtonGlyphs, LoadedOnceFromThePicsFolder) {
   const std::string name = "TestGlyph" + std::to_string(::getpid());
   const std::string pics = GetAppSubFolder("pics");
+  std::filesystem::create_directories(pics);
   QImage png(8, 8, QImage::Format_ARGB32);
   png.fill(Qt::red);
   ASSERT_TRUE(png.save(QString::fromStdString(pics + name + ".png")));

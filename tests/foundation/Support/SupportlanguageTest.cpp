@@ -241,7 +241,7 @@ TEST_F(LanguageTest, MissingFilesShowOneBoxAndFallBackToEnglish) {
 
 TEST_F(LanguageTest, LanguagesAreTheFilesOfTheFolder) {
   EXPECT_TRUE(ListLanguageFiles(dir_.Path() + "Empty/").Empty());
-  EXPECT_TRUE(DirectoryExists(dir_.Path() + "Empty"));
+  EXPECT_FALSE(DirectoryExists(dir_.Path() + "Empty")) << "a folder is only read";
   dir_.Write("L/English.lng", "");
   dir_.Write("L/Italiano.LNG", "");
   dir_.Write("L/notes.txt", "");
