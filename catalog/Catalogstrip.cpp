@@ -15,6 +15,10 @@ int StripThumbnailSize(int dimAnteprime) { return dimAnteprime == 0 ? 30 : dimAn
 
 int StripRowHeight(int dimAnteprime) { return StripThumbnailSize(dimAnteprime) + 10; }
 
+int StripTextLeft(int dimAnteprime) { return dimAnteprime > 0 ? 33 + StripThumbnailSize(dimAnteprime) + 10 : 33; }
+
+int StripRowWidth(int dimAnteprime) { return StripTextLeft(dimAnteprime) + 90 + 21 + 5; }
+
 int StripRowsPerPage(int stripHeight, int dimAnteprime) {
   const int row = StripRowHeight(dimAnteprime);
   if (row <= 0) return 0;

@@ -21,6 +21,11 @@ class TDataSet;
 int StripThumbnailSize(int dimAnteprime);
 // Height of one strip row: the square plus 10.
 int StripRowHeight(int dimAnteprime);
+// Left of a row's title and date: 33, plus the square and 10 when thumbnails are shown.
+int StripTextLeft(int dimAnteprime);
+// The width a row needs to show all its controls: up to its copy button (90 right of the
+// text, 21 wide) and a margin of 5.
+int StripRowWidth(int dimAnteprime);
 // Whole rows that fit a strip of that height (its 2-pixel frame left out); never below 0.
 int StripRowsPerPage(int stripHeight, int dimAnteprime);
 // The rows a page starting at first asks for: rowsPerPage, cut when the page would reach

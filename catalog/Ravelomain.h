@@ -359,10 +359,17 @@ class TFormRaveloMain : public QMainWindow {
   void StepHistory(bool (TDrawer::*step)());
   void AddEffectItem(QMenu* menu, const std::string& name, const std::string& caption, bool visible = true);
   void SetViewerCursor(bool cross);
+  // The status line's text while no mail was sent, in the language in use.
+  static QString NoMailText();
+  // After a change of language: the texts the window made at run time from the messages
+  // (status line, update indicator, brush, lens, chain and template menus). noMailBefore is
+  // NoMailText in the language left.
+  void TranslateRunTimeTexts(const QString& noMailBefore);
 
   bool firstShow_ = true;
   bool closing_ = false;
   std::vector<QAction*> waitingItems_;
+  std::optional<int> versionResult_;  // the last answer of the update check
 };
 
 extern TFormRaveloMain* FormRaveloMain;

@@ -443,6 +443,16 @@ void TFormImpostazioni::LoadPage() {
     }
   }
   loading_ = false;
+  ShowLanguageInUse(section);
+}
+
+void TFormImpostazioni::ShowLanguageInUse(const std::string& section) {
+  // A language chosen from the main window's menu is in use without being saved: the page
+  // shows it, as a change that confirming writes.
+  auto* combo = qobject_cast<QComboBox*>(Editor("Lingua"));
+  if (!combo || !SameText(section, "Interfaccia") || ProgramSettings.Lingua.empty()) return;
+  const int index = combo->findText(Q(ProgramSettings.Lingua), Qt::MatchFixedString);
+  if (index >= 0) combo->setCurrentIndex(index);
 }
 
 bool TFormImpostazioni::SavePage() {
