@@ -160,7 +160,7 @@ void TFormRaveloMain::StoreNewCapture(std::unique_ptr<TRawBMP> bitmap, bool draw
   StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), TakeAsImage(std::move(bitmap)), n,
                drawCursor, true, origin.x(), origin.y());
   RunPostCaptureCommand(n, command, *DC->TblScreens);
-  RefreshCatalogView();
+  ShowNewCapture(n);
 }
 
 void TFormRaveloMain::StoreNewCapturePng(std::unique_ptr<TPngPicture> picture, bool drawCursor, QPoint origin,
@@ -170,7 +170,7 @@ void TFormRaveloMain::StoreNewCapturePng(std::unique_ptr<TPngPicture> picture, b
   StoreCapturePng(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), std::move(picture), n, drawCursor,
                   true, origin.x(), origin.y());
   RunPostCaptureCommand(n, command, *DC->TblScreens);
-  RefreshCatalogView();
+  ShowNewCapture(n);
 }
 
 void TFormRaveloMain::CaptureDesktopCommand() {

@@ -30,6 +30,12 @@ int StripPageRows(int rowsPerPage, int firstVisible, int highestIndex) {
   return rowsPerPage;
 }
 
+int StripFirstVisibleShowing(int n, int firstVisible, int rowsPerPage) {
+  if (n < firstVisible) return n;
+  if (n >= firstVisible + rowsPerPage) return std::max(0, n - std::max(rowsPerPage, 1) + 1);
+  return firstVisible;
+}
+
 std::string StripTitle(std::string_view caption, int firstVisible, int rows, int highestIndex) {
   const std::size_t cut = caption.find(" (");
   std::string title(cut == std::string_view::npos ? caption : caption.substr(0, cut));

@@ -31,6 +31,9 @@ int StripRowsPerPage(int stripHeight, int dimAnteprime);
 // The rows a page starting at first asks for: rowsPerPage, cut when the page would reach
 // beyond the last image.
 int StripPageRows(int rowsPerPage, int firstVisible, int highestIndex);
+// The first index of a page of rowsPerPage rows that shows n: firstVisible when n is on its
+// page already, else the page that ends at n (or starts at it, when n is above the page).
+int StripFirstVisibleShowing(int n, int firstVisible, int rowsPerPage);
 // caption up to its first " (" followed by " (<first>-<first + rows - 1>/<highest + 1>)".
 std::string StripTitle(std::string_view caption, int firstVisible, int rows, int highestIndex);
 

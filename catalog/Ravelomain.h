@@ -118,6 +118,8 @@ class TFormRaveloMain : public QMainWindow {
   // SaveCatalog for closing: after a failure the user chooses between staying and leaving.
   bool SaveCatalogOnClose();
   void RefreshCatalogView();
+  // RefreshCatalogView with the strip scrolled, when needed, so that the new capture n shows.
+  void ShowNewCapture(int n);
   void BuildThumbnailStrip();
   void HighlightStripEntry(int n, bool on);
   bool ShowCatalogImage(int n);

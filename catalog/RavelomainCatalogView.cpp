@@ -137,6 +137,11 @@ void TFormRaveloMain::RefreshCatalogView() {
   }
 }
 
+void TFormRaveloMain::ShowNewCapture(int n) {
+  FirstVisibleIndex = StripFirstVisibleShowing(n, FirstVisibleIndex, StripRowsPerPage());
+  RefreshCatalogView();
+}
+
 void TFormRaveloMain::UpdateStripTitle() {
   TtlAnteprime->SetCaption(QString::fromStdString(StripTitle(TtlAnteprime->Caption().toStdString(), FirstVisibleIndex,
                                                              static_cast<int>(StripEntries.size()), HighestIndex)));

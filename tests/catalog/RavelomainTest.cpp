@@ -279,6 +279,19 @@ TEST_F(MainWindow, ChoosingALanguageTranslatesTheWholeWindow) {
   fs::remove(language);
 }
 
+TEST_F(MainWindow, ANewCaptureIsScrolledIntoView) {
+  MakeCatalog(40);
+  Open();
+  const auto rows = static_cast<std::size_t>(window->StripRowsPerPage());
+  auto bitmap = std::make_unique<TRawBMP>();
+  bitmap->CopyFromImage(test::CapturePicture(40, 64, 48).convertToFormat(QImage::Format_BGR888));
+  window->StoreNewCapture(std::move(bitmap), false, QPoint(), "");
+  ASSERT_EQ(window->HighestIndex, 40);
+  ASSERT_EQ(window->StripEntries.size(), rows);
+  EXPECT_EQ(PageIndices().back(), 40) << "the page ends at the new capture";
+  EXPECT_EQ(window->ScrollAnteprime->value(), window->FirstVisibleIndex);
+}
+
 TEST_F(MainWindow, EmptyCatalogShowsNothing) {
   Open();
   EXPECT_EQ(window->HighestIndex, -1);
