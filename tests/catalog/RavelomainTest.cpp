@@ -510,6 +510,18 @@ TEST_F(MainWindow, EffectMenusAreCopiedForThePopUpAndTheBatch) {
   EXPECT_TRUE(window->OverwriteBatch);
 }
 
+TEST_F(MainWindow, MenuSeparatorsShowNoText) {
+  Open();
+  int separators = 0;
+  for (const QMenu* menu : window->findChildren<QMenu*>())
+    for (const QAction* item : menu->actions())
+      if (item->isSeparator()) {
+        ++separators;
+        EXPECT_TRUE(item->text().isEmpty()) << menu->objectName().toStdString() << ": " << item->text().toStdString();
+      }
+  EXPECT_GT(separators, 0);
+}
+
 TEST_F(MainWindow, TemplatesAreCopiedOntoTheLayerAndTakenAwayAgain) {
   MakeCatalog(5);
   Open();
