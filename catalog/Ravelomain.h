@@ -344,6 +344,8 @@ class TFormRaveloMain : public QMainWindow {
   bool CatalogViewEvent(QObject* watched, QEvent* event);
   void UpdateStripTitle();
   void FreeStripControls();
+  // Makes the strip's side of the window wide enough for rows of that width.
+  void WidenStripTo(int rowWidth);
   void UnhighlightStripEntry(int n);
   void StyleStripRow(int n, bool current);
   void CheckBoxPaint(TSelectablePaintBox* box, class QPainter& painter);

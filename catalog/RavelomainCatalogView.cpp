@@ -5,12 +5,14 @@
 #include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStyleOptionButton>
 #include <QToolButton>
 #include <algorithm>
@@ -166,8 +168,7 @@ void TFormRaveloMain::BuildThumbnailStrip() {
 
   const int dim = ProgramSettings.DimAnteprime;
   const int s = StripThumbnailSize(dim), height = StripRowHeight(dim), textLeft = StripTextLeft(dim);
-  // The strip is never narrower than a row: the splitter widens it when the thumbnails grow.
-  Anteprime->setMinimumWidth(StripRowWidth(dim));
+  WidenStripTo(StripRowWidth(dim));
   const int width = std::max(Anteprime->width(), StripRowWidth(dim));
   const int base = ProgramSettings.StripColor;
   for (std::size_t position = 0; position < StripEntries.size(); ++position) {
@@ -212,6 +213,19 @@ void TFormRaveloMain::BuildThumbnailStrip() {
     copy->setEnabled(false);  // the clipboard copy comes with the output commands
     panel->show();
   }
+}
+
+void TFormRaveloMain::WidenStripTo(int rowWidth) {
+  // The strip is never narrower than a row: its side of the window grows when the thumbnails do.
+  Anteprime->setMinimumWidth(rowWidth);
+  PnlAnteprime->layout()->activate();
+  const int needed = PnlAnteprime->minimumSizeHint().width();
+  PnlAnteprime->setMinimumWidth(needed);
+  QList<int> sizes = RxSplitter1->sizes();
+  if (sizes.size() < 2 || sizes[0] >= needed) return;
+  sizes[1] = std::max(sizes[1] - (needed - sizes[0]), 0);
+  sizes[0] = needed;
+  RxSplitter1->setSizes(sizes);
 }
 
 void TFormRaveloMain::FreeStripControls() {

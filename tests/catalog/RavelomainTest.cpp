@@ -186,12 +186,16 @@ TEST_F(MainWindow, RowsShowAllTheirControlsAtEveryThumbnailSize) {
   for (const char* size : {"PopDimAnteprima32", "PopDimAnteprima64", "PopDimAnteprima128", "PopDimAnteprima160",
                            "PopDimAnteprima256", "PopNascondiAnteprime"}) {
     window->findChild<QAction*>(size, Qt::FindDirectChildrenOnly)->trigger();
-    QApplication::processEvents();
+    for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();  // the window takes its new size
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_NE(Row(0), nullptr) << size;
-    const QRect strip = window->Anteprime->rect();
+    // The strip stays inside its side of the window, beside its scroll bar.
+    const QRect strip = window->Anteprime->geometry();
+    EXPECT_TRUE(window->PnlAnteprime->rect().contains(strip))
+        << size << ": strip " << strip.width() << " wide in " << window->PnlAnteprime->width();
+    EXPECT_FALSE(strip.intersects(window->ScrollAnteprime->geometry())) << size;
     for (QWidget* control : Row(0)->findChildren<QWidget*>()) {
-      const QRect placed(control->mapTo(window->Anteprime, QPoint(0, 0)), control->size());
+      const QRect placed(control->mapTo(window->PnlAnteprime, QPoint(0, 0)), control->size());
       EXPECT_TRUE(strip.contains(placed)) << size << ": " << control->metaObject()->className() << " at "
                                           << placed.x() << "," << placed.y() << " " << placed.width() << "x"
                                           << placed.height() << ", strip " << strip.width() << "x" << strip.height();
