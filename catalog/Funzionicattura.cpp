@@ -12,6 +12,7 @@
 #include "tables/Zormemtable.h"
 #include "controls/Colors.h"
 #include "foundation/Clock.h"
+#include "foundation/Log.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "imaging/Bmpfile.h"
@@ -270,6 +271,7 @@ void CopyCaptureToClipboardPng(const TPngPicture& png) {
     png.AssignTo(picture);
     CopyCaptureToClipboard(picture);
   } catch (const std::exception&) {
+    LogCurrentException("Copying a capture to the clipboard");
   }
 }
 
