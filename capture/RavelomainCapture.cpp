@@ -89,7 +89,7 @@ void StoreAsNextCapture(TFormRaveloMain& window, const std::string& command, Sto
   }
   window.HighestIndex = n;
   RunPostCaptureCommand(n, command, *DC->TblScreens);
-  window.RefreshCatalogView();
+  window.ShowNewCapture(n);
 }
 
 }  // namespace

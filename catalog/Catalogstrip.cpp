@@ -15,6 +15,10 @@ int StripThumbnailSize(int dimAnteprime) { return dimAnteprime == 0 ? 30 : dimAn
 
 int StripRowHeight(int dimAnteprime) { return StripThumbnailSize(dimAnteprime) + 10; }
 
+int StripTextLeft(int dimAnteprime) { return dimAnteprime > 0 ? 33 + StripThumbnailSize(dimAnteprime) + 10 : 33; }
+
+int StripRowWidth(int dimAnteprime) { return StripTextLeft(dimAnteprime) + 90 + 21 + 5; }
+
 int StripRowsPerPage(int stripHeight, int dimAnteprime) {
   const int row = StripRowHeight(dimAnteprime);
   if (row <= 0) return 0;
@@ -24,6 +28,12 @@ int StripRowsPerPage(int stripHeight, int dimAnteprime) {
 int StripPageRows(int rowsPerPage, int firstVisible, int highestIndex) {
   if (firstVisible + rowsPerPage - 1 > highestIndex + 1) return highestIndex + 1 - firstVisible;
   return rowsPerPage;
+}
+
+int StripFirstVisibleShowing(int n, int firstVisible, int rowsPerPage) {
+  if (n < firstVisible) return n;
+  if (n >= firstVisible + rowsPerPage) return std::max(0, n - std::max(rowsPerPage, 1) + 1);
+  return firstVisible;
 }
 
 std::string StripTitle(std::string_view caption, int firstVisible, int rows, int highestIndex) {

@@ -21,11 +21,19 @@ class TDataSet;
 int StripThumbnailSize(int dimAnteprime);
 // Height of one strip row: the square plus 10.
 int StripRowHeight(int dimAnteprime);
+// Left of a row's title and date: 33, plus the square and 10 when thumbnails are shown.
+int StripTextLeft(int dimAnteprime);
+// The width a row needs to show all its controls: up to its copy button (90 right of the
+// text, 21 wide) and a margin of 5.
+int StripRowWidth(int dimAnteprime);
 // Whole rows that fit a strip of that height (its 2-pixel frame left out); never below 0.
 int StripRowsPerPage(int stripHeight, int dimAnteprime);
 // The rows a page starting at first asks for: rowsPerPage, cut when the page would reach
 // beyond the last image.
 int StripPageRows(int rowsPerPage, int firstVisible, int highestIndex);
+// The first index of a page of rowsPerPage rows that shows n: firstVisible when n is on its
+// page already, else the page that ends at n (or starts at it, when n is above the page).
+int StripFirstVisibleShowing(int n, int firstVisible, int rowsPerPage);
 // caption up to its first " (" followed by " (<first>-<first + rows - 1>/<highest + 1>)".
 std::string StripTitle(std::string_view caption, int firstVisible, int rows, int highestIndex);
 

@@ -13,6 +13,7 @@
 #include "controls/Colors.h"
 #include "foundation/Clock.h"
 #include "foundation/Exception.h"
+#include "foundation/Log.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -285,6 +286,7 @@ void CopyCaptureToClipboardPng(const TPngPicture& png) {
     png.AssignTo(picture);
     CopyCaptureToClipboard(picture);
   } catch (const std::exception&) {
+    LogCurrentException("Copying a capture to the clipboard");
   }
 }
 

@@ -94,7 +94,7 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   if (!pens.isEmpty() && !pens.front()->menu() && !pens.front()->isSeparator()) PopPenClick(pens.front());
   PopDrawClick(PopDisegnoLibero);
   PopItemZoomIn->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)));
-  StatusMessage->setText(QString::fromStdString(Translate("Messages.NoMailSended", "Nessuna mail inviata")));
+  StatusMessage->setText(NoMailText());
   PopItemZoomOut->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)));
 
   // The notification-area icon: the application title as its hint, shown from the start.
@@ -196,20 +196,48 @@ void TFormRaveloMain::BuildLanguageMenus() {
 }
 
 void TFormRaveloMain::PopLinguaClick(QAction* item) {
+  const QString noMail = NoMailText();
   ProgramSettings.Lingua = item->data().toString().toStdString();
   TranslateForm(this, ProgramSettings.Lingua);
-  UpdateStripTitle();
-  BuildTemplateMenus();
+  TranslateRunTimeTexts(noMail);
+  RefreshCatalogView();
 }
 
 void TFormRaveloMain::BtnImpostazioniClick() {
   TFormImpostazioni* dialog = CreateSettingsDialog();
   if (!dialog || dialog->ShowSettings(UserConfig(), "") != 1) return;
+  const QString noMail = NoMailText();
   LoadProgramSettings(false);
   ApplySettingsToComponents();
   ApplyCaptureSettings();
   BuildLanguageMenus();
+  TranslateRunTimeTexts(noMail);
   RefreshCatalogView();
+}
+
+QString TFormRaveloMain::NoMailText() {
+  return QString::fromStdString(Translate("Messages.NoMailSended", "Nessuna mail inviata"));
+}
+
+void TFormRaveloMain::TranslateRunTimeTexts(const QString& noMailBefore) {
+  if (StatusMessage->text() == noMailBefore) StatusMessage->setText(NoMailText());
+  if (versionResult_) ShowVersionCheckResult(*versionResult_);
+
+  // The menus of brushes, lenses and chains are captioned from the messages when they are made.
+  QString checkedPen;
+  for (QMenu* menu : {PenMenu, PopCustomBrushes})
+    for (QAction* pen : menu->actions()) {
+      if (pen->isChecked()) checkedPen = pen->objectName();
+      if (pen->objectName().startsWith(QLatin1String("PopPen_"))) delete pen;
+    }
+  BuildPenMenus(false);
+  if (auto* pen = findChild<QAction*>(checkedPen, Qt::FindDirectChildrenOnly); pen && !checkedPen.isEmpty())
+    pen->setChecked(true);
+  ClearMenu(PopLens);
+  ClearMenu(PopChains);
+  BuildLensMenu();
+  BuildChainMenu();
+  BuildTemplateMenus();
 }
 
 void TFormRaveloMain::PopAutoreClick() {

@@ -121,6 +121,8 @@ class TFormRaveloMain : public QMainWindow {
   // SaveCatalog for closing: after a failure the user chooses between staying and leaving.
   bool SaveCatalogOnClose();
   void RefreshCatalogView();
+  // RefreshCatalogView with the strip scrolled, when needed, so that the new capture n shows.
+  void ShowNewCapture(int n);
   void BuildThumbnailStrip();
   void HighlightStripEntry(int n, bool on);
   bool ShowCatalogImage(int n);
@@ -409,6 +411,8 @@ class TFormRaveloMain : public QMainWindow {
   bool CatalogViewEvent(QObject* watched, QEvent* event);
   void UpdateStripTitle();
   void FreeStripControls();
+  // Makes the strip's side of the window wide enough for rows of that width.
+  void WidenStripTo(int rowWidth);
   void UnhighlightStripEntry(int n);
   void StyleStripRow(int n, bool current);
   void CheckBoxPaint(TSelectablePaintBox* box, class QPainter& painter);
@@ -428,11 +432,18 @@ class TFormRaveloMain : public QMainWindow {
   void StepHistory(bool (TDrawer::*step)());
   void AddEffectItem(QMenu* menu, const std::string& name, const std::string& caption, bool visible = true);
   void SetViewerCursor(bool cross);
+  // The status line's text while no mail was sent, in the language in use.
+  static QString NoMailText();
+  // After a change of language: the texts the window made at run time from the messages
+  // (status line, update indicator, brush, lens, chain and template menus). noMailBefore is
+  // NoMailText in the language left.
+  void TranslateRunTimeTexts(const QString& noMailBefore);
 
   bool firstShow_ = true;
   bool closing_ = false;
   std::vector<QAction*> waitingItems_;
   std::shared_ptr<QPrinter> printer_;  // shared only so that its type may stay incomplete here
+  std::optional<int> versionResult_;  // the last answer of the update check
 };
 
 extern TFormRaveloMain* FormRaveloMain;

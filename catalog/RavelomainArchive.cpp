@@ -70,6 +70,7 @@ void TFormRaveloMain::OnAfterShow() {
 }
 
 void TFormRaveloMain::ShowVersionCheckResult(int result) {
+  versionResult_ = result;
   TVersionIndicator indicator;
   if (!VersionIndicator(result, indicator)) return;
   const QString hint = QString::fromStdString(indicator.Hint);

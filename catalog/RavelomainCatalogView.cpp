@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -13,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStyleOptionButton>
 #include <QToolButton>
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include "catalog/Previewthread.h"
 #include "catalog/Ravelomain.h"
 #include "catalog/Selectablepaintbox.h"
+#include "catalog/Striprowpanel.h"
 #include "catalog/Viewerzoom.h"
 #include "catalog/Visualprogress.h"
 #include "controls/Colors.h"
@@ -43,9 +46,6 @@
 namespace ravelo {
 
 namespace {
-
-// The property every control of a strip row carries: the row's ImgIndex.
-constexpr const char* kStripTag = "Tag";
 
 // The bold title of a strip row, with its shadow to the right and below; the pointer over it
 // gives it the colours colorsFor(true).
@@ -81,8 +81,8 @@ class TCaptureLabel : public QWidget {
   TStripLabelColors colors_{0, 0};
 };
 
-TFlatPanel* RowPanel(QWidget* strip, int n) {
-  return strip->findChild<TFlatPanel*>(QStringLiteral("PnlPreview_%1").arg(n), Qt::FindDirectChildrenOnly);
+TStripRowPanel* RowPanel(QWidget* strip, int n) {
+  return strip->findChild<TStripRowPanel*>(QStringLiteral("PnlPreview_%1").arg(n), Qt::FindDirectChildrenOnly);
 }
 
 TCaptureLabel* RowLabel(QWidget* panel) {
@@ -141,6 +141,11 @@ void TFormRaveloMain::RefreshCatalogView() {
   }
 }
 
+void TFormRaveloMain::ShowNewCapture(int n) {
+  FirstVisibleIndex = StripFirstVisibleShowing(n, FirstVisibleIndex, StripRowsPerPage());
+  RefreshCatalogView();
+}
+
 void TFormRaveloMain::UpdateStripTitle() {
   TtlAnteprime->SetCaption(QString::fromStdString(StripTitle(TtlAnteprime->Caption().toStdString(), FirstVisibleIndex,
                                                              static_cast<int>(StripEntries.size()), HighestIndex)));
@@ -164,17 +169,19 @@ void TFormRaveloMain::BuildThumbnailStrip() {
   UpdateStripTitle();
 
   const int dim = ProgramSettings.DimAnteprime;
-  const int s = StripThumbnailSize(dim), height = StripRowHeight(dim);
+  const int s = StripThumbnailSize(dim), height = StripRowHeight(dim), textLeft = StripTextLeft(dim);
+  WidenStripTo(StripRowWidth(dim));
+  const int width = std::max(Anteprime->width(), StripRowWidth(dim));
   const int base = ProgramSettings.StripColor;
-  const int textLeft = dim > 0 ? 33 + s + 10 : 33;
   for (std::size_t position = 0; position < StripEntries.size(); ++position) {
     const TScreenshot& entry = *StripEntries[position];
     const int n = entry.ImgIndex;
-    auto* panel = new TFlatPanel(Anteprime);
-    panel->setObjectName(QStringLiteral("PnlPreview_%1").arg(n));
-    panel->setGeometry(0, static_cast<int>(position) * height, Anteprime->width(), height);
+    auto* panel = new TStripRowPanel(Anteprime, n);
+    panel->setGeometry(0, static_cast<int>(position) * height, width, height);
     panel->setCursor(Qt::PointingHandCursor);
     SetFlatPanelColors(panel, StripRowColor(base, static_cast<int>(position)), kStripFrameAmount);
+    connect(panel, &TStripRowPanel::clicked, this, &TFormRaveloMain::AnteprimeMouseDown, Qt::QueuedConnection);
+    connect(panel, &TStripRowPanel::menuRequested, PopupImmagine, [this](const QPoint& at) { PopupImmagine->popup(at); });
 
     auto* box = new TSelectablePaintBox(panel);
     box->Tag = n;
@@ -183,7 +190,6 @@ void TFormRaveloMain::BuildThumbnailStrip() {
     box->OnPaint = [this](TSelectablePaintBox* sender, QPainter& painter) { CheckBoxPaint(sender, painter); };
     box->OnClick = [this](TSelectablePaintBox* sender) { CheckBoxClick(sender); };
 
-    std::vector<QWidget*> clickable{panel};
     if (dim > 0) {
       auto* thumbnail = new QLabel(panel);
       const QSize size = ProgramSettings.ScalaAnteprime && !entry.Thumbnail.isNull()
@@ -192,7 +198,6 @@ void TFormRaveloMain::BuildThumbnailStrip() {
       thumbnail->setGeometry(33, 5, size.width(), size.height());
       thumbnail->setScaledContents(true);
       if (!entry.Thumbnail.isNull()) thumbnail->setPixmap(QPixmap::fromImage(entry.Thumbnail));
-      clickable.push_back(thumbnail);
     }
     auto* label = new TCaptureLabel(panel, QStringLiteral("Capture %1").arg(n), [this, n](bool hover) {
       return StripLabelColors(ProgramSettings.StripColor, hover || n == CurrentIndex);
@@ -205,26 +210,38 @@ void TFormRaveloMain::BuildThumbnailStrip() {
     date->adjustSize();
     auto* copy = new TPNGButton(panel);
     copy->setGeometry(textLeft + 90, 18, 21, 21);
-    copy->setToolTip(QStringLiteral("Copia nella clipboard"));
+    copy->setToolTip(BtnClipboard->toolTip());
     SetButtonGlyph(copy, "BtnCopy", 1);
     copy->setEnabled(false);  // the clipboard copy comes with the output commands
-    clickable.push_back(label);
-    clickable.push_back(date);
-    for (QWidget* control : clickable) {
-      control->setProperty(kStripTag, n);
-      control->installEventFilter(this);
-    }
     panel->show();
   }
 }
 
+void TFormRaveloMain::WidenStripTo(int rowWidth) {
+  // The strip is never narrower than a row: its side of the window grows when the thumbnails do.
+  Anteprime->setMinimumWidth(rowWidth);
+  PnlAnteprime->layout()->activate();
+  const int needed = PnlAnteprime->minimumSizeHint().width();
+  PnlAnteprime->setMinimumWidth(needed);
+  QList<int> sizes = RxSplitter1->sizes();
+  if (sizes.size() < 2 || sizes[0] >= needed) return;
+  sizes[1] = std::max(sizes[1] - (needed - sizes[0]), 0);
+  sizes[0] = needed;
+  RxSplitter1->setSizes(sizes);
+}
+
 void TFormRaveloMain::FreeStripControls() {
-  const auto panels = Anteprime->findChildren<TFlatPanel*>(QString(), Qt::FindDirectChildrenOnly);
-  for (auto it = panels.rbegin(); it != panels.rend(); ++it) delete *it;
+  // A row may still be delivering the event that led here: it goes once the event is over,
+  // out of sight and out of the lookups by name at once.
+  for (TStripRowPanel* panel : Anteprime->findChildren<TStripRowPanel*>(QString(), Qt::FindDirectChildrenOnly)) {
+    panel->hide();
+    panel->setObjectName(QString());
+    panel->deleteLater();
+  }
 }
 
 void TFormRaveloMain::StyleStripRow(int n, bool current) {
-  TFlatPanel* panel = RowPanel(Anteprime, n);
+  TStripRowPanel* panel = RowPanel(Anteprime, n);
   if (!panel) return;
   const int base = ProgramSettings.StripColor;
   SetFlatPanelColors(panel, current ? StripHighlightColor(base) : StripRowColor(base, n - FirstVisibleIndex),
@@ -289,7 +306,7 @@ void TFormRaveloMain::BtnCheckAllClick() {
   const std::unique_ptr<TScreensSummary> summary = CreateScreensSummary(*DC->TblScreens);
   const bool value = summary->RecordCount != summary->SelectedCount;
   SetAllSelected(*DC->TblScreens, value);
-  for (TFlatPanel* panel : Anteprime->findChildren<TFlatPanel*>(QString(), Qt::FindDirectChildrenOnly))
+  for (TStripRowPanel* panel : Anteprime->findChildren<TStripRowPanel*>(QString(), Qt::FindDirectChildrenOnly))
     for (TSelectablePaintBox* box : panel->findChildren<TSelectablePaintBox*>()) {
       box->SetSelected(value);
       box->update();
@@ -541,17 +558,6 @@ bool TFormRaveloMain::CatalogViewEvent(QObject* watched, QEvent* event) {
   }
   if (watched == EditI_BgColor && type == QEvent::MouseButtonDblClick) {
     BtnBgColorClick();
-    return true;
-  }
-  if (type == QEvent::MouseButtonPress) {
-    const QVariant tag = watched->property(kStripTag);
-    if (tag.isValid()) {
-      AnteprimeMouseDown(tag.toInt());
-      return false;
-    }
-  }
-  if (type == QEvent::ContextMenu && watched->property(kStripTag).isValid()) {
-    PopupImmagine->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
     return true;
   }
   if (type == QEvent::MouseButtonDblClick) {

@@ -416,7 +416,6 @@ void TFormRaveloMain::AddEffectItem(QMenu* menu, const std::string& name, const 
 
 void TFormRaveloMain::CreateStrip() {
   PnlAnteprime = NamedFrame(RxSplitter1, "PnlAnteprime");
-  PnlAnteprime->setMinimumWidth(150);
 
   TtlAnteprime = Title(PnlAnteprime, "TtlAnteprime", QStringLiteral(" Anteprime"));
   TtlAnteprime->SetCaptionAlignment(Qt::AlignCenter);

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "catalog/Keysearch.h"
 #include "controls/HintBox.h"
@@ -58,7 +59,7 @@ TFormRicercaChiave::TFormRicercaChiave(TzorCustomMemTable& extra, ShowImage show
   layout->addWidget(chkCaseSensitive_);
   layout->addStretch();
   layout->addLayout(buttons);
-  setFixedSize(282, 218);
+  FitToTexts();
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     move(screen->availableGeometry().center() - rect().center());
 }
@@ -67,7 +68,14 @@ void TFormRicercaChiave::showEvent(QShowEvent* event) {
   if (!ProgramSettings.Lingua.empty()) TranslateForm(this, ProgramSettings.Lingua);
   SetButtonGlyph(btnProssimo_, "BtnCercaTesto", 2);
   SetButtonGlyph(btnAnnulla_, "BtnAnnulla", 2);
+  FitToTexts();
   QDialog::showEvent(event);
+}
+
+void TFormRicercaChiave::FitToTexts() {
+  // The hint wraps at the dialog's width, so the dialog grows with its (translated) lines.
+  constexpr int kWidth = 282, kHeight = 218;
+  setFixedSize(kWidth, std::max(kHeight, heightForWidth(kWidth)));
 }
 
 bool TFormRicercaChiave::BtnProssimoClick() {

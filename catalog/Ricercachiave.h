@@ -34,6 +34,8 @@ class TFormRicercaChiave : public QDialog {
   void showEvent(QShowEvent* event) override;
 
  private:
+  void FitToTexts();
+
   TzorCustomMemTable& extra_;
   ShowImage showImage_;
   THintBox* hintBox_;

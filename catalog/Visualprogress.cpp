@@ -167,8 +167,9 @@ void TFormVisualProgress::Render() {
   repaint();
 }
 
-int TFormVisualProgress::RunJob(TProgressThread* job) {
-  job_ = job;
+int TFormVisualProgress::RunJob(std::unique_ptr<TProgressThread> job) {
+  unstarted_ = std::move(job);
+  job_ = unstarted_.get();
   return exec();
 }
 
@@ -177,13 +178,14 @@ void TFormVisualProgress::showEvent(QShowEvent* event) {
   if (started_) return;
   started_ = true;
   TranslateForm(this, ProgramSettings.Lingua);
-  if (!job_) return;
+  if (!unstarted_) return;
   try {
-    job_->Resume();
+    unstarted_->Resume();
+    unstarted_.release();  // running: the job's termination frees it
   } catch (const std::exception& e) {
     // The job cannot run: the window ends in its final state with the reason, without a job.
     ShowError(e.what());
-    delete job_;
+    unstarted_.reset();
     job_ = nullptr;
     EndJob();
   }
@@ -267,7 +269,7 @@ int RunJob(std::unique_ptr<TProgressThread> job, bool autoClose) {
   try {
     CreateProgressWindow(autoClose || ProgramSettings.CloseOnDone);
     if (!FormVisualProgress) return 0;
-    return FormVisualProgress->RunJob(job.release());
+    return FormVisualProgress->RunJob(std::move(job));
   } catch (const std::exception& e) {
     ShowAppError(e.what());
     return 0;

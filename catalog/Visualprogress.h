@@ -57,9 +57,13 @@ class TFormVisualProgress : public TModalForm {
   explicit TFormVisualProgress(QWidget* owner = nullptr);
   ~TFormVisualProgress() override;
 
-  // Attaches the job (the window never owns it), shows the window modally and returns when it
-  // has closed; showing it starts the job. The window is gone when this returns.
-  int RunJob(TProgressThread* job);
+  // Takes the job, shows the window modally and returns when it has closed. Showing the window
+  // starts the job; from then on the job frees itself after its last step (its termination on
+  // the GUI thread detaches it with SetJob(nullptr)) and the window only borrows it. A job that
+  // cannot start, or a window closed before it started, frees the job here. The window is gone
+  // when this returns.
+  int RunJob(std::unique_ptr<TProgressThread> job);
+  // The attached job, borrowed; null when none.
   TProgressThread* Job() const { return job_; }
   void SetJob(TProgressThread* job) { job_ = job; }
   bool AutoClose = false;
@@ -90,6 +94,7 @@ class TFormVisualProgress : public TModalForm {
   void Render();
 
   TProgressModel model_;
+  std::unique_ptr<TProgressThread> unstarted_;  // the job until it has started
   TProgressThread* job_ = nullptr;
   bool started_ = false;
   QLabel* progressLabel_;

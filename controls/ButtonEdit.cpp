@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QToolButton>
 
 #include "controls/Colors.h"
@@ -32,6 +33,9 @@ void TButtonEdit::Pick(const QString& text) {
 }
 
 QString QtFileFilter(const QString& filter) {
+  // A description may show its masks already ("File RVL (*.rvl)"): the dialog shows the list
+  // it filters by instead, once.
+  static const QRegularExpression shownMasks(QStringLiteral("\\s*\\(\\*[^()]*\\)\\s*$"));
   const QStringList parts = filter.split('|');
   QStringList entries;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
@@ -39,7 +43,7 @@ QString QtFileFilter(const QString& filter) {
     for (const QString& mask : parts[i + 1].split(';', Qt::SkipEmptyParts))
       for (const QString& variant : {mask, mask.toLower(), mask.toUpper()})
         if (!masks.contains(variant)) masks << variant;
-    entries << parts[i] + " (" + masks.join(' ') + ")";
+    entries << QString(parts[i]).remove(shownMasks) + " (" + masks.join(' ') + ")";
   }
   return entries.join(QStringLiteral(";;"));
 }

@@ -4,12 +4,15 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextDocument>
+#include <algorithm>
+#include <cmath>
 
 namespace ravelo {
 namespace {
 
 constexpr int kShadow = 4;  // width of the drop shadow
 constexpr int kMargin = 6;  // space between the frame and the text
+constexpr int kFrame = 2 * kMargin + kShadow + 1;  // what the frame and shadow add to the text
 
 QString TagHtml(const QString& name, bool closing) {
   const QString tag = name.toUpper();
@@ -55,13 +58,20 @@ void THintBox::SetText(const QString& text) {
   SetLines(text.isEmpty() ? QStringList() : text.split(lineEnd));
 }
 
-QSize THintBox::sizeHint() const {
-  QTextDocument doc;
-  doc.setDefaultFont(font());
-  doc.setHtml(HintBoxHtml(lines_));
-  const QSize text = doc.size().toSize();
-  return {text.width() + 2 * kMargin + kShadow, text.height() + 2 * kMargin + kShadow};
+std::unique_ptr<QTextDocument> THintBox::Document(int width) const {
+  auto doc = std::make_unique<QTextDocument>();
+  doc->setDefaultFont(font());
+  if (width >= 0) doc->setTextWidth(std::max(width - kFrame, 1));
+  doc->setHtml(HintBoxHtml(lines_));
+  return doc;
 }
+
+QSize THintBox::sizeHint() const {
+  const QSize text = Document(-1)->size().toSize();
+  return {text.width() + kFrame, text.height() + kFrame};
+}
+
+int THintBox::heightForWidth(int width) const { return static_cast<int>(std::ceil(Document(width)->size().height())) + kFrame; }
 
 void THintBox::paintEvent(QPaintEvent*) {
   QPainter p(this);
@@ -70,16 +80,13 @@ void THintBox::paintEvent(QPaintEvent*) {
   p.fillRect(box, palette().color(QPalette::ToolTipBase));
   p.setPen(palette().color(QPalette::Shadow));
   p.drawRect(box);
-  QTextDocument doc;
-  doc.setDefaultFont(font());
-  doc.setTextWidth(box.width() - 2 * kMargin);
-  doc.setHtml(HintBoxHtml(lines_));
+  const std::unique_ptr<QTextDocument> doc = Document(width());
   p.translate(box.left() + kMargin, box.top() + kMargin);
   QAbstractTextDocumentLayout::PaintContext context;
   context.palette.setColor(QPalette::Text, palette().color(QPalette::ToolTipText));
   context.clip = QRectF(0, 0, box.width() - 2 * kMargin, box.height() - 2 * kMargin);
   p.setClipRect(context.clip);
-  doc.documentLayout()->draw(&p, context);
+  doc->documentLayout()->draw(&p, context);
 }
 
 }  // namespace ravelo

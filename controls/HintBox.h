@@ -2,6 +2,9 @@
 
 #include <QFrame>
 #include <QStringList>
+#include <memory>
+
+class QTextDocument;
 
 namespace ravelo {
 
@@ -24,11 +27,17 @@ class THintBox : public QFrame {
   void Clear() { SetLines({}); }
 
   QSize sizeHint() const override;
+  // Lines wrap at the box's width: the box is as high as its text then needs.
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
 
  protected:
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  // The lines laid out for a box that wide; unwrapped for a width below 0.
+  std::unique_ptr<QTextDocument> Document(int width) const;
+
   QStringList lines_;
 };
 

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -261,11 +262,17 @@ void TFormImpostazioni::BuildPage() {
   if (!hint.empty()) hintBox_->SetText(Q(hint));
 
   for (int i = 0; i < keys.Count(); ++i) AddFieldRow(i, keys.Count(), section, keys[i], labelWidth);
+  const auto rows = page_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
   int right = 0;
-  for (QWidget* row : page_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+  for (QWidget* row : rows)
     for (QWidget* w : row->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
       right = std::max(right, w->geometry().right() + 1);
-  page_->setFixedSize(right + 14, kRowHeight * keys.Count() + kTopMargin + 6);
+  const int width = right + 14;
+  for (QWidget* row : rows) row->resize(width, row->height());
+  page_->setFixedSize(width, kRowHeight * keys.Count() + kTopMargin + 6);
+  // The page scrolls down, never sideways: the dialog widens to the widest page shown.
+  const int needed = width + scroll_->verticalScrollBar()->sizeHint().width() + 2 * scroll_->frameWidth();
+  scroll_->setMinimumWidth(std::max(scroll_->minimumWidth(), needed));
 }
 
 // Rows are stacked from the top as each is made, so the page lists the keys in the reverse
@@ -273,7 +280,7 @@ void TFormImpostazioni::BuildPage() {
 void TFormImpostazioni::AddFieldRow(int position, int rows, const std::string& section, const std::string& key,
                                     int labelWidth) {
   auto* row = new QWidget(page_);
-  row->setGeometry(0, kTopMargin + (rows - 1 - position) * kRowHeight, 10000, kRowHeight);
+  row->setGeometry(0, kTopMargin + (rows - 1 - position) * kRowHeight, 0, kRowHeight);
   const SettingFieldType type = config_->GetFieldType(section, key);
   const std::string hint = config_->GetKeyHint(section, key);
 
@@ -443,6 +450,16 @@ void TFormImpostazioni::LoadPage() {
     }
   }
   loading_ = false;
+  ShowLanguageInUse(section);
+}
+
+void TFormImpostazioni::ShowLanguageInUse(const std::string& section) {
+  // A language chosen from the main window's menu is in use without being saved: the page
+  // shows it, as a change that confirming writes.
+  auto* combo = qobject_cast<QComboBox*>(Editor("Lingua"));
+  if (!combo || !SameText(section, "Interfaccia") || ProgramSettings.Lingua.empty()) return;
+  const int index = combo->findText(Q(ProgramSettings.Lingua), Qt::MatchFixedString);
+  if (index >= 0) combo->setCurrentIndex(index);
 }
 
 bool TFormImpostazioni::SavePage() {

@@ -56,6 +56,7 @@ class TFormImpostazioni : public TModalForm {
   void AddFieldRow(int position, int rows, const std::string& section, const std::string& key, int labelWidth);
   QWidget* CreateEditor(QWidget* row, const std::string& section, const std::string& key, SettingFieldType type);
   void LoadPage();
+  void ShowLanguageInUse(const std::string& section);
   // False when a value could not be written (the user has been told).
   bool SavePage();
   QWidget* Editor(const std::string& key) const;

@@ -3,7 +3,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <exception>
+
 #include "foundation/Clock.h"
+#include "foundation/Exceptmessage.h"
 #include "foundation/Support/Supportfiles.h"
 
 namespace ravelo {
@@ -25,6 +29,22 @@ void TLog::WriteLines(const std::vector<std::string>& lines) {
   const ssize_t written = ::write(fd, text.data(), text.size());
   static_cast<void>(written);  // a log line that cannot be written is skipped
   ::close(fd);
+}
+
+void LogCurrentException(std::string_view where) noexcept {
+  std::string line(where);
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    line += std::string(": ") + e.what();
+  } catch (...) {
+    line += ": an exception of unknown type";
+  }
+  try {
+    TLog(DebugFolder()).Write(line);
+  } catch (...) {
+    std::fprintf(stderr, "%s\n", line.c_str());
+  }
 }
 
 }  // namespace ravelo

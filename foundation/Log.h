@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace ravelo {
@@ -21,5 +22,10 @@ class TLog {
  private:
   std::string fileName_;
 };
+
+// For a failure the program gets over without telling the user; call it inside a catch block.
+// Writes "<where>: <the text of the exception being handled>" to the day's log in the debug
+// folder (standard error when that fails). Never throws.
+void LogCurrentException(std::string_view where) noexcept;
 
 }  // namespace ravelo

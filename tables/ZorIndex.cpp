@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tables/Zormemtable.h"
+#include "foundation/Log.h"
 #include "foundation/StringList.h"
 
 namespace ravelo {
@@ -22,6 +23,7 @@ class TableStep {
     try {
       table_->Progress(100, code_);
     } catch (...) {
+      LogCurrentException("Index step: end of progress");
     }
   }
 

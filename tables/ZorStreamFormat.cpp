@@ -1,6 +1,7 @@
 #include "tables/ZorStreamFormat.h"
 
 #include "tables/Zormemtable.h"
+#include "foundation/Log.h"
 
 namespace ravelo {
 
@@ -113,6 +114,7 @@ void TzorCustomStreamFormat::AfterSave(TzorCustomMemTable* table) {
       try {
         t->Progress(100, mtpcSave);
       } catch (...) {
+        LogCurrentException("Saving a table: end of progress");
       }
       t->Unlock();
       t->EnableControls();

@@ -6,6 +6,7 @@
 
 #include "tables/ZorFieldList.h"
 #include "tables/Zormemtable.h"
+#include "foundation/Log.h"
 #include "foundation/StringList.h"
 #include "foundation/Support/Supportstring.h"
 #include "foundation/Windows1252.h"
@@ -309,6 +310,7 @@ void TzorCustomBinaryStreamFormat::ReadDefinitions(TzorCustomMemTable* table, bo
       try {
         table->Open();
       } catch (...) {
+        LogCurrentException("Reading a table's definitions: opening it again");
       }
     }
     throw;

@@ -4,6 +4,7 @@
 #include "tables/ZorStreamFormat.h"
 #include "tables/Zormemtable.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/Log.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportstring.h"
@@ -53,6 +54,7 @@ class DestinationScope {
       if (destination_->Active()) destination_->First();
       if (!wasActive_) destination_->Close();
     } catch (...) {
+      LogCurrentException("Copying records: restoring the destination");
     }
   }
 
@@ -196,6 +198,7 @@ void TzorCustomMemTable::EmptyTable() {
       try {
         t->Progress(100, mtpcEmpty);
       } catch (...) {
+        LogCurrentException("Emptying a table: end of progress");
       }
     }
   } done{this};
@@ -454,6 +457,7 @@ void TzorCustomMemTable::LoadFromDataSet(TDataSet* source, TzorMemTableCopyTable
         t->SetMasterSource(master);
         if (t->Active()) t->UpdateCursorPos();
       } catch (...) {
+        LogCurrentException("Loading from a data set: restoring the tables");
       }
     }
   } done{this, source, sourceWasActive, wasFiltered, wasEnableIndexes, wasMaster};
@@ -476,6 +480,7 @@ void TzorCustomMemTable::LoadFromDataSet(TDataSet* source, TzorMemTableCopyTable
   try {
     if (!mark.empty()) source->GotoBookmark(mark);
   } catch (...) {
+    LogCurrentException("Loading from a data set: returning to the source's record");
   }
 }
 
@@ -595,6 +600,7 @@ void TzorCustomMemTable::RunFormatSteps(TStream& stream, TzorCustomStreamFormat*
     try {
       (format->*after)(this);
     } catch (...) {
+      LogCurrentException("Streaming a table: the closing step after a failure");
     }
     format->ClearStreams();
     throw;

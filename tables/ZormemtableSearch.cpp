@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "tables/Zormemtable.h"
+#include "foundation/Log.h"
 #include "foundation/Support/Supportstring.h"
 
 // Index selection, key search, ranges, master-detail, filters, Locate and Lookup.
@@ -39,6 +40,7 @@ void TzorCustomMemTable::AddIndexDefinition(const std::string& name, const std::
     try {
       UpdateIndexes();
     } catch (...) {
+      LogCurrentException("Adding an index: rebuilding the others after a failure");
     }
     throw;
   }

@@ -108,8 +108,9 @@ TMenuItem* CreateMenuItem(QObject* owner, QMenu* parent, const std::string& name
     throw Exception("A component named " + name + " already exists.");
   auto* item = new TMenuItem(owner);
   item->setObjectName(Q(name));
-  item->setText(Q(caption));
+  // A separator keeps no text: some styles draw a separator's text in the menu.
   item->setSeparator(caption == "-");
+  if (!item->isSeparator()) item->setText(Q(caption));
   item->Tag = tag;
   item->OnClick = std::move(onClick);
   const auto actions = parent->actions();
@@ -120,11 +121,9 @@ TMenuItem* CreateMenuItem(QObject* owner, QMenu* parent, const std::string& name
   return item;
 }
 
-TMenuItem* AddMenuSeparator(QMenu* parent, QObject* owner, bool asLine) {
+TMenuItem* AddMenuSeparator(QMenu* parent, QObject* owner, bool /*asLine*/) {
   // Menus here have no column breaks, so both kinds are separator lines.
-  TMenuItem* item = CreateMenuItem(owner, parent, "", asLine ? "-" : "|", nullptr, 0, -1);
-  item->setSeparator(true);
-  return item;
+  return CreateMenuItem(owner, parent, "", "-", nullptr, 0, -1);
 }
 
 void DeleteMenuItems(QMenu* parent, int n, bool keepLast) {

@@ -3,7 +3,10 @@
 #include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <cstdint>
+#include <fstream>
 #include <string>
+#include <zlib.h>
 
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
@@ -44,6 +47,25 @@ inline void MakeCaptureCatalog(int count, int w = 64, int h = 48) {
     extra.Post();
   }
   DC->SaveCatalog();
+}
+
+// A PNG file of one chunk after its signature: a header that claims w x h pixels of 8-bit RGBA.
+inline std::string PngHeaderOnly(std::uint32_t w, std::uint32_t h) {
+  const auto be32 = [](std::uint32_t v) { return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)}; };
+  const std::string body = "IHDR" + be32(w) + be32(h) + std::string{8, 6, 0, 0, 0};
+  const uLong crc = crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()));
+  return "\x89PNG\r\n\x1a\n" + be32(13) + body + be32(static_cast<std::uint32_t>(crc));
+}
+
+// Gives capture n of the live catalog a PNG file with these bytes instead of its picture.
+inline void ReplaceCaptureFile(int n, const std::string& bytes) {
+  const std::string path = ScreensFolder() + CaptureFileName(n) + ".png";
+  std::ofstream(path, std::ios::binary) << bytes;
+  TzorMemTable& screens = *DC->TblScreens;
+  if (!screens.Locate("ImgIndex", TVariant(n), 0)) return;
+  screens.Edit();
+  screens.FieldByName("Path")->SetAsString(path);
+  screens.Post();
 }
 
 }  // namespace ravelo::test

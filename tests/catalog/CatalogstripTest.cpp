@@ -39,6 +39,21 @@ TEST(StripGeometry, PageRowsStopAtTheEndOfTheCatalog) {
   EXPECT_EQ(StripPageRows(10, 0, -1), 0);
 }
 
+TEST(StripGeometry, PageMovesOnlyAsFarAsNeededToShowAnIndex) {
+  struct Case {
+    int n, first, rows, expected;
+  } cases[] = {
+      {5, 0, 10, 0},    // on the page already
+      {9, 0, 10, 0},    // its last row
+      {10, 0, 10, 1},   // just below: the page ends at it
+      {40, 0, 6, 35},
+      {3, 20, 6, 3},    // above: the page starts at it
+      {2, 0, 0, 2},     // a strip without rows
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(StripFirstVisibleShowing(c.n, c.first, c.rows), c.expected) << c.n << " " << c.first << " " << c.rows;
+}
+
 TEST(StripGeometry, TitleKeepsTheCaptionBeforeItsNumbers) {
   EXPECT_EQ(StripTitle(" Anteprime", 0, 10, 24), " Anteprime (0-9/25)");
   EXPECT_EQ(StripTitle(" Anteprime (0-9/25)", 10, 10, 24), " Anteprime (10-19/25)");

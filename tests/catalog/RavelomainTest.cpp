@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
@@ -22,12 +23,17 @@
 #include "catalog/Classiappoggio.h"
 #include "catalog/Ricercachiave.h"
 #include "catalog/Selectablepaintbox.h"
+#include "catalog/VersionCheckerThread.h"
+#include "controls/PngButton.h"
 #include "controls/FlatPanel.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
+#include "foundation/Support/Supportfiles.h"
 #include "imaging/Bmpfile.h"
+#include "imaging/Brush.h"
 #include "imaging/Drawer.h"
+#include "imaging/Effects.h"
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
 #include "tests/catalog/CaptureCatalog.h"
@@ -78,14 +84,24 @@ class MainWindow : public test::CatalogFixture {
     boxes.boxes.clear();
   }
 
+  QAction* Item(const char* name) const {
+    QAction* item = window->findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
+    EXPECT_NE(item, nullptr) << name;
+    return item;
+  }
+
   TFlatPanel* Row(int n) const {
     return window->Anteprime->findChild<TFlatPanel*>(QStringLiteral("PnlPreview_%1").arg(n), Qt::FindDirectChildrenOnly);
   }
 
+  // A press as the event loop delivers it, then what the loop does next: the queued handlers
+  // and the deletions left for later.
   static void Press(QWidget* control, QEvent::Type type = QEvent::MouseButtonPress) {
     QMouseEvent press(type, QPointF(2, 2), control->mapToGlobal(QPointF(2, 2)), Qt::LeftButton,
                       type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(control, &press);
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   }
 
   void ClickRow(int n) {
@@ -136,6 +152,7 @@ TEST_F(MainWindow, StripPagesThroughAThousandCaptures) {
   EXPECT_EQ(window->TtlAnteprime->Caption().toStdString(), " Anteprime (0-" + std::to_string(rows - 1) + "/1000)");
 
   window->ScrollAnteprime->setValue(500);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(window->FirstVisibleIndex, 500);
   EXPECT_EQ(window->StripEntries.front()->ImgIndex, 500);
   EXPECT_NE(Row(500), nullptr);
@@ -163,6 +180,123 @@ TEST_F(MainWindow, ThumbnailSizeMenuChangesTheRows) {
   item("PopNascondiAnteprime")->trigger();
   EXPECT_EQ(ProgramSettings.DimAnteprime, 0);
   EXPECT_EQ(Row(0)->height(), 40);
+}
+
+// Every control of a row lies inside the strip at every size the menu offers.
+TEST_F(MainWindow, RowsShowAllTheirControlsAtEveryThumbnailSize) {
+  MakeCatalog(3);
+  Open();
+  for (const char* size : {"PopDimAnteprima32", "PopDimAnteprima64", "PopDimAnteprima128", "PopDimAnteprima160",
+                           "PopDimAnteprima256", "PopNascondiAnteprime"}) {
+    window->findChild<QAction*>(size, Qt::FindDirectChildrenOnly)->trigger();
+    for (int pass = 0; pass < 3; ++pass) QApplication::processEvents();  // the window takes its new size
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_NE(Row(0), nullptr) << size;
+    // The strip stays inside its side of the window, beside its scroll bar.
+    const QRect strip = window->Anteprime->geometry();
+    EXPECT_TRUE(window->PnlAnteprime->rect().contains(strip))
+        << size << ": strip " << strip.width() << " wide in " << window->PnlAnteprime->width();
+    EXPECT_FALSE(strip.intersects(window->ScrollAnteprime->geometry())) << size;
+    for (QWidget* control : Row(0)->findChildren<QWidget*>()) {
+      const QRect placed(control->mapTo(window->PnlAnteprime, QPoint(0, 0)), control->size());
+      EXPECT_TRUE(strip.contains(placed)) << size << ": " << control->metaObject()->className() << " at "
+                                          << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                          << placed.height() << ", strip " << strip.width() << "x" << strip.height();
+    }
+  }
+}
+
+// A capture whose file cannot be shown, clicked on any part of its row: the error box opens
+// from the click, and closing it activates the window, which rebuilds the strip.
+TEST_F(MainWindow, ClickOnACaptureThatCannotBeShownKeepsTheStripAlive) {
+  test::MakeCaptureCatalog(4);
+  test::ReplaceCaptureFile(1, "not a picture at all");
+  test::ReplaceCaptureFile(2, test::PngHeaderOnly(65535, 65535));
+  DC->SaveCatalog();
+  DC->TblScreens->EmptyTable();
+  DC->TblExtra->EmptyTable();
+  Open();
+  std::vector<std::string> errors;
+  SetMessageBoxHook([&](QWidget*, const std::string& text, const std::string&, int) {
+    errors.push_back(text);
+    window->FormActivate();
+    return kIdOk;
+  });
+  // The row itself, its title, its thumbnail.
+  const std::pair<int, QWidget* (*)(QWidget*)> clicks[] = {
+      {1, [](QWidget* row) { return row; }},
+      {2, [](QWidget* row) { return row->findChild<QWidget*>("LblPreview_2"); }},
+      {1, [](QWidget* row) -> QWidget* { return row->findChild<QLabel*>(); }},
+  };
+  for (const auto& [n, part] : clicks) {
+    ASSERT_NE(Row(n), nullptr) << n;
+    QWidget* target = part(Row(n));
+    ASSERT_NE(target, nullptr) << n;
+    errors.clear();
+    window->AnteprimeMouseDown(3);  // a capture that can be shown first
+    Press(target);
+    EXPECT_EQ(window->CurrentIndex, n) << target->metaObject()->className();
+    EXPECT_EQ(errors.size(), 1u) << target->metaObject()->className();
+    EXPECT_FALSE(window->PnlCampiAttributi->isEnabled());
+    ASSERT_NE(Row(n), nullptr);
+    EXPECT_TRUE(Row(n)->isVisible());
+  }
+  SetMessageBoxHook(nullptr);
+  ClickRow(0);
+  EXPECT_EQ(window->CurrentIndex, 0);
+  EXPECT_NE(window->ViewerBitmap, nullptr);
+}
+
+// A language chosen from the menu reaches every text of the window, also those it makes at
+// run time from the messages.
+TEST_F(MainWindow, ChoosingALanguageTranslatesTheWholeWindow) {
+  MakeCatalog(2);
+  for (const char* file : {"Effects/Lenses.eff", "Effects/Chains.eff", "Brushes/Default.bru"}) {
+    fs::create_directories(fs::path(UserDataDir() + file).parent_path());
+    fs::copy_file(std::string(RAVELO_SOURCE_DIR) + "/data/" + file, UserDataDir() + file);
+  }
+  FreeBrushLists();
+  FreeEffectLists();
+  // The shipped English beside the test program, under a name of its own.
+  const std::string language = GetAppSubFolder("Langs") + "ShippedEnglish.lng";
+  fs::copy_file(std::string(RAVELO_SOURCE_DIR) + "/data/Langs/English.lng", language, fs::copy_options::overwrite_existing);
+  Open();
+  window->ShowVersionCheckResult(kUpToDate);
+  ASSERT_EQ(window->StatusMessage->text(), QStringLiteral("Nessuna mail inviata"));
+  window->PopPenClick(Item("PopPen_Matita"));
+  QAction* english = nullptr;
+  for (QAction* item : window->PopLingue->actions())
+    if (item->data().toString() == QStringLiteral("ShippedEnglish")) english = item;
+  ASSERT_NE(english, nullptr) << language;
+  english->trigger();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  const std::pair<QString, const char*> texts[] = {
+      {window->StatusMessage->text(), "No mail sent"},
+      {window->LblAggiornamenti->text(), "1.5.8"},
+      {Item("PopPen_Matita")->text(), "Pencil"},
+      {Item("PopEff_Lens_Seppia")->text(), "Sepia"},
+      {Item("PopEff_Chain_Vecchiafoto")->text(), "Old photo"},
+      {Item("PopMulti_PopLensPopEff_Lens_Seppia")->text(), "Sepia"},
+      {window->TtlAnteprime->Caption(), " Thumbnails (0-1/2)"},
+      {Row(0)->findChild<TPNGButton*>()->toolTip(), "Copy to clipboard"},
+  };
+  for (const auto& [shown, expected] : texts) EXPECT_EQ(shown.toStdString(), expected);
+  EXPECT_TRUE(Item("PopPen_Matita")->isChecked()) << "the pen in use stays checked";
+  fs::remove(language);
+}
+
+TEST_F(MainWindow, ANewCaptureIsScrolledIntoView) {
+  MakeCatalog(40);
+  Open();
+  const auto rows = static_cast<std::size_t>(window->StripRowsPerPage());
+  auto bitmap = std::make_unique<TRawBMP>();
+  bitmap->CopyFromImage(test::CapturePicture(40, 64, 48).convertToFormat(QImage::Format_BGR888));
+  window->StoreNewCapture(std::move(bitmap), false, QPoint(), "");
+  ASSERT_EQ(window->HighestIndex, 40);
+  ASSERT_EQ(window->StripEntries.size(), rows);
+  EXPECT_EQ(PageIndices().back(), 40) << "the page ends at the new capture";
+  EXPECT_EQ(window->ScrollAnteprime->value(), window->FirstVisibleIndex);
 }
 
 TEST_F(MainWindow, EmptyCatalogShowsNothing) {
@@ -447,6 +581,17 @@ TEST_F(MainWindow, ABatchEffectOverwritesTheCheckedCaptures) {
     EXPECT_EQ(window->StripEntries[static_cast<std::size_t>(n)]->Thumbnail.pixelColor(1, 1), inverted) << n;
   }
   EXPECT_EQ(window->StripEntries[1]->Thumbnail.pixelColor(1, 1), test::CapturePicture(1, 64, 48).pixelColor(1, 1));
+
+TEST_F(MainWindow, MenuSeparatorsShowNoText) {
+  Open();
+  int separators = 0;
+  for (const QMenu* menu : window->findChildren<QMenu*>())
+    for (const QAction* item : menu->actions())
+      if (item->isSeparator()) {
+        ++separators;
+        EXPECT_TRUE(item->text().isEmpty()) << menu->objectName().toStdString() << ": " << item->text().toStdString();
+      }
+  EXPECT_GT(separators, 0);
 }
 
 TEST_F(MainWindow, TemplatesAreCopiedOntoTheLayerAndTakenAwayAgain) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <linux/capability.h>
 #include <signal.h>
@@ -151,6 +152,26 @@ class StartupTest : public ::testing::Test {
     return QImage(QString::fromStdString(file)).copy(part);
   }
 
+  // Settings with thumbnails of 64 pixels and a catalog of count captures in the private
+  // home, written by the data module and the capture storage; change runs on the live tables
+  // before they are saved.
+  void MakeCatalog(int count, const std::function<void()>& change) {
+    home_.Write("data/Ravelo/Config/Morvanta/Ravelo.ini",
+                "[Interfaccia]\r\nDimAnteprime=64\r\nPreviewStrategy=TopLeftCorner\r\nCheckVersion=False\r\n"
+                "Lingua=Italiano\r\n");
+    auto dc = std::make_unique<TDC>();
+    DC = dc.get();
+    ProgramSettings.DirectoryCattura = home_.Path() + "data/Ravelo/Screenshots/";
+    ProgramSettings.PreviewStrategy = 1;
+    ProgramSettings.DimAnteprime = 64;
+    test::MakeCaptureCatalog(count);
+    change();
+    DC->SaveCatalog();
+    DC = nullptr;
+    ProgramSettings = TProgramSettings{};
+    SetUserDataDir("");
+  }
+
   test::TempDir home_;
   std::string program_;
   std::vector<pid_t> started_;
@@ -185,20 +206,7 @@ TEST_F(StartupTest, OnlyOneInstancePerExecutableName) {
 // saves the catalog, which the next start shows again as it was.
 TEST_F(StartupTest, WorksACatalogOfAThousandCaptures) {
   const std::string data = home_.Path() + "data/";
-  home_.Write("data/Ravelo/Config/Morvanta/Ravelo.ini",
-              "[Interfaccia]\r\nDimAnteprime=64\r\nPreviewStrategy=TopLeftCorner\r\nCheckVersion=False\r\n"
-              "Lingua=Italiano\r\n");
-  {
-    auto dc = std::make_unique<TDC>();
-    DC = dc.get();
-    ProgramSettings.DirectoryCattura = data + "Ravelo/Screenshots/";
-    ProgramSettings.PreviewStrategy = 1;
-    ProgramSettings.DimAnteprime = 64;
-    test::MakeCaptureCatalog(1000);
-    DC = nullptr;
-  }
-  ProgramSettings = TProgramSettings{};
-  SetUserDataDir("");
+  MakeCatalog(1000, [] {});
   const std::string folder = data + "Ravelo/Screenshots/";
   const QRect strip(0, 98, 185, 370);
 
@@ -388,6 +396,29 @@ TEST_F(InstalledProgramTest, MainRoadWritesNothingBesideTheProgram) {
   EXPECT_EQ(saved.screens->RecordCount(), 2);
   ASSERT_TRUE(saved.extra->Locate("ImgIndex", TVariant(0), 0));
   EXPECT_EQ(saved.extra->FieldByName("Keys")->AsString(), "alfa beta");
+
+// Captures whose files cannot be shown, clicked in the strip: each click shows the error box,
+// and the program goes on once it is closed (closing it activates the window, which rebuilds
+// the strip under the row that was clicked).
+TEST_F(StartupTest, AClickOnACaptureThatCannotBeShownShowsTheError) {
+  MakeCatalog(3, [] {
+    test::ReplaceCaptureFile(1, "not a picture at all");
+    test::ReplaceCaptureFile(2, test::PngHeaderOnly(65535, 65535));
+  });
+
+  const pid_t program = Start(program_);
+  const std::string window = WaitForWindow(program, "^Ravelo 1.5.8$");
+  ASSERT_FALSE(window.empty());
+  for (int n : {1, 2, 1}) {
+    Click(window, 150, 98 + n * 74 + 37);
+    const std::string box = WaitForWindow(program, "^Ravelo - Errore$");
+    ASSERT_FALSE(box.empty()) << "capture " << n;
+    Keys("key --window " + box + " Return");
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(Running(program)) << "capture " << n;
+  }
+  Click(window, 150, 98 + 37);  // capture 0 is shown
+  EXPECT_TRUE(Running(program));
 }
 
 }  // namespace

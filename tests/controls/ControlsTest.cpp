@@ -58,8 +58,14 @@ TEST(UpDownEdit, TextThatIsNotANumberEmptiesTheBox) {
 }
 
 TEST(FileFilter, DescriptionAndMaskPairsInBothCases) {
-  EXPECT_EQ(QtFileFilter("File WAV(*.WAV)|*.wav"), "File WAV(*.WAV) (*.wav *.WAV)");
-  EXPECT_EQ(QtFileFilter("Images|*.png;*.Bmp|All|*"), "Images (*.png *.PNG *.Bmp *.bmp *.BMP);;All (*)");
+  const std::pair<const char*, const char*> cases[] = {
+      {"Images|*.png;*.Bmp|All|*", "Images (*.png *.PNG *.Bmp *.bmp *.BMP);;All (*)"},
+      // Masks the description shows already are shown once.
+      {"File WAV(*.WAV)|*.wav", "File WAV (*.wav *.WAV)"},
+      {"File RVL (*.rvl)|*.RVL|Tutti i file (*.*)|*", "File RVL (*.RVL *.rvl);;Tutti i file (*)"},
+      {"Copia (vecchia)|*.bak", "Copia (vecchia) (*.bak *.BAK)"},
+  };
+  for (const auto& [filter, expected] : cases) EXPECT_EQ(QtFileFilter(filter).toStdString(), expected) << filter;
 }
 
 TEST(Colors, StoredFormAndSystemColours) {

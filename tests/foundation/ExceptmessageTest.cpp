@@ -7,6 +7,7 @@
 #include <QPlainTextEdit>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <link.h>
 #include <stdexcept>
 
@@ -173,6 +174,22 @@ TEST_F(ErrorReportTest, FailedConversionKeepsTheBitmapAndNoServiceMeansNoPicture
   ReportError("", "", "F", 1, "U", nullptr, nullptr, "", "", "", -1);
   EXPECT_EQ(shown, "");
   EXPECT_FALSE(FileExists(Debug() + "ExcpScreen.bmp"));  // the old picture went with the new report
+}
+
+TEST_F(ErrorReportTest, ExceptionsGotOverSilentlyLeaveALogLine) {
+  const auto logged = [](const std::function<void()>& fail, const char* where) {
+    try {
+      fail();
+    } catch (...) {
+      LogCurrentException(where);
+    }
+  };
+  logged([] { throw std::runtime_error("disk full"); }, "Saving a table");
+  logged([] { throw 42; }, "Somewhere else");
+  const std::string log = home_.Read("data/" + GetExeName() + "/Debug/Log_2013_5_7.log");
+  EXPECT_NE(log.find(": Saving a table: disk full\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find(": Somewhere else: an exception of unknown type\r\n"), std::string::npos) << log;
+  EXPECT_TRUE(boxes_.boxes.empty());
 }
 
 TEST(Log, OneFilePerDayAndItsLineFormat) {

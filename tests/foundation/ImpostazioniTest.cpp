@@ -255,6 +255,22 @@ TEST_F(SettingsDialogTest, StartSectionAndPageLayout) {
   EXPECT_NE(dir_.Read("Config/Lingua.lst").find("English\r\n"), std::string::npos);
 }
 
+// A language chosen from the main window's menu is not saved, yet the dialog shows it, and
+// confirming keeps it.
+TEST_F(SettingsDialogTest, ShowsTheLanguageInUse) {
+  TConfigurazione config = Make(kShippedTemplate);
+  config.WriteString("Interfaccia", "Lingua", "Italiano");
+  ProgramSettings.Lingua = "English";
+  QString shown;
+  Run(config, "Interfaccia", [&](QWidget* form) {
+    shown = Edit<QComboBox>(form, "Lingua")->currentText();
+    Child<QPushButton>(form, "BtnConferma")->click();
+  });
+  ProgramSettings = TProgramSettings{};
+  EXPECT_EQ(shown.toStdString(), "English");
+  EXPECT_EQ(config.ReadString("Interfaccia", "Lingua", ""), "English");
+}
+
 TEST_F(SettingsDialogTest, MissingTemplateGivesAnEmptyDialogWithAMessage) {
   TConfigurazione config = Make(dir_.Path() + "none.tpl");
   int nodes = -1;
