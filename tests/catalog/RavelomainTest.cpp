@@ -581,6 +581,7 @@ TEST_F(MainWindow, ABatchEffectOverwritesTheCheckedCaptures) {
     EXPECT_EQ(window->StripEntries[static_cast<std::size_t>(n)]->Thumbnail.pixelColor(1, 1), inverted) << n;
   }
   EXPECT_EQ(window->StripEntries[1]->Thumbnail.pixelColor(1, 1), test::CapturePicture(1, 64, 48).pixelColor(1, 1));
+}
 
 TEST_F(MainWindow, MenuSeparatorsShowNoText) {
   Open();

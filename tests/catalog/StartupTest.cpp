@@ -396,6 +396,7 @@ TEST_F(InstalledProgramTest, MainRoadWritesNothingBesideTheProgram) {
   EXPECT_EQ(saved.screens->RecordCount(), 2);
   ASSERT_TRUE(saved.extra->Locate("ImgIndex", TVariant(0), 0));
   EXPECT_EQ(saved.extra->FieldByName("Keys")->AsString(), "alfa beta");
+}
 
 // Captures whose files cannot be shown, clicked in the strip: each click shows the error box,
 // and the program goes on once it is closed (closing it activates the window, which rebuilds
@@ -411,9 +412,9 @@ TEST_F(StartupTest, AClickOnACaptureThatCannotBeShownShowsTheError) {
   ASSERT_FALSE(window.empty());
   for (int n : {1, 2, 1}) {
     Click(window, 150, 98 + n * 74 + 37);
-    const std::string box = WaitForWindow(program, "^Ravelo - Errore$");
+    const std::string box = WaitForWindow(program, "^Ravelo 1.5.8 - Errore$");
     ASSERT_FALSE(box.empty()) << "capture " << n;
-    Keys("key --window " + box + " Return");
+    Keys("windowfocus --sync " + box + " key Return");
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     ASSERT_TRUE(Running(program)) << "capture " << n;
   }
