@@ -15,9 +15,13 @@ QFont PixelFont(const TFont& font) {
 TAngleLabel::TAngleLabel() { Font.font.setPointSize(8); }
 
 QSize TAngleLabel::Size() const {
-  const QFontMetrics metrics(PixelFont(Font));
-  const QSize across(metrics.horizontalAdvance(QString::fromStdString(Text)), metrics.height());
-  return Direction == TLabelDirection::adEast ? across : across.transposed();
+  if (measured_.width() < 0 || measuredText_ != Text || !(measuredFont_ == Font)) {
+    const QFontMetrics metrics(PixelFont(Font));
+    measured_ = QSize(metrics.horizontalAdvance(QString::fromStdString(Text)), metrics.height());
+    measuredText_ = Text;
+    measuredFont_ = Font;
+  }
+  return Direction == TLabelDirection::adEast ? measured_ : measured_.transposed();
 }
 
 void TAngleLabel::Paint(QPainter& painter) const {

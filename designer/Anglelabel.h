@@ -34,6 +34,12 @@ class TAngleLabel {
   // Width and height as the caption stands, turned or not.
   QSize Size() const;
   void Paint(QPainter& painter) const;
+
+ private:
+  // The text measured last: objects place their captions at every move and resize.
+  mutable std::string measuredText_;
+  mutable TFont measuredFont_;
+  mutable QSize measured_{-1, -1};
 };
 
 }  // namespace ravelo
