@@ -12,6 +12,7 @@
 #include "imaging/Rawimg.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
+#include "tests/foundation/BoxRecorder.h"
 #include "tests/support/Display.h"
 
 namespace ravelo {
@@ -51,6 +52,8 @@ class ViewerLayer : public test::CatalogFixture {
     return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
   }
 
+  // Message boxes (a language file missing from a test build) are answered, not shown.
+  test::BoxRecorder boxes_;
   std::unique_ptr<TFormRaveloMain> window_;
 };
 
