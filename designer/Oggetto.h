@@ -39,8 +39,6 @@ std::string FontToString(const TFont& font);
 // when not a number), and adds the styles named; what the text leaves out stays.
 void StringToFont(std::string_view text, TFont& font);
 
-// The component section of palette files.
-inline constexpr std::string_view kComponentSection = "ObjectProperties";
 // Positions and sizes read from files are kept inside these bounds.
 inline constexpr int kMaxObjectCoordinate = 32767;
 
