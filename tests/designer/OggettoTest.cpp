@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "designer/Oggettoforma.h"
 #include "designer/Oggettofreccia.h"
 #include "designer/Oggettoimmagine.h"
@@ -129,16 +131,33 @@ TEST_F(OggettoTest, ComponentClassDefaults) {
 }
 
 TEST_F(OggettoTest, SchemaSectionsDifferFromComponentFilesInTheirDefaults) {
+  // A component file without the keys against a section without them.
+  TOggettoTesto component{TComponentFile(temp_.Path() + "none.cmp")};
+  TOggettoTesto section(Section({"X=1", "Y=2", "W=30", "H=20"}));
+  struct Case {
+    const char* key;
+    std::function<std::string(const TOggettoTesto&)> read;
+    std::string fromComponent, fromSection;
+  };
+  const Case cases[] = {
+      {"LabelPos", [](const TOggettoTesto& o) { return std::to_string(o.GetLabelPosition()); }, "3", "0"},
+      {"LabelVis", [](const TOggettoTesto& o) { return std::string(BoolText(o.IsLabelVisible())); }, "True", "False"},
+      {"Label", [](const TOggettoTesto& o) { return o.GetLabelCaption(); }, "Label", ""},
+      {"Text", [](const TOggettoTesto& o) { return EncodeTextValue(o.GetText()); }, "Label\xC2\xA7", ""},
+      {"MultiLine", [](const TOggettoTesto& o) { return std::string(BoolText(o.Label().WordWrap())); }, "True", "False"},
+      {"Transparent", [](const TOggettoTesto& o) { return std::string(BoolText(o.Label().Transparent())); }, "False", "False"},
+      {"Align", [](const TOggettoTesto& o) { return AlignmentWord(o.GetAlignment()); }, "LEFT", "LEFT"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(c.read(component), c.fromComponent) << c.key;
+    EXPECT_EQ(c.read(section), c.fromSection) << c.key;
+  }
   const TStringList bare = Section({"X=1", "Y=2", "W=30", "H=20"});
-  TOggettoTesto text(bare);
-  EXPECT_EQ(text.GetLabelPosition(), 0) << "a section's missing LabelPos is 0, a component's 3";
-  EXPECT_FALSE(text.IsLabelVisible()) << "a section's missing LabelVis hides the caption";
-  EXPECT_EQ(text.GetLabelCaption(), "");
-  EXPECT_FALSE(text.Label().WordWrap()) << "a section's missing MultiLine turns word wrap off";
   EXPECT_THROW(TOggettoFreccia{bare}, EConvertError) << "a section's line keys are all required";
+  EXPECT_NO_THROW(TOggettoFreccia{TComponentFile(temp_.Path() + "none.cmp")}) << "a component's are not";
   EXPECT_THROW(TOggettoForma(Section({"X=1", "Y=2", "W=x", "H=20"})), EConvertError);
   TOggettoPannello panel(Section({"X=1", "Y=2", "W=30", "H=20", "BackColor=x"}));
-  EXPECT_EQ(panel.Panel().TileColor(), 0);
+  EXPECT_EQ(panel.Panel().TileColor(), 0) << "a section's BackColor is lenient, a component's strict";
 }
 
 TEST_F(OggettoTest, PositionsAndSizesFromFilesAreBounded) {
