@@ -127,7 +127,11 @@ class TFormRaveloMain : public QMainWindow {
   void HighlightStripEntry(int n, bool on);
   bool ShowCatalogImage(int n);
   bool LoadViewerImage(int n);
-  bool ShowImageFile(const std::string& path);
+  // Shows the image file of capture n, with its annotation layer when layers are shown.
+  bool ShowImageFile(const std::string& path, int n);
+  // Paints the annotation layer of capture n into bitmap while BtnMostraDesign is down
+  // (designer/RavelomainDesigner.cpp).
+  void DrawViewerLayer(int n, TRawBMP& bitmap);
   void RecreateViewer();
   void SetZoom(int zoom);
   void ApplyZoom();

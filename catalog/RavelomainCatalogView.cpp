@@ -404,7 +404,7 @@ void TFormRaveloMain::PopRigeneraAnteprimeClick() {
 
 bool TFormRaveloMain::LoadViewerImage(int n) {
   const bool found = LocateScreensRow(*DC->TblScreens, *DC->TblExtra, n);
-  const bool shown = found && ShowImageFile(DC->TblScreens->FieldByName("Path")->AsString());
+  const bool shown = found && ShowImageFile(DC->TblScreens->FieldByName("Path")->AsString(), n);
   PnlCampiAttributi->setEnabled(shown);
   EnableControls(PnlCampiMeta, found);
   return shown;
@@ -423,7 +423,7 @@ std::string TFormRaveloMain::PrepareViewerImage(const std::string& path) {
   }
 }
 
-bool TFormRaveloMain::ShowImageFile(const std::string& path) {
+bool TFormRaveloMain::ShowImageFile(const std::string& path, int n) {
   const std::string work = PrepareViewerImage(path);
   if (work.empty() || !FileExists(work)) return false;
   RecreateViewer();
@@ -435,6 +435,7 @@ bool TFormRaveloMain::ShowImageFile(const std::string& path) {
     return false;
   }
   if (bitmap->Width() <= 0 || bitmap->Height() <= 0) return false;
+  DrawViewerLayer(n, *bitmap);
   SetViewerBitmap(std::move(bitmap));
   if (PaintEngine) PaintEngine->SetImage(Immagine);
   return true;

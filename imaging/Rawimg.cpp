@@ -177,6 +177,17 @@ void TRawIMG::paintEvent(QPaintEvent* event) {
       break;
     }
   }
+  if (!overlay_.isNull() && drawStyle_ != dsTile) {
+    const QRect r = PictureRect();
+    painter.drawImage(QRect(r.topLeft(), QSize(r.width() * overlay_.width() / std::max(w, 1),
+                                               r.height() * overlay_.height() / std::max(h, 1))),
+                      overlay_);
+  }
+}
+
+void TRawIMG::SetOverlay(QImage overlay) {
+  overlay_ = std::move(overlay);
+  update();
 }
 
 }  // namespace ravelo

@@ -6,6 +6,7 @@
 
 #include <QPoint>
 #include <QRect>
+#include <QImage>
 #include <QWidget>
 
 #include "imaging/Raw256.h"
@@ -59,6 +60,9 @@ class TRawIMG : public QWidget {
   // The bitmap pixel (column, scan line from the top) under the control's point (x, y);
   // points beside the picture give pixels outside the bitmap.
   QPoint PixelAt(int x, int y) const;
+  // A picture painted over the bitmap, scaled as the bitmap is, and never part of it (a null
+  // image for none).
+  void SetOverlay(QImage overlay);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -71,6 +75,7 @@ class TRawIMG : public QWidget {
   void FillAround(QPainter& painter, const QRect& picture) const;
 
   TRawRGB* bitmap_ = nullptr;
+  QImage overlay_;
   TDrawStyle drawStyle_ = dsDraw;
   bool bilinearResize_ = false;
   bool autoSize_ = false;

@@ -205,11 +205,18 @@ class TManyShape::Painting {
     p_.restore();
   }
 
+  // Only the tiles that meet the painter's target and clip are drawn, so the cost follows
+  // what is seen, not the size of the shape.
   void TileImage() {
     const QImage& image = s_.image_;
-    if (image.width() <= 0 || image.height() <= 0) return;
-    for (int y = 0; y < s_.Height(); y += image.height())
-      for (int x = 0; x < s_.Width(); x += image.width()) p_.drawImage(x, y, image);
+    const int iw = image.width(), ih = image.height();
+    if (iw <= 0 || ih <= 0) return;
+    QRectF seen = p_.worldTransform().inverted().mapRect(QRectF(0, 0, p_.device()->width(), p_.device()->height()));
+    if (p_.hasClipping()) seen &= p_.clipBoundingRect();
+    const QRect area = seen.toAlignedRect() & QRect(0, 0, s_.Width(), s_.Height());
+    if (area.isEmpty()) return;
+    for (int y = area.top() / ih * ih; y <= area.bottom(); y += ih)
+      for (int x = area.left() / iw * iw; x <= area.right(); x += iw) p_.drawImage(x, y, image);
   }
 
   const TManyShape& s_;

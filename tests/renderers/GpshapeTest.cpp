@@ -218,6 +218,27 @@ TEST(ManyShapeTest, APictureSurfaceIsTiledFromTheCorner) {
     for (int x = 0; x < 10; ++x) ASSERT_EQ(image.pixel(x, y), tile.pixel(x % 3, y % 2)) << x << "," << y;
 }
 
+TEST(ManyShapeTest, AHugeTiledShapeDrawsOnlyTheTilesInSight) {
+  TManyShape shape;
+  shape.SetBounds(0, 0, 20000, 20000);
+  shape.SetOutlineStyle(TPenStyle::psClear);
+  shape.SetSurfaceType(stBrushImage);
+  QImage tile(3, 2, QImage::Format_RGB32);
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 3; ++x) tile.setPixel(x, y, qRgb(x * 80, y * 200, 7));
+  shape.SetImage(tile);
+  // The shape starts 10001 pixels up and left of the picture: the tiles stay anchored to its corner.
+  QImage image(200, 200, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  painter.translate(-10001, -10001);
+  shape.Paint(painter);
+  painter.end();
+  for (int y = 0; y < 200; y += 7)
+    for (int x = 0; x < 200; x += 5)
+      ASSERT_EQ(image.pixel(x, y), tile.pixel((x + 10001) % 3, (y + 10001) % 2)) << x << "," << y;
+}
+
 TEST(ManyShapeTest, SlopedShapesMatchTheirGoldenImages) {
   TManyShape star;
   star.SetBounds(0, 0, 40, 40);

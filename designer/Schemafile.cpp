@@ -1,0 +1,61 @@
+#include "designer/Schemafile.h"
+
+#include "foundation/Support/Supportstring.h"
+#include "foundation/Windows1252.h"
+
+namespace ravelo {
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+std::string DecodeSchemaText(std::string_view bytes) {
+  if (bytes.starts_with(kByteOrderMark)) return std::string(bytes.substr(kByteOrderMark.size()));
+  return DecodeWindows1252(bytes);
+}
+
+std::string EncodeSchemaText(const std::string& text) {
+  std::string encoded = EncodeWindows1252(text);
+  if (DecodeWindows1252(encoded) == text) return encoded;
+  return std::string(kByteOrderMark) + text;
+}
+
+}  // namespace
+
+std::vector<TSchemaSection> ParseSchemaSections(std::string_view bytes) {
+  const std::string text = DecodeSchemaText(bytes);
+  std::vector<TSchemaSection> sections;
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    std::size_t nl = text.find('\n', pos);
+    if (nl == std::string::npos) nl = text.size();
+    std::size_t end = nl;
+    if (end > pos && text[end - 1] == '\r') --end;
+    const std::string_view line(text.data() + pos, end - pos);
+    if (!line.empty() && line.front() == '[')
+      sections.push_back({std::string(line.substr(1, line.size() >= 2 ? line.size() - 2 : 0)), {}});
+    else if (!sections.empty())
+      sections.back().Lines.Add(std::string(line));
+    pos = nl + 1;
+  }
+  return sections;
+}
+
+int SchemaScala(const std::vector<TSchemaSection>& sections, int current) {
+  for (const TSchemaSection& section : sections) {
+    if (section.Name != kGeneralSection) continue;
+    const int scala = StrToIntDef(section.Lines.Value("Scala"), kDefaultScala);
+    current = scala >= 1 && scala <= 100 ? scala : kDefaultScala;
+  }
+  return current;
+}
+
+std::string SchemaFileBytes(int scala, const std::vector<const TSchemaSection*>& sections) {
+  std::string text = "[" + std::string(kGeneralSection) + "]\r\nScala=" + std::to_string(scala) + "\r\n";
+  for (const TSchemaSection* section : sections) {
+    ((text += "[") += section->Name) += "]\r\n";
+    for (int i = 0; i < section->Lines.Count(); ++i) (text += section->Lines[i]) += "\r\n";
+  }
+  return EncodeSchemaText(text);
+}
+
+}  // namespace ravelo

@@ -1,0 +1,142 @@
+#include "designer/Schemapaths.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <filesystem>
+
+#include "foundation/Sharedmodule.h"
+#include "foundation/Support/Supportfiles.h"
+#include "foundation/StringList.h"
+#include "imaging/Bmpfile.h"
+#include "imaging/Graphicfiles.h"
+#include "imaging/JpgImg.h"
+#include "imaging/Pngcodec.h"
+
+namespace ravelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool HasParentPart(std::string_view path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    const std::size_t end = std::min(path.find_first_of("/\\", start), path.size());
+    if (path.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// True when path names a regular file within the size cap whose real location lies inside
+// folder.
+bool RegularFileInside(const std::string& path, const std::string& folder) {
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) return false;
+  const auto size = fs::file_size(path, error);
+  if (error || size > static_cast<std::uintmax_t>(kMaxLayerFileBytes)) return false;
+  const fs::path real = fs::canonical(path, error);
+  if (error) return false;
+  const fs::path base = fs::canonical(folder, error);
+  if (error) return false;
+  const auto [baseEnd, realAt] = std::mismatch(base.begin(), base.end(), real.begin(), real.end());
+  return baseEnd == base.end() && realAt != real.end();
+}
+
+// The first of the user data folder and the program folder that holds relative as a regular
+// file inside it.
+std::string FindInDataFolders(const std::string& relative) {
+  for (const std::string& root : {UserDataDir(), GetAppFolder()}) {
+    if (root.empty()) continue;
+    const std::string path = root + relative;
+    if (RegularFileInside(path, root)) return path;
+  }
+  return {};
+}
+
+QImage ReadWithQt(const std::string& bytes) {
+  QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  QImageReader reader(&buffer);
+  QImage image = reader.read();
+  if (image.isNull()) throw EInvalidGraphic(reader.errorString().toStdString());
+  return image;
+}
+
+}  // namespace
+
+std::string StoredFileName(std::string_view storedPath) {
+  const std::size_t at = storedPath.find_last_of("/\\");
+  return std::string(at == std::string_view::npos ? storedPath : storedPath.substr(at + 1));
+}
+
+std::string DataFolderFile(std::string_view folder, std::string_view storedPath) {
+  if (!UserDataDir().empty()) UserSubFolder(folder);
+  const std::string name = StoredFileName(storedPath);
+  if (name.empty() || name == "." || name == "..") return {};
+  const std::string sub = std::string(folder) + "/";
+  for (const std::string& root : {UserDataDir(), GetAppFolder()}) {
+    if (root.empty()) continue;
+    const std::string path = root + sub + name;
+    if (RegularFileInside(path, root + sub)) return path;
+  }
+  return {};
+}
+
+std::string ResolvePicturePath(std::string_view storedPath) {
+  if (storedPath.empty() || HasParentPart(storedPath)) return {};
+  if (storedPath.front() == '/') return RegularFileInside(std::string(storedPath), "/") ? std::string(storedPath) : "";
+  if (storedPath.front() != '.' && storedPath.front() != '\\') return {};
+  std::string relative(storedPath);
+  std::replace(relative.begin(), relative.end(), '\\', '/');
+  while (relative.starts_with("./") || relative.starts_with("/")) relative.erase(0, relative.front() == '/' ? 1 : 2);
+  if (relative.empty() || relative == ".") return {};
+  return FindInDataFolders(relative);
+}
+
+bool ReadBoundedFile(const std::string& path, std::int64_t maxBytes, std::string& bytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes;
+  if (ok) {
+    bytes.resize(static_cast<std::size_t>(st.st_size));
+    std::size_t done = 0;
+    while (ok && done < bytes.size()) {
+      const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      ok = n > 0;
+      if (ok) done += static_cast<std::size_t>(n);
+    }
+  }
+  ::close(fd);
+  return ok;
+}
+
+QImage LoadLayerPicture(const std::string& path) {
+  const std::string extension = UpperCase(ExtractFileExt(path));
+  if (extension == ".WMF" || extension == ".EMF") throw EInvalidGraphic("Metafile pictures are not supported");
+  if (extension != ".BMP" && extension != ".PNG" && extension != ".JPG" && extension != ".JPEG" &&
+      extension != ".ICO" && extension != ".GIF")
+    throw EInvalidGraphic("Unknown picture file extension (" + (extension.empty() ? std::string(".") : extension) + ")");
+  std::string bytes;
+  if (!ReadBoundedFile(path, kMaxLayerFileBytes, bytes)) throw EInvalidGraphic("Cannot read picture " + path);
+  if (extension == ".BMP") return BmpToImage(DecodeBmp(bytes));
+  if (extension == ".PNG") {
+    TPngPicture png;
+    png.LoadFromMemory(bytes);
+    return png.ToImage();
+  }
+  if (extension == ".JPG" || extension == ".JPEG") {
+    TJPEGImage jpeg;
+    jpeg.LoadFromMemory(bytes);
+    return jpeg.Picture();
+  }
+  return ReadWithQt(bytes);
+}
+
+}  // namespace ravelo

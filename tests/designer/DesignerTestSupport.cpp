@@ -1,0 +1,84 @@
+#include "tests/designer/DesignerTestSupport.h"
+
+#include <QFont>
+#include <QGuiApplication>
+
+#include <cstdlib>
+
+#include "foundation/Sharedmodule.h"
+#include "imaging/Bmpfile.h"
+
+namespace ravelo::test {
+namespace {
+
+// Captions and texts paint with a font Debian ships (fonts-dejavu-core), whatever the
+// desktop's default is.
+class PinnedFont : public ::testing::Environment {
+ public:
+  void SetUp() override { QGuiApplication::setFont(QFont("DejaVu Sans")); }
+};
+const auto* const kPinnedFont = ::testing::AddGlobalTestEnvironment(new PinnedFont);
+
+QImage Filled(int w, int h, QRgb a, QRgb b) {
+  QImage image(w, h, QImage::Format_RGB32);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) image.setPixel(x, y, (x + y) % 2 ? a : b);
+  return image;
+}
+
+}  // namespace
+
+void SavePng(const QImage& image, const std::string& path) {
+  ASSERT_TRUE(image.save(QString::fromStdString(path), "PNG")) << path;
+}
+
+DesignerFixture::DesignerFixture() : userData_(temp_.Path() + "user/") {
+  SetUserDataDir(userData_);
+  for (const char* folder : {"Pics", "Palette", "Components/Pics"}) UserSubFolder(folder);
+  temp_.Write("user/Palette/Frecce.lib",
+              "[Freccia]\r\n0,0,1,255,0,0=0,0.3,0.6,0.3,0.6,0,1,0.5,0.6,1,0.6,0.7,0,0.7\r\n[Altro]\r\nOwn=0,0,1,1\r\n");
+  SaveBmpFile(Filled(4, 4, qRgb(255, 200, 0), qRgb(0, 120, 255)), userData_ + "Palette/Trama.bmp");
+  SavePng(Filled(8, 8, qRgb(0, 160, 0), qRgb(0, 90, 0)), userData_ + "Components/Pics/Bordo.png");
+  SavePng(Filled(8, 8, qRgb(160, 0, 0), qRgb(90, 0, 0)), userData_ + "Components/Pics/Angolo.png");
+  SaveBmpFile(PatternPicture().scaled(60, 40), userData_ + "Pics/Logo.bmp");
+  SavePng(PatternPicture().scaled(60, 40), userData_ + "Pics/Logo.png");
+}
+
+DesignerFixture::~DesignerFixture() { SetUserDataDir(""); }
+
+std::string DesignerFixture::Component(const std::string& name, const std::string& lines) const {
+  return temp_.Write(name + ".cmp", "[ObjectProperties]\r\n" + lines);
+}
+
+QImage PatternPicture() {
+  QImage image(3, 2, QImage::Format_RGB32);
+  const QRgb colours[] = {qRgb(255, 0, 0), qRgb(0, 255, 0), qRgb(0, 0, 255),
+                          qRgb(255, 255, 0), qRgb(0, 255, 255), qRgb(255, 0, 255)};
+  for (int i = 0; i < 6; ++i) image.setPixel(i % 3, i / 3, colours[i]);
+  return image;
+}
+
+std::string GoldenPath(const std::string& name) { return std::string(DESIGNER_GOLDEN_DIR) + "/" + name; }
+
+::testing::AssertionResult MatchesGoldenImage(const QImage& image, const std::string& name) {
+  const QString path = QString::fromStdString(GoldenPath(name + ".png"));
+  if (std::getenv("RAVELO_WRITE_GOLDEN")) {
+    if (!image.save(path, "PNG")) return ::testing::AssertionFailure() << "cannot write " << path.toStdString();
+    return ::testing::AssertionSuccess();
+  }
+  const QImage golden = QImage(path).convertToFormat(QImage::Format_RGB32);
+  if (golden.isNull()) return ::testing::AssertionFailure() << "no golden image " << path.toStdString();
+  const QImage actual = image.convertToFormat(QImage::Format_RGB32);
+  if (golden.size() != actual.size()) return ::testing::AssertionFailure() << name << ": size differs";
+  // Glyph edges may differ with the font engine's version; shapes and pictures may not.
+  long differing = 0;
+  for (int y = 0; y < actual.height(); ++y)
+    for (int x = 0; x < actual.width(); ++x) {
+      const QRgb a = actual.pixel(x, y), g = golden.pixel(x, y);
+      if (std::abs(qRed(a) - qRed(g)) + std::abs(qGreen(a) - qGreen(g)) + std::abs(qBlue(a) - qBlue(g)) > 48) ++differing;
+    }
+  if (differing > 400) return ::testing::AssertionFailure() << name << ": " << differing << " pixels differ";
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace ravelo::test

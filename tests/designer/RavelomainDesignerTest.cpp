@@ -1,0 +1,78 @@
+#include "catalog/Ravelomain.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+#include "foundation/AtomicFile.h"
+#include "imaging/Rawbmp.h"
+#include "imaging/Rawimg.h"
+#include "tests/catalog/CaptureCatalog.h"
+#include "tests/catalog/CatalogFixture.h"
+#include "tests/foundation/BoxRecorder.h"
+#include "tests/support/Display.h"
+
+namespace ravelo {
+namespace {
+
+// A green box with a red outline at (20, 20), 60 x 40.
+constexpr const char* kLayer =
+    "[*Generale*]\r\nScala=10\r\n[Forma_1]\r\nX=20\r\nY=20\r\nW=60\r\nH=40\r\nLabel=\r\nLabelVis=0\r\n"
+    "Shape=0\r\nPenColor=255\r\nPenStyle=0\r\nSurfaceType=1\r\nPattern=1\r\nBackColor=65280\r\nForeColor=0\r\n"
+    "KindOf=Forma\r\n";
+
+// The main window on the X server, showing a capture whose layer file holds one shape.
+class ViewerLayer : public test::CatalogFixture {
+ protected:
+  void SetUp() override {
+    REQUIRE_DISPLAY();
+    ProgramSettings.DimAnteprime = 64;
+    test::MakeCaptureCatalog(2, 200, 150);
+    ASSERT_TRUE(WriteFileAtomically(DescriptorFile(1), kLayer));
+    window_ = std::make_unique<TFormRaveloMain>();
+    FormRaveloMain = window_.get();
+    window_->resize(900, 700);
+    window_->show();
+    window_->RefreshCatalogView();
+  }
+  void TearDown() override {
+    window_.reset();
+    FormRaveloMain = nullptr;
+  }
+
+  // The colour the X server shows at (x, y) of the viewer, once the window has been painted.
+  QColor OnScreen(int x, int y) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QPoint at = window_->Immagine->mapToGlobal(QPoint(x, y));
+    return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
+  }
+
+  // Message boxes (a language file missing from a test build) are answered, not shown.
+  test::BoxRecorder boxes_;
+  std::unique_ptr<TFormRaveloMain> window_;
+};
+
+TEST_F(ViewerLayer, TheViewerDrawsTheCapturesLayerWhileLayersAreShown) {
+  ASSERT_TRUE(window_->BtnMostraDesign->isChecked());
+  ASSERT_TRUE(window_->ShowCatalogImage(1));
+  const QColor capture = test::CapturePicture(1, 200, 150).pixelColor(150, 120);
+  EXPECT_EQ(OnScreen(50, 40), QColor(0, 255, 0)) << "inside the shape";
+  EXPECT_EQ(OnScreen(20, 30), QColor(255, 0, 0)) << "on its outline";
+  EXPECT_EQ(OnScreen(150, 120), capture) << "beside it, the capture";
+
+  window_->BtnMostraDesign->click();
+  EXPECT_FALSE(window_->BtnMostraDesign->isChecked());
+  EXPECT_EQ(OnScreen(50, 40), test::CapturePicture(1, 200, 150).pixelColor(50, 40)) << "the layer hidden";
+
+  window_->BtnMostraDesign->click();
+  ASSERT_TRUE(window_->ShowCatalogImage(0));
+  EXPECT_EQ(OnScreen(50, 40), test::CapturePicture(0, 200, 150).pixelColor(50, 40)) << "capture 0 has no layer";
+}
+
+}  // namespace
+}  // namespace ravelo
