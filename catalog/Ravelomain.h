@@ -129,8 +129,8 @@ class TFormRaveloMain : public QMainWindow {
   bool LoadViewerImage(int n);
   // Shows the image file of capture n, with its annotation layer when layers are shown.
   bool ShowImageFile(const std::string& path, int n);
-  // Paints the annotation layer of capture n into bitmap while BtnMostraDesign is down
-  // (designer/RavelomainDesigner.cpp).
+  // Shows the annotation layer of capture n over the viewer's picture (bitmap, which it does
+  // not change) while BtnMostraDesign is down (designer/RavelomainDesigner.cpp).
   void DrawViewerLayer(int n, TRawBMP& bitmap);
   void RecreateViewer();
   void SetZoom(int zoom);
