@@ -114,6 +114,7 @@ void TFormRaveloMain::CreateCaptureCommands() {
     row->insertWidget(row->indexOf(LblDisplay), PicMonitor);
   LblDisplay->installEventFilter(new TClickFilter(LblDisplay, [this] { LblDisplayClick(); }));
   BuildMonitorMenu();
+  CreateImportCommands();
   connect(this, &QObject::destroyed, [] { StopCaptureSound(); });
 }
 

@@ -44,6 +44,7 @@
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
 #include "platform/GlobalHotKeys.h"
+#include "platform/HandBack.h"
 
 namespace ravelo {
 

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QRect>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +31,7 @@ namespace ravelo {
 
 namespace platform {
 class GlobalHotKeys;
+class HandBackReceiver;
 }
 
 struct TAttributi;
@@ -247,6 +249,25 @@ class TFormRaveloMain : public QMainWindow {
   void PopMonitorAtCursorClick(QAction* item);
   void ShowSelectedMonitor(int n);
   void LblDisplayClick();
+
+  // ---- Captures from files, the clipboard and the companion (capture/RavelomainImport.cpp) ----
+  // The hidden window that receives the companion's hand-backs.
+  std::unique_ptr<platform::HandBackReceiver> HandBack;
+  // Hand-back numbers waiting for captures to be allowed again.
+  std::vector<std::int64_t> PendingHandBacks;
+  void CreateImportCommands();
+  void PopAggiungiFileClick();
+  // Each file in order as a new capture, then one refresh; the files that cannot be read are
+  // reported together and the others are still added.
+  void AddImageFiles(const std::vector<std::string>& paths);
+  // One file as a new capture; raises when it cannot be read.
+  void AddImageFile(const std::string& path);
+  // The clipboard's picture as a new capture; nothing when it holds none.
+  void AddClipboardImage();
+  void ExtraScreenshotReceived(std::int64_t number);
+  void StorePendingHandBacks();
+  // Hand-back file n as a capture of kind Browser; the file is removed once stored or refused.
+  void StoreHandBack(std::int64_t number);
 
   // ---- Components (their object names are the language file's keys) ----
   // Top toolbar.
