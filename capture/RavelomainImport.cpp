@@ -36,11 +36,8 @@ constexpr int kPendingHandBackRetryMs = 250;
 void TFormRaveloMain::CreateImportCommands() {
   HandBack = platform::CreateX11HandBackReceiver([this](std::int64_t number) { ExtraScreenshotReceived(number); });
   for (const auto& [name, command] : {std::pair{"PopAggiungiFile", &TFormRaveloMain::PopAggiungiFileClick},
-                                      {"PopIncollaDaClipboard", &TFormRaveloMain::AddClipboardImage}}) {
-    auto* item = findChild<TMenuItem*>(name);
-    item->OnClick = [this, command = command](QAction*) { (this->*command)(); };
-    item->setEnabled(true);
-  }
+                                      {"PopIncollaDaClipboard", &TFormRaveloMain::AddClipboardImage}})
+    EnableCommandItem(name, command);
   BtnAggiungiImmagine->setEnabled(true);
 }
 

@@ -64,7 +64,16 @@ class TFormRaveloMain : public QMainWindow {
   ~TFormRaveloMain() override;
 
   // The system-wide hot keys of the capture commands, by their ids in HotKeys.
-  enum THotKeyId { HotKeyDesktop, HotKeyFinestra, HotKeySelezione, HotKeyOggetto, HotKeyEventi, HotKeyArea };
+  enum THotKeyId {
+    HotKeyDesktop,
+    HotKeyFinestra,
+    HotKeySelezione,
+    HotKeyOggetto,
+    HotKeyEventi,
+    HotKeyArea,
+    HotKeyLente,   // held by the magnifier while it is open
+    HotKeyColore,  // held by the magnifier while it is open
+  };
 
   // ---- State the other subsystems read and change ----
   std::vector<std::unique_ptr<TScreenshot>> StripEntries;  // the rows of the visible strip page
@@ -227,6 +236,8 @@ class TFormRaveloMain : public QMainWindow {
   // The capture settings into ScreenCapture, then SetupCaptureHotKeys.
   void ApplyCaptureSettings();
   void SetupCaptureHotKeys();
+  // The menu item's click runs the command; the item is enabled.
+  void EnableCommandItem(const char* name, void (TFormRaveloMain::*command)());
   void BtnCatturaDesktopClick();
   void BtnCatturaOggettoClick();
   void BtnCatturaSelezioneClick();
@@ -268,6 +279,15 @@ class TFormRaveloMain : public QMainWindow {
   void StorePendingHandBacks();
   // Hand-back file n as a capture of kind Browser; the file is removed once stored or refused.
   void StoreHandBack(std::int64_t number);
+
+  // ---- Fixed capture area (capture/RavelomainArea.cpp) ----
+  // The area kept in the settings, normalised and cut to the screen; none when it is not
+  // defined or lies off the screen.
+  void LoadCaptureArea();
+  // Defines the area with the mouse; a cancelled or empty definition keeps the old one.
+  void PopDefinisciAreaClick();
+  void CaptureAreaCommand();
+  void PopMostraAreaClick();
 
   // ---- Components (their object names are the language file's keys) ----
   // Top toolbar.

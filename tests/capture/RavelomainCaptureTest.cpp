@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "capture/Capturearea.h"
 #include "capture/Fakebackground.h"
 #include "capture/Multimonitor.h"
 #include "capture/Pickform.h"
@@ -23,7 +24,9 @@
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
 #include "foundation/Clock.h"
+#include "foundation/Configurazione.h"
 #include "foundation/Settings.h"
+#include "foundation/Sharedmodule.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Pngcodec.h"
 #include "platform/CursorImage.h"
@@ -342,6 +345,71 @@ TEST_F(CaptureCommands, TwoMonitorsMenuCurrentMonitorAndDesktop) {
   test::WhenPickReady([&](TPickForm&) { input.Drag(right.topLeft() + QPoint(30, 40), right.topLeft() + QPoint(90, 70)); });
   Main().BtnCatturaSelezioneClick();
   EXPECT_EQ(Mismatch(Stored(3), QRect(right.topLeft() + QPoint(30, 40), QSize(60, 30))), "");
+}
+
+TEST(CaptureAreaValues, NormalisedAndCutToTheScreen) {
+  const QRect screen(0, 0, 1000, 800);
+  struct Case {
+    int left, top, right, bottom;
+    std::optional<QRect> expected;
+  } const cases[] = {
+      {kNoCaptureArea, 0, 100, 100, std::nullopt},
+      {10, 20, 110, 70, QRect(10, 20, 100, 50)},
+      {110, 70, 10, 20, QRect(10, 20, 100, 50)},
+      {-50, 700, 30, 900, QRect(0, 700, 30, 100)},
+      {1000, 0, 1200, 100, std::nullopt},
+      {-99998, -5, -10, 100, std::nullopt},
+      {40, 40, 40, 90, std::nullopt},
+      {-2147483647, -2147483647, 2147483647, 2147483647, screen},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CaptureAreaFromValues(c.left, c.top, c.right, c.bottom, screen), c.expected)
+        << c.left << "," << c.top << "," << c.right << "," << c.bottom;
+  EXPECT_EQ(CaptureAreaValues(QRect(10, 20, 100, 50)), (std::array<int, 4>{10, 20, 110, 70}));
+}
+
+TEST_F(CaptureCommands, FixedAreaDefinedKeptAcrossARestartShownAndCaptured) {
+  ProgramSettings.KeyCatturaArea = "Ctrl+F7";
+  test::FakeInput input(x_->display());
+  test::BoxRecorder boxes;
+  Item("PopMostraArea")->trigger();
+  ASSERT_EQ(boxes.boxes.size(), 1u) << "no area yet";
+  const QRect area(250, 220, 150, 80);
+  test::WhenPickReady([&](TPickForm&) { input.Drag(QPoint(400, 300), QPoint(250, 220)); });
+  Item("PopDefinisciArea")->trigger();
+  EXPECT_EQ(Main().CaptureArea, area);
+  const auto stored = [](const char* key) { return UserConfig()->ReadInteger("Persistenza", key, 0); };
+  EXPECT_EQ(stored("AreaCatturaLeft"), 250);
+  EXPECT_EQ(stored("AreaCatturaBottom"), 300);
+
+  // A click without a drag and a cancel keep the area.
+  test::WhenPickReady([&](TPickForm&) { input.Click(QPoint(60, 60)); });
+  Item("PopDefinisciArea")->trigger();
+  test::WhenPickReady([&](TPickForm&) { input.Key(XK_Escape); });
+  Item("PopDefinisciArea")->trigger();
+  EXPECT_EQ(Main().CaptureArea, area);
+  EXPECT_EQ(stored("AreaCatturaRight"), 400);
+
+  window_.reset();
+  EXPECT_EQ(Main().CaptureArea, area) << "after a restart";
+  test::WhenPickReady([&](TPickForm&) { input.Click(QPoint(10, 10)); });
+  Item("PopMostraArea")->trigger();
+  Item("PopCatturaArea")->trigger();
+  EXPECT_EQ(Mismatch(Stored(0), area), "");
+  EXPECT_EQ(Item("PopCatturaAreaTray")->text(), QStringLiteral("Cattura area (Ctrl+F7)"));
+  Keys("ctrl+F7");
+  ASSERT_TRUE(WaitForFile(Capture(1)));
+  EXPECT_EQ(Mismatch(Stored(1), area), "");
+  Main().CaptureAllowed = false;
+  Item("PopCatturaAreaTray")->trigger();
+  EXPECT_EQ(Main().HighestIndex, 1);
+  EXPECT_EQ(boxes.boxes.size(), 2u) << "the empty definition was refused with a message";
+
+  // An area stored wholly off the screen is no area.
+  UserConfig()->WriteInteger("Persistenza", "AreaCatturaLeft", -5000);
+  UserConfig()->WriteInteger("Persistenza", "AreaCatturaRight", -4000);
+  window_.reset();
+  EXPECT_EQ(Main().CaptureArea, std::nullopt);
 }
 
 }  // namespace
