@@ -117,6 +117,7 @@ void TFormRaveloMain::CreateCaptureCommands() {
                                       {"PopDefinisciArea", &TFormRaveloMain::PopDefinisciAreaClick}})
     EnableCommandItem(name, command);
   CreateImportCommands();
+  CreateScrollCommands();
   connect(this, &QObject::destroyed, [] { StopCaptureSound(); });
 }
 

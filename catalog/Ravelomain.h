@@ -289,6 +289,15 @@ class TFormRaveloMain : public QMainWindow {
   void CaptureAreaCommand();
   void PopMostraAreaClick();
 
+  // ---- Scrolling-window capture (capture/RavelomainScroll.cpp) ----
+  // Connects the scroll submenu, makes its client-area page items and offers it under
+  // "Cattura" too.
+  void CreateScrollCommands();
+  void PscrClick(QAction* item);
+  void PopNumeroPagineClick(QAction* item);
+  // Captures the window clicked next, page by page (pages 0: until the end), as kind Scroll.
+  void CaptureScrollCommand(bool client, int pages);
+
   // ---- Components (their object names are the language file's keys) ----
   // Top toolbar.
   QToolBar* PulsantiPrincipali;
@@ -344,6 +353,7 @@ class TFormRaveloMain : public QMainWindow {
   QMenu *PopupAnteprime, *PopupEsporta, *PopupLingue, *PopupEffetti, *PopupImmagine, *PopupSalva, *PopupModelli,
       *TrayMenu, *PenMenu, *DrawMenu, *PopupCondividi, *MonitorMenu, *PopupStampa, *PopupExternalApps,
       *PopupAggiungiFile;
+  QMenu* PopCatturaScroll;
   QMenu *PopLens, *PopChains, *PopCustomBrushes, *PopEffetti, *PopModelli, *PopImgSelezione;
   QAction *PopItemZoomIn, *PopItemZoomOut, *PopItemUndo, *PopItemRedo, *PopDimensioni, *PopEff_Rotate;
   QAction *PopDisegnoLibero, *PopEffettiBatchOverwrite = nullptr;
