@@ -118,6 +118,7 @@ void TFormRaveloMain::CreateCaptureCommands() {
     EnableCommandItem(name, command);
   CreateImportCommands();
   CreateScrollCommands();
+  CreateMagnifierCommands();
   connect(this, &QObject::destroyed, [] { StopCaptureSound(); });
 }
 

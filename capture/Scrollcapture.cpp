@@ -172,20 +172,27 @@ std::unique_ptr<TRawBMP> StitchScrollPages(const std::vector<std::unique_ptr<TRa
   if (width > kMaxFilePixels || height > kMaxFilePixels || width * height > kMaxFilePixels) return nullptr;
   auto result = std::make_unique<TRawBMP>();
   result->SetSize(static_cast<int>(width), static_cast<int>(height));
-  const std::uint8_t frame[3] = {static_cast<std::uint8_t>(borderColor >> 16), static_cast<std::uint8_t>(borderColor >> 8),
-                                 static_cast<std::uint8_t>(borderColor)};
-  if (border > 0)
-    for (std::int64_t y = 0; y < height; ++y) {
-      std::uint8_t* row = result->Bits() + y * result->RowInc();
-      for (std::int64_t x = 0; x < width; ++x) std::memcpy(row + 3 * x, frame, 3);
+  // One row of frame colour, from which every frame pixel is copied: each pixel is written once.
+  std::vector<std::uint8_t> frame(static_cast<std::size_t>(3 * width));
+  for (std::size_t x = 0; x < frame.size(); x += 3) {
+    frame[x] = static_cast<std::uint8_t>(borderColor >> 16);
+    frame[x + 1] = static_cast<std::uint8_t>(borderColor >> 8);
+    frame[x + 2] = static_cast<std::uint8_t>(borderColor);
+  }
+  const std::size_t side = static_cast<std::size_t>(3 * border), inside = static_cast<std::size_t>(3 * pageWidth);
+  std::int64_t y = 0;
+  const auto row = [&] { return result->Bits() + (y++) * result->RowInc(); };
+  for (const auto& page : pages) {
+    for (std::int64_t i = 0; i < border; ++i) std::memcpy(row(), frame.data(), frame.size());
+    for (std::int64_t i = 0; i < pageHeight; ++i) {
+      std::uint8_t* out = row();
+      std::memcpy(out, frame.data(), side);
+      if (i < page->Height())
+        std::memcpy(out + side, page->Bits() + i * page->RowInc(),
+                    3 * static_cast<std::size_t>(std::min<std::int64_t>(page->Width(), pageWidth)));
+      std::memcpy(out + side + inside, frame.data(), side);
     }
-  for (std::size_t i = 0; i < pages.size(); ++i) {
-    const TRawBMP& page = *pages[i];
-    const std::int64_t top = static_cast<std::int64_t>(i) * (pageHeight + 2 * border) + border;
-    const std::size_t bytes = 3 * static_cast<std::size_t>(std::min<std::int64_t>(page.Width(), pageWidth));
-    for (int y = 0; y < std::min<std::int64_t>(page.Height(), pageHeight); ++y)
-      std::memcpy(result->Bits() + (top + y) * result->RowInc() + 3 * border,
-                  page.Bits() + static_cast<std::size_t>(y) * page.RowInc(), bytes);
+    for (std::int64_t i = 0; i < border; ++i) std::memcpy(row(), frame.data(), frame.size());
   }
   return result;
 }

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdio>
 
+#include "capture/Magnify.h"
 #include "capture/Screengrabber.h"
 #include "catalog/Aboutbox.h"
 #include "catalog/Catalogstrip.h"
@@ -109,6 +110,8 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TFormRaveloMain::~TFormRaveloMain() {
+  // The magnifier borrows the hot keys.
+  delete FormMagnify;
   SetProgressTray({});
   FreeStripControls();
   delete Immagine;

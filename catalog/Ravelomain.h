@@ -298,6 +298,13 @@ class TFormRaveloMain : public QMainWindow {
   // Captures the window clicked next, page by page (pages 0: until the end), as kind Scroll.
   void CaptureScrollCommand(bool client, int pages);
 
+  // ---- Magnifier (capture/RavelomainMagnify.cpp) ----
+  void CreateMagnifierCommands();
+  // Opens the magnifier window, or brings it to the front.
+  void PopMagnifierClick();
+  // Stores the screen rectangle as a capture of kind Lente.
+  void CaptureLensRect(const QRect& lens);
+
   // ---- Components (their object names are the language file's keys) ----
   // Top toolbar.
   QToolBar* PulsantiPrincipali;

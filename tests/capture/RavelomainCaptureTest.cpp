@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
@@ -16,7 +17,10 @@
 #include <sstream>
 
 #include "capture/Capturearea.h"
+#include "capture/Coloricatturati.h"
+#include "capture/Cppmagnifier.h"
 #include "capture/Fakebackground.h"
+#include "capture/Magnify.h"
 #include "capture/Multimonitor.h"
 #include "capture/Pickform.h"
 #include "capture/Screengrabber.h"
@@ -25,6 +29,7 @@
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
+#include "controls/FlatPanel.h"
 #include "foundation/Clock.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Settings.h"
@@ -80,6 +85,13 @@ class CaptureCommands : public test::CatalogFixture {
     clock.start();
     while (!fs::exists(path) && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
     return fs::exists(path);
+  }
+  // Handles events until the condition holds, for up to ms milliseconds.
+  static bool WaitForCondition(const std::function<bool()>& done, int ms = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
   }
   static void Keys(const char* keys) { ASSERT_EQ(std::system((std::string("xdotool key ") + keys).c_str()), 0); }
   static std::string Capture(int n, const char* extension = ".bmp") {
@@ -492,6 +504,62 @@ TEST(ScrollPages, ViewsAgreeDespiteACaret) {
   EXPECT_FALSE(ViewsAgree(a, c));
   EXPECT_EQ(MaxScrollPages(QSize(1920, 1080), 0), kMaxScrollPages);
   EXPECT_EQ(MaxScrollPages(QSize(16384, 16384), 5), 1);
+}
+
+TEST_F(CaptureCommands, MagnifierLensAndColourKeysWhileItIsOpen) {
+  test::FakeInput input(x_->display());
+  // The shipped hot-spot picture, where a user's copy would be.
+  fs::create_directories(UserDataDir() + "pics");
+  fs::copy_file(RAVELO_SOURCE_DIR "/data/pics/Hotspot.bmp", UserDataDir() + "pics/Hotspot.bmp");
+  test::BoxRecorder boxes;
+  Item("MagnifierTrayItem")->trigger();
+  EXPECT_TRUE(boxes.boxes.empty());
+  ASSERT_NE(FormMagnify, nullptr);
+  FormMagnify->move(screen_.width() - 200, screen_.height() - 350);
+  TCppMagnifier& lens = *FormMagnify->Magnifier();
+  EXPECT_TRUE(lens.Active());
+  EXPECT_EQ(FormMagnify->findChild<TFlatPanel*>("PnlTtlLente")->Caption(), QStringLiteral(" Lente - Ctrl+F4"));
+
+  // The colour key: the record of the pixel under the cursor, on the clipboard and in the list.
+  CapturedColors().clear();
+  input.Move(QPoint(100, 200));
+  lens.Refresh();
+  Keys("ctrl+F5");
+  ASSERT_TRUE(WaitForCondition([] { return !CapturedColors().empty(); }));
+  const std::uint32_t pattern = test::PatternAt(100, 200);
+  EXPECT_EQ(CapturedColors().back(), ColorRecord(pattern, QPoint(100, 200)));
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), CapturedColors().back());
+
+  // The lens key stores the screen under the lens.
+  input.Move(QPoint(500, 400));
+  lens.Refresh();
+  const QRect taken = lens.LastLens();
+  EXPECT_EQ(taken, LensRect(QPoint(500, 400), lens.size(), lens.Zoom(), screen_));
+  Keys("ctrl+F4");
+  ASSERT_TRUE(WaitForFile(Capture(0)));
+  EXPECT_EQ(Mismatch(Stored(0), taken), "");
+
+  // At a corner the lens stays on the screen.
+  input.Move(screen_.bottomRight());
+  lens.Refresh();
+  EXPECT_EQ(lens.LastLens().bottomRight(), screen_.bottomRight());
+  EXPECT_EQ(lens.LastLens().size(), taken.size());
+
+  // The zoom menu: one item ticked.
+  FormMagnify->PopupMenu()->findChild<QAction*>("PopZoom_4")->trigger();
+  EXPECT_EQ(lens.Zoom(), 4);
+  EXPECT_FALSE(FormMagnify->PopupMenu()->findChild<QAction*>("PopZoom_2")->isChecked());
+
+  // Closed: the keys do nothing any more.
+  FormMagnify->close();
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(FormMagnify, nullptr);
+  Keys("ctrl+F4");
+  Keys("ctrl+F5");
+  WaitForCondition([] { return false; }, 300);
+  EXPECT_EQ(Main().HighestIndex, 0);
+  EXPECT_EQ(CapturedColors().size(), 1u);
 }
 
 TEST(CaptureAreaValues, NormalisedAndCutToTheScreen) {

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "capture/Coloricatturati.h"
+#include "capture/Magnify.h"
 #include "catalog/Aboutbox.h"
 #include "catalog/Effectnames.h"
 #include "catalog/Ravelomain.h"
@@ -180,6 +182,13 @@ TEST_F(LanguageFiles, EveryFormTextHasItsLines) {
       {Make<TFormVisualProgress>, english},
       {Make<TFormAboutBox>, english},
       {[this] { return std::make_unique<TFormRicercaChiave>(*DC->TblExtra, [](int) {}); }, english},
+      {[&runTime] {
+         // The zoom items are made at run time, "<n>x".
+         for (int n = 1; n <= 32; ++n) runTime.insert("PopZoom_" + std::to_string(n));
+         return std::make_unique<TFormMagnify>(TMagnifyHost{});
+       },
+       english},
+      {[] { return std::make_unique<TFormColoriCatturati>(CapturedColors()); }, english},
       {[&runTime] {
          auto window = std::make_unique<TFormRaveloMain>();
          FormRaveloMain = window.get();
