@@ -174,7 +174,7 @@ void TFormColoriCatturati::BtnExportColorsClick() {
 void TFormColoriCatturati::showEvent(QShowEvent* event) {
   if (!ProgramSettings.Lingua.empty()) TranslateForm(this, ProgramSettings.Lingua);
   SetButtonGlyph(btnExport_, "IcoSalva", 1);
-  SetButtonGlyph(btnClear_, "BtnAnnulla", 1);
+  SetButtonGlyph(btnClear_, "BtnAnnulla", 2);
   QDialog::showEvent(event);
 }
 
