@@ -92,7 +92,8 @@ void TFormRaveloMain::AddClipboardImage() {
 
 void TFormRaveloMain::ExtraScreenshotReceived(std::int64_t number) {
   PendingHandBacks.push_back(number);
-  StorePendingHandBacks();
+  // With numbers already waiting, their retry takes this one along.
+  if (PendingHandBacks.size() == 1) StorePendingHandBacks();
 }
 
 void TFormRaveloMain::StorePendingHandBacks() {

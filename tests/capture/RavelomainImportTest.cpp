@@ -152,14 +152,16 @@ TEST_F(ImportCommands, HandBacksAreStoredOnceEachAndTheirFilesRemoved) {
   // Kept back while captures are not allowed, stored when they are again.
   Main().CaptureAllowed = false;
   const std::int64_t held = HandBack(bmp);
+  const std::int64_t alsoHeld = HandBack(bmp);
   WaitFor([] { return false; }, 400);
   EXPECT_EQ(Main().HighestIndex, 1);
   EXPECT_TRUE(fs::exists(HandBackPath(held)));
   Main().CaptureAllowed = true;
-  ASSERT_TRUE(WaitFor([&] { return Main().HighestIndex == 2; }));
+  ASSERT_TRUE(WaitFor([&] { return Main().HighestIndex == 3; }));
   EXPECT_FALSE(fs::exists(HandBackPath(held)));
+  EXPECT_FALSE(fs::exists(HandBackPath(alsoHeld)));
   WaitFor([] { return false; }, 400);
-  EXPECT_EQ(Main().HighestIndex, 2) << "stored once";
+  EXPECT_EQ(Main().HighestIndex, 3) << "stored once";
 }
 
 TEST_F(ImportCommands, DamagedLinkedAndUnknownHandBacksAreRefused) {
