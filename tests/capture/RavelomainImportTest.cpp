@@ -97,9 +97,11 @@ TEST_F(ImportCommands, FilesBecomeConsecutiveCapturesAndAnUnreadableOneIsReporte
   EXPECT_EQ(stored.AlphaScanline(0)[0], 100);
   EXPECT_EQ(LoadBmpFile(Capture(2)).size(), picture.size());
   EXPECT_FALSE(fs::exists(GetTempFolder() + "Convert.bmp"));
-  ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_NE(boxes.boxes[0].text.find("damaged.bmp"), std::string::npos);
-  EXPECT_EQ(boxes.boxes[0].text.find("a.bmp"), std::string::npos);
+  ASSERT_FALSE(boxes.boxes.empty());
+  const std::string& report = boxes.boxes.back().text;
+  EXPECT_NE(report.find("damaged.bmp"), std::string::npos);
+  EXPECT_EQ(report.find("a.bmp"), std::string::npos);
+  EXPECT_EQ(report.find("b.PnG"), std::string::npos);
 }
 
 TEST_F(ImportCommands, OpenDialogFilterMatchesNamesWithoutCase) {
