@@ -58,6 +58,8 @@ const THotKeyRow kHotKeyTable[] = {
     {TFormRaveloMain::HotKeySelezione, "PopCatturaSelezione", "PopCatturaSelezioneTray",
      &TProgramSettings::KeyCatturaSelezione, &TFormRaveloMain::BtnCatturaSelezioneClick,
      &TFormRaveloMain::BtnCatturaSelezioneClick},
+    {TFormRaveloMain::HotKeyArea, "PopCatturaArea", "PopCatturaAreaTray", &TProgramSettings::KeyCatturaArea,
+     &TFormRaveloMain::CaptureAreaCommand, &TFormRaveloMain::CaptureAreaCommand},
 };
 
 // Calls a function when the watched widget is clicked.
@@ -96,6 +98,7 @@ void StoreAsNextCapture(TFormRaveloMain& window, const std::string& command, Sto
 
 void TFormRaveloMain::CreateCaptureCommands() {
   InitMonitors();
+  LoadCaptureArea();
   ScreenCapture = std::make_unique<TScreenGrabber>();
   ScreenCapture->Auto = false;
   ScreenCapture->Delay = 150;
@@ -112,12 +115,8 @@ void TFormRaveloMain::CreateCaptureCommands() {
     button->setEnabled(true);
   }
   for (const THotKeyRow& row : kHotKeyTable)
-    for (const auto& [name, command] : {std::pair{row.item, row.command}, {row.trayItem, row.trayCommand}}) {
-      auto* item = findChild<TMenuItem*>(name);
-      if (!item) continue;
-      item->OnClick = [this, command = command](QAction*) { (this->*command)(); };
-      item->setEnabled(true);
-    }
+    for (const auto& [name, command] : {std::pair{row.item, row.command}, {row.trayItem, row.trayCommand}})
+      EnableCommandItem(name, command);
   connect(this, &TFormRaveloMain::HotKeyPressed, this, [this](int id) {
     for (const THotKeyRow& row : kHotKeyTable)
       if (row.id == id) (this->*row.command)();
@@ -130,7 +129,20 @@ void TFormRaveloMain::CreateCaptureCommands() {
     row->insertWidget(row->indexOf(LblDisplay), PicMonitor);
   LblDisplay->installEventFilter(new TClickFilter(LblDisplay, [this] { LblDisplayClick(); }));
   BuildMonitorMenu();
+  for (const auto& [name, command] : {std::pair{"PopMostraArea", &TFormRaveloMain::PopMostraAreaClick},
+                                      {"PopDefinisciArea", &TFormRaveloMain::PopDefinisciAreaClick}})
+    EnableCommandItem(name, command);
+  CreateImportCommands();
+  CreateScrollCommands();
+  CreateMagnifierCommands();
   connect(this, &QObject::destroyed, [] { StopCaptureSound(); });
+}
+
+void TFormRaveloMain::EnableCommandItem(const char* name, void (TFormRaveloMain::*command)()) {
+  auto* item = findChild<TMenuItem*>(name);
+  if (!item) return;
+  item->OnClick = [this, command](QAction*) { (this->*command)(); };
+  item->setEnabled(true);
 }
 
 void TFormRaveloMain::ApplyCaptureSettings() {
@@ -156,9 +168,9 @@ void TFormRaveloMain::SetupCaptureHotKeys() {
         refused += (refused.empty() ? "" : " ") + text + ": " + platform::DescribeHotKeyStatus(status);
     }
     if (auto* tray = findChild<QAction*>(row.trayItem))
-      tray->setText(row.id == HotKeyFinestra ? QString::fromStdString(Translate("Messages.CatturaFinestraSelezionata",
-                                                                                 "Cattura finestra selezionata"))
-                                             : item->text());
+      tray->setText(QString::fromStdString(
+          row.id == HotKeyFinestra ? Translate("Messages.CatturaFinestraSelezionata", "Cattura finestra selezionata")
+                                   : CaptionWithShortcut(tray->text().toStdString(), text)));
   }
   if (!refused.empty()) StatusMessage->setText(QString::fromStdString(refused));
 }

@@ -13,6 +13,7 @@
 #include "capture/CaptureTheRect.h"
 #include "capture/Multimonitor.h"
 #include "capture/Screenpixels.h"
+#include "capture/Scrollcapture.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "imaging/Drawer.h"
 #include "platform/WindowSource.h"
@@ -141,6 +142,23 @@ std::unique_ptr<TRawBMP> TScreenGrabber::CaptureRect(QRect& rect) {
     WaitDelay();
     rect = ClipToMonitors(NormalizeRect(rect));
     GrabIntoWork(rect);
+    return true;
+  });
+}
+
+std::unique_ptr<TRawBMP> TScreenGrabber::CaptureScrollWindow(QPoint& outPoint, int mode, int pages,
+                                                             bool useScrollMessages) {
+  return Capture([&] {
+    WaitDelay();
+    {
+      TCaptureObjectForm form;
+      if (form.ShowModal() != TPickForm::kResultOk) return false;
+    }
+    WaitDelay();
+    auto stitched =
+        StitchScrollPages(TakeScrollPages(mode, pages, useScrollMessages, outPoint, BorderWidth), BorderWidth, BorderColor);
+    if (!stitched) return false;
+    work_ = std::move(stitched);
     return true;
   });
 }

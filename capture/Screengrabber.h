@@ -71,6 +71,10 @@ class TScreenGrabber {
   // The screen rectangle, normalised in place first (a negative width or height swaps its
   // edges) and cut to the monitors (ClipToMonitors); one without a size gives an empty bitmap.
   std::unique_ptr<TRawBMP> CaptureRect(QRect& rect);
+  // The window clicked on the object pick form, scrolled through and stacked page by page with
+  // the frame of BorderWidth and BorderColor (TakeScrollPages); outPoint gets the top-left of
+  // the rectangle taken. Null when the pick was cancelled or no window is there.
+  std::unique_ptr<TRawBMP> CaptureScrollWindow(QPoint& outPoint, int mode, int pages, bool useScrollMessages);
 
   // Waits the milliseconds in DelayStyle; WaitDelay() waits Delay.
   void WaitDelay(int ms) const;

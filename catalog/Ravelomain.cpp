@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdio>
 
+#include "capture/Magnify.h"
 #include "capture/Screengrabber.h"
 #include "catalog/Aboutbox.h"
 #include "catalog/Catalogstrip.h"
@@ -44,6 +45,7 @@
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
 #include "platform/GlobalHotKeys.h"
+#include "platform/HandBack.h"
 
 namespace ravelo {
 
@@ -114,6 +116,8 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TFormRaveloMain::~TFormRaveloMain() {
+  // The magnifier borrows the hot keys.
+  delete FormMagnify;
   SetProgressTray({});
   FreeStripControls();
   delete Immagine;

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QRect>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -31,6 +32,7 @@ namespace ravelo {
 
 namespace platform {
 class GlobalHotKeys;
+class HandBackReceiver;
 }
 
 struct TAttributi;
@@ -64,7 +66,16 @@ class TFormRaveloMain : public QMainWindow {
   ~TFormRaveloMain() override;
 
   // The system-wide hot keys of the capture commands, by their ids in HotKeys.
-  enum THotKeyId { HotKeyDesktop, HotKeyFinestra, HotKeySelezione, HotKeyOggetto, HotKeyEventi, HotKeyArea };
+  enum THotKeyId {
+    HotKeyDesktop,
+    HotKeyFinestra,
+    HotKeySelezione,
+    HotKeyOggetto,
+    HotKeyEventi,
+    HotKeyArea,
+    HotKeyLente,   // held by the magnifier while it is open
+    HotKeyColore,  // held by the magnifier while it is open
+  };
 
   // ---- State the other subsystems read and change ----
   std::vector<std::unique_ptr<TScreenshot>> StripEntries;  // the rows of the visible strip page
@@ -237,6 +248,8 @@ class TFormRaveloMain : public QMainWindow {
   // The capture settings into ScreenCapture, then SetupCaptureHotKeys.
   void ApplyCaptureSettings();
   void SetupCaptureHotKeys();
+  // The menu item's click runs the command; the item is enabled.
+  void EnableCommandItem(const char* name, void (TFormRaveloMain::*command)());
   void BtnCatturaDesktopClick();
   void BtnCatturaOggettoClick();
   void BtnCatturaSelezioneClick();
@@ -319,6 +332,50 @@ class TFormRaveloMain : public QMainWindow {
   void CreateAviCommand();
   void PopEsportaAVIClick();
 
+  // ---- Captures from files, the clipboard and the companion (capture/RavelomainImport.cpp) ----
+  // The hidden window that receives the companion's hand-backs.
+  std::unique_ptr<platform::HandBackReceiver> HandBack;
+  // Hand-back numbers waiting for captures to be allowed again.
+  std::vector<std::int64_t> PendingHandBacks;
+  void CreateImportCommands();
+  void PopAggiungiFileClick();
+  // Each file in order as a new capture, then one refresh; the files that cannot be read are
+  // reported together and the others are still added.
+  void AddImageFiles(const std::vector<std::string>& paths);
+  // One file as a new capture; raises when it cannot be read.
+  void AddImageFile(const std::string& path);
+  // The clipboard's picture as a new capture; nothing when it holds none.
+  void AddClipboardImage();
+  void ExtraScreenshotReceived(std::int64_t number);
+  void StorePendingHandBacks();
+  // Hand-back file n as a capture of kind Browser; the file is removed once stored or refused.
+  void StoreHandBack(std::int64_t number);
+
+  // ---- Fixed capture area (capture/RavelomainArea.cpp) ----
+  // The area kept in the settings, normalised and cut to the screen; none when it is not
+  // defined or lies off the screen.
+  void LoadCaptureArea();
+  // Defines the area with the mouse; a cancelled or empty definition keeps the old one.
+  void PopDefinisciAreaClick();
+  void CaptureAreaCommand();
+  void PopMostraAreaClick();
+
+  // ---- Scrolling-window capture (capture/RavelomainScroll.cpp) ----
+  // Connects the scroll submenu, makes its client-area page items and offers it under
+  // "Cattura" too.
+  void CreateScrollCommands();
+  void PscrClick(QAction* item);
+  void PopNumeroPagineClick(QAction* item);
+  // Captures the window clicked next, page by page (pages 0: until the end), as kind Scroll.
+  void CaptureScrollCommand(bool client, int pages);
+
+  // ---- Magnifier (capture/RavelomainMagnify.cpp) ----
+  void CreateMagnifierCommands();
+  // Opens the magnifier window, or brings it to the front.
+  void PopMagnifierClick();
+  // Stores the screen rectangle as a capture of kind Lente.
+  void CaptureLensRect(const QRect& lens);
+
   // ---- Components (their object names are the language file's keys) ----
   // The window filters events of its parts while it builds them: those the filter compares
   // start null.
@@ -376,6 +433,7 @@ class TFormRaveloMain : public QMainWindow {
   QMenu *PopupAnteprime, *PopupEsporta, *PopupLingue, *PopupEffetti, *PopupImmagine, *PopupSalva, *PopupModelli,
       *TrayMenu, *PenMenu, *DrawMenu, *PopupCondividi, *MonitorMenu, *PopupStampa, *PopupExternalApps,
       *PopupAggiungiFile;
+  QMenu* PopCatturaScroll;
   QMenu *PopLens, *PopChains, *PopCustomBrushes, *PopEffetti, *PopModelli, *PopImgSelezione;
   QAction *PopItemZoomIn, *PopItemZoomOut, *PopItemUndo, *PopItemRedo, *PopDimensioni, *PopEff_Rotate;
   QAction *PopDisegnoLibero, *PopEffettiBatchOverwrite = nullptr;

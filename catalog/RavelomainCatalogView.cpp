@@ -318,6 +318,10 @@ bool TFormRaveloMain::ScrollAnteprimeKeyUp(int key, Qt::KeyboardModifiers modifi
     CopyImageToClipboard();
     return true;
   }
+  if (key == Qt::Key_V && modifiers == Qt::ControlModifier) {
+    AddClipboardImage();
+    return true;
+  }
   if (modifiers & (Qt::ControlModifier | Qt::AltModifier)) return false;
   if (key == Qt::Key_Up) {
     if (CurrentIndex > 0) ShowCatalogImage(CurrentIndex - 1);

@@ -396,8 +396,16 @@ void TFormRaveloMain::CreatePopupMenus() {
                                {"PopCatturaSelezioneTray", "Cattura selezione"},
                                {"PopCatturaAreaTray", "Cattura area"}})
     waitingItems_.push_back(Item(this, TrayMenu, name, QString::fromUtf8(caption)));
-  QMenu* scroll = SubMenu(this, TrayMenu, "PopScrollBrute", QStringLiteral("Cattura scrollbox"));
-  waitingItems_.push_back(scroll->menuAction());
+  PopCatturaScroll = SubMenu(this, TrayMenu, "PopCatturaScroll", QStringLiteral("Cattura scrollbox"));
+  waitingItems_.push_back(PopCatturaScroll->menuAction());
+  Item(this, PopCatturaScroll, "PopScrollBrute", QStringLiteral("Cattura forzata"));
+  Item(this, PopCatturaScroll, "PopScrollBruteClient", QStringLiteral("Cattura forzata (senza bordi)"));
+  QMenu* pages = SubMenu(this, PopCatturaScroll, "PopScrollBruteTimes", QStringLiteral("Cattura forzata (n pagine)"));
+  for (int n = 2; n <= 9; ++n)
+    Item(this, pages, ("Pscr" + std::to_string(n)).c_str(), QString::number(n));
+  AddMenuSeparator(pages, this, true);
+  Item(this, pages, "PopNumeroPagine", QStringLiteral("Numero pagine..."));
+  SubMenu(this, PopCatturaScroll, "PopScrollBruteClientTimes", QStringLiteral("Cattura forzata (n pagine, senza bordi)"));
   AddMenuSeparator(TrayMenu, this, true);
   waitingItems_.push_back(Item(this, TrayMenu, "PopStartCattura", QStringLiteral("Avvia cattura")));
   waitingItems_.push_back(Item(this, TrayMenu, "PopStopCattura", QStringLiteral("Arresta Cattura")));

@@ -2,10 +2,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QProcess>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -14,16 +16,24 @@
 #include <fstream>
 #include <sstream>
 
+#include "capture/Capturearea.h"
+#include "capture/Coloricatturati.h"
+#include "capture/Cppmagnifier.h"
 #include "capture/Fakebackground.h"
+#include "capture/Magnify.h"
 #include "capture/Multimonitor.h"
 #include "capture/Pickform.h"
 #include "capture/Screengrabber.h"
 #include "capture/Screenpixels.h"
+#include "capture/Scrollcapture.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
+#include "controls/FlatPanel.h"
 #include "foundation/Clock.h"
+#include "foundation/Configurazione.h"
 #include "foundation/Settings.h"
+#include "foundation/Sharedmodule.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Pngcodec.h"
 #include "platform/CursorImage.h"
@@ -32,6 +42,7 @@
 // Xlib after Qt.
 #include "tests/capture/CaptureTestSupport.h"
 
+#include <X11/Xatom.h>
 #include <X11/keysym.h>
 
 namespace ravelo {
@@ -74,6 +85,13 @@ class CaptureCommands : public test::CatalogFixture {
     clock.start();
     while (!fs::exists(path) && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
     return fs::exists(path);
+  }
+  // Handles events until the condition holds, for up to ms milliseconds.
+  static bool WaitForCondition(const std::function<bool()>& done, int ms = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
   }
   static void Keys(const char* keys) { ASSERT_EQ(std::system((std::string("xdotool key ") + keys).c_str()), 0); }
   static std::string Capture(int n, const char* extension = ".bmp") {
@@ -381,6 +399,271 @@ TEST_F(CaptureCommands, TwoMonitorsMenuCurrentMonitorAndDesktop) {
   test::WhenPickReady([&](TPickForm&) { input.Drag(right.topLeft() + QPoint(30, 40), right.topLeft() + QPoint(90, 70)); });
   Main().BtnCatturaSelezioneClick();
   EXPECT_EQ(Mismatch(Stored(3), QRect(right.topLeft() + QPoint(30, 40), QSize(60, 30))), "");
+}
+
+// The scrolling window of another program (tests/capture/ScrollHelper.cpp): lines of one
+// pixel that encode their number, a green border, its position in a property.
+class ScrollHelper {
+ public:
+  ScrollHelper(Display* display, const QRect& rect, int lines, int start, int border) : display_(display) {
+    process_.start(RAVELO_SCROLL_HELPER,
+                   {QString::number(rect.x()), QString::number(rect.y()), QString::number(rect.width()),
+                    QString::number(rect.height()), QString::number(lines), QString::number(start), "40",
+                    QString::number(border)});
+    if (process_.waitForReadyRead(5000)) window_ = process_.readLine().trimmed().toULong();
+  }
+  ~ScrollHelper() {
+    process_.kill();
+    process_.waitForFinished();
+  }
+  Window window() const { return window_; }
+  int Position() const {
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(display_, window_, XInternAtom(display_, "RAVELO_SCROLL_POS", False), 0, 1, False,
+                       XA_CARDINAL, &type, &format, &count, &after, &data);
+    const int position = count == 1 ? static_cast<int>(*reinterpret_cast<unsigned long*>(data)) : -1;
+    if (data) XFree(data);
+    return position;
+  }
+
+ private:
+  Display* display_;
+  QProcess process_;
+  Window window_ = 0;
+};
+
+// "" when the picture holds the helper's pages at the positions, each framed by `frame` red
+// pixels; whole windows show the helper's green border of `border` pixels around the lines.
+std::string ScrollLayoutMismatch(const QImage& image, QSize view, int border, bool client, int frame,
+                                 const std::vector<int>& positions) {
+  const QSize page = client ? view : view + QSize(2 * border, 2 * border);
+  const int inset = client ? 0 : border;
+  const int n = static_cast<int>(positions.size());
+  if (image.size() != QSize(page.width() + 2 * frame, n * (page.height() + 2 * frame)))
+    return "size " + std::to_string(image.width()) + "x" + std::to_string(image.height());
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const int i = y / (page.height() + 2 * frame), py = y % (page.height() + 2 * frame) - frame, px = x - frame;
+      QRgb wanted = qRgb(255, 0, 0);
+      if (px >= 0 && px < page.width() && py >= 0 && py < page.height()) {
+        const bool line = px >= inset && px < inset + view.width() && py >= inset && py < inset + view.height();
+        const int number = positions[static_cast<std::size_t>(i)] + py - inset;
+        wanted = line ? qRgb(number & 0xFF, number >> 8, 0xA5) : qRgb(0, 255, 0);
+      }
+      if ((image.pixel(x, y) & 0xFFFFFF) != (wanted & 0xFFFFFF))
+        return "page " + std::to_string(i) + " pixel " + std::to_string(x) + "," + std::to_string(y);
+    }
+  return "";
+}
+
+bool AnyKeyDown(Display* display) {
+  char keys[32];
+  XQueryKeymap(display, keys);
+  return std::any_of(std::begin(keys), std::end(keys), [](char k) { return k != 0; });
+}
+
+TEST_F(CaptureCommands, ScrollingWindowTakenPageByPageByBothRoutesAndPutBack) {
+  ProgramSettings.ScrollBorderWidth = 5;
+  ProgramSettings.ScrollBorderColor = 0x0000FF;
+  const QRect rect(300, 200, 240, 200);
+  const int border = 3, lines = 700;
+  test::FakeInput input(x_->display());
+  struct Case {
+    bool messages;
+    const char* item;  // nullptr: the command itself, client area, one page
+    bool client;
+    int start;
+    std::vector<int> positions;
+  } const cases[] = {
+      {false, "PopScrollBrute", false, 200, {0, 200, 400, 500}},
+      {false, "PopScrollBruteClientTimesPscr3", true, 260, {0, 200, 400}},
+      {false, nullptr, true, 0, {0}},
+      {true, "PopScrollBruteClient", true, 500, {0, 200, 400, 500}},
+      {true, "Pscr3", false, 200, {0, 200, 400}},
+      {true, nullptr, true, 99, {0}},
+  };
+  Main().ApplyCaptureSettings();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.messages ? "messages " : "keys ") + (c.item ? c.item : "one page"));
+    ScrollHelper helper(x_->display(), rect, lines, c.start, border);
+    ASSERT_NE(helper.window(), 0u);
+    ProgramSettings.ScrollMode = c.messages;
+    const int before = Main().HighestIndex;
+    test::WhenPickReady([&](TPickForm&) { input.Click(rect.center()); });
+    if (c.item)
+      Item(c.item)->trigger();
+    else
+      Main().CaptureScrollCommand(c.client, 1);
+    ASSERT_EQ(Main().HighestIndex, before + 1);
+    EXPECT_EQ(ScrollLayoutMismatch(Stored(Main().HighestIndex), rect.size(), border, c.client, 5, c.positions), "");
+    EXPECT_EQ(helper.Position(), c.start) << "put back where it was";
+    EXPECT_FALSE(AnyKeyDown(x_->display()));
+  }
+  EXPECT_TRUE(Item("PopCatturaScroll")->isEnabled());
+  EXPECT_TRUE(Main().PopCattura->actions().contains(Main().PopCatturaScroll->menuAction())) << "under Cattura too";
+}
+
+TEST(ScrollPages, StitchedWithFramesThatTouch) {
+  std::vector<std::unique_ptr<TRawBMP>> pages;
+  for (int i = 0; i < 3; ++i) {
+    pages.push_back(std::make_unique<TRawBMP>());
+    pages.back()->SetSize(4, 2);
+    std::fill_n(pages.back()->Bits(), pages.back()->Size(), static_cast<std::uint8_t>(10 * (i + 1)));
+  }
+  for (const int width : {0, 2, -3}) {
+    const auto stitched = StitchScrollPages(pages, width, 0x0000FF);
+    const int b = std::max(width, 0);
+    ASSERT_EQ(stitched->Width(), 4 + 2 * b);
+    ASSERT_EQ(stitched->Height(), 3 * (2 + 2 * b));
+    const auto at = [&](int x, int y) { return stitched->Bits() + y * stitched->RowInc() + 3 * x; };
+    EXPECT_EQ(at(b, (2 + 2 * b) * 2 + b)[0], 30) << width;
+    if (b > 0) {
+      EXPECT_EQ(at(0, 0)[2], 0xFF);
+      EXPECT_EQ(at(b, b + 2)[2], 0xFF) << "below the first page";
+      EXPECT_EQ(at(b, b + 2 + 2 * b - 1)[2], 0xFF) << "above the second page";
+    }
+  }
+  EXPECT_EQ(StitchScrollPages({}, 5, 0), nullptr);
+}
+
+TEST(ScrollPages, ViewsAgreeDespiteACaret) {
+  TRawBMP a, b;
+  a.SetSize(400, 300);
+  b.SetSize(400, 300);
+  EXPECT_TRUE(ViewsAgree(a, b));
+  for (int y = 10; y < 26; ++y) std::fill_n(b.Bits() + y * b.RowInc() + 3 * 50, 6, 0xFF);
+  EXPECT_TRUE(ViewsAgree(a, b)) << "a caret two pixels wide";
+  for (int y = 0; y < 2; ++y) std::fill_n(b.Bits() + y * b.RowInc(), 3 * 400, 0xFF);
+  EXPECT_FALSE(ViewsAgree(a, b));
+  TRawBMP c;
+  c.SetSize(400, 299);
+  EXPECT_FALSE(ViewsAgree(a, c));
+  EXPECT_EQ(MaxScrollPages(QSize(1920, 1080), 0), kMaxScrollPages);
+  EXPECT_EQ(MaxScrollPages(QSize(16384, 16384), 5), 1);
+}
+
+TEST_F(CaptureCommands, MagnifierLensAndColourKeysWhileItIsOpen) {
+  test::FakeInput input(x_->display());
+  // The shipped hot-spot picture, where a user's copy would be.
+  fs::create_directories(UserDataDir() + "pics");
+  fs::copy_file(RAVELO_SOURCE_DIR "/data/pics/Hotspot.bmp", UserDataDir() + "pics/Hotspot.bmp");
+  test::BoxRecorder boxes;
+  Item("MagnifierTrayItem")->trigger();
+  EXPECT_TRUE(boxes.boxes.empty());
+  ASSERT_NE(FormMagnify, nullptr);
+  FormMagnify->move(screen_.width() - 200, screen_.height() - 350);
+  TCppMagnifier& lens = *FormMagnify->Magnifier();
+  EXPECT_TRUE(lens.Active());
+  EXPECT_EQ(FormMagnify->findChild<TFlatPanel*>("PnlTtlLente")->Caption(), QStringLiteral(" Lente - Ctrl+F4"));
+
+  // The colour key: the record of the pixel under the cursor, on the clipboard and in the list.
+  CapturedColors().clear();
+  input.Move(QPoint(100, 200));
+  lens.Refresh();
+  Keys("ctrl+F5");
+  ASSERT_TRUE(WaitForCondition([] { return !CapturedColors().empty(); }));
+  const std::uint32_t pattern = test::PatternAt(100, 200);
+  EXPECT_EQ(CapturedColors().back(), ColorRecord(pattern, QPoint(100, 200)));
+  EXPECT_EQ(QGuiApplication::clipboard()->text().toStdString(), CapturedColors().back());
+
+  // The lens key stores the screen under the lens.
+  input.Move(QPoint(500, 400));
+  lens.Refresh();
+  const QRect taken = lens.LastLens();
+  EXPECT_EQ(taken, LensRect(QPoint(500, 400), lens.size(), lens.Zoom(), screen_));
+  Keys("ctrl+F4");
+  ASSERT_TRUE(WaitForFile(Capture(0)));
+  EXPECT_EQ(Mismatch(Stored(0), taken), "");
+
+  // At a corner the lens stays on the screen.
+  input.Move(screen_.bottomRight());
+  lens.Refresh();
+  EXPECT_EQ(lens.LastLens().bottomRight(), screen_.bottomRight());
+  EXPECT_EQ(lens.LastLens().size(), taken.size());
+
+  // The zoom menu: one item ticked.
+  FormMagnify->PopupMenu()->findChild<QAction*>("PopZoom_4")->trigger();
+  EXPECT_EQ(lens.Zoom(), 4);
+  EXPECT_FALSE(FormMagnify->PopupMenu()->findChild<QAction*>("PopZoom_2")->isChecked());
+
+  // Closed: the keys do nothing any more.
+  FormMagnify->close();
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(FormMagnify, nullptr);
+  Keys("ctrl+F4");
+  Keys("ctrl+F5");
+  WaitForCondition([] { return false; }, 300);
+  EXPECT_EQ(Main().HighestIndex, 0);
+  EXPECT_EQ(CapturedColors().size(), 1u);
+}
+
+TEST(CaptureAreaValues, NormalisedAndCutToTheScreen) {
+  const QRect screen(0, 0, 1000, 800);
+  struct Case {
+    int left, top, right, bottom;
+    std::optional<QRect> expected;
+  } const cases[] = {
+      {kNoCaptureArea, 0, 100, 100, std::nullopt},
+      {10, 20, 110, 70, QRect(10, 20, 100, 50)},
+      {110, 70, 10, 20, QRect(10, 20, 100, 50)},
+      {-50, 700, 30, 900, QRect(0, 700, 30, 100)},
+      {1000, 0, 1200, 100, std::nullopt},
+      {-99998, -5, -10, 100, std::nullopt},
+      {40, 40, 40, 90, std::nullopt},
+      {-2147483647, -2147483647, 2147483647, 2147483647, screen},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(CaptureAreaFromValues(c.left, c.top, c.right, c.bottom, screen), c.expected)
+        << c.left << "," << c.top << "," << c.right << "," << c.bottom;
+  EXPECT_EQ(CaptureAreaValues(QRect(10, 20, 100, 50)), (std::array<int, 4>{10, 20, 110, 70}));
+}
+
+TEST_F(CaptureCommands, FixedAreaDefinedKeptAcrossARestartShownAndCaptured) {
+  ProgramSettings.KeyCatturaArea = "Ctrl+F7";
+  test::FakeInput input(x_->display());
+  test::BoxRecorder boxes;
+  Item("PopMostraArea")->trigger();
+  ASSERT_EQ(boxes.boxes.size(), 1u) << "no area yet";
+  const QRect area(250, 220, 150, 80);
+  test::WhenPickReady([&](TPickForm&) { input.Drag(QPoint(400, 300), QPoint(250, 220)); });
+  Item("PopDefinisciArea")->trigger();
+  EXPECT_EQ(Main().CaptureArea, area);
+  const auto stored = [](const char* key) { return UserConfig()->ReadInteger("Persistenza", key, 0); };
+  EXPECT_EQ(stored("AreaCatturaLeft"), 250);
+  EXPECT_EQ(stored("AreaCatturaBottom"), 300);
+
+  // A click without a drag and a cancel keep the area.
+  test::WhenPickReady([&](TPickForm&) { input.Click(QPoint(60, 60)); });
+  Item("PopDefinisciArea")->trigger();
+  test::WhenPickReady([&](TPickForm&) { input.Key(XK_Escape); });
+  Item("PopDefinisciArea")->trigger();
+  EXPECT_EQ(Main().CaptureArea, area);
+  EXPECT_EQ(stored("AreaCatturaRight"), 400);
+
+  window_.reset();
+  EXPECT_EQ(Main().CaptureArea, area) << "after a restart";
+  test::WhenPickReady([&](TPickForm&) { input.Click(QPoint(10, 10)); });
+  Item("PopMostraArea")->trigger();
+  Item("PopCatturaArea")->trigger();
+  EXPECT_EQ(Mismatch(Stored(0), area), "");
+  EXPECT_EQ(Item("PopCatturaAreaTray")->text(), QStringLiteral("Cattura area (Ctrl+F7)"));
+  Keys("ctrl+F7");
+  ASSERT_TRUE(WaitForFile(Capture(1)));
+  EXPECT_EQ(Mismatch(Stored(1), area), "");
+  Main().CaptureAllowed = false;
+  Item("PopCatturaAreaTray")->trigger();
+  EXPECT_EQ(Main().HighestIndex, 1);
+  EXPECT_EQ(boxes.boxes.size(), 2u) << "the empty definition was refused with a message";
+
+  // An area stored wholly off the screen is no area.
+  UserConfig()->WriteInteger("Persistenza", "AreaCatturaLeft", -5000);
+  UserConfig()->WriteInteger("Persistenza", "AreaCatturaRight", -4000);
+  window_.reset();
+  EXPECT_EQ(Main().CaptureArea, std::nullopt);
 }
 
 }  // namespace

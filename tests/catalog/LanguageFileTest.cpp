@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "capture/Coloricatturati.h"
+#include "capture/Magnify.h"
 #include "catalog/Aboutbox.h"
 #include "catalog/Effectnames.h"
 #include "catalog/Ravelomain.h"
@@ -188,6 +190,13 @@ TEST_F(LanguageFiles, EveryFormTextHasItsLines) {
       {Make<TFormAviSaver>, english},
       {Make<TFormAviCompression>, english},
       {[this] { return std::make_unique<TFormRicercaChiave>(*DC->TblExtra, [](int) {}); }, english},
+      {[&runTime] {
+         // The zoom items are made at run time, "<n>x".
+         for (int n = 1; n <= 32; ++n) runTime.insert("PopZoom_" + std::to_string(n));
+         return std::make_unique<TFormMagnify>(TMagnifyHost{});
+       },
+       english},
+      {[] { return std::make_unique<TFormColoriCatturati>(CapturedColors()); }, english},
       {[&runTime] {
          auto window = std::make_unique<TFormRaveloMain>();
          FormRaveloMain = window.get();

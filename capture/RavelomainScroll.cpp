@@ -1,0 +1,73 @@
+// The main window's scrolling-window captures: the scroll submenu of the notification-area
+// menu, offered under "Cattura" too.
+#include <QMenu>
+#include <algorithm>
+
+#include "capture/Screengrabber.h"
+#include "capture/Scrollcapture.h"
+#include "catalog/Ravelomain.h"
+#include "foundation/Settings.h"
+#include "foundation/StandardPrompt.h"
+#include "foundation/Support/Supportform.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportmsg.h"
+
+namespace ravelo {
+namespace {
+
+// The page count of an item "2" to "9" (a caption may carry an accelerator mark).
+int PagesOfCaption(const QString& caption) {
+  QString digits;
+  for (QChar c : caption)
+    if (c.isDigit()) digits += c;
+  return digits.toInt();
+}
+
+}  // namespace
+
+void TFormRaveloMain::CreateScrollCommands() {
+  findChild<TMenuItem*>("PopScrollBrute")->OnClick = [this](QAction*) { CaptureScrollCommand(false, 0); };
+  findChild<TMenuItem*>("PopScrollBruteClient")->OnClick = [this](QAction*) { CaptureScrollCommand(true, 0); };
+  auto* pages = findChild<QMenu*>("PopScrollBruteTimes");
+  for (QAction* action : pages->actions())
+    if (auto* item = qobject_cast<TMenuItem*>(action); item && !item->isSeparator())
+      item->OnClick = [this](QAction* i) {
+        if (i->objectName().endsWith("PopNumeroPagine"))
+          PopNumeroPagineClick(i);
+        else
+          PscrClick(i);
+      };
+  CopyMenuItems(this, findChild<QMenu*>("PopScrollBruteClientTimes"), pages, false, 1);
+  PopCatturaScroll->menuAction()->setEnabled(true);
+  PopCattura->insertMenu(findChild<QAction*>("PopCatturaEventi"), PopCatturaScroll);
+}
+
+void TFormRaveloMain::PscrClick(QAction* item) {
+  const auto* menuItem = qobject_cast<TMenuItem*>(item);
+  CaptureScrollCommand(menuItem && menuItem->Tag != 0, PagesOfCaption(item->text()));
+}
+
+void TFormRaveloMain::PopNumeroPagineClick(QAction* item) {
+  TFormStandardPrompt* prompt = CreateStandardPrompt();
+  if (!prompt) return;
+  prompt->SetButtonCaptions(Translate("Messages.BtnConferma", "Conferma"), Translate("Messages.BtnAnnulla", "Cancel"));
+  const int pages = prompt->AskInteger(Translate("Messages.TtlNumPagineScroll", "Digitare il numero di pagine"),
+                                       Translate("Messages.CaptionNumPagineScroll", "Pagine"), 2, -1);
+  if (pages < 1) return;
+  const auto* menuItem = qobject_cast<TMenuItem*>(item);
+  CaptureScrollCommand(menuItem && menuItem->Tag != 0, std::min(pages, kMaxScrollPages));
+}
+
+void TFormRaveloMain::CaptureScrollCommand(bool client, int pages) {
+  QPoint outPoint;
+  std::unique_ptr<TRawBMP> bitmap;
+  try {
+    bitmap = ScreenCapture->CaptureScrollWindow(outPoint, client ? 1 : 0, pages, ProgramSettings.ScrollMode);
+  } catch (const EScrollCapture& e) {
+    ShowAppError(e.what());
+    return;
+  }
+  StoreNewCapture(std::move(bitmap), ProgramSettings.SalvaCursoreFinestra, outPoint, ProgramSettings.EvtCatturaScroll);
+}
+
+}  // namespace ravelo

@@ -1,0 +1,121 @@
+#include "platform/HandBack.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/Folders.h"
+
+namespace ravelo::platform {
+namespace {
+
+// The first numbers tried by the sender; the folder never holds more than a few files.
+constexpr std::int64_t kMaxHandBackNumber = 1'000'000;
+
+// An open descriptor, closed when it goes.
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+bool IsPrivateFolder(const struct stat& st) {
+  return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
+}
+
+// The folder, opened and checked on its descriptor; -1 when it is not ours and private.
+int OpenFolder() {
+  const std::string folder = HandBackFolder();
+  if (folder.empty()) return -1;
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  struct stat st {};
+  if (fd >= 0 && ::fstat(fd, &st) == 0 && IsPrivateFolder(st)) return fd;
+  if (fd >= 0) ::close(fd);
+  return -1;
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string HandBackFileName(std::int64_t number) { return "Quembi_" + std::to_string(number); }
+
+std::string HandBackFolder() {
+  std::string folder = RuntimeFolder();
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  folder += "/Ravelo-handback";
+  ::mkdir(folder.c_str(), 0700);
+  struct stat st {};
+  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return {};
+  if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return {};
+  return folder;
+}
+
+std::optional<std::int64_t> WriteHandBackFile(std::string_view bytes) {
+  const Fd folder(OpenFolder());
+  if (folder.get() < 0) return std::nullopt;
+  for (std::int64_t n = 0; n < kMaxHandBackNumber; ++n) {
+    const std::string name = HandBackFileName(n);
+    const Fd file(::openat(folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (file.get() < 0) {
+      if (errno == EEXIST) continue;
+      return std::nullopt;
+    }
+    if (WriteAll(file.get(), bytes) && ::fsync(file.get()) == 0) return n;
+    ::unlinkat(folder.get(), name.c_str(), 0);
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+HandBackRead ReadHandBackFile(std::int64_t number, std::string& bytes, std::uint64_t maxBytes) {
+  bytes.clear();
+  if (number < 0) return HandBackRead::kMissing;
+  const Fd folder(OpenFolder());
+  if (folder.get() < 0) return HandBackRead::kMissing;
+  // Non-blocking, so that a pipe planted under the name cannot hold the program.
+  const Fd file(::openat(folder.get(), HandBackFileName(number).c_str(),
+                         O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (file.get() < 0) return errno == ENOENT ? HandBackRead::kMissing : HandBackRead::kRefused;
+  struct stat st {};
+  if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid() || st.st_nlink != 1 ||
+      static_cast<std::uint64_t>(st.st_size) > maxBytes)
+    return HandBackRead::kRefused;
+  bytes.resize(static_cast<std::size_t>(st.st_size));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(file.get(), bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  if (done != bytes.size()) {
+    bytes.clear();
+    return HandBackRead::kRefused;
+  }
+  return HandBackRead::kRead;
+}
+
+void RemoveHandBackFile(std::int64_t number) {
+  const Fd folder(OpenFolder());
+  if (folder.get() >= 0 && number >= 0) ::unlinkat(folder.get(), HandBackFileName(number).c_str(), 0);
+}
+
+}  // namespace ravelo::platform

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/WindowSource.h"
+
+// The hand-back of the web-page companion: it writes each captured page as a file into a
+// private folder and tells the main program the file's number through a client message to the
+// program's hidden window. Only the number travels, so two hand-backs in flight never share
+// anything, and the receiver never opens a path that a message names.
+namespace ravelo::platform {
+
+// The client message's type, an atom of this name.
+inline constexpr const char* kHandBackMessage = "RAVELO_EXTRA_SCREENSHOT";
+
+// "Quembi_<n>".
+std::string HandBackFileName(std::int64_t number);
+
+// The private hand-back folder below the runtime folder, created with mode 0700; without a
+// trailing "/". Empty when it cannot be made private (a link, another owner).
+std::string HandBackFolder();
+
+// The sending half. Writes the bytes exclusively to the lowest free "Quembi_<n>" of the
+// folder (mode 0600) and returns n; nullopt when no file could be written (nothing is left
+// behind).
+std::optional<std::int64_t> WriteHandBackFile(std::string_view bytes);
+// Sends number n to the receiver window; false when the window is gone or there is no display.
+bool SendHandBack(WindowId receiver, std::int64_t number);
+
+enum class HandBackRead {
+  kRead,
+  kMissing,  // no such file (deleted meanwhile, or a number never written)
+  kRefused,  // not a regular file of ours with one name (a link, a folder, a pipe), too big, unreadable
+};
+
+// Reads hand-back file n of the folder: opened without following links and checked on the
+// open descriptor; at most maxBytes.
+HandBackRead ReadHandBackFile(std::int64_t number, std::string& bytes, std::uint64_t maxBytes);
+// Removes the name "Quembi_<n>" from the folder (a link is removed, not what it points to).
+void RemoveHandBackFile(std::int64_t number);
+
+// The receiving half: a hidden window whose id the companion gets as the program's handle.
+class HandBackReceiver {
+ public:
+  virtual ~HandBackReceiver() = default;
+  // 0 without a display.
+  virtual WindowId Window() const = 0;
+};
+
+// Watches its own connection from the calling thread's Qt event loop (the GUI thread);
+// onHandBack runs there with each number received.
+std::unique_ptr<HandBackReceiver> CreateX11HandBackReceiver(std::function<void(std::int64_t number)> onHandBack);
+
+}  // namespace ravelo::platform

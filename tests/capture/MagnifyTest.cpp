@@ -1,0 +1,93 @@
+#include <QAction>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTableWidget>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "capture/Coloricatturati.h"
+#include "capture/Cppmagnifier.h"
+#include "tests/support/TempDir.h"
+
+namespace ravelo {
+namespace {
+
+TEST(Magnifier, LensCentredOnTheCursorAndKeptOnTheMonitor) {
+  const QRect screen(0, 0, 1280, 1024), right(1280, 0, 1024, 768);
+  struct Case {
+    QPoint cursor;
+    QSize control;
+    int zoom;
+    QRect monitor;
+    QRect lens;
+  } const cases[] = {
+      {{500, 400}, {144, 160}, 2, screen, {464, 360, 72, 80}},
+      {{0, 0}, {144, 160}, 2, screen, {0, 0, 72, 80}},
+      {{1279, 1023}, {144, 160}, 2, screen, {1208, 944, 72, 80}},
+      {{500, 400}, {144, 160}, 0, screen, {428, 320, 144, 160}},
+      {{500, 400}, {3000, 160}, 1, screen, {0, 320, 1280, 160}},
+      {{500, 400}, {20, 20}, 32, screen, {500, 400, 1, 1}},
+      {{100, 700}, {100, 100}, 1, right, {1280, 650, 100, 100}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LensRect(c.cursor, c.control, c.zoom, c.monitor), c.lens) << c.cursor.x() << "," << c.cursor.y();
+}
+
+TEST(Magnifier, RasterOperationsCombineSourceDestinationAndPattern) {
+  const std::uint32_t s = 0xF0F0F0, d = 0x00FF00, p = 0x123456;
+  struct Case {
+    ThkCopyMode mode;
+    std::uint32_t result;
+  } const cases[] = {
+      {ThkCopyMode::thkBlackness, 0},           {ThkCopyMode::thkDstInvert, 0xFF00FF},
+      {ThkCopyMode::thkMergeCopy, p & s},       {ThkCopyMode::thkMergePaint, (~s | d) & 0xFFFFFF},
+      {ThkCopyMode::thkNotSrcCopy, 0x0F0F0F},   {ThkCopyMode::thkNotSrcErase, ~(s | d) & 0xFFFFFF},
+      {ThkCopyMode::thkPatCopy, p},             {ThkCopyMode::thkPatInvert, p ^ d},
+      {ThkCopyMode::thkPatPaint, (p | ~s | d) & 0xFFFFFF}, {ThkCopyMode::thkSrcAnd, s & d},
+      {ThkCopyMode::thkSrcCopy, s},             {ThkCopyMode::thkSrcErase, s & ~d & 0xFFFFFF},
+      {ThkCopyMode::thkSrcInvert, s ^ d},       {ThkCopyMode::thkSrcPaint, s | d},
+      {ThkCopyMode::thkWhiteness, 0xFFFFFF},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ApplyRasterOp(c.mode, s, d, p), c.result) << static_cast<int>(c.mode);
+
+  TRawBMP source;
+  source.SetSize(2, 1);
+  source.Bits()[3 + 2] = 0xFF;  // the second pixel red
+  QImage target(8, 4, QImage::Format_RGB32);
+  target.fill(Qt::black);
+  StretchLens(source, target, ThkCopyMode::thkSrcCopy, 0);
+  EXPECT_EQ(target.pixel(3, 3) & 0xFFFFFF, 0u);
+  EXPECT_EQ(target.pixel(4, 0) & 0xFFFFFF, 0xFF0000u);
+}
+
+TEST(CapturedColors, RecordsFieldsAndExport) {
+  EXPECT_EQ(ColorRecord(0xFFFFFF, QPoint(100, 200)), "COLOR=16777215, COORDS=100.200, R=255, G=255, B=255, HEX=#FFFFFF");
+  const std::string red = ColorRecord(0xFF0000, QPoint(10, 20));
+  EXPECT_EQ(red, "COLOR=255, COORDS=10.20, R=255, G=0, B=0, HEX=#FF0000");
+  EXPECT_EQ(ColorRecordValue(red, "HEX"), "#FF0000");
+  EXPECT_EQ(ColorRecordValue(red, "COORDS"), "10.20");
+  EXPECT_EQ(ColorRecordValue(red, "ALPHA"), "");
+
+  std::vector<std::string> colors{red, ColorRecord(0x0000FF, QPoint(1, 2)), ColorRecord(0, QPoint(3, 4))};
+  const test::TempDir dir;
+  ExportColors(colors, dir.Path() + "colors.txt");
+  EXPECT_EQ(dir.Read("colors.txt"), colors[0] + "\r\n" + colors[1] + "\r\n" + colors[2] + "\r\n");
+  EXPECT_THROW(ExportColors(colors, dir.Path() + "missing/colors.txt"), std::exception);
+
+  auto* dialog = new TFormColoriCatturati(colors);
+  dialog->FillGrid();
+  EXPECT_EQ(dialog->Grid()->rowCount(), 3);
+  EXPECT_EQ(dialog->Grid()->item(0, 0)->background().color(), QColor(255, 0, 0));
+  dialog->ShowColorDetails(1);
+  for (const auto& [field, value] : {std::pair{"EditS_Colore", "255"}, {"EditS_R", "255"}, {"EditS_G", "0"},
+                                     {"EditS_B", "0"}, {"EditS_X", "10"}, {"EditS_Y", "20"}, {"EditS_Hex", "#FF0000"}})
+    EXPECT_EQ(dialog->Field(field)->text(), QString::fromUtf8(value)) << field;
+  dialog->BtnClearColorsClick();
+  EXPECT_TRUE(colors.empty());
+  EXPECT_EQ(dialog->Grid()->rowCount(), 0);
+  delete dialog;
+}
+
+}  // namespace
+}  // namespace ravelo

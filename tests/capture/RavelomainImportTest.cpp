@@ -1,0 +1,196 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+#include "capture/Imagefiles.h"
+#include "catalog/Ravelomain.h"
+#include "foundation/Settings.h"
+#include "imaging/Bmpfile.h"
+#include "imaging/Conversioni.h"
+#include "imaging/Pngcodec.h"
+#include "platform/HandBack.h"
+#include "tests/catalog/CatalogFixture.h"
+#include "tests/foundation/BoxRecorder.h"
+#include "tests/support/Display.h"
+
+namespace ravelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The main window over a private catalog and a private hand-back folder.
+class ImportCommands : public test::CatalogFixture {
+ protected:
+  void SetUp() override { ::setenv("XDG_RUNTIME_DIR", home_.Path().c_str(), 1); }
+  void TearDown() override {
+    window_.reset();
+    FormRaveloMain = nullptr;
+    ::unsetenv("XDG_RUNTIME_DIR");
+  }
+  TFormRaveloMain& Main() {
+    if (!window_) {
+      window_ = std::make_unique<TFormRaveloMain>();
+      FormRaveloMain = window_.get();
+    }
+    return *window_;
+  }
+  static std::string Capture(int n, const char* extension = ".bmp") {
+    return ScreensFolder() + CaptureFileName(n) + extension;
+  }
+  // A picture whose pixel (x, y) is (x, y, 7), so that a stored copy shows it is whole.
+  static QImage Picture(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    for (int y = 0; y < height; ++y)
+      for (int x = 0; x < width; ++x) image.setPixel(x, y, qRgb(x, y, 7));
+    return image;
+  }
+  static bool SamePixels(const QImage& a, const QImage& b) {
+    return a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
+  }
+  // Handles events until the condition holds, for up to five seconds.
+  static bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+  }
+  std::int64_t HandBack(std::string_view bytes) {
+    const auto n = platform::WriteHandBackFile(bytes);
+    EXPECT_TRUE(n.has_value());
+    EXPECT_TRUE(platform::SendHandBack(Main().HandBack->Window(), n.value_or(0)));
+    return n.value_or(0);
+  }
+  std::string HandBackPath(std::int64_t n) { return platform::HandBackFolder() + "/" + platform::HandBackFileName(n); }
+
+  std::unique_ptr<TFormRaveloMain> window_;
+};
+
+TEST_F(ImportCommands, FilesBecomeConsecutiveCapturesAndAnUnreadableOneIsReportedByName) {
+  const QImage picture = Picture(40, 30);
+  const std::string bmp = home_.Path() + "a.bmp", png = home_.Path() + "b.PnG", jpeg = home_.Path() + "c.jpeg",
+                    damaged = home_.Path() + "damaged.bmp";
+  SaveBmpFile(picture, bmp);
+  QImage translucent(20, 10, QImage::Format_ARGB32);
+  translucent.fill(qRgba(255, 0, 0, 100));
+  ASSERT_TRUE(translucent.save(QString::fromStdString(png), "PNG"));
+  ASSERT_TRUE(BitmapToJpegFile(picture, jpeg));
+  std::ofstream(damaged) << "BM not really";
+  test::BoxRecorder boxes;
+  Main().AddImageFiles({bmp, damaged, png, jpeg});
+
+  EXPECT_EQ(Main().HighestIndex, 2);
+  EXPECT_TRUE(SamePixels(LoadBmpFile(Capture(0)), picture));
+  TPngPicture stored;
+  stored.LoadFromFile(Capture(1, ".png"));
+  ASSERT_EQ(stored.Width(), 20);
+  ASSERT_NE(stored.AlphaScanline(0), nullptr);
+  EXPECT_EQ(stored.AlphaScanline(0)[0], 100);
+  EXPECT_EQ(LoadBmpFile(Capture(2)).size(), picture.size());
+  EXPECT_FALSE(fs::exists(GetTempFolder() + "Convert.bmp"));
+  ASSERT_FALSE(boxes.boxes.empty());
+  const std::string& report = boxes.boxes.back().text;
+  EXPECT_NE(report.find("damaged.bmp"), std::string::npos);
+  EXPECT_EQ(report.find("a.bmp"), std::string::npos);
+  EXPECT_EQ(report.find("b.PnG"), std::string::npos);
+}
+
+TEST_F(ImportCommands, OpenDialogFilterMatchesNamesWithoutCase) {
+  EXPECT_EQ(ImageFileFilter(),
+            "File BMP (*.bmp)|*.BMP| File PNG (*.png)|*.PNG| File JPEG (*.jpg)|*.JPG| File GIF (*.gif)|*.GIF| "
+            "Tutti i file (*.*)|*.*");
+  EXPECT_EQ(QtFileDialogFilter("File BMP (*.bmp)|*.BMP| Tutti i file (*.*)|*.*"),
+            QStringLiteral("File BMP (*.bmp *.BMP);;Tutti i file (*)"));
+}
+
+TEST_F(ImportCommands, ClipboardPictureIsAddedAndTextAloneAddsNothing) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  clipboard->setText(QStringLiteral("only text"));
+  Main().AddClipboardImage();
+  EXPECT_EQ(Main().HighestIndex, -1);
+  EXPECT_FALSE(fs::exists(ScreensDatPath()));
+
+  const QImage picture = Picture(33, 21);
+  clipboard->setImage(picture);
+  Main().AddClipboardImage();
+  EXPECT_EQ(Main().HighestIndex, 0);
+  EXPECT_TRUE(SamePixels(LoadBmpFile(Capture(0)), picture));
+
+  // Ctrl+V in the strip.
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier);
+  QCoreApplication::sendEvent(Main().ScrollAnteprime, &release);
+  EXPECT_EQ(Main().HighestIndex, 1);
+}
+
+TEST_F(ImportCommands, HandBacksAreStoredOnceEachAndTheirFilesRemoved) {
+  REQUIRE_DISPLAY();
+  const std::string events = home_.Path() + "events.txt";
+  ProgramSettings.EvtCatturaBrowser =
+      "/usr/bin/python3 -c \"import sys; open(sys.argv[1], 'a').write(sys.argv[2] + chr(10))\" " + events +
+      " [TblScreens.ImgIndex]";
+  const QImage page = Picture(50, 40);
+  const std::string bmp = EncodeBmp(page);
+  const std::int64_t first = HandBack(bmp);
+  const std::int64_t second = HandBack(bmp);
+  ASSERT_TRUE(WaitFor([&] { return Main().HighestIndex == 1; }));
+  EXPECT_TRUE(SamePixels(LoadBmpFile(Capture(1)), page));
+  EXPECT_FALSE(fs::exists(HandBackPath(first)));
+  EXPECT_FALSE(fs::exists(HandBackPath(second)));
+  ASSERT_TRUE(WaitFor([&] {
+    std::stringstream text;
+    text << std::ifstream(events).rdbuf();
+    return text.str() == "0\n1\n";
+  }));
+
+  // Kept back while captures are not allowed, stored when they are again.
+  Main().CaptureAllowed = false;
+  const std::int64_t held = HandBack(bmp);
+  const std::int64_t alsoHeld = HandBack(bmp);
+  WaitFor([] { return false; }, 400);
+  EXPECT_EQ(Main().HighestIndex, 1);
+  EXPECT_TRUE(fs::exists(HandBackPath(held)));
+  Main().CaptureAllowed = true;
+  ASSERT_TRUE(WaitFor([&] { return Main().HighestIndex == 3; }));
+  EXPECT_FALSE(fs::exists(HandBackPath(held)));
+  EXPECT_FALSE(fs::exists(HandBackPath(alsoHeld)));
+  WaitFor([] { return false; }, 400);
+  EXPECT_EQ(Main().HighestIndex, 3) << "stored once";
+}
+
+TEST_F(ImportCommands, DamagedLinkedAndUnknownHandBacksAreRefused) {
+  REQUIRE_DISPLAY();
+  test::BoxRecorder boxes;
+  const std::int64_t damaged = HandBack("BM damaged");
+  ASSERT_TRUE(WaitFor([&] { return boxes.boxes.size() == 1; }));
+  EXPECT_NE(boxes.boxes[0].text.find(platform::HandBackFileName(damaged)), std::string::npos);
+  EXPECT_FALSE(fs::exists(HandBackPath(damaged)));
+
+  const std::string outside = home_.Path() + "outside.bmp";
+  SaveBmpFile(Picture(10, 10), outside);
+  ::symlink(outside.c_str(), HandBackPath(7).c_str());
+  ASSERT_TRUE(platform::SendHandBack(Main().HandBack->Window(), 7));
+  ASSERT_TRUE(WaitFor([&] { return boxes.boxes.size() == 2; }));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(HandBackPath(7))));
+  EXPECT_TRUE(fs::exists(outside));
+
+  // Only "Quembi_<n>" in the folder is ever read.
+  SaveBmpFile(Picture(10, 10), platform::HandBackFolder() + "/Quembi_8.bmp");
+  SaveBmpFile(Picture(10, 10), home_.Path() + "Quembi_9");
+  ASSERT_TRUE(platform::SendHandBack(Main().HandBack->Window(), 8));
+  ASSERT_TRUE(platform::SendHandBack(Main().HandBack->Window(), 9));
+  WaitFor([] { return false; }, 300);
+  EXPECT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(Main().HighestIndex, -1);
+}
+
+}  // namespace
+}  // namespace ravelo

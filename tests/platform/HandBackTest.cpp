@@ -1,0 +1,108 @@
+#include "platform/HandBack.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "tests/platform/X11TestWindows.h"
+#include "tests/support/TempDir.h"
+
+namespace ravelo::platform {
+namespace {
+
+// A private runtime folder per test.
+class HandBackTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ::setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1); }
+  void TearDown() override { ::unsetenv("XDG_RUNTIME_DIR"); }
+  std::string File(const std::string& name) const { return HandBackFolder() + "/" + name; }
+  static int Mode(const std::string& path) {
+    struct stat st {};
+    ::lstat(path.c_str(), &st);
+    return st.st_mode & 0777;
+  }
+  test::TempDir runtime_;
+};
+
+TEST_F(HandBackTest, SenderWritesTheLowestFreeNumberPrivately) {
+  const std::string folder = HandBackFolder();
+  ASSERT_FALSE(folder.empty());
+  EXPECT_EQ(Mode(folder), 0700);
+  std::ofstream(File("Quembi_0")) << "taken";
+  std::ofstream(File("Quembi_1.bmp")) << "another name";
+  EXPECT_EQ(WriteHandBackFile("page one"), 1);
+  EXPECT_EQ(WriteHandBackFile("page two"), 2);
+  EXPECT_EQ(Mode(File("Quembi_1")), 0600);
+  std::string bytes;
+  ASSERT_EQ(ReadHandBackFile(2, bytes, 100), HandBackRead::kRead);
+  EXPECT_EQ(bytes, "page two");
+  RemoveHandBackFile(1);
+  EXPECT_EQ(WriteHandBackFile("again"), 1);
+}
+
+TEST_F(HandBackTest, OnlyRegularFilesOfOneNameAreRead) {
+  const std::string outside = runtime_.Path() + "outside.bmp";
+  std::ofstream(outside) << "secret";
+  HandBackFolder();
+  ::symlink(outside.c_str(), File("Quembi_1").c_str());
+  ::mkdir(File("Quembi_2").c_str(), 0700);
+  ::mkfifo(File("Quembi_3").c_str(), 0600);
+  ::link(outside.c_str(), File("Quembi_4").c_str());
+  std::ofstream(File("Quembi_5")) << "0123456789";
+  std::ofstream(File("Quembi_6")) << "";
+  struct Case {
+    std::int64_t number;
+    HandBackRead expected;
+  } const cases[] = {{1, HandBackRead::kRefused}, {2, HandBackRead::kRefused}, {3, HandBackRead::kRefused},
+                     {4, HandBackRead::kRefused}, {5, HandBackRead::kRefused}, {6, HandBackRead::kRead},
+                     {7, HandBackRead::kMissing}, {-1, HandBackRead::kMissing}};
+  for (const Case& c : cases) {
+    std::string bytes = "old";
+    EXPECT_EQ(ReadHandBackFile(c.number, bytes, 9), c.expected) << c.number;
+    if (c.expected != HandBackRead::kRead) EXPECT_EQ(bytes, "") << c.number;
+  }
+  // Removing a link removes the link only.
+  RemoveHandBackFile(1);
+  EXPECT_FALSE(std::ifstream(File("Quembi_1")).good());
+  EXPECT_TRUE(std::ifstream(outside).good());
+}
+
+TEST_F(HandBackTest, FolderIsMadePrivateOrRefused) {
+  const std::string folder = runtime_.Path() + "Ravelo-handback";
+  ::mkdir(folder.c_str(), 0755);
+  EXPECT_EQ(HandBackFolder(), folder);
+  EXPECT_EQ(Mode(folder), 0700);
+  ::rmdir(folder.c_str());
+  const std::string elsewhere = runtime_.Path() + "elsewhere";
+  ::mkdir(elsewhere.c_str(), 0700);
+  ::symlink(elsewhere.c_str(), folder.c_str());
+  EXPECT_EQ(HandBackFolder(), "");
+  EXPECT_EQ(WriteHandBackFile("x"), std::nullopt);
+}
+
+TEST_F(HandBackTest, ReceiverGetsEveryNumberSent) {
+  X11_TEST_SETUP();
+  std::vector<std::int64_t> received;
+  auto receiver = CreateX11HandBackReceiver([&](std::int64_t n) { received.push_back(n); });
+  ASSERT_NE(receiver->Window(), 0u);
+  EXPECT_TRUE(SendHandBack(receiver->Window(), 4));
+  EXPECT_TRUE(SendHandBack(receiver->Window(), 0));
+  EXPECT_FALSE(SendHandBack(receiver->Window(), -1));
+  QElapsedTimer timer;
+  timer.start();
+  while (received.size() < 2 && timer.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_EQ(received, (std::vector<std::int64_t>{4, 0}));
+  const Window gone = x.CreateWindow(QRect(0, 0, 5, 5));
+  XDestroyWindow(x.display(), gone);
+  XSync(x.display(), False);
+  EXPECT_FALSE(SendHandBack(gone, 1));
+}
+
+}  // namespace
+}  // namespace ravelo::platform
