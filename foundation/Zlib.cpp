@@ -1,17 +1,98 @@
 #include "foundation/Zlib.h"
 
 #include <algorithm>
+#include <vector>
 #include <zlib.h>
+
+#include "foundation/ThreadPool.h"
 
 namespace ravelo {
 
-bool DeflateBuffer(const void* data, std::size_t size, int level, std::string& out) {
+namespace {
+
+constexpr std::size_t kWindowSize = std::size_t{1} << MAX_WBITS;
+
+bool DeflateSingle(const Bytef* data, std::size_t size, int level, std::string& out) {
   uLongf length = compressBound(static_cast<uLong>(size));
   out.resize(length);
-  const int result = compress2(reinterpret_cast<Bytef*>(out.data()), &length, static_cast<const Bytef*>(data),
-                               static_cast<uLong>(size), std::clamp(level, 0, 9));
+  const int result = compress2(reinterpret_cast<Bytef*>(out.data()), &length, data, static_cast<uLong>(size), level);
   out.resize(result == Z_OK ? length : 0);
   return result == Z_OK;
+}
+
+// The two header bytes zlib writes for a 32 KiB window at this level.
+void PutZlibHeader(int level, std::string& out) {
+  const unsigned levelFlags = level < 2 ? 0 : level < 6 ? 1 : level == 6 ? 2 : 3;
+  unsigned header = ((Z_DEFLATED + ((MAX_WBITS - 8) << 4)) << 8) | (levelFlags << 6);
+  header += 31 - header % 31;
+  out.push_back(static_cast<char>(header >> 8));
+  out.push_back(static_cast<char>(header & 0xFF));
+}
+
+// One block as raw deflate data that ends on a byte boundary (a sync flush), or with the
+// final block when last. The window before it primes the matches, as if the stream had run on.
+struct TBlock {
+  std::string bytes;
+  uLong adler = 0;
+  bool ok = false;
+};
+
+TBlock DeflateBlock(const Bytef* window, std::size_t windowSize, const Bytef* data, std::size_t size, int level,
+                    bool last) {
+  TBlock block;
+  block.adler = adler32(adler32(0, nullptr, 0), data, static_cast<uInt>(size));
+  z_stream z{};
+  if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return block;
+  struct TEnd {
+    z_stream* z;
+    ~TEnd() { deflateEnd(z); }
+  } end{&z};
+  if (windowSize > 0 && deflateSetDictionary(&z, window, static_cast<uInt>(windowSize)) != Z_OK) return block;
+  // The bound covers the data; a sync flush adds an empty stored block of 5 bytes at most.
+  block.bytes.resize(deflateBound(&z, static_cast<uLong>(size)) + 16);
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = static_cast<uInt>(size);
+  z.next_out = reinterpret_cast<Bytef*>(block.bytes.data());
+  z.avail_out = static_cast<uInt>(block.bytes.size());
+  const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
+  const int result = deflate(&z, flush);
+  block.ok = last ? result == Z_STREAM_END : result == Z_OK && z.avail_in == 0 && z.avail_out > 0;
+  block.bytes.resize(block.bytes.size() - z.avail_out);
+  return block;
+}
+
+}  // namespace
+
+bool DeflateBuffer(const void* data, std::size_t size, int level, std::string& out) {
+  level = std::clamp(level, 0, 9);
+  const auto* bytes = static_cast<const Bytef*>(data);
+  if (size <= kDeflateBlockSize) return DeflateSingle(bytes, size, level, out);
+
+  const std::size_t count = (size + kDeflateBlockSize - 1) / kDeflateBlockSize;
+  std::vector<TBlock> blocks(count);
+  TThreadPool::Shared().ParallelFor(count, [&](std::size_t i) {
+    const std::size_t start = i * kDeflateBlockSize;
+    const std::size_t window = std::min(start, kWindowSize);
+    blocks[i] = DeflateBlock(bytes + start - window, window, bytes + start, std::min(kDeflateBlockSize, size - start),
+                             level, i + 1 == count);
+  });
+
+  out.clear();
+  std::size_t total = 6;
+  for (const TBlock& block : blocks) {
+    if (!block.ok) return false;
+    total += block.bytes.size();
+  }
+  out.reserve(total);
+  PutZlibHeader(level, out);
+  uLong adler = adler32(0, nullptr, 0);
+  for (std::size_t i = 0; i < count; ++i) {
+    out += blocks[i].bytes;
+    const std::size_t length = std::min(kDeflateBlockSize, size - i * kDeflateBlockSize);
+    adler = adler32_combine(adler, blocks[i].adler, static_cast<z_off_t>(length));
+  }
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((adler >> shift) & 0xFF));
+  return true;
 }
 
 }  // namespace ravelo
