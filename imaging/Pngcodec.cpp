@@ -912,22 +912,31 @@ class TRowFilter {
 // Rows filtered together in one part of the shared pool's work.
 constexpr std::int64_t kRowsPerPart = 64;
 
-// The filtered rows of the whole picture. Rows of a picture without interlacing are
-// filtered in parts on the shared pool, each part starting from the row before it.
-std::string FilteredRows(const TPngPicture& picture) {
+// The filtered rows of the whole picture, one after the other. Rows of a picture without
+// interlacing are filtered in parts on the shared pool, each part starting from the row before
+// it. The memory is not cleared first: every byte is written, and clearing megabytes would
+// cost as much as filtering them.
+struct TFilteredRows {
+  std::unique_ptr<std::uint8_t[]> bytes;
+  std::size_t size = 0;
+};
+
+TFilteredRows FilteredRows(const TPngPicture& picture) {
   const TChunkIHDR& h = picture.Header();
-  std::string rows;
-  if (picture.Interlacing == 1) {
+  const bool interlaced = picture.Interlacing == 1;
+  TFilteredRows rows;
+  ForEachRow(h, interlaced, [&](const TRowPlace& at, bool) { rows.size += FileRowBytes(h, at.count) + 1; });
+  rows.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(rows.size);
+  if (interlaced) {
     TRowFilter filter(picture);
+    std::uint8_t* out = rows.bytes.get();
     ForEachRow(h, true, [&](const TRowPlace& at, bool fresh) {
-      const std::size_t end = rows.size();
-      rows.resize(end + FileRowBytes(h, at.count) + 1);
-      filter.Write(at, fresh, reinterpret_cast<std::uint8_t*>(rows.data() + end));
+      filter.Write(at, fresh, out);
+      out += FileRowBytes(h, at.count) + 1;
     });
     return rows;
   }
   const std::size_t rowBytes = FileRowBytes(h, h.Width) + 1;
-  rows.resize(rowBytes * static_cast<std::size_t>(h.Height));
   const std::int64_t height = h.Height;
   const std::size_t parts = static_cast<std::size_t>((height + kRowsPerPart - 1) / kRowsPerPart);
   TThreadPool::Shared().ParallelFor(parts, [&](std::size_t part) {
@@ -936,7 +945,7 @@ std::string FilteredRows(const TPngPicture& picture) {
     auto place = [&](std::int64_t y) { return TRowPlace{h.Width, 0, 1, y}; };
     if (first > 0) filter.Follow(place(first - 1));
     for (std::int64_t y = first; y < std::min(height, first + kRowsPerPart); ++y)
-      filter.Write(place(y), y == 0, reinterpret_cast<std::uint8_t*>(rows.data() + static_cast<std::size_t>(y) * rowBytes));
+      filter.Write(place(y), y == 0, rows.bytes.get() + static_cast<std::size_t>(y) * rowBytes);
   });
   return rows;
 }
@@ -945,9 +954,9 @@ std::string FilteredRows(const TPngPicture& picture) {
 
 void TChunkIDAT::SaveToStream(std::string& out) {
   TPngPicture& picture = Owner();
-  const std::string rows = FilteredRows(picture);
+  const TFilteredRows rows = FilteredRows(picture);
   std::string compressed;
-  if (!DeflateBuffer(rows.data(), rows.size(), std::min<int>(picture.DeflateLevel, 9), compressed))
+  if (!DeflateBuffer(rows.bytes.get(), rows.size, std::min<int>(picture.DeflateLevel, 9), compressed))
     throw EPNGZLIBError(Z_MEM_ERROR);
   // One chunk per IdatLimit bytes of the stream.
   const std::size_t limit = static_cast<std::size_t>(picture.IdatLimit());

@@ -39,7 +39,8 @@ export DISPLAY="$display"
 
 # The wallpaper: a photo-like fractal with fine noise, as the root window's background.
 convert -seed 7 -size 1920x1080 plasma:fractal -attenuate 0.4 +noise Gaussian "$scratch/wallpaper.png"
-display -window root "$scratch/wallpaper.png"
+# display sets the background and then ends with status 1 on a server without a window manager.
+display -window root "$scratch/wallpaper.png" || true
 
 # Terminals full of text: source listings and long directory listings.
 terminal() {
