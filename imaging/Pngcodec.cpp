@@ -872,7 +872,7 @@ class TRowFilter {
         h_(picture.Header()),
         offset_(FilterOffset(h_)),
         set_(picture.WriteFilters & 0x1F),
-        raw_(FileRowBytes(h_, h_.Width) + 1),
+        raw_(FileRowBytes(h_, h_.Width)),
         previous_(raw_.size()),
         filtered_(5) {
     for (int f = pfSub; f <= pfPaeth; ++f)
@@ -880,18 +880,18 @@ class TRowFilter {
   }
 
   // Makes `at` the row before the next one, as when starting inside a pass.
-  void Follow(const TRowPlace& at) { FetchRow(h_, picture_.InverseGammaLut, previous_.data() + 1, at); }
+  void Follow(const TRowPlace& at) { FetchRow(h_, picture_.InverseGammaLut, previous_.data(), at); }
 
   // Writes the row at `at` (fresh at the start of a pass) to out: FileRowBytes + 1 bytes.
   void Write(const TRowPlace& at, bool fresh, std::uint8_t* out) {
     const std::size_t n = FileRowBytes(h_, at.count);
     if (fresh) std::fill(previous_.begin(), previous_.end(), 0);
-    FetchRow(h_, picture_.InverseGammaLut, raw_.data() + 1, at);
-    const std::uint8_t* rows[5] = {raw_.data() + 1};
+    FetchRow(h_, picture_.InverseGammaLut, raw_.data(), at);
+    const std::uint8_t* rows[5] = {raw_.data()};
     for (int f = pfSub; f <= pfPaeth; ++f) {
       if (filtered_[f].empty()) continue;
-      ApplyFilter(f, raw_.data() + 1, previous_.data() + 1, filtered_[f].data() + 1, n, offset_);
-      rows[f] = filtered_[f].data() + 1;
+      ApplyFilter(f, raw_.data(), previous_.data(), filtered_[f].data(), n, offset_);
+      rows[f] = filtered_[f].data();
     }
     const int filter = ChooseFilter(set_, rows, n);
     out[0] = static_cast<std::uint8_t>(filter);
@@ -904,7 +904,7 @@ class TRowFilter {
   const TChunkIHDR& h_;
   const int offset_;
   const std::uint8_t set_;
-  // Filter byte first in every buffer: raw_ the row, filtered_[f] each filter's output.
+  // The row, the one before it, and each chosen filter's output.
   std::vector<std::uint8_t> raw_, previous_;
   std::vector<std::vector<std::uint8_t>> filtered_;
 };
