@@ -168,10 +168,10 @@ TEST(PngReading, EveryColourTypeDepthAndInterlaceAsLibpngWroteIt) {
             // The low bytes are kept apart, in storage order.
             const int channels = Channels(kind.colorType);
             const std::uint8_t* low = header.LowBytes.Data() + std::size_t(y) * header.RowStride;
-            const int lowGrey = Sample(raw.rows[y], channels * x, 16) & 0xFF;
-            const int lowBlue = Sample(raw.rows[y], channels * x + 2, 16) & 0xFF;
             const bool grey = kind.colorType == 0 || kind.colorType == 4;
-            ASSERT_EQ(grey ? low[x] : low[3 * x], grey ? lowGrey : lowBlue) << name;
+            // The grey sample, or the blue one (the third) of a colour pixel.
+            const int lowWanted = Sample(raw.rows[y], channels * x + (grey ? 0 : 2), 16) & 0xFF;
+            ASSERT_EQ(grey ? low[x] : low[3 * x], lowWanted) << name;
           }
       }
 }
