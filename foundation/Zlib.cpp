@@ -29,6 +29,37 @@ void PutZlibHeader(int level, std::string& out) {
   out.push_back(static_cast<char>(header & 0xFF));
 }
 
+// A raw deflate state kept by each thread and reset for every block: setting up a fresh one
+// costs a few hundred KiB of memory to map and clear, as much as compressing a block.
+class TBlockDeflater {
+ public:
+  TBlockDeflater() = default;
+  ~TBlockDeflater() {
+    if (ready_) deflateEnd(&z_);
+  }
+  TBlockDeflater(const TBlockDeflater&) = delete;
+  TBlockDeflater& operator=(const TBlockDeflater&) = delete;
+
+  // The state, reset to level; null on a zlib error.
+  z_stream* Fresh(int level) {
+    if (!ready_) {
+      if (deflateInit2(&z_, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return nullptr;
+      ready_ = true;
+      level_ = level;
+      return &z_;
+    }
+    if (deflateReset(&z_) != Z_OK) return nullptr;
+    if (level != level_ && deflateParams(&z_, level, Z_DEFAULT_STRATEGY) != Z_OK) return nullptr;
+    level_ = level;
+    return &z_;
+  }
+
+ private:
+  z_stream z_{};
+  bool ready_ = false;
+  int level_ = 0;
+};
+
 // One block as raw deflate data that ends on a byte boundary (a sync flush), or with the
 // final block when last. The window before it primes the matches, as if the stream had run on.
 struct TBlock {
@@ -39,26 +70,37 @@ struct TBlock {
 
 TBlock DeflateBlock(const Bytef* window, std::size_t windowSize, const Bytef* data, std::size_t size, int level,
                     bool last) {
+  thread_local TBlockDeflater deflater;
   TBlock block;
   block.adler = adler32(adler32(0, nullptr, 0), data, static_cast<uInt>(size));
-  z_stream z{};
-  if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return block;
-  struct TEnd {
-    z_stream* z;
-    ~TEnd() { deflateEnd(z); }
-  } end{&z};
-  if (windowSize > 0 && deflateSetDictionary(&z, window, static_cast<uInt>(windowSize)) != Z_OK) return block;
+  z_stream* z = deflater.Fresh(level);
+  if (!z) return block;
+  if (windowSize > 0 && deflateSetDictionary(z, window, static_cast<uInt>(windowSize)) != Z_OK) return block;
   // The bound covers the data; a sync flush adds an empty stored block of 5 bytes at most.
-  block.bytes.resize(deflateBound(&z, static_cast<uLong>(size)) + 16);
-  z.next_in = const_cast<Bytef*>(data);
-  z.avail_in = static_cast<uInt>(size);
-  z.next_out = reinterpret_cast<Bytef*>(block.bytes.data());
-  z.avail_out = static_cast<uInt>(block.bytes.size());
-  const int flush = last ? Z_FINISH : Z_SYNC_FLUSH;
-  const int result = deflate(&z, flush);
-  block.ok = last ? result == Z_STREAM_END : result == Z_OK && z.avail_in == 0 && z.avail_out > 0;
-  block.bytes.resize(block.bytes.size() - z.avail_out);
+  block.bytes.resize(deflateBound(z, static_cast<uLong>(size)) + 16);
+  z->next_in = const_cast<Bytef*>(data);
+  z->avail_in = static_cast<uInt>(size);
+  z->next_out = reinterpret_cast<Bytef*>(block.bytes.data());
+  z->avail_out = static_cast<uInt>(block.bytes.size());
+  const int result = deflate(z, last ? Z_FINISH : Z_SYNC_FLUSH);
+  block.ok = last ? result == Z_STREAM_END : result == Z_OK && z->avail_in == 0 && z->avail_out > 0;
+  block.bytes.resize(block.bytes.size() - z->avail_out);
   return block;
+}
+
+// Where the blocks of a large input start, then its end: whole blocks while much is left,
+// then smaller ones down to a quarter block, so that the threads end close together even when
+// the last part of the input compresses much more slowly than the rest (a gradient at the
+// bottom of a screenshot). The cuts depend on the size alone, so an input always gives the
+// same stream.
+std::vector<std::size_t> BlockBounds(std::size_t size) {
+  std::vector<std::size_t> bounds{0};
+  for (std::size_t at = 0; at < size;) {
+    const std::size_t step = std::clamp((size - at) / 16, kDeflateBlockSize / 4, kDeflateBlockSize);
+    at += std::min(step, size - at);
+    bounds.push_back(at);
+  }
+  return bounds;
 }
 
 }  // namespace
@@ -68,13 +110,13 @@ bool DeflateBuffer(const void* data, std::size_t size, int level, std::string& o
   const auto* bytes = static_cast<const Bytef*>(data);
   if (size <= kDeflateBlockSize) return DeflateSingle(bytes, size, level, out);
 
-  const std::size_t count = (size + kDeflateBlockSize - 1) / kDeflateBlockSize;
+  const std::vector<std::size_t> bounds = BlockBounds(size);
+  const std::size_t count = bounds.size() - 1;
   std::vector<TBlock> blocks(count);
   TThreadPool::Shared().ParallelFor(count, [&](std::size_t i) {
-    const std::size_t start = i * kDeflateBlockSize;
+    const std::size_t start = bounds[i];
     const std::size_t window = std::min(start, kWindowSize);
-    blocks[i] = DeflateBlock(bytes + start - window, window, bytes + start, std::min(kDeflateBlockSize, size - start),
-                             level, i + 1 == count);
+    blocks[i] = DeflateBlock(bytes + start - window, window, bytes + start, bounds[i + 1] - start, level, i + 1 == count);
   });
 
   out.clear();
@@ -88,8 +130,7 @@ bool DeflateBuffer(const void* data, std::size_t size, int level, std::string& o
   uLong adler = adler32(0, nullptr, 0);
   for (std::size_t i = 0; i < count; ++i) {
     out += blocks[i].bytes;
-    const std::size_t length = std::min(kDeflateBlockSize, size - i * kDeflateBlockSize);
-    adler = adler32_combine(adler, blocks[i].adler, static_cast<z_off_t>(length));
+    adler = adler32_combine(adler, blocks[i].adler, static_cast<z_off_t>(bounds[i + 1] - bounds[i]));
   }
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((adler >> shift) & 0xFF));
   return true;

@@ -5,8 +5,8 @@
 
 namespace ravelo {
 
-// Inputs up to this size are compressed as one stream; larger ones in blocks of this size on
-// the shared thread pool.
+// Inputs up to this size are compressed as one stream; larger ones in blocks of this size (the
+// last ones smaller) on the shared thread pool.
 inline constexpr std::size_t kDeflateBlockSize = 256 * 1024;
 
 // Compresses a whole buffer into one zlib stream at level 0 to 9 (clamped). A large buffer is

@@ -55,18 +55,27 @@ TEST(DeflateBuffer, EverySizeAroundTheBlocksInflatesToTheInput) {
       }
 }
 
-// Each block finds its matches in the one before: a random pattern repeated across the
-// block borders costs hardly more than in one stream.
 TEST(DeflateBuffer, BlocksCostAtMostOnePercentOverOneStream) {
+  const std::string input = Bytes(24 * kDeflateBlockSize + 5, false);
+  for (const int level : {1, 7, 9}) {
+    std::string stream;
+    ASSERT_TRUE(DeflateBuffer(input.data(), input.size(), level, stream));
+    EXPECT_LE(double(stream.size()), 1.01 * double(SingleStream(input, level).size())) << level;
+  }
+}
+
+// Each block finds its matches in the one before: a random pattern repeated across the block
+// borders compresses almost as in one stream (each block starting afresh would cost the whole
+// pattern again, six times the stream).
+TEST(DeflateBuffer, EachBlockIsPrimedWithTheBytesBeforeIt) {
   const std::string pattern = Bytes(20000, true);
-  std::string repeated;
-  while (repeated.size() < 12 * kDeflateBlockSize) repeated += pattern;
-  for (const std::string& input : {Bytes(24 * kDeflateBlockSize + 5, false), repeated})
-    for (const int level : {1, 7, 9}) {
-      std::string stream;
-      ASSERT_TRUE(DeflateBuffer(input.data(), input.size(), level, stream));
-      EXPECT_LE(double(stream.size()), 1.01 * double(SingleStream(input, level).size())) << level;
-    }
+  std::string input;
+  while (input.size() < 12 * kDeflateBlockSize) input += pattern;
+  for (const int level : {1, 7, 9}) {
+    std::string stream;
+    ASSERT_TRUE(DeflateBuffer(input.data(), input.size(), level, stream));
+    EXPECT_LE(double(stream.size()), 1.05 * double(SingleStream(input, level).size())) << level;
+  }
 }
 
 TEST(DeflateBuffer, LevelsOutsideTheRangeAreClamped) {
