@@ -312,6 +312,7 @@ BENCHMARK(BM_HotKeyToStoredBmp)->ArgName("delay")->Arg(0)->Arg(-1)->Unit(benchma
 
 // Ctrl+F9 in the AlphaChannel window mode to "Capture_<n>.png": a 1880 x 1040 foreground
 // window with its margin of 20 makes a 1920 x 1080 picture, grabbed over white and over black.
+// The window shows the screen as it was beneath it.
 void BM_HotKeyToStoredPng(benchmark::State& state) {
   if (!Ready(state)) return;
   TRunningProgram& program = Program("window", "WindowCaptureMode=AlphaChannel\r\n", Delay(state));
@@ -320,7 +321,16 @@ void BM_HotKeyToStoredPng(benchmark::State& state) {
     Display* display = BenchDisplay();
     const Window root = DefaultRootWindow(display);
     const Window made = XCreateSimpleWindow(display, root, 20, 20, 1880, 1040, 0, 0, 0);
-    XSetWindowBackgroundPixmap(display, made, ParentRelative);
+    // The window shows what the screen showed beneath it, windows included, so that it holds
+    // what a full-screen grab of the same screen holds.
+    const Pixmap content = XCreatePixmap(display, root, 1880, 1040, 24);
+    XGCValues values{};
+    values.subwindow_mode = IncludeInferiors;
+    const GC gc = XCreateGC(display, root, GCSubwindowMode, &values);
+    XCopyArea(display, root, content, gc, 20, 20, 1880, 1040, 0, 0);
+    XFreeGC(display, gc);
+    XSetWindowBackgroundPixmap(display, made, content);
+    XFreePixmap(display, content);
     XMapRaised(display, made);
     const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
     XChangeProperty(display, root, active, XA_WINDOW, 32, PropModeReplace,
