@@ -1,6 +1,8 @@
 #include "foundation/Zlib.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <vector>
 #include <zlib.h>
 
@@ -103,20 +105,18 @@ std::vector<std::size_t> BlockBounds(std::size_t size) {
   return bounds;
 }
 
-}  // namespace
-
-bool DeflateBuffer(const void* data, std::size_t size, int level, std::string& out) {
-  level = std::clamp(level, 0, 9);
-  const auto* bytes = static_cast<const Bytef*>(data);
-  if (size <= kDeflateBlockSize) return DeflateSingle(bytes, size, level, out);
-
+// The blocks of an input of `size` bytes side by side; bytesAt(first, last) gives the bytes
+// first .. last of it, valid until its next call on the same thread.
+bool DeflateBlocks(std::size_t size, int level,
+                   const std::function<const Bytef*(std::size_t first, std::size_t last)>& bytesAt, std::string& out) {
   const std::vector<std::size_t> bounds = BlockBounds(size);
   const std::size_t count = bounds.size() - 1;
   std::vector<TBlock> blocks(count);
   TThreadPool::Shared().ParallelFor(count, [&](std::size_t i) {
     const std::size_t start = bounds[i];
     const std::size_t window = std::min(start, kWindowSize);
-    blocks[i] = DeflateBlock(bytes + start - window, window, bytes + start, bounds[i + 1] - start, level, i + 1 == count);
+    const Bytef* bytes = bytesAt(start - window, bounds[i + 1]);
+    blocks[i] = DeflateBlock(bytes, window, bytes + window, bounds[i + 1] - start, level, i + 1 == count);
   });
 
   out.clear();
@@ -134,6 +134,33 @@ bool DeflateBuffer(const void* data, std::size_t size, int level, std::string& o
   }
   for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<char>((adler >> shift) & 0xFF));
   return true;
+}
+
+}  // namespace
+
+bool DeflateBuffer(const void* data, std::size_t size, int level, std::string& out) {
+  level = std::clamp(level, 0, 9);
+  const auto* bytes = static_cast<const Bytef*>(data);
+  if (size <= kDeflateBlockSize) return DeflateSingle(bytes, size, level, out);
+  return DeflateBlocks(size, level, [bytes](std::size_t first, std::size_t) { return bytes + first; }, out);
+}
+
+bool DeflateMadeInput(std::size_t size, int level, const TInputMaker& make, std::string& out) {
+  level = std::clamp(level, 0, 9);
+  if (size <= kDeflateBlockSize) {
+    const auto input = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    make(0, size, input.get());
+    return DeflateSingle(input.get(), size, level, out);
+  }
+  return DeflateBlocks(
+      size, level,
+      [&make](std::size_t first, std::size_t last) {
+        thread_local std::vector<std::uint8_t> made;
+        if (made.size() < last - first) made.resize(last - first);
+        make(first, last, made.data());
+        return static_cast<const Bytef*>(made.data());
+      },
+      out);
 }
 
 }  // namespace ravelo

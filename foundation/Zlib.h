@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string>
 
 namespace ravelo {
@@ -14,5 +16,11 @@ inline constexpr std::size_t kDeflateBlockSize = 256 * 1024;
 // a sync flush, so the stream stays one ordinary zlib stream at the cost of a few bytes a
 // block. False on a zlib error; out then holds nothing useful.
 bool DeflateBuffer(const void* data, std::size_t size, int level, std::string& out);
+
+// Writes the bytes first .. last of an input into `into`. Called on several threads at once.
+using TInputMaker = std::function<void(std::size_t first, std::size_t last, std::uint8_t* into)>;
+// The same for an input of `size` bytes that make writes part by part, each block's part (and
+// the window before it) just before it is compressed, on the thread that compresses it.
+bool DeflateMadeInput(std::size_t size, int level, const TInputMaker& make, std::string& out);
 
 }  // namespace ravelo

@@ -909,55 +909,62 @@ class TRowFilter {
   std::vector<std::vector<std::uint8_t>> filtered_;
 };
 
-// Rows filtered together in one part of the shared pool's work.
-constexpr std::int64_t kRowsPerPart = 64;
-
-// The filtered rows of the whole picture, one after the other. Rows of a picture without
-// interlacing are filtered in parts on the shared pool, each part starting from the row before
-// it. The memory is not cleared first: every byte is written, and clearing megabytes would
-// cost as much as filtering them.
-struct TFilteredRows {
-  std::unique_ptr<std::uint8_t[]> bytes;
-  std::size_t size = 0;
-};
-
-TFilteredRows FilteredRows(const TPngPicture& picture) {
+// The filtered rows of an interlaced picture, one after the other, pass by pass.
+std::string InterlacedRows(const TPngPicture& picture) {
   const TChunkIHDR& h = picture.Header();
-  const bool interlaced = picture.Interlacing == 1;
-  TFilteredRows rows;
-  ForEachRow(h, interlaced, [&](const TRowPlace& at, bool) { rows.size += FileRowBytes(h, at.count) + 1; });
-  rows.bytes = std::make_unique_for_overwrite<std::uint8_t[]>(rows.size);
-  if (interlaced) {
-    TRowFilter filter(picture);
-    std::uint8_t* out = rows.bytes.get();
-    ForEachRow(h, true, [&](const TRowPlace& at, bool fresh) {
-      filter.Write(at, fresh, out);
-      out += FileRowBytes(h, at.count) + 1;
-    });
-    return rows;
-  }
-  const std::size_t rowBytes = FileRowBytes(h, h.Width) + 1;
-  const std::int64_t height = h.Height;
-  const std::size_t parts = static_cast<std::size_t>((height + kRowsPerPart - 1) / kRowsPerPart);
-  TThreadPool::Shared().ParallelFor(parts, [&](std::size_t part) {
-    TRowFilter filter(picture);
-    const std::int64_t first = static_cast<std::int64_t>(part) * kRowsPerPart;
-    auto place = [&](std::int64_t y) { return TRowPlace{h.Width, 0, 1, y}; };
-    if (first > 0) filter.Follow(place(first - 1));
-    for (std::int64_t y = first; y < std::min(height, first + kRowsPerPart); ++y)
-      filter.Write(place(y), y == 0, rows.bytes.get() + static_cast<std::size_t>(y) * rowBytes);
+  std::size_t size = 0;
+  ForEachRow(h, true, [&](const TRowPlace& at, bool) { size += FileRowBytes(h, at.count) + 1; });
+  std::string rows(size, '\0');
+  auto* out = reinterpret_cast<std::uint8_t*>(rows.data());
+  TRowFilter filter(picture);
+  ForEachRow(h, true, [&](const TRowPlace& at, bool fresh) {
+    filter.Write(at, fresh, out);
+    out += FileRowBytes(h, at.count) + 1;
   });
   return rows;
+}
+
+// Writes the bytes first .. last of the filtered rows of a picture without interlacing: the
+// rows they fall in, filtered from the row before the first.
+void MakeFilteredBytes(const TPngPicture& picture, std::size_t first, std::size_t last, std::uint8_t* into) {
+  const TChunkIHDR& h = picture.Header();
+  const std::size_t rowBytes = FileRowBytes(h, h.Width) + 1;
+  auto place = [&](std::size_t y) { return TRowPlace{h.Width, 0, 1, static_cast<std::int64_t>(y)}; };
+  TRowFilter filter(picture);
+  std::vector<std::uint8_t> row(rowBytes);
+  const std::size_t top = first / rowBytes;
+  if (top > 0) filter.Follow(place(top - 1));
+  for (std::size_t y = top, at = first; at < last; ++y) {
+    filter.Write(place(y), y == 0, row.data());
+    const std::size_t end = std::min(last, (y + 1) * rowBytes);
+    std::memcpy(into, row.data() + (at - y * rowBytes), end - at);
+    into += end - at;
+    at = end;
+  }
 }
 
 }  // namespace
 
 void TChunkIDAT::SaveToStream(std::string& out) {
   TPngPicture& picture = Owner();
-  const TFilteredRows rows = FilteredRows(picture);
+  const TChunkIHDR& h = picture.Header();
+  const int level = std::min<int>(picture.DeflateLevel, 9);
+  // Rows without interlacing are filtered block by block on the threads that compress them.
   std::string compressed;
-  if (!DeflateBuffer(rows.bytes.get(), rows.size, std::min<int>(picture.DeflateLevel, 9), compressed))
-    throw EPNGZLIBError(Z_MEM_ERROR);
+  bool ok = false;
+  if (picture.Interlacing == 1) {
+    const std::string rows = InterlacedRows(picture);
+    ok = DeflateBuffer(rows.data(), rows.size(), level, compressed);
+  } else {
+    const std::size_t size = (FileRowBytes(h, h.Width) + 1) * static_cast<std::size_t>(h.Height);
+    ok = DeflateMadeInput(
+        size, level,
+        [&picture](std::size_t first, std::size_t last, std::uint8_t* into) {
+          MakeFilteredBytes(picture, first, last, into);
+        },
+        compressed);
+  }
+  if (!ok) throw EPNGZLIBError(Z_MEM_ERROR);
   // One chunk per IdatLimit bytes of the stream.
   const std::size_t limit = static_cast<std::size_t>(picture.IdatLimit());
   const auto* data = reinterpret_cast<const std::uint8_t*>(compressed.data());

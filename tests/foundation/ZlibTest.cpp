@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <zlib.h>
 
@@ -38,7 +40,7 @@ std::string SingleStream(const std::string& bytes, int level) {
   return out;
 }
 
-TEST(DeflateBuffer, EverySizeAroundTheBlocksInflatesToTheInput) {
+TEST(DeflateBuffer, EverySizeAroundTheBlocksInflatesToTheInputWhetherGivenOrMade) {
   const std::size_t sizes[] = {0, 1, kDeflateBlockSize - 1, kDeflateBlockSize, kDeflateBlockSize + 1,
                                3 * kDeflateBlockSize + 777};
   for (const std::size_t size : sizes)
@@ -52,6 +54,20 @@ TEST(DeflateBuffer, EverySizeAroundTheBlocksInflatesToTheInput) {
         EXPECT_TRUE(Inflated(stream, size) == input) << what;
         // The header any inflater checks: the same as zlib's own for the level.
         EXPECT_EQ(stream.substr(0, 2), SingleStream(input, level).substr(0, 2)) << what;
+        // Made part by part, the input gives the same stream.
+        std::string made;
+        std::atomic<bool> outside{false};
+        ASSERT_TRUE(DeflateMadeInput(
+            size, level,
+            [&](std::size_t first, std::size_t last, std::uint8_t* into) {
+              if (first > last || last > size)
+                outside = true;
+              else
+                std::memcpy(into, input.data() + first, last - first);
+            },
+            made));
+        EXPECT_FALSE(outside) << what;
+        EXPECT_TRUE(made == stream) << what;
       }
 }
 
