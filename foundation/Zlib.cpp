@@ -31,8 +31,8 @@ void PutZlibHeader(int level, std::string& out) {
   out.push_back(static_cast<char>(header & 0xFF));
 }
 
-// A raw deflate state kept by each thread and reset for every block: setting up a fresh one
-// costs a few hundred KiB of memory to map and clear, as much as compressing a block.
+// A raw deflate state kept by each thread and reset for every block, instead of a fresh one
+// that maps and clears a few hundred KiB of memory for every block.
 class TBlockDeflater {
  public:
   TBlockDeflater() = default;

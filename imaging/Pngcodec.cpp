@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <zlib.h>
 
-#include "foundation/ThreadPool.h"
 #include "foundation/Zlib.h"
 #include "imaging/Graphicfiles.h"
 
