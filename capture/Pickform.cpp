@@ -27,7 +27,9 @@ void ShowExposed(QWidget& widget) {
   clock.start();
   while (!(widget.windowHandle() && widget.windowHandle()->isExposed()) &&
          clock.elapsed() < kShowTimeoutMs)
-    WaitDelay(10, TDelayStyle::wsDelay);
+    // Short steps: the window is usually exposed within a millisecond or two, and the capture
+    // waits for it.
+    WaitDelay(1, TDelayStyle::wsDelay);
 }
 
 TPickForm::TPickForm(QWidget* parent)

@@ -7,6 +7,7 @@
 #include "capture/Multimonitor.h"
 #include "capture/Screengrabber.h"
 #include "capture/Screenpixels.h"
+#include "foundation/ThreadPool.h"
 #include "platform/WindowSource.h"
 
 namespace ravelo {
@@ -91,23 +92,27 @@ std::unique_ptr<TPngPicture> MergeAlpha(const TRawBMP& overWhite, const TRawBMP&
   if (overBlack.Width() != width || overBlack.Height() != height)
     throw std::invalid_argument("MergeAlpha: the two grabs differ in size");
   auto picture = TPngPicture::CreateBlank(6, 8, width, height);
-  for (int y = 0; y < height; ++y) {
-    const std::uint8_t* white = overWhite.Bits() + static_cast<std::size_t>(y) * overWhite.RowInc();
-    const std::uint8_t* black = overBlack.Bits() + static_cast<std::size_t>(y) * overBlack.RowInc();
-    std::uint8_t* colour = picture->Scanline(y);
-    std::uint8_t* alpha = picture->AlphaScanline(y);
-    for (int x = 0; x < width; ++x, white += 3, black += 3, colour += 3) {
-      // The fraction times 255; a window that changed between the grabs may leave it
-      // outside [0, 255].
-      const int level = std::clamp(black[0] - white[0] + 255, 0, 255);
-      alpha[x] = static_cast<std::uint8_t>(level);
-      for (int c = 0; c < 3; ++c)
-        colour[c] = level == 0 || level == 255
-                        ? white[c]
-                        : static_cast<std::uint8_t>(
-                              std::min(255, (black[c] * 255 + level / 2) / level));
+  // Rows in bands on the shared pool: a full-screen window is two million pixels.
+  constexpr int kBand = 64;
+  TThreadPool::Shared().ParallelFor(static_cast<std::size_t>((height + kBand - 1) / kBand), [&](std::size_t band) {
+    const int first = static_cast<int>(band) * kBand;
+    for (int y = first; y < std::min(height, first + kBand); ++y) {
+      const std::uint8_t* white = overWhite.Bits() + static_cast<std::size_t>(y) * overWhite.RowInc();
+      const std::uint8_t* black = overBlack.Bits() + static_cast<std::size_t>(y) * overBlack.RowInc();
+      std::uint8_t* colour = picture->Scanline(y);
+      std::uint8_t* alpha = picture->AlphaScanline(y);
+      for (int x = 0; x < width; ++x, white += 3, black += 3, colour += 3) {
+        // The fraction times 255; a window that changed between the grabs may leave it
+        // outside [0, 255].
+        const int level = std::clamp(black[0] - white[0] + 255, 0, 255);
+        alpha[x] = static_cast<std::uint8_t>(level);
+        for (int c = 0; c < 3; ++c)
+          colour[c] = level == 0 || level == 255
+                          ? white[c]
+                          : static_cast<std::uint8_t>(std::min(255, (black[c] * 255 + level / 2) / level));
+      }
     }
-  }
+  });
   return picture;
 }
 

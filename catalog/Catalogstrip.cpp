@@ -5,6 +5,7 @@
 #include "tables/DataSet.h"
 #include "catalog/Datamodule.h"
 #include "tables/Fields.h"
+#include "tables/Zormemtable.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
 #include "foundation/Support/Supportform.h"
@@ -64,14 +65,14 @@ bool LocateScreensRow(TDataSet& screens, TDataSet& extra, int n) {
   return true;
 }
 
-std::vector<TStripRow> StripPageIndices(TDataSet& screens, int first, int count, int highestIndex) {
+std::vector<TStripRow> StripPageIndices(TzorCustomMemTable& screens, int first, int count, int highestIndex) {
   std::vector<TStripRow> rows;
-  for (int k = 0; count > 0; ++k) {
-    const int i = first + k;
+  if (count <= 0 || first > highestIndex || !screens.FindNearest({TVariant(first)})) return rows;
+  TField* index = screens.FieldByName("ImgIndex");
+  for (; !screens.Eof() && static_cast<int>(rows.size()) < count; screens.Next()) {
+    const int i = index->AsInteger();
     if (i > highestIndex) break;
-    if (!LocateImageRow(screens, i)) continue;
     rows.push_back({i, screens.FieldByName("Date")->AsDateTime(), screens.FieldByName("Selected")->AsBoolean()});
-    --count;
   }
   return rows;
 }

@@ -15,6 +15,7 @@
 namespace ravelo {
 
 class TDataSet;
+class TzorCustomMemTable;
 
 // The layout size of a row's thumbnail square: the thumbnail size, or 30 when thumbnails are
 // hidden (size 0).
@@ -61,8 +62,8 @@ struct TStripRow {
   bool Selected = false;
 };
 // Up to count rows from ImgIndex first upward, skipping indices that have no row (deleted
-// captures), never beyond highestIndex.
-std::vector<TStripRow> StripPageIndices(TDataSet& screens, int first, int count, int highestIndex);
+// captures), never beyond highestIndex: one search of the sort index, then the rows after it.
+std::vector<TStripRow> StripPageIndices(TzorCustomMemTable& screens, int first, int count, int highestIndex);
 
 // Sets Selected on every row to value, first row to last.
 void SetAllSelected(TDataSet& screens, bool value);

@@ -862,84 +862,113 @@ int ChooseFilter(std::uint8_t set, const std::uint8_t* const rows[5], std::size_
   return best;
 }
 
+// Makes the filtered file rows of a picture one after the other: each row's filter byte and
+// its bytes as the chosen filter makes them from the row and the one before it.
+class TRowFilter {
+ public:
+  explicit TRowFilter(const TPngPicture& picture)
+      : picture_(picture),
+        h_(picture.Header()),
+        offset_(FilterOffset(h_)),
+        set_(picture.WriteFilters & 0x1F),
+        raw_(FileRowBytes(h_, h_.Width)),
+        previous_(raw_.size()),
+        filtered_(5) {
+    for (int f = pfSub; f <= pfPaeth; ++f)
+      if (set_ & (1 << f)) filtered_[f].resize(raw_.size());
+  }
+
+  // Makes `at` the row before the next one, as when starting inside a pass.
+  void Follow(const TRowPlace& at) { FetchRow(h_, picture_.InverseGammaLut, previous_.data(), at); }
+
+  // Writes the row at `at` (fresh at the start of a pass) to out: FileRowBytes + 1 bytes.
+  void Write(const TRowPlace& at, bool fresh, std::uint8_t* out) {
+    const std::size_t n = FileRowBytes(h_, at.count);
+    if (fresh) std::fill(previous_.begin(), previous_.end(), 0);
+    FetchRow(h_, picture_.InverseGammaLut, raw_.data(), at);
+    const std::uint8_t* rows[5] = {raw_.data()};
+    for (int f = pfSub; f <= pfPaeth; ++f) {
+      if (filtered_[f].empty()) continue;
+      ApplyFilter(f, raw_.data(), previous_.data(), filtered_[f].data(), n, offset_);
+      rows[f] = filtered_[f].data();
+    }
+    const int filter = ChooseFilter(set_, rows, n);
+    out[0] = static_cast<std::uint8_t>(filter);
+    std::memcpy(out + 1, rows[filter], n);
+    std::swap(raw_, previous_);
+  }
+
+ private:
+  const TPngPicture& picture_;
+  const TChunkIHDR& h_;
+  const int offset_;
+  const std::uint8_t set_;
+  // The row, the one before it, and each chosen filter's output.
+  std::vector<std::uint8_t> raw_, previous_;
+  std::vector<std::vector<std::uint8_t>> filtered_;
+};
+
+// The filtered rows of an interlaced picture, one after the other, pass by pass.
+std::string InterlacedRows(const TPngPicture& picture) {
+  const TChunkIHDR& h = picture.Header();
+  std::size_t size = 0;
+  ForEachRow(h, true, [&](const TRowPlace& at, bool) { size += FileRowBytes(h, at.count) + 1; });
+  std::string rows(size, '\0');
+  auto* out = reinterpret_cast<std::uint8_t*>(rows.data());
+  TRowFilter filter(picture);
+  ForEachRow(h, true, [&](const TRowPlace& at, bool fresh) {
+    filter.Write(at, fresh, out);
+    out += FileRowBytes(h, at.count) + 1;
+  });
+  return rows;
+}
+
+// Writes the bytes first .. last of the filtered rows of a picture without interlacing: the
+// rows they fall in, filtered from the row before the first.
+void MakeFilteredBytes(const TPngPicture& picture, std::size_t first, std::size_t last, std::uint8_t* into) {
+  const TChunkIHDR& h = picture.Header();
+  const std::size_t rowBytes = FileRowBytes(h, h.Width) + 1;
+  auto place = [&](std::size_t y) { return TRowPlace{h.Width, 0, 1, static_cast<std::int64_t>(y)}; };
+  TRowFilter filter(picture);
+  std::vector<std::uint8_t> row(rowBytes);
+  const std::size_t top = first / rowBytes;
+  if (top > 0) filter.Follow(place(top - 1));
+  for (std::size_t y = top, at = first; at < last; ++y) {
+    filter.Write(place(y), y == 0, row.data());
+    const std::size_t end = std::min(last, (y + 1) * rowBytes);
+    std::memcpy(into, row.data() + (at - y * rowBytes), end - at);
+    into += end - at;
+    at = end;
+  }
+}
+
 }  // namespace
 
 void TChunkIDAT::SaveToStream(std::string& out) {
   TPngPicture& picture = Owner();
   const TChunkIHDR& h = picture.Header();
-  const int offset = FilterOffset(h);
-  const std::size_t maxRow = FileRowBytes(h, h.Width);
-  const std::uint8_t set = picture.WriteFilters & 0x1F;
-  // Filter byte first in every buffer: [0] the raw row, [1..4] each filter's output.
-  std::vector<std::uint8_t> raw(maxRow + 1), previous(maxRow + 1);
-  std::vector<std::vector<std::uint8_t>> filtered(5);
-  for (int f = pfSub; f <= pfPaeth; ++f)
-    if (set & (1 << f)) filtered[f].resize(maxRow + 1);
-
-  z_stream z{};
-  if (deflateInit(&z, std::min<int>(picture.DeflateLevel, 9)) != Z_OK) throw EPNGZLIBError(Z_MEM_ERROR);
-  struct TEnd {
-    z_stream* z;
-    ~TEnd() { deflateEnd(z); }
-  } end{&z};
-
-  // Compressed bytes go straight into the chunk in the output, one chunk per IdatLimit
-  // bytes; its length and CRC are filled in when it is full or the stream ends.
+  const int level = std::min<int>(picture.DeflateLevel, 9);
+  // Rows without interlacing are filtered block by block on the threads that compress them.
+  std::string compressed;
+  bool ok = false;
+  if (picture.Interlacing == 1) {
+    const std::string rows = InterlacedRows(picture);
+    ok = DeflateBuffer(rows.data(), rows.size(), level, compressed);
+  } else {
+    const std::size_t size = (FileRowBytes(h, h.Width) + 1) * static_cast<std::size_t>(h.Height);
+    ok = DeflateMadeInput(
+        size, level,
+        [&picture](std::size_t first, std::size_t last, std::uint8_t* into) {
+          MakeFilteredBytes(picture, first, last, into);
+        },
+        compressed);
+  }
+  if (!ok) throw EPNGZLIBError(Z_MEM_ERROR);
+  // One chunk per IdatLimit bytes of the stream.
   const std::size_t limit = static_cast<std::size_t>(picture.IdatLimit());
-  std::size_t chunkStart = 0;
-  auto openChunk = [&] {
-    chunkStart = out.size();
-    out.resize(chunkStart + 8 + limit);
-    z.next_out = reinterpret_cast<Bytef*>(out.data() + chunkStart + 8);
-    z.avail_out = static_cast<uInt>(limit);
-  };
-  auto closeChunk = [&] {
-    const std::size_t size = limit - z.avail_out;
-    auto* head = reinterpret_cast<std::uint8_t*>(out.data() + chunkStart);
-    PutBE32(head, static_cast<std::uint32_t>(size));
-    std::memcpy(head + 4, "IDAT", 4);
-    std::uint8_t crc[4];
-    PutBE32(crc, ChunkCrc(head + 4, head + 8, size));
-    out.resize(chunkStart + 8 + size);
-    out.append(reinterpret_cast<const char*>(crc), 4);
-  };
-  auto compress = [&](const std::uint8_t* data, std::size_t n, int flush) {
-    z.next_in = const_cast<Bytef*>(data);
-    z.avail_in = static_cast<uInt>(n);
-    for (;;) {
-      const int result = deflate(&z, flush);
-      if (result == Z_STREAM_ERROR) throw EPNGZLIBError(result);
-      if (z.avail_out == 0) {
-        closeChunk();
-        openChunk();
-        continue;
-      }
-      if (flush == Z_FINISH ? result == Z_STREAM_END : z.avail_in == 0) return;
-    }
-  };
-
-  openChunk();
-  ForEachRow(h, picture.Interlacing == 1, [&](const TRowPlace& at, bool fresh) {
-    const std::size_t n = FileRowBytes(h, at.count);
-    if (fresh) std::fill(previous.begin(), previous.end(), 0);
-    FetchRow(h, picture.InverseGammaLut, raw.data() + 1, at);
-    const std::uint8_t* rows[5] = {raw.data() + 1};
-    for (int f = pfSub; f <= pfPaeth; ++f) {
-      if (filtered[f].empty()) continue;
-      ApplyFilter(f, raw.data() + 1, previous.data() + 1, filtered[f].data() + 1, n, offset);
-      rows[f] = filtered[f].data() + 1;
-    }
-    const int filter = ChooseFilter(set, rows, n);
-    std::uint8_t* chosen = filter == pfNone ? raw.data() : filtered[filter].data();
-    chosen[0] = static_cast<std::uint8_t>(filter);
-    compress(chosen, n + 1, Z_NO_FLUSH);
-    std::swap(raw, previous);
-  });
-  compress(nullptr, 0, Z_FINISH);
-  if (limit - z.avail_out > 0)
-    closeChunk();
-  else
-    out.resize(chunkStart);
+  const auto* data = reinterpret_cast<const std::uint8_t*>(compressed.data());
+  for (std::size_t start = 0; start < compressed.size(); start += limit)
+    AppendChunk(out, "IDAT", data + start, std::min(limit, compressed.size() - start));
 }
 
 // ---------------------------------------------------------------------------------------

@@ -1,8 +1,10 @@
 // Full-HD screen captures to the stored catalog file, as BMP and as PNG, in the same run as
 // ImageMagick's `import -window root` and `scrot` writing PNG files of the same screen: inside
-// this process from the grab on, and through the built program from its system-wide hot key
-// to the stored file. Runs on the X display of $DISPLAY, whose screen must be 1920 x 1080 (for
-// example `Xvfb :39 -screen 0 1920x1080x24`); the program runs with DelayCattura 0.
+// this process from the grab on, and through a copy of the built program from its system-wide
+// hot key to the stored file, with the default capture delay and with none. Runs on the X
+// display of $DISPLAY, whose screen must be 1920 x 1080 (for example
+// `Xvfb :39 -screen 0 1920x1080x24 -noreset`). The root window gets a desktop-like picture
+// unless RAVELO_BENCH_SCREEN_READY is set: scripts/bench.sh draws a realistic screen itself.
 #include <benchmark/benchmark.h>
 
 #include <QImage>
@@ -60,18 +62,23 @@ const std::string& WorkFolder() {
   return *folder;
 }
 
-// A desktop-like picture on the root window: flat bands with text-like specks. False when the
-// screen is not 1920 x 1080.
+Display* BenchDisplay() {
+  static Display* display = XOpenDisplay(nullptr);
+  return display;
+}
+
+// A desktop-like picture on the root window: flat bands with text-like specks. Drawn through
+// the connection that stays open for the whole run, so that a server started without
+// -noreset does not reset and drop the picture. False when the screen is not 1920 x 1080.
 bool PrepareScreen() {
   static const bool ready = [] {
-    Display* display = XOpenDisplay(nullptr);
+    Display* display = BenchDisplay();
     if (!display) return false;
     const int screen = DefaultScreen(display);
     if (DisplayWidth(display, screen) != kFullHd.width() || DisplayHeight(display, screen) != kFullHd.height() ||
-        DefaultDepth(display, screen) != 24) {
-      XCloseDisplay(display);
+        DefaultDepth(display, screen) != 24)
       return false;
-    }
+    if (std::getenv("RAVELO_BENCH_SCREEN_READY")) return true;
     std::vector<std::uint32_t> pixels(static_cast<std::size_t>(kFullHd.width()) * kFullHd.height());
     for (int y = 0; y < kFullHd.height(); ++y)
       for (int x = 0; x < kFullHd.width(); ++x)
@@ -89,7 +96,7 @@ bool PrepareScreen() {
     XSetWindowBackgroundPixmap(display, root, pixmap);
     XFreePixmap(display, pixmap);
     XClearWindow(display, root);
-    XCloseDisplay(display);
+    XSync(display, False);
     return true;
   }();
   return ready;
@@ -121,19 +128,34 @@ bool Run(std::vector<std::string> argv) {
   return pid && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// A copy of the built program's folder in the work folder, made once: the program runs there,
+// so that nothing it writes beside itself lands in the build folder.
+const std::string& ProgramCopy() {
+  static const std::string copy = [] {
+    const std::string folder = WorkFolder() + "program/";
+    fs::copy(RAVELO_BIN_DIR, folder, fs::copy_options::recursive);
+    return folder;
+  }();
+  return copy;
+}
+
 // The built program, running in a private home of its own with the given capture settings
-// until the next one starts or the run ends.
+// until the next one starts or the run ends. A delay below 0 leaves the capture delay at its
+// default.
 class TRunningProgram {
  public:
-  TRunningProgram(const std::string& name, const std::string& settings) : home_(WorkFolder() + name + "/") {
+  TRunningProgram(const std::string& name, const std::string& settings, int delay) : home_(WorkFolder() + name + "/") {
     const std::string config = home_ + "data/Ravelo/Config/Morvanta/";
     fs::create_directories(config);
-    std::ofstream(config + "Ravelo.ini") << "[GestioneCattura]\r\nDelayCattura=0\r\n" << settings;
+    std::ofstream ini(config + "Ravelo.ini");
+    ini << "[GestioneCattura]\r\n" << settings;
+    if (delay >= 0) ini << "DelayCattura=" << delay << "\r\n";
+    ini.close();
     ::setenv("HOME", home_.c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", home_.c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home_ + "data").c_str(), 1);
     ::unsetenv("QT_QPA_PLATFORM");
-    pid_ = Spawn({RAVELO_BIN_DIR "/Ravelo"});
+    pid_ = Spawn({ProgramCopy() + "Ravelo"});
     // Up once its main window is there.
     const std::string search =
         "xdotool search --sync --onlyvisible --pid " + std::to_string(pid_) + " --name '^Ravelo' >/dev/null 2>&1";
@@ -160,20 +182,16 @@ class TRunningProgram {
 };
 
 // One program at a time: the two would hold the same hot keys.
-TRunningProgram& Program(const std::string& name, const std::string& settings) {
+TRunningProgram& Program(const std::string& name, const std::string& settings, int delay) {
   static std::unique_ptr<TRunningProgram> running;
   static std::string runningName;
-  if (!running || runningName != name) {
+  const std::string key = name + (delay < 0 ? "-default-delay" : "-delay-" + std::to_string(delay));
+  if (!running || runningName != key) {
     running.reset();
-    running = std::make_unique<TRunningProgram>(name, settings);
-    runningName = name;
+    running = std::make_unique<TRunningProgram>(key, settings, delay);
+    runningName = key;
   }
   return *running;
-}
-
-Display* BenchDisplay() {
-  static Display* display = XOpenDisplay(nullptr);
-  return display;
 }
 
 void PressHotKey(KeySym key) {
@@ -265,38 +283,7 @@ void TimeHotKey(benchmark::State& state, TRunningProgram& program, KeySym key, c
   state.counters["to_entry_ms"] = benchmark::Counter(entryMs, benchmark::Counter::kAvgIterations);
 }
 
-// Ctrl+F8 to the desktop's "Capture_<n>.bmp", through the program.
-void BM_HotKeyToStoredBmp(benchmark::State& state) {
-  if (!Ready(state)) return;
-  TRunningProgram& program = Program("desktop", "");
-  if (!program.Started()) return state.SkipWithError("the program did not start");
-  TimeHotKey(state, program, XK_F8, ".bmp");
-}
-BENCHMARK(BM_HotKeyToStoredBmp)->Unit(benchmark::kMillisecond)->UseManualTime();
-
-// Ctrl+F9 in the AlphaChannel window mode to "Capture_<n>.png": a 1880 x 1040 foreground
-// window with its margin of 20 makes a 1920 x 1080 picture, grabbed over white and over black.
-void BM_HotKeyToStoredPng(benchmark::State& state) {
-  if (!Ready(state)) return;
-  TRunningProgram& program = Program("window", "WindowCaptureMode=AlphaChannel\r\n");
-  if (!program.Started()) return state.SkipWithError("the program did not start");
-  static const Window window = [] {
-    Display* display = BenchDisplay();
-    const Window root = DefaultRootWindow(display);
-    const Window made = XCreateSimpleWindow(display, root, 20, 20, 1880, 1040, 0, 0, 0);
-    XSetWindowBackgroundPixmap(display, made, ParentRelative);
-    XMapRaised(display, made);
-    const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
-    XChangeProperty(display, root, active, XA_WINDOW, 32, PropModeReplace,
-                    reinterpret_cast<const unsigned char*>(&made), 1);
-    XSync(display, False);
-    return made;
-  }();
-  benchmark::DoNotOptimize(window);
-  TimeHotKey(state, program, XK_F9, ".png");
-}
-BENCHMARK(BM_HotKeyToStoredPng)->Unit(benchmark::kMillisecond)->UseManualTime();
-
+// The peers run before the window benchmark puts its window over the screen.
 void BM_ImportRootPng(benchmark::State& state) {
   if (!Ready(state)) return;
   for (auto _ : state)
@@ -310,6 +297,51 @@ void BM_ScrotPng(benchmark::State& state) {
     if (!Run({"scrot", "--overwrite", WorkFolder() + "scrot.png"})) state.SkipWithError("scrot failed");
 }
 BENCHMARK(BM_ScrotPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The capture delay of a hot key benchmark: its argument, or the default for -1.
+int Delay(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
+
+// Ctrl+F8 to the desktop's "Capture_<n>.bmp", through the program.
+void BM_HotKeyToStoredBmp(benchmark::State& state) {
+  if (!Ready(state)) return;
+  TRunningProgram& program = Program("desktop", "", Delay(state));
+  if (!program.Started()) return state.SkipWithError("the program did not start");
+  TimeHotKey(state, program, XK_F8, ".bmp");
+}
+BENCHMARK(BM_HotKeyToStoredBmp)->ArgName("delay")->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// Ctrl+F9 in the AlphaChannel window mode to "Capture_<n>.png": a 1880 x 1040 foreground
+// window with its margin of 20 makes a 1920 x 1080 picture, grabbed over white and over black.
+// The window shows the screen as it was beneath it.
+void BM_HotKeyToStoredPng(benchmark::State& state) {
+  if (!Ready(state)) return;
+  TRunningProgram& program = Program("window", "WindowCaptureMode=AlphaChannel\r\n", Delay(state));
+  if (!program.Started()) return state.SkipWithError("the program did not start");
+  static const Window window = [] {
+    Display* display = BenchDisplay();
+    const Window root = DefaultRootWindow(display);
+    const Window made = XCreateSimpleWindow(display, root, 20, 20, 1880, 1040, 0, 0, 0);
+    // The window shows what the screen showed beneath it, windows included, so that it holds
+    // what a full-screen grab of the same screen holds.
+    const Pixmap content = XCreatePixmap(display, root, 1880, 1040, 24);
+    XGCValues values{};
+    values.subwindow_mode = IncludeInferiors;
+    const GC gc = XCreateGC(display, root, GCSubwindowMode, &values);
+    XCopyArea(display, root, content, gc, 20, 20, 1880, 1040, 0, 0);
+    XFreeGC(display, gc);
+    XSetWindowBackgroundPixmap(display, made, content);
+    XFreePixmap(display, content);
+    XMapRaised(display, made);
+    const Atom active = XInternAtom(display, "_NET_ACTIVE_WINDOW", False);
+    XChangeProperty(display, root, active, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&made), 1);
+    XSync(display, False);
+    return made;
+  }();
+  benchmark::DoNotOptimize(window);
+  TimeHotKey(state, program, XK_F9, ".png");
+}
+BENCHMARK(BM_HotKeyToStoredPng)->ArgName("delay")->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 }  // namespace
 }  // namespace ravelo

@@ -12,6 +12,7 @@
 
 #include <QImage>
 
+#include "catalog/Catalogstrip.h"
 #include "catalog/Classiappoggio.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
@@ -105,12 +106,8 @@ void BM_OpenCatalog(benchmark::State& state) {
     if (!dc.LoadCatalog()) state.SkipWithError("load failed");
     const int highest = dc.HighestImageIndex();
     std::vector<std::unique_ptr<TScreenshot>> page;
-    TzorMemTable& screens = *dc.TblScreens;
-    for (int i = 0; static_cast<int>(page.size()) < kPageRows && i <= highest; ++i) {
-      if (!screens.Locate("ImgIndex", TVariant(i), 0)) continue;
-      page.push_back(std::make_unique<TScreenshot>(i, ThumbnailFileName(i), screens.FieldByName("Date")->AsDateTime(),
-                                                   screens.FieldByName("Selected")->AsBoolean()));
-    }
+    for (const TStripRow& row : StripPageIndices(*dc.TblScreens, 0, kPageRows, highest))
+      page.push_back(std::make_unique<TScreenshot>(row.ImgIndex, ThumbnailFileName(row.ImgIndex), row.Date, row.Selected));
     benchmark::DoNotOptimize(page.data());
   }
   state.SetComplexityN(n);
@@ -126,7 +123,7 @@ void BM_StoreCaptureImageFile(benchmark::State& state) {
   for (auto _ : state) SaveCaptureFile(picture, path);
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(path)));
 }
-BENCHMARK(BM_StoreCaptureImageFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreCaptureImageFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StoreCaptureThumbnail(benchmark::State& state) {
   DataModule();
@@ -135,7 +132,7 @@ void BM_StoreCaptureThumbnail(benchmark::State& state) {
   for (auto _ : state) MakeThumbnail(picture, 999999, true);
   ProgramSettings.PreviewStrategy = 0;
 }
-BENCHMARK(BM_StoreCaptureThumbnail)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreCaptureThumbnail)->Arg(0)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StoreCaptureTableSave(benchmark::State& state) {
   WriteCatalog(1000);
@@ -152,7 +149,7 @@ void BM_StoreCaptureTableSave(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_StoreCaptureTableSave)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreCaptureTableSave)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_StoreCaptureWhole(benchmark::State& state) {
   WriteCatalog(1000);
@@ -168,7 +165,7 @@ void BM_StoreCaptureWhole(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(BM_StoreCaptureWhole)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoreCaptureWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace ravelo

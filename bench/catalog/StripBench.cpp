@@ -24,31 +24,10 @@ namespace fs = std::filesystem;
 
 constexpr int kPageRows = 13;
 
-// The application (offscreen) and the data module over a private user data folder, made once.
-// The application is never destroyed: at exit Qt's own statics are gone before it would be.
-TDC& DataModule() {
-  static int argc = 1;
-  static char name[] = "bench_catalog_strip";
-  static char* argv[] = {name, nullptr};
-  [[maybe_unused]] static QApplication* app = [] {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    std::string folder = (fs::temp_directory_path() / "ravelo-strip-XXXXXX").string();
-    if (!::mkdtemp(folder.data())) std::abort();
-    ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
-    std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(std::getenv("XDG_DATA_HOME"), ec);
-    });
-    SetMessageBoxHook([](QWidget*, const std::string&, const std::string&, int) { return kIdOk; });
-    return new QApplication(argc, argv);
-  }();
-  static std::unique_ptr<TDC> dc = [] {
-    auto made = std::make_unique<TDC>();
-    DC = made.get();
-    return made;
-  }();
-  return *dc;
-}
+// The data module of the run, made by main after the application and destroyed before it.
+TDC* gDataModule = nullptr;
+
+TDC& DataModule() { return *gDataModule; }
 
 // 64 x 48 thumbnails for the captures first .. first + count - 1.
 void MakeThumbnails(int first, int count) {
@@ -96,15 +75,18 @@ BENCHMARK(BM_StripPageRows)
     ->ArgsProduct({{1000, 10000, 50000}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
 
-// The worst page: the first 49,000 captures deleted, the strip at the top, so the page walks
-// every deleted index up to the first capture that is left.
-void BM_StripPageAfterDeletedCaptures(benchmark::State& state) {
+// The worst page: the first 49,000 captures deleted, the strip at the top, so the page starts
+// at the first capture that is left; beside it the same page asked for at that capture.
+void StripPageOfSparseCatalog(benchmark::State& state, int first) {
   MakeCatalog(49000, 1000);
   TDC& dc = DataModule();
   const int highest = dc.HighestImageIndex();
-  for (auto _ : state) benchmark::DoNotOptimize(StripPageIndices(*dc.TblScreens, 0, kPageRows, highest));
+  for (auto _ : state) benchmark::DoNotOptimize(StripPageIndices(*dc.TblScreens, first, kPageRows, highest));
 }
-BENCHMARK(BM_StripPageAfterDeletedCaptures)->Unit(benchmark::kMillisecond);
+void BM_StripPageAfterDeletedCaptures(benchmark::State& state) { StripPageOfSparseCatalog(state, 0); }
+void BM_StripPageAtFirstCapture(benchmark::State& state) { StripPageOfSparseCatalog(state, 49000); }
+BENCHMARK(BM_StripPageAfterDeletedCaptures)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StripPageAtFirstCapture)->Unit(benchmark::kMicrosecond);
 
 // The main window's whole strip refresh of one page (rows, thumbnails read, row controls).
 void BM_RefreshCatalogView(benchmark::State& state) {
@@ -122,3 +104,33 @@ BENCHMARK(BM_RefreshCatalogView)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillis
 
 }  // namespace
 }  // namespace ravelo
+
+// The application (offscreen) and the data module over a private user data folder live in
+// main, so that both are gone before the exit handlers run.
+int main(int argc, char** argv) {
+  namespace fs = std::filesystem;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::string folder = (fs::temp_directory_path() / "ravelo-strip-XXXXXX").string();
+  if (!::mkdtemp(folder.data())) return 1;
+  ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
+  ravelo::SetMessageBoxHook([](QWidget*, const std::string&, const std::string&, int) { return ravelo::kIdOk; });
+  int status = 0;
+  {
+    QApplication app(argc, argv);
+    auto dc = std::make_unique<ravelo::TDC>();
+    ravelo::DC = dc.get();
+    ravelo::gDataModule = dc.get();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+      status = 1;
+    else
+      benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    ravelo::gDataModule = nullptr;
+    dc.reset();
+    ravelo::DC = nullptr;
+  }
+  std::error_code ec;
+  fs::remove_all(folder, ec);
+  return status;
+}

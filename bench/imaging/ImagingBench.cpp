@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QPainter>
 #include <png.h>
+#include <zlib.h>
 
 #include "imaging/Pngcodec.h"
 #include "imaging/Rawbmp.h"
@@ -48,39 +49,65 @@ const QImage& Screenshot() {
   return image;
 }
 
-// The screenshot as 8-bit RGB rows, written by libpng with the Sub filter at level 7, the
-// codec's defaults.
-std::string LibpngEncode(const QImage& rgb32) {
-  ravelo::test::TRawPng raw;
-  raw.width = rgb32.width(), raw.height = rgb32.height(), raw.colorType = PNG_COLOR_TYPE_RGB, raw.bitDepth = 8;
-  const QImage rgb = rgb32.convertToFormat(QImage::Format_RGB888);
-  for (int y = 0; y < rgb.height(); ++y)
-    raw.rows.emplace_back(reinterpret_cast<const char*>(rgb.constScanLine(y)), std::size_t(rgb.width()) * 3);
-  return ravelo::test::LibpngWrite(raw, PNG_FILTER_SUB, 7);
+// The screenshot as the 8-bit RGB rows libpng takes, made once: our codec writes from its
+// own bitmap, so neither side's timing holds a pixel conversion.
+const ravelo::test::TRawPng& ScreenshotRows() {
+  static const ravelo::test::TRawPng raw = [] {
+    ravelo::test::TRawPng made;
+    const QImage rgb = Screenshot().convertToFormat(QImage::Format_RGB888);
+    made.width = rgb.width(), made.height = rgb.height(), made.colorType = PNG_COLOR_TYPE_RGB, made.bitDepth = 8;
+    for (int y = 0; y < rgb.height(); ++y)
+      made.rows.emplace_back(reinterpret_cast<const char*>(rgb.constScanLine(y)), std::size_t(rgb.width()) * 3);
+    return made;
+  }();
+  return raw;
+}
+
+// Written by libpng with the Sub filter at level 7, the codec's defaults.
+std::string LibpngEncode() { return ravelo::test::LibpngWrite(ScreenshotRows(), PNG_FILTER_SUB, 7); }
+
+// The bytes of the image data of a PNG file compressed again as one zlib stream at level 7:
+// what the codec's blocks compressed side by side are measured against.
+std::size_t SingleStreamSize(const std::string& png) {
+  std::string stream;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    const auto* p = reinterpret_cast<const std::uint8_t*>(png.data() + at);
+    const std::size_t length = std::size_t(p[0]) << 24 | p[1] << 16 | p[2] << 8 | p[3];
+    if (png.compare(at + 4, 4, "IDAT") == 0) stream.append(png, at + 8, length);
+    at += 12 + length;
+  }
+  std::string rows(std::size_t(1920) * 1080 * 3 + 1080, '\0');
+  uLongf size = rows.size();
+  uncompress(reinterpret_cast<Bytef*>(rows.data()), &size, reinterpret_cast<const Bytef*>(stream.data()), stream.size());
+  uLongf packed = compressBound(size);
+  std::string out(packed, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &packed, reinterpret_cast<const Bytef*>(rows.data()), size, 7);
+  return packed;
 }
 
 void BM_PngEncodeOurs(benchmark::State& state) {
   ravelo::TPngPicture picture;
   picture.AssignHandle(Screenshot());
-  std::size_t size = 0;
+  std::string out;
   for (auto _ : state) {
-    std::string out;
+    out.clear();
     picture.SaveToStream(out);
-    size = out.size();
   }
-  state.counters["bytes"] = double(size);
+  state.counters["bytes"] = double(out.size());
+  state.counters["single_stream_bytes"] = double(SingleStreamSize(out));
 }
-BENCHMARK(BM_PngEncodeOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngEncodeOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PngEncodeLibpng(benchmark::State& state) {
+  ScreenshotRows();
   std::size_t size = 0;
-  for (auto _ : state) size = LibpngEncode(Screenshot()).size();
+  for (auto _ : state) size = LibpngEncode().size();
   state.counters["bytes"] = double(size);
 }
-BENCHMARK(BM_PngEncodeLibpng)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngEncodeLibpng)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_PngDecodeOurs(benchmark::State& state) {
-  const std::string file = LibpngEncode(Screenshot());
+  const std::string file = LibpngEncode();
   for (auto _ : state) {
     ravelo::TPngPicture picture;
     picture.LoadFromMemory(file);
@@ -90,7 +117,7 @@ void BM_PngDecodeOurs(benchmark::State& state) {
 BENCHMARK(BM_PngDecodeOurs)->Unit(benchmark::kMillisecond);
 
 void BM_PngDecodeLibpng(benchmark::State& state) {
-  const std::string file = LibpngEncode(Screenshot());
+  const std::string file = LibpngEncode();
   for (auto _ : state) benchmark::DoNotOptimize(ravelo::test::LibpngRead(file).rows.size());
 }
 BENCHMARK(BM_PngDecodeLibpng)->Unit(benchmark::kMillisecond);

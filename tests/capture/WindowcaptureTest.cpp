@@ -54,20 +54,24 @@ TEST(MergeAlpha, DerivesAlphaFromTheTwoBackgrounds) {
       {"rounded colour held at 255", {100, 100, 100}, {30, 250, 40}, {41, 255, 55}, 185},
       {"brighter over black: opaque", {40, 50, 60}, {60, 70, 80}, {40, 50, 60}, 255},
   };
+  // Every row holds the cases; enough rows that they are merged in several bands.
+  constexpr int kRows = 150;
   TRawBMP white, black;
-  white.SetSize(static_cast<int>(std::size(cases)), 1);
-  black.SetSize(white.Width(), 1);
-  for (std::size_t i = 0; i < std::size(cases); ++i)
-    for (int c = 0; c < 3; ++c) {
-      white.Bits()[i * 3 + c] = cases[i].white[c];
-      black.Bits()[i * 3 + c] = cases[i].black[c];
-    }
+  white.SetSize(static_cast<int>(std::size(cases)), kRows);
+  black.SetSize(white.Width(), kRows);
+  for (int y = 0; y < kRows; ++y)
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+      for (int c = 0; c < 3; ++c) {
+        white.Bits()[y * white.RowInc() + i * 3 + c] = cases[i].white[c];
+        black.Bits()[y * black.RowInc() + i * 3 + c] = cases[i].black[c];
+      }
   const auto picture = MergeAlpha(white, black);
-  for (std::size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(cases[i].name);
-    for (int c = 0; c < 3; ++c) EXPECT_EQ(picture->Scanline(0)[i * 3 + c], cases[i].colour[c]) << c;
-    EXPECT_EQ(picture->AlphaScanline(0)[i], cases[i].alpha);
-  }
+  for (int y = 0; y < kRows; ++y)
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      SCOPED_TRACE(std::string(cases[i].name) + " in row " + std::to_string(y));
+      for (int c = 0; c < 3; ++c) ASSERT_EQ(picture->Scanline(y)[i * 3 + c], cases[i].colour[c]) << c;
+      ASSERT_EQ(picture->AlphaScanline(y)[i], cases[i].alpha);
+    }
   TRawBMP other;
   other.SetSize(2, 2);
   EXPECT_THROW(MergeAlpha(white, other), std::invalid_argument);

@@ -108,6 +108,33 @@ TEST_F(StripCatalog, PageSkipsDeletedCapturesAndStopsAtTheLast) {
   EXPECT_FALSE(rows[0].Selected);
 }
 
+// A catalog large enough that the page is found by a binary search of the sort index.
+TEST_F(StripCatalog, PageOfALargeCatalogStartsAtTheFirstCaptureLeft) {
+  MakeCatalog(40);
+  for (int n = 0; n < 40; ++n)
+    if (n < 30 && n != 12) Check(n);
+  EXPECT_EQ(DeleteSelectedImages(*DC->TblScreens, *DC->TblExtra), 29);
+  struct Case {
+    int first, count, highest;
+    std::vector<int> page;
+  } cases[] = {
+      {0, 3, 39, {12, 30, 31}},
+      {13, 2, 39, {30, 31}},
+      {30, 3, 39, {30, 31, 32}},
+      {37, 6, 39, {37, 38, 39}},
+      {31, 6, 33, {31, 32, 33}},  // never beyond the highest index
+      {40, 6, 39, {}},
+      {45, 6, 50, {}},            // beyond the last row
+      {5, 0, 39, {}},
+  };
+  for (const Case& c : cases) {
+    std::vector<int> page;
+    for (const TStripRow& row : StripPageIndices(*DC->TblScreens, c.first, c.count, c.highest))
+      page.push_back(row.ImgIndex);
+    EXPECT_EQ(page, c.page) << c.first << " " << c.count;
+  }
+}
+
 TEST_F(StripCatalog, LocatingACaptureMakesItsMetadataRowOnce) {
   MakeCatalog(3);
   EXPECT_TRUE(LocateScreensRow(*DC->TblScreens, *DC->TblExtra, 1));

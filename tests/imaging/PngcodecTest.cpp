@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <zlib.h>
 
+#include "foundation/Zlib.h"
 #include "imaging/Bmpfile.h"
 #include "tests/imaging/Libpngreference.h"
 #include "tests/imaging/Reference.h"
@@ -168,8 +169,9 @@ TEST(PngReading, EveryColourTypeDepthAndInterlaceAsLibpngWroteIt) {
             const int channels = Channels(kind.colorType);
             const std::uint8_t* low = header.LowBytes.Data() + std::size_t(y) * header.RowStride;
             const bool grey = kind.colorType == 0 || kind.colorType == 4;
-            const int lowWant = Sample(raw.rows[y], channels * x + (grey ? 0 : 2), 16) & 0xFF;
-            ASSERT_EQ(grey ? low[x] : low[3 * x], lowWant) << name;
+            // The grey sample, or the blue one (the third) of a colour pixel.
+            const int lowWanted = Sample(raw.rows[y], channels * x + (grey ? 0 : 2), 16) & 0xFF;
+            ASSERT_EQ(grey ? low[x] : low[3 * x], lowWanted) << name;
           }
       }
 }
@@ -404,29 +406,35 @@ std::vector<std::string> ExpectedWrittenRows(const TRawPng& raw) {
   return WithoutPadding(rows, raw.width, raw.bitDepth == 2 ? 4 : raw.bitDepth * Channels(raw.colorType));
 }
 
+// Every kind small, and large enough that its image data is compressed in several blocks
+// side by side (random samples: blocks that do not compress).
 TEST(PngWriting, EveryColourTypeReadsBackInLibpngAndPngcheck) {
   test::TempDir dir;
   std::string files;
   for (const TKind kind : kEveryKind)
-    for (int interlace : {0, 1}) {
-      const TRawPng raw = MakeFixture(kind, 13, 11, interlace);
-      const std::string name = KindName(kind, interlace, 13);
-      TPngPicture picture;
-      picture.LoadFromMemory(test::LibpngWrite(raw));
-      picture.WriteFilters = 0x1F;
-      const std::string saved = Saved(picture);
-      const TRawPng back = test::LibpngRead(saved);
-      EXPECT_EQ(back.colorType, kind.colorType) << name;
-      EXPECT_EQ(back.bitDepth, kind.bitDepth == 2 ? 4 : kind.bitDepth) << name;
-      EXPECT_EQ(back.interlace, interlace) << name;
-      EXPECT_EQ(WithoutPadding(back.rows, 13, back.bitDepth * Channels(kind.colorType)), ExpectedWrittenRows(raw))
-          << name;
-      EXPECT_EQ(back.palette, raw.palette) << name;
-      EXPECT_EQ(back.trns, kind.colorType == 3 ? raw.trns : "") << name;
-      const std::string file = name + ".png";
-      dir.Write(file, saved);
-      files += " '" + dir.Path() + file + "'";
-    }
+    for (int interlace : {0, 1})
+      for (const int width : {13, 613}) {
+        const int bitsPerRow = width * kind.bitDepth * Channels(kind.colorType);
+        const int height = width == 13 ? 11 : static_cast<int>(5 * kDeflateBlockSize * 8 / 2 / bitsPerRow);
+        const TRawPng raw = MakeFixture(kind, width, height, interlace);
+        const std::string name = KindName(kind, interlace, width);
+        TPngPicture picture;
+        picture.LoadFromMemory(test::LibpngWrite(raw));
+        picture.WriteFilters = 0x1F;
+        const std::string saved = Saved(picture);
+        const TRawPng back = test::LibpngRead(saved);
+        EXPECT_EQ(back.colorType, kind.colorType) << name;
+        EXPECT_EQ(back.bitDepth, kind.bitDepth == 2 ? 4 : kind.bitDepth) << name;
+        EXPECT_EQ(back.interlace, interlace) << name;
+        EXPECT_TRUE(WithoutPadding(back.rows, width, back.bitDepth * Channels(kind.colorType)) ==
+                    ExpectedWrittenRows(raw))
+            << name;
+        EXPECT_EQ(back.palette, raw.palette) << name;
+        EXPECT_EQ(back.trns, kind.colorType == 3 ? raw.trns : "") << name;
+        const std::string file = name + ".png";
+        dir.Write(file, saved);
+        files += " '" + dir.Path() + file + "'";
+      }
   const std::string report = test::RunCapture("pngcheck -q" + files + " 2>&1; echo status $?", false);
   EXPECT_EQ(report, "status 0\n");
 }

@@ -153,5 +153,47 @@ TEST_F(PdfPeersTest, PdftoppmRendersThePixelsWhereTheyWerePut) {
   EXPECT_TRUE(near(page.pixel(396, 325), qRgb(255, 255, 255)));  // just left of the box
 }
 
+// A picture whose stream is deflated in several blocks, half of them random bytes that do
+// not compress: its pixels come back whole, and the page renders.
+TEST(PdfPeersLargeImage, PdfimagesAndPdftoppmReadABlockCompressedPicture) {
+  test::TempDir dir;
+  const std::string path = dir.Path() + "large.pdf";
+  QImage picture(500, 400, QImage::Format_RGB32);
+  std::uint32_t seed = 1;
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      seed = seed * 1664525u + 1013904223u;
+      picture.setPixel(x, y, y < 200 ? (seed >> 8) : qRgb(x / 2, y / 2, 90));
+    }
+  TRpPage page;
+  auto* panel = page.InsertControl(std::make_unique<TRpLayoutPanel>());
+  panel->SetBounds(0, 0, 596, 842);
+  auto* image = panel->InsertControl(std::make_unique<TRpImage>());
+  image->SetBounds(40, 40, 500, 400);
+  image->SetPicture(picture);
+  TRpReport report;
+  report.SetFileName(path);
+  report.SetCompressionMethod(TPdfCompressionMethod::cmFlateDecode);
+  report.BeginDoc();
+  report.Print(page);
+  report.BeginSave();
+  report.SaveStep();
+  report.EndSave();
+
+  EXPECT_EQ(test::QpdfProblems(path), "");
+  const std::string prefix = dir.Path() + "image";
+  const auto extracted = RunTool("pdfimages", {"-png", path, prefix});
+  ASSERT_EQ(extracted.exitCode, 0) << extracted.out;
+  const QImage back = QImage(QString::fromStdString(prefix + "-000.png")).convertToFormat(QImage::Format_RGB32);
+  EXPECT_TRUE(back == picture);
+  const auto rendered = RunTool("pdftoppm", {"-r", "72", "-png", "-singlefile", path, dir.Path() + "page"});
+  ASSERT_EQ(rendered.exitCode, 0) << rendered.out;
+  const QImage shown(QString::fromStdString(dir.Path() + "page.png"));
+  const QRgb middle = shown.pixel(40 + 250, 40 + 300);  // the gradient half: (125, 150, 90) give or take a row
+  EXPECT_NEAR(qRed(middle), 125, 2);
+  EXPECT_NEAR(qGreen(middle), 150, 2);
+  EXPECT_EQ(qBlue(middle), 90);
+}
+
 }  // namespace
 }  // namespace ravelo
