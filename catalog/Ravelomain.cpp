@@ -43,6 +43,7 @@
 #include "imaging/Effects.h"
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
+#include "output/Mailmanager.h"
 #include "platform/GlobalHotKeys.h"
 
 namespace ravelo {
@@ -94,7 +95,7 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   if (!pens.isEmpty() && !pens.front()->menu() && !pens.front()->isSeparator()) PopPenClick(pens.front());
   PopDrawClick(PopDisegnoLibero);
   PopItemZoomIn->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)));
-  StatusMessage->setText(QString::fromStdString(Translate("Messages.NoMailSended", "Nessuna mail inviata")));
+  CreateMailManager();
   PopItemZoomOut->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)));
 
   // The notification-area icon: the application title as its hint, shown from the start.
@@ -292,7 +293,8 @@ bool TFormRaveloMain::FormCloseQuery() {
   }
   ExitRequested = false;
   return AskYesNo(Translate("Messages.ConfermaEsci", "Uscire dall'applicazione?"),
-                  Translate("Messages.TtlConferma", "Conferma operazione")) == kIdYes;
+                  Translate("Messages.TtlConferma", "Conferma operazione")) == kIdYes &&
+         ConfirmCloseWithQueuedMails();
 }
 
 void TFormRaveloMain::closeEvent(QCloseEvent* event) {
@@ -308,6 +310,7 @@ void TFormRaveloMain::closeEvent(QCloseEvent* event) {
 bool TFormRaveloMain::FormClose() {
   if (PnlMetaTag >= 0 && LocateScreensRow(*DC->TblScreens, *DC->TblExtra, PnlMetaTag)) StoreMetadataIfAuto();
   if (!SaveCatalogOnClose()) return false;
+  CloseMail();
   DeleteTempAttachments();
   FreeStripControls();
   StripEntries.clear();
@@ -331,7 +334,7 @@ void TFormRaveloMain::DeleteTempAttachments() {
 }
 
 bool TFormRaveloMain::eventFilter(QObject* watched, QEvent* event) {
-  return CatalogViewEvent(watched, event) || QMainWindow::eventFilter(watched, event);
+  return CatalogViewEvent(watched, event) || MailLedEvent(watched, event) || QMainWindow::eventFilter(watched, event);
 }
 
 }  // namespace ravelo

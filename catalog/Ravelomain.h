@@ -38,6 +38,7 @@ class TDrawer;
 class TFlatPanel;
 class TFormPlacement;
 class TImpostazioniCattura;
+class TMailManager;
 class TMenuItem;
 class TPNGButton;
 class TPngPicture;
@@ -312,6 +313,20 @@ class TFormRaveloMain : public QMainWindow {
   // lead to them.
   void CreateAviCommand();
   void PopEsportaAVIClick();
+
+  // ---- Mail (output/RavelomainMail.cpp) ----
+  // The mail queue, kept for the whole run; the status line shows its state.
+  std::unique_ptr<TMailManager> MailManager;
+  void CreateMailManager();
+  void ShowMailStatus(const std::string& text, int colour);
+  void SetMailLed(int colour);
+  void FitStatusPanel();
+  void LedDblClick();
+  bool MailLedEvent(QObject* watched, QEvent* event);
+  // Before closing: false when mails are still queued and the user does not want to close.
+  bool ConfirmCloseWithQueuedMails();
+  // Waits for or cancels the sender, frees the queue and the mail library.
+  void CloseMail();
 
   // ---- Components (their object names are the language file's keys) ----
   // The window filters events of its parts while it builds them: those the filter compares

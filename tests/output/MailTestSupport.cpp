@@ -1,6 +1,9 @@
 #include "tests/output/MailTestSupport.h"
 
 #include <dlfcn.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QJsonDocument>
@@ -41,6 +44,19 @@ std::string SmtpServer::AuthLog() const {
   QFile file(QString::fromStdString(dir_.Path() + "auth.log"));
   return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
 }
+
+SilentServer::SilentServer() : socket_(socket(AF_INET, SOCK_STREAM, 0)) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (bind(socket_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(socket_, 1) != 0 ||
+      getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    throw std::runtime_error("no listening socket");
+  port_ = ntohs(address.sin_port);
+}
+
+SilentServer::~SilentServer() { close(socket_); }
 
 std::string MakeSelfSignedCertificate(const std::string& folder, const std::string& name) {
   const std::string certificate = folder + name + ".pem", key = folder + name + ".key";

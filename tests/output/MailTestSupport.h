@@ -31,6 +31,20 @@ class SmtpServer {
   int port_ = 0;
 };
 
+// Accepts connections on 127.0.0.1 and never answers: a server that has stopped responding.
+class SilentServer {
+ public:
+  SilentServer();
+  ~SilentServer();
+  SilentServer(const SilentServer&) = delete;
+  SilentServer& operator=(const SilentServer&) = delete;
+  int Port() const { return port_; }
+
+ private:
+  int socket_ = -1;
+  int port_ = 0;
+};
+
 // A self-signed certificate for "localhost"; returns the certificate path, the key beside it.
 std::string MakeSelfSignedCertificate(const std::string& folder, const std::string& name);
 

@@ -1,9 +1,6 @@
 // The mail library against a local SMTP server.
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -138,23 +135,14 @@ TEST_F(SendMailTest, FailuresAreReportedAsText) {
 }
 
 TEST_F(SendMailTest, AServerThatStopsAnsweringEndsInTheTimeOutCallback) {
-  const int listener = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), length), 0);
-  ASSERT_EQ(listen(listener, 1), 0);
-  getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-
+  const SilentServer silent;
   StructSendMail mail{};
   mail.Server = "127.0.0.1";
-  mail.Port = ntohs(address.sin_port);
+  mail.Port = silent.Port();
   mail.MessageFile = messageFile.c_str();
   mail.TimeoutSeconds = 1;
   EXPECT_NE(CallSendMail(mail, dir.Path(), callbacks), "");
   EXPECT_EQ(callbacks.TimeoutCalls, 1);
-  close(listener);
 }
 
 }  // namespace
