@@ -7,6 +7,7 @@
 #include "foundation/Support/LogViewer.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportmsg.h"
+#include "output/ConfermaCertificato.h"
 #include "output/Mailmanager.h"
 #include "output/Mailthread.h"
 
@@ -16,6 +17,7 @@ void TFormRaveloMain::CreateMailManager() {
   MailManager = std::make_unique<TMailManager>(
       TMailStatusView{[this](const std::string& text, int colour) { ShowMailStatus(text, colour); },
                       [this] { FitStatusPanel(); }});
+  MailManager->VerifyCertificate = VerifyCertificateSync;
   for (QLabel* led : {LedRed, LedGreen, LedYellow}) led->installEventFilter(this);
   ShowMailStatus(Translate("Messages.NoMailSended", "Nessuna mail inviata"), kMailLedGreen);
 }
