@@ -327,6 +327,16 @@ class TFormRaveloMain : public QMainWindow {
   bool ConfirmCloseWithQueuedMails();
   // Waits for or cancels the sender, frees the queue and the mail library.
   void CloseMail();
+  // The mail items of "PopupCondividi" and the "Allega a mail" submenu of the export menu.
+  void CreateMailCommands();
+  // The selected captures exported (or one PDF), zipped when "PopComprimiMail" is checked.
+  void MailSelectedImages(const std::string& ext);
+  // The image on display saved as ext into the attachment folder.
+  void MailCurrentImage(const std::string& ext);
+  void ComposeAndQueueMail(const std::vector<std::string>& files);
+  // The files packed into one archive of the attachment folder; the files unchanged on failure.
+  std::vector<std::string> ZipAttachments(const std::vector<std::string>& files);
+  TMenuItem *PopComprimiMail = nullptr, *PopTitoloMail = nullptr, *PopTitoloMailImg = nullptr;
 
   // ---- Components (their object names are the language file's keys) ----
   // The window filters events of its parts while it builds them: those the filter compares
