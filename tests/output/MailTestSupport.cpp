@@ -13,8 +13,9 @@
 
 namespace ravelo::test {
 
-SmtpServer::SmtpServer(const std::string& certificate, const std::string& key) {
+SmtpServer::SmtpServer(const std::string& certificate, const std::string& key, bool keep) {
   QStringList args{RAVELO_SMTP_SERVER, "--out", QString::fromStdString(dir_.Path())};
+  if (!keep) args << "--discard";
   if (!certificate.empty())
     args << "--cert" << QString::fromStdString(certificate) << "--key" << QString::fromStdString(key);
   process_.start("/usr/bin/python3", args);

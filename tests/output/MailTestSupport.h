@@ -17,7 +17,8 @@ namespace ravelo::test {
 class SmtpServer {
  public:
   // With a certificate and key the server requires STARTTLS; without, it speaks plain SMTP.
-  explicit SmtpServer(const std::string& certificate = {}, const std::string& key = {});
+  // Without keep, messages are accepted and dropped.
+  explicit SmtpServer(const std::string& certificate = {}, const std::string& key = {}, bool keep = true);
   ~SmtpServer();
   int Port() const { return port_; }
   // The n-th message received (from 1), empty when there is none.

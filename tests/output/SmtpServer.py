@@ -12,6 +12,7 @@ parser.add_argument("--user", default="mario")
 parser.add_argument("--password", default="segreto")
 parser.add_argument("--cert")
 parser.add_argument("--key")
+parser.add_argument("--discard", action="store_true", help="accept messages without storing them")
 args = parser.parse_args()
 
 
@@ -19,6 +20,8 @@ class Store:
     count = 0
 
     async def handle_DATA(self, server, session, envelope):
+        if args.discard:
+            return "250 OK"
         message = email.message_from_bytes(envelope.content, policy=email.policy.default)
         attachments = [{"name": part.get_filename(), "encoding": part.get("Content-Transfer-Encoding", ""),
                         "data": base64.b64encode(part.get_payload(decode=True)).decode()}
@@ -51,7 +54,7 @@ if args.cert:
     context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
     context.load_cert_chain(args.cert, args.key)
     options = {"authenticator": authenticate, "auth_require_tls": True, "tls_context": context, "require_starttls": True}
-controller = Controller(Store(), hostname="127.0.0.1", port=port, **options)
+controller = Controller(Store(), hostname="127.0.0.1", port=port, data_size_limit=256 << 20, **options)
 controller.start()
 print("READY %d" % port, flush=True)
 sys.stdin.read()
