@@ -143,6 +143,7 @@ std::string TMailThread::CallSendMail(const std::string& messageFile) {
   record.Password = password_.c_str();
   record.Reserved8 = -1;
   record.TimeoutSeconds = 30;
+  record.Cancel = &cancelled_;
   record.Attachments = attachments.empty() ? nullptr : attachments.data();
   record.AttachmentCount = static_cast<intptr_t>(attachments.size());
   const char* result = send(record, rememberedPath_.c_str(), tempPath_.c_str(), VerifyCertificateCallback,

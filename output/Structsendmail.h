@@ -4,6 +4,7 @@
 // questions, progress and time-outs. The library is loaded at run time, so this header
 // is all the two share.
 
+#include <atomic>
 #include <cstdint>
 
 // One file to attach: the full path and the file name the recipient sees.
@@ -24,7 +25,7 @@ struct StructSendMail {
   const char* Password;
   intptr_t Reserved7;
   intptr_t Reserved8;       // -1
-  intptr_t Reserved9;
+  const std::atomic<bool>* Cancel;  // may be null; once true, the sending gives up at its next wait
   intptr_t TimeoutSeconds;  // seconds without progress before the time-out callback
   const StructAttachment* Attachments;
   intptr_t AttachmentCount;

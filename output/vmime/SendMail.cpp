@@ -18,18 +18,22 @@ using Clock = std::chrono::steady_clock;
 // the program is asked whether to keep waiting.
 class IdleTimeout : public vmime::net::timeoutHandler {
  public:
-  IdleTimeout(intptr_t seconds, TTimeoutCallback ask, void* user) : Seconds(seconds), AskUser(ask), User(user) {}
-  bool isTimeOut() override { return Clock::now() - Last >= std::chrono::seconds(Seconds); }
+  IdleTimeout(intptr_t seconds, const std::atomic<bool>* cancel, TTimeoutCallback ask, void* user)
+      : Seconds(seconds), Cancel(cancel), AskUser(ask), User(user) {}
+  bool isTimeOut() override { return Cancelled() || Clock::now() - Last >= std::chrono::seconds(Seconds); }
   void resetTimeOut() override { Last = Clock::now(); }
   bool handleTimeOut() override {
     bool retry = false;
-    if (AskUser) AskUser(&retry, User);
+    if (AskUser && !Cancelled()) AskUser(&retry, User);
     if (retry) resetTimeOut();
     return retry;
   }
 
  private:
+  bool Cancelled() const { return Cancel && Cancel->load(); }
+
   intptr_t Seconds;
+  const std::atomic<bool>* Cancel;
   TTimeoutCallback AskUser;
   void* User;
   Clock::time_point Last = Clock::now();
@@ -37,13 +41,15 @@ class IdleTimeout : public vmime::net::timeoutHandler {
 
 class IdleTimeoutFactory : public vmime::net::timeoutHandlerFactory {
  public:
-  IdleTimeoutFactory(intptr_t seconds, TTimeoutCallback ask, void* user) : Seconds(seconds), AskUser(ask), User(user) {}
+  IdleTimeoutFactory(intptr_t seconds, const std::atomic<bool>* cancel, TTimeoutCallback ask, void* user)
+      : Seconds(seconds), Cancel(cancel), AskUser(ask), User(user) {}
   vmime::shared_ptr<vmime::net::timeoutHandler> create() override {
-    return vmime::make_shared<IdleTimeout>(Seconds, AskUser, User);
+    return vmime::make_shared<IdleTimeout>(Seconds, Cancel, AskUser, User);
   }
 
  private:
   intptr_t Seconds;
+  const std::atomic<bool>* Cancel;
   TTimeoutCallback AskUser;
   void* User;
 };
@@ -89,7 +95,7 @@ void Send(const StructSendMail& mail, const char* remembered, const char* temp, 
   transport->setProperty("auth.password", std::string(Text(mail.Password)));
   transport->setCertificateVerifier(vmime::make_shared<ServerCertificateVerifier>(Text(remembered), Text(temp), verify, user));
   transport->setTimeoutHandlerFactory(
-      vmime::make_shared<IdleTimeoutFactory>(mail.TimeoutSeconds > 0 ? mail.TimeoutSeconds : 30, timeout, user));
+      vmime::make_shared<IdleTimeoutFactory>(mail.TimeoutSeconds > 0 ? mail.TimeoutSeconds : 30, mail.Cancel, timeout, user));
 
   ProgressReport report(progress, user);
   transport->connect();

@@ -126,6 +126,27 @@ TEST_F(MailQueue, RefusedAuthenticationATimeOutAndAMissingPasswordEachFailTheirM
   EXPECT_EQ(shown.back().first, "Restano 0 mail da inviare. L'invio di 3 mail \xC3\xA8 fallito");
 }
 
+TEST(MailQueueClose, ClosingWhileAMailIsSentCancelsTheSenderWithoutAsking) {
+  TempDir data;
+  SetUserDataDir(data.Path());
+  InstallMailLibrary();
+  const test::SilentServer silent;
+  QElapsedTimer clock;
+  {
+    TMailManager manager{TMailStatusView{[](const std::string&, int) {}, [] {}}};
+    manager.Password = "segreto";
+    manager.ServerSMTP = "127.0.0.1";
+    manager.PortaSMTP = std::to_string(silent.Port());
+    manager.UseTLS = false;
+    manager.Enqueue(NewMail("in volo"));
+    EXPECT_EQ(manager.PendingCount(), 1);
+    PumpUntil([] { return false; }, 500);  // the sender now waits for the server's greeting
+    EXPECT_TRUE(manager.Sending());
+    clock.start();
+  }
+  EXPECT_LT(clock.elapsed(), 10000);
+}
+
 TEST(MailMessageFile, HeaderFieldsWithLineBreaksAreRefusedAndTheFileIsLineBased) {
   TempDir dir;
   TStrutturaMail mail;
