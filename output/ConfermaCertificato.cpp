@@ -47,7 +47,7 @@ QString DefusedSubject(const char* subject) {
       break;
     }
     text += c;
-    if (c == '<') text += QChar(0x200B);  // shown as typed, never taken for a tag
+    if (c == '<') text += QChar(0x2060);  // a word joiner: shown as typed, never taken for a tag
   }
   return text;
 }
