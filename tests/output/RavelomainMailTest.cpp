@@ -71,8 +71,9 @@ TEST_F(MainWindowMail, TheMailItemsAreReadyAndTheAttachSubmenuOffersThreeFormats
 }
 
 TEST_F(MainWindowMail, ClosingWithAMailInTheQueueAsksFirst) {
+  boxes_.boxes.clear();
   EXPECT_TRUE(window_->ConfirmCloseWithQueuedMails());
-  EXPECT_TRUE(boxes_.boxes.empty());
+  EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes[0].text;
   const test::SilentServer silent;
   window_->MailManager->Password = "segreto";
   window_->MailManager->ServerSMTP = "127.0.0.1";
