@@ -37,6 +37,10 @@ class TProgressThread {
   // worker waits or after it has finished.
   const std::string& ErrorText() const { return errorText_; }
 
+  // Runs fn on the GUI thread and waits until it has run (on the GUI thread itself, at once).
+  // An exception of fn is raised again on the worker. Other worker threads use it too.
+  static void Synchronize(const std::function<void()>& fn);
+
  protected:
   // The job's work, on the worker. An exception that escapes it is shown as the error line
   // and the job still ends properly.
@@ -52,9 +56,6 @@ class TProgressThread {
   void EndJob();
   // The job's last step.
   void SetDone() { done_ = true; }
-  // Runs fn on the GUI thread and waits until it has run (on the GUI thread itself, at once).
-  // An exception of fn is raised again on the worker.
-  static void Synchronize(const std::function<void()>& fn);
 
  private:
   void Run();

@@ -44,6 +44,7 @@
 #include "imaging/Effects.h"
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
+#include "output/Mailmanager.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/HandBack.h"
 
@@ -91,11 +92,13 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   CreateExternalAppCommands();
   CreatePrintCommands();
   CreateAviCommand();
+  CreateMailCommands();
 
   const auto pens = PenMenu->actions();
   if (!pens.isEmpty() && !pens.front()->menu() && !pens.front()->isSeparator()) PopPenClick(pens.front());
   PopDrawClick(PopDisegnoLibero);
   PopItemZoomIn->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)));
+  CreateMailManager();
   StatusMessage->setText(NoMailText());
   PopItemZoomOut->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)));
 
@@ -324,7 +327,8 @@ bool TFormRaveloMain::FormCloseQuery() {
   }
   ExitRequested = false;
   return AskYesNo(Translate("Messages.ConfermaEsci", "Uscire dall'applicazione?"),
-                  Translate("Messages.TtlConferma", "Conferma operazione")) == kIdYes;
+                  Translate("Messages.TtlConferma", "Conferma operazione")) == kIdYes &&
+         ConfirmCloseWithQueuedMails();
 }
 
 void TFormRaveloMain::closeEvent(QCloseEvent* event) {
@@ -340,6 +344,7 @@ void TFormRaveloMain::closeEvent(QCloseEvent* event) {
 bool TFormRaveloMain::FormClose() {
   if (PnlMetaTag >= 0 && LocateScreensRow(*DC->TblScreens, *DC->TblExtra, PnlMetaTag)) StoreMetadataIfAuto();
   if (!SaveCatalogOnClose()) return false;
+  CloseMail();
   DeleteTempAttachments();
   FreeStripControls();
   StripEntries.clear();
@@ -363,7 +368,7 @@ void TFormRaveloMain::DeleteTempAttachments() {
 }
 
 bool TFormRaveloMain::eventFilter(QObject* watched, QEvent* event) {
-  return CatalogViewEvent(watched, event) || QMainWindow::eventFilter(watched, event);
+  return CatalogViewEvent(watched, event) || MailLedEvent(watched, event) || QMainWindow::eventFilter(watched, event);
 }
 
 }  // namespace ravelo

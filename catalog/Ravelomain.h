@@ -40,6 +40,7 @@ class TDrawer;
 class TFlatPanel;
 class TFormPlacement;
 class TImpostazioniCattura;
+class TMailManager;
 class TMenuItem;
 class TPNGButton;
 class TPngPicture;
@@ -375,6 +376,30 @@ class TFormRaveloMain : public QMainWindow {
   void PopMagnifierClick();
   // Stores the screen rectangle as a capture of kind Lente.
   void CaptureLensRect(const QRect& lens);
+
+  // ---- Mail (output/RavelomainMail.cpp) ----
+  // The mail queue, kept for the whole run; the status line shows its state.
+  std::unique_ptr<TMailManager> MailManager;
+  void CreateMailManager();
+  void ShowMailStatus(const std::string& text, int colour);
+  void SetMailLed(int colour);
+  void FitStatusPanel();
+  void LedDblClick();
+  bool MailLedEvent(QObject* watched, QEvent* event);
+  // Before closing: false when mails are still queued and the user does not want to close.
+  bool ConfirmCloseWithQueuedMails();
+  // Waits for or cancels the sender, frees the queue and the mail library.
+  void CloseMail();
+  // The mail items of "PopupCondividi" and the "Allega a mail" submenu of the export menu.
+  void CreateMailCommands();
+  // The selected captures exported (or one PDF), zipped when "PopComprimiMail" is checked.
+  void MailSelectedImages(const std::string& ext);
+  // The image on display saved as ext into the attachment folder.
+  void MailCurrentImage(const std::string& ext);
+  void ComposeAndQueueMail(const std::vector<std::string>& files);
+  // The files packed into one archive of the attachment folder; the files unchanged on failure.
+  std::vector<std::string> ZipAttachments(const std::vector<std::string>& files);
+  TMenuItem *PopComprimiMail = nullptr, *PopTitoloMail = nullptr, *PopTitoloMailImg = nullptr;
 
   // ---- Components (their object names are the language file's keys) ----
   // The window filters events of its parts while it builds them: those the filter compares

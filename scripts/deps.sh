@@ -7,13 +7,13 @@ build_packages=(
   zlib1g-dev libjpeg62-turbo-dev
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-webengine-dev qt6-multimedia-dev
   libx11-dev libxfixes-dev libxtst-dev libxrandr-dev libxi-dev libxext-dev
-  libzip-dev libcurl4-openssl-dev libvmime-dev
+  libzip-dev libcurl4-openssl-dev libvmime-dev libgnutls28-dev
   qt6-qpa-plugins libgl-dev
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool qpdf poppler-utils ffmpeg unzip pngcheck libpng-dev
-  libxml2-utils imagemagick libjpeg-turbo-progs python3 python3-aiosmtpd scrot x11-xserver-utils xterm
+  libxml2-utils imagemagick libjpeg-turbo-progs python3 python3-aiosmtpd openssl scrot x11-xserver-utils xterm
   fonts-dejavu-core
 )
 

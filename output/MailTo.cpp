@@ -1,0 +1,223 @@
+#include "output/MailTo.h"
+
+#include <QFile>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeDatabase>
+#include <QPlainTextEdit>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "controls/PngButton.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/Configurazione.h"
+#include "foundation/Sharedmodule.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportmsg.h"
+#include "foundation/Support/Supportstring.h"
+#include "imaging/Dialogparts.h"
+#include "output/Mailmanager.h"
+
+namespace ravelo {
+namespace {
+
+std::string MailTextPath() { return UserSubFolder("Presets") + "MailText.txt"; }
+
+std::vector<std::string> FileLines(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  std::vector<std::string> lines;
+  if (!file.open(QIODevice::ReadOnly)) return lines;
+  for (const QString& line : QString::fromUtf8(file.readAll()).split('\n')) lines.push_back(line.toStdString());
+  if (!lines.empty() && lines.back().empty()) lines.pop_back();
+  for (std::string& line : lines)
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+  return lines;
+}
+
+bool ConfirmDoubtfulAddress(const std::string& address, const std::string& role) {
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("Compilazione campi incompleta"),
+                  QString::fromStdString("Il " + role +
+                                         " indicato non sembra essere un indirizzo mail valido. Senza un indirizzo mail "
+                                         "valido non sar\xC3\xA0 possibile ottenere risposta. Si desidera continuare?"),
+                  QMessageBox::Yes | QMessageBox::No);
+  box.setDefaultButton(QMessageBox::No);
+  return box.exec() == QMessageBox::Yes;
+}
+
+QLineEdit* Field(QWidget* parent, const char* name) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(name);
+  return edit;
+}
+
+}  // namespace
+
+std::unique_ptr<TStrutturaMail> NewDefaultMail() {
+  auto mail = std::make_unique<TStrutturaMail>();
+  mail->StatusText = "Mail in attesa di invio";
+  if (QFileInfo::exists(QString::fromStdString(MailTextPath()))) {
+    if (const TConfigurazione* config = UserConfig()) mail->From = config->ReadString("EMail", "Mittente", "");
+    mail->Body = FileLines(MailTextPath());
+  }
+  return mail;
+}
+
+bool LooksLikeMailAddress(const std::string& text) {
+  const size_t at = text.find('@');
+  return at != std::string::npos && at + 1 < Trim(text).size();
+}
+
+std::string FileSizeText(int64_t size) { return std::to_string(size / 1024) + " KB"; }
+
+TFormMailTo::TFormMailTo(QWidget* owner)
+    : TModalForm(owner),
+      editMittente_(Field(this, "EditS_Mittente")),
+      editDestinatario_(Field(this, "EditS_Destinatario")),
+      editCC_(Field(this, "EditS_CC")),
+      editBCC_(Field(this, "EditS_BCC")),
+      editOggetto_(Field(this, "EditS_Oggetto")),
+      editMail_(new QPlainTextEdit(this)),
+      listaAllegati_(new QListWidget(this)),
+      checkSalvaMail_(NamedCheck(this, "CheckSalvaMail", "Salva modello mail", false)),
+      btnConferma_(DialogButton(this, "BtnConferma", "Conferma", "Mette la mail in coda di invio")),
+      btnAnnulla_(DialogButton(this, "BtnAnnulla", "Annulla", "Chiude la finestra senza inviare")),
+      btnAggiungi_(DialogButton(this, "BtnAggiungiAllegato", "Aggiungi", "Aggiunge un allegato")),
+      btnElimina_(DialogButton(this, "BtnEliminaAllegato", "Elimina", "Toglie l'allegato scelto")) {
+  setObjectName("FormMailTo");
+  setWindowTitle(QStringLiteral("Invio Mail"));
+  editMail_->setObjectName("EditS_Mail");
+  listaAllegati_->setObjectName("ListaAllegati");
+  auto* viewMenu = new QMenu(this);
+  viewMenu->setObjectName("PopupVisualizzaCollegamenti");
+  const std::pair<const char*, std::function<void()>> views[] = {
+      {"Lista", [this] { listaAllegati_->setViewMode(QListView::ListMode); listaAllegati_->setIconSize({16, 16}); }},
+      {"Icone", [this] { listaAllegati_->setViewMode(QListView::IconMode); listaAllegati_->setIconSize({32, 32}); }},
+      {"Icone piccole", [this] { listaAllegati_->setViewMode(QListView::IconMode); listaAllegati_->setIconSize({16, 16}); }},
+      {"Dettagli", [this] { listaAllegati_->setViewMode(QListView::ListMode); listaAllegati_->setIconSize({32, 32}); }}};
+  for (const auto& [caption, apply] : views) viewMenu->addAction(QString::fromUtf8(caption), this, apply);
+  auto* btnSceltaIcone = new QToolButton(this);
+  btnSceltaIcone->setObjectName("BtnSceltaIcone");
+  btnSceltaIcone->setMenu(viewMenu);
+  btnSceltaIcone->setPopupMode(QToolButton::InstantPopup);
+
+  connect(btnConferma_, &TPNGButton::clicked, this, [this] { BtnConfermaClick(); });
+  connect(btnAnnulla_, &TPNGButton::clicked, this, [this] { done(QDialog::Rejected); });
+  connect(btnAggiungi_, &TPNGButton::clicked, this, [this] {
+    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("Tutti i files (*)"));
+    if (!file.isEmpty()) AddAttachment(file.toStdString());
+  });
+  connect(btnElimina_, &TPNGButton::clicked, this, [this] { delete listaAllegati_->currentItem(); });
+
+  auto* fields = new QFormLayout;
+  fields->addRow(NamedLabel(this, "LblMittente", "Mittente"), editMittente_);
+  fields->addRow(NamedLabel(this, "LblDestinatario", "Destinatario"), editDestinatario_);
+  fields->addRow(NamedLabel(this, "LblCC", "CC:"), editCC_);
+  fields->addRow(NamedLabel(this, "LblBCC", "BCC:"), editBCC_);
+  fields->addRow(NamedLabel(this, "LblOggetto", "Oggetto"), editOggetto_);
+  auto* attachmentButtons = new QHBoxLayout;
+  attachmentButtons->addWidget(btnAggiungi_);
+  attachmentButtons->addWidget(btnElimina_);
+  attachmentButtons->addWidget(btnSceltaIcone);
+  attachmentButtons->addStretch();
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(fields);
+  layout->addWidget(editMail_, 2);
+  layout->addWidget(listaAllegati_, 1);
+  layout->addLayout(attachmentButtons);
+  layout->addWidget(checkSalvaMail_);
+  layout->addWidget(CreateButtonBar(this, btnConferma_, btnAnnulla_));
+  resize(560, 560);
+  BindPlacement();
+}
+
+void TFormMailTo::showEvent(QShowEvent* event) {
+  PrepareDialogShow(this, {btnConferma_, btnAnnulla_, btnAggiungi_, btnElimina_});
+  TModalForm::showEvent(event);
+}
+
+bool TFormMailTo::ComponiMail(TStrutturaMail& mail) {
+  listaAllegati_->clear();
+  for (const std::string& path : mail.Attachments) AddAttachment(path);
+  editDestinatario_->setText(QString::fromStdString(mail.To));
+  editMittente_->setText(QString::fromStdString(mail.From));
+  if (!mail.Body.empty()) {
+    QStringList lines;
+    for (const std::string& line : mail.Body) lines << QString::fromStdString(line);
+    editMail_->setPlainText(lines.join('\n'));
+  }
+  checkSalvaMail_->setChecked(false);
+  bool confirmed = false;
+  ShowModalThen([&](int result) {
+    if (result != QDialog::Accepted) return;
+    confirmed = true;
+    mail.From = editMittente_->text().toStdString();
+    mail.To = editDestinatario_->text().toStdString();
+    mail.Cc = editCC_->text().toStdString();
+    mail.Bcc = editBCC_->text().toStdString();
+    mail.Subject = editOggetto_->text().toStdString();
+    mail.Attachments = AttachmentPaths();
+    mail.Body.clear();
+    for (const QString& line : editMail_->toPlainText().split('\n')) mail.Body.push_back(line.toStdString());
+  });
+  return confirmed;
+}
+
+bool TFormMailTo::AddAttachment(const std::string& path) {
+  const QFileInfo info(QString::fromStdString(path));
+  if (!info.isFile() || info.isHidden()) return false;
+  auto* item = new QListWidgetItem(QFileIconProvider().icon(info), info.fileName(), listaAllegati_);
+  const QString type = QMimeDatabase().mimeTypeForFile(info).comment();
+  item->setData(Qt::UserRole, info.absoluteFilePath());
+  item->setToolTip(QStringLiteral("%1\n%2\n%3").arg(info.absoluteFilePath(),
+                                                    QString::fromStdString(FileSizeText(info.size())), type));
+  return true;
+}
+
+std::vector<std::string> TFormMailTo::AttachmentPaths() const {
+  std::vector<std::string> paths;
+  for (int i = 0; i < listaAllegati_->count(); ++i)
+    paths.push_back(listaAllegati_->item(i)->data(Qt::UserRole).toString().toStdString());
+  return paths;
+}
+
+bool TFormMailTo::CheckMailFields() {
+  const std::string sender = editMittente_->text().toStdString(), receiver = editDestinatario_->text().toStdString();
+  if (Trim(sender).empty()) {
+    ShowKeyedErrorTitled("MsgErr.MissingSender", "E' necessario indicare un mittente", "Errore compilazione campi");
+    return false;
+  }
+  if (!LooksLikeMailAddress(sender) && !ConfirmDoubtfulAddress(sender, "mittente")) return false;
+  if (Trim(receiver).empty()) {
+    ShowKeyedErrorTitled("MsgErr.MissingReceiver", "E' necessario indicare un destinatario", "Errore compilazione campi");
+    return false;
+  }
+  if (!LooksLikeMailAddress(receiver)) {
+    ShowKeyedError("MsgErr.ReceiverIsNotEmail", "Il destinatario indicato non sembra essere un indirizzo mail valido.");
+    return false;
+  }
+  return true;
+}
+
+void TFormMailTo::BtnConfermaClick() {
+  if (!CheckMailFields()) return;
+  if (checkSalvaMail_->isChecked()) {
+    if (TConfigurazione* config = UserConfig()) config->WriteString("EMail", "Mittente", editMittente_->text().toStdString());
+    TAtomicFileWriter writer(MailTextPath());
+    if (!writer.Write(editMail_->toPlainText().replace('\n', QStringLiteral("\r\n")).toStdString() + "\r\n") ||
+        !writer.Commit())
+      ShowAppError(TranslateFormat("Messages.CannotSaveFile", "Impossibile salvare il file '{0}'.", {MailTextPath()}));
+  }
+  done(QDialog::Accepted);
+}
+
+TFormMailTo* CreateMailToForm() { return CreateForm<TFormMailTo>(); }
+
+}  // namespace ravelo

@@ -1,0 +1,136 @@
+#include "output/Mailmanager.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <fstream>
+#include <stdexcept>
+
+#include "foundation/Configurazione.h"
+#include "foundation/Sharedmodule.h"
+#include "foundation/StandardPrompt.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "output/Mailthread.h"
+
+namespace ravelo {
+
+void TStrutturaMail::WriteMessageFile(const std::string& path) const {
+  const std::pair<const char*, const std::string*> header[] = {{"From: ", &From}, {"Reply-To: ", &From},
+                                                               {"To: ", &To},     {"Cc: ", &Cc},
+                                                               {"Bcc: ", &Bcc},   {"Subject: ", &Subject}};
+  std::string text;
+  for (const auto& [name, value] : header) {
+    if (value->find_first_of("\r\n") != std::string::npos)
+      throw std::invalid_argument(Translate("Messages.MailHeaderNewLine", "Un campo della mail contiene un a capo."));
+    text += name + *value + "\r\n";
+  }
+  text += "\r\n";
+  for (const std::string& line : Body) text += line + "\r\n";
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << text;
+  if (!out.flush()) throw std::runtime_error("Cannot write " + path);
+}
+
+TMailManager::TMailManager(TMailStatusView view) : view_(std::move(view)), context_(std::make_unique<QObject>()) {
+  if (const TConfigurazione* config = UserConfig()) {
+    Username = config->ReadString("EMail", "Username", "");
+    Password = config->ReadCrypted("EMail", "Password", "");
+    ServerSMTP = config->ReadString("EMail", "ServerSMTP", "");
+    PortaSMTP = config->ReadString("EMail", "PortaSMTP", "");
+    UseTLS = config->ReadBool("EMail", "UseTLS", true);
+  }
+}
+
+TMailManager::~TMailManager() { WaitForSender(true); }
+
+void TMailManager::WaitForSender(bool cancel) {
+  if (!thread_) return;
+  if (cancel) thread_->Cancel();
+  // The sender carries its steps out on the GUI thread: keep handling them until it is done.
+  while (thread_ && !thread_->Finished()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  if (thread_) thread_->Join();
+  thread_.reset();
+  MailFinished();
+}
+
+void TMailManager::Enqueue(std::unique_ptr<TStrutturaMail> mail) {
+  queue_.push_back(std::move(mail));
+  ProcessQueue();
+}
+
+void TMailManager::ProcessQueue() {
+  int failed = 0, waiting = 0, sending = 0;
+  TStrutturaMail* firstWaiting = nullptr;
+  for (auto it = queue_.begin(); it != queue_.end();) {
+    TStrutturaMail* mail = it->get();
+    if (mail->Status == msSent) {
+      it = queue_.erase(it);
+      continue;
+    }
+    if (mail->Status == msFailed) ++failed;
+    if (mail->Status == msQueued && !firstWaiting) firstWaiting = mail;
+    if (mail->Status == msQueued) ++waiting;
+    if (mail->Status == msSending) ++sending;
+    ++it;
+  }
+  view_.ShowMailStatus("", kMailLedGreen);
+  const bool busy = (waiting > 0 && !current_) || sending > 0;
+  std::string text = busy ? Translate("Messages.MailInCorso", "Invio mail in corso...") : std::string();
+  text += TranslateFormat("Messages.MailRestano", "Restano {0} mail da inviare. ", {std::to_string(waiting + sending)});
+  if (failed > 0) text += TranslateFormat("Messages.MailFallite", "L'invio di {0} mail \xC3\xA8 fallito", {std::to_string(failed)});
+  if (busy)
+    view_.ShowMailStatus(text, kMailLedYellow);
+  else if (failed > 0)
+    view_.ShowMailStatus(text, kMailLedRed);
+  else if (waiting + sending == 0)
+    view_.ShowMailStatus(text, kMailLedGreen);
+  if (waiting > 0 && sending == 0 && !thread_) StartMail(firstWaiting);
+  view_.FitStatusPanel();
+}
+
+void TMailManager::StartMail(TStrutturaMail* mail) {
+  current_ = mail;
+  mail->Status = msSending;
+  GetPassword();
+  thread_ = std::make_unique<TMailThread>(*this, *mail);
+  thread_->Start();
+}
+
+std::string TMailManager::GetPassword() {
+  if (!Password.empty()) return Password;
+  if (TFormStandardPrompt* prompt = CreateStandardPrompt()) {
+    prompt->SetButtonCaptions(Translate("Messages.BtnConferma", "Conferma"), Translate("Messages.BtnAnnulla", "Cancel"));
+    Password = prompt->AskTextEx("Autenticazione", "Password", 0, '*');
+  }
+  return Password;
+}
+
+void TMailManager::MailFinished() { current_ = nullptr; }
+
+void TMailManager::SenderEnded() {
+  if (!thread_) return;
+  thread_->Join();
+  thread_.reset();
+  MailFinished();
+  ProcessQueue();
+}
+
+TStringList TMailManager::ErrorLogLines() const {
+  TStringList lines;
+  for (const auto& mail : queue_)
+    lines.Add(mail->StatusText + (mail->Status == msFailed ? "=2" : mail->Status == msSent ? "=0" : "=1"));
+  return lines;
+}
+
+int TMailManager::PendingCount() const {
+  int count = 0;
+  for (const auto& mail : queue_) count += mail->Status == msQueued || mail->Status == msSending;
+  return count;
+}
+
+std::string TMailManager::RememberedCertificatePath() { return UserSubFolder("Cert") + "Smtp.cer"; }
+std::string TMailManager::TempCertificatePath() { return UserSubFolder("Cert") + "Temp.cer"; }
+
+}  // namespace ravelo

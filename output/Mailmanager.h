@@ -1,0 +1,86 @@
+#pragma once
+// The mail record and the mail queue. Everything here runs on the GUI thread; at most one
+// mail is being sent at a time, by a TMailThread.
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/StringList.h"
+#include "output/Structsendmail.h"
+
+class QObject;
+
+namespace ravelo {
+
+class TMailThread;
+
+// Colours of the mail status light.
+inline constexpr int kMailLedRed = 255;
+inline constexpr int kMailLedGreen = 0x8000;
+inline constexpr int kMailLedYellow = 0xFFFF;
+
+enum TMailStatus { msQueued = 0, msSending = 1, msSent = 2, msFailed = 3 };
+
+struct TStrutturaMail {
+  std::string From, To, Cc, Bcc, Subject;
+  std::vector<std::string> Body;  // one entry per line
+  std::vector<std::string> Attachments;  // full paths
+  TMailStatus Status = msQueued;
+  std::string StatusText;
+
+  // Writes the message file: the header lines, an empty line and the body, in CR LF lines.
+  // A header field holding a carriage return or line feed raises std::invalid_argument.
+  void WriteMessageFile(const std::string& path) const;
+};
+
+// The queue's view of the main window's status line.
+struct TMailStatusView {
+  std::function<void(const std::string& text, int colour)> ShowMailStatus;
+  std::function<void()> FitStatusPanel;
+};
+
+class TMailManager {
+ public:
+  explicit TMailManager(TMailStatusView view);
+  // Cancels a sending in progress and waits for its thread before the queue is freed.
+  ~TMailManager();
+  TMailManager(const TMailManager&) = delete;
+  TMailManager& operator=(const TMailManager&) = delete;
+
+  void Enqueue(std::unique_ptr<TStrutturaMail> mail);
+  void ProcessQueue();
+  void StartMail(TStrutturaMail* mail);
+  std::string GetPassword();
+  void MailFinished();
+  // One "<status text>=<n>" line per queued mail: 2 failed, 1 waiting or sending, 0 sent.
+  TStringList ErrorLogLines() const;
+  // Mails waiting or being sent.
+  int PendingCount() const;
+  bool Sending() const { return thread_ != nullptr; }
+  // Waits until the sending in progress has ended, handling the GUI's events meanwhile; with
+  // cancel, the sender's questions are answered "no" without asking.
+  void WaitForSender(bool cancel);
+
+  static std::string RememberedCertificatePath();
+  static std::string TempCertificatePath();
+
+  std::string Username, Password, ServerSMTP, PortaSMTP;
+  bool UseTLS = true;
+  // Asks the user about a server certificate; unset, every unknown certificate is rejected.
+  std::function<TVerifyChoice(const StructCertificate&)> VerifyCertificate;
+
+ private:
+  friend class TMailThread;
+  // Posted by the sender when it has ended: frees it and goes on with the queue.
+  void SenderEnded();
+
+  TMailStatusView view_;
+  std::unique_ptr<QObject> context_;  // receives the sender's posted end; gone with the manager
+  std::vector<std::unique_ptr<TStrutturaMail>> queue_;
+  TStrutturaMail* current_ = nullptr;
+  std::unique_ptr<TMailThread> thread_;
+};
+
+}  // namespace ravelo

@@ -1,0 +1,174 @@
+// The main window's mail queue and its status line.
+
+#include <QEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QToolButton>
+
+#include "capture/Screengrabber.h"
+#include "catalog/Ravelomain.h"
+#include "catalog/Visualprogress.h"
+#include "catalog/Zipperthread.h"
+#include "foundation/Clock.h"
+#include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportform.h"
+#include "foundation/Support/Supporto.h"
+#include "foundation/Support/Supportstring.h"
+#include "foundation/Support/LogViewer.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportmsg.h"
+#include "output/ConfermaCertificato.h"
+#include "output/MailTo.h"
+#include "output/Mailmanager.h"
+#include "output/Mailthread.h"
+
+namespace ravelo {
+
+void TFormRaveloMain::CreateMailManager() {
+  MailManager = std::make_unique<TMailManager>(
+      TMailStatusView{[this](const std::string& text, int colour) { ShowMailStatus(text, colour); },
+                      [this] { FitStatusPanel(); }});
+  MailManager->VerifyCertificate = VerifyCertificateSync;
+  for (QLabel* led : {LedRed, LedGreen, LedYellow}) led->installEventFilter(this);
+  ShowMailStatus(Translate("Messages.NoMailSended", "Nessuna mail inviata"), kMailLedGreen);
+}
+
+void TFormRaveloMain::ShowMailStatus(const std::string& text, int colour) {
+  SetMailLed(colour);
+  StatusMessage->setText(QString::fromStdString(text));
+  FitStatusPanel();
+}
+
+void TFormRaveloMain::SetMailLed(int colour) {
+  LedRed->setVisible(colour == kMailLedRed);
+  LedGreen->setVisible(colour == kMailLedGreen);
+  LedYellow->setVisible(colour == kMailLedYellow);
+}
+
+void TFormRaveloMain::FitStatusPanel() { StatusMessage->adjustSize(); }
+
+void TFormRaveloMain::LedDblClick() {
+  if (TFormLogViewer* viewer = CreateLogViewer())
+    viewer->ShowLog(Translate("Messages.ErroriInvioMail", "Errori invio mail"), MailManager->ErrorLogLines(), 620, 410);
+}
+
+bool TFormRaveloMain::MailLedEvent(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::MouseButtonDblClick || !MailManager) return false;
+  if (watched != LedRed && watched != LedGreen && watched != LedYellow) return false;
+  LedDblClick();
+  return true;
+}
+
+bool TFormRaveloMain::ConfirmCloseWithQueuedMails() {
+  if (!MailManager || MailManager->PendingCount() == 0) return true;
+  return AskYesNo(TranslateFormat("Messages.MailInCoda",
+                                  "Restano {0} mail da inviare: chiudendo il programma andranno perse. Uscire comunque?",
+                                  {std::to_string(MailManager->PendingCount())}),
+                  Translate("Messages.TtlConferma", "Conferma operazione")) == kIdYes;
+}
+
+void TFormRaveloMain::CloseMail() {
+  MailManager.reset();
+  UnloadMailLibrary();
+}
+
+namespace {
+
+std::vector<std::string> ListItems(const TStringList* list) {
+  std::vector<std::string> items;
+  for (int i = 0; list && i < list->Count(); ++i) items.push_back((*list)[i]);
+  return items;
+}
+
+bool MailAvailable() {
+  if (LoadMailLibrary()) return true;
+  ShowAppError(MailLibraryError());
+  return false;
+}
+
+}  // namespace
+
+void TFormRaveloMain::CreateMailCommands() {
+  const std::pair<const char*, const char*> selection[] = {
+      {"PopMailJPEG", "JPEG"}, {"PopMailBMP", "BMP"}, {"PopMailPNG", "PNG"}, {"PopMailPdfDefault", "PDF"}};
+  for (const auto& [name, ext] : selection)
+    if (auto* item = findChild<TMenuItem*>(name)) {
+      item->OnClick = [this, ext = std::string(ext)](QAction*) { MailSelectedImages(ext); };
+      item->setEnabled(true);
+    }
+  const auto onOff = [this](const char* name, QMenu* menu) {
+    TMenuItem* item = CreateMenuItem(this, menu, name, "Includi titolo nel nome file", nullptr, 0, -1);
+    item->setCheckable(true);
+    return item;
+  };
+  AddMenuSeparator(PopupCondividi, this, true);
+  PopComprimiMail = onOff("PopComprimiMail", PopupCondividi);
+  PopComprimiMail->setText(QStringLiteral("Comprimi prima di inviare"));
+  PopTitoloMail = onOff("PopTitoloMail", PopupCondividi);
+  BtnCondividi->setEnabled(true);
+
+  if (auto* item = findChild<TMenuItem*>("PopMailImg")) {
+    auto* menu = new QMenu(this);
+    menu->setObjectName("PopMailImgMenu");
+    for (const char* ext : {"JPEG", "PNG", "BMP"})
+      CreateMenuItem(this, menu, std::string("PopMailImg") + ext, std::string("Invia come ") + ext,
+                     [this, ext = std::string(ext)](QAction*) { MailCurrentImage(ext); }, 0, -1);
+    AddMenuSeparator(menu, this, true);
+    PopTitoloMailImg = onOff("PopTitoloMailImg", menu);
+    item->setText(QStringLiteral("Allega a mail"));
+    item->setMenu(menu);
+    item->setEnabled(true);
+  }
+}
+
+void TFormRaveloMain::MailSelectedImages(const std::string& ext) {
+  if (!MailAvailable()) return;
+  std::unique_ptr<TStringList> exported =
+      UpperCase(ext) == "PDF"
+          ? StartSingleFileExport(MakeAttachmentName("pdf"), "PDF", true)
+          : StartImageExport(GetAttachmentsFolder(), "Vedar_[Title]_[ExportTimeStamp]", ext, BtnMostraDesign->isChecked(),
+                             true);
+  std::vector<std::string> files = ListItems(exported.get());
+  WaitDelay(500, TDelayStyle::wsDelay);
+  if (PopComprimiMail->isChecked() && !files.empty()) files = ZipAttachments(files);
+  WaitDelay(500, TDelayStyle::wsDelay);
+  ComposeAndQueueMail(files);
+}
+
+std::vector<std::string> TFormRaveloMain::ZipAttachments(const std::vector<std::string>& files) {
+  const std::string archive = MakeAttachmentName("ZIP");
+  try {
+    auto job = std::make_unique<TZipperThread>(true);
+    job->RootFolder = GetAttachmentsFolder();
+    for (const std::string& file : files) job->FileSpecs.Add(ExtractFileName(file));
+    job->ArchiveFile = archive;
+    job->ZipMode = true;
+    RunJob(std::move(job), true);
+  } catch (const std::exception& error) {
+    ShowAppError(error.what());
+    return files;
+  }
+  return FileExists(archive) ? std::vector<std::string>{archive} : files;
+}
+
+void TFormRaveloMain::MailCurrentImage(const std::string& ext) {
+  if (!ViewerBitmap || !MailAvailable()) return;
+  const std::string file =
+      PopTitoloMailImg->isChecked()
+          ? GetAttachmentsFolder() + "Vedar_" + MakeValidFileName(EditS_Titolo->text().toStdString()) + "_" +
+                MakeTimestamp(Now()) + "." + ext
+          : MakeAttachmentName(ext);
+  if (SaveImageByExtension(file, true)) ComposeAndQueueMail({file});
+}
+
+void TFormRaveloMain::ComposeAndQueueMail(const std::vector<std::string>& files) {
+  std::unique_ptr<TStrutturaMail> mail = NewDefaultMail();
+  mail->Attachments.insert(mail->Attachments.end(), files.begin(), files.end());
+  TFormMailTo* form = CreateMailToForm();
+  if (!form || !form->ComponiMail(*mail)) return;
+  WaitDelay(100, TDelayStyle::wsDelay);
+  MailManager->Enqueue(std::move(mail));
+}
+
+}  // namespace ravelo

@@ -1,0 +1,181 @@
+// The mail queue: its status line, its sender and its failures.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QMessageBox>
+#include <filesystem>
+
+#include "foundation/Sharedmodule.h"
+#include "output/Mailmanager.h"
+#include "output/Mailthread.h"
+#include "tests/foundation/ModalDriver.h"
+#include "tests/output/MailTestSupport.h"
+
+namespace ravelo {
+namespace {
+
+using test::MailCallbacks;
+using test::SmtpServer;
+using test::TempDir;
+
+// The tests' program folder gets the mail library the build made.
+void InstallMailLibrary() {
+  const std::string target = MailLibraryPath(), copy = target + ".copy" + std::to_string(getpid());
+  std::filesystem::create_directories(std::filesystem::path(target).parent_path());
+  std::filesystem::copy_file(RAVELO_BIN_DIR "/libs/vmime.so", copy, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::rename(copy, target);
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms = 60000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+std::unique_ptr<TStrutturaMail> NewMail(const std::string& subject) {
+  auto mail = std::make_unique<TStrutturaMail>();
+  mail->From = "mario@prova.it";
+  mail->To = "anna@prova.it";
+  mail->Subject = subject;
+  mail->Body = {"Ciao"};
+  mail->StatusText = "Mail in attesa di invio";
+  return mail;
+}
+
+class MailQueue : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetUserDataDir(data.Path());
+    InstallMailLibrary();
+    manager.Password = "segreto";
+    manager.Username = "mario";
+    manager.ServerSMTP = "127.0.0.1";
+    manager.PortaSMTP = "1";  // nobody listens there
+    manager.UseTLS = false;
+  }
+  bool Idle() const { return !manager.Sending() && manager.PendingCount() == 0; }
+
+  TempDir data;
+  std::vector<std::pair<std::string, int>> shown;
+  TMailManager manager{TMailStatusView{[this](const std::string& text, int colour) { shown.emplace_back(text, colour); },
+                                       [] {}}};
+};
+
+TEST_F(MailQueue, TwoMailsQueuedQuicklyAreSentOneAfterTheOtherAndFailuresStayListed) {
+  manager.Enqueue(NewMail("uno"));
+  manager.Enqueue(NewMail("due"));
+  EXPECT_EQ(shown.back(), std::make_pair(std::string("Invio mail in corso...Restano 2 mail da inviare. "), kMailLedYellow));
+  ASSERT_TRUE(PumpUntil([&] { return Idle(); }));
+  EXPECT_EQ(shown.back(),
+            std::make_pair(std::string("Restano 0 mail da inviare. L'invio di 2 mail \xC3\xA8 fallito"), kMailLedRed));
+  const TStringList lines = manager.ErrorLogLines();
+  ASSERT_EQ(lines.Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(lines[i].rfind("Invio mail fallito\n", 0), 0u) << lines[i];
+    EXPECT_EQ(lines[i].substr(lines[i].size() - 2), "=2");
+  }
+}
+
+TEST_F(MailQueue, ASentMailLeavesTheQueueAndTheServerReceivesIt) {
+  SmtpServer server;
+  manager.PortaSMTP = std::to_string(server.Port());
+  auto mail = NewMail("Con allegato");
+  mail->Attachments = {data.Write("Vedar_x.PNG", "\x89PNG\r\n")};
+  manager.Enqueue(std::move(mail));
+  ASSERT_TRUE(PumpUntil([&] { return Idle(); }));
+  EXPECT_EQ(manager.ErrorLogLines().Count(), 0);
+  EXPECT_EQ(server.Message(1)["subject"].toString(), "Con allegato");
+  EXPECT_EQ(server.Message(1)["attachments"].toArray().size(), 1);
+  const auto progress = std::find_if(shown.begin(), shown.end(), [](const auto& s) { return s.first.find("100% (") != std::string::npos; });
+  EXPECT_NE(progress, shown.end());
+}
+
+TEST_F(MailQueue, RefusedAuthenticationATimeOutAndAMissingPasswordEachFailTheirMail) {
+  SmtpServer server;
+  manager.PortaSMTP = std::to_string(server.Port());
+  manager.Password = "sbagliata";
+  manager.Enqueue(NewMail("password errata"));
+  ASSERT_TRUE(PumpUntil([&] { return Idle(); }));
+
+  const test::SilentServer silent;
+  manager.PortaSMTP = std::to_string(silent.Port());
+  bool asked = false;
+  test::WhenModal([&](QWidget* box) {
+    asked = true;
+    static_cast<QMessageBox*>(box)->done(QMessageBox::No);
+  });
+  manager.Enqueue(NewMail("silenzio"));
+  ASSERT_TRUE(PumpUntil([&] { return Idle(); }, 90000));
+  EXPECT_TRUE(asked);
+
+  manager.Password.clear();
+  test::WhenModal([](QWidget* prompt) { prompt->close(); });  // the password prompt answered empty
+  manager.Enqueue(NewMail("senza password"));
+  ASSERT_TRUE(PumpUntil([&] { return Idle(); }));
+
+  const TStringList lines = manager.ErrorLogLines();
+  ASSERT_EQ(lines.Count(), 3);
+  EXPECT_NE(lines[0].find("Authentication"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[2].find("Non \xC3\xA8 stata definita alcuna password."), std::string::npos) << lines[2];
+  EXPECT_EQ(shown.back().second, kMailLedRed);
+  EXPECT_EQ(shown.back().first, "Restano 0 mail da inviare. L'invio di 3 mail \xC3\xA8 fallito");
+}
+
+TEST(MailQueueClose, ClosingWhileAMailIsSentCancelsTheSenderWithoutAsking) {
+  TempDir data;
+  SetUserDataDir(data.Path());
+  InstallMailLibrary();
+  const test::SilentServer silent;
+  QElapsedTimer clock;
+  {
+    TMailManager manager{TMailStatusView{[](const std::string&, int) {}, [] {}}};
+    manager.Password = "segreto";
+    manager.ServerSMTP = "127.0.0.1";
+    manager.PortaSMTP = std::to_string(silent.Port());
+    manager.UseTLS = false;
+    manager.Enqueue(NewMail("in volo"));
+    EXPECT_EQ(manager.PendingCount(), 1);
+    PumpUntil([] { return false; }, 500);  // the sender now waits for the server's greeting
+    EXPECT_TRUE(manager.Sending());
+    clock.start();
+  }
+  EXPECT_LT(clock.elapsed(), 10000);
+}
+
+TEST(MailMessageFile, HeaderFieldsWithLineBreaksAreRefusedAndTheFileIsLineBased) {
+  TempDir dir;
+  TStrutturaMail mail;
+  mail.From = "mario@prova.it";
+  mail.To = "anna@prova.it";
+  mail.Subject = "Ciao";
+  mail.Body = {"riga 1", "riga 2"};
+  mail.WriteMessageFile(dir.Path() + "Mail.eml");
+  EXPECT_EQ(dir.Read("Mail.eml"),
+            "From: mario@prova.it\r\nReply-To: mario@prova.it\r\nTo: anna@prova.it\r\nCc: \r\nBcc: \r\nSubject: Ciao\r\n\r\n"
+            "riga 1\r\nriga 2\r\n");
+  for (std::string TStrutturaMail::*field : {&TStrutturaMail::From, &TStrutturaMail::To, &TStrutturaMail::Cc,
+                                              &TStrutturaMail::Bcc, &TStrutturaMail::Subject}) {
+    for (const char* evil : {"x\r\nBcc: spia@x.it", "x\nX-A: b", "x\rY"}) {
+      TStrutturaMail bad = mail;
+      bad.*field = evil;
+      EXPECT_THROW(bad.WriteMessageFile(dir.Path() + "Bad.eml"), std::invalid_argument) << evil;
+    }
+  }
+}
+
+TEST(MailLibrary, AMissingLibraryGivesAClearMessageAndProgressUsesSixtyFourBits) {
+  UnloadMailLibrary();
+  EXPECT_EQ(LoadMailLibrary("/nonexistent/libs/vmime.so"), nullptr);
+  EXPECT_NE(MailLibraryError().find("/nonexistent/libs/vmime.so"), std::string::npos);
+  EXPECT_NE(MailLibraryError().find("disattivato"), std::string::npos);
+  EXPECT_EQ(MailProgressText(0, 0), "Invio mail in corso 0% (0/0)...");
+  EXPECT_EQ(MailProgressText(60'000'000, 80'000'000), "Invio mail in corso 75% (60000000/80000000)...");
+}
+
+}  // namespace
+}  // namespace ravelo

@@ -1,0 +1,148 @@
+// The mail library against a local SMTP server.
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <filesystem>
+
+#include "tests/output/MailTestSupport.h"
+
+using namespace ravelo::test;
+
+namespace {
+
+const std::string kMessage =
+    "From: Mario Rossi <mario@prova.it>\r\nReply-To: Mario Rossi <mario@prova.it>\r\n"
+    "To: anna@prova.it; luca@prova.it\r\nCc: carla@prova.it\r\nBcc: nascosto@prova.it\r\n"
+    "Subject: Catture di prova \xE2\x80\x93 citt\xC3\xA0\r\n\r\nCiao,\r\necco le catture.\r\n";
+
+std::string BinaryBytes(size_t size) {
+  std::string bytes(size, '\0');
+  for (size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 7 + i / 256) & 0xFF);
+  return bytes;
+}
+
+class SendMailTest : public ::testing::Test {
+ protected:
+  std::string Send(const SmtpServer& server, bool tls, const std::vector<StructAttachment>& attachments = {}) {
+    StructSendMail mail = LocalMail(server, messageFile, tls);
+    mail.Attachments = attachments.empty() ? nullptr : attachments.data();
+    mail.AttachmentCount = static_cast<intptr_t>(attachments.size());
+    return CallSendMail(mail, dir.Path(), callbacks);
+  }
+  bool Remembered() const { return std::filesystem::exists(dir.Path() + "Smtp.cer"); }
+
+  TempDir dir;
+  std::string messageFile = dir.Write("Mail.eml", kMessage);
+  MailCallbacks callbacks;
+};
+
+TEST_F(SendMailTest, PlainMailCarriesRecipientsSubjectAndAttachmentsByteForByte) {
+  SmtpServer server;
+  const std::string image = BinaryBytes(70000), archive = BinaryBytes(3000).replace(0, 2, "PK");
+  const std::string imagePath = dir.Write("Vedar_Home_page_20261212.JPEG", image);
+  const std::string archivePath = dir.Write("Vedar_20261212.ZIP", archive);
+  ASSERT_EQ(Send(server, false, {{imagePath.c_str(), "", "Vedar_Home_page_20261212.JPEG"},
+                                 {archivePath.c_str(), "", "Vedar_20261212.ZIP"}}),
+            "");
+
+  const QJsonObject m = server.Message(1);
+  EXPECT_EQ(m["mail_from"].toString(), "mario@prova.it");
+  EXPECT_EQ(m["rcpt_tos"].toArray(),
+            QJsonArray({"anna@prova.it", "luca@prova.it", "carla@prova.it", "nascosto@prova.it"}));
+  EXPECT_FALSE(m["has_bcc"].toBool());
+  EXPECT_EQ(m["subject"].toString(), QString::fromUtf8("Catture di prova \xE2\x80\x93 citt\xC3\xA0"));
+  EXPECT_TRUE(m["cc"].toString().contains("carla@prova.it"));
+  EXPECT_TRUE(m["reply_to"].toString().contains("mario@prova.it"));
+  EXPECT_TRUE(m["has_date"].toBool());
+  EXPECT_TRUE(m["has_message_id"].toBool());
+  EXPECT_TRUE(m["authenticated"].toBool());
+  EXPECT_EQ(m["body"].toString().remove('\r'), "Ciao,\necco le catture.\n");
+  const QJsonArray parts = m["attachments"].toArray();
+  ASSERT_EQ(parts.size(), 2);
+  const std::pair<const char*, const std::string*> expected[] = {{"Vedar_Home_page_20261212.JPEG", &image},
+                                                                 {"Vedar_20261212.ZIP", &archive}};
+  for (int i = 0; i < 2; ++i) {
+    const QJsonObject part = parts[i].toObject();
+    EXPECT_EQ(part["name"].toString(), expected[i].first);
+    EXPECT_EQ(part["encoding"].toString().toLower(), "base64");
+    EXPECT_EQ(QByteArray::fromBase64(part["data"].toString().toLatin1()).toStdString(), *expected[i].second);
+  }
+  EXPECT_GT(callbacks.LastTotal, 70000);
+  EXPECT_EQ(callbacks.LastCurrent, callbacks.LastTotal);
+}
+
+TEST_F(SendMailTest, StartTlsCertificateAnswersDecideAndRememberedCertificateCountsOnlyWhenIdentical) {
+  const std::string certificate = MakeSelfSignedCertificate(dir.Path(), "server");
+  SmtpServer server(certificate, dir.Path() + "server.key");
+
+  EXPECT_NE(Send(server, true), "");  // no answer given: rejected
+  EXPECT_EQ(callbacks.VerifyCalls, 1);
+  EXPECT_TRUE(server.Message(1).isEmpty());
+  EXPECT_EQ(server.AuthLog(), "");
+  EXPECT_NE(callbacks.LastSubject.find("CN=localhost"), std::string::npos);
+  EXPECT_FALSE(callbacks.LastSerial.empty());
+  EXPECT_TRUE(std::filesystem::exists(dir.Path() + "Temp.cer"));
+
+  callbacks.VerifyAnswers = {vcAcceptOnce};
+  EXPECT_EQ(Send(server, true), "");
+  EXPECT_FALSE(Remembered());
+  EXPECT_TRUE(server.Message(1)["tls"].toBool());
+
+  callbacks.VerifyAnswers = {vcAcceptAndRemember};
+  EXPECT_EQ(Send(server, true), "");
+  EXPECT_TRUE(Remembered());
+  EXPECT_EQ(callbacks.VerifyCalls, 3);
+
+  EXPECT_EQ(Send(server, true), "");  // remembered: not asked again
+  EXPECT_EQ(callbacks.VerifyCalls, 3);
+  EXPECT_EQ(server.AuthLog().find("tls=False"), std::string::npos);
+
+  const std::string other = MakeSelfSignedCertificate(dir.Path(), "other");
+  SmtpServer otherServer(other, dir.Path() + "other.key");
+  EXPECT_NE(Send(otherServer, true), "");  // a different certificate is asked about again
+  EXPECT_EQ(callbacks.VerifyCalls, 4);
+}
+
+TEST_F(SendMailTest, TlsAgainstAServerWithoutStartTlsIsRefusedBeforeAnyAuthentication) {
+  SmtpServer server;
+  EXPECT_NE(Send(server, true), "");
+  EXPECT_EQ(server.AuthLog(), "");
+  EXPECT_TRUE(server.Message(1).isEmpty());
+}
+
+TEST_F(SendMailTest, FailuresAreReportedAsText) {
+  SmtpServer server;
+  {
+    StructSendMail mail = LocalMail(server, messageFile, false);
+    mail.Password = "sbagliata";
+    EXPECT_NE(CallSendMail(mail, dir.Path(), callbacks), "") << "authentication refused";
+  }
+  {
+    StructSendMail mail = LocalMail(server, messageFile, false);
+    mail.Port = 1;  // nobody listens there
+    EXPECT_NE(CallSendMail(mail, dir.Path(), callbacks), "") << "no server";
+  }
+  for (const std::string message :
+       {"From: a@b.it\r\nTo: c@d.it\r\nX-Injected: yes\r\nSubject: x\r\n\r\nbody\r\n",
+        "From: a@b.it\r\nTo: c@d.it\r\nSubject: x\rBcc: e@f.it\r\n\r\nbody\r\n", "To: c@d.it\r\nSubject: x\r\n\r\n",
+        "From: a@b.it\r\nSubject: x\r\n\r\n"}) {
+    messageFile = dir.Write("Bad.eml", message);
+    EXPECT_NE(Send(server, false), "") << message;
+  }
+  EXPECT_TRUE(server.Message(1).isEmpty());
+}
+
+TEST_F(SendMailTest, AServerThatStopsAnsweringEndsInTheTimeOutCallback) {
+  const SilentServer silent;
+  StructSendMail mail{};
+  mail.Server = "127.0.0.1";
+  mail.Port = silent.Port();
+  mail.MessageFile = messageFile.c_str();
+  mail.TimeoutSeconds = 1;
+  EXPECT_NE(CallSendMail(mail, dir.Path(), callbacks), "");
+  EXPECT_EQ(callbacks.TimeoutCalls, 1);
+}
+
+}  // namespace
