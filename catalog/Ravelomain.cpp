@@ -306,6 +306,7 @@ void TFormRaveloMain::closeEvent(QCloseEvent* event) {
 bool TFormRaveloMain::FormClose() {
   if (PnlMetaTag >= 0 && LocateScreensRow(*DC->TblScreens, *DC->TblExtra, PnlMetaTag)) StoreMetadataIfAuto();
   if (!SaveCatalogOnClose()) return false;
+  EndSeriesOnClose();
   DeleteTempAttachments();
   FreeStripControls();
   StripEntries.clear();

@@ -38,12 +38,13 @@ struct TAttributi;
 class TDrawer;
 class TFlatPanel;
 class TFormPlacement;
-class TImpostazioniCattura;
+struct TImpostazioniCattura;
 class TMenuItem;
 class TPNGButton;
 class TPngPicture;
 class TRawBMP;
 class TRawIMG;
+class TCaptureSeries;
 class TScreenGrabber;
 class TScreenshot;
 class TSelectablePaintBox;
@@ -304,6 +305,27 @@ class TFormRaveloMain : public QMainWindow {
   void PopMagnifierClick();
   // Stores the screen rectangle as a capture of kind Lente.
   void CaptureLensRect(const QRect& lens);
+
+  // ---- Capture series (capture/RavelomainSeries.cpp) ----
+  TCaptureSeries* Series = nullptr;  // a child of the window
+  // Connects the series button, menu items and hot key and enables them.
+  void CreateSeriesCommands();
+  void BtnIniziaCatturaClick();
+  void PopCatturaEventiClick();
+  void PopStartCatturaClick();
+  void PopStopCatturaClick();
+  void HotKeyEventiHotKey();
+  // The settings of the last series, made on first use.
+  TImpostazioniCattura& GetCaptureSettings();
+  void StartTriggeredCapture(bool interactive);
+  void TimerCatturaTimer();
+  // Asks for one shot of the series.
+  void TriggerCapture();
+  void StopTriggeredCapture(bool interactive);
+  void UninstallMouseCapture();
+  void UninstallKeyCapture();
+  // The close of the window: the triggers stop and the waiting shot is dropped.
+  void EndSeriesOnClose();
 
   // ---- Components (their object names are the language file's keys) ----
   // Top toolbar.
