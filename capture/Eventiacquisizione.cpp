@@ -1,13 +1,17 @@
 #include "capture/Eventiacquisizione.h"
 
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+#include <QTimeEdit>
 #include <QVBoxLayout>
+#include <cmath>
 
+#include "capture/Schedulatore.h"
 #include "catalog/Classiappoggio.h"
 #include "controls/PngButton.h"
 #include "controls/SpinEdit.h"
@@ -73,6 +77,22 @@ TTriggerGroup TriggerGroup(QWidget* tab, const char* groupName, const QString& t
   return {group, box, panel};
 }
 
+// Date-times count days from 30 December 1899, the earliest date the date edits offer and shown
+// as no date.
+const QDate kDayZero(1899, 12, 30);
+
+QDate DateOf(TDateTime value) { return kDayZero.addDays(static_cast<qint64>(std::floor(value))); }
+TDateTime DateTimeOf(const QDate& date) { return static_cast<TDateTime>(kDayZero.daysTo(date)); }
+
+QDateEdit* DateEdit(QWidget* parent, const char* name) {
+  auto* edit = new QDateEdit(parent);
+  edit->setObjectName(name);
+  edit->setMinimumDate(kDayZero);
+  edit->setSpecialValueText(QStringLiteral(" "));
+  edit->setCalendarPopup(true);
+  return edit;
+}
+
 TPNGButton* PictureButton(QWidget* parent, const char* name, const QString& caption, const QString& hint) {
   auto* button = new TPNGButton(parent);
   SetUpDialogButton(button, name, caption, hint);
@@ -93,20 +113,29 @@ TFormEventiAcquisizione::TFormEventiAcquisizione(QWidget* owner)
   setObjectName("FormEventiAcquisizione");
   setWindowTitle(QStringLiteral("Imposta Eventi Acquisizione"));
   pages_->setObjectName("Pages");
-  auto* tab = new QWidget(pages_);
-  tab->setObjectName("TabEventi");
-  pages_->addTab(tab, QStringLiteral("Eventi"));
-  BuildEventsTab(tab);
+  tabEventi_ = new QWidget(pages_);
+  tabEventi_->setObjectName("TabEventi");
+  pages_->addTab(tabEventi_, QStringLiteral("Eventi"));
+  BuildEventsTab(tabEventi_);
+  tabSchedulazione_ = new QWidget(pages_);
+  tabSchedulazione_->setObjectName("TabSchedulazione");
+  pages_->addTab(tabSchedulazione_, QStringLiteral("Schedulazione"));
+  BuildScheduleTab(tabSchedulazione_);
 
   btnAnnulla_ = PictureButton(this, "BtnAnnulla", QStringLiteral("Annulla"),
                               QStringLiteral("Chiude la finestra, senza effettuare modifiche."));
   btnConferma_ = PictureButton(this, "BtnConferma", QStringLiteral("Avvia"),
                                QStringLiteral("Salva i dati immessi nell'allegato."));
+  btnSchedula_ = PictureButton(this, "BtnSchedula", QStringLiteral("Schedula"),
+                               QStringLiteral("Schedula la cattura con i parametri indicati"));
   connect(btnConferma_, &TPNGButton::clicked, this, &TFormEventiAcquisizione::BtnConfermaClick);
+  connect(btnSchedula_, &TPNGButton::clicked, this, &TFormEventiAcquisizione::BtnSchedulaClick);
   connect(btnAnnulla_, &TPNGButton::clicked, this, [this] { done(2); });
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(pages_);
-  layout->addWidget(CreateButtonBar(this, btnConferma_, btnAnnulla_));
+  QWidget* bar = CreateButtonBar(this, btnConferma_, btnAnnulla_);
+  static_cast<QHBoxLayout*>(bar->layout())->insertWidget(1, btnSchedula_);
+  layout->addWidget(bar);
   resize(342, 468);
   BindPlacement();
   ApplyEnabling();
@@ -167,6 +196,118 @@ void TFormEventiAcquisizione::BuildEventsTab(QWidget* tab) {
     connect(box, &QCheckBox::toggled, this, &TFormEventiAcquisizione::ApplyEnabling);
 }
 
+void TFormEventiAcquisizione::BuildScheduleTab(QWidget* tab) {
+  auto* interval = Group(tab, "GrpIntervallo", QStringLiteral("Intervallo cattura"));
+  editOraInizio_ = new QTimeEdit(interval);
+  editOraInizio_->setObjectName("EditS_OraInizio");
+  editOraInizio_->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+  editNumeroScreenshots_ = new TRxSpinEdit(interval);
+  editNumeroScreenshots_->setObjectName("EditS_NumeroScreenshots");
+  editNumeroScreenshots_->setRange(0, kMaxScheduleShots);
+  editFrequenza_ = new TRxSpinEdit(interval);
+  editFrequenza_->setObjectName("EditS_Frequenza");
+  editFrequenza_->setRange(kMinScheduleInterval, kMaxScheduleInterval);
+  editFrequenza_->setSingleStep(100);
+  editFrequenza_->setValue(1000);
+  auto* grid = new QGridLayout(interval);
+  grid->addWidget(Title(interval, "LblOraInizio", QStringLiteral("Ora inizio")), 0, 0);
+  grid->addWidget(editOraInizio_, 0, 1);
+  grid->addWidget(Title(interval, "LblNumeroAcquisizioni", QStringLiteral("Numero acquisizioni")), 1, 0);
+  grid->addWidget(editNumeroScreenshots_, 1, 1);
+  grid->addWidget(Title(interval, "LblFrequenza", QStringLiteral("Intervallo (ms)")), 2, 0);
+  grid->addWidget(editFrequenza_, 2, 1);
+
+  auto* plan = Group(tab, "GrpProgrammazione", QStringLiteral("Programmazione"));
+  chkQuotidiano_ = CheckBox(plan, "ChkQuotidiano", QStringLiteral("Esegui in questi giorni"));
+  auto* days = new QWidget(plan);
+  days->setObjectName("PnlGiorni");
+  auto* dayRow = new QHBoxLayout(days);
+  const std::pair<const char*, const char*> dayBoxes[7] = {{"ChkSun", "DO"}, {"ChkMon", "LU"}, {"ChkTue", "MA"},
+                                                           {"ChkWed", "ME"}, {"ChkThu", "GI"}, {"ChkFri", "VE"},
+                                                           {"ChkSat", "SA"}};
+  for (int d = 0; d < 7; ++d) {
+    chkDays_[d] = CheckBox(days, dayBoxes[d].first, QString::fromLatin1(dayBoxes[d].second));
+    dayRow->addWidget(chkDays_[d]);
+  }
+  chkPeriodo_ = CheckBox(plan, "ChkPeriodo", QStringLiteral("Esegui in questo periodo"));
+  auto* period = new QWidget(plan);
+  period->setObjectName("PnlPeriodo");
+  editDataInizio_ = DateEdit(period, "EditS_DataInizio");
+  editDataFine_ = DateEdit(period, "EditS_DataFine");
+  auto* periodGrid = new QGridLayout(period);
+  periodGrid->addWidget(Title(period, "LblDataInizio", QStringLiteral("Data inizio")), 0, 0);
+  periodGrid->addWidget(editDataInizio_, 0, 1);
+  periodGrid->addWidget(Title(period, "LblDataFine", QStringLiteral("Data fine")), 1, 0);
+  periodGrid->addWidget(editDataFine_, 1, 1);
+  auto* planColumn = new QVBoxLayout(plan);
+  planColumn->addWidget(chkQuotidiano_);
+  planColumn->addWidget(days);
+  planColumn->addWidget(chkPeriodo_);
+  planColumn->addWidget(period);
+  // Ticking one mode unticks the other; both unticked is the period mode.
+  connect(chkQuotidiano_, &QCheckBox::toggled, this, [this](bool on) {
+    if (on) chkPeriodo_->setChecked(false);
+  });
+  connect(chkPeriodo_, &QCheckBox::toggled, this, [this](bool on) {
+    if (on) chkQuotidiano_->setChecked(false);
+  });
+
+  auto* column = new QVBoxLayout(tab);
+  column->addWidget(interval);
+  column->addWidget(plan);
+  column->addStretch();
+}
+
+void TFormEventiAcquisizione::ShowOnlyTab(QWidget* tab) {
+  for (QWidget* page : {tabEventi_, tabSchedulazione_})
+    pages_->setTabVisible(pages_->indexOf(page), page == tab);
+  pages_->setCurrentWidget(tab);
+  btnConferma_->setVisible(tab == tabEventi_);
+  btnSchedula_->setVisible(tab == tabSchedulazione_);
+}
+
+int TFormEventiAcquisizione::EditSchedule(const TSchedule& schedule, const std::string& path) {
+  schedulePath_ = path;
+  ShowOnlyTab(tabSchedulazione_);
+  ShowSchedule(schedule);
+  return ShowModalThen([](int) {});
+}
+
+void TFormEventiAcquisizione::ShowSchedule(const TSchedule& schedule) {
+  editNumeroScreenshots_->setValue(schedule.NumScreens);
+  editFrequenza_->setValue(schedule.Interval);
+  editOraInizio_->setTime(QTime(0, 0).addSecs(SecondOfDay(schedule.StartCaptureTime)));
+  editDataInizio_->setDate(DateOf(schedule.StartCaptureDate));
+  editDataFine_->setDate(schedule.StopCaptureDate >= 1 ? DateOf(schedule.StopCaptureDate - 1) : kDayZero);
+  chkQuotidiano_->setChecked(schedule.CaptureDaily);
+  chkPeriodo_->setChecked(!schedule.CaptureDaily);
+  for (int d = 0; d < 7; ++d) chkDays_[d]->setChecked(schedule.Days[d]);
+}
+
+TSchedule TFormEventiAcquisizione::ScheduleOfControls() const {
+  TSchedule schedule;
+  schedule.NumScreens = editNumeroScreenshots_->value();
+  schedule.Interval = editFrequenza_->value();
+  schedule.StartCaptureTime = QTime(0, 0).secsTo(editOraInizio_->time()) / 86400.0;
+  schedule.StartCaptureDate = DateTimeOf(editDataInizio_->date());
+  // The period ends before the day after its last day, so that the whole last day counts.
+  const QDate end = editDataFine_->date();
+  schedule.StopCaptureDate = end == kDayZero ? 0 : DateTimeOf(end) + 1;
+  schedule.CaptureDaily = chkQuotidiano_->isChecked();
+  for (int d = 0; d < 7; ++d) schedule.Days[d] = chkDays_[d]->isChecked();
+  return schedule;
+}
+
+void TFormEventiAcquisizione::BtnSchedulaClick() {
+  if (!WriteSchedule(schedulePath_, ScheduleOfControls())) {
+    ShowErrorMessage(TranslateFormat("Messages.ErroreSalvaSchedulazione",
+                                     "Impossibile salvare la schedulazione nel file {0}", {schedulePath_}),
+                     Translate("Messages.TtlErrore", "Errore"));
+    return;
+  }
+  done(1);
+}
+
 void TFormEventiAcquisizione::ApplyEnabling() {
   editTempo_->setEnabled(chkTemporizzato_->isChecked());
   pnlMouse_->setEnabled(chkMouse_->isChecked());
@@ -175,6 +316,7 @@ void TFormEventiAcquisizione::ApplyEnabling() {
 
 int TFormEventiAcquisizione::EditCaptureSettings(TImpostazioniCattura& settings) {
   settings_ = &settings;
+  ShowOnlyTab(tabEventi_);
   LoadCaptureSettings(settings);
   return ShowModalThen([](int) {});
 }
@@ -235,6 +377,7 @@ void TFormEventiAcquisizione::showEvent(QShowEvent* event) {
   if (!ProgramSettings.Lingua.empty()) TranslateForm(this, ProgramSettings.Lingua);
   SetButtonGlyph(btnConferma_, "BtnConferma", 2);
   SetButtonGlyph(btnAnnulla_, "BtnAnnulla", 2);
+  SetButtonGlyph(btnSchedula_, "BtnConferma", 2);
   TModalForm::showEvent(event);
 }
 

@@ -65,22 +65,6 @@ const THotKeyRow kHotKeyTable[] = {
      &TFormRaveloMain::HotKeyEventiHotKey, nullptr},
 };
 
-// Calls a function when the watched widget is clicked.
-class TClickFilter : public QObject {
- public:
-  TClickFilter(QObject* parent, std::function<void()> onClick) : QObject(parent), onClick_(std::move(onClick)) {}
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() != QEvent::MouseButtonRelease) return false;
-    onClick_();
-    return true;
-  }
-
- private:
-  std::function<void()> onClick_;
-};
-
 }  // namespace
 
 void TFormRaveloMain::CreateCaptureCommands() {

@@ -2,12 +2,15 @@
 // "Cattura" menu, the notification-area menu and a hot key; its shots come from the timer,
 // the mouse and key triggers and the scheduler.
 #include <QAction>
+#include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QToolButton>
 
 #include "capture/Captureseries.h"
+#include "capture/Capturecommands.h"
 #include "capture/Eventiacquisizione.h"
+#include "capture/Schedulatore.h"
 #include "capture/Screengrabber.h"
 #include "capture/Screenpixels.h"
 #include "catalog/Classiappoggio.h"
@@ -15,6 +18,8 @@
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
 #include "catalog/Ravelomain.h"
+#include "controls/FlatPanel.h"
+#include "foundation/Clock.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -55,6 +60,18 @@ void TFormRaveloMain::CreateSeriesCommands() {
   EnableCommandItem("PopCatturaEventi", &TFormRaveloMain::PopCatturaEventiClick);
   EnableCommandItem("PopStartCattura", &TFormRaveloMain::PopStartCatturaClick);
   EnableCommandItem("PopStopCattura", &TFormRaveloMain::PopStopCatturaClick);
+  EnableCommandItem("PopSchedulaCattura", &TFormRaveloMain::PopSchedulaCatturaClick);
+  LblSched->installEventFilter(new TClickFilter(LblSched, [this] { PopSchedulaCatturaClick(); }));
+  PnlScheds->installEventFilter(new TClickFilter(PnlScheds, [this] { PopSchedulaCatturaClick(); }));
+  Scheduler = new TSchedulatore({[this] { StartTriggeredCapture(false); },
+                                 [this] {
+                                   if (!CaptureAllowed) return false;
+                                   TriggerCapture();
+                                   return true;
+                                 },
+                                 [this] { StopTriggeredCapture(false); }, [this] { NotifySchedulerChanged(); }},
+                                this);
+  LoadSchedule();
   connect(TrayMenu, &QMenu::aboutToShow, this, [this] {
     if (auto* start = findChild<QAction*>("PopStartCattura")) start->setEnabled(!BtnIniziaCattura->isChecked());
     if (auto* stop = findChild<QAction*>("PopStopCattura")) stop->setEnabled(BtnIniziaCattura->isChecked());
@@ -134,13 +151,14 @@ void TFormRaveloMain::StopTriggeredCapture(bool interactive) {
   } else {
     Series->Scheduled = false;
   }
-  // The other kind of series may still run.
-  if (Series->Interactive || Series->Scheduled) return;
-  Series->Shots.Cancel();
-  Series->TrayCycle.stop();
-  Series->TrayIconIndex = 0;
-  if (TrayIcon && !Series->TrayIcons.empty()) TrayIcon->setIcon(Series->TrayIcons.front());
-  if (!ProgramSettings.DelayEventi) ScreenCapture->Delay = ProgramSettings.DelayCattura;
+  // The other kind of series may still run: it keeps its shots, the icon and the delay.
+  if (!Series->Interactive && !Series->Scheduled) {
+    Series->Shots.Cancel();
+    Series->TrayCycle.stop();
+    Series->TrayIconIndex = 0;
+    if (TrayIcon && !Series->TrayIcons.empty()) TrayIcon->setIcon(Series->TrayIcons.front());
+    if (!ProgramSettings.DelayEventi) ScreenCapture->Delay = ProgramSettings.DelayCattura;
+  }
   try {
     DC->SaveScreensTable();
   } catch (const std::exception& error) {
@@ -158,7 +176,41 @@ void TFormRaveloMain::UninstallKeyCapture() {
   if (Series) Series->KeyCapture->Uninstall();
 }
 
+void TFormRaveloMain::LoadSchedule() {
+  PnlScheds->hide();
+  const std::string path = SchedulerFile();
+  if (Scheduler->Load(path) == TScheduleRead::kDamaged)
+    ShowErrorMessage(TranslateFormat("Messages.ErroreFileSchedulazione",
+                                     "Il file di schedulazione {0} è danneggiato: nessuna cattura è schedulata "
+                                     "e il file resta com'è.",
+                                     {path}),
+                     Translate("Messages.TtlErrore", "Errore"));
+  if (Scheduler->Armed()) UpdateSchedulerLabel();
+}
+
+void TFormRaveloMain::UpdateSchedulerLabel() {
+  const TSchedule& schedule = Scheduler->Schedule();
+  const std::string start = RegionalTimeText(schedule.StartCaptureTime);
+  const QString hint = QString::fromStdString(TranslateFormat(
+      "Messages.HintScheduler",
+      "La prossima sessione di cattura scatterà alle {0} di {1} per {2} screenshot ogni {3}ms",
+      {start, RegionalDateText(NextSessionDate(schedule, Now())), std::to_string(schedule.NumScreens),
+       std::to_string(schedule.Interval)}));
+  LblSched->setText(QString::fromStdString(start + " - " + std::to_string(schedule.NumScreens)));
+  LblSched->setToolTip(hint);
+  PnlScheds->setToolTip(hint);
+  PnlScheds->setVisible(schedule.NumScreens > 0 && schedule.Interval > 0);
+}
+
+void TFormRaveloMain::NotifySchedulerChanged() { UpdateSchedulerLabel(); }
+
+void TFormRaveloMain::PopSchedulaCatturaClick() {
+  TFormEventiAcquisizione* dialog = CreateFormEventiAcquisizione();
+  if (dialog && dialog->EditSchedule(Scheduler->Schedule(), SchedulerFile()) == 1) LoadSchedule();
+}
+
 void TFormRaveloMain::EndSeriesOnClose() {
+  if (Scheduler) Scheduler->Disarm();
   if (!Series) return;
   Series->Interactive = Series->Scheduled = false;
   Series->Timer.stop();

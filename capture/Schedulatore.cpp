@@ -22,11 +22,6 @@ constexpr TDateTime kLastDay = 2958465;
 // is skipped: the run would come at a time nobody chose.
 constexpr double kLateStartDays = 60.0 / kSecondsPerDay;
 
-int SecondOfDay(TDateTime value) {
-  const double fraction = value - std::floor(value);
-  return static_cast<int>(std::floor(fraction * kSecondsPerDay + 0.0005)) % kSecondsPerDay;
-}
-
 TDateTime Day(TDateTime value) { return std::floor(value); }
 
 int WeekDay(TDateTime value) {  // 0 Sunday; day 0 was a Saturday
@@ -51,6 +46,11 @@ std::string NumberText(double value) {
 }
 
 }  // namespace
+
+int SecondOfDay(TDateTime value) {
+  const double fraction = value - std::floor(value);
+  return static_cast<int>(std::floor(fraction * kSecondsPerDay + 0.0005)) % kSecondsPerDay;
+}
 
 TScheduleRead ReadSchedule(const std::string& path, TSchedule& schedule) {
   schedule = TSchedule{};
@@ -138,6 +138,13 @@ bool TSchedulatore::Arm() {
   else
     alarmTimer_.stop();
   return alarm_.has_value();
+}
+
+void TSchedulatore::Disarm() {
+  alarm_.reset();
+  alarmTimer_.stop();
+  shotTimer_.stop();
+  running_ = false;
 }
 
 void TSchedulatore::AlarmTick() {

@@ -38,6 +38,9 @@ TScheduleRead ReadSchedule(const std::string& path, TSchedule& schedule);
 // Writes every key; false when the file could not be written.
 bool WriteSchedule(const std::string& path, const TSchedule& schedule);
 
+// The second of the day of a date-time (0 to 86399).
+int SecondOfDay(TDateTime value);
+
 // Whether day d is a capture day of the schedule.
 bool IsCaptureDay(const TSchedule& schedule, TDateTime d);
 // The wall-clock time of the next start after `now`, none when the schedule can no longer run:
@@ -69,6 +72,8 @@ class TSchedulatore : public QObject {
   // Arms for the next start; false when the schedule cannot run (the alarm is then off).
   bool Arm();
   bool Armed() const { return alarm_.has_value(); }
+  // Stops everything without ending a run through the host: the program is closing.
+  void Disarm();
   std::optional<TDateTime> AlarmTime() const { return alarm_; }
   bool RunRunning() const { return running_; }
 

@@ -45,6 +45,7 @@ class TPngPicture;
 class TRawBMP;
 class TRawIMG;
 class TCaptureSeries;
+class TSchedulatore;
 class TScreenGrabber;
 class TScreenshot;
 class TSelectablePaintBox;
@@ -326,6 +327,12 @@ class TFormRaveloMain : public QMainWindow {
   void UninstallKeyCapture();
   // The close of the window: the triggers stop and the waiting shot is dropped.
   void EndSeriesOnClose();
+  TSchedulatore* Scheduler = nullptr;  // a child of the window
+  // Reads the schedule file and arms the scheduler; a damaged file is reported and kept.
+  void LoadSchedule();
+  void UpdateSchedulerLabel();
+  void NotifySchedulerChanged();
+  void PopSchedulaCatturaClick();
 
   // ---- Components (their object names are the language file's keys) ----
   // Top toolbar.

@@ -26,6 +26,7 @@
 #include "capture/Magnify.h"
 #include "capture/Multimonitor.h"
 #include "capture/Pickform.h"
+#include "capture/Schedulatore.h"
 #include "capture/Screengrabber.h"
 #include "capture/Screenpixels.h"
 #include "capture/Scrollcapture.h"
@@ -743,6 +744,61 @@ TEST_F(CaptureCommands, StoppingDropsTheWaitingShotAndAnUnwritableShotLeavesNoRo
   QApplication::processEvents(QEventLoop::AllEvents, 300);
   Main().StopTriggeredCapture(true);
   ExpectRowsMatchFiles(1);
+}
+
+TEST_F(CaptureCommands, ScheduledRunWaitsForAJobAndEndsOnlyItsOwnSeries) {
+  FixedClock clock(EncodeDate(2026, 3, 2) + EncodeTime(8, 0, 0, 0));  // a Monday
+  SetClock(&clock);
+  TSchedule schedule;
+  schedule.NumScreens = 2;
+  schedule.Interval = 500;
+  schedule.StartCaptureTime = EncodeTime(9, 0, 0, 0);
+  schedule.Days[1] = true;
+  ASSERT_TRUE(WriteSchedule(SchedulerFile(), schedule));
+  TSchedulatore& scheduler = *Main().Scheduler;
+  EXPECT_TRUE(scheduler.Armed());
+  EXPECT_TRUE(Main().PnlScheds->isVisibleTo(&Main()));
+  EXPECT_EQ(Main().LblSched->text().toStdString(), RegionalTimeText(schedule.StartCaptureTime) + " - 2");
+
+  // An interactive series runs beside the scheduled one.
+  Main().GetCaptureSettings().Timed = false;
+  Main().BtnIniziaCattura->setChecked(true);
+  Main().StartTriggeredCapture(true);
+  clock.Set(EncodeDate(2026, 3, 2) + EncodeTime(9, 0, 0, 0));
+  scheduler.AlarmTick();
+  ASSERT_TRUE(scheduler.RunRunning());
+  Main().CaptureAllowed = false;  // a job holds the catalog
+  scheduler.TimerTick();
+  QApplication::processEvents(QEventLoop::AllEvents, 200);
+  EXPECT_EQ(Main().HighestIndex, -1);
+  Main().CaptureAllowed = true;
+  for (int tick = 0; tick < 2; ++tick) {
+    scheduler.TimerTick();
+    ASSERT_TRUE(WaitForCondition([&] { return Main().HighestIndex == tick; }));
+  }
+  scheduler.TimerTick();
+  EXPECT_FALSE(scheduler.RunRunning());
+  EXPECT_TRUE(fs::exists(ThumbnailFileName(1)));
+  // The interactive series still runs.
+  Main().TriggerCapture();
+  EXPECT_TRUE(WaitForCondition([&] { return Main().HighestIndex == 2; }));
+  Main().StopTriggeredCapture(true);
+  ExpectRowsMatchFiles(3);
+  SetClock(nullptr);
+}
+
+TEST_F(CaptureCommands, DamagedScheduleIsReportedAndKept) {
+  fs::create_directories(fs::path(SchedulerFile()).parent_path());
+  std::ofstream(SchedulerFile()) << "[Settings]\r\nNumScreens=x\r\n";
+  test::BoxRecorder boxes;
+  Main();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find(SchedulerFile()), std::string::npos);
+  EXPECT_FALSE(Main().Scheduler->Armed());
+  EXPECT_FALSE(Main().PnlScheds->isVisibleTo(&Main()));
+  std::stringstream text;
+  text << std::ifstream(SchedulerFile()).rdbuf();
+  EXPECT_EQ(text.str(), "[Settings]\r\nNumScreens=x\r\n");
 }
 
 }  // namespace

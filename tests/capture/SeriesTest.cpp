@@ -1,6 +1,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -9,12 +10,14 @@
 #include "capture/Capturethread.h"
 #include "capture/Eventiacquisizione.h"
 #include "capture/Keycapture.h"
+#include "capture/Schedulatore.h"
 #include "capture/Mousecapture.h"
 #include "catalog/Classiappoggio.h"
 #include "controls/SpinEdit.h"
 #include "platform/InputHook.h"
 #include "tests/foundation/BoxRecorder.h"
 #include "tests/foundation/ModalDriver.h"
+#include "tests/support/TempDir.h"
 
 namespace ravelo {
 namespace {
@@ -89,6 +92,38 @@ TEST(SeriesDialog, NoTriggerKeepsTheDialogOpenAndTheMouseGroupAloneGivesTheBareT
   EXPECT_EQ(boxes.boxes[0].text, "Indicare almeno una modalità di acquisizione");
   EXPECT_EQ(settings.MouseEvents, std::vector<std::int32_t>{-1});
   EXPECT_EQ(settings.KeyEvents, std::vector<std::int32_t>{-1});
+}
+
+TEST(SeriesDialog, ScheduleTabWritesThePeriodWithTheDayAfterItsLastDay) {
+  test::TempDir dir;
+  const std::string path = dir.Path() + "Schedulator.scd";
+  WhenModal([](QWidget* form) {
+    // No schedule yet: weekday mode, no day, the shortest interval; only this tab shows.
+    EXPECT_TRUE(Child<QCheckBox>(form, "ChkQuotidiano")->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(form, "ChkMon")->isChecked());
+    EXPECT_EQ(Child<TRxSpinEdit>(form, "EditS_Frequenza")->value(), 500);
+    EXPECT_FALSE(Child<QWidget>(form, "BtnConferma")->isVisibleTo(form));
+    Child<TRxSpinEdit>(form, "EditS_NumeroScreenshots")->setValue(4);
+    Child<QCheckBox>(form, "ChkPeriodo")->setChecked(true);
+    EXPECT_FALSE(Child<QCheckBox>(form, "ChkQuotidiano")->isChecked());
+    Child<QDateEdit>(form, "EditS_DataInizio")->setDate(QDate(2026, 3, 1));
+    Child<QDateEdit>(form, "EditS_DataFine")->setDate(QDate(2026, 3, 3));
+    Click(form, "BtnSchedula");
+  });
+  ASSERT_EQ(CreateFormEventiAcquisizione()->EditSchedule(TSchedule{}, path), 1);
+  TSchedule read;
+  ASSERT_EQ(ReadSchedule(path, read), TScheduleRead::kRead);
+  EXPECT_EQ(read.NumScreens, 4);
+  EXPECT_FALSE(read.CaptureDaily);
+  EXPECT_DOUBLE_EQ(read.StartCaptureDate, EncodeDate(2026, 3, 1));
+  EXPECT_DOUBLE_EQ(read.StopCaptureDate, EncodeDate(2026, 3, 4));
+
+  WhenModal([](QWidget* form) {
+    EXPECT_EQ(Child<QDateEdit>(form, "EditS_DataFine")->date(), QDate(2026, 3, 3));
+    EXPECT_TRUE(Child<QCheckBox>(form, "ChkPeriodo")->isChecked());
+    Click(form, "BtnAnnulla");
+  });
+  EXPECT_EQ(CreateFormEventiAcquisizione()->EditSchedule(read, path), 2);
 }
 
 TEST(SeriesTriggers, MouseEventsMatchTheListUpToItsEnd) {
