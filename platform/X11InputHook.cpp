@@ -11,6 +11,8 @@
 #include <X11/keysym.h>
 
 #include <array>
+#include <atomic>
+#include <future>
 #include <thread>
 
 #include "platform/X11Display.h"
@@ -42,10 +44,13 @@ class X11InputHook : public InputHook {
                XRecordContext context)
       : onEvent_(std::move(onEvent)), control_(control), data_(data),
         context_(context), virtualKeys_(VirtualKeysOfKeyboard(control)) {
+    std::future<void> recording = started_.get_future();
     recorder_ = std::thread([this] {
-      XRecordEnableContext(data_, context_, &X11InputHook::Intercept,
-                           reinterpret_cast<XPointer>(this));
+      if (!XRecordEnableContext(data_, context_, &X11InputHook::Intercept, reinterpret_cast<XPointer>(this)))
+        MarkStarted();
     });
+    // Events from now on are seen: the server starts recording before it answers.
+    recording.wait();
   }
 
   ~X11InputHook() override {
@@ -60,9 +65,15 @@ class X11InputHook : public InputHook {
 
  private:
   static void Intercept(XPointer self, XRecordInterceptData* data) {
+    auto* hook = reinterpret_cast<X11InputHook*>(self);
+    if (data->category == XRecordStartOfData) hook->MarkStarted();
     if (data->category == XRecordFromServer && data->data)
-      reinterpret_cast<X11InputHook*>(self)->Handle(*reinterpret_cast<const xEvent*>(data->data));
+      hook->Handle(*reinterpret_cast<const xEvent*>(data->data));
     XRecordFreeData(data);
+  }
+
+  void MarkStarted() {
+    if (!startedMarked_.exchange(true)) started_.set_value();
   }
 
   // Runs on the recording thread; only this thread touches the translators.
@@ -98,6 +109,8 @@ class X11InputHook : public InputHook {
   MouseMessages mouse_;
   KeyFlags keys_;
   QObject receiver_;
+  std::promise<void> started_;
+  std::atomic<bool> startedMarked_{false};
   std::thread recorder_;
 };
 
