@@ -20,6 +20,7 @@
 #include "catalog/Ravelomain.h"
 #include "controls/FlatPanel.h"
 #include "foundation/Clock.h"
+#include "foundation/Parentedmodalform.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -106,7 +107,8 @@ void TFormRaveloMain::PopStopCatturaClick() {
 }
 
 void TFormRaveloMain::HotKeyEventiHotKey() {
-  if (CaptureAllowed) PopCatturaEventiClick();
+  // Not while the trigger dialog (or another) is open: the series would start behind its back.
+  if (CaptureAllowed && !FindActiveModalForm()) PopCatturaEventiClick();
 }
 
 TImpostazioniCattura& TFormRaveloMain::GetCaptureSettings() {

@@ -126,8 +126,11 @@ TSchedulatore::TSchedulatore(TSchedulerHost host, QObject* parent) : QObject(par
 TScheduleRead TSchedulatore::Load(const std::string& path) {
   if (running_) EndRun();
   const TScheduleRead read = ReadSchedule(path, schedule_);
-  if (read == TScheduleRead::kDamaged) schedule_ = TSchedule{};
-  Arm();
+  // What could be read stays for the dialog, but nothing runs on a damaged schedule.
+  if (read == TScheduleRead::kDamaged)
+    Disarm();
+  else
+    Arm();
   return read;
 }
 

@@ -67,7 +67,8 @@ class TSchedulatore : public QObject {
   explicit TSchedulatore(TSchedulerHost host, QObject* parent = nullptr);
 
   const TSchedule& Schedule() const { return schedule_; }
-  // Reads the file and arms; a running scheduled series is ended first. Returns the read status.
+  // Reads the file and arms, unless it is damaged; a running scheduled series is ended first.
+  // Returns the read status.
   TScheduleRead Load(const std::string& path);
   // Arms for the next start; false when the schedule cannot run (the alarm is then off).
   bool Arm();

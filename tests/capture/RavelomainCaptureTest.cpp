@@ -801,5 +801,24 @@ TEST_F(CaptureCommands, DamagedScheduleIsReportedAndKept) {
   EXPECT_EQ(text.str(), "[Settings]\r\nNumScreens=x\r\n");
 }
 
+TEST_F(CaptureCommands, SeriesHotKeyStartsThroughTheDialogAndStopsButNotWhileCapturesWait) {
+  ProgramSettings.KeyCatturaEventi = "Ctrl+F7";
+  Main();
+  test::WhenModal([](QWidget* form) {
+    test::Child<QCheckBox>(form, "ChkTemporizzato")->setChecked(true);
+    test::Child<QAbstractButton>(form, "BtnConferma")->click();
+  });
+  Keys("ctrl+F7");
+  ASSERT_TRUE(WaitForCondition([&] { return Main().BtnIniziaCattura->isChecked(); }));
+  Main().CaptureAllowed = false;
+  Keys("ctrl+F7");
+  QApplication::processEvents(QEventLoop::AllEvents, 300);
+  EXPECT_TRUE(Main().BtnIniziaCattura->isChecked());
+  Main().CaptureAllowed = true;
+  Keys("ctrl+F7");
+  EXPECT_TRUE(WaitForCondition([&] { return !Main().BtnIniziaCattura->isChecked(); }));
+  EXPECT_EQ(Item("PopCatturaEventi")->text().toStdString(), "Cattura eventi (Ctrl+F7)");
+}
+
 }  // namespace
 }  // namespace ravelo

@@ -203,6 +203,7 @@ TEST_F(SchedulerRun, DamagedFileIsReportedAndKept) {
   std::ofstream(path) << "[Settings]\r\nNumScreens=three\r\nInterval=1000\r\n";
   EXPECT_EQ(scheduler_.Load(path), TScheduleRead::kDamaged);
   EXPECT_FALSE(scheduler_.Armed());
+  EXPECT_EQ(scheduler_.Schedule().Interval, 1000);  // what could be read stays for the dialog
   std::ifstream in(path);
   EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "[Settings]\r\nNumScreens=three\r\nInterval=1000\r\n");
 }
