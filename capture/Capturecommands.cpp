@@ -1,6 +1,7 @@
 #include "capture/Capturecommands.h"
 
 #include <QColor>
+#include <QEvent>
 #include <QPainter>
 
 #include "capture/Multimonitor.h"
@@ -8,6 +9,12 @@
 #include "foundation/Support/Supportstring.h"
 
 namespace ravelo {
+
+bool TClickFilter::eventFilter(QObject*, QEvent* event) {
+  if (event->type() != QEvent::MouseButtonRelease) return false;
+  onClick_();
+  return true;
+}
 
 std::string CaptionWithShortcut(const std::string& caption, const std::string& shortcutText) {
   const std::string bare = Trim(caption.substr(0, caption.find('(')));

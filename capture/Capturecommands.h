@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QObject>
 #include <QPixmap>
+#include <functional>
 #include <QPoint>
 #include <memory>
 #include <string>
@@ -13,6 +15,18 @@ namespace ravelo {
 
 class TScreenGrabber;
 struct TMonitorInfo;
+
+// Calls a function when the watched widget is clicked.
+class TClickFilter : public QObject {
+ public:
+  TClickFilter(QObject* parent, std::function<void()> onClick) : QObject(parent), onClick_(std::move(onClick)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  std::function<void()> onClick_;
+};
 
 // The caption of a capture command's menu item with its hot key: the caption cut before its
 // first "(" and trimmed, then " (" + the shortcut text + ")" unless the text is "(None)".

@@ -60,22 +60,9 @@ const THotKeyRow kHotKeyTable[] = {
      &TFormRaveloMain::BtnCatturaSelezioneClick},
     {TFormRaveloMain::HotKeyArea, "PopCatturaArea", "PopCatturaAreaTray", &TProgramSettings::KeyCatturaArea,
      &TFormRaveloMain::CaptureAreaCommand, &TFormRaveloMain::CaptureAreaCommand},
-};
-
-// Calls a function when the watched widget is clicked.
-class TClickFilter : public QObject {
- public:
-  TClickFilter(QObject* parent, std::function<void()> onClick) : QObject(parent), onClick_(std::move(onClick)) {}
-
- protected:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() != QEvent::MouseButtonRelease) return false;
-    onClick_();
-    return true;
-  }
-
- private:
-  std::function<void()> onClick_;
+    // The series item runs its own command (CreateSeriesCommands); the hot key this one.
+    {TFormRaveloMain::HotKeyEventi, "PopCatturaEventi", nullptr, &TProgramSettings::KeyCatturaEventi,
+     &TFormRaveloMain::HotKeyEventiHotKey, nullptr},
 };
 
 // Stores the next capture through store(n): the index counts as taken only once the store
@@ -116,7 +103,7 @@ void TFormRaveloMain::CreateCaptureCommands() {
   }
   for (const THotKeyRow& row : kHotKeyTable)
     for (const auto& [name, command] : {std::pair{row.item, row.command}, {row.trayItem, row.trayCommand}})
-      EnableCommandItem(name, command);
+      if (name) EnableCommandItem(name, command);
   connect(this, &TFormRaveloMain::HotKeyPressed, this, [this](int id) {
     for (const THotKeyRow& row : kHotKeyTable)
       if (row.id == id) (this->*row.command)();
@@ -135,6 +122,7 @@ void TFormRaveloMain::CreateCaptureCommands() {
   CreateImportCommands();
   CreateScrollCommands();
   CreateMagnifierCommands();
+  CreateSeriesCommands();
   connect(this, &QObject::destroyed, [] { StopCaptureSound(); });
 }
 
@@ -167,7 +155,7 @@ void TFormRaveloMain::SetupCaptureHotKeys() {
           status == platform::HotKeyStatus::kFailed)
         refused += (refused.empty() ? "" : " ") + text + ": " + platform::DescribeHotKeyStatus(status);
     }
-    if (auto* tray = findChild<QAction*>(row.trayItem))
+    if (auto* tray = row.trayItem ? findChild<QAction*>(row.trayItem) : nullptr)
       tray->setText(QString::fromStdString(
           row.id == HotKeyFinestra ? Translate("Messages.CatturaFinestraSelezionata", "Cattura finestra selezionata")
                                    : CaptionWithShortcut(tray->text().toStdString(), text)));

@@ -252,6 +252,13 @@ void StoreCapture(TzorCustomMemTable* table, const std::string& screensDatPath, 
       [](const QImage& picture, int n) { MakeThumbnail(picture, n, true); });
 }
 
+void StoreSeriesCapture(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
+                        QImage bitmap, int imgIndex, bool drawCursor) {
+  const int width = bitmap.width(), height = bitmap.height();
+  Store(table, screensDatPath, format, bitmap, width, height, imgIndex, drawCursor, false, 0, 0, "bmp",
+        DrawCursorOnBitmap, SaveCaptureFile, [](const QImage&, int) {});
+}
+
 void StoreCapturePng(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
                      std::unique_ptr<TPngPicture> png, int imgIndex, bool drawCursor, bool makeThumbnail, int originX,
                      int originY) {

@@ -105,6 +105,10 @@ std::string RecordCapturePng(TzorCustomMemTable* table, const std::string& scree
 // area's top-left corner on the screen.
 void StoreCapture(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
                   QImage bitmap, int imgIndex, bool drawCursor, bool makeThumbnail, int originX, int originY);
+// A shot of a capture series: StoreCapture without the clipboard copy and the thumbnail, the
+// whole screen from its top-left corner.
+void StoreSeriesCapture(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
+                        QImage bitmap, int imgIndex, bool drawCursor);
 void StoreCapturePng(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
                      std::unique_ptr<TPngPicture> png, int imgIndex, bool drawCursor, bool makeThumbnail, int originX,
                      int originY);

@@ -344,6 +344,7 @@ void TFormRaveloMain::closeEvent(QCloseEvent* event) {
 bool TFormRaveloMain::FormClose() {
   if (PnlMetaTag >= 0 && LocateScreensRow(*DC->TblScreens, *DC->TblExtra, PnlMetaTag)) StoreMetadataIfAuto();
   if (!SaveCatalogOnClose()) return false;
+  EndSeriesOnClose();
   CloseMail();
   DeleteTempAttachments();
   FreeStripControls();

@@ -39,13 +39,15 @@ struct TAttributi;
 class TDrawer;
 class TFlatPanel;
 class TFormPlacement;
-class TImpostazioniCattura;
+struct TImpostazioniCattura;
 class TMailManager;
 class TMenuItem;
 class TPNGButton;
 class TPngPicture;
 class TRawBMP;
 class TRawIMG;
+class TCaptureSeries;
+class TSchedulatore;
 class TScreenGrabber;
 class TScreenshot;
 class TSelectablePaintBox;
@@ -400,6 +402,33 @@ class TFormRaveloMain : public QMainWindow {
   // The files packed into one archive of the attachment folder; the files unchanged on failure.
   std::vector<std::string> ZipAttachments(const std::vector<std::string>& files);
   TMenuItem *PopComprimiMail = nullptr, *PopTitoloMail = nullptr, *PopTitoloMailImg = nullptr;
+
+  // ---- Capture series (capture/RavelomainSeries.cpp) ----
+  TCaptureSeries* Series = nullptr;  // a child of the window
+  // Connects the series button, menu items and hot key and enables them.
+  void CreateSeriesCommands();
+  void BtnIniziaCatturaClick();
+  void PopCatturaEventiClick();
+  void PopStartCatturaClick();
+  void PopStopCatturaClick();
+  void HotKeyEventiHotKey();
+  // The settings of the last series, made on first use.
+  TImpostazioniCattura& GetCaptureSettings();
+  void StartTriggeredCapture(bool interactive);
+  void TimerCatturaTimer();
+  // Asks for one shot of the series.
+  void TriggerCapture();
+  void StopTriggeredCapture(bool interactive);
+  void UninstallMouseCapture();
+  void UninstallKeyCapture();
+  // The close of the window: the triggers stop and the waiting shot is dropped.
+  void EndSeriesOnClose();
+  TSchedulatore* Scheduler = nullptr;  // a child of the window
+  // Reads the schedule file and arms the scheduler; a damaged file is reported and kept.
+  void LoadSchedule();
+  void UpdateSchedulerLabel();
+  void NotifySchedulerChanged();
+  void PopSchedulaCatturaClick();
 
   // ---- Components (their object names are the language file's keys) ----
   // The window filters events of its parts while it builds them: those the filter compares

@@ -1,6 +1,9 @@
 #include "catalog/Ravelomain.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
+#include <QSpinBox>
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -23,9 +26,11 @@
 #include "capture/Magnify.h"
 #include "capture/Multimonitor.h"
 #include "capture/Pickform.h"
+#include "capture/Schedulatore.h"
 #include "capture/Screengrabber.h"
 #include "capture/Screenpixels.h"
 #include "capture/Scrollcapture.h"
+#include "catalog/Classiappoggio.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
@@ -39,6 +44,7 @@
 #include "platform/CursorImage.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/foundation/BoxRecorder.h"
+#include "tests/foundation/ModalDriver.h"
 // Xlib after Qt.
 #include "tests/capture/CaptureTestSupport.h"
 
@@ -664,6 +670,193 @@ TEST_F(CaptureCommands, FixedAreaDefinedKeptAcrossARestartShownAndCaptured) {
   UserConfig()->WriteInteger("Persistenza", "AreaCatturaRight", -4000);
   window_.reset();
   EXPECT_EQ(Main().CaptureArea, std::nullopt);
+}
+
+// Every stored row of the catalog has its file, and every capture file its row.
+void ExpectRowsMatchFiles(int expected) {
+  auto rows = CreateScreensTable();
+  auto format = CreateCatalogFormat();
+  rows->LoadFromFileViaFormat(ScreensDatPath(), format.get());
+  EXPECT_EQ(rows->RecordCount(), expected);
+  int files = 0;
+  for (const auto& entry : fs::directory_iterator(ScreensFolder()))
+    files += entry.path().filename().string().rfind("Capture_", 0) == 0;
+  EXPECT_EQ(files, expected);
+  for (int n = 0; n < expected; ++n) {
+    ASSERT_TRUE(rows->Locate("ImgIndex", TVariant(n), 0)) << n;
+    EXPECT_TRUE(fs::is_regular_file(rows->FieldByName("Path")->AsString())) << n;
+  }
+}
+
+TEST_F(CaptureCommands, TimedSeriesFromTheButtonTakesItsShotsAnIntervalApartThumbnailsAtTheStop) {
+  ProgramSettings.DelayCattura = 120;
+  test::WhenModal([](QWidget* form) {
+    test::Child<QCheckBox>(form, "ChkTemporizzato")->setChecked(true);
+    test::Child<QSpinBox>(form, "EditTempoTemporizzato")->setValue(500);
+    test::Child<QAbstractButton>(form, "BtnConferma")->click();
+  });
+  Main().BtnIniziaCattura->click();
+  ASSERT_TRUE(Main().BtnIniziaCattura->isChecked());
+  EXPECT_EQ(Main().ScreenCapture->Delay, 0);
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(WaitForCondition([&] { return Main().HighestIndex >= 2; }));
+  EXPECT_GE(clock.elapsed(), 3 * 500 - 100);  // the first shot comes one interval after the start
+  EXPECT_FALSE(fs::exists(ThumbnailFileName(0)));
+  Item("PopStopCattura")->trigger();
+  EXPECT_FALSE(Main().BtnIniziaCattura->isChecked());
+  EXPECT_EQ(Main().ScreenCapture->Delay, 120);
+  const int taken = Main().HighestIndex + 1;
+  for (int n = 0; n < taken; ++n) EXPECT_TRUE(fs::exists(ThumbnailFileName(n))) << n;
+  QApplication::processEvents(QEventLoop::AllEvents, 700);
+  EXPECT_EQ(Main().HighestIndex + 1, taken);
+  ExpectRowsMatchFiles(taken);
+}
+
+TEST_F(CaptureCommands, MouseAndKeySeriesFollowTheChosenEventsAndTheFilter) {
+  TImpostazioniCattura& settings = Main().GetCaptureSettings();
+  settings.Mouse = true;
+  settings.MouseEvents = {515, 522, -1};
+  settings.Keyboard = true;
+  settings.KeyEvents = {256, -1};
+  settings.Characters = "ab1";
+  Main().StartTriggeredCapture(true);
+  int expected = 0;
+  struct Step {
+    const char* xdotool;
+    int shots;
+  };
+  for (const Step& step : {Step{"mousemove 200 200 click 1", 0}, Step{"click --repeat 2 --delay 60 1", 1},
+                           Step{"click 4", 1}, Step{"click 5", 1}, Step{"key a", 1}, Step{"key shift+b", 1},
+                           Step{"key 1", 1}, Step{"key c shift+2 Return", 0},
+                           Step{"keydown a sleep 1 keyup a", 1}}) {
+    SCOPED_TRACE(step.xdotool);
+    ASSERT_EQ(std::system((std::string("xdotool ") + step.xdotool).c_str()), 0);
+    // The events of one step arrive together once xdotool has ended: one shot at most.
+    expected += step.shots;
+    WaitForCondition([&] { return Main().HighestIndex + 1 >= expected; }, 3000);
+    QApplication::processEvents(QEventLoop::AllEvents, 300);  // nothing more may come
+    EXPECT_EQ(Main().HighestIndex + 1, expected);
+  }
+  Main().StopTriggeredCapture(true);
+  ASSERT_EQ(std::system("xdotool click 1 click 1 key a"), 0);
+  QApplication::processEvents(QEventLoop::AllEvents, 300);
+  EXPECT_EQ(Main().HighestIndex + 1, expected);
+
+  // A second series in the same run, with other triggers.
+  settings.Mouse = false;
+  settings.KeyEvents = {257, -1};
+  settings.Characters = "";
+  Main().StartTriggeredCapture(true);
+  ASSERT_EQ(std::system("xdotool click 1 key x"), 0);
+  ASSERT_TRUE(WaitForCondition([&] { return Main().HighestIndex + 1 >= expected + 1; }, 3000));
+  QApplication::processEvents(QEventLoop::AllEvents, 300);
+  Main().StopTriggeredCapture(true);
+  EXPECT_EQ(Main().HighestIndex + 1, expected + 1);
+  ExpectRowsMatchFiles(expected + 1);
+}
+
+TEST_F(CaptureCommands, StoppingDropsTheWaitingShotAndAnUnwritableShotLeavesNoRow) {
+  Main().GetCaptureSettings().Timed = false;
+  Main().StartTriggeredCapture(true);
+  for (int i = 0; i < 30; ++i) Main().TriggerCapture();
+  Main().StopTriggeredCapture(true);
+  QApplication::processEvents(QEventLoop::AllEvents, 300);
+  EXPECT_EQ(Main().HighestIndex, -1);
+
+  // The file's place is taken by a folder: the shot is reported once and leaves nothing.
+  fs::create_directories(Capture(0));
+  test::BoxRecorder boxes;
+  Main().StartTriggeredCapture(true);
+  for (int shot = 0; shot < 2; ++shot) {
+    Main().TriggerCapture();
+    QApplication::processEvents(QEventLoop::AllEvents, 300);
+  }
+  Main().StopTriggeredCapture(true);
+  EXPECT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(Main().HighestIndex, -1);
+  auto rows = SavedRows();
+  EXPECT_EQ(rows->RecordCount(), 0);
+  fs::remove(Capture(0));
+  Main().StartTriggeredCapture(true);
+  Main().TriggerCapture();
+  QApplication::processEvents(QEventLoop::AllEvents, 300);
+  Main().StopTriggeredCapture(true);
+  ExpectRowsMatchFiles(1);
+}
+
+TEST_F(CaptureCommands, ScheduledRunWaitsForAJobAndEndsOnlyItsOwnSeries) {
+  FixedClock clock(EncodeDate(2026, 3, 2) + EncodeTime(8, 0, 0, 0));  // a Monday
+  SetClock(&clock);
+  TSchedule schedule;
+  schedule.NumScreens = 2;
+  schedule.Interval = 500;
+  schedule.StartCaptureTime = EncodeTime(9, 0, 0, 0);
+  schedule.Days[1] = true;
+  ASSERT_TRUE(WriteSchedule(SchedulerFile(), schedule));
+  TSchedulatore& scheduler = *Main().Scheduler;
+  EXPECT_TRUE(scheduler.Armed());
+  EXPECT_TRUE(Main().PnlScheds->isVisibleTo(&Main()));
+  EXPECT_EQ(Main().LblSched->text().toStdString(), RegionalTimeText(schedule.StartCaptureTime) + " - 2");
+
+  // An interactive series runs beside the scheduled one.
+  Main().GetCaptureSettings().Timed = false;
+  Main().BtnIniziaCattura->setChecked(true);
+  Main().StartTriggeredCapture(true);
+  clock.Set(EncodeDate(2026, 3, 2) + EncodeTime(9, 0, 0, 0));
+  scheduler.AlarmTick();
+  ASSERT_TRUE(scheduler.RunRunning());
+  Main().CaptureAllowed = false;  // a job holds the catalog
+  scheduler.TimerTick();
+  QApplication::processEvents(QEventLoop::AllEvents, 200);
+  EXPECT_EQ(Main().HighestIndex, -1);
+  Main().CaptureAllowed = true;
+  for (int tick = 0; tick < 2; ++tick) {
+    scheduler.TimerTick();
+    ASSERT_TRUE(WaitForCondition([&] { return Main().HighestIndex == tick; }));
+  }
+  scheduler.TimerTick();
+  EXPECT_FALSE(scheduler.RunRunning());
+  EXPECT_TRUE(fs::exists(ThumbnailFileName(1)));
+  // The interactive series still runs.
+  Main().TriggerCapture();
+  EXPECT_TRUE(WaitForCondition([&] { return Main().HighestIndex == 2; }));
+  Main().StopTriggeredCapture(true);
+  ExpectRowsMatchFiles(3);
+  SetClock(nullptr);
+}
+
+TEST_F(CaptureCommands, DamagedScheduleIsReportedAndKept) {
+  fs::create_directories(fs::path(SchedulerFile()).parent_path());
+  std::ofstream(SchedulerFile()) << "[Settings]\r\nNumScreens=x\r\n";
+  test::BoxRecorder boxes;
+  Main();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find(SchedulerFile()), std::string::npos);
+  EXPECT_FALSE(Main().Scheduler->Armed());
+  EXPECT_FALSE(Main().PnlScheds->isVisibleTo(&Main()));
+  std::stringstream text;
+  text << std::ifstream(SchedulerFile()).rdbuf();
+  EXPECT_EQ(text.str(), "[Settings]\r\nNumScreens=x\r\n");
+}
+
+TEST_F(CaptureCommands, SeriesHotKeyStartsThroughTheDialogAndStopsButNotWhileCapturesWait) {
+  ProgramSettings.KeyCatturaEventi = "Ctrl+F7";
+  Main();
+  test::WhenModal([](QWidget* form) {
+    test::Child<QCheckBox>(form, "ChkTemporizzato")->setChecked(true);
+    test::Child<QAbstractButton>(form, "BtnConferma")->click();
+  });
+  Keys("ctrl+F7");
+  ASSERT_TRUE(WaitForCondition([&] { return Main().BtnIniziaCattura->isChecked(); }));
+  Main().CaptureAllowed = false;
+  Keys("ctrl+F7");
+  QApplication::processEvents(QEventLoop::AllEvents, 300);
+  EXPECT_TRUE(Main().BtnIniziaCattura->isChecked());
+  Main().CaptureAllowed = true;
+  Keys("ctrl+F7");
+  EXPECT_TRUE(WaitForCondition([&] { return !Main().BtnIniziaCattura->isChecked(); }));
+  EXPECT_EQ(Item("PopCatturaEventi")->text().toStdString(), "Cattura eventi (Ctrl+F7)");
 }
 
 }  // namespace

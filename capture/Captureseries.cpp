@@ -1,0 +1,28 @@
+#include "capture/Captureseries.h"
+
+#include <string>
+
+#include "foundation/Support/Supportform.h"
+
+namespace ravelo {
+
+TCaptureSeries::TCaptureSeries(QObject* parent, std::function<void()> trigger, std::function<void()> shoot,
+                               std::function<void(const std::string&)> onFailure)
+    : QObject(parent), TrayIcons(LoadTrayIcons()), Shots(std::move(shoot), std::move(onFailure)) {
+  Timer.setInterval(1000);
+  QObject::connect(&Timer, &QTimer::timeout, this, trigger);
+  TrayCycle.setInterval(1000);
+  MouseCapture = std::make_unique<TMouseCapture>(trigger);
+  KeyCapture = std::make_unique<TKeyCapture>(trigger);
+}
+
+std::vector<QIcon> LoadTrayIcons() {
+  std::vector<QIcon> icons;
+  for (int i = 0; i < 4; ++i) {
+    const QPixmap picture = GetPngImage("TrayIcons" + std::to_string(i));
+    if (!picture.isNull()) icons.emplace_back(picture);
+  }
+  return icons;
+}
+
+}  // namespace ravelo

@@ -1,0 +1,386 @@
+#include "capture/Eventiacquisizione.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "capture/Schedulatore.h"
+#include "catalog/Classiappoggio.h"
+#include "controls/PngButton.h"
+#include "controls/SpinEdit.h"
+#include "foundation/Settings.h"
+#include "foundation/Support/Supportform.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportmsg.h"
+
+namespace ravelo {
+namespace {
+
+constexpr std::int32_t kFirstMouseCode = 513;
+constexpr std::int32_t kKeyDown = 256;
+constexpr std::int32_t kKeyUp = 257;
+
+struct TMouseBox {
+  const char* name;
+  const char* caption;
+};
+
+// In the order of their codes, 513 to 522.
+const TMouseBox kMouseBoxes[] = {
+    {"ChkLeftMouseDown", "Premuto"},   {"ChkLeftMouseUp", "Rilasciato"},   {"ChkLeftMouseDouble", "Doppio click"},
+    {"ChkRightMouseDown", "Premuto"},  {"ChkRightMouseUp", "Rilasciato"},  {"ChkRightMouseDouble", "Doppio click"},
+    {"ChkMiddleMouseDown", "Premuto"}, {"ChkMiddleMouseUp", "Rilasciato"}, {"ChkMiddleMouseDouble", "Doppio click"},
+    {"ChkMouseWheel", "Movimento rotellina mouse"},
+};
+
+QCheckBox* CheckBox(QWidget* parent, const char* name, const QString& caption) {
+  auto* box = new QCheckBox(caption, parent);
+  box->setObjectName(name);
+  return box;
+}
+
+QGroupBox* Group(QWidget* parent, const char* name, const QString& caption) {
+  auto* group = new QGroupBox(caption, parent);
+  group->setObjectName(name);
+  return group;
+}
+
+QLabel* Title(QWidget* parent, const char* name, const QString& caption) {
+  auto* label = new QLabel(caption, parent);
+  label->setObjectName(name);
+  return label;
+}
+
+// A trigger's group: its check box above the panel of its options.
+struct TTriggerGroup {
+  QGroupBox* group;
+  QCheckBox* box;
+  QWidget* panel;
+};
+
+TTriggerGroup TriggerGroup(QWidget* tab, const char* groupName, const QString& title, const char* boxName,
+                           const QString& caption, const char* panelName) {
+  QGroupBox* group = Group(tab, groupName, title);
+  QCheckBox* box = CheckBox(group, boxName, caption);
+  auto* panel = new QWidget(group);
+  panel->setObjectName(panelName);
+  auto* column = new QVBoxLayout(group);
+  column->addWidget(box);
+  column->addWidget(panel);
+  return {group, box, panel};
+}
+
+// Date-times count days from 30 December 1899, the earliest date the date edits offer and shown
+// as no date.
+const QDate kDayZero(1899, 12, 30);
+
+QDate DateOf(TDateTime value) { return kDayZero.addDays(static_cast<qint64>(std::floor(value))); }
+TDateTime DateTimeOf(const QDate& date) { return static_cast<TDateTime>(kDayZero.daysTo(date)); }
+
+QDateEdit* DateEdit(QWidget* parent, const char* name) {
+  auto* edit = new QDateEdit(parent);
+  edit->setObjectName(name);
+  edit->setMinimumDate(kDayZero);
+  edit->setSpecialValueText(QStringLiteral(" "));
+  edit->setCalendarPopup(true);
+  return edit;
+}
+
+TPNGButton* PictureButton(QWidget* parent, const char* name, const QString& caption, const QString& hint) {
+  auto* button = new TPNGButton(parent);
+  SetUpDialogButton(button, name, caption, hint);
+  return button;
+}
+
+// The codes of the list up to its terminator, at most `count` of them.
+std::vector<std::int32_t> CodesOf(const std::vector<std::int32_t>& list, std::size_t count) {
+  std::vector<std::int32_t> codes;
+  for (std::size_t i = 0; i < list.size() && i < count && list[i] >= 0; ++i) codes.push_back(list[i]);
+  return codes;
+}
+
+}  // namespace
+
+TFormEventiAcquisizione::TFormEventiAcquisizione(QWidget* owner)
+    : TModalForm(owner), pages_(new QTabWidget(this)) {
+  setObjectName("FormEventiAcquisizione");
+  setWindowTitle(QStringLiteral("Imposta Eventi Acquisizione"));
+  pages_->setObjectName("Pages");
+  tabEventi_ = new QWidget(pages_);
+  tabEventi_->setObjectName("TabEventi");
+  pages_->addTab(tabEventi_, QStringLiteral("Eventi"));
+  BuildEventsTab(tabEventi_);
+  tabSchedulazione_ = new QWidget(pages_);
+  tabSchedulazione_->setObjectName("TabSchedulazione");
+  pages_->addTab(tabSchedulazione_, QStringLiteral("Schedulazione"));
+  BuildScheduleTab(tabSchedulazione_);
+
+  btnAnnulla_ = PictureButton(this, "BtnAnnulla", QStringLiteral("Annulla"),
+                              QStringLiteral("Chiude la finestra, senza effettuare modifiche."));
+  btnConferma_ = PictureButton(this, "BtnConferma", QStringLiteral("Avvia"),
+                               QStringLiteral("Salva i dati immessi nell'allegato."));
+  btnSchedula_ = PictureButton(this, "BtnSchedula", QStringLiteral("Schedula"),
+                               QStringLiteral("Schedula la cattura con i parametri indicati"));
+  connect(btnConferma_, &TPNGButton::clicked, this, &TFormEventiAcquisizione::BtnConfermaClick);
+  connect(btnSchedula_, &TPNGButton::clicked, this, &TFormEventiAcquisizione::BtnSchedulaClick);
+  connect(btnAnnulla_, &TPNGButton::clicked, this, [this] { done(2); });
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(pages_);
+  QWidget* bar = CreateButtonBar(this, btnConferma_, btnAnnulla_);
+  static_cast<QHBoxLayout*>(bar->layout())->insertWidget(1, btnSchedula_);
+  layout->addWidget(bar);
+  resize(342, 468);
+  BindPlacement();
+  ApplyEnabling();
+}
+
+void TFormEventiAcquisizione::BuildEventsTab(QWidget* tab) {
+  auto* timed = Group(tab, "GrpTemporizzata", QStringLiteral("Acquisizione temporizzata"));
+  chkTemporizzato_ = CheckBox(timed, "ChkTemporizzato", QStringLiteral("Acquisisci ad intervalli regolari (ms)"));
+  editTempo_ = new TRxSpinEdit(timed);
+  editTempo_->setObjectName("EditTempoTemporizzato");
+  editTempo_->setRange(500, 600000);
+  editTempo_->setSingleStep(100);
+  editTempo_->setValue(500);
+  auto* timedRow = new QHBoxLayout(timed);
+  timedRow->addWidget(chkTemporizzato_);
+  timedRow->addWidget(editTempo_);
+
+  const TTriggerGroup mouse = TriggerGroup(tab, "GrpMouse", QStringLiteral("Acquisizione mouse"), "ChkMouse",
+                                           QStringLiteral("Acquisisci ad ogni evento del mouse"), "PnlMouse");
+  chkMouse_ = mouse.box;
+  pnlMouse_ = mouse.panel;
+  for (const TMouseBox& box : kMouseBoxes)
+    mouseBoxes_.push_back(CheckBox(pnlMouse_, box.name, QString::fromUtf8(box.caption)));
+  auto* grid = new QGridLayout(pnlMouse_);
+  // Left to right: left, middle and right button; the codes go left, right, middle.
+  const std::pair<const char*, const char*> columns[] = {
+      {"LblSinistro", "Pulsante sinistro"}, {"LblCentrale", "Pulsante centrale"}, {"LblDestro", "Pulsante destro"}};
+  const int firstBoxOfColumn[] = {0, 6, 3};
+  for (int column = 0; column < 3; ++column) {
+    grid->addWidget(Title(pnlMouse_, columns[column].first, QString::fromUtf8(columns[column].second)), 0, column);
+    for (int row = 0; row < 3; ++row) grid->addWidget(mouseBoxes_[firstBoxOfColumn[column] + row], row + 1, column);
+  }
+  grid->addWidget(mouseBoxes_.back(), 4, 0, 1, 3);
+
+  const TTriggerGroup keys =
+      TriggerGroup(tab, "GrpTastiera", QStringLiteral("Acquisizione tastiera"), "ChkTastiera",
+                   QStringLiteral("Acquisisci ad ogni evento della tastiera"), "PnlTastiera");
+  chkTastiera_ = keys.box;
+  pnlTastiera_ = keys.panel;
+  chkKeyDown_ = CheckBox(pnlTastiera_, "ChkKeyDown", QStringLiteral("Tasto premuto"));
+  chkKeyUp_ = CheckBox(pnlTastiera_, "ChkKeyUp", QStringLiteral("Tasto rilasciato"));
+  auto* limit = CheckBox(pnlTastiera_, "ChkLimitaCaratteri", QStringLiteral("Limita ai seguenti caratteri:"));
+  editCaratteri_ = new QLineEdit(pnlTastiera_);
+  editCaratteri_->setObjectName("EditCaratteri");
+  editCaratteri_->setMaxLength(kMaxFilterCharacters);
+  auto* keyColumn = new QVBoxLayout(pnlTastiera_);
+  keyColumn->addWidget(chkKeyDown_);
+  keyColumn->addWidget(chkKeyUp_);
+  keyColumn->addWidget(limit);
+  keyColumn->addWidget(editCaratteri_);
+
+  auto* column = new QVBoxLayout(tab);
+  column->addWidget(timed);
+  column->addWidget(mouse.group);
+  column->addWidget(keys.group);
+  column->addStretch();
+  for (QCheckBox* box : {chkTemporizzato_, chkMouse_, chkTastiera_})
+    connect(box, &QCheckBox::toggled, this, &TFormEventiAcquisizione::ApplyEnabling);
+}
+
+void TFormEventiAcquisizione::BuildScheduleTab(QWidget* tab) {
+  auto* interval = Group(tab, "GrpIntervallo", QStringLiteral("Intervallo cattura"));
+  editOraInizio_ = new QTimeEdit(interval);
+  editOraInizio_->setObjectName("EditS_OraInizio");
+  editOraInizio_->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+  editNumeroScreenshots_ = new TRxSpinEdit(interval);
+  editNumeroScreenshots_->setObjectName("EditS_NumeroScreenshots");
+  editNumeroScreenshots_->setRange(0, kMaxScheduleShots);
+  editFrequenza_ = new TRxSpinEdit(interval);
+  editFrequenza_->setObjectName("EditS_Frequenza");
+  editFrequenza_->setRange(kMinScheduleInterval, kMaxScheduleInterval);
+  editFrequenza_->setSingleStep(100);
+  editFrequenza_->setValue(1000);
+  auto* grid = new QGridLayout(interval);
+  grid->addWidget(Title(interval, "LblOraInizio", QStringLiteral("Ora inizio")), 0, 0);
+  grid->addWidget(editOraInizio_, 0, 1);
+  grid->addWidget(Title(interval, "LblNumeroAcquisizioni", QStringLiteral("Numero acquisizioni")), 1, 0);
+  grid->addWidget(editNumeroScreenshots_, 1, 1);
+  grid->addWidget(Title(interval, "LblFrequenza", QStringLiteral("Intervallo (ms)")), 2, 0);
+  grid->addWidget(editFrequenza_, 2, 1);
+
+  auto* plan = Group(tab, "GrpProgrammazione", QStringLiteral("Programmazione"));
+  chkQuotidiano_ = CheckBox(plan, "ChkQuotidiano", QStringLiteral("Esegui in questi giorni"));
+  auto* days = new QWidget(plan);
+  days->setObjectName("PnlGiorni");
+  auto* dayRow = new QHBoxLayout(days);
+  const std::pair<const char*, const char*> dayBoxes[7] = {{"ChkSun", "DO"}, {"ChkMon", "LU"}, {"ChkTue", "MA"},
+                                                           {"ChkWed", "ME"}, {"ChkThu", "GI"}, {"ChkFri", "VE"},
+                                                           {"ChkSat", "SA"}};
+  for (int d = 0; d < 7; ++d) {
+    chkDays_[d] = CheckBox(days, dayBoxes[d].first, QString::fromLatin1(dayBoxes[d].second));
+    dayRow->addWidget(chkDays_[d]);
+  }
+  chkPeriodo_ = CheckBox(plan, "ChkPeriodo", QStringLiteral("Esegui in questo periodo"));
+  auto* period = new QWidget(plan);
+  period->setObjectName("PnlPeriodo");
+  editDataInizio_ = DateEdit(period, "EditS_DataInizio");
+  editDataFine_ = DateEdit(period, "EditS_DataFine");
+  auto* periodGrid = new QGridLayout(period);
+  periodGrid->addWidget(Title(period, "LblDataInizio", QStringLiteral("Data inizio")), 0, 0);
+  periodGrid->addWidget(editDataInizio_, 0, 1);
+  periodGrid->addWidget(Title(period, "LblDataFine", QStringLiteral("Data fine")), 1, 0);
+  periodGrid->addWidget(editDataFine_, 1, 1);
+  auto* planColumn = new QVBoxLayout(plan);
+  planColumn->addWidget(chkQuotidiano_);
+  planColumn->addWidget(days);
+  planColumn->addWidget(chkPeriodo_);
+  planColumn->addWidget(period);
+  // Ticking one mode unticks the other; both unticked is the period mode.
+  connect(chkQuotidiano_, &QCheckBox::toggled, this, [this](bool on) {
+    if (on) chkPeriodo_->setChecked(false);
+  });
+  connect(chkPeriodo_, &QCheckBox::toggled, this, [this](bool on) {
+    if (on) chkQuotidiano_->setChecked(false);
+  });
+
+  auto* column = new QVBoxLayout(tab);
+  column->addWidget(interval);
+  column->addWidget(plan);
+  column->addStretch();
+}
+
+void TFormEventiAcquisizione::ShowOnlyTab(QWidget* tab) {
+  for (QWidget* page : {tabEventi_, tabSchedulazione_})
+    pages_->setTabVisible(pages_->indexOf(page), page == tab);
+  pages_->setCurrentWidget(tab);
+  btnConferma_->setVisible(tab == tabEventi_);
+  btnSchedula_->setVisible(tab == tabSchedulazione_);
+}
+
+int TFormEventiAcquisizione::EditSchedule(const TSchedule& schedule, const std::string& path) {
+  schedulePath_ = path;
+  ShowOnlyTab(tabSchedulazione_);
+  ShowSchedule(schedule);
+  return ShowModalThen([](int) {});
+}
+
+void TFormEventiAcquisizione::ShowSchedule(const TSchedule& schedule) {
+  editNumeroScreenshots_->setValue(schedule.NumScreens);
+  editFrequenza_->setValue(schedule.Interval);
+  editOraInizio_->setTime(QTime(0, 0).addSecs(SecondOfDay(schedule.StartCaptureTime)));
+  editDataInizio_->setDate(DateOf(schedule.StartCaptureDate));
+  editDataFine_->setDate(schedule.StopCaptureDate >= 1 ? DateOf(schedule.StopCaptureDate - 1) : kDayZero);
+  chkQuotidiano_->setChecked(schedule.CaptureDaily);
+  chkPeriodo_->setChecked(!schedule.CaptureDaily);
+  for (int d = 0; d < 7; ++d) chkDays_[d]->setChecked(schedule.Days[d]);
+}
+
+TSchedule TFormEventiAcquisizione::ScheduleOfControls() const {
+  TSchedule schedule;
+  schedule.NumScreens = editNumeroScreenshots_->value();
+  schedule.Interval = editFrequenza_->value();
+  schedule.StartCaptureTime = QTime(0, 0).secsTo(editOraInizio_->time()) / 86400.0;
+  schedule.StartCaptureDate = DateTimeOf(editDataInizio_->date());
+  // The period ends before the day after its last day, so that the whole last day counts.
+  const QDate end = editDataFine_->date();
+  schedule.StopCaptureDate = end == kDayZero ? 0 : DateTimeOf(end) + 1;
+  schedule.CaptureDaily = chkQuotidiano_->isChecked();
+  for (int d = 0; d < 7; ++d) schedule.Days[d] = chkDays_[d]->isChecked();
+  return schedule;
+}
+
+void TFormEventiAcquisizione::BtnSchedulaClick() {
+  if (!WriteSchedule(schedulePath_, ScheduleOfControls())) {
+    ShowErrorMessage(TranslateFormat("Messages.ErroreSalvaSchedulazione",
+                                     "Impossibile salvare la schedulazione nel file {0}", {schedulePath_}),
+                     Translate("Messages.TtlErrore", "Errore"));
+    return;
+  }
+  done(1);
+}
+
+void TFormEventiAcquisizione::ApplyEnabling() {
+  editTempo_->setEnabled(chkTemporizzato_->isChecked());
+  pnlMouse_->setEnabled(chkMouse_->isChecked());
+  pnlTastiera_->setEnabled(chkTastiera_->isChecked());
+}
+
+int TFormEventiAcquisizione::EditCaptureSettings(TImpostazioniCattura& settings) {
+  settings_ = &settings;
+  ShowOnlyTab(tabEventi_);
+  LoadCaptureSettings(settings);
+  return ShowModalThen([](int) {});
+}
+
+void TFormEventiAcquisizione::LoadCaptureSettings(const TImpostazioniCattura& settings) {
+  chkTemporizzato_->setChecked(settings.Timed);
+  editTempo_->setValue(settings.Interval);
+  chkMouse_->setChecked(settings.Mouse);
+  for (std::int32_t code : CodesOf(settings.MouseEvents, mouseBoxes_.size()))
+    if (code >= kFirstMouseCode && code < kFirstMouseCode + static_cast<int>(mouseBoxes_.size()))
+      mouseBoxes_[code - kFirstMouseCode]->setChecked(true);
+  chkTastiera_->setChecked(settings.Keyboard);
+  for (std::int32_t code : CodesOf(settings.KeyEvents, 2)) {
+    if (code == kKeyDown) chkKeyDown_->setChecked(true);
+    if (code == kKeyUp) chkKeyUp_->setChecked(true);
+  }
+  editCaratteri_->setText(QString::fromStdString(settings.Characters));
+}
+
+std::vector<std::int32_t> TFormEventiAcquisizione::GetMouseEvents() const {
+  std::vector<std::int32_t> codes;
+  for (std::size_t i = 0; i < mouseBoxes_.size(); ++i)
+    if (mouseBoxes_[i]->isChecked()) codes.push_back(kFirstMouseCode + static_cast<std::int32_t>(i));
+  codes.push_back(-1);
+  return codes;
+}
+
+std::vector<std::int32_t> TFormEventiAcquisizione::GetKeyEvents() const {
+  std::vector<std::int32_t> codes;
+  if (chkKeyDown_->isChecked()) codes.push_back(kKeyDown);
+  if (chkKeyUp_->isChecked()) codes.push_back(kKeyUp);
+  codes.push_back(-1);
+  return codes;
+}
+
+bool TFormEventiAcquisizione::CheckCaptureModes() {
+  if (chkTemporizzato_->isChecked() || chkMouse_->isChecked() || chkTastiera_->isChecked()) return true;
+  ShowErrorMessage(Translate("Messages.ErroreSceltaAcquisizione", "Indicare almeno una modalità di acquisizione"),
+                   Translate("Messages.TtlErrore", "Errore"));
+  return false;
+}
+
+void TFormEventiAcquisizione::BtnConfermaClick() {
+  if (!CheckCaptureModes()) return;
+  if (settings_) {
+    settings_->Timed = chkTemporizzato_->isChecked();
+    settings_->Interval = editTempo_->value();
+    settings_->Mouse = chkMouse_->isChecked();
+    settings_->MouseEvents = GetMouseEvents();
+    settings_->Keyboard = chkTastiera_->isChecked();
+    settings_->KeyEvents = GetKeyEvents();
+    settings_->Characters = editCaratteri_->text().toStdString();
+  }
+  done(1);
+}
+
+void TFormEventiAcquisizione::showEvent(QShowEvent* event) {
+  if (!ProgramSettings.Lingua.empty()) TranslateForm(this, ProgramSettings.Lingua);
+  SetButtonGlyph(btnConferma_, "BtnConferma", 2);
+  SetButtonGlyph(btnAnnulla_, "BtnAnnulla", 2);
+  SetButtonGlyph(btnSchedula_, "BtnConferma", 2);
+  TModalForm::showEvent(event);
+}
+
+TFormEventiAcquisizione* CreateFormEventiAcquisizione() { return CreateForm<TFormEventiAcquisizione>(); }
+
+}  // namespace ravelo

@@ -1,0 +1,225 @@
+// The capture series of the main window: started and stopped from the toolbar toggle, the
+// "Cattura" menu, the notification-area menu and a hot key; its shots come from the timer,
+// the mouse and key triggers and the scheduler.
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <QToolButton>
+
+#include "capture/Captureseries.h"
+#include "capture/Capturecommands.h"
+#include "capture/Eventiacquisizione.h"
+#include "capture/Schedulatore.h"
+#include "capture/Screengrabber.h"
+#include "capture/Screenpixels.h"
+#include "catalog/Classiappoggio.h"
+#include "catalog/Datamodule.h"
+#include "catalog/Funzionicattura.h"
+#include "catalog/Percorsi.h"
+#include "catalog/Ravelomain.h"
+#include "controls/FlatPanel.h"
+#include "foundation/Clock.h"
+#include "foundation/Parentedmodalform.h"
+#include "foundation/Settings.h"
+#include "foundation/Support/Supportform.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportmsg.h"
+#include "imaging/Rawbmp.h"
+
+namespace ravelo {
+namespace {
+
+// The hook clients read at most this many codes of their lists.
+constexpr std::size_t kMouseEventCount = 10;
+constexpr std::size_t kKeyEventCount = 9;
+
+}  // namespace
+
+void TFormRaveloMain::CreateSeriesCommands() {
+  Series = new TCaptureSeries(
+      this, [this] { TriggerCapture(); },
+      [this] {
+        auto bitmap = ScreenCapture->CaptureDesktop();
+        if (!bitmap || bitmap->Width() == 0 || bitmap->Height() == 0) return;
+        StoreSeriesCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(),
+                           TakeAsImage(std::move(bitmap)), HighestIndex + 1, ProgramSettings.SalvaCursoreDesktop);
+        ++HighestIndex;
+      },
+      [](const std::string& reason) {
+        ShowErrorMessage(TranslateFormat("Messages.ErroreCatturaSerie",
+                                         "Impossibile salvare la cattura della serie: {0}", {reason}),
+                         Translate("Messages.TtlErrore", "Errore"));
+      });
+  connect(&Series->TrayCycle, &QTimer::timeout, Series, [this] {
+    if (!TrayIcon || Series->TrayIcons.empty()) return;
+    Series->TrayIconIndex = (Series->TrayIconIndex + 1) % static_cast<int>(Series->TrayIcons.size());
+    TrayIcon->setIcon(Series->TrayIcons[Series->TrayIconIndex]);
+  });
+  connect(BtnIniziaCattura, &QToolButton::clicked, this, &TFormRaveloMain::BtnIniziaCatturaClick);
+  BtnIniziaCattura->setEnabled(true);
+  EnableCommandItem("PopCatturaEventi", &TFormRaveloMain::PopCatturaEventiClick);
+  EnableCommandItem("PopStartCattura", &TFormRaveloMain::PopStartCatturaClick);
+  EnableCommandItem("PopStopCattura", &TFormRaveloMain::PopStopCatturaClick);
+  EnableCommandItem("PopSchedulaCattura", &TFormRaveloMain::PopSchedulaCatturaClick);
+  LblSched->installEventFilter(new TClickFilter(LblSched, [this] { PopSchedulaCatturaClick(); }));
+  PnlScheds->installEventFilter(new TClickFilter(PnlScheds, [this] { PopSchedulaCatturaClick(); }));
+  Scheduler = new TSchedulatore({[this] { StartTriggeredCapture(false); },
+                                 [this] {
+                                   if (!CaptureAllowed) return false;
+                                   TriggerCapture();
+                                   return true;
+                                 },
+                                 [this] { StopTriggeredCapture(false); }, [this] { NotifySchedulerChanged(); }},
+                                this);
+  LoadSchedule();
+  connect(TrayMenu, &QMenu::aboutToShow, this, [this] {
+    if (auto* start = findChild<QAction*>("PopStartCattura")) start->setEnabled(!BtnIniziaCattura->isChecked());
+    if (auto* stop = findChild<QAction*>("PopStopCattura")) stop->setEnabled(BtnIniziaCattura->isChecked());
+  });
+}
+
+void TFormRaveloMain::BtnIniziaCatturaClick() {
+  if (!BtnIniziaCattura->isChecked()) {
+    StopTriggeredCapture(true);
+    return;
+  }
+  TFormEventiAcquisizione* dialog = CreateFormEventiAcquisizione();
+  if (dialog && dialog->EditCaptureSettings(GetCaptureSettings()) == 1)
+    StartTriggeredCapture(true);
+  else
+    BtnIniziaCattura->setChecked(false);
+}
+
+void TFormRaveloMain::PopCatturaEventiClick() {
+  BtnIniziaCattura->setChecked(!BtnIniziaCattura->isChecked());
+  BtnIniziaCatturaClick();
+}
+
+void TFormRaveloMain::PopStartCatturaClick() {
+  BtnIniziaCattura->setChecked(true);
+  BtnIniziaCatturaClick();
+}
+
+void TFormRaveloMain::PopStopCatturaClick() {
+  BtnIniziaCattura->setChecked(false);
+  BtnIniziaCatturaClick();
+}
+
+void TFormRaveloMain::HotKeyEventiHotKey() {
+  // Not while the trigger dialog (or another) is open: the series would start behind its back.
+  if (CaptureAllowed && !FindActiveModalForm()) PopCatturaEventiClick();
+}
+
+TImpostazioniCattura& TFormRaveloMain::GetCaptureSettings() {
+  if (!CaptureSettings) CaptureSettings = std::make_unique<TImpostazioniCattura>();
+  return *CaptureSettings;
+}
+
+void TFormRaveloMain::StartTriggeredCapture(bool interactive) {
+  if (interactive) showMinimized();
+  if (!Series->Interactive && !Series->Scheduled) {
+    Series->Shots.Start();
+    Series->TrayIconIndex = 0;
+    Series->TrayCycle.start();
+  }
+  if (!ProgramSettings.DelayEventi) ScreenCapture->Delay = 0;
+  if (!interactive) {
+    Series->Scheduled = true;
+    return;
+  }
+  Series->Interactive = true;
+  const TImpostazioniCattura& settings = GetCaptureSettings();
+  Series->Timer.setInterval(settings.Interval);
+  if (settings.Timed) Series->Timer.start();
+  if (settings.Mouse) Series->MouseCapture->Install(settings.MouseEvents, kMouseEventCount);
+  if (settings.Keyboard) Series->KeyCapture->Install(settings.KeyEvents, kKeyEventCount, settings.Characters);
+}
+
+void TFormRaveloMain::TimerCatturaTimer() { TriggerCapture(); }
+
+void TFormRaveloMain::TriggerCapture() {
+  if (Series && (Series->Interactive || Series->Scheduled)) Series->Shots.Trigger();
+}
+
+void TFormRaveloMain::StopTriggeredCapture(bool interactive) {
+  if (interactive ? !Series->Interactive : !Series->Scheduled) return;
+  if (interactive) {
+    Series->Interactive = false;
+    Series->Timer.stop();
+    UninstallMouseCapture();
+    UninstallKeyCapture();
+    RestoreApplication();
+  } else {
+    Series->Scheduled = false;
+  }
+  // The other kind of series may still run: it keeps its shots, the icon and the delay.
+  if (!Series->Interactive && !Series->Scheduled) {
+    Series->Shots.Cancel();
+    Series->TrayCycle.stop();
+    Series->TrayIconIndex = 0;
+    if (TrayIcon && !Series->TrayIcons.empty()) TrayIcon->setIcon(Series->TrayIcons.front());
+    if (!ProgramSettings.DelayEventi) ScreenCapture->Delay = ProgramSettings.DelayCattura;
+  }
+  try {
+    DC->SaveScreensTable();
+  } catch (const std::exception& error) {
+    ShowErrorMessage(error.what(), Translate("Messages.TtlErrore", "Errore"));
+  }
+  RegenerateThumbnails(false, true);
+  RefreshCatalogView();
+}
+
+void TFormRaveloMain::UninstallMouseCapture() {
+  if (Series) Series->MouseCapture->Uninstall();
+}
+
+void TFormRaveloMain::UninstallKeyCapture() {
+  if (Series) Series->KeyCapture->Uninstall();
+}
+
+void TFormRaveloMain::LoadSchedule() {
+  PnlScheds->hide();
+  const std::string path = SchedulerFile();
+  if (Scheduler->Load(path) == TScheduleRead::kDamaged)
+    ShowErrorMessage(TranslateFormat("Messages.ErroreFileSchedulazione",
+                                     "Il file di schedulazione {0} è danneggiato: nessuna cattura è schedulata "
+                                     "e il file resta com'è.",
+                                     {path}),
+                     Translate("Messages.TtlErrore", "Errore"));
+  if (Scheduler->Armed()) UpdateSchedulerLabel();
+}
+
+void TFormRaveloMain::UpdateSchedulerLabel() {
+  const TSchedule& schedule = Scheduler->Schedule();
+  const std::string start = RegionalTimeText(schedule.StartCaptureTime);
+  const QString hint = QString::fromStdString(TranslateFormat(
+      "Messages.HintScheduler",
+      "La prossima sessione di cattura scatterà alle {0} di {1} per {2} screenshot ogni {3}ms",
+      {start, RegionalDateText(NextSessionDate(schedule, Now())), std::to_string(schedule.NumScreens),
+       std::to_string(schedule.Interval)}));
+  LblSched->setText(QString::fromStdString(start + " - " + std::to_string(schedule.NumScreens)));
+  LblSched->setToolTip(hint);
+  PnlScheds->setToolTip(hint);
+  PnlScheds->setVisible(schedule.NumScreens > 0 && schedule.Interval > 0);
+}
+
+void TFormRaveloMain::NotifySchedulerChanged() { UpdateSchedulerLabel(); }
+
+void TFormRaveloMain::PopSchedulaCatturaClick() {
+  TFormEventiAcquisizione* dialog = CreateFormEventiAcquisizione();
+  if (dialog && dialog->EditSchedule(Scheduler->Schedule(), SchedulerFile()) == 1) LoadSchedule();
+}
+
+void TFormRaveloMain::EndSeriesOnClose() {
+  if (Scheduler) Scheduler->Disarm();
+  if (!Series) return;
+  Series->Interactive = Series->Scheduled = false;
+  Series->Timer.stop();
+  Series->TrayCycle.stop();
+  Series->Shots.Cancel();
+  UninstallMouseCapture();
+  UninstallKeyCapture();
+}
+
+}  // namespace ravelo

@@ -1,0 +1,219 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "capture/Capturethread.h"
+#include "capture/Eventiacquisizione.h"
+#include "capture/Keycapture.h"
+#include "capture/Schedulatore.h"
+#include "capture/Mousecapture.h"
+#include "catalog/Classiappoggio.h"
+#include "controls/SpinEdit.h"
+#include "platform/InputHook.h"
+#include "tests/foundation/BoxRecorder.h"
+#include "tests/foundation/ModalDriver.h"
+#include "tests/support/TempDir.h"
+
+namespace ravelo {
+namespace {
+
+using test::Child;
+using test::WhenModal;
+
+void Click(QWidget* form, const char* button) { Child<QAbstractButton>(form, button)->click(); }
+
+const char* const kMouseBoxes[] = {"ChkLeftMouseDown",   "ChkLeftMouseUp",      "ChkLeftMouseDouble",
+                                   "ChkRightMouseDown",  "ChkRightMouseUp",     "ChkRightMouseDouble",
+                                   "ChkMiddleMouseDown", "ChkMiddleMouseUp",    "ChkMiddleMouseDouble",
+                                   "ChkMouseWheel"};
+
+TEST(SeriesDialog, SettingsRoundTripWithTheIntervalBounds) {
+  struct Case {
+    int typed, stored;
+  };
+  for (const Case& c : {Case{499, 500}, Case{1234, 1234}, Case{600001, 600000}}) {
+    SCOPED_TRACE(c.typed);
+    TImpostazioniCattura settings;
+    WhenModal([&](QWidget* form) {
+      // A first use: nothing ticked, the interval 1000, no filter; the groups disabled.
+      EXPECT_EQ(Child<TRxSpinEdit>(form, "EditTempoTemporizzato")->value(), 1000);
+      EXPECT_FALSE(Child<QWidget>(form, "PnlMouse")->isEnabled());
+      for (const char* name : kMouseBoxes) EXPECT_FALSE(Child<QCheckBox>(form, name)->isChecked()) << name;
+      Child<QCheckBox>(form, "ChkTemporizzato")->setChecked(true);
+      Child<TRxSpinEdit>(form, "EditTempoTemporizzato")->setValue(c.typed);
+      Child<QCheckBox>(form, "ChkMouse")->setChecked(true);
+      EXPECT_TRUE(Child<QWidget>(form, "PnlMouse")->isEnabled());
+      for (const char* name : kMouseBoxes) Child<QCheckBox>(form, name)->setChecked(true);
+      Child<QCheckBox>(form, "ChkKeyUp")->setChecked(true);
+      Child<QLineEdit>(form, "EditCaratteri")->setText("ab1");
+      Click(form, "BtnConferma");
+    });
+    ASSERT_EQ(CreateFormEventiAcquisizione()->EditCaptureSettings(settings), 1);
+    EXPECT_TRUE(settings.Timed);
+    EXPECT_EQ(settings.Interval, c.stored);
+    EXPECT_TRUE(settings.Mouse);
+    EXPECT_EQ(settings.MouseEvents, (std::vector<std::int32_t>{513, 514, 515, 516, 517, 518, 519, 520, 521, 522, -1}));
+    EXPECT_FALSE(settings.Keyboard);  // the boxes count even when their group is off
+    EXPECT_EQ(settings.KeyEvents, (std::vector<std::int32_t>{257, -1}));
+    EXPECT_EQ(settings.Characters, "ab1");
+
+    // Reopened, the dialog shows the last series; "Annulla" changes nothing.
+    const TImpostazioniCattura before = settings;
+    WhenModal([](QWidget* form) {
+      EXPECT_TRUE(Child<QCheckBox>(form, "ChkMouseWheel")->isChecked());
+      EXPECT_TRUE(Child<QCheckBox>(form, "ChkKeyUp")->isChecked());
+      EXPECT_FALSE(Child<QCheckBox>(form, "ChkKeyDown")->isChecked());
+      EXPECT_FALSE(Child<QWidget>(form, "PnlTastiera")->isEnabled());
+      Child<QCheckBox>(form, "ChkMouse")->setChecked(false);
+      Click(form, "BtnAnnulla");
+    });
+    EXPECT_EQ(CreateFormEventiAcquisizione()->EditCaptureSettings(settings), 2);
+    EXPECT_EQ(settings.Mouse, before.Mouse);
+    EXPECT_EQ(settings.Interval, before.Interval);
+  }
+}
+
+TEST(SeriesDialog, NoTriggerKeepsTheDialogOpenAndTheMouseGroupAloneGivesTheBareTerminator) {
+  test::BoxRecorder boxes;
+  TImpostazioniCattura settings;
+  WhenModal([](QWidget* form) {
+    Click(form, "BtnConferma");
+    EXPECT_TRUE(form->isVisible());
+    Child<QCheckBox>(form, "ChkMouse")->setChecked(true);
+    Click(form, "BtnConferma");
+  });
+  ASSERT_EQ(CreateFormEventiAcquisizione()->EditCaptureSettings(settings), 1);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Indicare almeno una modalità di acquisizione");
+  EXPECT_EQ(settings.MouseEvents, std::vector<std::int32_t>{-1});
+  EXPECT_EQ(settings.KeyEvents, std::vector<std::int32_t>{-1});
+}
+
+TEST(SeriesDialog, ScheduleTabWritesThePeriodWithTheDayAfterItsLastDay) {
+  test::TempDir dir;
+  const std::string path = dir.Path() + "Schedulator.scd";
+  WhenModal([](QWidget* form) {
+    // No schedule yet: weekday mode, no day, the shortest interval; only this tab shows.
+    EXPECT_TRUE(Child<QCheckBox>(form, "ChkQuotidiano")->isChecked());
+    EXPECT_FALSE(Child<QCheckBox>(form, "ChkMon")->isChecked());
+    EXPECT_EQ(Child<TRxSpinEdit>(form, "EditS_Frequenza")->value(), 500);
+    EXPECT_FALSE(Child<QWidget>(form, "BtnConferma")->isVisibleTo(form));
+    Child<TRxSpinEdit>(form, "EditS_NumeroScreenshots")->setValue(4);
+    Child<QCheckBox>(form, "ChkPeriodo")->setChecked(true);
+    EXPECT_FALSE(Child<QCheckBox>(form, "ChkQuotidiano")->isChecked());
+    Child<QDateEdit>(form, "EditS_DataInizio")->setDate(QDate(2026, 3, 1));
+    Child<QDateEdit>(form, "EditS_DataFine")->setDate(QDate(2026, 3, 3));
+    Click(form, "BtnSchedula");
+  });
+  ASSERT_EQ(CreateFormEventiAcquisizione()->EditSchedule(TSchedule{}, path), 1);
+  TSchedule read;
+  ASSERT_EQ(ReadSchedule(path, read), TScheduleRead::kRead);
+  EXPECT_EQ(read.NumScreens, 4);
+  EXPECT_FALSE(read.CaptureDaily);
+  EXPECT_DOUBLE_EQ(read.StartCaptureDate, EncodeDate(2026, 3, 1));
+  EXPECT_DOUBLE_EQ(read.StopCaptureDate, EncodeDate(2026, 3, 4));
+
+  WhenModal([](QWidget* form) {
+    EXPECT_EQ(Child<QDateEdit>(form, "EditS_DataFine")->date(), QDate(2026, 3, 3));
+    EXPECT_TRUE(Child<QCheckBox>(form, "ChkPeriodo")->isChecked());
+    Click(form, "BtnAnnulla");
+  });
+  EXPECT_EQ(CreateFormEventiAcquisizione()->EditSchedule(read, path), 2);
+}
+
+TEST(SeriesTriggers, MouseEventsMatchTheListUpToItsEnd) {
+  const std::vector<std::int32_t> all = {513, 514, 515, 516, 517, 518, 519, 520, 521, 522, -1};
+  for (std::uint32_t message = 513; message <= 522; ++message) EXPECT_TRUE(MouseEventMatches(all, 10, message));
+  const std::vector<std::int32_t> some = {515, -1, 513};
+  EXPECT_TRUE(MouseEventMatches(some, 10, 515));
+  EXPECT_FALSE(MouseEventMatches(some, 10, 513));  // past the terminator
+  EXPECT_FALSE(MouseEventMatches(some, 10, 514));
+  EXPECT_FALSE(MouseEventMatches({-1}, 10, 513));
+}
+
+TEST(SeriesTriggers, KeyEventsByKindRepeatAndFilter) {
+  using platform::kKeyReleasedBit;
+  using platform::kKeyWasDownBit;
+  const std::uint32_t press = 0, repeat = kKeyWasDownBit, release = kKeyReleasedBit | kKeyWasDownBit;
+  const std::vector<std::int32_t> down = {256, -1}, up = {257, -1}, both = {256, 257, -1};
+  struct Case {
+    const std::vector<std::int32_t>* events;
+    const char* filter;
+    std::uint32_t key, flags;
+    bool match;
+  };
+  for (const Case& c : {Case{&down, "", 'Q', press, true}, Case{&down, "", 'Q', repeat, false},
+                        Case{&down, "", 'Q', release, false}, Case{&up, "", 'Q', release, true},
+                        Case{&up, "", 'Q', press, false}, Case{&both, "", 'Q', release, true},
+                        Case{&both, "AB1", 'A', press, true}, Case{&both, "AB1", '1', press, true},
+                        Case{&both, "AB1", 'C', press, false}, Case{&both, "AB1", 0x10, press, false}}) {
+    SCOPED_TRACE(std::string(c.filter) + " " + std::to_string(c.key) + " " + std::to_string(c.flags));
+    EXPECT_EQ(KeyEventMatches(*c.events, 9, c.filter, c.key, c.flags), c.match);
+  }
+}
+
+// Handles events until nothing is left to do.
+void Settle() {
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+TEST(SeriesShots, OneShotWaitsAtMostAndNoneStartsInsideAnother) {
+  int shots = 0, nested = 0;
+  bool inside = false;
+  TCaptureThread* runner = nullptr;
+  TCaptureThread thread(
+      [&] {
+        nested += inside;
+        inside = true;
+        ++shots;
+        // A burst of triggers while the first two shots handle events (as the capture delay
+        // does).
+        for (int i = 0; i < 10 && shots <= 2; ++i) runner->Trigger();
+        if (shots == 1) Settle();
+        inside = false;
+      },
+      [](const std::string&) {});
+  runner = &thread;
+  thread.Start();
+  for (int i = 0; i < 20; ++i) thread.Trigger();
+  Settle();
+  // The burst gave one shot, the triggers during it one more, and the triggers during that
+  // one a third; then nothing waits.
+  EXPECT_EQ(shots, 3);
+  EXPECT_EQ(nested, 0);
+}
+
+TEST(SeriesShots, CancelDropsTheWaitingShotAndOnlyTheFirstFailureIsReported) {
+  int shots = 0;
+  std::vector<std::string> reports;
+  TCaptureThread thread(
+      [&] {
+        ++shots;
+        throw std::runtime_error("disk full");
+      },
+      [&](const std::string& reason) { reports.push_back(reason); });
+  thread.Start();
+  thread.Trigger();
+  thread.Cancel();
+  Settle();
+  EXPECT_EQ(shots, 0);
+  for (int i = 0; i < 2; ++i) {
+    thread.Trigger();
+    Settle();
+  }
+  EXPECT_EQ(shots, 2);
+  EXPECT_EQ(thread.Failures(), 2);
+  EXPECT_EQ(reports, std::vector<std::string>{"disk full"});
+  thread.Start();  // a new series reports again
+  thread.Trigger();
+  Settle();
+  EXPECT_EQ(reports.size(), 2u);
+}
+
+}  // namespace
+}  // namespace ravelo
