@@ -1,0 +1,178 @@
+#include "designer/Genericdesigner.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "designer/Designerpage.h"
+#include "designer/Oggetto.h"
+#include "designer/Schemarender.h"
+#include "foundation/Support/Supportfiles.h"
+#include "tests/designer/DesignerTestSupport.h"
+#include "tests/foundation/BoxRecorder.h"
+
+namespace ravelo {
+namespace {
+
+// The designer on a components folder of the program's data; dialogs asking for pictures
+// answer with nothing.
+class TestDesigner : public TFormGenericDesigner {
+ public:
+  explicit TestDesigner(std::string folder) : folder_(std::move(folder)) { SetAskPicture([] { return std::string(); }); }
+  std::string GetComponentsFolder() const override { return folder_; }
+  std::string AskSavePath() override { return savePath; }
+  std::string savePath;
+
+ private:
+  std::string folder_;
+};
+
+class GenericdesignerForm : public test::DesignerFixture {
+ protected:
+  // Owned by the test: the designer frees itself only when it closes.
+  TestDesigner* Open(const std::string& folder, const std::string& schema = {}) {
+    auto* designer = new TestDesigner(folder);
+    designer->setAttribute(Qt::WA_DeleteOnClose, false);
+    owned_.reset(designer);
+    designer->OpenSchema(schema);
+    return designer;
+  }
+  static std::string Components() { return std::string(RAVELO_DATA_DIR) + "/Components/"; }
+  static std::string PdfComponents() { return std::string(RAVELO_DATA_DIR) + "/PdfDesigner/Components/"; }
+
+  std::unique_ptr<TestDesigner> owned_;
+};
+
+QRect Bounds(const TOggetto& object) { return {object.GetPosition(), object.GetSize()}; }
+
+TEST_F(GenericdesignerForm, EveryPaletteItemDropsItsObject) {
+  for (const std::string& folder : {Components(), PdfComponents()}) {
+    TestDesigner* designer = Open(folder);
+    ASSERT_FALSE(designer->Categories().empty()) << folder;
+    size_t dropped = 0;
+    for (const std::string& category : designer->Categories()) {
+      for (const std::string& item : ListPaletteItems(folder, category)) {
+        const std::string kind = TComponentFile(folder + item + ".cmp").Read("Object", "(None)");
+        TOggetto* object = designer->DropPaletteItem(kind, item, {30, 40});
+        ASSERT_NE(object, nullptr) << item << " " << kind;
+        ++dropped;
+        EXPECT_EQ(object->KindOf(), kind) << item;
+        EXPECT_EQ(object->GetPosition(), QPoint(30, 40));
+        EXPECT_EQ(designer->CurrentObject(), object);
+        EXPECT_EQ(designer->Controller().GetSelection(), std::vector<TOggetto*>{object});
+        EXPECT_EQ(object->GetName(), item + "_" + object->GetLabelCaption()) << "named after item and caption";
+        EXPECT_EQ(object->GetBase(), folder + item + ".cmp");
+      }
+    }
+    EXPECT_EQ(designer->Objects().size(), dropped);
+    EXPECT_EQ(designer->ObjectList()->count(), static_cast<int>(dropped));
+    EXPECT_EQ(designer->DropPaletteItem("(None)", "Testo", {0, 0}), nullptr);
+    EXPECT_EQ(designer->Objects().size(), dropped) << "a kind without an object creates nothing";
+  }
+}
+
+TEST_F(GenericdesignerForm, DroppedObjectsAreNumberedByTheirBase) {
+  const std::string folder = temp_.Path();
+  Component("Testo", "Object=Testo\nType=Testi\nRefBase=Txt\nLabel=Txt");
+  Component("Altro", "Object=Forma\nType=testi\nRefBase=Txt");
+  TestDesigner* designer = Open(folder);
+  EXPECT_EQ(designer->Categories(), std::vector<std::string>{"testi"}) << "case does not count; the first met wins";
+  EXPECT_EQ(designer->DropPaletteItem("Testo", "Testo", {0, 0})->GetName(), "Testo_Txt1");
+  EXPECT_EQ(designer->DropPaletteItem("Testo", "Testo", {0, 0})->GetLabelCaption(), "Txt2");
+  designer->EliminaOggetto(0, false);
+  EXPECT_EQ(designer->DropPaletteItem("Testo", "Testo", {0, 0})->GetLabelCaption(), "Txt3");
+  designer->FillPalette("Testi");
+  ASSERT_EQ(designer->PaletteList()->count(), 1);
+  EXPECT_EQ(designer->PaletteList()->item(0)->text().toStdString(), "Testo");
+}
+
+TEST_F(GenericdesignerForm, RubberBandAndDeleteKeepListAndTagsInStep) {
+  TestDesigner* designer = Open(Components());
+  for (QPoint at : {QPoint(10, 10), QPoint(200, 10), QPoint(400, 300)}) designer->DropPaletteItem("Forma", "Rettangolo", at);
+  designer->SelectInBand({500, 250}, {0, 0});
+  EXPECT_EQ(designer->Controller().GetSelection().size(), 2u);
+  EXPECT_EQ(designer->ObjectList()->selectedItems().size(), 2);
+  designer->SelectInBand({0, 0}, {5, 5});
+  EXPECT_EQ(designer->CurrentObject(), nullptr) << "a band that selects nothing clears the current object";
+  EXPECT_FALSE(designer->Controller().IsFrameVisible());
+
+  designer->show();
+  designer->CambiaOggetto(1);
+  const std::string deleted = designer->Objects()[1]->GetName();
+  {
+    test::BoxRecorder answer(kIdYes);
+    auto* field = designer->findChild<QSpinBox*>("EditSinistra");
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+    designer->activateWindow();
+    QApplication::sendEvent(field, &release);
+    ASSERT_EQ(answer.boxes.size(), 1u) << "Del asks while a field has the focus";
+  }
+  ASSERT_EQ(designer->Objects().size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NE(designer->Objects()[i]->GetName(), deleted);
+    EXPECT_EQ(designer->Objects()[i]->GetTag(), i);
+    EXPECT_EQ(designer->ObjectList()->item(i)->text().toStdString(), designer->Objects()[i]->GetName());
+  }
+  designer->EliminaOggetto(0, false);
+  designer->EliminaOggetto(0, false);
+  EXPECT_EQ(designer->CurrentObject(), nullptr);
+  EXPECT_FALSE(designer->Controller().IsFrameVisible());
+}
+
+TEST_F(GenericdesignerForm, ClosingAsksWhetherToSave) {
+  const std::string schema = temp_.Path() + "Layer.scl";
+  struct Case {
+    int answer;
+    bool staysOpen;
+    bool written;
+  };
+  for (const Case& c : {Case{kIdCancel, true, false}, Case{kIdNo, false, false}, Case{kIdYes, false, true}}) {
+    std::remove(schema.c_str());
+    TestDesigner* designer = Open(Components(), schema);
+    designer->DropPaletteItem("Forma", "Rettangolo", {50, 60});
+    designer->show();
+    test::BoxRecorder answer(c.answer);
+    designer->close();
+    ASSERT_EQ(answer.boxes.size(), 1u);
+    EXPECT_EQ(answer.boxes[0].flags, kMbYesNoCancel);
+    EXPECT_EQ(designer->isVisible(), c.staysOpen) << c.answer;
+    EXPECT_EQ(FileExists(schema), c.written) << c.answer;
+  }
+}
+
+TEST_F(GenericdesignerForm, AFailedSaveOnCloseKeepsTheDesignerOpen) {
+  TestDesigner* designer = Open(Components(), temp_.Path() + "missing/folder/Layer.scl");
+  designer->show();
+  test::BoxRecorder answer(kIdYes);
+  designer->close();
+  EXPECT_TRUE(designer->isVisible());
+  EXPECT_EQ(answer.boxes.size(), 2u) << "the question, then why the save failed";
+}
+
+TEST_F(GenericdesignerForm, SavedObjectsComeBackInTheirPlaces) {
+  const std::string schema = temp_.Path() + "Layer.scl";
+  TestDesigner* designer = Open(Components(), schema);
+  designer->DropPaletteItem("Forma", "Ellisse", {20, 30});
+  designer->DropPaletteItem("Linea", "Freccia", {100, 30});
+  designer->DropPaletteItem("Testo", "Testo", {40, 200});
+  designer->SelectInBand({0, 0}, {600, 600});
+  designer->Controller().Align(amLeft);
+  std::vector<std::pair<std::string, QRect>> saved;
+  for (const auto& object : designer->Objects()) saved.emplace_back(object->GetName(), Bounds(*object));
+  ASSERT_TRUE(designer->SaveSchema(schema));
+
+  TestDesigner* reopened = Open(Components(), schema);
+  ASSERT_EQ(reopened->Objects().size(), saved.size());
+  for (size_t i = 0; i < saved.size(); ++i) {
+    EXPECT_EQ(reopened->Objects()[i]->GetName(), saved[i].first);
+    EXPECT_EQ(Bounds(*reopened->Objects()[i]), saved[i].second) << saved[i].first;
+  }
+  EXPECT_EQ(reopened->windowTitle().toStdString(), "Designer - Layer.scl");
+}
+
+}  // namespace
+}  // namespace ravelo
