@@ -127,6 +127,10 @@ class TFormRaveloMain : public QMainWindow {
   // Paints the annotation layer of capture n into bitmap while BtnMostraDesign is down
   // (designer/RavelomainDesigner.cpp).
   void DrawViewerLayer(int n, TRawBMP& bitmap);
+  // Connects and enables the designer's button and menu items (designer/RavelomainDesigner.cpp).
+  void CreateDesignerCommands();
+  // Opens the current capture's layer in the screenshot designer, then shows the capture again.
+  void EditCaptureLayer();
   void RecreateViewer();
   void SetZoom(int zoom);
   void ApplyZoom();

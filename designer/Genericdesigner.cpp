@@ -37,6 +37,7 @@
 #include "designer/Oggettovettoriale.h"
 #include "designer/Schemarender.h"
 #include "foundation/AtomicFile.h"
+#include "imaging/Rawbmp.h"
 #include "foundation/Settings.h"
 #include "foundation/StringList.h"
 #include "foundation/Support/Supportfiles.h"
@@ -364,7 +365,7 @@ void TFormGenericDesigner::CreateToolBars(QWidget* centre) {
           &QToolButton::clicked, this, &TFormGenericDesigner::LoadClicked);
   QToolButton* save = ToolButton(BarraStrumenti, "BtnSalvaSchema", QStringLiteral("Salva"),
                                  QStringLiteral("Salva lo schema corrente come file o modello"), "IcoSalva");
-  connect(save, &QToolButton::clicked, this, &TFormGenericDesigner::SaveClicked);
+  connect(save, &QToolButton::clicked, this, [this] { BtnSalvaSchemaClick(); });
   PopupSalva = new QMenu(this);
   PopupSalva->setObjectName("PopupSalva");
   PopupSalva->addAction(QStringLiteral("Salva con nome"), this, &TFormGenericDesigner::SaveClicked)->setObjectName("PopSalva");
@@ -507,7 +508,15 @@ void TFormGenericDesigner::SetBaseSize(int w, int h) {
 void TFormGenericDesigner::LoadBackground() {
   const std::string path = GetBackgroundPath();
   QImage picture;
-  if (!path.empty() && FileExists(path)) picture.load(Q(path));
+  if (!path.empty() && FileExists(path)) {
+    try {
+      TRawBMP bitmap;
+      bitmap.LoadFromFile(path);
+      picture = bitmap.MemoryImage().convertToFormat(QImage::Format_RGB32);
+    } catch (const std::exception& e) {
+      qWarning("The background %s cannot be read: %s", path.c_str(), e.what());
+    }
+  }
   page_->SetBackground(picture);
   if (!picture.isNull()) SetBaseSize(picture.width() + 2, picture.height() + 2);
 }
@@ -715,6 +724,8 @@ std::string TFormGenericDesigner::AskSavePath() {
   dialog.setDefaultSuffix(SchemaExtension());
   return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0).toStdString() : std::string();
 }
+
+void TFormGenericDesigner::BtnSalvaSchemaClick() { SaveClicked(); }
 
 void TFormGenericDesigner::SaveClicked() {
   page_->setEnabled(false);

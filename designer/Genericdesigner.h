@@ -106,6 +106,8 @@ class TFormGenericDesigner : public TModalForm {
   // The save dialog's filter and default extension.
   virtual QString SchemaFilter() const;
   virtual QString SchemaExtension() const { return QStringLiteral("scl"); }
+  // The save button: asks where to save.
+  virtual void BtnSalvaSchemaClick();
 
   QMenu* PopupSalva = nullptr;
   QToolBar* BarraStrumenti = nullptr;

@@ -11,6 +11,7 @@
 #include "designer/Designerpage.h"
 #include "designer/Oggetto.h"
 #include "designer/Schemarender.h"
+#include "designer/Screenshotdesigner.h"
 #include "foundation/Support/Supportfiles.h"
 #include "tests/designer/DesignerTestSupport.h"
 #include "tests/foundation/BoxRecorder.h"
@@ -172,6 +173,28 @@ TEST_F(GenericdesignerForm, SavedObjectsComeBackInTheirPlaces) {
     EXPECT_EQ(Bounds(*reopened->Objects()[i]), saved[i].second) << saved[i].first;
   }
   EXPECT_EQ(reopened->windowTitle().toStdString(), "Designer - Layer.scl");
+}
+
+TEST_F(GenericdesignerForm, TemplatesStayInTheirFolderAndAreAnnouncedAtOnce) {
+  int announced = 0;
+  auto designer = std::make_unique<TFormScreenshotDesigner>("", [&] { ++announced; });
+  designer->setAttribute(Qt::WA_DeleteOnClose, false);
+  const std::string layer = temp_.Path() + "Desc_12.scl";
+  designer->OpenSchema(layer);
+  EXPECT_EQ(designer->windowTitle().toStdString(), "Screenshot Template Designer - Desc_12.scl");
+  designer->DropPaletteItem("Forma", "Rettangolo", {5, 5});
+  test::BoxRecorder errors;
+  for (const std::string& name : {"../Frecce", "a/b", "..", "", "a\\b"}) {
+    EXPECT_FALSE(designer->SaveAsTemplate(name)) << name;
+    EXPECT_EQ(designer->OpenedFile(), layer);
+  }
+  EXPECT_EQ(errors.boxes.size(), 5u);
+  EXPECT_EQ(announced, 0);
+  ASSERT_TRUE(designer->SaveAsTemplate("Frecce"));
+  EXPECT_EQ(announced, 1);
+  EXPECT_EQ(designer->OpenedFile(), userData_ + "Templates/Frecce.scl");
+  EXPECT_TRUE(FileExists(designer->OpenedFile()));
+  EXPECT_FALSE(FileExists(layer)) << "the capture's layer is left as it was";
 }
 
 }  // namespace
