@@ -28,6 +28,7 @@
 
 #include "designer/Componentfile.h"
 #include "designer/Designerpage.h"
+#include "designer/ModificaTesto.h"
 #include "designer/Oggettoforma.h"
 #include "designer/Oggettofreccia.h"
 #include "designer/Oggettoimmagine.h"
@@ -659,7 +660,22 @@ void TFormGenericDesigner::MoveToZ(bool front) {
   CambiaOggetto(current_->GetTag());
 }
 
-void TFormGenericDesigner::EditSelectedText() {}
+void TFormGenericDesigner::EditSelectedText() {
+  if (!current_ || !current_->HasText()) return;
+  TEditedText input{TStringList(current_->GetText().Texts()), {}, current_->GetAlignment(), false};
+  if (const TFont* font = current_->GetFont()) input.Font = *font;
+  // Each dialog frees itself when it closes.
+  std::unique_ptr<TEditedText> result = current_->IsPanel() ? (new TFormModificaTestoPannello(this))->Execute(input)
+                                                            : (new TFormModificaTesto(this))->Execute(*current_, input);
+  if (!result) return;
+  current_->SetText(result->Lines);
+  current_->SetFont(result->Font);
+  if (!current_->IsPanel()) {
+    current_->SetAlignment(result->Alignment);
+    current_->AfterTextEdit(result->AutoSize);
+  }
+  CambiaOggetto(current_->GetTag());
+}
 
 void TFormGenericDesigner::EliminaOggetto(int index, bool ask) {
   if (objects_.empty() || index < 0 || index >= static_cast<int>(objects_.size())) return;

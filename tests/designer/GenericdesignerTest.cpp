@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QSpinBox>
 #include <gtest/gtest.h>
 
@@ -173,6 +176,30 @@ TEST_F(GenericdesignerForm, SavedObjectsComeBackInTheirPlaces) {
     EXPECT_EQ(Bounds(*reopened->Objects()[i]), saved[i].second) << saved[i].first;
   }
   EXPECT_EQ(reopened->windowTitle().toStdString(), "Designer - Layer.scl");
+}
+
+TEST_F(GenericdesignerForm, TextsAndPanelTextsAreEditedInTheirDialogs) {
+  TestDesigner* designer = Open(Components());
+  struct Case {
+    std::string kind, item;
+    const char* dialogClass;
+  };
+  for (const Case& c : {Case{"Testo", "Testo", "ravelo::TFormModificaTesto"},
+                        Case{"Pannello", "Nota", "ravelo::TFormModificaTestoPannello"}}) {
+    TOggetto* object = designer->DropPaletteItem(c.kind, c.item, {10, 10});
+    ASSERT_TRUE(object && object->HasText()) << c.item;
+    std::string shown;
+    QTimer::singleShot(0, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      ASSERT_TRUE(dialog);
+      shown = dialog->metaObject()->className();
+      dialog->findChild<QPlainTextEdit*>("EditTesto")->setPlainText("Riga uno\nRiga due");
+      dialog->findChild<QPushButton*>("BtnConferma")->click();
+    });
+    designer->EditSelectedText();
+    EXPECT_EQ(shown, c.dialogClass);
+    EXPECT_EQ(object->GetText().Texts(), (std::vector<std::string>{"Riga uno", "Riga due"})) << c.item;
+  }
 }
 
 TEST_F(GenericdesignerForm, TemplatesStayInTheirFolderAndAreAnnouncedAtOnce) {
