@@ -131,6 +131,10 @@ class TFormRaveloMain : public QMainWindow {
   void CreateDesignerCommands();
   // Opens the current capture's layer in the screenshot designer, then shows the capture again.
   void EditCaptureLayer();
+  // Opens a PDF report template in its designer; an empty path starts a new template.
+  void EditReportTemplate(const std::string& path);
+  // Lists the report templates under "Modifica report PDF".
+  void BuildReportEditMenu();
   void RecreateViewer();
   void SetZoom(int zoom);
   void ApplyZoom();

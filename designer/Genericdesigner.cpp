@@ -157,6 +157,16 @@ bool IsInsideBand(const QRect& object, QPoint corner1, QPoint corner2) {
          object.y() + object.height() < bottom;
 }
 
+bool IsPlainTemplateName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+}
+
+bool AcceptTemplateName(const std::string& name) {
+  if (IsPlainTemplateName(name)) return true;
+  ShowAppError(TranslateFormat("Messages.NomeModelloNonValido", "Il nome \"{0}\" non può essere usato.", {name}));
+  return false;
+}
+
 std::string ReadComponentType(const std::string& path) {
   std::string bytes;
   if (!ReadWholeFile(path, bytes) || bytes.size() > static_cast<size_t>(TComponentFile::kMaxBytes)) return {};

@@ -50,6 +50,12 @@ std::vector<std::string> ListPaletteItems(const std::string& folder, const std::
 std::unique_ptr<TOggetto> CreateObjectFromComponent(const std::string& kind, const TComponentFile& component,
                                                     const std::function<std::string()>& askPicture);
 
+// The template and report names a user types: a plain file name that stays in its folder (not
+// empty, no "/" or "\\", not "." or "..").
+bool IsPlainTemplateName(const std::string& name);
+// IsPlainTemplateName, saying why a name is refused.
+bool AcceptTemplateName(const std::string& name);
+
 // The modal editor of a schema: a page with an optional background picture, the palette of
 // component files, the list of objects, a property panel and the selection frame. The form
 // frees itself when it closes; openers keep no pointer to it after ShowDesigner returns.

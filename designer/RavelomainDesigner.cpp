@@ -1,10 +1,12 @@
 // The annotation layer commands of the main window.
+#include <QMenu>
 #include <QToolButton>
 
 #include "catalog/Catalogstrip.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
 #include "catalog/Ravelomain.h"
+#include "designer/Pdfdesigner.h"
 #include "designer/Schemarender.h"
 #include "designer/Screenshotdesigner.h"
 #include "foundation/Support/Supportfiles.h"
@@ -31,6 +33,32 @@ void TFormRaveloMain::CreateDesignerCommands() {
     item->OnClick = [this](QAction*) { EditCaptureLayer(); };
     item->setEnabled(true);
   }
+  if (auto* item = findChild<TMenuItem*>("PopCreaReport")) {
+    item->OnClick = [this](QAction*) { EditReportTemplate({}); };
+    item->setEnabled(true);
+  }
+  PopModificaReport->menuAction()->setEnabled(true);
+  BuildReportEditMenu();
+}
+
+void TFormRaveloMain::BuildReportEditMenu() {
+  FillMenuFromFiles(PopModificaReport, ReportTemplateFile("*"), 0, [this](QAction* item) {
+    const std::string name = item->data().toString().toStdString();
+    if (IsPlainTemplateName(name)) EditReportTemplate(ReportTemplateFile(name));
+  });
+  for (QAction* item : PopModificaReport->actions()) item->setData(item->text());
+}
+
+void TFormRaveloMain::EditReportTemplate(const std::string& path) {
+  TFormPdfDesigner* designer = nullptr;
+  try {
+    designer = new TFormPdfDesigner([this] { BuildReportEditMenu(); }, this);
+  } catch (const std::exception& e) {
+    ReportFormCreationError(e, "TFormPdfDesigner");
+    return;
+  }
+  // The designer frees itself when it closes.
+  designer->ShowDesigner(path);
 }
 
 void TFormRaveloMain::EditCaptureLayer() {

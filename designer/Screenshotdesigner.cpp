@@ -9,10 +9,6 @@
 
 namespace ravelo {
 
-bool IsPlainTemplateName(const std::string& name) {
-  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
-}
-
 TFormScreenshotDesigner::TFormScreenshotDesigner(std::string backgroundPath, std::function<void()> onTemplateSaved,
                                                  QWidget* owner)
     : TFormGenericDesigner(owner), backgroundPath_(std::move(backgroundPath)), onTemplateSaved_(std::move(onTemplateSaved)) {
@@ -35,10 +31,7 @@ void TFormScreenshotDesigner::PopSalvaModelloClick() {
 }
 
 bool TFormScreenshotDesigner::SaveAsTemplate(const std::string& name) {
-  if (!IsPlainTemplateName(name)) {
-    ShowAppError(TranslateFormat("Messages.NomeModelloNonValido", "Il nome \"{0}\" non può essere usato.", {name}));
-    return false;
-  }
+  if (!AcceptTemplateName(name)) return false;
   if (!SaveSchema(UserSubFolder("Templates") + name + ".scl")) return false;
   if (onTemplateSaved_) onTemplateSaved_();
   return true;

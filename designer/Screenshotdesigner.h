@@ -36,8 +36,4 @@ class TFormScreenshotDesigner : public TFormGenericDesigner {
   std::function<void()> onTemplateSaved_;
 };
 
-// The template and report names a user types: a plain file name that stays in its folder (not
-// empty, no "/" or "\", not "." or "..").
-bool IsPlainTemplateName(const std::string& name);
-
 }  // namespace ravelo

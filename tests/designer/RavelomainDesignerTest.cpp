@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QPointer>
 #include <QScreen>
 #include <QTimer>
@@ -11,6 +12,8 @@
 
 #include "catalog/Percorsi.h"
 #include "designer/Designerpage.h"
+#include "designer/Pdfdesigner.h"
+#include "foundation/Support/Supportform.h"
 #include "designer/Schemarender.h"
 #include "designer/Screenshotdesigner.h"
 #include "foundation/AtomicFile.h"
@@ -108,6 +111,24 @@ TEST_F(ViewerLayer, ModificaEditsTheLayerAndShowsItAfterwards) {
   EXPECT_FALSE(window_->ImageModified);
   EXPECT_EQ(LoadSchemaLayer(DescriptorFile(1)).Objects.size(), 2u) << "saved on closing with Yes";
   EXPECT_EQ(OnScreen(50, 40), QColor(0, 255, 0)) << "the viewer shows the layer again";
+}
+
+TEST_F(ViewerLayer, ANewReportTemplateIsListedAtOnce) {
+  auto* create = window_->findChild<TMenuItem*>("PopCreaReport");
+  ASSERT_TRUE(create && create->isEnabled());
+  test::BoxRecorder no(kIdNo);
+  QStringList listed;
+  QTimer::singleShot(0, [&] {
+    auto* designer = qobject_cast<TFormPdfDesigner*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(designer);
+    designer->AskName = [] { return std::string("Fattura"); };
+    designer->DropPaletteItem("TestoPdf", "Testo", {20, 20});
+    designer->SaveSchema("");
+    for (const QAction* item : window_->PopModificaReport->actions()) listed << item->text();
+    designer->close();
+  });
+  create->trigger();
+  EXPECT_TRUE(listed.contains("Fattura")) << listed.join(",").toStdString();
 }
 
 }  // namespace
