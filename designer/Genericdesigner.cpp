@@ -404,22 +404,23 @@ void TFormGenericDesigner::CreateToolBars(QWidget* centre) {
 
   auto* transforms = new QToolBar(centre);
   transforms->setObjectName("BarraTrasformazioni");
-  const auto command = [&](const char* name, const char* hint, const char* glyph, std::function<void(TOggetto&)> act) {
-    connect(ToolButton(transforms, name, {}, Q(hint), glyph), &QToolButton::clicked, this,
+  const auto command = [&](const char* name, const char* caption, const char* hint, const char* glyph,
+                           std::function<void(TOggetto&)> act) {
+    connect(ToolButton(transforms, name, QString::fromUtf8(caption), QString::fromUtf8(hint), glyph), &QToolButton::clicked, this,
             [this, act] { OnCurrent(act); });
   };
-  connect(ToolButton(transforms, "BtnPrimoPiano", {}, QStringLiteral("Porta l'oggetto selezionato in primo piano"),
+  connect(ToolButton(transforms, "BtnPrimoPiano", QStringLiteral("Primo piano"), QStringLiteral("Porta l'oggetto selezionato in primo piano"),
                      "IcoBringToFront"),
           &QToolButton::clicked, this, [this] { MoveToZ(true); });
-  connect(ToolButton(transforms, "BtnSecondoPiano", {}, QStringLiteral("Porta l'oggetto selezionato in secondo piano"),
+  connect(ToolButton(transforms, "BtnSecondoPiano", QStringLiteral("Secondo piano"), QStringLiteral("Porta l'oggetto selezionato in secondo piano"),
                      "IcoSendToBack"),
           &QToolButton::clicked, this, [this] { MoveToZ(false); });
-  command("BtnRotate90R", "Rotazione oraria di 90°", "IcoRotateRight", [](TOggetto& o) { o.Rotate(90); });
-  command("BtnRotate180", "Rotazione oraria di 180°", "IcoRotatePlain", [](TOggetto& o) { o.Rotate(180); });
-  command("BtnRotate90L", "Rotazione antioraria di 90°", "IcoRotateLeft", [](TOggetto& o) { o.Rotate(270); });
-  command("BtnFlipH", "Specchia orizzontalmente l'oggetto selezionato", "IcoFlipH",
+  command("BtnRotate90R", "+90°", "Rotazione oraria di 90°", "IcoRotateRight", [](TOggetto& o) { o.Rotate(90); });
+  command("BtnRotate180", "180°", "Rotazione oraria di 180°", "IcoRotatePlain", [](TOggetto& o) { o.Rotate(180); });
+  command("BtnRotate90L", "-90°", "Rotazione antioraria di 90°", "IcoRotateLeft", [](TOggetto& o) { o.Rotate(270); });
+  command("BtnFlipH", "Specchia O", "Specchia orizzontalmente l'oggetto selezionato", "IcoFlipH",
           [](TOggetto& o) { o.FlipHorizontal(); });
-  command("BtnFlipV", "Specchia verticalmente l'oggetto selezionato", "IcoFlipV", [](TOggetto& o) { o.FlipVertical(); });
+  command("BtnFlipV", "Specchia V", "Specchia verticalmente l'oggetto selezionato", "IcoFlipV", [](TOggetto& o) { o.FlipVertical(); });
   centre->layout()->addWidget(transforms);
 }
 
