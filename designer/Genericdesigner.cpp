@@ -606,15 +606,26 @@ void TFormGenericDesigner::SelectInBand(QPoint corner1, QPoint corner2) {
   elencoOggetti_->clearSelection();
   controller_->Clear();
   current_ = nullptr;
-  bool first = true;
-  for (size_t i = 0; i < objects_.size(); ++i) {
-    if (!IsInsideBand(Bounds(*objects_[i]), corner1, corner2)) continue;
-    if (first)
-      CambiaOggetto(static_cast<int>(i));
-    else
-      RaggruppaOggetto(static_cast<int>(i));
-    first = false;
+  std::vector<int> inside;
+  for (size_t i = 0; i < objects_.size(); ++i)
+    if (IsInsideBand(Bounds(*objects_[i]), corner1, corner2)) inside.push_back(static_cast<int>(i));
+  if (inside.empty()) {
+    page_->update();
+    return;
   }
+  CambiaOggetto(inside.front());
+  if (inside.size() == 1) return;
+  // The rest joins the selection at once: one change of the list and of the panel for all.
+  QItemSelection rows;
+  for (size_t k = 1; k < inside.size(); ++k) {
+    controller_->AddToSelection(objects_[inside[k]].get());
+    const QModelIndex row = elencoOggetti_->model()->index(inside[k], 0);
+    rows.select(row, row);
+  }
+  elencoOggetti_->selectionModel()->select(rows, QItemSelectionModel::Select);
+  current_ = objects_[inside.back()].get();
+  LoadPropertyPanel();
+  titoloProprieta_->setText(QStringLiteral(" Selezione multipla"));
   page_->update();
 }
 
