@@ -38,6 +38,8 @@
 #include "designer/Oggettovettoriale.h"
 #include "designer/Schemarender.h"
 #include "foundation/AtomicFile.h"
+#include "imaging/Bmpfile.h"
+#include "imaging/Conversioni.h"
 #include "imaging/Rawbmp.h"
 #include "foundation/Settings.h"
 #include "foundation/StringList.h"
@@ -165,6 +167,15 @@ bool AcceptTemplateName(const std::string& name) {
   if (IsPlainTemplateName(name)) return true;
   ShowAppError(TranslateFormat("Messages.NomeModelloNonValido", "Il nome \"{0}\" non può essere usato.", {name}));
   return false;
+}
+
+TExportFormat ChooseExportFormat(const std::string& fileName, int filterIndex) {
+  const std::string e = UpperCase(ExtractFileExt(fileName));
+  const bool jpg = e == ".JPG" || e == ".JPEG", png = e == ".PNG", bmp = e == ".BMP";
+  if ((filterIndex == 1 && !jpg && !png) || bmp) return TExportFormat::Bmp;
+  if ((filterIndex == 2 && !png && !bmp) || jpg) return TExportFormat::Jpeg;
+  if ((filterIndex == 3 && !jpg && !bmp) || png) return TExportFormat::Png;
+  return TExportFormat::None;
 }
 
 std::string ReadComponentType(const std::string& path) {
@@ -782,11 +793,31 @@ void TFormGenericDesigner::LoadClicked() {
 }
 
 void TFormGenericDesigner::ExportClicked() {
+  static const QStringList kFilters = {QStringLiteral("File Bitmap (*.bmp)"), QStringLiteral("File JPEG (*.jpg)"),
+                                       QStringLiteral("File PNG (*.png)")};
   page_->setEnabled(false);
-  const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Esporta immagine schema"), {},
-                                                    QStringLiteral("File PNG (*.png);;File JPEG (*.jpg);;File Bitmap (*.bmp)"));
-  if (!path.isEmpty() && !page_->Render(true).save(path))
-    ShowAppError(TranslateFormat("Messages.ErroreEsportaSchema", "Impossibile scrivere il file {0}.", {path.toStdString()}));
+  QFileDialog dialog(this, QStringLiteral("Esporta immagine schema"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilters(kFilters);
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+    const std::string path = dialog.selectedFiles().front().toStdString();
+    const QImage picture = page_->Render(true);
+    bool written = false;
+    switch (ChooseExportFormat(path, static_cast<int>(kFilters.indexOf(dialog.selectedNameFilter())) + 1)) {
+      case TExportFormat::Bmp:
+        try {
+          SaveBmpFile(picture, path);
+          written = true;
+        } catch (const std::exception& e) {
+          qWarning("%s", e.what());
+        }
+        break;
+      case TExportFormat::Jpeg: written = BitmapToJpegFile(picture, path); break;
+      case TExportFormat::Png: written = BitmapToPngFile(picture, path); break;
+      case TExportFormat::None: break;
+    }
+    if (!written) ShowAppError(TranslateFormat("Messages.ErroreEsportaSchema", "Impossibile scrivere il file {0}.", {path}));
+  }
   page_->setEnabled(true);
 }
 

@@ -56,6 +56,11 @@ bool IsPlainTemplateName(const std::string& name);
 // IsPlainTemplateName, saying why a name is refused.
 bool AcceptTemplateName(const std::string& name);
 
+// The file format of an exported drawing, from the name's extension and the save dialog's
+// filter (1 BMP, 2 JPEG, 3 PNG): an extension of another format wins over the filter.
+enum class TExportFormat { None, Bmp, Jpeg, Png };
+TExportFormat ChooseExportFormat(const std::string& fileName, int filterIndex);
+
 // The modal editor of a schema: a page with an optional background picture, the palette of
 // component files, the list of objects, a property panel and the selection frame. The form
 // frees itself when it closes; openers keep no pointer to it after ShowDesigner returns.

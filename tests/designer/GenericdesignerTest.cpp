@@ -226,3 +226,32 @@ TEST_F(GenericdesignerForm, TemplatesStayInTheirFolderAndAreAnnouncedAtOnce) {
 
 }  // namespace
 }  // namespace ravelo
+
+namespace ravelo {
+namespace {
+
+TEST(GenericdesignerExport, TheExtensionWinsOverTheFilter) {
+  struct Case {
+    const char* name;
+    int filter;
+    TExportFormat format;
+  };
+  for (const Case& c : {Case{"a.png", 1, TExportFormat::Png}, Case{"a.txt", 2, TExportFormat::Jpeg},
+                        Case{"a", 1, TExportFormat::Bmp}, Case{"a.JPEG", 3, TExportFormat::Jpeg},
+                        Case{"a.bmp", 3, TExportFormat::Bmp}, Case{"a.jpg", 1, TExportFormat::Jpeg},
+                        Case{"a.gif", 3, TExportFormat::Png}, Case{"a.gif", 0, TExportFormat::None}}) {
+    EXPECT_EQ(ChooseExportFormat(c.name, c.filter), c.format) << c.name << " " << c.filter;
+  }
+}
+
+TEST(GenericdesignerExport, GuideGridLinesEveryTwentyPixels) {
+  const std::vector<int> across = GuideGridLines(800);
+  ASSERT_EQ(across.size(), 40u);
+  EXPECT_EQ(across.front(), 19);
+  EXPECT_EQ(across.back(), 799);
+  EXPECT_EQ(GuideGridLines(600).back(), 599);
+  EXPECT_TRUE(GuideGridLines(19).empty());
+}
+
+}  // namespace
+}  // namespace ravelo
