@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -176,6 +177,45 @@ TEST_F(GenericdesignerForm, SavedObjectsComeBackInTheirPlaces) {
     EXPECT_EQ(Bounds(*reopened->Objects()[i]), saved[i].second) << saved[i].first;
   }
   EXPECT_EQ(reopened->windowTitle().toStdString(), "Designer - Layer.scl");
+}
+
+// Sends a press at from, a move to to and a release there with button to the page.
+void DragOnPage(QWidget* page, QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton,
+                Qt::KeyboardModifiers keys = Qt::NoModifier) {
+  QMouseEvent press(QEvent::MouseButtonPress, from, page->mapToGlobal(from), button, button, keys);
+  QApplication::sendEvent(page, &press);
+  QMouseEvent move(QEvent::MouseMove, to, page->mapToGlobal(to), Qt::NoButton, button, keys);
+  QApplication::sendEvent(page, &move);
+  QMouseEvent release(QEvent::MouseButtonRelease, to, page->mapToGlobal(to), button, Qt::NoButton, keys);
+  QApplication::sendEvent(page, &release);
+}
+
+TEST_F(GenericdesignerForm, TheMouseOnThePageSelectsMovesAndResizes) {
+  TestDesigner* designer = Open(Components());
+  TOggetto* shape = designer->DropPaletteItem("Forma", "Rettangolo", {100, 100});
+  shape->SetSize(60, 40);
+  TOggetto* other = designer->DropPaletteItem("Forma", "Ellisse", {300, 100});
+  other->SetSize(50, 50);
+  QWidget* page = designer->Page();
+
+  DragOnPage(page, {110, 110}, {123, 117});
+  EXPECT_EQ(designer->CurrentObject(), shape) << "a press on an object selects it";
+  EXPECT_EQ(Bounds(*shape), QRect(113, 107, 60, 40)) << "and the drag moves it";
+
+  DragOnPage(page, {173, 147}, {193, 167});
+  EXPECT_EQ(Bounds(*shape), QRect(113, 107, 80, 60)) << "the bottom-right handle resizes";
+
+  DragOnPage(page, {320, 120}, {320, 120}, Qt::LeftButton, Qt::ControlModifier);
+  EXPECT_EQ(designer->Controller().GetSelection(), (std::vector<TOggetto*>{shape, other})) << "Ctrl adds";
+  EXPECT_EQ(Bounds(*other), QRect(300, 100, 50, 50)) << "Ctrl+click does not move";
+
+  DragOnPage(page, {600, 400}, {90, 90});
+  EXPECT_EQ(designer->Controller().GetSelection(), (std::vector<TOggetto*>{shape, other})) << "a band from bottom right";
+  DragOnPage(page, {600, 400}, {250, 90});
+  EXPECT_EQ(designer->Controller().GetSelection(), std::vector<TOggetto*>{other});
+  DragOnPage(page, {700, 500}, {650, 450});
+  EXPECT_EQ(designer->CurrentObject(), nullptr) << "an empty band selects nothing";
+  EXPECT_FALSE(designer->Controller().IsFrameVisible());
 }
 
 TEST_F(GenericdesignerForm, TextsAndPanelTextsAreEditedInTheirDialogs) {
