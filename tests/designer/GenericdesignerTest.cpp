@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -216,6 +217,27 @@ TEST_F(GenericdesignerForm, TheMouseOnThePageSelectsMovesAndResizes) {
   DragOnPage(page, {700, 500}, {650, 450});
   EXPECT_EQ(designer->CurrentObject(), nullptr) << "an empty band selects nothing";
   EXPECT_FALSE(designer->Controller().IsFrameVisible());
+}
+
+TEST_F(GenericdesignerForm, APaletteDropOnThePageCreatesTheObjectThere) {
+  TestDesigner* designer = Open(Components());
+  struct Case {
+    std::string format;
+    size_t objects;
+  };
+  for (const Case& c : {Case{PaletteMimeType("Linea").toStdString(), 1}, Case{"text/plain", 1},
+                        Case{PaletteMimeType("Sconosciuto").toStdString(), 1}}) {
+    QMimeData data;
+    data.setData(QString::fromStdString(c.format), "Freccia");
+    data.setText("Freccia");
+    QDragEnterEvent enter(QPoint(70, 80), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(designer->Page(), &enter);  // Qt delivers a drop only after its entry
+    QDropEvent drop(QPointF(70, 80), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(designer->Page(), &drop);
+    EXPECT_EQ(designer->Objects().size(), c.objects) << c.format;
+  }
+  EXPECT_EQ(designer->Objects()[0]->KindOf(), "Linea");
+  EXPECT_EQ(designer->Objects()[0]->GetPosition(), QPoint(70, 80));
 }
 
 TEST_F(GenericdesignerForm, TextsAndPanelTextsAreEditedInTheirDialogs) {
