@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDrag>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QThread>
@@ -28,6 +30,7 @@
 
 #include "designer/Componentfile.h"
 #include "designer/Designerpage.h"
+#include "designer/Designerruler.h"
 #include "designer/ModificaTesto.h"
 #include "designer/Oggettoforma.h"
 #include "designer/Oggettofreccia.h"
@@ -264,7 +267,18 @@ void TFormGenericDesigner::CreateControls() {
   scroller_ = new QScrollArea;
   scroller_->setObjectName("ScrollerDisegno");
   scroller_->setWidget(page_);
-  centreLayout->addWidget(scroller_, 1);
+  rulerTop_ = new TDesignerRuler(Qt::Horizontal, nullptr);
+  rulerTop_->setObjectName("RulerTop");
+  rulerLeft_ = new TDesignerRuler(Qt::Vertical, nullptr);
+  rulerLeft_->setObjectName("RulerLeft");
+  connect(scroller_->horizontalScrollBar(), &QScrollBar::valueChanged, rulerTop_, &TDesignerRuler::SetOffset);
+  connect(scroller_->verticalScrollBar(), &QScrollBar::valueChanged, rulerLeft_, &TDesignerRuler::SetOffset);
+  auto* rulers = new QGridLayout;
+  rulers->setSpacing(0);
+  rulers->addWidget(rulerTop_, 0, 1);
+  rulers->addWidget(rulerLeft_, 1, 0);
+  rulers->addWidget(scroller_, 1, 1);
+  centreLayout->addLayout(rulers, 1);
   connect(page_, &TDesignerPage::PaletteDropped, this, [this](const QString& kind, const QString& item, QPoint at) {
     DropPaletteItem(kind.toStdString(), item.toStdString(), at);
   });
@@ -508,6 +522,7 @@ void TFormGenericDesigner::OpenSchema(const std::string& path) {
   if (categories_.empty()) BuildCategoryMenu();
   if (!categories_.empty()) FillPalette(categories_.front());
   PulisciSchema();
+  ApplyScale();
   if (!openedFile_.empty() && FileExists(openedFile_)) LoadSchema(openedFile_);
   UpdateCaption();
 }
@@ -548,7 +563,10 @@ void TFormGenericDesigner::ApplyScale() {
   const QSize size(static_cast<int>(scala_ * 0.1 * baseSize_.width()), static_cast<int>(scala_ * 0.1 * baseSize_.height()));
   page_->setFixedSize(size);
   controller_->SetPageSize(size);
+  for (TDesignerRuler* ruler : {rulerTop_, rulerLeft_}) ruler->SetScale(static_cast<int>(GetRulerBase() * (scala_ * 0.1)));
 }
+
+int TFormGenericDesigner::RulerScale() const { return rulerTop_->Scale(); }
 
 std::vector<std::string> TFormGenericDesigner::Captions() const {
   std::vector<std::string> captions;

@@ -26,6 +26,7 @@ namespace ravelo {
 
 class TComponentFile;
 class TDesignerPage;
+class TDesignerRuler;
 class TOggetto;
 class TPaletteList;
 
@@ -102,6 +103,8 @@ class TFormGenericDesigner : public TModalForm {
   TDesignerPage* Page() const { return page_; }
   const std::string& OpenedFile() const { return openedFile_; }
   int Scala() const { return scala_; }
+  // Ruler pixels per 100 page units: the ruler base at the schema's zoom.
+  int RulerScale() const;
   const std::vector<std::string>& Categories() const { return categories_; }
   QListWidget* PaletteList() const;
   QListWidget* ObjectList() const { return elencoOggetti_; }
@@ -159,6 +162,8 @@ class TFormGenericDesigner : public TModalForm {
   std::function<std::string()> askPicture_;
 
   TDesignerPage* page_ = nullptr;
+  TDesignerRuler* rulerTop_ = nullptr;
+  TDesignerRuler* rulerLeft_ = nullptr;
   QScrollArea* scroller_ = nullptr;
   QListWidget* elencoOggetti_ = nullptr;
   TPaletteList* listaPalette_ = nullptr;

@@ -14,9 +14,11 @@
 #include <memory>
 
 #include "designer/Designerpage.h"
+#include "designer/Designerruler.h"
 #include "designer/Oggetto.h"
 #include "designer/Schemarender.h"
 #include "designer/Screenshotdesigner.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Support/Supportfiles.h"
 #include "tests/designer/DesignerTestSupport.h"
 #include "tests/foundation/BoxRecorder.h"
@@ -157,6 +159,15 @@ TEST_F(GenericdesignerForm, AFailedSaveOnCloseKeepsTheDesignerOpen) {
   designer->close();
   EXPECT_TRUE(designer->isVisible());
   EXPECT_EQ(answer.boxes.size(), 2u) << "the question, then why the save failed";
+}
+
+TEST_F(GenericdesignerForm, TheZoomOfASchemaScalesPageAndRulers) {
+  const std::string schema = temp_.Path() + "Half.scl";
+  ASSERT_TRUE(WriteFileAtomically(schema, "[*Generale*]\r\nScala=5\r\n"));
+  TestDesigner* designer = Open(Components(), schema);
+  EXPECT_EQ(designer->Page()->size(), QSize(493, 384));
+  EXPECT_EQ(designer->RulerScale(), 50);
+  EXPECT_EQ(Open(Components())->RulerScale(), 100);
 }
 
 TEST_F(GenericdesignerForm, SavedObjectsComeBackInTheirPlaces) {
@@ -303,6 +314,18 @@ TEST(GenericdesignerExport, TheExtensionWinsOverTheFilter) {
                         Case{"a.bmp", 3, TExportFormat::Bmp}, Case{"a.jpg", 1, TExportFormat::Jpeg},
                         Case{"a.gif", 3, TExportFormat::Png}, Case{"a.gif", 0, TExportFormat::None}}) {
     EXPECT_EQ(ChooseExportFormat(c.name, c.filter), c.format) << c.name << " " << c.filter;
+  }
+}
+
+TEST(GenericdesignerExport, RulerTicksFollowScaleAndScroll) {
+  struct Case {
+    int length, scale, offset;
+    std::vector<TRulerTick> ticks;
+  };
+  for (const Case& c : {Case{25, 100, 0, {{0, 0}, {10, -1}, {20, -1}}}, Case{30, 50, 0, {{0, 0}, {5, -1}, {10, -1}, {15, -1}, {20, -1}, {25, -1}}},
+                        Case{25, 100, 95, {{5, 100}, {15, -1}}}, Case{16, 150, 0, {{0, 0}, {15, -1}}},
+                        Case{10, 0, 0, {}}}) {
+    EXPECT_EQ(RulerTicks(c.length, c.scale, c.offset), c.ticks) << c.length << " " << c.scale << " " << c.offset;
   }
 }
 

@@ -102,7 +102,12 @@ TEST_F(PdfDesignerTest, TheZoomOfATemplateScalesThePage) {
   const std::string path = userData_ + "Report/Doppio.scm";
   ForceDirectories(ExtractFilePath(path));
   ASSERT_TRUE(WriteFileAtomically(path, "[*Generale*]\r\nScala=20\r\n"));
-  EXPECT_EQ(Open(path)->Page()->size(), QSize(1192, 1684));
+  TFormPdfDesigner* designer = Open(path);
+  EXPECT_EQ(designer->Page()->size(), QSize(1192, 1684));
+  EXPECT_EQ(designer->RulerScale(), 150);
+  ASSERT_TRUE(WriteFileAtomically(path, "[*Generale*]\r\nScala=5\r\n"));
+  EXPECT_EQ(Open(path)->RulerScale(), 37);
+  EXPECT_EQ(Open()->RulerScale(), 75);
 }
 
 }  // namespace
