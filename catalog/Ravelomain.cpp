@@ -93,6 +93,7 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   CreatePrintCommands();
   CreateAviCommand();
   CreateMailCommands();
+  CreateDesignerCommands();
 
   const auto pens = PenMenu->actions();
   if (!pens.isEmpty() && !pens.front()->menu() && !pens.front()->isSeparator()) PopPenClick(pens.front());

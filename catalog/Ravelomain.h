@@ -146,6 +146,14 @@ class TFormRaveloMain : public QMainWindow {
   // Shows the annotation layer of capture n over the viewer's picture (bitmap, which it does
   // not change) while BtnMostraDesign is down (designer/RavelomainDesigner.cpp).
   void DrawViewerLayer(int n, TRawBMP& bitmap);
+  // Connects and enables the designer's button and menu items (designer/RavelomainDesigner.cpp).
+  void CreateDesignerCommands();
+  // Opens the current capture's layer in the screenshot designer, then shows the capture again.
+  void EditCaptureLayer();
+  // Opens a PDF report template in its designer; an empty path starts a new template.
+  void EditReportTemplate(const std::string& path);
+  // Lists the report templates under "Modifica report PDF".
+  void BuildReportEditMenu();
   void RecreateViewer();
   void SetZoom(int zoom);
   void ApplyZoom();

@@ -15,6 +15,7 @@ inline constexpr TColor clWhite = 0xFFFFFF;
 inline constexpr TColor clGray = 0x808080;
 inline constexpr TColor clRed = 0x0000FF;
 inline constexpr TColor clLime = 0x00FF00;
+inline constexpr TColor clWindow = kSystemColorBase + 5;
 inline constexpr TColor clWindowText = kSystemColorBase + 8;
 inline constexpr TColor clBtnFace = kSystemColorBase + 15;
 inline constexpr TColor clInfoBk = kSystemColorBase + 24;

@@ -1,15 +1,18 @@
 // Annotation layers: loading and burning a layer of 200 objects into a 1920 x 1080 capture
-// (the viewer and every export wait on it), loading schemas of growing size, and painting a
-// huge tiled shape into a small target.
+// (the viewer and every export wait on it), loading schemas of growing size, painting a
+// huge tiled shape into a small target, and the designer selecting 500 objects with the rubber
+// band and moving them by one step.
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QPainter>
 
 #include <filesystem>
 #include <fstream>
 #include <memory>
 
+#include "designer/Designerpage.h"
+#include "designer/Genericdesigner.h"
 #include "designer/Schemarender.h"
 #include "foundation/Sharedmodule.h"
 #include "renderers/Gpshape.h"
@@ -21,13 +24,13 @@ using namespace ravelo;
 // The application fonts need, and the shipped data as the user data folder (vector
 // libraries, fill pictures, tiles and the stamp picture).
 void Prepare() {
-  static std::unique_ptr<QGuiApplication> app = [] {
+  static std::unique_ptr<QApplication> app = [] {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "bench";
     static char* argv[] = {name, nullptr};
     SetUserDataDir(std::string(RAVELO_DATA_DIR) + "/");
-    return std::make_unique<QGuiApplication>(argc, argv);
+    return std::make_unique<QApplication>(argc, argv);
   }();
 }
 
@@ -117,5 +120,33 @@ void BM_TiledShapeIntoSmallTarget(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_TiledShapeIntoSmallTarget)->Arg(200)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// The designer with 500 objects on a full HD page: a rubber band around all of them, a drag of
+// the selection by one step and the page painted as the user then sees it.
+void BM_DesignerSelectAllAndMove(benchmark::State& state) {
+  Prepare();
+  const TSchemaFile schema(static_cast<int>(state.range(0)), true);
+  auto designer = std::make_unique<TFormGenericDesigner>();
+  designer->setAttribute(Qt::WA_DeleteOnClose, false);
+  designer->SetBaseSize(1922, 1082);
+  designer->OpenSchema(schema.Path());
+  TModificatore& controller = designer->Controller();
+  int step = 1;
+  for (auto _ : state) {
+    designer->SelectInBand({-1, -1}, {4000, 4000});
+    const QPoint grab = controller.Frame().topLeft() + QPoint(5, 5);
+    controller.FrameMouseDown(Qt::LeftButton, grab, controller.Frame().topLeft());
+    controller.FrameMouseMove(Qt::LeftButton, grab + QPoint(step, 0));
+    controller.FrameMouseUp(Qt::LeftButton, grab + QPoint(step, 0));
+    step = -step;
+    benchmark::DoNotOptimize(designer->Page()->Render(true));
+  }
+  state.counters["selected"] = static_cast<double>(controller.GetSelection().size());
+}
+BENCHMARK(BM_DesignerSelectAllAndMove)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -30,6 +30,9 @@ int OwnerMessageBox(QWidget* owner, const std::string& text, const std::string& 
       box.setIcon(QMessageBox::Question);
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
       break;
+    case kMbYesNoCancel:
+      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      break;
     case kMbInformation:
       box.setIcon(QMessageBox::Information);
       box.setStandardButtons(QMessageBox::Ok);
@@ -42,6 +45,7 @@ int OwnerMessageBox(QWidget* owner, const std::string& text, const std::string& 
   switch (box.exec()) {
     case QMessageBox::Yes: return kIdYes;
     case QMessageBox::No: return kIdNo;
+    case QMessageBox::Cancel: return kIdCancel;
     default: return kIdOk;
   }
 }

@@ -15,7 +15,10 @@ namespace ravelo {
 inline constexpr int kMbError = 16;
 inline constexpr int kMbQuestion = 36;
 inline constexpr int kMbInformation = 64;
+// Yes, No and Cancel without an icon; answered by kIdYes, kIdNo or kIdCancel.
+inline constexpr int kMbYesNoCancel = 3;
 inline constexpr int kIdOk = 1;
+inline constexpr int kIdCancel = 2;
 inline constexpr int kIdYes = 6;
 inline constexpr int kIdNo = 7;
 

@@ -3,10 +3,19 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QMenu>
+#include <QPointer>
 #include <QScreen>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "catalog/Percorsi.h"
+#include "designer/Designerpage.h"
+#include "designer/Pdfdesigner.h"
+#include "foundation/Support/Supportform.h"
+#include "designer/Schemarender.h"
+#include "designer/Screenshotdesigner.h"
 #include "foundation/AtomicFile.h"
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
@@ -72,6 +81,54 @@ TEST_F(ViewerLayer, TheViewerDrawsTheCapturesLayerWhileLayersAreShown) {
   window_->BtnMostraDesign->click();
   ASSERT_TRUE(window_->ShowCatalogImage(0));
   EXPECT_EQ(OnScreen(50, 40), test::CapturePicture(0, 200, 150).pixelColor(50, 40)) << "capture 0 has no layer";
+}
+
+TEST_F(ViewerLayer, ModificaEditsTheLayerAndShowsItAfterwards) {
+  ASSERT_TRUE(window_->ShowCatalogImage(1));
+  window_->ImageModified = true;
+  {
+    test::BoxRecorder keep(kIdNo);
+    window_->BtnModifica->click();
+    ASSERT_EQ(keep.boxes.size(), 1u) << "asks before dropping the viewer's edits";
+    EXPECT_TRUE(window_->ImageModified);
+  }
+  test::BoxRecorder yes(kIdYes);
+  QPointer<TFormScreenshotDesigner> designer;
+  size_t objectsInDesigner = 0;
+  QTimer::singleShot(0, [&] {
+    designer = qobject_cast<TFormScreenshotDesigner*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(designer);
+    objectsInDesigner = designer->Objects().size();
+    EXPECT_EQ(designer->Page()->Background().size(), QSize(200, 150)) << "the capture is the background";
+    EXPECT_EQ(designer->windowTitle().toStdString(), "Screenshot Template Designer - Desc_1.scl");
+    designer->DropPaletteItem("Forma", "Rettangolo", {120, 90});
+    designer->close();
+  });
+  window_->BtnModifica->click();
+  EXPECT_EQ(objectsInDesigner, 1u) << "the layer's shape";
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_TRUE(designer.isNull()) << "the designer freed itself";
+  EXPECT_FALSE(window_->ImageModified);
+  EXPECT_EQ(LoadSchemaLayer(DescriptorFile(1)).Objects.size(), 2u) << "saved on closing with Yes";
+  EXPECT_EQ(OnScreen(50, 40), QColor(0, 255, 0)) << "the viewer shows the layer again";
+}
+
+TEST_F(ViewerLayer, ANewReportTemplateIsListedAtOnce) {
+  auto* create = window_->findChild<TMenuItem*>("PopCreaReport");
+  ASSERT_TRUE(create && create->isEnabled());
+  test::BoxRecorder no(kIdNo);
+  QStringList listed;
+  QTimer::singleShot(0, [&] {
+    auto* designer = qobject_cast<TFormPdfDesigner*>(QApplication::activeModalWidget());
+    ASSERT_TRUE(designer);
+    designer->AskName = [] { return std::string("Fattura"); };
+    designer->DropPaletteItem("TestoPdf", "Testo", {20, 20});
+    designer->SaveSchema("");
+    for (const QAction* item : window_->PopModificaReport->actions()) listed << item->text();
+    designer->close();
+  });
+  create->trigger();
+  EXPECT_TRUE(listed.contains("Fattura")) << listed.join(",").toStdString();
 }
 
 }  // namespace

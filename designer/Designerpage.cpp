@@ -1,0 +1,169 @@
+#include "designer/Designerpage.h"
+
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include "designer/Oggetto.h"
+
+namespace ravelo {
+namespace {
+
+constexpr std::string_view kPaletteMimePrefix = "application/x-ravelo-object-";
+
+QRect Bounds(const TOggetto& object) { return {object.GetPosition(), object.GetSize()}; }
+
+}  // namespace
+
+QString PaletteMimeType(const std::string& kind) {
+  return QString::fromUtf8(kPaletteMimePrefix.data(), kPaletteMimePrefix.size()) + QString::fromStdString(kind);
+}
+
+std::optional<std::string> PaletteKindOf(const QMimeData& data) {
+  const QString prefix = PaletteMimeType("");
+  for (const QString& format : data.formats())
+    if (format.startsWith(prefix)) return format.mid(prefix.size()).toStdString();
+  return std::nullopt;
+}
+
+std::vector<int> GuideGridLines(int extent) {
+  std::vector<int> lines;
+  for (int at = kGuideGridStep - 1; at < extent; at += kGuideGridStep) lines.push_back(at);
+  return lines;
+}
+
+TDesignerPage::TDesignerPage(const std::vector<std::unique_ptr<TOggetto>>& objects, TModificatore& controller,
+                             QWidget* parent)
+    : QWidget(parent), objects_(objects), controller_(controller) {
+  setObjectName("PannelloDisegno");
+  setAcceptDrops(true);
+  setMouseTracking(false);
+  setAutoFillBackground(false);
+}
+
+void TDesignerPage::SetGridVisible(bool visible) {
+  gridVisible_ = visible;
+  update();
+}
+
+int TDesignerPage::ObjectAt(QPoint point) const {
+  for (int i = static_cast<int>(objects_.size()) - 1; i >= 0; --i)
+    if (objects_[i]->IsVisible() && Bounds(*objects_[i]).contains(point)) return i;
+  return -1;
+}
+
+void TDesignerPage::PaintContent(QPainter& painter, bool withOverlay) const {
+  painter.fillRect(QRect(QPoint(0, 0), size()), Qt::white);
+  if (!background_.isNull()) painter.drawImage(QPoint(1, 1), background_);
+  for (const auto& object : objects_)
+    if (object->IsVisible()) object->Paint(painter);
+  if (!withOverlay) return;
+  if (gridVisible_) {
+    painter.setPen(QPen(QColor(192, 192, 192), 1, Qt::DotLine));
+    for (int x : GuideGridLines(width())) painter.drawLine(x, 0, x, height());
+    for (int y : GuideGridLines(height())) painter.drawLine(0, y, width(), y);
+  }
+  if (controller_.IsFrameVisible()) {
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.drawRect(controller_.Frame().adjusted(0, 0, -1, -1));
+    if (controller_.HandlesEnabled())
+      for (int tag = 0; tag < kHandleCount; ++tag) painter.fillRect(controller_.HandleRect(tag), Qt::black);
+  }
+  if (drag_ == TDrag::Band) {
+    painter.setBrush(Qt::NoBrush);
+    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+    painter.drawRect(QRect(bandStart_, bandEnd_).normalized());
+  }
+}
+
+void TDesignerPage::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  PaintContent(painter, true);
+}
+
+QImage TDesignerPage::Render(bool withOverlay) const {
+  QImage picture(size(), QImage::Format_RGB32);
+  QPainter painter(&picture);
+  PaintContent(painter, withOverlay);
+  return picture;
+}
+
+void TDesignerPage::mousePressEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  const Qt::MouseButton button = event->button();
+  drag_ = TDrag::Ignored;
+  if (button == Qt::LeftButton && (handle_ = controller_.HandleAt(at)) >= 0) {
+    drag_ = TDrag::Handle;
+    return;
+  }
+  const int index = ObjectAt(at);
+  const bool ctrl = event->modifiers() & Qt::ControlModifier;
+  if (!ctrl && controller_.IsFrameVisible() && controller_.Frame().contains(at) && button != Qt::MiddleButton) {
+    controller_.FrameMouseDown(button, at, controller_.Frame().topLeft());
+    drag_ = TDrag::Frame;
+  } else if (index >= 0 && (button == Qt::LeftButton || button == Qt::RightButton)) {
+    emit ObjectPressed(index, button, event->modifiers());
+    if (!ctrl) {
+      controller_.FrameMouseDown(button, at, objects_[index]->GetPosition());
+      drag_ = TDrag::Frame;
+    }
+  } else if (button == Qt::LeftButton) {
+    bandStart_ = bandEnd_ = at;
+    drag_ = TDrag::Band;
+  }
+  update();
+}
+
+void TDesignerPage::mouseMoveEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  switch (drag_) {
+    case TDrag::Handle: controller_.HandleMouseMove(handle_, event->buttons(), at); break;
+    case TDrag::Frame: controller_.FrameMouseMove(event->buttons(), at); break;
+    case TDrag::Band: bandEnd_ = at; break;
+    default: return;
+  }
+  update();
+}
+
+void TDesignerPage::mouseReleaseEvent(QMouseEvent* event) {
+  const QPoint at = event->position().toPoint();
+  const TDrag drag = std::exchange(drag_, TDrag::None);
+  switch (drag) {
+    case TDrag::Handle:
+      controller_.HandleMouseUp(handle_, event->button());
+      emit SelectionChanged();
+      break;
+    case TDrag::Frame:
+      controller_.FrameMouseUp(event->button(), at);
+      emit SelectionChanged();
+      break;
+    case TDrag::Band: emit BandFinished(bandStart_, at); break;
+    default: break;
+  }
+  update();
+}
+
+void TDesignerPage::mouseDoubleClickEvent(QMouseEvent* event) {
+  drag_ = TDrag::Ignored;
+  const int index = ObjectAt(event->position().toPoint());
+  if (index >= 0 && event->button() == Qt::LeftButton) emit ObjectDoubleClicked(index);
+}
+
+void TDesignerPage::dragEnterEvent(QDragEnterEvent* event) {
+  if (PaletteKindOf(*event->mimeData())) event->acceptProposedAction();
+}
+
+void TDesignerPage::dragMoveEvent(QDragMoveEvent* event) {
+  if (PaletteKindOf(*event->mimeData())) event->acceptProposedAction();
+}
+
+void TDesignerPage::dropEvent(QDropEvent* event) {
+  const auto kind = PaletteKindOf(*event->mimeData());
+  if (!kind) return;
+  event->acceptProposedAction();
+  emit PaletteDropped(QString::fromStdString(*kind), event->mimeData()->text(), event->position().toPoint());
+}
+
+}  // namespace ravelo

@@ -1,0 +1,862 @@
+#include "designer/Genericdesigner.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QThread>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <charconv>
+#include <climits>
+
+#include "designer/Componentfile.h"
+#include "designer/Designerpage.h"
+#include "designer/Designerruler.h"
+#include "designer/ModificaTesto.h"
+#include "designer/Oggettoforma.h"
+#include "designer/Oggettofreccia.h"
+#include "designer/Oggettoimmagine.h"
+#include "designer/Oggettopannello.h"
+#include "designer/Oggettotesto.h"
+#include "designer/Oggettotestopdf.h"
+#include "designer/Oggettovettoriale.h"
+#include "designer/Schemarender.h"
+#include "foundation/AtomicFile.h"
+#include "imaging/Bmpfile.h"
+#include "imaging/Conversioni.h"
+#include "imaging/Rawbmp.h"
+#include "foundation/Settings.h"
+#include "foundation/StringList.h"
+#include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportform.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportmsg.h"
+#include "foundation/Support/Supportstring.h"
+
+namespace ravelo {
+
+// The palette's list: dragging a row carries the object kind of its component file.
+class TPaletteList : public QListWidget {
+ public:
+  TPaletteList(std::function<std::string(const std::string& item)> kindOf, QWidget* parent)
+      : QListWidget(parent), kindOf_(std::move(kindOf)) {
+    setObjectName("ListaPalette");
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setAlternatingRowColors(true);
+    setIconSize(QSize(21, 21));
+  }
+
+ protected:
+  void startDrag(Qt::DropActions) override {
+    const QListWidgetItem* row = currentItem();
+    if (!row) return;
+    const std::string item = row->text().toStdString();
+    const std::string kind = kindOf_(item);
+    if (kind == "(None)") return;
+    auto* data = new QMimeData;
+    data->setData(PaletteMimeType(kind), QByteArray::fromStdString(item));
+    data->setText(row->text());
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    drag->setPixmap(row->icon().pixmap(21, 21));
+    drag->exec(Qt::CopyAction);
+  }
+
+ private:
+  std::function<std::string(const std::string&)> kindOf_;
+};
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+std::string T(std::string_view key, std::string_view text) { return Translate(key, text); }
+
+QRect Bounds(const TOggetto& object) { return {object.GetPosition(), object.GetSize()}; }
+
+std::string JoinLines(const TStringList& lines) {
+  std::string text;
+  for (const std::string& line : lines.Texts()) text += (text.empty() ? "" : "\n") + line;
+  return text;
+}
+
+std::string ItemName(const std::string& fileName) {
+  return FileNameWithoutExt(fileName.substr(0, fileName.size() - 4));
+}
+
+// The paths of the component files of folder, by name.
+std::vector<std::string> ComponentFiles(const std::string& folder) {
+  std::vector<std::string> names = ListFiles(folder + "*.cmp").Texts();
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The first icon of a palette picture: 21 x 21, magenta transparent.
+QIcon PaletteIcon(const std::string& path) {
+  QImage picture(Q(path));
+  if (picture.isNull()) return {};
+  picture = picture.copy(0, 0, std::min(21, picture.width()), picture.height()).convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < picture.height(); ++y)
+    for (int x = 0; x < picture.width(); ++x)
+      if ((picture.pixel(x, y) & 0xFFFFFF) == 0xFF00FF) picture.setPixel(x, y, 0);
+  return QIcon(QPixmap::fromImage(picture));
+}
+
+QToolButton* ToolButton(QToolBar* bar, const char* name, const QString& caption, const QString& hint, const char* glyph) {
+  auto* button = new QToolButton(bar);
+  button->setObjectName(name);
+  button->setText(caption);
+  button->setToolTip(hint);
+  button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  SetToolGlyph(button, glyph);
+  bar->addWidget(button);
+  return button;
+}
+
+QSpinBox* SpinEdit(const char* name) {
+  auto* edit = new QSpinBox;
+  edit->setObjectName(name);
+  edit->setRange(-kMaxObjectCoordinate, kMaxObjectCoordinate);
+  return edit;
+}
+
+}  // namespace
+
+int CalcolaRefIndex(const std::string& refBase, const std::vector<std::string>& captions) {
+  int largest = 0;
+  for (const std::string& caption : captions) {
+    size_t digits = caption.size();
+    while (digits > 0 && caption[digits - 1] >= '0' && caption[digits - 1] <= '9') --digits;
+    if (digits == caption.size() || digits != refBase.size() || caption.compare(0, digits, refBase) != 0) continue;
+    int number = 0;
+    const auto [end, error] = std::from_chars(caption.data() + digits, caption.data() + caption.size(), number);
+    if (error == std::errc() && number < INT_MAX) largest = std::max(largest, number);
+  }
+  return largest + 1;
+}
+
+bool IsInsideBand(const QRect& object, QPoint corner1, QPoint corner2) {
+  const int left = std::min(corner1.x(), corner2.x()), right = std::max(corner1.x(), corner2.x());
+  const int top = std::min(corner1.y(), corner2.y()), bottom = std::max(corner1.y(), corner2.y());
+  return object.x() > left && object.y() > top && object.x() + object.width() < right &&
+         object.y() + object.height() < bottom;
+}
+
+bool IsPlainTemplateName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
+}
+
+bool AcceptTemplateName(const std::string& name) {
+  if (IsPlainTemplateName(name)) return true;
+  ShowAppError(TranslateFormat("Messages.NomeModelloNonValido", "Il nome \"{0}\" non può essere usato.", {name}));
+  return false;
+}
+
+TExportFormat ChooseExportFormat(const std::string& fileName, int filterIndex) {
+  const std::string e = UpperCase(ExtractFileExt(fileName));
+  const bool jpg = e == ".JPG" || e == ".JPEG", png = e == ".PNG", bmp = e == ".BMP";
+  if ((filterIndex == 1 && !jpg && !png) || bmp) return TExportFormat::Bmp;
+  if ((filterIndex == 2 && !png && !bmp) || jpg) return TExportFormat::Jpeg;
+  if ((filterIndex == 3 && !jpg && !bmp) || png) return TExportFormat::Png;
+  return TExportFormat::None;
+}
+
+std::string ReadComponentType(const std::string& path) {
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes) || bytes.size() > static_cast<size_t>(TComponentFile::kMaxBytes)) return {};
+  for (std::string line : SplitTextByString(bytes, "\n", false).Texts()) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const size_t equals = line.find('=');
+    if (equals != std::string::npos && SameText(line.substr(0, equals), "Type")) return line.substr(equals + 1);
+  }
+  return {};
+}
+
+std::vector<std::string> ListCategories(const std::string& folder) {
+  std::vector<std::string> categories;
+  for (const std::string& path : ComponentFiles(folder)) {
+    const std::string category = ReadComponentType(path);
+    if (std::none_of(categories.begin(), categories.end(), [&](const std::string& c) { return SameText(c, category); }))
+      categories.push_back(category);
+  }
+  return categories;
+}
+
+std::vector<std::string> ListPaletteItems(const std::string& folder, const std::string& category) {
+  std::vector<std::string> items;
+  for (const std::string& path : ComponentFiles(folder))
+    if (ReadComponentType(path) == category) items.push_back(ItemName(ExtractFileName(path)));
+  return items;
+}
+
+std::unique_ptr<TOggetto> CreateObjectFromComponent(const std::string& kind, const TComponentFile& component,
+                                                    const std::function<std::string()>& askPicture) {
+  if (kind == "Immagine") return std::make_unique<TOggettoImmagine>(component, askPicture);
+  if (kind == "Forma") return std::make_unique<TOggettoForma>(component);
+  if (kind == "Linea") return std::make_unique<TOggettoFreccia>(component);
+  if (kind == "Testo") return std::make_unique<TOggettoTesto>(component, true);
+  if (kind == "TestoPdf") return std::make_unique<TOggettoTestoPdf>(component, true);
+  if (kind == "Vettoriale") return std::make_unique<TOggettoVettoriale>(component);
+  if (kind == "Pannello") return std::make_unique<TOggettoPannello>(component);
+  return nullptr;
+}
+
+TFormGenericDesigner::TFormGenericDesigner(QWidget* owner) : TModalForm(owner) {
+  setObjectName("FormGenericDesigner");
+  setWindowTitle("Designer");
+  resize(848, 694);
+  setWindowState(Qt::WindowMaximized);
+  askPicture_ = [this] {
+    return QFileDialog::getOpenFileName(this, {}, {}, QStringLiteral("Immagini (*.bmp *.png *.jpg *.jpeg *.gif)"))
+        .toStdString();
+  };
+  controller_ = std::make_unique<TModificatore>(baseSize_, [this](QPoint at) {
+    popupOggetto_->popup(page_->mapToGlobal(at));
+  });
+  CreateControls();
+  BindPlacement();
+  qApp->installEventFilter(this);
+}
+
+TFormGenericDesigner::~TFormGenericDesigner() {
+  qApp->removeEventFilter(this);
+  controller_->Clear();
+}
+
+QListWidget* TFormGenericDesigner::PaletteList() const { return listaPalette_; }
+
+std::string TFormGenericDesigner::GetComponentsFolder() const { return GetAppSubFolder("Components"); }
+
+QString TFormGenericDesigner::SchemaFilter() const { return QStringLiteral("Schema (*.scl *.scm)"); }
+
+void TFormGenericDesigner::CreateControls() {
+  auto* menuBar = new QMenuBar(this);
+  QMenu* file = menuBar->addMenu(QStringLiteral("File"));
+  file->addAction(QStringLiteral("&Nuovo"), this, &TFormGenericDesigner::ConfirmNew)->setObjectName("PopNuovo");
+  file->addAction(QStringLiteral("&Salva"), this, &TFormGenericDesigner::SaveClicked)->setObjectName("MenuItemSalvaConNome");
+  file->addAction(QStringLiteral("&Esci"), this, &QWidget::close)->setObjectName("Esci1");
+
+  auto* centre = new QWidget;
+  auto* centreLayout = new QVBoxLayout(centre);
+  centreLayout->setContentsMargins(0, 0, 0, 0);
+  auto* title = new QLabel(QStringLiteral(" Schema"));
+  title->setObjectName("TtlSchema");
+  centreLayout->addWidget(title);
+  page_ = new TDesignerPage(objects_, *controller_, nullptr);
+  page_->setFixedSize(baseSize_);
+  scroller_ = new QScrollArea;
+  scroller_->setObjectName("ScrollerDisegno");
+  scroller_->setWidget(page_);
+  rulerTop_ = new TDesignerRuler(Qt::Horizontal, nullptr);
+  rulerTop_->setObjectName("RulerTop");
+  rulerLeft_ = new TDesignerRuler(Qt::Vertical, nullptr);
+  rulerLeft_->setObjectName("RulerLeft");
+  connect(scroller_->horizontalScrollBar(), &QScrollBar::valueChanged, rulerTop_, &TDesignerRuler::SetOffset);
+  connect(scroller_->verticalScrollBar(), &QScrollBar::valueChanged, rulerLeft_, &TDesignerRuler::SetOffset);
+  auto* rulers = new QGridLayout;
+  rulers->setSpacing(0);
+  rulers->addWidget(rulerTop_, 0, 1);
+  rulers->addWidget(rulerLeft_, 1, 0);
+  rulers->addWidget(scroller_, 1, 1);
+  centreLayout->addLayout(rulers, 1);
+  connect(page_, &TDesignerPage::PaletteDropped, this, [this](const QString& kind, const QString& item, QPoint at) {
+    DropPaletteItem(kind.toStdString(), item.toStdString(), at);
+  });
+  connect(page_, &TDesignerPage::ObjectPressed, this, [this](int index, Qt::MouseButton, Qt::KeyboardModifiers keys) {
+    if (keys & Qt::ControlModifier)
+      RaggruppaOggetto(index);
+    else
+      CambiaOggetto(index);
+  });
+  connect(page_, &TDesignerPage::ObjectDoubleClicked, this, [this](int index) {
+    CambiaOggetto(index);
+    EditSelectedText();
+  });
+  connect(page_, &TDesignerPage::BandFinished, this, &TFormGenericDesigner::SelectInBand);
+  connect(page_, &TDesignerPage::SelectionChanged, this, &TFormGenericDesigner::SelectionMoved);
+
+  auto* splitter = new QSplitter;
+  splitter->addWidget(CreateLeftColumn());
+  splitter->addWidget(centre);
+  splitter->addWidget(CreateRightColumn());
+  splitter->setStretchFactor(1, 1);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setMenuBar(menuBar);
+  CreateToolBars(centre);
+  layout->addWidget(BarraStrumenti);
+  layout->addWidget(splitter, 1);
+  CreateObjectMenu();
+}
+
+QWidget* TFormGenericDesigner::CreateLeftColumn() {
+  auto* column = new QWidget;
+  column->setObjectName("PannelloSinistro");
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(new QLabel(QStringLiteral(" Oggetti nello schema")));
+  elencoOggetti_ = new QListWidget;
+  elencoOggetti_->setObjectName("ElencoOggetti");
+  elencoOggetti_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  elencoOggetti_->setAlternatingRowColors(true);
+  elencoOggetti_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(elencoOggetti_, &QListWidget::itemClicked, this, &TFormGenericDesigner::ListClicked);
+  connect(elencoOggetti_, &QWidget::customContextMenuRequested, this,
+          [this](QPoint at) { popupOggetto_->popup(elencoOggetti_->mapToGlobal(at)); });
+  layout->addWidget(elencoOggetti_, 1);
+  layout->addWidget(new QLabel(QStringLiteral(" Oggetti disponibili")));
+  auto* header = new QHBoxLayout;
+  pnlOggettiScelti_ = new QLabel(QStringLiteral(" Nessuna categoria"));
+  pnlOggettiScelti_->setObjectName("PnlOggettiScelti");
+  btnCategoria_ = new QToolButton;
+  btnCategoria_->setObjectName("BtnCategoria");
+  btnCategoria_->setAutoRaise(true);
+  btnCategoria_->setPopupMode(QToolButton::InstantPopup);
+  popupCategoria_ = new QMenu(btnCategoria_);
+  popupCategoria_->setObjectName("PopupCategoria");
+  btnCategoria_->setMenu(popupCategoria_);
+  header->addWidget(pnlOggettiScelti_, 1);
+  header->addWidget(btnCategoria_);
+  layout->addLayout(header);
+  listaPalette_ = new TPaletteList(
+      [this](const std::string& item) {
+        paletteItem_ = item;
+        return TComponentFile(GetComponentsFolder() + item + ".cmp").Read("Object", "(None)");
+      },
+      column);
+  layout->addWidget(listaPalette_, 1);
+  return column;
+}
+
+QWidget* TFormGenericDesigner::CreateRightColumn() {
+  auto* column = new QWidget;
+  column->setObjectName("PannelloDestro");
+  auto* layout = new QVBoxLayout(column);
+  titoloProprieta_ = new QLabel(QStringLiteral(" Proprietà"));
+  titoloProprieta_->setObjectName("TitoloProprieta");
+  layout->addWidget(titoloProprieta_);
+  editSinistra_ = SpinEdit("EditSinistra");
+  editSopra_ = SpinEdit("EditSopra");
+  editLarghezza_ = SpinEdit("EditLarghezza");
+  editAltezza_ = SpinEdit("EditAltezza");
+  const auto group = [&](const char* name, const QString& caption, QSpinBox* a, const QString& aText, QSpinBox* b,
+                         const QString& bText) {
+    auto* box = new QGroupBox(caption);
+    box->setObjectName(name);
+    auto* grid = new QHBoxLayout(box);
+    grid->addWidget(new QLabel(aText));
+    grid->addWidget(a);
+    grid->addWidget(new QLabel(bText));
+    grid->addWidget(b);
+    layout->addWidget(box);
+  };
+  group("GrpPosizione", QStringLiteral("Posizione"), editSinistra_, QStringLiteral("Sinistra"), editSopra_,
+        QStringLiteral("Sopra"));
+  group("GrpDimensioni", QStringLiteral("Dimensioni"), editLarghezza_, QStringLiteral("Larghezza"), editAltezza_,
+        QStringLiteral("Altezza"));
+  for (QSpinBox* edit : {editSinistra_, editSopra_, editLarghezza_, editAltezza_})
+    connect(edit, &QSpinBox::valueChanged, this, &TFormGenericDesigner::ApplyPropertyPanel);
+  grpTesto_ = new QGroupBox(QStringLiteral("Testo"));
+  grpTesto_->setObjectName("GrpTesto");
+  auto* text = new QVBoxLayout(grpTesto_);
+  editTesto_ = new QPlainTextEdit;
+  editTesto_->setObjectName("EditTesto");
+  editTesto_->setReadOnly(true);
+  auto* edit = new QPushButton(QStringLiteral("Modifica..."));
+  edit->setObjectName("BtnModificaTesto");
+  connect(edit, &QPushButton::clicked, this, &TFormGenericDesigner::EditSelectedText);
+  text->addWidget(editTesto_);
+  text->addWidget(edit);
+  grpTesto_->hide();
+  layout->addWidget(grpTesto_);
+  layout->addStretch(1);
+  return column;
+}
+
+void TFormGenericDesigner::CreateToolBars(QWidget* centre) {
+  BarraStrumenti = new QToolBar;
+  BarraStrumenti->setObjectName("BarraStrumenti");
+  connect(ToolButton(BarraStrumenti, "BtnCaricaSchema", QStringLiteral("Carica"),
+                     QStringLiteral("Carica uno schema precedentemente salvato"), "IcoCarica"),
+          &QToolButton::clicked, this, &TFormGenericDesigner::LoadClicked);
+  QToolButton* save = ToolButton(BarraStrumenti, "BtnSalvaSchema", QStringLiteral("Salva"),
+                                 QStringLiteral("Salva lo schema corrente come file o modello"), "IcoSalva");
+  connect(save, &QToolButton::clicked, this, [this] { BtnSalvaSchemaClick(); });
+  PopupSalva = new QMenu(this);
+  PopupSalva->setObjectName("PopupSalva");
+  PopupSalva->addAction(QStringLiteral("Salva con nome"), this, &TFormGenericDesigner::SaveClicked)->setObjectName("PopSalva");
+  save->setMenu(PopupSalva);
+  save->setPopupMode(QToolButton::MenuButtonPopup);
+  btnGriglia_ = ToolButton(BarraStrumenti, "BtnGriglia", QStringLiteral("Griglia"),
+                           QStringLiteral("Visualizza la griglia guida"), "IcoGrid");
+  btnGriglia_->setCheckable(true);
+  connect(btnGriglia_, &QToolButton::toggled, page_, &TDesignerPage::SetGridVisible);
+  btnSeguiGriglia_ = ToolButton(BarraStrumenti, "BtnSeguiGriglia", QStringLiteral("Segui griglia"),
+                                QStringLiteral("Stabilisce se gli oggetti debbano seguire la griglia"), "IcoFixGrid");
+  btnSeguiGriglia_->setCheckable(true);
+  connect(btnSeguiGriglia_, &QToolButton::toggled, this, [this](bool on) {
+    controller_->SetGridStep(on ? ProgramSettings.GrigliaX : 1, on ? ProgramSettings.GrigliaY : 1);
+  });
+  btnAutoRefresh_ = ToolButton(BarraStrumenti, "BtnAutoRefresh", QStringLiteral("Trascinamento"),
+                               QStringLiteral("Indica se gli oggetti sono visibili durante il trascinamento"),
+                               "IcoShowDrag");
+  btnAutoRefresh_->setCheckable(true);
+  btnAutoRefresh_->setChecked(true);
+  connect(btnAutoRefresh_, &QToolButton::toggled, this, [this](bool on) { controller_->SetLiveDrag(on); });
+  connect(ToolButton(BarraStrumenti, "BtnEsportaImmagine", QStringLiteral("Esporta"),
+                     QStringLiteral("Salva come immagine bitmap"), "BtnExportImage"),
+          &QToolButton::clicked, this, &TFormGenericDesigner::ExportClicked);
+
+  auto* transforms = new QToolBar(centre);
+  transforms->setObjectName("BarraTrasformazioni");
+  const auto command = [&](const char* name, const char* caption, const char* hint, const char* glyph,
+                           std::function<void(TOggetto&)> act) {
+    connect(ToolButton(transforms, name, QString::fromUtf8(caption), QString::fromUtf8(hint), glyph), &QToolButton::clicked, this,
+            [this, act] { OnCurrent(act); });
+  };
+  connect(ToolButton(transforms, "BtnPrimoPiano", QStringLiteral("Primo piano"), QStringLiteral("Porta l'oggetto selezionato in primo piano"),
+                     "IcoBringToFront"),
+          &QToolButton::clicked, this, [this] { MoveToZ(true); });
+  connect(ToolButton(transforms, "BtnSecondoPiano", QStringLiteral("Secondo piano"), QStringLiteral("Porta l'oggetto selezionato in secondo piano"),
+                     "IcoSendToBack"),
+          &QToolButton::clicked, this, [this] { MoveToZ(false); });
+  command("BtnRotate90R", "+90°", "Rotazione oraria di 90°", "IcoRotateRight", [](TOggetto& o) { o.Rotate(90); });
+  command("BtnRotate180", "180°", "Rotazione oraria di 180°", "IcoRotatePlain", [](TOggetto& o) { o.Rotate(180); });
+  command("BtnRotate90L", "-90°", "Rotazione antioraria di 90°", "IcoRotateLeft", [](TOggetto& o) { o.Rotate(270); });
+  command("BtnFlipH", "Specchia O", "Specchia orizzontalmente l'oggetto selezionato", "IcoFlipH",
+          [](TOggetto& o) { o.FlipHorizontal(); });
+  command("BtnFlipV", "Specchia V", "Specchia verticalmente l'oggetto selezionato", "IcoFlipV", [](TOggetto& o) { o.FlipVertical(); });
+  centre->layout()->addWidget(transforms);
+}
+
+void TFormGenericDesigner::CreateObjectMenu() {
+  popupOggetto_ = new QMenu(this);
+  popupOggetto_->setObjectName("PopupOggetto");
+  popupOggetto_->addAction(QStringLiteral("Elimina"), this, [this] { EliminaOggetto(elencoOggetti_->currentRow(), true); });
+  popupOggetto_->addSeparator();
+  QMenu* label = popupOggetto_->addMenu(QStringLiteral("Etichetta"));
+  const std::pair<const char*, int> positions[] = {{"Sinistra", lpLeft}, {"Destra", lpRight}, {"Sotto", lpBelow}, {"Sopra", lpAbove}};
+  for (const auto& [caption, position] : positions)
+    label->addAction(QString::fromUtf8(caption), this, [this, p = position] { OnCurrent([p](TOggetto& o) { o.SetLabelPosition(p); }); });
+  label->addAction(QStringLiteral("Mostra/Nascondi"), this,
+                   [this] { OnCurrent([](TOggetto& o) { o.SetLabelVisible(!o.IsLabelVisible()); }); });
+  popupOggetto_->addAction(QStringLiteral("Mostra/Nascondi"), this, [this] {
+    OnCurrent([](TOggetto& o) { o.IsVisible() ? o.Hide() : o.Show(); });
+  });
+  popupOggetto_->addAction(QStringLiteral("Porta in primo piano"), this, [this] { MoveToZ(true); });
+  popupOggetto_->addAction(QStringLiteral("Porta in secondo piano"), this, [this] { MoveToZ(false); });
+  popupOggetto_->addSeparator();
+  QMenu* align = popupOggetto_->addMenu(QStringLiteral("Allinea"));
+  const std::pair<const char*, int> modes[] = {{"Allinea a sinistra", amLeft}, {"Allinea a destra", amRight},
+                                               {"Allinea in alto", amTop},     {"Allinea in basso", amBottom},
+                                               {nullptr, 0},                  {"Centra orizzontalmente", amCentreHorizontally},
+                                               {"Centra verticalmente", amCentreVertically}};
+  for (const auto& [caption, mode] : modes) {
+    if (!caption) {
+      align->addSeparator();
+      continue;
+    }
+    QAction* action = align->addAction(QString::fromUtf8(caption), this, [this, m = mode] {
+      controller_->Align(m);
+      SelectionMoved();
+    });
+    if (mode < amCentreHorizontally)
+      connect(popupOggetto_, &QMenu::aboutToShow, action, [this, action] { action->setEnabled(controller_->GetSelection().size() > 1); });
+  }
+}
+
+void TFormGenericDesigner::BuildCategoryMenu() {
+  popupCategoria_->clear();
+  categories_ = ListCategories(GetComponentsFolder());
+  for (size_t i = 0; i < categories_.size(); ++i) {
+    const std::string& category = categories_[i];
+    QAction* item = popupCategoria_->addAction(Q(T("Pop.Type." + category, "Pop.Type." + category)));
+    item->setObjectName(Q("PopType_" + category));
+    connect(item, &QAction::triggered, this, [this, category] { FillPalette(category); });
+  }
+}
+
+void TFormGenericDesigner::FillPalette(const std::string& category) {
+  pnlOggettiScelti_->setText(Q(category));
+  listaPalette_->clear();
+  const std::string folder = GetComponentsFolder();
+  for (const std::string& item : ListPaletteItems(folder, category))
+    new QListWidgetItem(PaletteIcon(folder + item + ".bmp"), Q(item), listaPalette_);
+}
+
+int TFormGenericDesigner::ShowDesigner(const std::string& path) {
+  OpenSchema(path);
+  int result = QDialog::Rejected;
+  ShowModalThen([&result](int answer) { result = answer; });
+  return result;
+}
+
+void TFormGenericDesigner::OpenSchema(const std::string& path) {
+  openedFile_ = path;
+  current_ = nullptr;
+  controller_->Clear();
+  btnSeguiGriglia_->setChecked(ProgramSettings.SeguiGriglia);
+  controller_->SetGridStep(btnSeguiGriglia_->isChecked() ? ProgramSettings.GrigliaX : 1,
+                           btnSeguiGriglia_->isChecked() ? ProgramSettings.GrigliaY : 1);
+  scala_ = kDefaultScala;
+  if (categories_.empty()) BuildCategoryMenu();
+  if (!categories_.empty()) FillPalette(categories_.front());
+  PulisciSchema();
+  ApplyScale();
+  if (!openedFile_.empty() && FileExists(openedFile_)) LoadSchema(openedFile_);
+  UpdateCaption();
+}
+
+void TFormGenericDesigner::showEvent(QShowEvent* event) {
+  TranslateForm(this, ProgramSettings.Lingua);
+  TModalForm::showEvent(event);
+}
+
+void TFormGenericDesigner::UpdateCaption() {
+  setWindowTitle(Q(openedFile_.empty() ? GetDesignerCaption()
+                                       : GetDesignerCaption() + " - " + ExtractFileName(openedFile_)));
+}
+
+void TFormGenericDesigner::SetBaseSize(int w, int h) {
+  baseSize_ = QSize(w, h);
+  page_->setFixedSize(baseSize_);
+  controller_->SetPageSize(baseSize_);
+}
+
+void TFormGenericDesigner::LoadBackground() {
+  const std::string path = GetBackgroundPath();
+  QImage picture;
+  if (!path.empty() && FileExists(path)) {
+    try {
+      TRawBMP bitmap;
+      bitmap.LoadFromFile(path);
+      picture = bitmap.MemoryImage().convertToFormat(QImage::Format_RGB32);
+    } catch (const std::exception& e) {
+      qWarning("The background %s cannot be read: %s", path.c_str(), e.what());
+    }
+  }
+  page_->SetBackground(picture);
+  if (!picture.isNull()) SetBaseSize(picture.width() + 2, picture.height() + 2);
+}
+
+void TFormGenericDesigner::ApplyScale() {
+  const QSize size(static_cast<int>(scala_ * 0.1 * baseSize_.width()), static_cast<int>(scala_ * 0.1 * baseSize_.height()));
+  page_->setFixedSize(size);
+  controller_->SetPageSize(size);
+  for (TDesignerRuler* ruler : {rulerTop_, rulerLeft_}) ruler->SetScale(static_cast<int>(GetRulerBase() * (scala_ * 0.1)));
+}
+
+int TFormGenericDesigner::RulerScale() const { return rulerTop_->Scale(); }
+
+std::vector<std::string> TFormGenericDesigner::Captions() const {
+  std::vector<std::string> captions;
+  for (const auto& object : objects_) captions.push_back(object->GetLabelCaption());
+  return captions;
+}
+
+void TFormGenericDesigner::AddObject(std::unique_ptr<TOggetto> object) {
+  object->SetTag(static_cast<int>(objects_.size()));
+  new QListWidgetItem(Q(object->GetName()), elencoOggetti_);
+  objects_.push_back(std::move(object));
+}
+
+TOggetto* TFormGenericDesigner::DropPaletteItem(const std::string& kind, const std::string& item, QPoint at) {
+  const std::string path = GetComponentsFolder() + item + ".cmp";
+  paletteItem_ = item;
+  std::unique_ptr<TOggetto> object;
+  try {
+    object = CreateObjectFromComponent(kind, TComponentFile(path), askPicture_);
+  } catch (const std::exception& e) {
+    ShowAppError(e.what());
+    return nullptr;
+  }
+  if (!object) return nullptr;
+  const std::string number = std::to_string(CalcolaRefIndex(object->GetRefBase(), Captions()));
+  object->SetName(item + "_" + object->GetRefBase() + number);
+  object->SetLabelFont(SharedLabelFont());
+  object->SetLabelCaption(object->GetRefBase() + number);
+  object->SetBase(path);
+  object->SetPosition(at.x(), at.y());
+  TOggetto* added = object.get();
+  AddObject(std::move(object));
+  CambiaOggetto(static_cast<int>(objects_.size()) - 1);
+  return added;
+}
+
+void TFormGenericDesigner::CambiaOggetto(int index) {
+  if (index < 0 || index >= static_cast<int>(objects_.size())) {
+    controller_->Clear();
+    current_ = nullptr;
+    page_->update();
+    return;
+  }
+  controller_->ShowFrame();
+  current_ = objects_[index].get();
+  LoadPropertyPanel();
+  controller_->Select(current_);
+  elencoOggetti_->clearSelection();
+  elencoOggetti_->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+  titoloProprieta_->setText(Q(" " + current_->GetName()));
+  page_->update();
+}
+
+void TFormGenericDesigner::RaggruppaOggetto(int index) {
+  if (index < 0 || index >= static_cast<int>(objects_.size())) return;
+  current_ = objects_[index].get();
+  LoadPropertyPanel();
+  controller_->ShowFrame();
+  controller_->AddToSelection(current_);
+  elencoOggetti_->item(index)->setSelected(true);
+  titoloProprieta_->setText(QStringLiteral(" Selezione multipla"));
+  page_->update();
+}
+
+void TFormGenericDesigner::SelectInBand(QPoint corner1, QPoint corner2) {
+  elencoOggetti_->clearSelection();
+  controller_->Clear();
+  current_ = nullptr;
+  std::vector<int> inside;
+  for (size_t i = 0; i < objects_.size(); ++i)
+    if (IsInsideBand(Bounds(*objects_[i]), corner1, corner2)) inside.push_back(static_cast<int>(i));
+  if (inside.empty()) {
+    page_->update();
+    return;
+  }
+  CambiaOggetto(inside.front());
+  if (inside.size() == 1) return;
+  // The rest joins the selection at once: one change of the list and of the panel for all.
+  QItemSelection rows;
+  for (size_t k = 1; k < inside.size(); ++k) {
+    controller_->AddToSelection(objects_[inside[k]].get());
+    const QModelIndex row = elencoOggetti_->model()->index(inside[k], 0);
+    rows.select(row, row);
+  }
+  elencoOggetti_->selectionModel()->select(rows, QItemSelectionModel::Select);
+  current_ = objects_[inside.back()].get();
+  LoadPropertyPanel();
+  titoloProprieta_->setText(QStringLiteral(" Selezione multipla"));
+  page_->update();
+}
+
+void TFormGenericDesigner::ListClicked() {
+  const int row = elencoOggetti_->currentRow();
+  if (elencoOggetti_->selectedItems().size() > 1)
+    RaggruppaOggetto(row);
+  else
+    CambiaOggetto(row);
+}
+
+void TFormGenericDesigner::SelectionMoved() {
+  LoadPropertyPanel();
+  page_->update();
+}
+
+void TFormGenericDesigner::LoadPropertyPanel() {
+  if (!current_) return;
+  filling_ = true;
+  editSinistra_->setValue(current_->GetPosition().x());
+  editSopra_->setValue(current_->GetPosition().y());
+  editLarghezza_->setValue(current_->GetSize().width());
+  editAltezza_->setValue(current_->GetSize().height());
+  grpTesto_->setVisible(current_->HasText());
+  if (current_->HasText()) editTesto_->setPlainText(Q(JoinLines(current_->GetText())));
+  filling_ = false;
+}
+
+void TFormGenericDesigner::ApplyPropertyPanel() {
+  if (filling_ || !current_) return;
+  current_->SetPosition(editSinistra_->value(), editSopra_->value());
+  current_->SetSize(editLarghezza_->value(), editAltezza_->value());
+  controller_->Select(current_);
+  page_->update();
+}
+
+void TFormGenericDesigner::OnCurrent(const std::function<void(TOggetto&)>& command) {
+  if (!current_) return;
+  command(*current_);
+  CambiaOggetto(current_->GetTag());
+}
+
+void TFormGenericDesigner::MoveToZ(bool front) {
+  if (!current_) return;
+  const auto at = std::find_if(objects_.begin(), objects_.end(), [&](const auto& o) { return o.get() == current_; });
+  auto object = std::move(*at);
+  objects_.erase(at);
+  objects_.insert(front ? objects_.end() : objects_.begin(), std::move(object));
+  elencoOggetti_->clear();
+  for (size_t i = 0; i < objects_.size(); ++i) {
+    objects_[i]->SetTag(static_cast<int>(i));
+    new QListWidgetItem(Q(objects_[i]->GetName()), elencoOggetti_);
+  }
+  CambiaOggetto(current_->GetTag());
+}
+
+void TFormGenericDesigner::EditSelectedText() {
+  if (!current_ || !current_->HasText()) return;
+  TEditedText input{TStringList(current_->GetText().Texts()), {}, current_->GetAlignment(), false};
+  if (const TFont* font = current_->GetFont()) input.Font = *font;
+  // Each dialog frees itself when it closes.
+  std::unique_ptr<TEditedText> result = current_->IsPanel() ? (new TFormModificaTestoPannello(this))->Execute(input)
+                                                            : (new TFormModificaTesto(this))->Execute(*current_, input);
+  if (!result) return;
+  current_->SetText(result->Lines);
+  current_->SetFont(result->Font);
+  if (!current_->IsPanel()) {
+    current_->SetAlignment(result->Alignment);
+    current_->AfterTextEdit(result->AutoSize);
+  }
+  CambiaOggetto(current_->GetTag());
+}
+
+void TFormGenericDesigner::EliminaOggetto(int index, bool ask) {
+  if (objects_.empty() || index < 0 || index >= static_cast<int>(objects_.size())) return;
+  if (ask && AskYesNo(T("Messages.ConfermaEliminaOggetto", "Sicuri di voler eliminare l'oggetto selezionato?"),
+                      T("Messages.TtlConferma", "Conferma operazione")) != kIdYes)
+    return;
+  controller_->Clear();
+  current_ = nullptr;
+  objects_.erase(objects_.begin() + index);
+  delete elencoOggetti_->takeItem(index);
+  for (size_t i = static_cast<size_t>(index); i < objects_.size(); ++i) objects_[i]->SetTag(static_cast<int>(i));
+  if (objects_.empty()) {
+    page_->update();
+    return;
+  }
+  elencoOggetti_->setCurrentRow(0);
+  ListClicked();
+}
+
+void TFormGenericDesigner::PulisciSchema() {
+  while (!objects_.empty()) EliminaOggetto(0, false);
+  unread_.clear();
+  LoadBackground();
+}
+
+void TFormGenericDesigner::ConfirmNew() {
+  if (AskYesNo(T("Messages.ConfermaNuovoSchema",
+                 "Questa operazione cancellerà lo schema corrente. Sicuri di voler creare un nuovo schema?"),
+               T("Messages.TtlConfermaNuovoSchema", "Conferma creazione nuovo schema")) == kIdYes)
+    PulisciSchema();
+}
+
+void TFormGenericDesigner::LoadSchema(const std::string& path) {
+  try {
+    TSchemaLayer layer = LoadSchemaLayer(path, scala_);
+    for (auto& object : layer.Objects) AddObject(std::move(object));
+    for (auto& section : layer.Unread) unread_.push_back(std::move(section));
+    scala_ = layer.Scala;
+  } catch (const std::exception& e) {
+    ShowAppError(e.what());
+  }
+  ApplyScale();
+  page_->update();
+}
+
+bool TFormGenericDesigner::SaveSchema(const std::string& path) {
+  std::vector<const TOggetto*> objects;
+  for (const auto& object : objects_) objects.push_back(object.get());
+  try {
+    SaveSchemaLayer(path, scala_, objects, unread_);
+  } catch (const std::exception& e) {
+    ShowAppError(e.what());
+    return false;
+  }
+  openedFile_ = path;
+  return true;
+}
+
+std::string TFormGenericDesigner::AskSavePath() {
+  QFileDialog dialog(this, QStringLiteral("Salva layout"), {}, SchemaFilter());
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setDefaultSuffix(SchemaExtension());
+  return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0).toStdString() : std::string();
+}
+
+void TFormGenericDesigner::BtnSalvaSchemaClick() { SaveClicked(); }
+
+void TFormGenericDesigner::SaveClicked() {
+  page_->setEnabled(false);
+  if (const std::string path = AskSavePath(); !path.empty()) SaveSchema(path);
+  page_->setEnabled(true);
+}
+
+void TFormGenericDesigner::LoadClicked() {
+  page_->setEnabled(false);
+  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Carica layout"), {}, SchemaFilter());
+  if (!path.isEmpty()) {
+    PulisciSchema();
+    LoadSchema(path.toStdString());
+  }
+  page_->setEnabled(true);
+}
+
+void TFormGenericDesigner::ExportClicked() {
+  static const QStringList kFilters = {QStringLiteral("File Bitmap (*.bmp)"), QStringLiteral("File JPEG (*.jpg)"),
+                                       QStringLiteral("File PNG (*.png)")};
+  page_->setEnabled(false);
+  QFileDialog dialog(this, QStringLiteral("Esporta immagine schema"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setNameFilters(kFilters);
+  if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
+    const std::string path = dialog.selectedFiles().front().toStdString();
+    const QImage picture = page_->Render(true);
+    bool written = false;
+    switch (ChooseExportFormat(path, static_cast<int>(kFilters.indexOf(dialog.selectedNameFilter())) + 1)) {
+      case TExportFormat::Bmp:
+        try {
+          SaveBmpFile(picture, path);
+          written = true;
+        } catch (const std::exception& e) {
+          qWarning("%s", e.what());
+        }
+        break;
+      case TExportFormat::Jpeg: written = BitmapToJpegFile(picture, path); break;
+      case TExportFormat::Png: written = BitmapToPngFile(picture, path); break;
+      case TExportFormat::None: break;
+    }
+    if (!written) ShowAppError(TranslateFormat("Messages.ErroreEsportaSchema", "Impossibile scrivere il file {0}.", {path}));
+  }
+  page_->setEnabled(true);
+}
+
+void TFormGenericDesigner::reject() {
+  const int answer = OwnerMessageBox(this, T("Messages.ConfermaSalvaSchema", "Salvare lo schema corrente?"),
+                                     T("Messages.TtlConferma", "Conferma operazione"), kMbYesNoCancel);
+  if (answer == kIdCancel) return;
+  if (answer == kIdYes) {
+    const std::string path = openedFile_.empty() ? AskSavePath() : openedFile_;
+    if (path.empty() || !SaveSchema(path)) return;
+  }
+  TModalForm::reject();
+}
+
+bool TFormGenericDesigner::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
+      isVisible() && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+    EliminaOggetto(elencoOggetti_->currentRow(), true);
+    return true;
+  }
+  return TModalForm::eventFilter(watched, event);
+}
+
+}  // namespace ravelo

@@ -1,0 +1,181 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "designer/Modificatore.h"
+#include "designer/Schemafile.h"
+#include "foundation/Parentedmodalform.h"
+
+class QListWidget;
+class QMenu;
+class QPlainTextEdit;
+class QScrollArea;
+class QSpinBox;
+class QToolBar;
+class QToolButton;
+class QLabel;
+class QGroupBox;
+
+namespace ravelo {
+
+class TComponentFile;
+class TDesignerPage;
+class TDesignerRuler;
+class TOggetto;
+class TPaletteList;
+
+// The number the next object of refBase is given: 1 + the largest number that ends a caption
+// whose text before its trailing digits is refBase (1 when none). Captions without trailing
+// digits, and numbers too large to add one to, do not count.
+int CalcolaRefIndex(const std::string& refBase, const std::vector<std::string>& captions);
+
+// Whether an object's rectangle lies strictly inside the rubber band spanned by two corners
+// given in any order.
+bool IsInsideBand(const QRect& object, QPoint corner1, QPoint corner2);
+
+// The category of a component file: the value of its first "Type" line, keys compared without
+// case; "" without one.
+std::string ReadComponentType(const std::string& path);
+// The distinct categories of the component files of folder, in name order, case not counting.
+std::vector<std::string> ListCategories(const std::string& folder);
+// The palette items of one category (exactly as written), in name order.
+std::vector<std::string> ListPaletteItems(const std::string& folder, const std::string& category);
+// A new object of a palette kind from its component file; null for a kind without an object.
+// Picture objects without a picture ask for one through askPicture.
+std::unique_ptr<TOggetto> CreateObjectFromComponent(const std::string& kind, const TComponentFile& component,
+                                                    const std::function<std::string()>& askPicture);
+
+// The template and report names a user types: a plain file name that stays in its folder (not
+// empty, no "/" or "\\", not "." or "..").
+bool IsPlainTemplateName(const std::string& name);
+// IsPlainTemplateName, saying why a name is refused.
+bool AcceptTemplateName(const std::string& name);
+
+// The file format of an exported drawing, from the name's extension and the save dialog's
+// filter (1 BMP, 2 JPEG, 3 PNG): an extension of another format wins over the filter.
+enum class TExportFormat { None, Bmp, Jpeg, Png };
+TExportFormat ChooseExportFormat(const std::string& fileName, int filterIndex);
+
+// The modal editor of a schema: a page with an optional background picture, the palette of
+// component files, the list of objects, a property panel and the selection frame. The form
+// frees itself when it closes; openers keep no pointer to it after ShowDesigner returns.
+class TFormGenericDesigner : public TModalForm {
+  Q_OBJECT
+
+ public:
+  explicit TFormGenericDesigner(QWidget* owner = nullptr);
+  ~TFormGenericDesigner() override;
+
+  // Opens the form on a schema file and runs it modally; the modal result.
+  int ShowDesigner(const std::string& path);
+  // Prepares the form on a schema file as ShowDesigner does, without the modal loop.
+  void OpenSchema(const std::string& path);
+  void SetBaseSize(int w, int h);
+
+  virtual std::string GetBackgroundPath() const { return {}; }
+  virtual std::string GetComponentsFolder() const;
+  // Writes the page's objects to path, which becomes the opened file; false after showing why
+  // it failed.
+  virtual bool SaveSchema(const std::string& path);
+  virtual void LoadSchema(const std::string& path);
+  virtual std::string GetDesignerCaption() const { return "Designer"; }
+  virtual int GetRulerBase() const { return 100; }
+  virtual void EditSelectedText();
+
+  // Editing, as the page's mouse, the palette and the menus drive it.
+  TOggetto* DropPaletteItem(const std::string& kind, const std::string& item, QPoint at);
+  void CambiaOggetto(int index);
+  void RaggruppaOggetto(int index);
+  void SelectInBand(QPoint corner1, QPoint corner2);
+  void EliminaOggetto(int index, bool ask);
+  void PulisciSchema();
+  void FillPalette(const std::string& category);
+
+  const std::vector<std::unique_ptr<TOggetto>>& Objects() const { return objects_; }
+  TOggetto* CurrentObject() const { return current_; }
+  TModificatore& Controller() { return *controller_; }
+  TDesignerPage* Page() const { return page_; }
+  const std::string& OpenedFile() const { return openedFile_; }
+  int Scala() const { return scala_; }
+  // Ruler pixels per 100 page units: the ruler base at the schema's zoom.
+  int RulerScale() const;
+  const std::vector<std::string>& Categories() const { return categories_; }
+  QListWidget* PaletteList() const;
+  QListWidget* ObjectList() const { return elencoOggetti_; }
+  // Replaces the dialog that asks for a picture file (tests).
+  void SetAskPicture(std::function<std::string()> ask) { askPicture_ = std::move(ask); }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void reject() override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  // Asks where to save when the designer closes without an opened file; "" when cancelled.
+  virtual std::string AskSavePath();
+  // The save dialog's filter and default extension.
+  virtual QString SchemaFilter() const;
+  virtual QString SchemaExtension() const { return QStringLiteral("scl"); }
+  // The save button: asks where to save.
+  virtual void BtnSalvaSchemaClick();
+
+  QMenu* PopupSalva = nullptr;
+  QToolBar* BarraStrumenti = nullptr;
+
+ private:
+  void CreateControls();
+  QWidget* CreateLeftColumn();
+  QWidget* CreateRightColumn();
+  void CreateToolBars(QWidget* centre);
+  void CreateObjectMenu();
+  void BuildCategoryMenu();
+  void AddObject(std::unique_ptr<TOggetto> object);
+  void LoadBackground();
+  void ApplyScale();
+  void UpdateCaption();
+  void LoadPropertyPanel();
+  void ApplyPropertyPanel();
+  void ListClicked();
+  void SelectionMoved();
+  void OnCurrent(const std::function<void(TOggetto&)>& command);
+  void MoveToZ(bool front);
+  void ConfirmNew();
+  void LoadClicked();
+  void SaveClicked();
+  void ExportClicked();
+  std::vector<std::string> Captions() const;
+
+  std::vector<std::unique_ptr<TOggetto>> objects_;
+  std::vector<TSchemaSection> unread_;
+  TOggetto* current_ = nullptr;
+  std::unique_ptr<TModificatore> controller_;
+  std::string openedFile_;
+  int scala_ = kDefaultScala;
+  QSize baseSize_{986, 769};
+  bool filling_ = false;
+  std::vector<std::string> categories_;
+  std::string paletteItem_;
+  std::function<std::string()> askPicture_;
+
+  TDesignerPage* page_ = nullptr;
+  TDesignerRuler* rulerTop_ = nullptr;
+  TDesignerRuler* rulerLeft_ = nullptr;
+  QScrollArea* scroller_ = nullptr;
+  QListWidget* elencoOggetti_ = nullptr;
+  TPaletteList* listaPalette_ = nullptr;
+  QLabel* pnlOggettiScelti_ = nullptr;
+  QToolButton* btnCategoria_ = nullptr;
+  QMenu* popupCategoria_ = nullptr;
+  QMenu* popupOggetto_ = nullptr;
+  QLabel* titoloProprieta_ = nullptr;
+  QSpinBox *editSinistra_ = nullptr, *editSopra_ = nullptr, *editLarghezza_ = nullptr, *editAltezza_ = nullptr;
+  QGroupBox* grpTesto_ = nullptr;
+  QPlainTextEdit* editTesto_ = nullptr;
+  QToolButton *btnGriglia_ = nullptr, *btnSeguiGriglia_ = nullptr, *btnAutoRefresh_ = nullptr;
+};
+
+}  // namespace ravelo

@@ -1,0 +1,59 @@
+#include "designer/Pdfdesigner.h"
+
+#include <QMenu>
+
+#include "foundation/Sharedmodule.h"
+#include "foundation/StandardPrompt.h"
+#include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportmsg.h"
+
+namespace ravelo {
+
+std::string ReportTemplateFile(const std::string& name) { return UserSubFolder("Report") + name + ".scm"; }
+
+TFormPdfDesigner::TFormPdfDesigner(std::function<void()> onTemplatesChanged, QWidget* owner)
+    : TFormGenericDesigner(owner), onTemplatesChanged_(std::move(onTemplatesChanged)) {
+  setObjectName("FormPdfDesigner");
+  AskName = [] {
+    TFormStandardPrompt* prompt = CreateStandardPrompt();
+    if (!prompt) return std::string();
+    prompt->SetButtonCaptions(Translate("Messages.BtnConferma", "Conferma"), Translate("Messages.BtnAnnulla", "Cancel"));
+    return prompt->AskText(Translate("Messages.TtlSalvaModello", "Digitare il nome del modello"),
+                           Translate("Messages.CaptionSalvaModello", "Nome"));
+  };
+  QAction* first = PopupSalva->actions().value(0);
+  QAction* current = new QAction(QStringLiteral("Salva modello corrente"), PopupSalva);
+  current->setObjectName("PopSalvaCorrente");
+  connect(current, &QAction::triggered, this, [this] { SaveSchema(OpenedFile()); });
+  QAction* other = new QAction(QStringLiteral("Salva come altro modello"), PopupSalva);
+  other->setObjectName("PopSalvaModello");
+  connect(other, &QAction::triggered, this, [this] {
+    if (const std::string name = AskName(); !name.empty()) SaveAsTemplate(name);
+  });
+  PopupSalva->insertActions(first, {current, other});
+  PopupSalva->insertSeparator(first);
+  SetBaseSize(kPdfPageWidth, kPdfPageHeight);
+}
+
+std::string TFormPdfDesigner::GetComponentsFolder() const { return GetAppSubFolder("PdfDesigner/Components"); }
+
+std::string TFormPdfDesigner::AskSavePath() {
+  const std::string name = AskName();
+  if (name.empty()) return {};
+  return AcceptTemplateName(name) ? ReportTemplateFile(name) : std::string();
+}
+
+bool TFormPdfDesigner::SaveSchema(const std::string& path) {
+  const std::string target = path.empty() ? AskSavePath() : path;
+  if (target.empty()) return false;
+  const bool saved = TFormGenericDesigner::SaveSchema(target);
+  if (onTemplatesChanged_) onTemplatesChanged_();
+  return saved;
+}
+
+bool TFormPdfDesigner::SaveAsTemplate(const std::string& name) {
+  return AcceptTemplateName(name) && SaveSchema(ReportTemplateFile(name));
+}
+
+}  // namespace ravelo

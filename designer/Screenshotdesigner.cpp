@@ -1,0 +1,40 @@
+#include "designer/Screenshotdesigner.h"
+
+#include <QMenu>
+
+#include "foundation/Sharedmodule.h"
+#include "foundation/StandardPrompt.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportmsg.h"
+
+namespace ravelo {
+
+TFormScreenshotDesigner::TFormScreenshotDesigner(std::string backgroundPath, std::function<void()> onTemplateSaved,
+                                                 QWidget* owner)
+    : TFormGenericDesigner(owner), backgroundPath_(std::move(backgroundPath)), onTemplateSaved_(std::move(onTemplateSaved)) {
+  setObjectName("FormScreenshotDesigner");
+  QAction* descriptor = new QAction(QStringLiteral("Salva descrittore"), PopupSalva);
+  descriptor->setObjectName("PopSalvaDescrittore");
+  connect(descriptor, &QAction::triggered, this, [this] { SaveSchema(OpenedFile()); });
+  PopupSalva->insertAction(PopupSalva->actions().value(0), descriptor);
+  PopupSalva->addAction(QStringLiteral("Salva come modello"), this, &TFormScreenshotDesigner::PopSalvaModelloClick)
+      ->setObjectName("PopSalvaModello");
+}
+
+void TFormScreenshotDesigner::PopSalvaModelloClick() {
+  TFormStandardPrompt* prompt = CreateStandardPrompt();
+  if (!prompt) return;
+  prompt->SetButtonCaptions(Translate("Messages.BtnConferma", "Conferma"), Translate("Messages.BtnAnnulla", "Cancel"));
+  const std::string name = prompt->AskText(Translate("Messages.TtlSalvaModello", "Digitare il nome del modello"),
+                                           Translate("Messages.CaptionSalvaModello", "Nome"));
+  if (!name.empty()) SaveAsTemplate(name);
+}
+
+bool TFormScreenshotDesigner::SaveAsTemplate(const std::string& name) {
+  if (!AcceptTemplateName(name)) return false;
+  if (!SaveSchema(UserSubFolder("Templates") + name + ".scl")) return false;
+  if (onTemplateSaved_) onTemplateSaved_();
+  return true;
+}
+
+}  // namespace ravelo

@@ -1,0 +1,342 @@
+#include "designer/Genericdesigner.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "designer/Designerpage.h"
+#include "designer/Designerruler.h"
+#include "designer/Oggetto.h"
+#include "designer/Schemarender.h"
+#include "designer/Screenshotdesigner.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/Support/Supportfiles.h"
+#include "tests/designer/DesignerTestSupport.h"
+#include "tests/foundation/BoxRecorder.h"
+
+namespace ravelo {
+namespace {
+
+// The designer on a components folder of the program's data; dialogs asking for pictures
+// answer with nothing.
+class TestDesigner : public TFormGenericDesigner {
+ public:
+  explicit TestDesigner(std::string folder) : folder_(std::move(folder)) { SetAskPicture([] { return std::string(); }); }
+  std::string GetComponentsFolder() const override { return folder_; }
+  std::string AskSavePath() override { return savePath; }
+  std::string savePath;
+
+ private:
+  std::string folder_;
+};
+
+class GenericdesignerForm : public test::DesignerFixture {
+ protected:
+  // Owned by the test: the designer frees itself only when it closes.
+  TestDesigner* Open(const std::string& folder, const std::string& schema = {}) {
+    auto* designer = new TestDesigner(folder);
+    designer->setAttribute(Qt::WA_DeleteOnClose, false);
+    owned_.reset(designer);
+    designer->OpenSchema(schema);
+    return designer;
+  }
+  static std::string Components() { return std::string(RAVELO_DATA_DIR) + "/Components/"; }
+  static std::string PdfComponents() { return std::string(RAVELO_DATA_DIR) + "/PdfDesigner/Components/"; }
+
+  std::unique_ptr<TestDesigner> owned_;
+};
+
+QRect Bounds(const TOggetto& object) { return {object.GetPosition(), object.GetSize()}; }
+
+TEST_F(GenericdesignerForm, EveryPaletteItemDropsItsObject) {
+  for (const std::string& folder : {Components(), PdfComponents()}) {
+    TestDesigner* designer = Open(folder);
+    ASSERT_FALSE(designer->Categories().empty()) << folder;
+    size_t dropped = 0;
+    for (const std::string& category : designer->Categories()) {
+      for (const std::string& item : ListPaletteItems(folder, category)) {
+        const std::string kind = TComponentFile(folder + item + ".cmp").Read("Object", "(None)");
+        TOggetto* object = designer->DropPaletteItem(kind, item, {30, 40});
+        ASSERT_NE(object, nullptr) << item << " " << kind;
+        ++dropped;
+        EXPECT_EQ(object->KindOf(), kind) << item;
+        EXPECT_EQ(object->GetPosition(), QPoint(30, 40));
+        EXPECT_EQ(designer->CurrentObject(), object);
+        EXPECT_EQ(designer->Controller().GetSelection(), std::vector<TOggetto*>{object});
+        EXPECT_EQ(object->GetName(), item + "_" + object->GetLabelCaption()) << "named after item and caption";
+        EXPECT_EQ(object->GetBase(), folder + item + ".cmp");
+      }
+    }
+    EXPECT_EQ(designer->Objects().size(), dropped);
+    EXPECT_EQ(designer->ObjectList()->count(), static_cast<int>(dropped));
+    EXPECT_EQ(designer->DropPaletteItem("(None)", "Testo", {0, 0}), nullptr);
+    EXPECT_EQ(designer->Objects().size(), dropped) << "a kind without an object creates nothing";
+  }
+}
+
+TEST_F(GenericdesignerForm, DroppedObjectsAreNumberedByTheirBase) {
+  const std::string folder = temp_.Path();
+  Component("Testo", "Object=Testo\nType=Testi\nRefBase=Txt\nLabel=Txt");
+  Component("Altro", "Object=Forma\nType=testi\nRefBase=Txt");
+  TestDesigner* designer = Open(folder);
+  EXPECT_EQ(designer->Categories(), std::vector<std::string>{"testi"}) << "case does not count; the first met wins";
+  EXPECT_EQ(designer->DropPaletteItem("Testo", "Testo", {0, 0})->GetName(), "Testo_Txt1");
+  EXPECT_EQ(designer->DropPaletteItem("Testo", "Testo", {0, 0})->GetLabelCaption(), "Txt2");
+  designer->EliminaOggetto(0, false);
+  EXPECT_EQ(designer->DropPaletteItem("Testo", "Testo", {0, 0})->GetLabelCaption(), "Txt3");
+  designer->FillPalette("Testi");
+  ASSERT_EQ(designer->PaletteList()->count(), 1);
+  EXPECT_EQ(designer->PaletteList()->item(0)->text().toStdString(), "Testo");
+}
+
+TEST_F(GenericdesignerForm, RubberBandAndDeleteKeepListAndTagsInStep) {
+  TestDesigner* designer = Open(Components());
+  for (QPoint at : {QPoint(10, 10), QPoint(200, 10), QPoint(400, 300)}) designer->DropPaletteItem("Forma", "Rettangolo", at);
+  designer->SelectInBand({500, 250}, {0, 0});
+  EXPECT_EQ(designer->Controller().GetSelection().size(), 2u);
+  EXPECT_EQ(designer->ObjectList()->selectedItems().size(), 2);
+  designer->SelectInBand({0, 0}, {5, 5});
+  EXPECT_EQ(designer->CurrentObject(), nullptr) << "a band that selects nothing clears the current object";
+  EXPECT_FALSE(designer->Controller().IsFrameVisible());
+
+  designer->show();
+  designer->CambiaOggetto(1);
+  const std::string deleted = designer->Objects()[1]->GetName();
+  {
+    test::BoxRecorder answer(kIdYes);
+    auto* field = designer->findChild<QSpinBox*>("EditSinistra");
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+    designer->activateWindow();
+    QApplication::sendEvent(field, &release);
+    ASSERT_EQ(answer.boxes.size(), 1u) << "Del asks while a field has the focus";
+  }
+  ASSERT_EQ(designer->Objects().size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_NE(designer->Objects()[i]->GetName(), deleted);
+    EXPECT_EQ(designer->Objects()[i]->GetTag(), i);
+    EXPECT_EQ(designer->ObjectList()->item(i)->text().toStdString(), designer->Objects()[i]->GetName());
+  }
+  designer->EliminaOggetto(0, false);
+  designer->EliminaOggetto(0, false);
+  EXPECT_EQ(designer->CurrentObject(), nullptr);
+  EXPECT_FALSE(designer->Controller().IsFrameVisible());
+}
+
+TEST_F(GenericdesignerForm, ClosingAsksWhetherToSave) {
+  const std::string schema = temp_.Path() + "Layer.scl";
+  struct Case {
+    int answer;
+    bool staysOpen;
+    bool written;
+  };
+  for (const Case& c : {Case{kIdCancel, true, false}, Case{kIdNo, false, false}, Case{kIdYes, false, true}}) {
+    std::remove(schema.c_str());
+    TestDesigner* designer = Open(Components(), schema);
+    designer->DropPaletteItem("Forma", "Rettangolo", {50, 60});
+    designer->show();
+    test::BoxRecorder answer(c.answer);
+    designer->close();
+    ASSERT_EQ(answer.boxes.size(), 1u);
+    EXPECT_EQ(answer.boxes[0].flags, kMbYesNoCancel);
+    EXPECT_EQ(designer->isVisible(), c.staysOpen) << c.answer;
+    EXPECT_EQ(FileExists(schema), c.written) << c.answer;
+  }
+}
+
+TEST_F(GenericdesignerForm, AFailedSaveOnCloseKeepsTheDesignerOpen) {
+  TestDesigner* designer = Open(Components(), temp_.Path() + "missing/folder/Layer.scl");
+  designer->show();
+  test::BoxRecorder answer(kIdYes);
+  designer->close();
+  EXPECT_TRUE(designer->isVisible());
+  EXPECT_EQ(answer.boxes.size(), 2u) << "the question, then why the save failed";
+}
+
+TEST_F(GenericdesignerForm, TheZoomOfASchemaScalesPageAndRulers) {
+  const std::string schema = temp_.Path() + "Half.scl";
+  ASSERT_TRUE(WriteFileAtomically(schema, "[*Generale*]\r\nScala=5\r\n"));
+  TestDesigner* designer = Open(Components(), schema);
+  EXPECT_EQ(designer->Page()->size(), QSize(493, 384));
+  EXPECT_EQ(designer->RulerScale(), 50);
+  EXPECT_EQ(Open(Components())->RulerScale(), 100);
+}
+
+TEST_F(GenericdesignerForm, SavedObjectsComeBackInTheirPlaces) {
+  const std::string schema = temp_.Path() + "Layer.scl";
+  TestDesigner* designer = Open(Components(), schema);
+  designer->DropPaletteItem("Forma", "Ellisse", {20, 30});
+  designer->DropPaletteItem("Linea", "Freccia", {100, 30});
+  designer->DropPaletteItem("Testo", "Testo", {40, 200});
+  designer->SelectInBand({0, 0}, {600, 600});
+  designer->Controller().Align(amLeft);
+  std::vector<std::pair<std::string, QRect>> saved;
+  for (const auto& object : designer->Objects()) saved.emplace_back(object->GetName(), Bounds(*object));
+  ASSERT_TRUE(designer->SaveSchema(schema));
+
+  TestDesigner* reopened = Open(Components(), schema);
+  ASSERT_EQ(reopened->Objects().size(), saved.size());
+  for (size_t i = 0; i < saved.size(); ++i) {
+    EXPECT_EQ(reopened->Objects()[i]->GetName(), saved[i].first);
+    EXPECT_EQ(Bounds(*reopened->Objects()[i]), saved[i].second) << saved[i].first;
+  }
+  EXPECT_EQ(reopened->windowTitle().toStdString(), "Designer - Layer.scl");
+}
+
+// Sends a press at from, a move to to and a release there with button to the page.
+void DragOnPage(QWidget* page, QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton,
+                Qt::KeyboardModifiers keys = Qt::NoModifier) {
+  QMouseEvent press(QEvent::MouseButtonPress, from, page->mapToGlobal(from), button, button, keys);
+  QApplication::sendEvent(page, &press);
+  QMouseEvent move(QEvent::MouseMove, to, page->mapToGlobal(to), Qt::NoButton, button, keys);
+  QApplication::sendEvent(page, &move);
+  QMouseEvent release(QEvent::MouseButtonRelease, to, page->mapToGlobal(to), button, Qt::NoButton, keys);
+  QApplication::sendEvent(page, &release);
+}
+
+TEST_F(GenericdesignerForm, TheMouseOnThePageSelectsMovesAndResizes) {
+  TestDesigner* designer = Open(Components());
+  TOggetto* shape = designer->DropPaletteItem("Forma", "Rettangolo", {100, 100});
+  shape->SetSize(60, 40);
+  TOggetto* other = designer->DropPaletteItem("Forma", "Ellisse", {300, 100});
+  other->SetSize(50, 50);
+  QWidget* page = designer->Page();
+
+  DragOnPage(page, {110, 110}, {123, 117});
+  EXPECT_EQ(designer->CurrentObject(), shape) << "a press on an object selects it";
+  EXPECT_EQ(Bounds(*shape), QRect(113, 107, 60, 40)) << "and the drag moves it";
+
+  DragOnPage(page, {173, 147}, {193, 167});
+  EXPECT_EQ(Bounds(*shape), QRect(113, 107, 80, 60)) << "the bottom-right handle resizes";
+
+  DragOnPage(page, {320, 120}, {320, 120}, Qt::LeftButton, Qt::ControlModifier);
+  EXPECT_EQ(designer->Controller().GetSelection(), (std::vector<TOggetto*>{shape, other})) << "Ctrl adds";
+  EXPECT_EQ(Bounds(*other), QRect(300, 100, 50, 50)) << "Ctrl+click does not move";
+
+  DragOnPage(page, {600, 400}, {90, 90});
+  EXPECT_EQ(designer->Controller().GetSelection(), (std::vector<TOggetto*>{shape, other})) << "a band from bottom right";
+  DragOnPage(page, {600, 400}, {250, 90});
+  EXPECT_EQ(designer->Controller().GetSelection(), std::vector<TOggetto*>{other});
+  DragOnPage(page, {700, 500}, {650, 450});
+  EXPECT_EQ(designer->CurrentObject(), nullptr) << "an empty band selects nothing";
+  EXPECT_FALSE(designer->Controller().IsFrameVisible());
+}
+
+TEST_F(GenericdesignerForm, APaletteDropOnThePageCreatesTheObjectThere) {
+  TestDesigner* designer = Open(Components());
+  struct Case {
+    std::string format;
+    size_t objects;
+  };
+  for (const Case& c : {Case{PaletteMimeType("Linea").toStdString(), 1}, Case{"text/plain", 1},
+                        Case{PaletteMimeType("Sconosciuto").toStdString(), 1}}) {
+    QMimeData data;
+    data.setData(QString::fromStdString(c.format), "Freccia");
+    data.setText("Freccia");
+    QDragEnterEvent enter(QPoint(70, 80), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(designer->Page(), &enter);  // Qt delivers a drop only after its entry
+    QDropEvent drop(QPointF(70, 80), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(designer->Page(), &drop);
+    EXPECT_EQ(designer->Objects().size(), c.objects) << c.format;
+  }
+  EXPECT_EQ(designer->Objects()[0]->KindOf(), "Linea");
+  EXPECT_EQ(designer->Objects()[0]->GetPosition(), QPoint(70, 80));
+}
+
+TEST_F(GenericdesignerForm, TextsAndPanelTextsAreEditedInTheirDialogs) {
+  TestDesigner* designer = Open(Components());
+  struct Case {
+    std::string kind, item;
+    const char* dialogClass;
+  };
+  for (const Case& c : {Case{"Testo", "Testo", "ravelo::TFormModificaTesto"},
+                        Case{"Pannello", "Nota", "ravelo::TFormModificaTestoPannello"}}) {
+    TOggetto* object = designer->DropPaletteItem(c.kind, c.item, {10, 10});
+    ASSERT_TRUE(object && object->HasText()) << c.item;
+    std::string shown;
+    QTimer::singleShot(0, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      ASSERT_TRUE(dialog);
+      shown = dialog->metaObject()->className();
+      dialog->findChild<QPlainTextEdit*>("EditTesto")->setPlainText("Riga uno\nRiga due");
+      dialog->findChild<QPushButton*>("BtnConferma")->click();
+    });
+    designer->EditSelectedText();
+    EXPECT_EQ(shown, c.dialogClass);
+    EXPECT_EQ(object->GetText().Texts(), (std::vector<std::string>{"Riga uno", "Riga due"})) << c.item;
+  }
+}
+
+TEST_F(GenericdesignerForm, TemplatesStayInTheirFolderAndAreAnnouncedAtOnce) {
+  int announced = 0;
+  auto designer = std::make_unique<TFormScreenshotDesigner>("", [&] { ++announced; });
+  designer->setAttribute(Qt::WA_DeleteOnClose, false);
+  const std::string layer = temp_.Path() + "Desc_12.scl";
+  designer->OpenSchema(layer);
+  EXPECT_EQ(designer->windowTitle().toStdString(), "Screenshot Template Designer - Desc_12.scl");
+  designer->DropPaletteItem("Forma", "Rettangolo", {5, 5});
+  test::BoxRecorder errors;
+  for (const std::string& name : {"../Frecce", "a/b", "..", "", "a\\b"}) {
+    EXPECT_FALSE(designer->SaveAsTemplate(name)) << name;
+    EXPECT_EQ(designer->OpenedFile(), layer);
+  }
+  EXPECT_EQ(errors.boxes.size(), 5u);
+  EXPECT_EQ(announced, 0);
+  ASSERT_TRUE(designer->SaveAsTemplate("Frecce"));
+  EXPECT_EQ(announced, 1);
+  EXPECT_EQ(designer->OpenedFile(), userData_ + "Templates/Frecce.scl");
+  EXPECT_TRUE(FileExists(designer->OpenedFile()));
+  EXPECT_FALSE(FileExists(layer)) << "the capture's layer is left as it was";
+}
+
+}  // namespace
+}  // namespace ravelo
+
+namespace ravelo {
+namespace {
+
+TEST(GenericdesignerExport, TheExtensionWinsOverTheFilter) {
+  struct Case {
+    const char* name;
+    int filter;
+    TExportFormat format;
+  };
+  for (const Case& c : {Case{"a.png", 1, TExportFormat::Png}, Case{"a.txt", 2, TExportFormat::Jpeg},
+                        Case{"a", 1, TExportFormat::Bmp}, Case{"a.JPEG", 3, TExportFormat::Jpeg},
+                        Case{"a.bmp", 3, TExportFormat::Bmp}, Case{"a.jpg", 1, TExportFormat::Jpeg},
+                        Case{"a.gif", 3, TExportFormat::Png}, Case{"a.gif", 0, TExportFormat::None}}) {
+    EXPECT_EQ(ChooseExportFormat(c.name, c.filter), c.format) << c.name << " " << c.filter;
+  }
+}
+
+TEST(GenericdesignerExport, RulerTicksFollowScaleAndScroll) {
+  struct Case {
+    int length, scale, offset;
+    std::vector<TRulerTick> ticks;
+  };
+  for (const Case& c : {Case{25, 100, 0, {{0, 0}, {10, -1}, {20, -1}}}, Case{30, 50, 0, {{0, 0}, {5, -1}, {10, -1}, {15, -1}, {20, -1}, {25, -1}}},
+                        Case{25, 100, 95, {{5, 100}, {15, -1}}}, Case{16, 150, 0, {{0, 0}, {15, -1}}},
+                        Case{10, 0, 0, {}}}) {
+    EXPECT_EQ(RulerTicks(c.length, c.scale, c.offset), c.ticks) << c.length << " " << c.scale << " " << c.offset;
+  }
+}
+
+TEST(GenericdesignerExport, GuideGridLinesEveryTwentyPixels) {
+  const std::vector<int> across = GuideGridLines(800);
+  ASSERT_EQ(across.size(), 40u);
+  EXPECT_EQ(across.front(), 19);
+  EXPECT_EQ(across.back(), 799);
+  EXPECT_EQ(GuideGridLines(600).back(), 599);
+  EXPECT_TRUE(GuideGridLines(19).empty());
+}
+
+}  // namespace
+}  // namespace ravelo

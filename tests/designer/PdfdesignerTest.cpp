@@ -1,0 +1,114 @@
+#include "designer/Pdfdesigner.h"
+
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "designer/Designerpage.h"
+#include "designer/Oggetto.h"
+#include "designer/Schemafile.h"
+#include "designer/Schemarender.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/Support/Supportfiles.h"
+#include "tests/designer/DesignerTestSupport.h"
+#include "tests/foundation/BoxRecorder.h"
+
+namespace ravelo {
+namespace {
+
+// The PDF designer on the shipped PDF palette, answering the name prompt with name.
+class PdfDesignerTest : public test::DesignerFixture {
+ protected:
+  TFormPdfDesigner* Open(const std::string& path = {}) {
+    designer_ = std::make_unique<TestPdfDesigner>([this] { ++changes_; });
+    designer_->setAttribute(Qt::WA_DeleteOnClose, false);
+    designer_->AskName = [this] { return name_; };
+    designer_->SetAskPicture([] { return std::string(); });
+    designer_->OpenSchema(path);
+    return designer_.get();
+  }
+
+  struct TestPdfDesigner : TFormPdfDesigner {
+    using TFormPdfDesigner::TFormPdfDesigner;
+    std::string GetComponentsFolder() const override { return std::string(RAVELO_DATA_DIR) + "/PdfDesigner/Components/"; }
+  };
+
+  std::unique_ptr<TestPdfDesigner> designer_;
+  std::string name_;
+  int changes_ = 0;
+};
+
+TEST_F(PdfDesignerTest, ANewTemplateAsksItsNameAndIsSavedInTheReportFolder) {
+  TFormPdfDesigner* designer = Open();
+  EXPECT_EQ(designer->Page()->size(), QSize(596, 842));
+  EXPECT_EQ(designer->windowTitle().toStdString(), "PDF Template Designer");
+  for (const auto& [kind, item] : {std::pair{"Forma", "Screenshot"}, {"TestoPdf", "Testo"}, {"TestoPdf", "Etichetta"},
+                                   {"Immagine", "Immagine"}, {"TestoPdf", "CampoTesto"}})
+    ASSERT_TRUE(designer->DropPaletteItem(kind, item, {40, 40})) << item;
+
+  EXPECT_FALSE(designer->SaveSchema("")) << "no name given";
+  EXPECT_EQ(designer->OpenedFile(), "");
+  name_ = "Fattura";
+  ASSERT_TRUE(designer->SaveSchema(""));
+  const std::string fattura = userData_ + "Report/Fattura.scm";
+  EXPECT_EQ(designer->OpenedFile(), fattura);
+  EXPECT_EQ(changes_, 1) << "the report lists are rebuilt";
+  EXPECT_EQ(designer->windowTitle().toStdString(), "PDF Template Designer");
+  const TSchemaLayer layer = LoadSchemaLayer(fattura);
+  ASSERT_EQ(layer.Objects.size(), 5u);
+  std::vector<std::string> types;
+  for (const auto& object : layer.Objects) types.push_back(object->GetType());
+  EXPECT_EQ(types, (std::vector<std::string>{"SCREENSHOT", "TEXT", "LABEL", "IMAGE", "TEXT"}));
+  EXPECT_EQ(layer.Objects[4]->GetRefBase(), "FIELDREF");
+
+  std::string first;
+  ASSERT_TRUE(ReadWholeFile(fattura, first));
+  designer->DropPaletteItem("Forma", "Screenshot", {200, 300});
+  ASSERT_TRUE(designer->SaveAsTemplate("Copia"));
+  std::string unchanged;
+  ASSERT_TRUE(ReadWholeFile(fattura, unchanged));
+  EXPECT_EQ(unchanged, first) << "the first template stays as it was";
+  EXPECT_EQ(designer->OpenedFile(), userData_ + "Report/Copia.scm");
+}
+
+TEST_F(PdfDesignerTest, NamesThatLeaveTheReportFolderAreRefused) {
+  TFormPdfDesigner* designer = Open();
+  test::BoxRecorder errors;
+  for (const std::string& name : {"../Fattura", "a/b", "..", "."}) {
+    name_ = name;
+    EXPECT_FALSE(designer->SaveSchema("")) << name;
+    EXPECT_FALSE(designer->SaveAsTemplate(name)) << name;
+  }
+  EXPECT_EQ(errors.boxes.size(), 8u);
+  EXPECT_FALSE(FileExists(userData_ + "Fattura.scm"));
+  EXPECT_EQ(designer->OpenedFile(), "");
+}
+
+TEST_F(PdfDesignerTest, ClosingANeverSavedTemplateAsksItsName) {
+  TFormPdfDesigner* designer = Open();
+  designer->DropPaletteItem("TestoPdf", "Testo", {10, 10});
+  designer->show();
+  test::BoxRecorder yes(kIdYes);
+  designer->close();
+  EXPECT_TRUE(designer->isVisible()) << "a cancelled name keeps the designer open";
+  name_ = "Chiusura";
+  designer->close();
+  EXPECT_FALSE(designer->isVisible());
+  EXPECT_TRUE(FileExists(userData_ + "Report/Chiusura.scm"));
+}
+
+TEST_F(PdfDesignerTest, TheZoomOfATemplateScalesThePage) {
+  const std::string path = userData_ + "Report/Doppio.scm";
+  ForceDirectories(ExtractFilePath(path));
+  ASSERT_TRUE(WriteFileAtomically(path, "[*Generale*]\r\nScala=20\r\n"));
+  TFormPdfDesigner* designer = Open(path);
+  EXPECT_EQ(designer->Page()->size(), QSize(1192, 1684));
+  EXPECT_EQ(designer->RulerScale(), 150);
+  ASSERT_TRUE(WriteFileAtomically(path, "[*Generale*]\r\nScala=5\r\n"));
+  EXPECT_EQ(Open(path)->RulerScale(), 37);
+  EXPECT_EQ(Open()->RulerScale(), 75);
+}
+
+}  // namespace
+}  // namespace ravelo
