@@ -3,8 +3,6 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
-#include <QProcess>
-#include <QRegularExpression>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -22,6 +20,7 @@
 #include "platform/HandBack.h"
 #include "tests/support/Display.h"
 #include "tests/support/TempDir.h"
+#include "tests/webcapture/PageServer.h"
 
 namespace ravelo {
 namespace {
@@ -47,33 +46,9 @@ bool WaitFor(Sender* sender, Signal signal, Start start, int ms = kWaitMs) {
   return seen;
 }
 
-// The pages of the test are served over HTTP from 127.0.0.1, as a user would browse them.
-class PageServer {
- public:
-  PageServer() {
-    server_.setProcessChannelMode(QProcess::MergedChannels);
-    server_.start(QStringLiteral("/usr/bin/python3"),
-                  {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", RAVELO_PAGES_DIR});
-    const QRegularExpression port(QStringLiteral("port (\\d+)"));
-    for (int i = 0; i < 100 && port_ == 0 && server_.waitForReadyRead(200); ++i)
-      if (const auto match = port.match(QString::fromUtf8(server_.readAll())); match.hasMatch())
-        port_ = match.captured(1).toInt();
-  }
-  ~PageServer() {
-    server_.kill();
-    server_.waitForFinished();
-  }
-  QString Url(const QString& page) const { return QStringLiteral("http://127.0.0.1:%1/%2").arg(port_).arg(page); }
-  bool Running() const { return port_ != 0; }
-
- private:
-  QProcess server_;
-  int port_ = 0;
-};
-
 class QuembiWindow : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { server_ = new PageServer; }
+  static void SetUpTestSuite() { server_ = new test::PageServer(RAVELO_PAGES_DIR); }
   static void TearDownTestSuite() {
     delete server_;
     server_ = nullptr;
@@ -125,7 +100,7 @@ class QuembiWindow : public ::testing::Test {
     return {"Italiano", std::to_string(receiver.Window())};
   }
 
-  static inline PageServer* server_ = nullptr;
+  static inline test::PageServer* server_ = nullptr;
   test::TempDir runtime_, data_;
   std::vector<std::string> boxes_;
   std::vector<std::int64_t> received_;
