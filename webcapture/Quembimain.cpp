@@ -27,8 +27,10 @@ namespace {
 
 constexpr int kSeparatorLength = 426;
 constexpr const char* kClearUrls = "Clear URLs...";
-// How long a scrolled page is given to be drawn before its view is copied.
-constexpr int kScrollSettleMs = 150;
+// A scrolled page is drawn some frames later: the view is looked at every kFramePollMs until
+// it shows the move and holds still, for at most kMaxFrameWaitMs.
+constexpr int kFramePollMs = 50;
+constexpr int kMaxFrameWaitMs = 2000;
 
 const char* const kMetricsScript =
     "(function(){var e=document.documentElement;if(!e)return null;"
@@ -306,6 +308,8 @@ void TFormQuembiMain::StartPieces(const QVariant& metrics) {
   plan_ = PlanPageCapture(metrics_);
   page_ = QImage(plan_.Size, QImage::Format_RGB32);
   page_.fill(Qt::white);
+  lastView_ = WebBrowser->grab().toImage();
+  lastScroll_ = startScroll_;
   CapturePiece(0);
 }
 
@@ -320,28 +324,43 @@ void TFormQuembiMain::CapturePiece(std::size_t piece) {
   const QPoint css(qRound(to.x() / zoom), qRound(to.y() / zoom));
   WebBrowser->page()->runJavaScript(ScrollScript(css), [this, run, piece](const QVariant& scrolled) {
     if (run != captureRun_) return;
-    QTimer::singleShot(kScrollSettleMs, this, [this, run, piece, scrolled] {
-      if (run == captureRun_) PlacePiece(piece, scrolled);
+    const QPoint at = ToPoint(scrolled.toList(), 0);
+    AwaitFrame(at, [this, piece, at](const QImage& view) {
+      const double zoom = WebBrowser->zoomFactor();
+      PlaceView(page_, plan_, metrics_, view, QPoint(qRound(at.x() * zoom), qRound(at.y() * zoom)));
+      CapturePiece(piece + 1);
     });
   });
 }
 
-void TFormQuembiMain::PlacePiece(std::size_t piece, const QVariant& scrolled) {
-  const double zoom = WebBrowser->zoomFactor();
-  const QPoint at = ToPoint(scrolled.toList(), 0);
-  PlaceView(page_, plan_, metrics_, WebBrowser->grab().toImage(), QPoint(qRound(at.x() * zoom), qRound(at.y() * zoom)));
-  CapturePiece(piece + 1);
+void TFormQuembiMain::AwaitFrame(QPoint scrolled, const std::function<void(const QImage&)>& then) {
+  const bool moved = scrolled != lastScroll_;
+  lastScroll_ = scrolled;
+  PollFrame(moved, QImage(), 0, then);
+}
+
+void TFormQuembiMain::PollFrame(bool moved, const QImage& previous, int waited,
+                                const std::function<void(const QImage&)>& then) {
+  const int run = captureRun_;
+  QTimer::singleShot(kFramePollMs, this, [this, run, moved, previous, waited, then] {
+    if (run != captureRun_) return;
+    QImage view = WebBrowser->grab().toImage();
+    const bool drawn = (!moved || view != lastView_) && view == previous;
+    if (drawn || waited + kFramePollMs >= kMaxFrameWaitMs) {
+      lastView_ = view;
+      then(view);
+    } else {
+      PollFrame(moved, view, waited + kFramePollMs, then);
+    }
+  });
 }
 
 void TFormQuembiMain::FinishPageCapture() {
   // The view goes back to where the user had scrolled it, and is drawn there before the next
   // capture may start.
   const int run = captureRun_;
-  WebBrowser->page()->runJavaScript(ScrollScript(startScroll_), [this, run](const QVariant&) {
-    if (run != captureRun_) return;
-    QTimer::singleShot(kScrollSettleMs, this, [this, run] {
-      if (run == captureRun_) DeliverPage();
-    });
+  WebBrowser->page()->runJavaScript(ScrollScript(startScroll_), [this, run](const QVariant& scrolled) {
+    if (run == captureRun_) AwaitFrame(ToPoint(scrolled.toList(), 0), [this](const QImage&) { DeliverPage(); });
   });
 }
 

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QMainWindow>
+#include <functional>
 #include <memory>
 
 #include "webcapture/Pagecapture.h"
@@ -73,7 +74,9 @@ class TFormQuembiMain : public QMainWindow {
   void CancelCapture();
   void StartPieces(const QVariant& metrics);
   void CapturePiece(std::size_t piece);
-  void PlacePiece(std::size_t piece, const QVariant& scrolled);
+  // Calls then with the view once the page, scrolled to `scrolled`, is drawn there.
+  void AwaitFrame(QPoint scrolled, const std::function<void(const QImage&)>& then);
+  void PollFrame(bool moved, const QImage& previous, int waited, const std::function<void(const QImage&)>& then);
   void FinishPageCapture();
   void DeliverPage();
   void Deliver(const QImage& bitmap);
@@ -90,6 +93,9 @@ class TFormQuembiMain : public QMainWindow {
   TPagePlan plan_;
   QPoint startScroll_;
   QImage page_;
+  // The view last taken and where the page was scrolled for it.
+  QImage lastView_;
+  QPoint lastScroll_;
   QImage pendingSave_;
 };
 
