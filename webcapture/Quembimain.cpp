@@ -140,6 +140,9 @@ QWidget* TFormQuembiMain::CreateButtonBar() {
   EditS_URL->setObjectName(QStringLiteral("EditS_URL"));
   EditS_URL->setEditable(true);
   EditS_URL->setInsertPolicy(QComboBox::NoInsert);
+  // The separator item is long: the box takes its width from its panel, not from its items.
+  EditS_URL->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  EditS_URL->setMinimumContentsLength(8);
   // The address box stays 18 pixels narrower than its panel.
   auto* urlRow = new QHBoxLayout(PnlURL);
   urlRow->setContentsMargins(0, 0, 18, 0);

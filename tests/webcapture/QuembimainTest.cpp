@@ -247,6 +247,17 @@ TEST_F(QuembiWindow, TypedAddressesAreKeptSortedOnce) {
   ASSERT_TRUE(ReadWholeFile(TFormQuembiMain::HistoryFileName(), contents));
   EXPECT_EQ(contents, expected);
   EXPECT_EQ(form->EditS_URL->count(), 4);  // two addresses, the separator, "Clear URLs..."
+  EXPECT_EQ(form->EditS_URL->width(), form->PnlURL->width() - 18);
+
+  // "Clear URLs...": no keeps the list, yes empties it and its file.
+  for (const auto [answer, items] : {std::pair{kIdNo, 4}, {kIdYes, 2}}) {
+    SetMessageBoxHook([answer](QWidget*, const std::string&, const std::string&, int) { return answer; });
+    emit form->EditS_URL->activated(form->EditS_URL->count() - 1);
+    EXPECT_EQ(form->EditS_URL->currentIndex(), -1);
+    EXPECT_EQ(form->EditS_URL->count(), items);
+  }
+  ASSERT_TRUE(ReadWholeFile(TFormQuembiMain::HistoryFileName(), contents));
+  EXPECT_EQ(contents, "");
 }
 
 TEST(QuembiProgram, ShipsItsPicturesAndLanguagesBesideIt) {
