@@ -155,6 +155,18 @@ TEST_F(QuembiWindow, WholePageAndViewAreHandedBackRowForRowAndTheViewIsRestored)
   EXPECT_EQ(received_, (std::vector<std::int64_t>{0, 1}));
 }
 
+TEST_F(QuembiWindow, APageBeyondTheCapIsCutRowForRowAndTheUserTold) {
+  REQUIRE_DISPLAY();
+  const auto receiver = Receiver();
+  const auto form = Open(Arguments(*receiver));
+  ASSERT_TRUE(Load(*form, server_->Url("rows.html?rows=20000")));
+  boxes_.clear();
+  ASSERT_TRUE(Run(*form, &TFormQuembiMain::CapturePage));
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("16384"), std::string::npos) << boxes_[0];
+  ExpectPageRows(HandedBack(0), kMaxPageSide);
+}
+
 TEST_F(QuembiWindow, QuickCapturesGetTheNextNumbersAndOnePageCaptureRunsAtATime) {
   REQUIRE_DISPLAY();
   const auto receiver = Receiver();
