@@ -395,7 +395,12 @@ void TFormQuembiMain::SaveCaptureAs(const QImage& bitmap) {
 }
 
 void TFormQuembiMain::HandBack(const QImage& bitmap) {
-  const std::optional<std::int64_t> number = platform::WriteHandBackFile(EncodeBmp(bitmap));
+  std::optional<std::int64_t> number;
+  try {
+    number = platform::WriteHandBackFile(EncodeBmp(bitmap));
+  } catch (const std::bad_alloc&) {
+    number.reset();  // no memory for the file's bytes: reported below like any failed write
+  }
   if (!number) {
     ShowAppError(Translate("Messages.ErroreFileCattura", "Impossibile scrivere il file della cattura."));
   } else if (!platform::SendHandBack(args_.Receiver, *number)) {
