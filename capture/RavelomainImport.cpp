@@ -16,12 +16,15 @@
 #include "catalog/Ravelomain.h"
 #include "foundation/Settings.h"
 #include "foundation/StringList.h"
+#include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportmsg.h"
+#include "foundation/Support/Supporto.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Pngcodec.h"
 #include "platform/HandBack.h"
+#include "platform/Process.h"
 
 namespace ravelo {
 namespace {
@@ -39,6 +42,17 @@ void TFormRaveloMain::CreateImportCommands() {
                                       {"PopIncollaDaClipboard", &TFormRaveloMain::AddClipboardImage}})
     EnableCommandItem(name, command);
   BtnAggiungiImmagine->setEnabled(true);
+  for (const char* name : {"QuembiMenuItem", "QuembiTrayItem"}) EnableCommandItem(name, &TFormRaveloMain::PopQuembiClick);
+}
+
+void TFormRaveloMain::PopQuembiClick() {
+  // An argument list, never a shell: the language is passed as it stands. Without a receiver
+  // (no display) the companion works alone.
+  std::vector<std::string> command{GetAppSubFolder("Quembi") + "Quembi", ProgramSettings.Lingua};
+  if (HandBack && HandBack->Window()) command.push_back(std::to_string(HandBack->Window()));
+  int error = 0;
+  if (platform::StartProcess(command, error) == 0)
+    ShowSystemError(this, "Error executing command", command.front(), error);
 }
 
 void TFormRaveloMain::PopAggiungiFileClick() {

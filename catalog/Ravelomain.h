@@ -357,6 +357,8 @@ class TFormRaveloMain : public QMainWindow {
   void AddImageFile(const std::string& path);
   // The clipboard's picture as a new capture; nothing when it holds none.
   void AddClipboardImage();
+  // Starts the web-page companion with the language and the receiver's window.
+  void PopQuembiClick();
   void ExtraScreenshotReceived(std::int64_t number);
   void StorePendingHandBacks();
   // Hand-back file n as a capture of kind Browser; the file is removed once stored or refused.

@@ -2,8 +2,10 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -15,6 +17,7 @@
 #include "capture/Imagefiles.h"
 #include "catalog/Ravelomain.h"
 #include "foundation/Settings.h"
+#include "foundation/Support/Supportfiles.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Conversioni.h"
 #include "imaging/Pngcodec.h"
@@ -190,6 +193,38 @@ TEST_F(ImportCommands, DamagedLinkedAndUnknownHandBacksAreRefused) {
   WaitFor([] { return false; }, 300);
   EXPECT_EQ(boxes.boxes.size(), 2u);
   EXPECT_EQ(Main().HighestIndex, -1);
+}
+
+TEST_F(ImportCommands, WebCaptureStartsTheCompanionWithItsArgumentsAndNoShell) {
+  REQUIRE_DISPLAY();
+  // A stand-in companion that writes down the arguments it was given, one a line.
+  const std::string program = GetAppSubFolder("Quembi") + "Quembi";
+  ASSERT_FALSE(fs::exists(program)) << "a companion is already in the test program's folder";
+  const std::string record = home_.Path() + "args";
+  std::string shown;
+  QTimer::singleShot(0, [&] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      shown = box->text().toStdString();
+      box->accept();
+    }
+  });
+  Main().findChild<QAction*>("QuembiMenuItem")->trigger();  // no companion yet
+  EXPECT_EQ(shown.rfind("Trying to open \"" + program + "\"", 0), 0u) << shown;
+
+  std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$XDG_RUNTIME_DIR/args.part\"\n"
+                            "mv \"$XDG_RUNTIME_DIR/args.part\" \"$XDG_RUNTIME_DIR/args\"\n";
+  fs::permissions(program, fs::perms::owner_all);
+  const std::string language = "Lingua $(touch " + home_.Path() + "shell); x";
+  ProgramSettings.Lingua = language;
+  Main().findChild<QAction*>("QuembiTrayItem")->trigger();
+  const bool started = WaitFor([&] { return fs::exists(record); });
+  fs::remove(program);
+  ASSERT_TRUE(started);
+  std::ifstream lines(record);
+  std::vector<std::string> arguments;
+  for (std::string line; std::getline(lines, line);) arguments.push_back(line);
+  EXPECT_EQ(arguments, (std::vector<std::string>{language, std::to_string(Main().HandBack->Window())}));
+  EXPECT_FALSE(fs::exists(home_.Path() + "shell"));
 }
 
 }  // namespace

@@ -1,0 +1,77 @@
+// The whole road of a web page: Quembi captures it and hands it back to the main window, which
+// stores it in its catalog as a Browser capture and runs the browser event.
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "catalog/Ravelomain.h"
+#include "foundation/Settings.h"
+#include "imaging/Bmpfile.h"
+#include "platform/HandBack.h"
+#include "tests/catalog/CatalogFixture.h"
+#include "tests/foundation/BoxRecorder.h"
+#include "tests/support/Display.h"
+#include "tests/webcapture/PageServer.h"
+#include "webcapture/Quembimain.h"
+
+namespace ravelo {
+namespace {
+
+bool WaitUntil(const std::function<bool()>& done, int ms = 60000) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+class QuembiToCatalog : public test::CatalogFixture {
+ protected:
+  void SetUp() override { ::setenv("XDG_RUNTIME_DIR", home_.Path().c_str(), 1); }
+  void TearDown() override {
+    FormRaveloMain = nullptr;
+    ::unsetenv("XDG_RUNTIME_DIR");
+  }
+};
+
+TEST_F(QuembiToCatalog, AWholePageBecomesABrowserCaptureAndRunsTheBrowserEvent) {
+  REQUIRE_DISPLAY();
+  test::PageServer server(RAVELO_PAGES_DIR);
+  ASSERT_TRUE(server.Running());
+  test::BoxRecorder boxes;
+  const std::string events = home_.Path() + "events.txt";
+  ProgramSettings.EvtCatturaBrowser =
+      "/usr/bin/python3 -c \"import sys; open(sys.argv[1], 'a').write(sys.argv[2] + chr(10))\" " + events +
+      " [TblScreens.ImgIndex]";
+  auto main = std::make_unique<TFormRaveloMain>();
+  FormRaveloMain = main.get();
+  TFormQuembiMain quembi(ParseQuembiArgs({"Italiano", std::to_string(main->HandBack->Window())}));
+  quembi.show();
+  bool loaded = false;
+  QObject::connect(quembi.WebBrowser, &QWebEngineView::loadFinished, [&] { loaded = true; });
+  quembi.EditS_URL->setEditText(server.Url("rows.html"));
+  quembi.NavigateToTypedUrl();
+  ASSERT_TRUE(WaitUntil([&] { return loaded; }));
+  quembi.CapturePage();
+  ASSERT_TRUE(WaitUntil([&] { return main->HighestIndex == 0; }));
+  const TBmpImage stored = ReadBmpFile(ScreensFolder() + CaptureFileName(0) + ".bmp");
+  EXPECT_EQ(stored.Width, quembi.WebBrowser->width());
+  ASSERT_EQ(stored.Height, 3000);
+  for (int y = 0; y < stored.Height; ++y)
+    ASSERT_EQ(stored.ColorAt(5, y), static_cast<std::uint32_t>((y % 256) << 16 | (y / 256) << 8 | 77)) << y;
+  EXPECT_TRUE(WaitUntil([&] {
+    std::stringstream text;
+    text << std::ifstream(events).rdbuf();
+    return text.str() == "0\n";
+  }));
+  EXPECT_FALSE(std::ifstream(platform::HandBackFolder() + "/Quembi_0").good()) << "taken by the receiver";
+}
+
+}  // namespace
+}  // namespace ravelo
