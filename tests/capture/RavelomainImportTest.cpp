@@ -211,6 +211,7 @@ TEST_F(ImportCommands, WebCaptureStartsTheCompanionWithItsArgumentsAndNoShell) {
   Main().findChild<QAction*>("QuembiMenuItem")->trigger();  // no companion yet
   EXPECT_EQ(shown.rfind("Trying to open \"" + program + "\"", 0), 0u) << shown;
 
+  fs::create_directories(fs::path(program).parent_path());  // the program folder is only read
   std::ofstream(program) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$XDG_RUNTIME_DIR/args.part\"\n"
                             "mv \"$XDG_RUNTIME_DIR/args.part\" \"$XDG_RUNTIME_DIR/args\"\n";
   fs::permissions(program, fs::perms::owner_all);
@@ -218,7 +219,7 @@ TEST_F(ImportCommands, WebCaptureStartsTheCompanionWithItsArgumentsAndNoShell) {
   ProgramSettings.Lingua = language;
   Main().findChild<QAction*>("QuembiTrayItem")->trigger();
   const bool started = WaitFor([&] { return fs::exists(record); });
-  fs::remove(program);
+  fs::remove_all(fs::path(program).parent_path());
   ASSERT_TRUE(started);
   std::ifstream lines(record);
   std::vector<std::string> arguments;
