@@ -148,10 +148,11 @@ TEST_F(ImportCommands, HandBacksAreStoredOnceEachAndTheirFilesRemoved) {
   EXPECT_TRUE(SamePixels(LoadBmpFile(Capture(1)), page));
   EXPECT_FALSE(fs::exists(HandBackPath(first)));
   EXPECT_FALSE(fs::exists(HandBackPath(second)));
+  // The two post-capture commands run side by side, so their lines may come in either order.
   ASSERT_TRUE(WaitFor([&] {
     std::stringstream text;
     text << std::ifstream(events).rdbuf();
-    return text.str() == "0\n1\n";
+    return text.str() == "0\n1\n" || text.str() == "1\n0\n";
   }));
 
   // Kept back while captures are not allowed, stored when they are again.
