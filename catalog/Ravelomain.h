@@ -305,6 +305,10 @@ class TFormRaveloMain : public QMainWindow {
   // The selection as PDF by the report template name: one document, or one per capture.
   void ExportPdfSingle(const std::string& name);
   void ExportPdfMultiple(const std::string& name);
+  // The report template menus (editing, one document, one per capture) list the user's
+  // templates anew.
+  void RebuildReportMenus();
+  QMenu *PopPdfSingolo = nullptr, *PopPdfMultipli = nullptr;
 
   // ---- Saving and copying the picture on display (output/RavelomainSave.cpp) ----
   void CreateSaveCommands();

@@ -84,6 +84,25 @@ void TFormRaveloMain::CreateExportCommands() {
       }
   BtnEsporta->setEnabled(true);
   PopEsportaImmagini->menuAction()->setEnabled(true);
+  QAction* before = findChild<QAction*>("EsportacomeXML1");
+  PopPdfSingolo = new QMenu(QStringLiteral("Esporta in un unico file"), PopupEsporta);
+  PopPdfSingolo->setObjectName("PopPdfSingolo");
+  PopPdfMultipli = new QMenu(QStringLiteral("Esporta in file singoli"), PopupEsporta);
+  PopPdfMultipli->setObjectName("PopPdfMultipli");
+  for (QMenu* menu : {PopPdfSingolo, PopPdfMultipli}) PopupEsporta->insertMenu(before, menu);
+  RebuildReportMenus();
+}
+
+void TFormRaveloMain::RebuildReportMenus() {
+  BuildReportEditMenu();
+  const std::pair<QMenu*, void (TFormRaveloMain::*)(const std::string&)> menus[] = {
+      {PopPdfSingolo, &TFormRaveloMain::ExportPdfSingle}, {PopPdfMultipli, &TFormRaveloMain::ExportPdfMultiple}};
+  for (const auto& [menu, command] : menus) {
+    if (!menu) continue;
+    FillMenuFromFiles(menu, ReportTemplatePath("*"), 0,
+                      [this, command](QAction* item) { (this->*command)(item->data().toString().toStdString()); });
+    for (QAction* item : menu->actions()) item->setData(item->text());
+  }
 }
 
 std::unique_ptr<TStringList> TFormRaveloMain::ExportSelectedToFolder(const std::string& ext) {

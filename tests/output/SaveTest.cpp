@@ -171,5 +171,19 @@ TEST_F(SavingTheViewer, PdfExportItemsAndTheirCopiesAreOnAndReportAMissingTempla
   }
 }
 
+TEST_F(SavingTheViewer, ReportMenusListTheUsersTemplates) {
+  const std::string folder = UserSubFolder("Report");
+  for (const char* name : {"Uno", "Due"}) ASSERT_TRUE(WriteFileAtomically(folder + name + ".scm", "[*Generale*]\r\n"));
+  window->RebuildReportMenus();
+  for (const char* menuName : {"PopPdfSingolo", "PopPdfMultipli", "PopModificaReport"}) {
+    auto* menu = window->findChild<QMenu*>(menuName);
+    ASSERT_NE(menu, nullptr) << menuName;
+    QStringList captions;
+    for (QAction* item : menu->actions()) captions << item->text();
+    captions.sort();
+    EXPECT_EQ(captions, (QStringList{"Due", "Uno"})) << menuName;
+  }
+}
+
 }  // namespace
 }  // namespace ravelo
