@@ -261,6 +261,9 @@ class PdfExport : public ExportJob {
     }
     DC->SaveCatalog();
     template_ = out_.Path() + "Test.scm";
+    QImage logo(5, 4, QImage::Format_RGB32);
+    logo.fill(Qt::green);
+    logo.save(QString::fromStdString(out_.Path() + "logo.png"));
     WriteFileAtomically(template_,
                    "[*Generale*]\r\nWidth=596\r\n"
                    "[A]\r\nType=SCREENSHOT\r\nX=32\r\nY=100\r\nW=400\r\nH=300\r\n"
@@ -270,7 +273,9 @@ class PdfExport : public ExportJob {
                    "Text=Indice [TblScreens.ImgIndex]\r\nFont=Verdana,12,255,Bold,\r\n"
                    "[D]\r\nType=IMAGE\r\nImagePath=/no/such/picture.bmp\r\nX=0\r\nY=0\r\nW=10\r\nH=10\r\n"
                    "[E]\r\nType=OTHER\r\n"
-                   "[F]\r\nType=TEXT\r\nX=32\r\nY=460\r\nW=500\r\nH=30\r\nText=Fisso\r\nFont=Arial,1000,0,\r\n");
+                   "[F]\r\nType=TEXT\r\nX=32\r\nY=460\r\nW=500\r\nH=30\r\nText=Fisso\r\nFont=Arial,1000,0,\r\n"
+                   "[G]\r\nType=IMAGE\r\nX=500\r\nY=32\r\nW=40\r\nH=30\r\nImagePath=" +
+                       out_.Path() + "logo.png\r\n");
     ProgramSettings.ImmagineProporzionale = true;
     ProgramSettings.ImmagineInScala = false;
     canvas_.LoadReportTemplate(template_);
@@ -301,7 +306,7 @@ TEST_F(PdfExport, TemplateSectionsBecomeNamedItemsOnNumberedPanels) {
   std::vector<std::string> names;
   for (int i = 0; i < page.ControlCount(); ++i)
     names.push_back(page.Controls(i)->Name() + ":" + page.Controls(i)->Controls(0)->Name());
-  EXPECT_EQ(names, (std::vector<std::string>{"Pnl_1:Screen_1", "Pnl_2:DynTxt_2", "Pnl_3:DynLbl_3", "Pnl_6:Txt_6"}));
+  EXPECT_EQ(names, (std::vector<std::string>{"Pnl_1:Screen_1", "Pnl_2:DynTxt_2", "Pnl_3:DynLbl_3", "Pnl_6:Txt_6", "Pnl_7:Img_7"}));
   const auto* times = static_cast<const TRpText*>(page.Controls(1)->Controls(0));
   EXPECT_EQ(times->FontName(), TRpFontName::fnTimesRoman);
   EXPECT_FLOAT_EQ(times->FontSize(), 13);
@@ -330,6 +335,7 @@ TEST_F(PdfExport, OneDocumentHoldsAPagePerCaptureWithFilledFieldsAndPictures) {
   };
   EXPECT_EQ(count("image      30    20"), 2) << images;
   EXPECT_EQ(count("image      16     8"), 1) << images;
+  EXPECT_EQ(count("image       5     4"), 3) << images;
 }
 
 TEST_F(PdfExport, OneDocumentPerCaptureIsNamedByTheScheme) {
