@@ -296,10 +296,19 @@ class TFormRaveloMain : public QMainWindow {
                                                 const std::string& ext, bool withLayer, bool autoClose);
   // For PNG: whether the user keeps the captures' transparency (and so leaves their layers out).
   bool AskKeepPngAlpha(const std::string& ext);
-  // Every selected capture into one file the user names ("XML"); the list holds that file
-  // once it is written.
-  std::unique_ptr<TStringList> ExportToSingleFile(const std::string& ext);
-  std::unique_ptr<TStringList> StartSingleFileExport(const std::string& file, const std::string& ext, bool autoClose);
+  // Every selected capture into one file the user names ("XML", or "PDF" laid out by the
+  // template file reportTemplate); the list holds that file once it is written.
+  std::unique_ptr<TStringList> ExportToSingleFile(const std::string& ext, const std::string& reportTemplate = {});
+  // A PDF without a template uses the one the ReportPdf setting names.
+  std::unique_ptr<TStringList> StartSingleFileExport(const std::string& file, const std::string& ext, bool autoClose,
+                                                     const std::string& reportTemplate = {});
+  // The selection as PDF by the report template name: one document, or one per capture.
+  void ExportPdfSingle(const std::string& name);
+  void ExportPdfMultiple(const std::string& name);
+  // The report template menus (editing, one document, one per capture) list the user's
+  // templates anew.
+  void RebuildReportMenus();
+  QMenu *PopPdfSingolo = nullptr, *PopPdfMultipli = nullptr;
 
   // ---- Saving and copying the picture on display (output/RavelomainSave.cpp) ----
   void CreateSaveCommands();

@@ -57,7 +57,7 @@ void TFormRaveloMain::BuildReportEditMenu() {
 void TFormRaveloMain::EditReportTemplate(const std::string& path) {
   TFormPdfDesigner* designer = nullptr;
   try {
-    designer = new TFormPdfDesigner([this] { BuildReportEditMenu(); }, this);
+    designer = new TFormPdfDesigner([this] { RebuildReportMenus(); }, this);
   } catch (const std::exception& e) {
     ReportFormCreationError(e, "TFormPdfDesigner");
     return;

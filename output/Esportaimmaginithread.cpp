@@ -16,6 +16,7 @@
 #include "foundation/Support/Supportmsg.h"
 #include "imaging/Conversioni.h"
 #include "output/Funzioniesportazione.h"
+#include "output/Pdfcanvas.h"
 #include "tables/Fields.h"
 
 namespace ravelo {
@@ -77,6 +78,7 @@ void TEsportaImmaginiThread::ExportLoop() {
   const int digits = static_cast<int>(std::to_string(summary_->MaxImgIndex).size());
   if (!Folder.empty()) ForceDirectories(Folder);
   if (WritesXml()) xml_ = XmlHeader();
+  if (WritesPdf()) PdfCanvas->BeginReport(SingleFile, true, summary_->MaxWidth, summary_->MaxHeight);
 
   TField* selectedField = screens_->FieldByName("Selected");
   int k = 0;
@@ -94,7 +96,27 @@ void TEsportaImmaginiThread::ExportLoop() {
 
 bool TEsportaImmaginiThread::WritesXml() const { return SingleFileMode && UpperCase(Extension) == "XML"; }
 
+bool TEsportaImmaginiThread::WritesPdf() const {
+  return SingleFileMode && PdfCanvas && UpperCase(Extension) == "PDF";
+}
+
+void TEsportaImmaginiThread::ShowErrorSync(const std::string& text) {
+  Synchronize([&] { ShowErrorMessage(text, Translate("Messages.TtlErrore", "Errore")); });
+}
+
 void TEsportaImmaginiThread::CloseExport() {
+  if (WritesPdf()) {
+    try {
+      if (PdfCanvas->EndReport()) {
+        if (resultList_) resultList_->Add(SingleFile);
+      } else {
+        ShowErrorSync(Translate("Messages.PdfSenzaPagine", "Nessuna pagina esportata: il file PDF non è stato creato."));
+      }
+    } catch (const std::exception& e) {
+      ShowErrorSync(e.what());
+    }
+    return;
+  }
   if (!WritesXml()) return;
   xml_ += XmlFooter();
   if (!WriteFileAtomically(SingleFile, xml_)) {
@@ -111,28 +133,43 @@ void TEsportaImmaginiThread::ExportCurrent(int digits) {
   LocateOrAppendExtraRow(*extra_, screens_->FieldByName("ImgIndex")->AsInteger());
   const std::string path = screens_->FieldByName("Path")->AsString();
   if (!FileExists(path)) {
-    const std::string text =
-        TranslateFormat("Messages.FileCatturaMancante", "Il file della cattura {0} non esiste.", {path});
-    Synchronize([&] { ShowErrorMessage(text, Translate("Messages.TtlErrore", "Errore")); });
+    ShowErrorSync(TranslateFormat("Messages.FileCatturaMancante", "Il file della cattura {0} non esiste.", {path}));
     return;
   }
   if (WritesXml()) {
     xml_ += XmlElement(*screens_, *extra_);
     return;
   }
+  const bool pdf = UpperCase(Extension) == "PDF";
   try {
-    prepared_ = PrepareImageForExport(path, *screens_, WithLayer, KeepAlpha);
+    if (WritesPdf()) {
+      PdfCanvas->RenderReportPage(*screens_, *extra_, WithLayer);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return;
+    }
+    if (!pdf) prepared_ = PrepareImageForExport(path, *screens_, WithLayer, KeepAlpha);
     target_ = FolderWithSlash(Folder) +
               ExportFileName(*screens_, *extra_, Folder, NameScheme, digits, Extension) + "." + Extension;
+    if (pdf) {
+      if (ExportPdfPerImage() && resultList_) resultList_->Add(target_);
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      return;
+    }
   } catch (const std::exception& e) {
-    const std::string text = e.what();
-    Synchronize([&] { ShowErrorMessage(text, Translate("Messages.TtlErrore", "Errore")); });
+    ShowErrorSync(e.what());
     return;
   }
   converted_ = false;
   Synchronize([this] { ConvertExportFileSync(); });
   if (converted_ && resultList_) resultList_->Add(target_);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+}
+
+bool TEsportaImmaginiThread::ExportPdfPerImage() {
+  if (!PdfCanvas) return false;
+  PdfCanvas->BeginReport(target_, false, summary_->MaxWidth, summary_->MaxHeight);
+  PdfCanvas->RenderReportPage(*screens_, *extra_, WithLayer);
+  return PdfCanvas->EndReport();
 }
 
 void TEsportaImmaginiThread::ConvertExportFileSync() {

@@ -11,6 +11,7 @@
 namespace ravelo {
 
 class TCatalogTable;
+class TFormPdfCanvas;
 struct TScreensSummary;
 
 class TEsportaImmaginiThread : public TProgressThread {
@@ -23,14 +24,16 @@ class TEsportaImmaginiThread : public TProgressThread {
 
   std::string Folder;
   std::string NameScheme;
-  // "BMP", "JPG", "JPEG" or "PNG", in capitals as it goes into the file names, or "XML".
+  // "BMP", "JPG", "JPEG", "PNG" or "PDF", in capitals as it goes into the file names, or "XML".
   std::string Extension;
-  // With SingleFileMode every capture goes into SingleFile (XML).
+  // With SingleFileMode every capture goes into SingleFile (XML or PDF).
   std::string SingleFile;
   bool SingleFileMode = false;
   bool WithLayer = false;
   // PNG captures are copied as they are into PNG exports.
   bool KeepAlpha = false;
+  // Lays out the PDF exports (borrowed; they need it).
+  TFormPdfCanvas* PdfCanvas = nullptr;
 
  protected:
   void Execute() override;
@@ -40,6 +43,10 @@ class TEsportaImmaginiThread : public TProgressThread {
   void OpenExport();
   void ExportCurrent(int digits);
   bool WritesXml() const;
+  bool WritesPdf() const;
+  // One PDF document with the current capture's page; true when it was written.
+  bool ExportPdfPerImage();
+  void ShowErrorSync(const std::string& text);
   void CloseExport();
   // On the GUI thread: the prepared file written as the target in the export's format; a
   // failure is shown and the export goes on.

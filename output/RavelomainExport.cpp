@@ -1,8 +1,10 @@
 // The export commands of the main window: the selected captures written as image files into
-// a folder, named by an export name scheme.
+// a folder, named by an export name scheme, or into one XML or PDF file.
 #include <QFileDialog>
 #include <QMenu>
 #include <QToolButton>
+#include <functional>
+#include <optional>
 
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
@@ -11,11 +13,13 @@
 #include "controls/ButtonEdit.h"
 #include "foundation/Settings.h"
 #include "foundation/StringList.h"
+#include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportmsg.h"
 #include "foundation/Support/Supportstring.h"
 #include "output/Esportaimmaginithread.h"
+#include "output/Pdfcanvas.h"
 #include "output/Sceltaschemanomefile.h"
 
 namespace ravelo {
@@ -24,6 +28,32 @@ namespace {
 // The export items and the extension each writes.
 const std::pair<const char*, const char*> kImageExports[] = {
     {"PopEsportaBMP", "BMP"}, {"PopEsportaJPEG", "JPG"}, {"PopEsportaPNG", "PNG"}};
+
+// The canvas of the PDF export running now; the job borrows it.
+TFormPdfCanvas* FormPdfCanvas = nullptr;
+
+// Makes the canvas for one export and clears it when the export ends.
+class TPdfCanvasScope {
+ public:
+  explicit TPdfCanvasScope(const std::string& reportTemplate) {
+    canvas_.LoadReportTemplate(reportTemplate);
+    FormPdfCanvas = &canvas_;
+  }
+  ~TPdfCanvasScope() { FormPdfCanvas = nullptr; }
+  TPdfCanvasScope(const TPdfCanvasScope&) = delete;
+  TPdfCanvasScope& operator=(const TPdfCanvasScope&) = delete;
+
+ private:
+  TFormPdfCanvas canvas_;
+};
+
+// A missing template is reported; true when it exists.
+bool ReportTemplateExists(const std::string& file) {
+  if (FileExists(file)) return true;
+  ShowErrorMessage(TranslateFormat("Messages.ModelloPdfMancante", "Il modello di report {0} non esiste.", {file}),
+                   Translate("Messages.TtlErrore", "Errore"));
+  return false;
+}
 
 }  // namespace
 
@@ -42,13 +72,37 @@ void TFormRaveloMain::CreateExportCommands() {
     if (auto* item = findChild<QAction*>(original); item && item != copy)
       copy->setEnabled(item->isEnabled());
   }
-  for (const std::string& itemName : {std::string("EsportacomeXML1"), copyPrefix + "EsportacomeXML1"})
-    if (auto* item = findChild<TMenuItem*>(QString::fromStdString(itemName))) {
-      item->OnClick = [this](QAction*) { ExportToSingleFile("XML"); };
-      item->setEnabled(true);
-    }
+  const std::pair<const char*, std::function<void()>> singleFileExports[] = {
+      {"EsportacomeXML1", [this] { ExportToSingleFile("XML"); }},
+      {"PopPdfSingoloDefault", [this] { ExportPdfSingle(ProgramSettings.ReportPdf); }},
+      {"PopPdfMultipliDefault", [this] { ExportPdfMultiple(ProgramSettings.ReportPdf); }}};
+  for (const auto& [name, command] : singleFileExports)
+    for (const std::string& itemName : {std::string(name), copyPrefix + name})
+      if (auto* item = findChild<TMenuItem*>(QString::fromStdString(itemName))) {
+        item->OnClick = [command](QAction*) { command(); };
+        item->setEnabled(true);
+      }
   BtnEsporta->setEnabled(true);
   PopEsportaImmagini->menuAction()->setEnabled(true);
+  QAction* before = findChild<QAction*>("EsportacomeXML1");
+  PopPdfSingolo = new QMenu(QStringLiteral("Esporta in un unico file"), PopupEsporta);
+  PopPdfSingolo->setObjectName("PopPdfSingolo");
+  PopPdfMultipli = new QMenu(QStringLiteral("Esporta in file singoli"), PopupEsporta);
+  PopPdfMultipli->setObjectName("PopPdfMultipli");
+  for (QMenu* menu : {PopPdfSingolo, PopPdfMultipli}) PopupEsporta->insertMenu(before, menu);
+  RebuildReportMenus();
+}
+
+void TFormRaveloMain::RebuildReportMenus() {
+  BuildReportEditMenu();
+  const std::pair<QMenu*, void (TFormRaveloMain::*)(const std::string&)> menus[] = {
+      {PopPdfSingolo, &TFormRaveloMain::ExportPdfSingle}, {PopPdfMultipli, &TFormRaveloMain::ExportPdfMultiple}};
+  for (const auto& [menu, command] : menus) {
+    if (!menu) continue;
+    FillMenuFromFiles(menu, ReportTemplatePath("*"), 0,
+                      [this, command](QAction* item) { (this->*command)(item->data().toString().toStdString()); });
+    for (QAction* item : menu->actions()) item->setData(item->text());
+  }
 }
 
 std::unique_ptr<TStringList> TFormRaveloMain::ExportSelectedToFolder(const std::string& ext) {
@@ -74,31 +128,55 @@ std::unique_ptr<TStringList> TFormRaveloMain::StartImageExport(const std::string
   job->Extension = ext;
   job->WithLayer = withLayer;
   job->KeepAlpha = keepAlpha;
+  job->PdfCanvas = FormPdfCanvas;
   RunJob(std::move(job), autoClose);
   return written;
 }
 
-std::unique_ptr<TStringList> TFormRaveloMain::ExportToSingleFile(const std::string& ext) {
+void TFormRaveloMain::ExportPdfSingle(const std::string& name) {
+  const std::string reportTemplate = ReportTemplatePath(name);
+  if (ReportTemplateExists(reportTemplate)) ExportToSingleFile("PDF", reportTemplate);
+}
+
+void TFormRaveloMain::ExportPdfMultiple(const std::string& name) {
+  const std::string reportTemplate = ReportTemplatePath(name);
+  if (!ReportTemplateExists(reportTemplate)) return;
+  TPdfCanvasScope canvas(reportTemplate);
+  ExportSelectedToFolder("PDF");
+}
+
+std::unique_ptr<TStringList> TFormRaveloMain::ExportToSingleFile(const std::string& ext,
+                                                                 const std::string& reportTemplate) {
   if (CountSelectedImages() <= 0) return std::make_unique<TStringList>();
   QFileDialog dialog(this);
   dialog.setObjectName("DialogSalvaFile");
   dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setNameFilter(QtFileFilter(QString::fromStdString(Translate("Messages.FileXML", "File XML") + " (*.xml)|*.XML|" +
-                                                           Translate("Messages.FileQualunque", "Tutti i file") +
-                                                           " (*.*)|*.*")));
+  const std::string kind = UpperCase(ext) == "PDF" ? Translate("Messages.FilePDF", "File PDF") + " (*.pdf)|*.PDF|"
+                                                   : Translate("Messages.FileXML", "File XML") + " (*.xml)|*.XML|";
+  dialog.setNameFilter(QtFileFilter(QString::fromStdString(
+      kind + Translate("Messages.FileQualunque", "Tutti i file") + " (*.*)|*.*")));
   dialog.setDefaultSuffix(QString::fromStdString(ext));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::make_unique<TStringList>();
-  return StartSingleFileExport(dialog.selectedFiles().front().toStdString(), ext, ProgramSettings.CloseOnDone);
+  return StartSingleFileExport(dialog.selectedFiles().front().toStdString(), ext, ProgramSettings.CloseOnDone,
+                               reportTemplate);
 }
 
 std::unique_ptr<TStringList> TFormRaveloMain::StartSingleFileExport(const std::string& file, const std::string& ext,
-                                                                    bool autoClose) {
+                                                                    bool autoClose, const std::string& reportTemplate) {
   auto written = std::make_unique<TStringList>();
   if (!SaveCatalog()) return written;
+  const bool pdf = UpperCase(ext) == "PDF";
+  const std::string layout =
+      pdf && reportTemplate.empty() ? ReportTemplatePath(ProgramSettings.ReportPdf) : reportTemplate;
+  if (pdf && !ReportTemplateExists(layout)) return written;
+  std::optional<TPdfCanvasScope> canvas;
+  if (pdf) canvas.emplace(layout);
   auto job = std::make_unique<TEsportaImmaginiThread>(ScreensDatPath(), true, written.get(), ExtraDatPath());
   job->Extension = ext;
   job->SingleFile = file;
   job->SingleFileMode = true;
+  job->WithLayer = BtnMostraDesign->isChecked();
+  job->PdfCanvas = FormPdfCanvas;
   RunJob(std::move(job), autoClose);
   return written;
 }

@@ -14,11 +14,13 @@
 #include "foundation/Clock.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/DateTime.h"
+#include "foundation/Support/Supportfiles.h"
 #include "foundation/Settings.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Pngcodec.h"
 #include "output/Esportaimmaginithread.h"
 #include "output/Funzioniesportazione.h"
+#include "output/Pdfcanvas.h"
 #include "output/Sceltaschemanomefile.h"
 #include "tables/Fields.h"
 #include "tests/catalog/CatalogFixture.h"
@@ -225,6 +227,158 @@ TEST_F(ExportJob, XmlHoldsOneElementPerCaptureWhoseFileExists) {
   EXPECT_EQ(none.Count(), 0);
   ASSERT_FALSE(boxes.boxes.empty());
   EXPECT_EQ(boxes.boxes.back().text, "Impossibile creare il file indicato");
+}
+
+TEST(FitScreenshotSize, FitsLargerPicturesAndScalesByTheReferenceWidth) {
+  const struct {
+    int w, h, panelW, panelH;
+    bool proportional, inScale;
+    int reference;
+    QSize expected;
+  } cases[] = {
+      {1200, 900, 400, 300, true, false, 1200, {400, 300}},
+      {300, 900, 400, 300, true, false, 1200, {100, 300}},
+      {600, 300, 800, 600, true, true, 1200, {300, 150}},
+      {1200, 900, 400, 300, false, false, 1200, {400, 300}},
+      {200, 100, 400, 300, true, false, 1200, {200, 100}},
+      {600, 300, 800, 600, true, true, 0, {600, 300}},  // no reference: no scaling, no division by 0
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FitScreenshotSize(c.w, c.h, c.panelW, c.panelH, c.proportional, c.inScale, c.reference), c.expected)
+        << c.w << "x" << c.h << " in " << c.panelW << "x" << c.panelH;
+}
+
+// The PDF exports of the same captures, laid out by a template with a title, a picture, an
+// image, field-filled texts and sections that make nothing.
+class PdfExport : public ExportJob {
+ protected:
+  PdfExport() {
+    for (int n : {0, 2, 3}) {
+      LocateOrAppendExtraRow(*DC->TblExtra, n);
+      DC->TblExtra->Edit();
+      DC->TblExtra->FieldByName("Title")->SetAsString("Titolo" + std::to_string(n) + "x");
+      DC->TblExtra->Post();
+    }
+    DC->SaveCatalog();
+    template_ = out_.Path() + "Test.scm";
+    QImage logo(5, 4, QImage::Format_RGB32);
+    logo.fill(Qt::green);
+    logo.save(QString::fromStdString(out_.Path() + "logo.png"));
+    WriteFileAtomically(template_,
+                   "[*Generale*]\r\nWidth=596\r\n"
+                   "[A]\r\nType=SCREENSHOT\r\nX=32\r\nY=100\r\nW=400\r\nH=300\r\n"
+                   "[B]\r\nType=TEXT\r\nRefBase=FIELDREF\r\nX=32\r\nY=32\r\nW=500\r\nH=60\r\n"
+                   "Text=Titolo: [TblExtra.Title]\xA7[tblextra.title] [TblScreens.Width]\r\nFont=Times New Roman,10,0,\r\n"
+                   "[C]\r\nType=LABEL\r\nRefBase=FIELDREF\r\nX=32\r\nY=420\r\nW=500\r\nH=30\r\n"
+                   "Text=Indice [TblScreens.ImgIndex]\r\nFont=Verdana,12,255,Bold,\r\n"
+                   "[D]\r\nType=IMAGE\r\nImagePath=/no/such/picture.bmp\r\nX=0\r\nY=0\r\nW=10\r\nH=10\r\n"
+                   "[E]\r\nType=OTHER\r\n"
+                   "[F]\r\nType=TEXT\r\nX=32\r\nY=460\r\nW=500\r\nH=30\r\nText=Fisso\r\nFont=Arial,1000,0,\r\n"
+                   "[G]\r\nType=IMAGE\r\nX=500\r\nY=32\r\nW=40\r\nH=30\r\nImagePath=" +
+                       out_.Path() + "logo.png\r\n");
+    ProgramSettings.ImmagineProporzionale = true;
+    ProgramSettings.ImmagineInScala = false;
+    canvas_.LoadReportTemplate(template_);
+  }
+  std::unique_ptr<TEsportaImmaginiThread> Job(TStringList& written) {
+    auto job = std::make_unique<TEsportaImmaginiThread>(ScreensDatPath(), true, &written, ExtraDatPath());
+    job->Extension = "PDF";
+    job->PdfCanvas = &canvas_;
+    return job;
+  }
+  // All captures into out_/name; the files listed.
+  TStringList ExportSingle(const std::string& name) {
+    TStringList written;
+    auto job = Job(written);
+    job->SingleFile = out_.Path() + name;
+    job->SingleFileMode = true;
+    test::RunDriven(std::move(job), false);
+    return written;
+  }
+  std::string Text(const std::string& pdf) { return test::RunTool("pdftotext", {"-layout", pdf, "-"}).out; }
+  std::string Images(const std::string& pdf) { return test::RunTool("pdfimages", {"-list", pdf}).out; }
+  std::string template_;
+  TFormPdfCanvas canvas_;
+};
+
+TEST_F(PdfExport, TemplateSectionsBecomeNamedItemsOnNumberedPanels) {
+  const TRpPage& page = canvas_.Page();
+  std::vector<std::string> names;
+  for (int i = 0; i < page.ControlCount(); ++i)
+    names.push_back(page.Controls(i)->Name() + ":" + page.Controls(i)->Controls(0)->Name());
+  EXPECT_EQ(names, (std::vector<std::string>{"Pnl_1:Screen_1", "Pnl_2:DynTxt_2", "Pnl_3:DynLbl_3", "Pnl_6:Txt_6", "Pnl_7:Img_7"}));
+  const auto* times = static_cast<const TRpText*>(page.Controls(1)->Controls(0));
+  EXPECT_EQ(times->FontName(), TRpFontName::fnTimesRoman);
+  EXPECT_FLOAT_EQ(times->FontSize(), 13);
+  const auto* verdana = static_cast<const TRpLabel*>(page.Controls(2)->Controls(0));
+  EXPECT_EQ(verdana->FontName(), TRpFontName::fnArial);
+  EXPECT_TRUE(verdana->FontBold());
+  EXPECT_FLOAT_EQ(verdana->FontSize(), 15.6f);
+  EXPECT_EQ(verdana->FontColor(), 255);
+  EXPECT_FLOAT_EQ(static_cast<const TRpText*>(page.Controls(3)->Controls(0))->FontSize(), 300);
+}
+
+TEST_F(PdfExport, OneDocumentHoldsAPagePerCaptureWithFilledFieldsAndPictures) {
+  const TStringList written = ExportSingle("all.pdf");
+  ASSERT_EQ(written.Count(), 1);
+  EXPECT_EQ(test::QpdfProblems(written[0]), "");
+  const std::string text = Text(written[0]);
+  for (const char* filled : {"Titolo: Titolo0x", "Titolo: Titolo2x", "Titolo: Titolo3x", "[tblextra.title] 30",
+                             "[tblextra.title] 16", "Indice 3"})
+    EXPECT_NE(text.find(filled), std::string::npos) << filled << "\n" << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 3);
+  const std::string images = Images(written[0]);
+  const auto count = [&](const std::string& size) {
+    int n = 0;
+    for (std::size_t at = images.find(size); at != std::string::npos; at = images.find(size, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("image      30    20"), 2) << images;
+  EXPECT_EQ(count("image      16     8"), 1) << images;
+  EXPECT_EQ(count("image       5     4"), 3) << images;
+}
+
+TEST_F(PdfExport, OneDocumentPerCaptureIsNamedByTheScheme) {
+  TStringList written;
+  auto job = Job(written);
+  job->Folder = out_.Path();
+  job->NameScheme = "Shot [Index]";
+  test::RunDriven(std::move(job), false);
+  ASSERT_EQ(written.Count(), 3);
+  for (const char* n : {"0", "2", "3"}) {
+    const std::string file = out_.Path() + "Shot " + n + ".PDF";
+    EXPECT_EQ(test::QpdfProblems(file), "") << file;
+    EXPECT_NE(Text(file).find(std::string("Titolo: Titolo") + n + "x"), std::string::npos) << file;
+  }
+  EXPECT_NE(Images(out_.Path() + "Shot 2.PDF").find("image      16     8"), std::string::npos);
+}
+
+TEST_F(PdfExport, ADocumentWithoutPagesIsReportedAndNotListed) {
+  for (int n : {0, 2, 3}) fs::remove(DC->TblScreens->Locate("ImgIndex", TVariant(n), 0)
+                                         ? DC->TblScreens->FieldByName("Path")->AsString()
+                                         : std::string());
+  boxes.boxes.clear();
+  const TStringList written = ExportSingle("empty.pdf");
+  EXPECT_EQ(written.Count(), 0);
+  EXPECT_FALSE(FileExists(out_.Path() + "empty.pdf"));
+  ASSERT_FALSE(boxes.boxes.empty());
+  EXPECT_NE(boxes.boxes.back().text.find("PDF"), std::string::npos) << boxes.boxes.back().text;
+}
+
+TEST_F(PdfExport, TheShippedDefaultTemplateShowsTitlesAndFields) {
+  const std::string file = ReportTemplatePath("%BogusValue%");
+  ASSERT_EQ(file, GetAppSubFolder("Report") + "Default.scm");
+  fs::create_directories(GetAppSubFolder("Report"));
+  fs::copy_file(std::string(RAVELO_SOURCE_DIR) + "/data/Report/Default.scm", file,
+                fs::copy_options::overwrite_existing);
+  canvas_.LoadReportTemplate(file);
+  const TStringList written = ExportSingle("default.pdf");
+  ASSERT_EQ(written.Count(), 1);
+  EXPECT_EQ(test::QpdfProblems(written[0]), "");
+  const std::string text = Text(written[0]);
+  for (const char* filled : {"Titolo2x", "Cattura n. 3", "Dimensioni: 16 x 8"})
+    EXPECT_NE(text.find(filled), std::string::npos) << filled << "\n" << text;
+  EXPECT_NE(Images(written[0]).find("image      16     8"), std::string::npos);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "catalog/Catalogstrip.h"
 #include "catalog/Funzionicattura.h"
@@ -151,6 +152,37 @@ TEST_F(SavingTheViewer, ExternalProgramsAreKeptInTheSettingsAndGetThePathAsOneAr
   for (int i = 0; i < 200 && !ReadWholeFile(program + ".out", said); ++i) QThread::msleep(10);
   EXPECT_EQ(said, "1:" + spaced + "\n");
   EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(SavingTheViewer, PdfExportItemsAndTheirCopiesAreOnAndReportAMissingTemplate) {
+  ProgramSettings.ReportPdf = "Manca";
+  for (const QString name : {QStringLiteral("PopPdfSingoloDefault"), QStringLiteral("PopPdfMultipliDefault")}) {
+    std::vector<QAction*> items;
+    for (QAction* action : window->findChildren<QAction*>())
+      if (action->objectName().endsWith(name)) items.push_back(action);
+    ASSERT_EQ(items.size(), 2u) << name.toStdString();
+    for (QAction* item : items) {
+      EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
+      boxes.boxes.clear();
+      item->trigger();
+      ASSERT_EQ(boxes.boxes.size(), 1u) << item->objectName().toStdString();
+      EXPECT_NE(boxes.boxes[0].text.find("Report/Manca.scm"), std::string::npos) << boxes.boxes[0].text;
+    }
+  }
+}
+
+TEST_F(SavingTheViewer, ReportMenusListTheUsersTemplates) {
+  const std::string folder = UserSubFolder("Report");
+  for (const char* name : {"Uno", "Due"}) ASSERT_TRUE(WriteFileAtomically(folder + name + ".scm", "[*Generale*]\r\n"));
+  window->RebuildReportMenus();
+  for (const char* menuName : {"PopPdfSingolo", "PopPdfMultipli", "PopModificaReport"}) {
+    auto* menu = window->findChild<QMenu*>(menuName);
+    ASSERT_NE(menu, nullptr) << menuName;
+    QStringList captions;
+    for (QAction* item : menu->actions()) captions << item->text();
+    captions.sort();
+    EXPECT_EQ(captions, (QStringList{"Due", "Uno"})) << menuName;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+[*Generale*]
+Width=596
+Height=842
+[Oggetto1]
+Type=LABEL
+RefBase=FIELDREF
+X=32
+Y=32
+W=532
+H=24
+Text=[TblExtra.Title]
+Font=Arial,14,0,Bold,
+[Oggetto2]
+Type=SCREENSHOT
+X=32
+Y=64
+W=532
+H=560
+[Oggetto3]
+Type=TEXT
+RefBase=FIELDREF
+X=32
+Y=640
+W=532
+H=170
+Text=Cattura n. [TblScreens.ImgIndex] del [TblScreens.Date]§Dimensioni: [TblScreens.Width] x [TblScreens.Height]§[TblExtra.Text]
+Font=Arial,9,0,

@@ -1,0 +1,192 @@
+#include "output/Pdfcanvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "catalog/Funzionicattura.h"
+#include "designer/Fonttext.h"
+#include "designer/Schemapaths.h"
+#include "foundation/Clock.h"
+#include "foundation/IniFile.h"
+#include "foundation/Settings.h"
+#include "foundation/Sharedmodule.h"
+#include "foundation/Support/Supportfiles.h"
+#include "imaging/Pictureformats.h"
+#include "output/Funzioniesportazione.h"
+#include "tables/DataSet.h"
+#include "tables/Fields.h"
+
+namespace ravelo {
+namespace {
+
+// The PDF canvas refuses larger font sizes.
+constexpr float kMaxPdfFontSize = 300;
+
+void ApplyTemplateFont(TRpCustomLabel& item, const std::string& value) {
+  const TFontText font = ReadFontText(value);
+  item.SetFontBold(font.Font.bold());
+  item.SetFontItalic(font.Font.italic());
+  item.SetFontName(font.Font.family().contains(QStringLiteral("Times")) ? TRpFontName::fnTimesRoman
+                                                                         : TRpFontName::fnArial);
+  item.SetFontSize(std::min(static_cast<float>(font.Font.pointSize()) * 1.3f, kMaxPdfFontSize));
+  item.SetFontColor(font.Color);
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) (text += line) += "\r\n";
+  return text;
+}
+
+std::string NamePrefix(const std::string& name) { return name.substr(0, name.find('_')); }
+
+}  // namespace
+
+std::string ReportTemplatePath(const std::string& name) {
+  if (name == "%BogusValue%") return GetAppSubFolder("Report") + "Default.scm";
+  return UserSubFolder("Report") + name + ".scm";
+}
+
+std::string FillReportPlaceholders(std::string text, const TDataSet& row, std::string_view tableName) {
+  for (int f = 0; f < row.FieldCount(); ++f) {
+    const TField* field = row.Fields()[f];
+    const std::string placeholder = "[" + std::string(tableName) + "." + field->FieldName() + "]";
+    const std::string value = field->AsString();
+    for (std::size_t at = text.find(placeholder); at != std::string::npos;
+         at = text.find(placeholder, at + value.size()))
+      text.replace(at, placeholder.size(), value);
+  }
+  return text;
+}
+
+QSize FitScreenshotSize(int w, int h, int panelW, int panelH, bool proportional, bool inScale, int referenceWidth) {
+  QSize size(w, h);
+  if (proportional && (w > panelW || h > panelH)) {
+    size = FitIntoBox(w, h, panelW);
+    if (panelW + 1 < size.width() || panelH + 1 < size.height()) size = FitIntoBox(w, h, panelH);
+  }
+  if (size.width() > panelW || size.height() > panelH) size = QSize(panelW, panelH);
+  if (inScale && referenceWidth > 0) {
+    const double k = static_cast<double>(w) / referenceWidth;
+    size = QSize(static_cast<int>(size.width() * k), static_cast<int>(size.height() * k));
+  }
+  return size;
+}
+
+TFormPdfCanvas::TFormPdfCanvas() : page_(std::make_unique<TRpPage>()), report_(std::make_unique<TRpReport>()) {
+  page_->SetName("PaginaPdf");
+  report_->SetCompressionMethod(TPdfCompressionMethod::cmFlateDecode);
+}
+
+TFormPdfCanvas::~TFormPdfCanvas() {
+  if (report_->Document()) report_->Abort();
+}
+
+void TFormPdfCanvas::LoadReportTemplate(const std::string& file) {
+  while (page_->ControlCount() > 0) page_->RemoveControl(page_->Controls(page_->ControlCount() - 1));
+  items_.clear();
+  dynamicTexts_.clear();
+  if (!FileExists(file)) return;
+  const TIniFile ini(file);
+  const TStringList sections = ini.ReadSections();
+  for (int i = 0; i < sections.Count(); ++i) MakeItem(i, sections[i], ini);
+}
+
+void TFormPdfCanvas::MakeItem(int i, const std::string& section, const TIniFile& ini) {
+  const std::string type = ini.ReadString(section, "Type", "");
+  const bool fieldRef = ini.ReadString(section, "RefBase", "") == "FIELDREF";
+  std::string imageFile;
+  if (type == "IMAGE") {
+    imageFile = ResolvePicturePath(ini.ReadString(section, "ImagePath", ""));
+    if (imageFile.empty()) return;
+  } else if (type != "SCREENSHOT" && type != "TEXT" && type != "LABEL") {
+    return;
+  }
+  auto* panel = page_->InsertControl(std::make_unique<TRpLayoutPanel>());
+  panel->SetBounds(ini.ReadInteger(section, "X", 0), ini.ReadInteger(section, "Y", 0), ini.ReadInteger(section, "W", 0),
+                   ini.ReadInteger(section, "H", 0));
+  panel->SetName("Pnl_" + std::to_string(i));
+  panel->SetShowName(false);
+  const std::string index = std::to_string(i);
+  const std::vector<std::string> lines = ReadTextLines(ini.ReadString(section, "Text", ""));
+  TRpItem* item = nullptr;
+  if (type == "SCREENSHOT" || type == "IMAGE") {
+    auto* image = panel->InsertControl(std::make_unique<TRpImage>());
+    image->SharedImage = false;
+    image->ShowName = false;
+    if (type == "IMAGE") {
+      image->SetAlign(TRpAlign::alClient);
+      image->SetPicture(LoadPictureFile(imageFile));
+    }
+    image->SetName((type == "IMAGE" ? "Img_" : "Screen_") + index);
+    item = image;
+  } else if (type == "TEXT") {
+    auto* text = panel->InsertControl(std::make_unique<TRpText>());
+    text->SetAlign(TRpAlign::alClient);
+    text->SetLines(lines);
+    text->WordWrap = true;
+    ApplyTemplateFont(*text, ini.ReadString(section, "Font", ""));
+    text->SetName((fieldRef ? "DynTxt_" : "Txt_") + index);
+    item = text;
+  } else {
+    auto* label = panel->InsertControl(std::make_unique<TRpLabel>());
+    label->SetAlign(TRpAlign::alClient);
+    label->SetCaption(JoinLines(lines));
+    ApplyTemplateFont(*label, ini.ReadString(section, "Font", ""));
+    label->SetName((fieldRef ? "DynLbl_" : "Lbl_") + index);
+    item = label;
+  }
+  if (fieldRef) dynamicTexts_[item->Name()] = lines;
+  items_.push_back(item);
+}
+
+void TFormPdfCanvas::BeginReport(const std::string& file, bool singleFile, int referenceWidth, int referenceHeight) {
+  if (report_->Document()) report_->Abort();
+  singleFile_ = singleFile;
+  referenceWidth_ = referenceWidth;
+  referenceHeight_ = referenceHeight;
+  report_->SetFileName(file);
+  report_->SetCreationDate(Now());
+  pageCount_ = 0;
+  report_->BeginDoc();
+}
+
+void TFormPdfCanvas::RenderReportPage(TDataSet& screens, TDataSet& extra, bool withLayer) {
+  ++pageCount_;
+  const std::string prepared =
+      PrepareImageForExport(screens.FieldByName("Path")->AsString(), screens, withLayer, false);
+  for (TRpItem* item : items_) {
+    const std::string kind = NamePrefix(item->Name());
+    if (kind == "Screen") {
+      if (!FileExists(prepared)) continue;
+      auto* image = static_cast<TRpImage*>(item);
+      image->SetPicture(LoadPictureFile(prepared));
+      const QSize size = FitScreenshotSize(image->Picture().width(), image->Picture().height(),
+                                           image->Parent()->Width(), image->Parent()->Height(),
+                                           ProgramSettings.ImmagineProporzionale, ProgramSettings.ImmagineInScala,
+                                           referenceWidth_);
+      image->SetBounds(0, 0, size.width(), size.height());
+    } else if (kind == "DynTxt" || kind == "DynLbl") {
+      const std::string text = FillReportPlaceholders(
+          FillReportPlaceholders(JoinLines(dynamicTexts_[item->Name()]), screens, "TblScreens"), extra, "TblExtra");
+      if (kind == "DynTxt")
+        static_cast<TRpText*>(item)->SetText(text);
+      else
+        static_cast<TRpLabel*>(item)->SetCaption(text);
+    }
+  }
+  report_->Print(*page_);
+  if (pageCount_ == 1) report_->BeginSave();
+  report_->SaveStep();
+}
+
+bool TFormPdfCanvas::EndReport() {
+  if (pageCount_ == 0) {
+    report_->Abort();
+    return false;
+  }
+  report_->EndSave();
+  return true;
+}
+
+}  // namespace ravelo

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QSize>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "output/RpItem.h"
+#include "output/RpReport.h"
+
+// PDF reports from templates: a template's panels turned into report items, filled for each
+// capture and saved page by page into a PDF document.
+namespace ravelo {
+
+class TDataSet;
+
+// The template of the report commands named name: the user's Report folder, or the program's
+// Default.scm for "%BogusValue%".
+std::string ReportTemplatePath(const std::string& name);
+
+// Every "[" + tableName + "." + field + "]" of text replaced, exact case, by the field's text
+// on the data set's current row.
+std::string FillReportPlaceholders(std::string text, const TDataSet& row, std::string_view tableName);
+
+// The size a w x h picture gets in a panel of panelW x panelH: proportionally fitted when it
+// is larger, then scaled by w / referenceWidth (a reference width of 0 does not scale).
+QSize FitScreenshotSize(int w, int h, int panelW, int panelH, bool proportional, bool inScale, int referenceWidth);
+
+// The report page, its items and the document being written. A plain object: the export job
+// uses it on its own thread, one document at a time.
+class TFormPdfCanvas {
+ public:
+  TFormPdfCanvas();
+  ~TFormPdfCanvas();
+
+  // Makes the items of the template's sections; a missing file makes none.
+  void LoadReportTemplate(const std::string& file);
+  void BeginReport(const std::string& file, bool singleFile, int referenceWidth, int referenceHeight);
+  // One page for the capture on the current rows of a TblScreens- and a TblExtra-shaped set.
+  void RenderReportPage(TDataSet& screens, TDataSet& extra, bool withLayer);
+  // Writes the document; false when it had no page (nothing is written then).
+  bool EndReport();
+  int PageCount() const { return pageCount_; }
+  const TRpPage& Page() const { return *page_; }
+
+ private:
+  void MakeItem(int i, const std::string& section, const class TIniFile& ini);
+
+  std::unique_ptr<TRpPage> page_;
+  std::unique_ptr<TRpReport> report_;
+  bool singleFile_ = false;
+  int referenceWidth_ = 0, referenceHeight_ = 0;
+  int pageCount_ = 0;
+  std::vector<TRpItem*> items_;
+  std::map<std::string, std::vector<std::string>> dynamicTexts_;
+};
+
+}  // namespace ravelo
