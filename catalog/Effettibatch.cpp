@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <exception>
-#include <filesystem>
 #include <thread>
 
 #include "catalog/Classiappoggio.h"
@@ -157,10 +156,8 @@ void TEffettiBatchThread::UpdateCatalog() {
       ShowError(e.what());
       return;
     }
-    for (const auto& [old, output] : replaced) {
-      std::error_code ec;
-      if (!std::filesystem::equivalent(old, output, ec)) DeleteCatalogFile(old);
-    }
+    for (const auto& [old, output] : replaced)
+      if (!SameFile(old, output)) DeleteCatalogFile(old);
   }
   for (const auto& [index, output] : kept) {
     try {

@@ -10,7 +10,6 @@
 
 namespace ravelo {
 
-std::string ReportTemplateFile(const std::string& name) { return UserSubFolder("Report") + name + ".scm"; }
 
 TFormPdfDesigner::TFormPdfDesigner(std::function<void()> onTemplatesChanged, QWidget* owner)
     : TFormGenericDesigner(owner), onTemplatesChanged_(std::move(onTemplatesChanged)) {

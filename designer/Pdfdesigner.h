@@ -4,6 +4,7 @@
 #include <string>
 
 #include "designer/Genericdesigner.h"
+#include "designer/Reportfiles.h"
 
 namespace ravelo {
 
@@ -40,8 +41,5 @@ class TFormPdfDesigner : public TFormGenericDesigner {
  private:
   std::function<void()> onTemplatesChanged_;
 };
-
-// The file of the report template name in the user's "Report" folder.
-std::string ReportTemplateFile(const std::string& name);
 
 }  // namespace ravelo

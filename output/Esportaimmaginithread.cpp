@@ -22,11 +22,6 @@
 namespace ravelo {
 namespace {
 
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec);
-}
-
 bool CopyOnto(const std::string& source, const std::string& target) {
   if (SameFile(source, target)) return true;
   std::error_code ec;

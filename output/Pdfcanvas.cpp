@@ -1,5 +1,8 @@
 #include "output/Pdfcanvas.h"
 
+#include "capture/Postcapture.h"
+#include "designer/Reportfiles.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -44,19 +47,7 @@ std::string NamePrefix(const std::string& name) { return name.substr(0, name.fin
 
 std::string ReportTemplatePath(const std::string& name) {
   if (name == "%BogusValue%") return GetAppSubFolder("Report") + "Default.scm";
-  return UserSubFolder("Report") + name + ".scm";
-}
-
-std::string FillReportPlaceholders(std::string text, const TDataSet& row, std::string_view tableName) {
-  for (int f = 0; f < row.FieldCount(); ++f) {
-    const TField* field = row.Fields()[f];
-    const std::string placeholder = "[" + std::string(tableName) + "." + field->FieldName() + "]";
-    const std::string value = field->AsString();
-    for (std::size_t at = text.find(placeholder); at != std::string::npos;
-         at = text.find(placeholder, at + value.size()))
-      text.replace(at, placeholder.size(), value);
-  }
-  return text;
+  return ReportTemplateFile(name);
 }
 
 QSize FitScreenshotSize(int w, int h, int panelW, int panelH, bool proportional, bool inScale, int referenceWidth) {
@@ -167,8 +158,7 @@ void TFormPdfCanvas::RenderReportPage(TDataSet& screens, TDataSet& extra, bool w
                                            referenceWidth_);
       image->SetBounds(0, 0, size.width(), size.height());
     } else if (kind == "DynTxt" || kind == "DynLbl") {
-      const std::string text = FillReportPlaceholders(
-          FillReportPlaceholders(JoinLines(dynamicTexts_[item->Name()]), screens, "TblScreens"), extra, "TblExtra");
+      const std::string text = FillFieldPlaceholders(FillFieldPlaceholders(JoinLines(dynamicTexts_[item->Name()]), screens), extra);
       if (kind == "DynTxt")
         static_cast<TRpText*>(item)->SetText(text);
       else

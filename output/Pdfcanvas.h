@@ -20,10 +20,6 @@ class TDataSet;
 // Default.scm for "%BogusValue%".
 std::string ReportTemplatePath(const std::string& name);
 
-// Every "[" + tableName + "." + field + "]" of text replaced, exact case, by the field's text
-// on the data set's current row.
-std::string FillReportPlaceholders(std::string text, const TDataSet& row, std::string_view tableName);
-
 // The size a w x h picture gets in a panel of panelW x panelH: proportionally fitted when it
 // is larger, then scaled by w / referenceWidth (a reference width of 0 does not scale).
 QSize FitScreenshotSize(int w, int h, int panelW, int panelH, bool proportional, bool inScale, int referenceWidth);

@@ -24,11 +24,6 @@
 namespace ravelo {
 namespace {
 
-bool SameFile(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return std::filesystem::equivalent(a, b, ec);
-}
-
 // Writes picture as the format extension (upper case, with its dot) names; false on failure.
 bool WritePicture(const QImage& picture, const std::string& file, const std::string& extension) {
   if (extension == ".JPG" || extension == ".JPEG") return BitmapToJpegFileEx(picture, file, 100);

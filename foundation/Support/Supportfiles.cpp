@@ -1,5 +1,7 @@
 #include "foundation/Support/Supportfiles.h"
 
+#include <filesystem>
+
 #include <cctype>
 #include <dirent.h>
 #include <fcntl.h>
@@ -82,6 +84,11 @@ std::string GetCurrentFolder() {
 bool FileExists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return std::filesystem::equivalent(a, b, ec);
 }
 
 bool DirectoryExists(const std::string& path) {

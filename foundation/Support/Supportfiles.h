@@ -37,6 +37,8 @@ std::string GetCommonAppDataAppFolder();
 std::string GetCurrentFolder();
 
 bool FileExists(const std::string& path);
+// True when both paths name the same existing file (links and "." or ".." resolved).
+bool SameFile(const std::string& a, const std::string& b);
 bool DirectoryExists(const std::string& path);
 // Creates a folder with its missing parents; true when it exists afterwards.
 bool ForceDirectories(const std::string& path);
