@@ -52,9 +52,7 @@ void TFormRaveloMain::BtnCaricaCattureClick() {
 
 void TFormRaveloMain::ReloadCatalogAfterArchive() {
   // The capture on display and its metadata belong to the catalog that was replaced.
-  CurrentIndex = -1;
-  PnlMetaTag = -1;
-  EnableControls(PnlCampiMeta, false);
+  ShowInPlaceOfDeleted(-1);
   ZoomPercent = 100;
   FirstVisibleIndex = 0;
   {

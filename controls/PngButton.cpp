@@ -6,7 +6,7 @@
 
 namespace ravelo {
 
-TPNGButton::TPNGButton(QWidget* parent) : QAbstractButton(parent) { setAttribute(Qt::WA_Hover); }
+TPNGButton::TPNGButton(QWidget* parent) : QPushButton(parent) { setAttribute(Qt::WA_Hover); }
 
 void TPNGButton::SetImageNormal(const QPixmap& image) {
   normal_ = image;
@@ -45,7 +45,10 @@ void TPNGButton::paintEvent(QPaintEvent*) {
     p.drawControl(QStyle::CE_PushButton, option);
     return;
   }
-  const QPixmap& image = CurrentImage();
+  QStyleOption option;
+  option.initFrom(this);
+  const QPixmap image =
+      isEnabled() ? CurrentImage() : style()->generatedIconPixmap(QIcon::Disabled, normal_, &option);
   const QFontMetrics fm = fontMetrics();
   const int textWidth = text().isEmpty() ? 0 : fm.horizontalAdvance(text()) + 4;
   int x = (width() - image.width() - textWidth) / 2;
@@ -58,13 +61,13 @@ void TPNGButton::paintEvent(QPaintEvent*) {
 void TPNGButton::enterEvent(QEnterEvent* event) {
   hover_ = true;
   update();
-  QAbstractButton::enterEvent(event);
+  QPushButton::enterEvent(event);
 }
 
 void TPNGButton::leaveEvent(QEvent* event) {
   hover_ = false;
   update();
-  QAbstractButton::leaveEvent(event);
+  QPushButton::leaveEvent(event);
 }
 
 }  // namespace ravelo

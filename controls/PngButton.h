@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QAbstractButton>
+#include <QPushButton>
 #include <QPixmap>
 
 namespace ravelo {
 
 // A push button drawn from pictures: one for its normal state, one while the mouse is over
 // it and one while it is pressed, with its caption beside the picture. Without a normal
-// picture it looks like an ordinary push button.
-class TPNGButton : public QAbstractButton {
+// picture it looks like an ordinary push button. Disabled, its picture is greyed; in a
+// dialog it can be the default button that Enter presses.
+class TPNGButton : public QPushButton {
   Q_OBJECT
 
  public:

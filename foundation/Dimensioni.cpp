@@ -44,6 +44,7 @@ TFormDimensioni::TFormDimensioni(QWidget* owner)
   btnAnnulla_ = PictureButton(this, "BtnAnnulla", QStringLiteral("Annulla"),
                               QStringLiteral("Chiude la finestra, senza effettuare modifiche"));
   btnConferma_ = PictureButton(this, "BtnConferma", QStringLiteral("Conferma"), QStringLiteral("Applica l'effetto"));
+  btnConferma_->setDefault(true);
   connect(btnConferma_, &TPNGButton::clicked, this, [this] { done(1); });
   connect(btnAnnulla_, &TPNGButton::clicked, this, [this] { done(2); });
   connect(editLarghezza_, &TRxSpinEdit::valueChanged, this, &TFormDimensioni::FollowWidth);

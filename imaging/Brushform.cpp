@@ -54,6 +54,7 @@ TFormBrush::TFormBrush(QWidget* owner)
     connect(spin, &TRxSpinEdit::valueChanged, this, [this] { UpdatePreview(); });
   connect(editForma_, &QComboBox::currentIndexChanged, this, [this] { UpdatePreview(); });
   connect(editColore_, &TColorEdit::Changed, this, [this] { UpdatePreview(); });
+  btnConferma_->setDefault(true);
   connect(btnConferma_, &TPNGButton::clicked, this, [this] {
     if (brush_) ReadControls(*brush_);
     done(QDialog::Accepted);

@@ -34,6 +34,7 @@ TFormFracture::TFormFracture(QWidget* owner)
   setWindowTitle(QStringLiteral("Impostazioni bordi"));
   editBorderColor_->setObjectName("EditI_BorderColor");
   editBorderColor_->SetColor(0);
+  btnConferma_->setDefault(true);
   connect(btnConferma_, &TPNGButton::clicked, this, [this] { done(QDialog::Accepted); });
   connect(btnAnnulla_, &TPNGButton::clicked, this, [this] { done(QDialog::Rejected); });
 

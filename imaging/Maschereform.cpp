@@ -55,6 +55,7 @@ TFormMaschere::TFormMaschere(QWidget* owner)
   connect(listMaschere_, &QListWidget::currentRowChanged, this, [this] { ListMaschereClick(); });
   connect(btnAggiungi_, &QToolButton::clicked, this, [this] { BtnAggiungiClick(); });
   connect(btnElimina_, &QToolButton::clicked, this, [this] { BtnEliminaClick(); });
+  btnConferma_->setDefault(true);
   connect(btnConferma_, &TPNGButton::clicked, this, [this] { done(QDialog::Accepted); });
   connect(btnAnnulla_, &TPNGButton::clicked, this, [this] { done(QDialog::Rejected); });
 

@@ -155,6 +155,10 @@ void CopyMenuItemsEx(QObject* owner, QMenu* destination, QMenu* source, bool fla
                                      item->isSeparator() ? "-" : item->text().toStdString(), std::move(click),
                                      tagOffset + (menuItem ? menuItem->Tag : 0), -1);
     copy->setVisible(item->isVisible());
+    // A copy keeps the caption of its source, so that a language switch reaches both.
+    QObject::connect(item, &QAction::changed, copy, [item, copy] {
+      if (!item->isSeparator()) copy->setText(item->text());
+    });
     if (QMenu* sub = item->menu()) {
       auto* subCopy = new QMenu(destination);
       subCopy->setObjectName(copy->objectName());

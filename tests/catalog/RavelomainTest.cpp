@@ -454,6 +454,20 @@ TEST_F(MainWindow, DeletingTheCaptureOnDisplayShowsANeighbourOrNothing) {
   }
 }
 
+TEST_F(MainWindow, AReplacedCatalogLeavesTheViewerEmpty) {
+  MakeCatalog(4);
+  Open();
+  window->ShowCatalogImage(2);
+  ASSERT_NE(window->ViewerBitmap, nullptr);
+  {
+    test::WindowDriver driver([](TFormVisualProgress& w) { test::CloseWhenFinished(w); });
+    window->ReloadCatalogAfterArchive();
+  }
+  EXPECT_EQ(window->CurrentIndex, -1);
+  EXPECT_EQ(window->ViewerBitmap, nullptr);
+  EXPECT_FALSE(window->PnlCampiMeta->isEnabled());
+}
+
 TEST_F(MainWindow, CheckAllChecksEveryRowUntilAllAreChecked) {
   MakeCatalog(6);
   Open();

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -141,6 +143,18 @@ TEST(Dimensioni, KeepsProportionsWhenAsked) {
   dialog = CreateResizeDialog();
   WhenModal([](QWidget* form) { static_cast<QDialog*>(form)->reject(); });
   EXPECT_EQ(dialog->AskSize(800, 600), QPoint(0, 0));
+}
+
+TEST(Dimensioni, EnterConfirms) {
+  TFormDimensioni* dialog = CreateResizeDialog();
+  WhenModal([](QWidget* form) {
+    auto* width = Child<TRxSpinEdit>(form, "EditS_Larghezza");
+    width->setValue(640);
+    QKeyEvent event(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(width, &event);
+    if (form->isVisible()) Click(form, "BtnAnnulla");
+  });
+  EXPECT_EQ(dialog->AskSize(800, 600), QPoint(640, 600));
 }
 
 TEST(Dimensioni, ZeroHeightHasNoProportions) {

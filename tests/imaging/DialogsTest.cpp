@@ -236,6 +236,28 @@ TEST(AmountDialogs, EnterConfirmsAndEscapeCancels) {
   }
 }
 
+// The dialogs with picture buttons take Enter as their confirm button too.
+TEST(PictureButtonDialogs, EnterConfirms) {
+  test::TempDir user;
+  SetUserDataDir(user.Path());
+  TPngPicture::CreateBlank(0, 8, 4, 4)->SaveToFile(MaskFolder() + "Uno.png");
+  const auto pressEnter = [](const char* control) {
+    WhenModal([control](QWidget* dialog) {
+      auto* target = Child<QWidget>(dialog, control);
+      QKeyEvent event(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+      QApplication::sendEvent(target, &event);
+      if (dialog->isVisible()) Click(dialog, "BtnAnnulla");
+    });
+  };
+  pressEnter("EditS_Step");
+  EXPECT_NE(CreateFormFracture()->Execute(), nullptr);
+  pressEnter("ListMaschere");
+  EXPECT_EQ(CreateFormMaschere()->Execute(), MaskFolder() + "Uno.png");
+  TRawBrush brush;
+  pressEnter("EditS_Larghezza");
+  EXPECT_EQ(CreateFormBrush()->Execute(brush), QDialog::Accepted);
+}
+
 TEST(RotationDialog, BelowOneDegreeNothingTurnsAndConfirmKeepsTheRotation) {
   ShownPicture shown(9, 7);
   TFormAmountRotazione* form = CreateFormAmountRotazione();

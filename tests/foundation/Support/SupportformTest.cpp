@@ -111,6 +111,11 @@ TEST_F(MenuTest, ItemsAndCopies) {
   copy->actions()[1]->trigger();
   EXPECT_EQ(clicked, 101);
   EXPECT_EQ(static_cast<TMenuItem*>(copy->actions()[1])->Tag, 101);
+
+  first->setText("Nought");
+  EXPECT_EQ(copy->actions()[0]->text(), "Nought");
+  delete copy->actions()[0];
+  first->setText("Null");
 }
 
 TEST_F(MenuTest, FillFromFiles) {
