@@ -16,7 +16,7 @@ QString Joined(const TStringList& lines) {
 
 }  // namespace
 
-TTextLabel::TTextLabel() : TControlModel(0, 0) { font_.font.setPointSize(8); }
+TTextLabel::TTextLabel() : TControlModel(65, 17) { font_.font.setPointSize(8); }
 
 void TTextLabel::SetLines(const TStringList& lines) {
   lines_ = TStringList(lines.Texts());

@@ -12,7 +12,8 @@ namespace ravelo {
 enum TTextAlignment : int { taLeftJustify, taRightJustify, taCenter };
 
 // The label of text objects: lines of text in a font, aligned, wrapped at word ends when
-// WordWrap is on, over the button-face colour unless transparent.
+// WordWrap is on, over the button-face colour unless transparent. A new label is 65 x 17, so
+// that a wrapped text made from the palette has a width to wrap in.
 class TTextLabel : public TControlModel {
  public:
   TTextLabel();

@@ -1,0 +1,269 @@
+// The designers driven through their windows on the test display: the pointer and the keys
+// come from the X server (xdotool), as a user's would.
+#include "catalog/Ravelomain.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+#include <QToolButton>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "catalog/Percorsi.h"
+#include "designer/Designerpage.h"
+#include "designer/Oggetto.h"
+#include "designer/Pdfdesigner.h"
+#include "designer/Schemarender.h"
+#include "designer/Screenshotdesigner.h"
+#include "foundation/Support/Supportfiles.h"
+#include "imaging/Rawimg.h"
+#include "tests/catalog/CaptureCatalog.h"
+#include "tests/catalog/CatalogFixture.h"
+#include "tests/foundation/BoxRecorder.h"
+#include "tests/support/Display.h"
+
+namespace ravelo {
+namespace {
+
+// Handles events until done says so, for up to five seconds.
+bool WaitFor(const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
+
+// Runs xdotool with the words of command while this process keeps handling its events, so
+// that drags and dialogs the input starts run as they would for a user.
+bool Xdo(const QString& command) {
+  QProcess xdotool;
+  xdotool.start(QStringLiteral("xdotool"), command.split(' ', Qt::SkipEmptyParts));
+  if (!xdotool.waitForStarted(5000)) return false;
+  QElapsedTimer clock;
+  clock.start();
+  while (xdotool.state() != QProcess::NotRunning && clock.elapsed() < 20000)
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  QApplication::processEvents(QEventLoop::AllEvents, 50);
+  return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
+}
+
+QString At(QPoint global) { return QStringLiteral("mousemove %1 %2 ").arg(global.x()).arg(global.y()); }
+
+// A left-button drag from a to b (global), in a few steps so that drags start and follow.
+bool Drag(QPoint a, QPoint b) {
+  const QPoint nudge = a + QPoint(12, 12);
+  return Xdo(At(a) + "mousedown 1 sleep 0.1 " + At(nudge) + "sleep 0.1 " + At((nudge + b) / 2) + "sleep 0.1 " + At(b) +
+             "sleep 0.2 mouseup 1");
+}
+
+bool Click(QPoint global, int button = 1, const QString& keys = {}) {
+  const QString down = keys.isEmpty() ? QString() : "keydown " + keys + " ";
+  const QString up = keys.isEmpty() ? QString() : " keyup " + keys;
+  return Xdo(At(global) + down + "click " + QString::number(button) + up);
+}
+
+class DesignerOnDisplay : public test::CatalogFixture {
+ protected:
+  void SetUp() override {
+    REQUIRE_DISPLAY();
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "runs on the test display";
+    ProgramSettings.DimAnteprime = 64;
+    ProgramSettings.MinimizeOnClose = false;
+    test::MakeCaptureCatalog(1, 400, 300);
+    window_ = std::make_unique<TFormRaveloMain>();
+    FormRaveloMain = window_.get();
+    window_->resize(900, 700);
+    window_->show();
+    ASSERT_TRUE(WaitFor([this] { return window_->windowHandle() && window_->windowHandle()->isExposed(); }));
+    window_->RefreshCatalogView();
+    ASSERT_TRUE(window_->ShowCatalogImage(0));
+  }
+  void TearDown() override {
+    window_.reset();
+    FormRaveloMain = nullptr;
+  }
+
+  // Runs scenario on the designer that command opens modally, then lets the designer close.
+  template <typename Designer>
+  void InDesigner(const std::function<void()>& command, const std::function<void(Designer&)>& scenario) {
+    bool ran = false;
+    QTimer::singleShot(0, [&] {
+      auto* designer = qobject_cast<Designer*>(QApplication::activeModalWidget());
+      ASSERT_TRUE(designer);
+      designer->move(0, 0);
+      designer->resize(1200, 900);
+      ASSERT_TRUE(WaitFor([designer] { return designer->windowHandle() && designer->windowHandle()->isExposed(); }));
+      scenario(*designer);
+      ran = true;
+      designer->close();
+    });
+    command();
+    EXPECT_TRUE(ran);
+  }
+
+  // Drags a palette item of category onto the page at a page point.
+  static TOggetto* DropFromPalette(TFormGenericDesigner& designer, const std::string& category, const QString& item,
+                                   QPoint at) {
+    designer.FillPalette(category);
+    QListWidget* palette = designer.PaletteList();
+    const auto found = palette->findItems(item, Qt::MatchExactly);
+    if (found.isEmpty()) {
+      ADD_FAILURE() << "no palette item " << item.toStdString() << " in " << category << " of " << palette->count();
+      return nullptr;
+    }
+    const size_t before = designer.Objects().size();
+    const QPoint from = palette->viewport()->mapToGlobal(palette->visualItemRect(found.front()).center());
+    if (!Drag(from, designer.Page()->mapToGlobal(at))) {
+      ADD_FAILURE() << "xdotool failed";
+      return nullptr;
+    }
+    WaitFor([&] { return designer.Objects().size() > before; });
+    return designer.Objects().size() > before ? designer.Objects().back().get() : nullptr;
+  }
+
+  // Double-clicks an object and, in the text dialog that opens, types text over the old one.
+  static void EditTextOf(TFormGenericDesigner& designer, const TOggetto& object, const QString& text) {
+    bool typed = false;
+    QTimer::singleShot(300, [&] {
+      QWidget* dialog = QApplication::activeModalWidget();
+      ASSERT_TRUE(dialog && dialog != &designer);
+      auto* edit = dialog->findChild<QPlainTextEdit*>("EditTesto");
+      ASSERT_TRUE(edit);
+      ASSERT_TRUE(Click(edit->mapToGlobal(edit->rect().center())));
+      ASSERT_TRUE(Xdo("key ctrl+a type --delay 5 " + text));
+      auto* confirm = dialog->findChild<QPushButton*>("BtnConferma");
+      ASSERT_TRUE(confirm);
+      ASSERT_TRUE(Click(confirm->mapToGlobal(confirm->rect().center())));
+      typed = true;
+    });
+    const QPoint inside = object.GetPosition() + QPoint(object.GetSize().width() / 2, object.GetSize().height() / 2);
+    ASSERT_TRUE(Xdo(At(designer.Page()->mapToGlobal(inside)) + "click --repeat 2 --delay 80 1"));
+    WaitFor([&] { return typed; });
+    EXPECT_TRUE(typed);
+  }
+
+  QColor OnScreen(QPoint viewerPoint) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 20);
+    const QPoint at = window_->Immagine->mapToGlobal(viewerPoint);
+    return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
+  }
+
+  std::unique_ptr<TFormRaveloMain> window_;
+};
+
+struct Placed {
+  std::string kind;
+  QRect bounds;
+  std::vector<std::string> text;
+};
+
+std::vector<Placed> Layout(const TFormGenericDesigner& designer) {
+  std::vector<Placed> placed;
+  for (const auto& object : designer.Objects())
+    placed.push_back({object->KindOf(), {object->GetPosition(), object->GetSize()},
+                      object->HasText() ? object->GetText().Texts() : std::vector<std::string>{}});
+  return placed;
+}
+
+TEST_F(DesignerOnDisplay, ALayerMadeWithTheMouseComesBackAndShowsInTheViewer) {
+  test::BoxRecorder answers(kIdYes);  // closing: save the layer
+  std::vector<Placed> saved;
+  QPoint shapeEdge;
+  InDesigner<TFormScreenshotDesigner>([this] { window_->BtnModifica->click(); }, [&](TFormScreenshotDesigner& d) {
+    TOggetto* shape = DropFromPalette(d, "Forme", "Rettangolo", {40, 40});
+    TOggetto* text = DropFromPalette(d, "Testi", "Testo", {220, 70});
+    TOggetto* arrow = DropFromPalette(d, "Linee", "Freccia", {60, 200});
+    TOggetto* note = DropFromPalette(d, "Pannelli", "Nota", {250, 180});
+    ASSERT_TRUE(shape && text && arrow && note);
+    EXPECT_EQ(shape->GetPosition(), QPoint(40, 40)) << "dropped where the pointer was let go";
+    EXPECT_EQ(arrow->KindOf(), "Linea");
+
+    // Move the shape by dragging its inside, then widen it by its bottom-right handle.
+    const QRect was(shape->GetPosition(), shape->GetSize());
+    ASSERT_TRUE(Drag(d.Page()->mapToGlobal(was.center()), d.Page()->mapToGlobal(was.center() + QPoint(30, 20))));
+    EXPECT_EQ(shape->GetPosition(), was.topLeft() + QPoint(30, 20));
+    const QPoint corner = shape->GetPosition() + QPoint(shape->GetSize().width(), shape->GetSize().height());
+    ASSERT_TRUE(Drag(d.Page()->mapToGlobal(corner), d.Page()->mapToGlobal(corner + QPoint(40, 25))));
+    EXPECT_EQ(shape->GetSize(), was.size() + QSize(40, 25));
+
+    // Shape and text selected with Ctrl+click, aligned at the top from the object menu.
+    const auto centreOf = [&d](const TOggetto* o) {
+      return d.Page()->mapToGlobal(o->GetPosition() + QPoint(o->GetSize().width() / 2, o->GetSize().height() / 2));
+    };
+    ASSERT_TRUE(Click(centreOf(shape)));
+    ASSERT_TRUE(Click(centreOf(text), 1, "ctrl"));
+    ASSERT_EQ(d.Controller().GetSelection().size(), 2u);
+    ASSERT_TRUE(Click(centreOf(text), 3));
+    QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu) << "the object menu opens on a right click";
+    QAction* alignTop = nullptr;
+    for (QAction* sub : menu->actions())
+      if (sub->menu())
+        for (QAction* item : sub->menu()->actions())
+          if (item->text() == "Allinea in alto") alignTop = item;
+    ASSERT_TRUE(alignTop && alignTop->isEnabled());
+    menu->close();
+    alignTop->trigger();
+    EXPECT_EQ(shape->GetPosition().y(), text->GetPosition().y());
+
+    EditTextOf(d, *text, "Riga_scritta");
+    EXPECT_EQ(text->GetText().Texts(), std::vector<std::string>{"Riga_scritta"});
+    EditTextOf(d, *note, "Nota_scritta");
+    EXPECT_EQ(note->GetText().Texts(), std::vector<std::string>{"Nota_scritta"});
+    saved = Layout(d);
+    shapeEdge = shape->GetPosition() + QPoint(1, shape->GetSize().height() / 2);
+  });
+  ASSERT_EQ(saved.size(), 4u);
+  EXPECT_TRUE(FileExists(DescriptorFile(0))) << "saved on closing with Yes";
+
+  InDesigner<TFormScreenshotDesigner>([this] { window_->BtnModifica->click(); }, [&](TFormScreenshotDesigner& d) {
+    const std::vector<Placed> reopened = Layout(d);
+    ASSERT_EQ(reopened.size(), saved.size());
+    for (size_t i = 0; i < saved.size(); ++i) {
+      EXPECT_EQ(reopened[i].kind, saved[i].kind) << i;
+      EXPECT_EQ(reopened[i].bounds, saved[i].bounds) << i;
+      EXPECT_EQ(reopened[i].text, saved[i].text) << i;
+    }
+  });
+  EXPECT_EQ(OnScreen(shapeEdge), QColor(255, 0, 0)) << "the viewer shows the shape's red outline over the capture";
+}
+
+TEST_F(DesignerOnDisplay, APdfTemplateWithEveryItemKindIsSaved) {
+  test::BoxRecorder answers(kIdNo);
+  const std::string logo = UserDataFolder() + "Logo.png";
+  ASSERT_TRUE(QImage(test::CapturePicture(0, 40, 30)).save(QString::fromStdString(logo)));
+  auto* create = window_->findChild<QAction*>("PopCreaReport");
+  ASSERT_TRUE(create && create->isEnabled());
+  InDesigner<TFormPdfDesigner>([create] { create->trigger(); }, [&](TFormPdfDesigner& d) {
+    d.AskName = [] { return std::string("Scheda"); };
+    d.SetAskPicture([logo] { return logo; });
+    const std::pair<std::string, QString> items[] = {
+        {"SCREENSHOT", "Screenshot"}, {"TEXT", "Testo"}, {"LABEL", "Etichetta"}, {"IMAGE", "Immagine"}};
+    int y = 30;
+    for (const auto& [category, item] : items) {
+      EXPECT_NE(DropFromPalette(d, category, item, {60, y}), nullptr) << category;
+      y += 120;
+    }
+    ASSERT_TRUE(Click(d.findChild<QToolButton*>("BtnSalvaSchema")->mapToGlobal(QPoint(8, 8))));
+  });
+  const std::string path = UserDataFolder() + "Report/Scheda.scm";
+  ASSERT_TRUE(FileExists(path));
+  const TSchemaLayer layer = LoadSchemaLayer(path);
+  EXPECT_EQ(layer.Objects.size(), 4u);
+  EXPECT_TRUE(layer.Failures.empty());
+}
+
+}  // namespace
+}  // namespace ravelo
