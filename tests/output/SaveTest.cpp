@@ -175,6 +175,7 @@ TEST_F(SavingTheViewer, PdfExportItemsAndTheirCopiesAreOnAndReportAMissingTempla
 TEST_F(SavingTheViewer, ExportMenuCaptionsFollowTheLanguage) {
   // The shipped language files, named as the program names a language: by its file beside
   // the program, here reached from the test program's own language folder.
+  std::filesystem::create_directories(GetAppSubFolder("Langs"));  // a path through it must resolve
   const auto language = [](const char* name) {
     return std::filesystem::relative(std::string(RAVELO_SOURCE_DIR) + "/data/Langs/" + name, GetAppSubFolder("Langs")).string();
   };
