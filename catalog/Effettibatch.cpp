@@ -101,7 +101,9 @@ bool TEffettiBatchThread::LoadMask() {
 
 void TEffettiBatchThread::ProcessImage() {
   try {
-    const std::string prepared = PrepareImage ? PrepareImage(path_, *screens_, WithLayer) : path_;
+    std::vector<std::string> layerFailures;
+    const std::string prepared = PrepareImage ? PrepareImage(path_, *screens_, WithLayer, layerFailures) : path_;
+    for (const std::string& failure : layerFailures) ShowError(failure);
     const bool png = WritesPng(EffectName);
     std::string output = path_;
     if (InPlace) {

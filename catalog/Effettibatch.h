@@ -21,9 +21,11 @@ class TPngPicture;
 struct TScreensSummary;
 
 // How a capture becomes the picture the effect works on (a work file with its annotation layer
-// burnt in when withLayer is set), and how a file written into a folder is named: the export
-// subsystem's services, handed in by the starter.
-using TPrepareImage = std::function<std::string(const std::string& imagePath, TzorMemTable& screens, bool withLayer)>;
+// burnt in when withLayer is set; a layer that cannot be drawn adds its message to failures,
+// and the picture goes on without it), and how a file written into a folder is named: the
+// export subsystem's services, handed in by the starter.
+using TPrepareImage = std::function<std::string(const std::string& imagePath, TzorMemTable& screens, bool withLayer,
+                                                std::vector<std::string>& failures)>;
 using TExportName = std::function<std::string(TzorMemTable& screens, TzorMemTable& extra, const std::string& folder,
                                               const std::string& scheme, int digits, const std::string& extension)>;
 

@@ -326,8 +326,9 @@ void TFormRaveloMain::ApplyEffectToSelected(const std::string& name, int amount,
   job->DestinationFolder = folder;
   job->NameScheme = scheme;
   job->WithLayer = BtnMostraDesign->isChecked();
-  job->PrepareImage = [](const std::string& path, TzorMemTable& screens, bool withLayer) {
-    return PrepareImageForExport(path, screens, withLayer, false);
+  job->PrepareImage = [](const std::string& path, TzorMemTable& screens, bool withLayer,
+                         std::vector<std::string>& failures) {
+    return PrepareImageForExport(path, screens, withLayer, false, &failures);
   };
   job->ExportName = ExportFileName;
   job->InPlace = overwrite;

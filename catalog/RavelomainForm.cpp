@@ -289,8 +289,8 @@ void TFormRaveloMain::CreatePopupMenus() {
 
   PopupEsporta = Menu(this, "PopupEsporta", QString());
   for (auto [name, caption] : {std::pair{"PopEsportaBMP", "Esporta come BMP"}, {"PopEsportaJPEG", "Esporta come JPEG"},
-                               {"PopEsportaPNG", "Esporta come PNG"}, {"PopPdfSingoloDefault", "Esporta come PDF"},
-                               {"PopPdfMultipliDefault", "Esporta come PDF multipli"},
+                               {"PopEsportaPNG", "Esporta come PNG"}, {"PopPdfSingoloDefault", "Esporta in un unico file (predefinito)"},
+                               {"PopPdfMultipliDefault", "Esporta in file singoli (predefinito)"},
                                {"EsportacomeXML1", "Esporta come XML"}, {"PopEsportaAVI", "Esporta come AVI"},
                                {"PopMailImg", "Invia per mail"}})
     waitingItems_.push_back(Item(this, PopupEsporta, name, QString::fromUtf8(caption)));

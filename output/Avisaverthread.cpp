@@ -126,11 +126,13 @@ QImage TAviSaverThread::NextFrame() {
                             std::to_string(next_) + "/" + std::to_string(total));
     std::string prepared = candidate.path;
     try {
+      std::vector<std::string> layerFailures;
       if (PrepareImage)
         Synchronize([&] {
           screens_->Locate("ImgIndex", TVariant(candidate.imgIndex), 0);
-          prepared = PrepareImage(candidate.path, *screens_, WithLayer);
+          prepared = PrepareImage(candidate.path, *screens_, WithLayer, layerFailures);
         });
+      for (const std::string& failure : layerFailures) ReportError(failure);
       // A capture whose file is gone gives no frame.
       if (!FileExists(prepared)) continue;
       QImage picture = LoadPictureOverBackground(prepared);

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <thread>
 
+#include <QScopeGuard>
+
 #include "catalog/Classiappoggio.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
@@ -73,7 +75,10 @@ void TEsportaImmaginiThread::ExportLoop() {
   const int digits = static_cast<int>(std::to_string(summary_->MaxImgIndex).size());
   if (!Folder.empty()) ForceDirectories(Folder);
   if (WritesXml()) xml_ = XmlHeader();
-  if (WritesPdf()) PdfCanvas->BeginReport(SingleFile, true, summary_->MaxWidth, summary_->MaxHeight);
+  if (WritesPdf()) {
+    PdfCanvas->OnSaveProgress = [this](int progress, int completion) { ReportSaveStream(progress, completion); };
+    PdfCanvas->BeginReport(SingleFile, true, summary_->MaxWidth, summary_->MaxHeight);
+  }
 
   TField* selectedField = screens_->FieldByName("Selected");
   int k = 0;
@@ -99,8 +104,22 @@ void TEsportaImmaginiThread::ShowErrorSync(const std::string& text) {
   Synchronize([&] { ShowErrorMessage(text, Translate("Messages.TtlErrore", "Errore")); });
 }
 
+void TEsportaImmaginiThread::ShowErrorsSync(std::vector<std::string>& texts) {
+  for (const std::string& text : texts) ShowErrorSync(text);
+  texts.clear();
+}
+
+void TEsportaImmaginiThread::ReportSaveStream(int progress, int completion) {
+  BeginJob(Translate("Messages.TtlCreazionePdf", "Creazione PDF"), 0, completion, ProgramSettings.MostraBalloon);
+  SetProgressText(progress,
+                  TranslateFormat("Messages.Compressione", "Compressi {0} elementi su {1}",
+                                  {std::to_string(progress), std::to_string(completion)}),
+                  false);
+}
+
 void TEsportaImmaginiThread::CloseExport() {
   if (WritesPdf()) {
+    const auto forget = qScopeGuard([this] { PdfCanvas->OnSaveProgress = nullptr; });
     try {
       if (PdfCanvas->EndReport()) {
         if (resultList_) resultList_->Add(SingleFile);
@@ -136,17 +155,22 @@ void TEsportaImmaginiThread::ExportCurrent(int digits) {
     return;
   }
   const bool pdf = UpperCase(Extension) == "PDF";
+  std::vector<std::string> layerFailures;
   try {
     if (WritesPdf()) {
-      PdfCanvas->RenderReportPage(*screens_, *extra_, WithLayer);
+      PdfCanvas->RenderReportPage(*screens_, *extra_, WithLayer, &layerFailures);
+      ShowErrorsSync(layerFailures);
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       return;
     }
-    if (!pdf) prepared_ = PrepareImageForExport(path, *screens_, WithLayer, KeepAlpha);
+    if (!pdf) prepared_ = PrepareImageForExport(path, *screens_, WithLayer, KeepAlpha, &layerFailures);
+    ShowErrorsSync(layerFailures);
     target_ = FolderWithSlash(Folder) +
               ExportFileName(*screens_, *extra_, Folder, NameScheme, digits, Extension) + "." + Extension;
     if (pdf) {
-      if (ExportPdfPerImage() && resultList_) resultList_->Add(target_);
+      const bool written = ExportPdfPerImage(layerFailures);
+      ShowErrorsSync(layerFailures);
+      if (written && resultList_) resultList_->Add(target_);
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       return;
     }
@@ -160,10 +184,10 @@ void TEsportaImmaginiThread::ExportCurrent(int digits) {
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 
-bool TEsportaImmaginiThread::ExportPdfPerImage() {
+bool TEsportaImmaginiThread::ExportPdfPerImage(std::vector<std::string>& layerFailures) {
   if (!PdfCanvas) return false;
   PdfCanvas->BeginReport(target_, false, summary_->MaxWidth, summary_->MaxHeight);
-  PdfCanvas->RenderReportPage(*screens_, *extra_, WithLayer);
+  PdfCanvas->RenderReportPage(*screens_, *extra_, WithLayer, &layerFailures);
   return PdfCanvas->EndReport();
 }
 

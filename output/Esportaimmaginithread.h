@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "catalog/Progressthread.h"
 #include "foundation/StringList.h"
@@ -44,9 +45,14 @@ class TEsportaImmaginiThread : public TProgressThread {
   void ExportCurrent(int digits);
   bool WritesXml() const;
   bool WritesPdf() const;
-  // One PDF document with the current capture's page; true when it was written.
-  bool ExportPdfPerImage();
+  // One PDF document with the current capture's page; true when it was written. A layer that
+  // could not be drawn adds its message to layerFailures.
+  bool ExportPdfPerImage(std::vector<std::string>& layerFailures);
   void ShowErrorSync(const std::string& text);
+  // Each text in its own box, then none left.
+  void ShowErrorsSync(std::vector<std::string>& texts);
+  // The progress window follows the saving of the one PDF document.
+  void ReportSaveStream(int progress, int completion);
   void CloseExport();
   // On the GUI thread: the prepared file written as the target in the export's format; a
   // failure is shown and the export goes on.

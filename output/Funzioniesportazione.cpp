@@ -5,14 +5,17 @@
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
 #include "controls/Colors.h"
+#include "designer/Schemarender.h"
 #include "foundation/Clock.h"
 #include "foundation/DateTime.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supporto.h"
 #include "foundation/Support/Supportstring.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Pngcodec.h"
+#include "imaging/Rawbmp.h"
 #include "tables/DataSet.h"
 #include "tables/Fields.h"
 
@@ -38,6 +41,29 @@ std::string NumberedName(const std::string& name, const std::string& folder, con
     std::string candidate = ReplaceAll(name, "[Progressive]", std::to_string(n));
     if (!FileExists(base + candidate + "." + extension)) return candidate;
   }
+}
+
+// The layer of a capture over its picture (a BMP file), or without one over an empty container
+// of the capture's size; the sections that failed go to failed.
+std::unique_ptr<TRawBMP> RenderLayer(const std::string& layer, const std::string& bmpPicture, TDataSet& screens,
+                                     std::vector<std::string>& failed) {
+  if (bmpPicture.empty()) {
+    const QSize container(screens.FieldByName("Width")->AsInteger(), screens.FieldByName("Height")->AsInteger());
+    return RenderSchemaOverImage(layer, nullptr, container, &failed);
+  }
+  TRawBMP background;
+  background.LoadFromFile(bmpPicture);
+  return RenderSchemaOverImage(layer, &background, {}, &failed);
+}
+
+void ReportLayerFailures(const std::string& file, const std::vector<std::string>& failed,
+                         std::vector<std::string>* failures) {
+  if (failed.empty() || !failures) return;
+  std::string reasons;
+  for (const std::string& reason : failed) reasons += "\n" + reason;
+  failures->push_back(TranslateFormat("Messages.LivelloNonDisegnato",
+                                      "Il livello della cattura {0} non è stato disegnato del tutto:", {file}) +
+                      reasons);
 }
 
 }  // namespace
@@ -66,10 +92,28 @@ std::string PngToBmp(const std::string& pngPath, const std::string& bmpPath) {
   return bmpPath;
 }
 
-std::string PrepareImageForExport(const std::string& file, TDataSet& screens, bool withLayer, bool keepAlpha) {
-  if (!keepAlpha && UpperCase(ExtractFileExt(file)) == ".PNG")
-    return PngToBmp(file, GetTempFolder() + "CurrentScreenPng.bmp");
-  return file;
+std::string PrepareImageForExport(const std::string& file, TDataSet& screens, bool withLayer, bool keepAlpha,
+                                  std::vector<std::string>* failures) {
+  if (keepAlpha) return file;
+  const bool hasPicture = !file.empty() && FileExists(file);
+  const std::string picture = hasPicture && UpperCase(ExtractFileExt(file)) == ".PNG"
+                                  ? PngToBmp(file, GetTempFolder() + "CurrentScreenPng.bmp")
+                                  : file;
+  if (!withLayer) return picture;
+  const std::string layer = DescriptorFile(screens.FieldByName("ImgIndex")->AsInteger());
+  if (!FileExists(layer)) return picture;
+  std::vector<std::string> failed;
+  try {
+    std::unique_ptr<TRawBMP> rendered = RenderLayer(layer, hasPicture ? picture : std::string(), screens, failed);
+    const std::string output = GetTempFolder() + "CurrentScreen.bmp";
+    SaveBmpFile(rendered->MemoryImage(), output);
+    ReportLayerFailures(file, failed, failures);
+    return output;
+  } catch (const std::exception& e) {
+    failed.assign(1, e.what());
+    ReportLayerFailures(file, failed, failures);
+    return picture;
+  }
 }
 
 std::string XmlHeader() { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<screenshots>\r\n"; }

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What every export path needs of a catalog image: the name an exported file gets from the
 // export name scheme, and the work file that holds the picture to export.
@@ -24,8 +25,14 @@ std::string PngToBmp(const std::string& pngPath, const std::string& bmpPath);
 
 // The file to export for the capture file: with keepAlpha the file itself; otherwise a PNG
 // capture flattened into "CurrentScreenPng.bmp" of the user's Temp folder, and a BMP capture
-// as it is. The work files are overwritten by the next call, so calls must not overlap.
-std::string PrepareImageForExport(const std::string& file, TDataSet& screens, bool withLayer, bool keepAlpha);
+// as it is. With withLayer, when the capture on the current row of screens has a layer file,
+// the layer drawn over that picture (over an empty container of the capture's size when the
+// file is missing) in "CurrentScreen.bmp". A layer that cannot be drawn, wholly or in part,
+// adds one message to failures (when given) and leaves out what failed; the picture still goes
+// out. The work files are overwritten by the next call, so calls must not overlap. A capture
+// file that cannot be read raises.
+std::string PrepareImageForExport(const std::string& file, TDataSet& screens, bool withLayer, bool keepAlpha,
+                                  std::vector<std::string>* failures = nullptr);
 
 // The XML export: a UTF-8 file whose root "screenshots" holds one "screenshot" element per
 // capture, lines ending in CR LF.

@@ -1,11 +1,47 @@
 #include "output/PdfImages.h"
 
+#include "imaging/Pngcodec.h"
+
 namespace ravelo {
 namespace {
 
 std::unique_ptr<TPdfImageCreator> FindImageCreator(std::string_view name) {
   if (name == "Pdf-Bitmap") return std::make_unique<TPdfBitmapImage>();
   return nullptr;
+}
+
+// The picture's rows as a PNG file holds them: each row filtered, with its filter byte before
+// it, all deflated at level 9 (side by side on the shared threads). A reader undoes the filters
+// by /Predictor 15.
+std::string PngRowData(const QImage& picture) {
+  TPngPicture png;
+  png.AssignHandle(picture);
+  png.DeflateLevel = 9;
+  std::string file;
+  png.SaveToStream(file);
+  // The data of the IDAT chunks, after the 8-byte signature; each chunk is a 4-byte length,
+  // 4-byte type, the data and a 4-byte check.
+  std::string data;
+  for (std::size_t at = 8; at + 12 <= file.size();) {
+    const auto* length = reinterpret_cast<const unsigned char*>(file.data() + at);
+    const std::size_t size = std::size_t{length[0]} << 24 | std::size_t{length[1]} << 16 |
+                             std::size_t{length[2]} << 8 | std::size_t{length[3]};
+    if (file.compare(at + 4, 4, "IDAT") == 0) data.append(file, at + 8, size);
+    at += 12 + size;
+  }
+  return data;
+}
+
+// The parameters of the one filter; an array, as the filters are one.
+std::unique_ptr<TPdfArray> PngPredictor(int columns) {
+  auto parameters = std::make_unique<TPdfDictionary>();
+  parameters->PutEntry("Predictor", std::make_unique<TPdfNumber>(15));
+  parameters->PutEntry("Colors", std::make_unique<TPdfNumber>(3));
+  parameters->PutEntry("BitsPerComponent", std::make_unique<TPdfNumber>(8));
+  parameters->PutEntry("Columns", std::make_unique<TPdfNumber>(columns));
+  auto perFilter = std::make_unique<TPdfArray>();
+  perFilter->AppendItem(std::move(parameters));
+  return perFilter;
 }
 
 void AppendRows(const QImage& image, int bytesPerRow, std::string& out) {
@@ -47,15 +83,17 @@ std::unique_ptr<TPdfImage> TPdfBitmapImage::CreateImage(const QImage& picture) {
     AppendRows(picture, picture.width(), image->Bytes());
     dict.PutEntry("ColorSpace", IndexedColorSpace(picture));
   } else {
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
     if (rgb.isNull()) throw EPdfInvalidImageFormat("CreateImage --the picture can not be converted.");
-    AppendRows(rgb, rgb.width() * 3, image->Bytes());
+    image->Bytes() = PngRowData(rgb);
+    image->Deflated = true;
     dict.PutEntry("ColorSpace", std::make_unique<TPdfName>("DeviceRGB"));
   }
   dict.PutEntry("Width", std::make_unique<TPdfNumber>(picture.width()));
   dict.PutEntry("Height", std::make_unique<TPdfNumber>(picture.height()));
   dict.PutEntry("BitsPerComponent", std::make_unique<TPdfNumber>(8));
   dict.ArrayEntry("Filter")->AppendItem(std::make_unique<TPdfName>("FlateDecode"));
+  if (image->Deflated) dict.PutEntry("DecodeParms", PngPredictor(picture.width()));
   return image;
 }
 

@@ -7,7 +7,8 @@
 #include "output/PdfObjects.h"
 
 // Pictures as PDF image XObjects: 8-bit indexed pictures keep their palette, every other
-// picture becomes 24-bit RGB; the pixels are always FlateDecode compressed.
+// picture becomes 24-bit RGB, its rows filtered as in PNG files; the pixels are always
+// FlateDecode compressed.
 namespace ravelo {
 
 class EPdfInvalidImageFormat : public Exception {

@@ -227,7 +227,7 @@ TPdfStream::TPdfStream(TPdfObjectMgr* mgr) : attributes_(mgr) {
 void TPdfStream::WriteValue(TPdfOutput& out) {
   TPdfArray* filter = attributes_.ArrayEntry("Filter");
   std::string compressed;
-  const bool flate = filter && filter->FindNameItem("FlateDecode");
+  const bool flate = filter && filter->FindNameItem("FlateDecode") && !Deflated;
   if (flate && !DeflateBuffer(bytes_.data(), bytes_.size(), 9, compressed))
     throw Exception("zlib: compression failed");
   const std::string& data = flate ? compressed : bytes_;

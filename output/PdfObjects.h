@@ -228,6 +228,9 @@ class TPdfStream : public TPdfObject {
   std::string& Bytes() { return bytes_; }
   void WriteValue(TPdfOutput& out) override;
 
+  // The bytes are a zlib stream already: a FlateDecode filter writes them as they are.
+  bool Deflated = false;
+
  private:
   TPdfDictionary attributes_;
   std::string bytes_;

@@ -138,14 +138,16 @@ void TFormPdfCanvas::BeginReport(const std::string& file, bool singleFile, int r
   referenceHeight_ = referenceHeight;
   report_->SetFileName(file);
   report_->SetCreationDate(Now());
+  report_->OnSaveStream = singleFile ? OnSaveProgress : nullptr;
   pageCount_ = 0;
   report_->BeginDoc();
 }
 
-void TFormPdfCanvas::RenderReportPage(TDataSet& screens, TDataSet& extra, bool withLayer) {
+void TFormPdfCanvas::RenderReportPage(TDataSet& screens, TDataSet& extra, bool withLayer,
+                                      std::vector<std::string>* failures) {
   ++pageCount_;
   const std::string prepared =
-      PrepareImageForExport(screens.FieldByName("Path")->AsString(), screens, withLayer, false);
+      PrepareImageForExport(screens.FieldByName("Path")->AsString(), screens, withLayer, false, failures);
   for (TRpItem* item : items_) {
     const std::string kind = NamePrefix(item->Name());
     if (kind == "Screen") {

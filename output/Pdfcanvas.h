@@ -34,11 +34,16 @@ class TFormPdfCanvas {
   // Makes the items of the template's sections; a missing file makes none.
   void LoadReportTemplate(const std::string& file);
   void BeginReport(const std::string& file, bool singleFile, int referenceWidth, int referenceHeight);
-  // One page for the capture on the current rows of a TblScreens- and a TblExtra-shaped set.
-  void RenderReportPage(TDataSet& screens, TDataSet& extra, bool withLayer);
+  // One page for the capture on the current rows of a TblScreens- and a TblExtra-shaped set;
+  // a layer that could not be drawn adds its message to failures (when given).
+  void RenderReportPage(TDataSet& screens, TDataSet& extra, bool withLayer,
+                        std::vector<std::string>* failures = nullptr);
   // Writes the document; false when it had no page (nothing is written then).
   bool EndReport();
   int PageCount() const { return pageCount_; }
+  // Told of every object a one-document report writes (progress of completion objects); the
+  // documents of one capture each save quietly.
+  TAbstractRpReport::TRpSaveStreamEvent OnSaveProgress;
   const TRpPage& Page() const { return *page_; }
 
  private:

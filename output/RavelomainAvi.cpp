@@ -32,8 +32,9 @@ void TFormRaveloMain::PopEsportaAVIClick() {
     if (!SaveCatalog()) return;
     auto job = std::make_unique<TAviSaverThread>(ScreensDatPath(), true, ExtraDatPath());
     job->WithLayer = BtnMostraDesign->isChecked();
-    job->PrepareImage = [](const std::string& path, TzorMemTable& screens, bool withLayer) {
-      return PrepareImageForExport(path, screens, withLayer, false);
+    job->PrepareImage = [](const std::string& path, TzorMemTable& screens, bool withLayer,
+                           std::vector<std::string>& failures) {
+      return PrepareImageForExport(path, screens, withLayer, false, &failures);
     };
     job->ChooseCompression = ChooseAviCompression;
     if (!job->PrepareAviExport()) return;

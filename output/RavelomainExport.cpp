@@ -90,6 +90,13 @@ void TFormRaveloMain::CreateExportCommands() {
   PopPdfMultipli = new QMenu(QStringLiteral("Esporta in file singoli"), PopupEsporta);
   PopPdfMultipli->setObjectName("PopPdfMultipli");
   for (QMenu* menu : {PopPdfSingolo, PopPdfMultipli}) PopupEsporta->insertMenu(before, menu);
+  // The form was translated before these menus existed.
+  if (const std::string file = ResolveLanguageFile(ProgramSettings.Lingua); !file.empty()) {
+    const TStringList lines = ReadWindows1252Lines(file);
+    for (QMenu* menu : {PopPdfSingolo, PopPdfMultipli})
+      menu->setTitle(QString::fromStdString(GetTranslatedCaption(lines, "FormRaveloMain", menu->objectName().toStdString(),
+                                                                 menu->title().toStdString())));
+  }
   RebuildReportMenus();
 }
 

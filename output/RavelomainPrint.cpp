@@ -5,6 +5,7 @@
 #include <QToolButton>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "capture/Postcapture.h"
 #include "catalog/Classiappoggio.h"
@@ -59,21 +60,20 @@ class TStampaCattureThread : public TProgressThread {
   // False, after its message, when the capture printed no page.
   bool PrintRow(TDataSet& screens, TDataSet& extra, int pages) {
     const std::string path = screens.FieldByName("Path")->AsString();
-    std::string error;
+    std::vector<std::string> errors;
     QImage picture;
     if (!FileExists(path)) {
-      error = TranslateFormat("Messages.FileCatturaMancante", "Il file della cattura {0} non esiste.", {path});
+      errors.push_back(TranslateFormat("Messages.FileCatturaMancante", "Il file della cattura {0} non esiste.", {path}));
     } else {
       try {
-        picture = LoadPictureOverBackground(PrepareImageForExport(path, screens, withLayer_, false));
+        picture = LoadPictureOverBackground(PrepareImageForExport(path, screens, withLayer_, false, &errors));
       } catch (const std::exception& e) {
-        error = e.what();
+        errors.push_back(e.what());
       }
     }
-    if (!error.empty()) {
+    for (const std::string& error : errors)
       Synchronize([&] { ShowErrorMessage(error, Translate("Messages.TtlErrore", "Errore")); });
-      return false;
-    }
+    if (picture.isNull()) return false;
     const std::string title = FillFieldPlaceholders(FillFieldPlaceholders(presets_.Text, screens), extra);
     const int number = presets_.PageNumbers ? pages + 1 : 0;
     Synchronize([&] {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <set>
 #include <filesystem>
 #include <string>
 #include <tuple>
@@ -94,8 +96,18 @@ TEST(NameScheme, BlankSchemesAndForbiddenCharactersAreRefused) {
   EXPECT_EQ(NameSchemeError("Capture [Index]"), "");
 }
 
+// A layer whose one shape fills (2, 2)-(10, 6) with green.
+constexpr const char* kGreenLayer =
+    "[*Generale*]\r\nScala=10\r\n[Forma_1]\r\nX=2\r\nY=2\r\nW=8\r\nH=4\r\nLabel=\r\nLabelVis=0\r\nShape=0\r\n"
+    "PenColor=65280\r\nPenStyle=0\r\nSurfaceType=1\r\nPattern=1\r\nBackColor=65280\r\nForeColor=0\r\n"
+    "KindOf=Forma\r\n";
+// A section that cannot make its object.
+constexpr const char* kBrokenSection = "[Rotta]\r\nX=1\r\nY=1\r\nW=x\r\nH=1\r\nKindOf=Forma\r\n";
+
+bool IsLayerGreen(QRgb pixel) { return qGreen(pixel) > 200 && qRed(pixel) < 60 && qBlue(pixel) < 60; }
+
 // Captures 0 to 3: 0 a BMP, 2 a transparent PNG, 3 a BMP; 0, 1, 2 and 3 are selected, and the
-// file of 1 is gone.
+// file of 1 is gone. 0, 1 and 2 have a layer.
 class ExportJob : public test::CatalogFixture {
  protected:
   ExportJob() {
@@ -121,14 +133,17 @@ class ExportJob : public test::CatalogFixture {
       DC->TblScreens->Post();
     }
     DC->SaveCatalog();  // as the starter does
+    ForceDirectories(DescriptorsFolder());
+    for (int n : {0, 1, 2}) WriteFileAtomically(DescriptorFile(n), kGreenLayer);
   }
-  TStringList Export(const std::string& ext, bool keepAlpha) {
+  TStringList Export(const std::string& ext, bool keepAlpha, bool withLayer = false) {
     TStringList written;
     auto job = std::make_unique<TEsportaImmaginiThread>(ScreensDatPath(), true, &written, ExtraDatPath());
     job->Folder = out_.Path();
     job->NameScheme = "Shot [Index]";
     job->Extension = ext;
     job->KeepAlpha = keepAlpha;
+    job->WithLayer = withLayer;
     test::RunDriven(std::move(job), false);
     return written;
   }
@@ -141,23 +156,96 @@ class ExportJob : public test::CatalogFixture {
   test::TrayRecorder tray;
 };
 
-TEST_F(ExportJob, WritesEverySelectedCaptureAndReportsTheMissingOne) {
-  for (const auto& [ext, format] : {std::pair{"BMP", "BMP3"}, {"JPG", "JPEG"}, {"PNG", "PNG"}}) {
-    boxes.boxes.clear();
-    const TStringList written = Export(ext, false);
-    ASSERT_EQ(written.Count(), 3) << ext;
-    for (const char* n : {"0", "2", "3"}) {
-      const std::string file = out_.Path() + "Shot " + n + "." + ext;
-      EXPECT_EQ(Identify(file), std::string(format) + (std::string(n) == "2" ? " 16x8" : " 30x20")) << file;
+TEST_F(ExportJob, WritesEverySelectedCaptureWithOrWithoutLayerAndReportsTheMissingOne) {
+  for (const bool withLayer : {false, true})
+    for (const auto& [ext, format] : {std::pair{"BMP", "BMP3"}, {"JPG", "JPEG"}, {"PNG", "PNG"}}) {
+      SCOPED_TRACE(std::string(ext) + (withLayer ? " with layer" : " without layer"));
+      boxes.boxes.clear();
+      const TStringList written = Export(ext, false, withLayer);
+      ASSERT_EQ(written.Count(), 3);
+      for (const int n : {0, 2, 3}) {
+        const std::string file = out_.Path() + "Shot " + std::to_string(n) + "." + ext;
+        EXPECT_EQ(Identify(file), std::string(format) + (n == 2 ? " 16x8" : " 30x20")) << file;
+        const QImage exported(QString::fromStdString(file));
+        ASSERT_FALSE(exported.isNull()) << file;
+        // The layer's shape where the capture has one and it is shown; the picture elsewhere.
+        EXPECT_EQ(IsLayerGreen(exported.pixel(5, 4)), withLayer && n != 3) << file;
+        EXPECT_FALSE(IsLayerGreen(exported.pixel(14, 7))) << file;
+      }
+      if (std::string(ext) == "PNG")
+        EXPECT_EQ(test::RunTool("pngcheck", {"-q", out_.Path() + "Shot 0.PNG", out_.Path() + "Shot 2.PNG",
+                                             out_.Path() + "Shot 3.PNG"})
+                      .exitCode,
+                  0);
+      ASSERT_EQ(boxes.boxes.size(), 1u);
+      EXPECT_NE(boxes.boxes[0].text.find("Capture_1.bmp"), std::string::npos);
+      EXPECT_TRUE(tray.Hinted("Operazione in corso: Esportazione immagine 4/4"));
     }
-    ASSERT_EQ(boxes.boxes.size(), 1u) << ext;
-    EXPECT_NE(boxes.boxes[0].text.find("Capture_1.bmp"), std::string::npos);
-    EXPECT_TRUE(tray.Hinted("Operazione in corso: Esportazione immagine 4/4"));
-  }
-  EXPECT_EQ(test::RunTool("pngcheck", {"-q", out_.Path() + "Shot 0.PNG", out_.Path() + "Shot 2.PNG"}).exitCode, 0);
   // Without keeping the transparency, the PNG capture is flattened over the background colour.
   const QImage flat = LoadBmpFile(out_.Path() + "Shot 2.BMP");
-  EXPECT_EQ(flat.pixel(3, 3) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(flat.pixel(14, 7) & 0xFFFFFF, 0xFF0000u);
+}
+
+TEST_F(ExportJob, ALayerThatCannotBeDrawnIsReportedAndThePictureStillGoesOut) {
+  const struct {
+    const char* what;
+    std::function<void()> spoil;
+    bool greenKept;  // the shapes that could be drawn
+  } cases[] = {
+      {"a broken section", [] { WriteFileAtomically(DescriptorFile(0), std::string(kGreenLayer) + kBrokenSection); },
+       true},
+      {"no work file", [] { fs::create_directories(GetTempFolder() + "CurrentScreen.bmp"); }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(ScreensFolder() + "Capture_2.png");  // 0 alone goes out
+    c.spoil();
+    boxes.boxes.clear();
+    const TStringList written = Export("BMP", false, true);
+    ASSERT_EQ(written.Count(), 2);
+    const QImage exported = LoadBmpFile(out_.Path() + "Shot 0.BMP");
+    EXPECT_EQ(exported.size(), QSize(30, 20));
+    EXPECT_EQ(IsLayerGreen(exported.pixel(5, 4)), c.greenKept);
+    const auto layerBox = std::find_if(boxes.boxes.begin(), boxes.boxes.end(), [](const auto& box) {
+      return box.text.find("Il livello della cattura") != std::string::npos;
+    });
+    ASSERT_NE(layerBox, boxes.boxes.end());
+    EXPECT_NE(layerBox->text.find("Capture_0.bmp"), std::string::npos) << layerBox->text;
+    EXPECT_EQ(boxes.boxes.size(), 3u) << "the missing captures 1 and 2 as well";
+    fs::remove_all(GetTempFolder() + "CurrentScreen.bmp");
+  }
+}
+
+TEST_F(ExportJob, PreparedFilesFollowKeepAlphaLayerAndMissingPictures) {
+  const std::string png = ScreensFolder() + "Capture_2.png";
+  const std::string flattened = GetTempFolder() + "CurrentScreenPng.bmp";
+  const std::string layered = GetTempFolder() + "CurrentScreen.bmp";
+  const struct {
+    int index;
+    std::string file;
+    bool withLayer, keepAlpha;
+    std::string result;
+    QSize size;
+    bool green;
+  } cases[] = {
+      {2, png, false, false, flattened, {16, 8}, false},
+      {2, png, true, true, png, {16, 8}, false},
+      {2, png, true, false, layered, {16, 8}, true},
+      {3, ScreensFolder() + "Capture_3.bmp", true, false, ScreensFolder() + "Capture_3.bmp", {30, 20}, false},
+      // A missing picture: the layer alone, at the capture's size.
+      {1, ScreensFolder() + "Capture_1.bmp", true, false, layered, {30, 20}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file + (c.withLayer ? " with layer" : "") + (c.keepAlpha ? " keeping alpha" : ""));
+    fs::remove(layered);
+    ASSERT_TRUE(DC->TblScreens->Locate("ImgIndex", TVariant(c.index), 0));
+    std::vector<std::string> failures;
+    EXPECT_EQ(PrepareImageForExport(c.file, *DC->TblScreens, c.withLayer, c.keepAlpha, &failures), c.result);
+    EXPECT_TRUE(failures.empty());
+    const QImage prepared(QString::fromStdString(c.result));
+    EXPECT_EQ(prepared.size(), c.size);
+    EXPECT_EQ(IsLayerGreen(prepared.pixel(5, 4)), c.green);
+  }
 }
 
 TEST_F(ExportJob, KeepingAlphaCopiesPngCapturesAndConvertsBmpCaptures) {
@@ -292,13 +380,17 @@ class PdfExport : public ExportJob {
     auto job = Job(written);
     job->SingleFile = out_.Path() + name;
     job->SingleFileMode = true;
-    test::RunDriven(std::move(job), false);
+    test::RunDriven(std::move(job), false, [this](TFormVisualProgress& window) {
+      shown_.insert(window.Model().JobCaption + "|" + window.Model().Label);
+      test::CloseWhenFinished(window);
+    });
     return written;
   }
   std::string Text(const std::string& pdf) { return test::RunTool("pdftotext", {"-layout", pdf, "-"}).out; }
   std::string Images(const std::string& pdf) { return test::RunTool("pdfimages", {"-list", pdf}).out; }
   std::string template_;
   TFormPdfCanvas canvas_;
+  std::set<std::string> shown_;  // caption and text of the progress window, as it was seen
 };
 
 TEST_F(PdfExport, TemplateSectionsBecomeNamedItemsOnNumberedPanels) {
@@ -336,6 +428,11 @@ TEST_F(PdfExport, OneDocumentHoldsAPagePerCaptureWithFilledFieldsAndPictures) {
   EXPECT_EQ(count("image      30    20"), 2) << images;
   EXPECT_EQ(count("image      16     8"), 1) << images;
   EXPECT_EQ(count("image       5     4"), 3) << images;
+  // While the pages are saved, the progress window counts the objects written.
+  const auto saving = std::find_if(shown_.begin(), shown_.end(), [](const std::string& seen) {
+    return seen.rfind("Creazione PDF|Compressi ", 0) == 0 && seen.find(" elementi su ") != std::string::npos;
+  });
+  EXPECT_NE(saving, shown_.end()) << ::testing::PrintToString(shown_);
 }
 
 TEST_F(PdfExport, OneDocumentPerCaptureIsNamedByTheScheme) {

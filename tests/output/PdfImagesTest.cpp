@@ -11,21 +11,25 @@ std::string Name(TPdfDictionary& dict, const char* key) {
   return name ? name->Value : "";
 }
 
-TEST(PdfImages, TrueColourPicturesBecomeRgbWithoutAlpha) {
+TEST(PdfImages, TrueColourPicturesBecomeRgbWithoutAlphaInPngFilteredRows) {
   QImage picture(2, 1, QImage::Format_ARGB32);
   picture.setPixel(0, 0, qRgba(255, 0, 0, 255));
   picture.setPixel(1, 0, qRgba(0, 0, 255, 0));
   auto image = CreatePdfImage(picture, "Pdf-Bitmap");
-  EXPECT_EQ(image->Bytes(), std::string("\xFF\x00\x00\x00\x00\xFF", 6));
+  // Already deflated; the row's filter byte (Sub) first, then each byte less the one a pixel
+  // before it.
+  EXPECT_TRUE(image->Deflated);
+  EXPECT_EQ(test::Inflate(image->Bytes()), std::string("\x01\xFF\x00\x00\x01\x00\xFF", 7));
   TPdfDictionary& dict = image->Attributes();
   EXPECT_EQ(test::Written(dict),
             "<<\r\n/Length 0\r\n/Filter [/FlateDecode ]\r\n/Type /XObject\r\n/Subtype /Image\r\n"
-            "/ColorSpace /DeviceRGB\r\n/Width 2\r\n/Height 1\r\n/BitsPerComponent 8\r\n>>");
+            "/ColorSpace /DeviceRGB\r\n/Width 2\r\n/Height 1\r\n/BitsPerComponent 8\r\n"
+            "/DecodeParms [<<\r\n/Predictor 15\r\n/Colors 3\r\n/BitsPerComponent 8\r\n/Columns 2\r\n>> ]\r\n>>");
   // Rows of other formats are converted, padding bytes are not written.
   QImage mono(9, 2, QImage::Format_Mono);
   mono.fill(1);
   auto monoImage = CreatePdfImage(mono, "Pdf-Bitmap");
-  EXPECT_EQ(monoImage->Bytes().size(), 9u * 2u * 3u);
+  EXPECT_EQ(test::Inflate(monoImage->Bytes()).size(), 2u * (1u + 9u * 3u));
   EXPECT_EQ(Name(monoImage->Attributes(), "ColorSpace"), "DeviceRGB");
 }
 

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QPrinter>
+#include <QToolButton>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -9,6 +10,8 @@
 
 #include "catalog/Datamodule.h"
 #include "catalog/Ravelomain.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/Support/Supportfiles.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
@@ -80,6 +83,10 @@ TEST_F(Printing, SelectedCapturesGetAPageEachWithTheirTitleAndNumber) {
   TPrintPresets presets;
   presets.Text = "[TblExtra.Title] - [TblScreens.ImgIndex]";
   presets.PageNumbers = true;
+  // Layers shown, and the layer of 2 has a section that cannot be drawn.
+  ForceDirectories(DescriptorsFolder());
+  ASSERT_TRUE(WriteFileAtomically(DescriptorFile(2), "[*Generale*]\r\n[Rotta]\r\nX=1\r\nY=1\r\nW=x\r\nH=1\r\nKindOf=Forma\r\n"));
+  window->BtnMostraDesign->setChecked(true);
   test::WindowDriver driver(test::CloseWhenFinished);
   window->PrintSelectedImages(presets);
   EXPECT_EQ(test::QpdfProblems(pdf), "");
@@ -89,9 +96,12 @@ TEST_F(Printing, SelectedCapturesGetAPageEachWithTheirTitleAndNumber) {
   EXPECT_NE(Text(1).find("1"), std::string::npos);
   EXPECT_NE(Text(2).find("Titolo 2 - 2"), std::string::npos) << Text(2);
   EXPECT_NE(Text(2).find("\n2\n"), std::string::npos) << Text(2);
-  // The capture without its file is named, and the others still printed.
-  ASSERT_EQ(boxes.boxes.size(), 1u);
+  // The capture without its file and the layer that could not be drawn are named, and the
+  // others still printed.
+  ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_NE(boxes.boxes[0].text.find("Capture_1.bmp"), std::string::npos);
+  EXPECT_NE(boxes.boxes[1].text.find("Capture_2.bmp"), std::string::npos) << boxes.boxes[1].text;
+  EXPECT_NE(boxes.boxes[1].text.find("Rotta"), std::string::npos) << boxes.boxes[1].text;
   const std::string images = test::RunTool("pdfimages", {"-list", pdf}).out;
   EXPECT_EQ(std::count(images.begin(), images.end(), '\n'), 2 + 2) << images;  // two header lines
 }

@@ -20,6 +20,7 @@
 #include "foundation/Configurazione.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
+#include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportform.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Rawbmp.h"
@@ -168,6 +169,54 @@ TEST_F(SavingTheViewer, PdfExportItemsAndTheirCopiesAreOnAndReportAMissingTempla
       ASSERT_EQ(boxes.boxes.size(), 1u) << item->objectName().toStdString();
       EXPECT_NE(boxes.boxes[0].text.find("Report/Manca.scm"), std::string::npos) << boxes.boxes[0].text;
     }
+  }
+}
+
+TEST_F(SavingTheViewer, ExportMenuCaptionsFollowTheLanguage) {
+  // The shipped language files, named as the program names a language: by its file beside
+  // the program, here reached from the test program's own language folder.
+  std::filesystem::create_directories(GetAppSubFolder("Langs"));  // a path through it must resolve
+  const auto language = [](const char* name) {
+    return std::filesystem::relative(std::string(RAVELO_SOURCE_DIR) + "/data/Langs/" + name, GetAppSubFolder("Langs")).string();
+  };
+  const auto caption = [this](const char* name) {
+    if (auto* menu = window->findChild<QMenu*>(name)) return menu->title().toStdString();
+    auto* item = window->findChild<QAction*>(name);
+    return item ? item->text().toStdString() : std::string("(none)");
+  };
+  const struct {
+    const char* language;
+    std::vector<std::pair<const char*, const char*>> captions;
+  } cases[] = {
+      {"English",
+       {{"PopPdfSingoloDefault", "Export into one file (default)"},
+        {"PopEsportaImmaginiPopPdfSingoloDefault", "Export into one file (default)"},
+        {"PopPdfMultipliDefault", "Export into separate files (default)"},
+        {"PopEsportaImmaginiPopPdfMultipliDefault", "Export into separate files (default)"},
+        {"PopPdfSingolo", "Export into one file"},
+        {"PopPdfMultipli", "Export into separate files"},
+        {"PopEsportaImmaginiPopEsportaPNG", "Export as PNG"}}},
+      {"Italiano",
+       {{"PopPdfSingoloDefault", "Esporta in un unico file (predefinito)"},
+        {"PopEsportaImmaginiPopPdfSingoloDefault", "Esporta in un unico file (predefinito)"},
+        {"PopPdfMultipliDefault", "Esporta in file singoli (predefinito)"},
+        {"PopEsportaImmaginiPopPdfMultipliDefault", "Esporta in file singoli (predefinito)"},
+        {"PopPdfSingolo", "Esporta in un unico file"},
+        {"PopPdfMultipli", "Esporta in file singoli"},
+        {"PopEsportaImmaginiPopEsportaPNG", "Esporta come PNG"}}},
+  };
+  // The window starts in English, then the user chooses Italian.
+  window.reset();
+  ProgramSettings.Lingua = language("English");
+  window = std::make_unique<TFormRaveloMain>();
+  FormRaveloMain = window.get();
+  for (const auto& c : cases) {
+    if (std::string(c.language) != "English") {
+      QAction item(QString::fromStdString(language(c.language)));
+      item.setData(item.text());
+      window->PopLinguaClick(&item);
+    }
+    for (const auto& [name, text] : c.captions) EXPECT_EQ(caption(name), text) << c.language << " " << name;
   }
 }
 
