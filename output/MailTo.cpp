@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "controls/ButtonEdit.h"
 #include "controls/PngButton.h"
@@ -112,7 +113,7 @@ TFormMailTo::TFormMailTo(QWidget* owner)
   listaAllegati_->setRootIsDecorated(false);
   listaAllegati_->setHeaderLabels({QStringLiteral("Nome"), QStringLiteral("Percorso"), QStringLiteral("Dimensione"),
                                    QStringLiteral("Tipo"), QStringLiteral("Attributi")});
-  for (auto [column, width] : {std::pair{0, 190}, {1, 280}, {2, 80}, {3, 170}, {4, 70}})
+  for (auto [column, width] : {std::pair{0, 250}, {1, 280}, {2, 90}, {3, 150}, {4, 80}})
     listaAllegati_->setColumnWidth(column, width);
   listaAllegati_->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
   listaIcone_->setObjectName("ListaIcone");
@@ -174,7 +175,7 @@ TFormMailTo::TFormMailTo(QWidget* owner)
   layout->addWidget(checkSalvaMail_);
   layout->addWidget(CreateButtonBar(this, btnConferma_, btnAnnulla_));
   SetViewStyle(TViewStyle::Details);
-  resize(640, 600);
+  resize(900, 620);
   BindPlacement();
 }
 
@@ -248,6 +249,11 @@ bool TFormMailTo::AddAttachment(const std::string& path) {
   item->setIcon(0, QFileIconProvider().icon(info));
   item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
   item->setToolTip(0, info.absoluteFilePath());
+  for (int column : {0, 1}) {  // names and paths are not cut
+    const int width = listaAllegati_->columnWidth(column);
+    listaAllegati_->resizeColumnToContents(column);
+    listaAllegati_->setColumnWidth(column, std::max(width, listaAllegati_->columnWidth(column)));
+  }
   return true;
 }
 

@@ -63,7 +63,8 @@ TEST_F(MailQueue, TwoMailsQueuedQuicklyAreSentOneAfterTheOtherAndFailuresStayLis
   const TStringList lines = manager.ErrorLogLines();
   ASSERT_EQ(lines.Count(), 2);
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(lines[i].rfind("Invio mail fallito\n", 0), 0u) << lines[i];
+    EXPECT_EQ(lines[i].rfind("Invio mail fallito ", 0), 0u) << lines[i];  // one line in the viewer
+    EXPECT_EQ(lines[i].find_first_of("\r\n"), std::string::npos) << lines[i];
     EXPECT_EQ(lines[i].substr(lines[i].size() - 2), "=2");
   }
 }
