@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -20,6 +21,7 @@
 #include <algorithm>
 
 #include "controls/ButtonEdit.h"
+#include "controls/FlatPanel.h"
 #include "controls/PngButton.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
@@ -63,6 +65,40 @@ QLineEdit* Field(QWidget* parent, const char* name) {
   auto* edit = new QLineEdit(parent);
   edit->setObjectName(name);
   return edit;
+}
+
+// A label whose text reads upwards, for the narrow title panels at the dialog's left edge.
+class TTurnedLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QSize sizeHint() const override { return QLabel::sizeHint().transposed(); }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.translate(0, height());
+    painter.rotate(-90);
+    painter.drawText(QRect(0, 0, height(), width()), Qt::AlignCenter, text());
+  }
+};
+
+// A title panel holding a turned label, and the part of the dialog it titles at its right.
+QHBoxLayout* TitledRow(QWidget* form, const char* name, const char* caption, QLayout* content) {
+  auto* panel = new TFlatPanel(form);
+  panel->setFixedWidth(22);
+  auto* label = new TTurnedLabel(QString::fromUtf8(caption), panel);
+  label->setObjectName(name);
+  QFont bold = label->font();
+  bold.setBold(true);
+  label->setFont(bold);
+  auto* centred = new QVBoxLayout(panel);
+  centred->setContentsMargins(0, 0, 0, 0);
+  centred->addWidget(label, 0, Qt::AlignCenter);
+  auto* row = new QHBoxLayout;
+  row->addWidget(panel);
+  row->addLayout(content, 1);
+  return row;
 }
 
 }  // namespace
@@ -166,12 +202,16 @@ TFormMailTo::TFormMailTo(QWidget* owner)
   attachmentButtons->addWidget(btnSceltaIcone);
   attachmentButtons->addStretch();
   attachmentButtons->addWidget(btnFastHint);
+  auto* text = new QVBoxLayout;
+  text->addWidget(editMail_);
+  auto* attachments = new QVBoxLayout;
+  attachments->addWidget(listaAllegati_);
+  attachments->addWidget(listaIcone_);
+  attachments->addLayout(attachmentButtons);
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(fields);
-  layout->addWidget(editMail_, 2);
-  layout->addWidget(listaAllegati_, 1);
-  layout->addWidget(listaIcone_, 1);
-  layout->addLayout(attachmentButtons);
+  layout->addLayout(TitledRow(this, "TtlIntestazione", "Intestazione", fields));
+  layout->addLayout(TitledRow(this, "TtlTesto", "Testo", text), 3);
+  layout->addLayout(TitledRow(this, "TtlAllegati", "Allegati", attachments), 2);
   layout->addWidget(checkSalvaMail_);
   layout->addWidget(CreateButtonBar(this, btnConferma_, btnAnnulla_));
   SetViewStyle(TViewStyle::Details);
