@@ -147,9 +147,10 @@ TFormMailTo::TFormMailTo(QWidget* owner)
   editMail_->setObjectName("EditS_Mail");
   listaAllegati_->setObjectName("ListaAllegati");
   listaAllegati_->setRootIsDecorated(false);
+  listaAllegati_->setTextElideMode(Qt::ElideMiddle);
   listaAllegati_->setHeaderLabels({QStringLiteral("Nome"), QStringLiteral("Percorso"), QStringLiteral("Dimensione"),
                                    QStringLiteral("Tipo"), QStringLiteral("Attributi")});
-  for (auto [column, width] : {std::pair{0, 250}, {1, 280}, {2, 90}, {3, 150}, {4, 80}})
+  for (auto [column, width] : {std::pair{0, 250}, {1, 280}, {2, 90}, {3, 140}, {4, 70}})
     listaAllegati_->setColumnWidth(column, width);
   listaAllegati_->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
   listaIcone_->setObjectName("ListaIcone");
@@ -289,11 +290,10 @@ bool TFormMailTo::AddAttachment(const std::string& path) {
   item->setIcon(0, QFileIconProvider().icon(info));
   item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
   item->setToolTip(0, info.absoluteFilePath());
-  for (int column : {0, 1}) {  // names and paths are not cut
-    const int width = listaAllegati_->columnWidth(column);
-    listaAllegati_->resizeColumnToContents(column);
-    listaAllegati_->setColumnWidth(column, std::max(width, listaAllegati_->columnWidth(column)));
-  }
+  item->setToolTip(1, info.absoluteFilePath());
+  const int width = listaAllegati_->columnWidth(0);  // names are not cut; long paths lose their middle
+  listaAllegati_->resizeColumnToContents(0);
+  listaAllegati_->setColumnWidth(0, std::max(width, listaAllegati_->columnWidth(0)));
   return true;
 }
 
