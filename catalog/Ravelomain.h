@@ -411,16 +411,21 @@ class TFormRaveloMain : public QMainWindow {
   bool ConfirmCloseWithQueuedMails();
   // Waits for or cancels the sender, frees the queue and the mail library.
   void CloseMail();
-  // The mail items of "PopupCondividi" and the "Allega a mail" submenu of the export menu.
+  // "Invia mail" of the export menu (the selected captures) and "Allega a mail" of the
+  // viewer's "PopupCondividi" (the image on display).
   void CreateMailCommands();
-  // The selected captures exported (or one PDF), zipped when "PopComprimiMail" is checked.
-  void MailSelectedImages(const std::string& ext);
+  // One item per report template under "Altri formati".
+  void FillMailReportMenu();
+  // The selected captures exported, or one PDF laid out by the named report template; zipped
+  // when "PopComprimiMail" is checked.
+  void MailSelectedImages(const std::string& ext, const std::string& reportName);
   // The image on display saved as ext into the attachment folder.
   void MailCurrentImage(const std::string& ext);
   void ComposeAndQueueMail(const std::vector<std::string>& files);
   // The files packed into one archive of the attachment folder; the files unchanged on failure.
   std::vector<std::string> ZipAttachments(const std::vector<std::string>& files);
   TMenuItem *PopComprimiMail = nullptr, *PopTitoloMail = nullptr, *PopTitoloMailImg = nullptr;
+  QMenu* PopMailPdfOther = nullptr;
 
   // ---- Capture series (capture/RavelomainSeries.cpp) ----
   TCaptureSeries* Series = nullptr;  // a child of the window

@@ -292,7 +292,7 @@ void TFormRaveloMain::CreatePopupMenus() {
                                {"PopEsportaPNG", "Esporta come PNG"}, {"PopPdfSingoloDefault", "Esporta in un unico file (predefinito)"},
                                {"PopPdfMultipliDefault", "Esporta in file singoli (predefinito)"},
                                {"EsportacomeXML1", "Esporta come XML"}, {"PopEsportaAVI", "Esporta come AVI"},
-                               {"PopMailImg", "Invia per mail"}})
+                               {"PopInviaMail", "Invia mail"}})
     waitingItems_.push_back(Item(this, PopupEsporta, name, QString::fromUtf8(caption)));
 
   PopupLingue = Menu(this, "PopupLingue", QString());
@@ -356,9 +356,7 @@ void TFormRaveloMain::CreatePopupMenus() {
   waitingItems_.push_back(Item(this, PopupSalva, "PopSalvaConNome", QStringLiteral("Salva con nome")));
   PopupModelli = Menu(this, "PopupModelli", QString());
   PopupCondividi = Menu(this, "PopupCondividi", QString());
-  for (auto [name, caption] : {std::pair{"PopMailJPEG", "Invia come JPEG"}, {"PopMailBMP", "Invia come BMP"},
-                               {"PopMailPNG", "Invia come PNG"}, {"PopMailPdfDefault", "Invia come PDF"}})
-    waitingItems_.push_back(Item(this, PopupCondividi, name, QString::fromUtf8(caption)));
+  waitingItems_.push_back(Item(this, PopupCondividi, "PopMailImg", QStringLiteral("Allega a mail")));
   MonitorMenu = Menu(this, "MonitorMenu", QString());
   PopupStampa = Menu(this, "PopupStampa", QString());
   PopupExternalApps = Menu(this, "PopupExternalApps", QString());

@@ -84,9 +84,8 @@ TFormConfermaCertificato::TFormConfermaCertificato(QWidget* owner)
   setObjectName("FormConfermaCertificato");
   setWindowTitle(QStringLiteral("Conferma certificato"));
   hintBox_->setObjectName("HintBox");
-  auto* link = NamedLabel(this, "LblVisualizzaCertificato", "Visualizza certificato");
-  link->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(link->text().toHtmlEscaped()));
-  connect(link, &QLabel::linkActivated, this, [this] { LblVisualizzaCertificatoClick(); });
+  link_ = NamedLabel(this, "LblVisualizzaCertificato", "Visualizza certificato");
+  connect(link_, &QLabel::linkActivated, this, [this] { LblVisualizzaCertificatoClick(); });
   connect(btnConferma_, &TPNGButton::clicked, this, [this] {
     remember_ = checkRicorda_->isChecked();
     done(QDialog::Accepted);
@@ -94,7 +93,7 @@ TFormConfermaCertificato::TFormConfermaCertificato(QWidget* owner)
   connect(btnAnnulla_, &TPNGButton::clicked, this, [this] { done(QDialog::Rejected); });
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(hintBox_, 1);
-  layout->addWidget(link, 0, Qt::AlignLeft);
+  layout->addWidget(link_, 0, Qt::AlignLeft);
   layout->addWidget(checkRicorda_);
   layout->addWidget(CreateButtonBar(this, btnConferma_, btnAnnulla_));
   resize(480, 300);
@@ -103,6 +102,9 @@ TFormConfermaCertificato::TFormConfermaCertificato(QWidget* owner)
 
 void TFormConfermaCertificato::showEvent(QShowEvent* event) {
   PrepareDialogShow(this, {btnConferma_, btnAnnulla_});
+  // The translation puts in the caption alone; the label shows it as a link.
+  if (!link_->text().startsWith(QStringLiteral("<a ")))
+    link_->setText(QStringLiteral("<a href=\"#\">%1</a>").arg(link_->text().toHtmlEscaped()));
   TModalForm::showEvent(event);
   btnAnnulla_->setFocus();  // Enter rejects
 }

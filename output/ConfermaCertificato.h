@@ -9,6 +9,7 @@
 #include "output/Structsendmail.h"
 
 class QCheckBox;
+class QLabel;
 
 namespace ravelo {
 
@@ -39,6 +40,7 @@ class TFormConfermaCertificato : public TModalForm {
 
  private:
   THintBox* hintBox_;
+  QLabel* link_ = nullptr;
   QCheckBox* checkRicorda_;
   TPNGButton* btnConferma_;
   TPNGButton* btnAnnulla_;

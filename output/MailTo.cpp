@@ -8,18 +8,27 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QKeyEvent>
+#include <QListView>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
+#include "controls/ButtonEdit.h"
+#include "controls/FlatPanel.h"
 #include "controls/PngButton.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
+#include "foundation/Help.h"
 #include "foundation/Sharedmodule.h"
+#include "foundation/Suggerimenti.h"
+#include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportmsg.h"
 #include "foundation/Support/Supportstring.h"
@@ -58,6 +67,40 @@ QLineEdit* Field(QWidget* parent, const char* name) {
   return edit;
 }
 
+// A label whose text reads upwards, for the narrow title panels at the dialog's left edge.
+class TTurnedLabel : public QLabel {
+ public:
+  using QLabel::QLabel;
+  QSize sizeHint() const override { return QLabel::sizeHint().transposed(); }
+  QSize minimumSizeHint() const override { return sizeHint(); }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.translate(0, height());
+    painter.rotate(-90);
+    painter.drawText(QRect(0, 0, height(), width()), Qt::AlignCenter, text());
+  }
+};
+
+// A title panel holding a turned label, and the part of the dialog it titles at its right.
+QHBoxLayout* TitledRow(QWidget* form, const char* name, const char* caption, QLayout* content) {
+  auto* panel = new TFlatPanel(form);
+  panel->setFixedWidth(22);
+  auto* label = new TTurnedLabel(QString::fromUtf8(caption), panel);
+  label->setObjectName(name);
+  QFont bold = label->font();
+  bold.setBold(true);
+  label->setFont(bold);
+  auto* centred = new QVBoxLayout(panel);
+  centred->setContentsMargins(0, 0, 0, 0);
+  centred->addWidget(label, 0, Qt::AlignCenter);
+  auto* row = new QHBoxLayout;
+  row->addWidget(panel);
+  row->addLayout(content, 1);
+  return row;
+}
+
 }  // namespace
 
 std::unique_ptr<TStrutturaMail> NewDefaultMail() {
@@ -77,6 +120,13 @@ bool LooksLikeMailAddress(const std::string& text) {
 
 std::string FileSizeText(int64_t size) { return std::to_string(size / 1024) + " KB"; }
 
+int FileAttributeBits(const QFileInfo& info) {
+  int bits = info.isDir() ? 16 : 32;
+  if (!(info.permissions() & QFileDevice::WriteOwner)) bits |= 1;
+  if (info.isHidden()) bits |= 2;
+  return bits;
+}
+
 TFormMailTo::TFormMailTo(QWidget* owner)
     : TModalForm(owner),
       editMittente_(Field(this, "EditS_Mittente")),
@@ -85,7 +135,8 @@ TFormMailTo::TFormMailTo(QWidget* owner)
       editBCC_(Field(this, "EditS_BCC")),
       editOggetto_(Field(this, "EditS_Oggetto")),
       editMail_(new QPlainTextEdit(this)),
-      listaAllegati_(new QListWidget(this)),
+      listaAllegati_(new QTreeWidget(this)),
+      listaIcone_(new QListView(this)),
       checkSalvaMail_(NamedCheck(this, "CheckSalvaMail", "Salva modello mail", false)),
       btnConferma_(DialogButton(this, "BtnConferma", "Conferma", "Mette la mail in coda di invio")),
       btnAnnulla_(DialogButton(this, "BtnAnnulla", "Annulla", "Chiude la finestra senza inviare")),
@@ -95,26 +146,50 @@ TFormMailTo::TFormMailTo(QWidget* owner)
   setWindowTitle(QStringLiteral("Invio Mail"));
   editMail_->setObjectName("EditS_Mail");
   listaAllegati_->setObjectName("ListaAllegati");
+  listaAllegati_->setRootIsDecorated(false);
+  listaAllegati_->setTextElideMode(Qt::ElideMiddle);
+  listaAllegati_->setHeaderLabels({QStringLiteral("Nome"), QStringLiteral("Percorso"), QStringLiteral("Dimensione"),
+                                   QStringLiteral("Tipo"), QStringLiteral("Attributi")});
+  for (auto [column, width] : {std::pair{0, 250}, {1, 280}, {2, 90}, {3, 140}, {4, 70}})
+    listaAllegati_->setColumnWidth(column, width);
+  listaAllegati_->headerItem()->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+  listaIcone_->setObjectName("ListaIcone");
+  listaIcone_->setModel(listaAllegati_->model());
+  listaIcone_->setResizeMode(QListView::Adjust);
+  listaIcone_->setWrapping(true);
+  listaIcone_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
   auto* viewMenu = new QMenu(this);
   viewMenu->setObjectName("PopupVisualizzaCollegamenti");
-  const std::pair<const char*, std::function<void()>> views[] = {
-      {"Lista", [this] { listaAllegati_->setViewMode(QListView::ListMode); listaAllegati_->setIconSize({16, 16}); }},
-      {"Icone", [this] { listaAllegati_->setViewMode(QListView::IconMode); listaAllegati_->setIconSize({32, 32}); }},
-      {"Icone piccole", [this] { listaAllegati_->setViewMode(QListView::IconMode); listaAllegati_->setIconSize({16, 16}); }},
-      {"Dettagli", [this] { listaAllegati_->setViewMode(QListView::ListMode); listaAllegati_->setIconSize({32, 32}); }}};
-  for (const auto& [caption, apply] : views) viewMenu->addAction(QString::fromUtf8(caption), this, apply);
+  const std::tuple<const char*, const char*, TViewStyle> views[] = {
+      {"PopVisLista", "Lista", TViewStyle::List},
+      {"PopVisIcone", "Icone", TViewStyle::Icons},
+      {"PopVisIconePiccole", "Icone piccole", TViewStyle::SmallIcons},
+      {"PopVisDettagli", "Dettagli", TViewStyle::Details}};
+  for (const auto& [name, caption, style] : views)
+    viewMenu->addAction(QString::fromUtf8(caption), this, [this, style = style] { SetViewStyle(style); })
+        ->setObjectName(name);
   auto* btnSceltaIcone = new QToolButton(this);
   btnSceltaIcone->setObjectName("BtnSceltaIcone");
+  btnSceltaIcone->setText(QStringLiteral("Visualizza"));
+  btnSceltaIcone->setToolTip(QStringLiteral("Sceglie come mostrare gli allegati"));
   btnSceltaIcone->setMenu(viewMenu);
   btnSceltaIcone->setPopupMode(QToolButton::InstantPopup);
+  auto* btnFastHint = new QToolButton(this);
+  btnFastHint->setObjectName("BtnFastHint");
+  btnFastHint->setText(QStringLiteral("?"));
+  btnFastHint->setToolTip(QStringLiteral("Suggerimenti rapidi"));
+  connect(btnFastHint, &QToolButton::clicked, this,
+          [btnFastHint] { ShowQuickHint(GetAppSubFolder("Helper") + "FormMailTo.hpr", btnFastHint); });
 
   connect(btnConferma_, &TPNGButton::clicked, this, [this] { BtnConfermaClick(); });
   connect(btnAnnulla_, &TPNGButton::clicked, this, [this] { done(QDialog::Rejected); });
   connect(btnAggiungi_, &TPNGButton::clicked, this, [this] {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), QStringLiteral("Tutti i files (*)"));
+    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
+                                                      QtFileFilter(QStringLiteral("Tutti i files (*.*)|*.*")));
     if (!file.isEmpty()) AddAttachment(file.toStdString());
   });
-  connect(btnElimina_, &TPNGButton::clicked, this, [this] { delete listaAllegati_->currentItem(); });
+  connect(btnElimina_, &TPNGButton::clicked, this, [this] { RemoveSelectedAttachment(); });
 
   auto* fields = new QFormLayout;
   fields->addRow(NamedLabel(this, "LblMittente", "Mittente"), editMittente_);
@@ -127,20 +202,54 @@ TFormMailTo::TFormMailTo(QWidget* owner)
   attachmentButtons->addWidget(btnElimina_);
   attachmentButtons->addWidget(btnSceltaIcone);
   attachmentButtons->addStretch();
+  attachmentButtons->addWidget(btnFastHint);
+  auto* text = new QVBoxLayout;
+  text->addWidget(editMail_);
+  auto* attachments = new QVBoxLayout;
+  attachments->addWidget(listaAllegati_);
+  attachments->addWidget(listaIcone_);
+  attachments->addLayout(attachmentButtons);
   auto* layout = new QVBoxLayout(this);
-  layout->addLayout(fields);
-  layout->addWidget(editMail_, 2);
-  layout->addWidget(listaAllegati_, 1);
-  layout->addLayout(attachmentButtons);
+  layout->addLayout(TitledRow(this, "TtlIntestazione", "Intestazione", fields));
+  layout->addLayout(TitledRow(this, "TtlTesto", "Testo", text), 3);
+  layout->addLayout(TitledRow(this, "TtlAllegati", "Allegati", attachments), 2);
   layout->addWidget(checkSalvaMail_);
   layout->addWidget(CreateButtonBar(this, btnConferma_, btnAnnulla_));
-  resize(560, 560);
+  SetViewStyle(TViewStyle::Details);
+  resize(900, 620);
   BindPlacement();
+}
+
+void TFormMailTo::SetViewStyle(TViewStyle style) {
+  listaAllegati_->setVisible(style == TViewStyle::Details);
+  listaIcone_->setVisible(style != TViewStyle::Details);
+  listaIcone_->setViewMode(style == TViewStyle::Icons ? QListView::IconMode : QListView::ListMode);
+  listaIcone_->setFlow(style == TViewStyle::List ? QListView::TopToBottom : QListView::LeftToRight);
+  listaIcone_->setIconSize(style == TViewStyle::Icons ? QSize(32, 32) : QSize(16, 16));
+  listaIcone_->setMovement(QListView::Static);
+}
+
+void TFormMailTo::RemoveSelectedAttachment() {
+  const QModelIndex current =
+      listaAllegati_->isVisible() ? listaAllegati_->currentIndex() : listaIcone_->currentIndex();
+  if (current.isValid()) delete listaAllegati_->takeTopLevelItem(current.row());
 }
 
 void TFormMailTo::showEvent(QShowEvent* event) {
   PrepareDialogShow(this, {btnConferma_, btnAnnulla_, btnAggiungi_, btnElimina_});
   TModalForm::showEvent(event);
+}
+
+void TFormMailTo::keyReleaseEvent(QKeyEvent* event) {
+  if (event->key() != Qt::Key_F1) {
+    TModalForm::keyReleaseEvent(event);
+    return;
+  }
+  try {
+    ShowHelp(this);
+  } catch (const std::exception& error) {
+    ShowAppError(error.what());
+  }
 }
 
 bool TFormMailTo::ComponiMail(TStrutturaMail& mail) {
@@ -173,18 +282,25 @@ bool TFormMailTo::ComponiMail(TStrutturaMail& mail) {
 bool TFormMailTo::AddAttachment(const std::string& path) {
   const QFileInfo info(QString::fromStdString(path));
   if (!info.isFile() || info.isHidden()) return false;
-  auto* item = new QListWidgetItem(QFileIconProvider().icon(info), info.fileName(), listaAllegati_);
-  const QString type = QMimeDatabase().mimeTypeForFile(info).comment();
-  item->setData(Qt::UserRole, info.absoluteFilePath());
-  item->setToolTip(QStringLiteral("%1\n%2\n%3").arg(info.absoluteFilePath(),
-                                                    QString::fromStdString(FileSizeText(info.size())), type));
+  auto* item = new QTreeWidgetItem(listaAllegati_,
+                                   {info.fileName(), info.absoluteFilePath(),
+                                    QString::fromStdString(FileSizeText(info.size())),
+                                    QMimeDatabase().mimeTypeForFile(info).comment(),
+                                    QString::number(FileAttributeBits(info))});
+  item->setIcon(0, QFileIconProvider().icon(info));
+  item->setTextAlignment(2, Qt::AlignRight | Qt::AlignVCenter);
+  item->setToolTip(0, info.absoluteFilePath());
+  item->setToolTip(1, info.absoluteFilePath());
+  const int width = listaAllegati_->columnWidth(0);  // names are not cut; long paths lose their middle
+  listaAllegati_->resizeColumnToContents(0);
+  listaAllegati_->setColumnWidth(0, std::max(width, listaAllegati_->columnWidth(0)));
   return true;
 }
 
 std::vector<std::string> TFormMailTo::AttachmentPaths() const {
   std::vector<std::string> paths;
-  for (int i = 0; i < listaAllegati_->count(); ++i)
-    paths.push_back(listaAllegati_->item(i)->data(Qt::UserRole).toString().toStdString());
+  for (int i = 0; i < listaAllegati_->topLevelItemCount(); ++i)
+    paths.push_back(listaAllegati_->topLevelItem(i)->text(1).toStdString());
   return paths;
 }
 

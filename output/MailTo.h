@@ -1,7 +1,6 @@
 #pragma once
 // Composing a mail: the new mail's defaults, the field checks and the compose dialog.
 
-#include <QIcon>
 #include <memory>
 #include <string>
 #include <vector>
@@ -9,9 +8,11 @@
 #include "foundation/Parentedmodalform.h"
 
 class QCheckBox;
+class QFileInfo;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPlainTextEdit;
+class QTreeWidget;
 
 namespace ravelo {
 
@@ -26,6 +27,9 @@ std::unique_ptr<TStrutturaMail> NewDefaultMail();
 bool LooksLikeMailAddress(const std::string& text);
 // The size in whole kilobytes: "12 KB".
 std::string FileSizeText(int64_t size);
+// The attribute bits a file shows in the attachment list: read-only 1, hidden 2, folder 16,
+// archive 32 (every file, as a freshly written file has it).
+int FileAttributeBits(const QFileInfo& info);
 
 class TFormMailTo : public TModalForm {
   Q_OBJECT
@@ -42,13 +46,24 @@ class TFormMailTo : public TModalForm {
   bool CheckMailFields();
   void BtnConfermaClick();
 
+  // The attachment list's look, as the items of "BtnSceltaIcone" choose it.
+  enum class TViewStyle { List, Icons, SmallIcons, Details };
+  void SetViewStyle(TViewStyle style);
+
  protected:
   void showEvent(QShowEvent* event) override;
+  // F1 opens the dialog's help page.
+  void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
+  void RemoveSelectedAttachment();
+
   QLineEdit *editMittente_, *editDestinatario_, *editCC_, *editBCC_, *editOggetto_;
   QPlainTextEdit* editMail_;
-  QListWidget* listaAllegati_;
+  // The attachments with their details; the list and icon styles show its first column in
+  // listaIcone_, over the same model.
+  QTreeWidget* listaAllegati_;
+  QListView* listaIcone_;
   QCheckBox* checkSalvaMail_;
   TPNGButton *btnConferma_, *btnAnnulla_, *btnAggiungi_, *btnElimina_;
 };

@@ -9,6 +9,7 @@
 #include "foundation/Sharedmodule.h"
 #include "foundation/StandardPrompt.h"
 #include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportstring.h"
 #include "output/Mailthread.h"
 
 namespace ravelo {
@@ -119,8 +120,10 @@ void TMailManager::SenderEnded() {
 
 TStringList TMailManager::ErrorLogLines() const {
   TStringList lines;
+  // The list viewer shows one text line per mail: the failure's reason goes beside its title.
   for (const auto& mail : queue_)
-    lines.Add(mail->StatusText + (mail->Status == msFailed ? "=2" : mail->Status == msSent ? "=0" : "=1"));
+    lines.Add(ReplaceAll(ReplaceAll(mail->StatusText, "\r", ""), "\n", " ") +
+              (mail->Status == msFailed ? "=2" : mail->Status == msSent ? "=0" : "=1"));
   return lines;
 }
 

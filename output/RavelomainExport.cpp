@@ -110,6 +110,7 @@ void TFormRaveloMain::RebuildReportMenus() {
                       [this, command](QAction* item) { (this->*command)(item->data().toString().toStdString()); });
     for (QAction* item : menu->actions()) item->setData(item->text());
   }
+  FillMailReportMenu();
 }
 
 std::unique_ptr<TStringList> TFormRaveloMain::ExportSelectedToFolder(const std::string& ext) {

@@ -10,7 +10,9 @@
 #include "catalog/Ravelomain.h"
 #include "catalog/Visualprogress.h"
 #include "catalog/Zipperthread.h"
+#include "output/Pdfcanvas.h"
 #include "foundation/Clock.h"
+#include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supporto.h"
@@ -89,44 +91,72 @@ bool MailAvailable() {
 
 }  // namespace
 
+namespace {
+
+// A submenu named as the item that opens it, so that one language line serves both.
+QMenu* NamedSubMenu(QWidget* owner, QMenu* parent, const char* name, const char* caption) {
+  auto* menu = new QMenu(QString::fromUtf8(caption), owner);
+  menu->setObjectName(name);
+  menu->menuAction()->setObjectName(name);
+  parent->addMenu(menu);
+  return menu;
+}
+
+}  // namespace
+
 void TFormRaveloMain::CreateMailCommands() {
-  const std::pair<const char*, const char*> selection[] = {
-      {"PopMailJPEG", "JPEG"}, {"PopMailBMP", "BMP"}, {"PopMailPNG", "PNG"}, {"PopMailPdfDefault", "PDF"}};
-  for (const auto& [name, ext] : selection)
-    if (auto* item = findChild<TMenuItem*>(name)) {
-      item->OnClick = [this, ext = std::string(ext)](QAction*) { MailSelectedImages(ext); };
-      item->setEnabled(true);
-    }
-  const auto onOff = [this](const char* name, QMenu* menu) {
-    TMenuItem* item = CreateMenuItem(this, menu, name, "Includi titolo nel nome file", nullptr, 0, -1);
+  const auto onOff = [this](QMenu* menu, const char* name, const char* caption) {
+    TMenuItem* item = CreateMenuItem(this, menu, name, caption, nullptr, 0, -1);
     item->setCheckable(true);
     return item;
   };
-  AddMenuSeparator(PopupCondividi, this, true);
-  PopComprimiMail = onOff("PopComprimiMail", PopupCondividi);
-  PopComprimiMail->setText(QStringLiteral("Comprimi prima di inviare"));
-  PopTitoloMail = onOff("PopTitoloMail", PopupCondividi);
-  BtnCondividi->setEnabled(true);
+  // The selected captures: the item of the export menu and its copy in the main menu share it.
+  auto* send = new QMenu(this);
+  send->setObjectName("PopInviaMailMenu");
+  for (const char* ext : {"BMP", "JPEG", "PNG"})
+    CreateMenuItem(this, send, std::string("PopMail") + ext, std::string("Invia come ") + ext,
+                   [this, ext = std::string(ext)](QAction*) { MailSelectedImages(ext, ""); }, 0, -1);
+  QMenu* pdf = NamedSubMenu(this, send, "PopMailPdf", "Invia come PDF");
+  CreateMenuItem(this, pdf, "PopMailPdfDefault", "Default",
+                 [this](QAction*) { MailSelectedImages("PDF", ProgramSettings.ReportPdf); }, 0, -1);
+  PopMailPdfOther = NamedSubMenu(this, pdf, "PopMailPdfOther", "Altri formati");
+  FillMailReportMenu();
+  AddMenuSeparator(send, this, true);
+  PopComprimiMail = onOff(send, "PopComprimiMail", "Comprimi prima di inviare");
+  PopTitoloMail = onOff(send, "PopTitoloMail", "Includi titolo nel nome file");
+  for (const char* name : {"PopInviaMail", "PopEsportaImmaginiPopInviaMail"})
+    if (auto* item = findChild<TMenuItem*>(name)) {
+      item->setMenu(send);
+      item->setEnabled(true);
+    }
 
+  // The image on display.
+  auto* attach = new QMenu(this);
+  attach->setObjectName("PopMailImgMenu");
+  for (const char* ext : {"JPEG", "PNG", "BMP"})
+    CreateMenuItem(this, attach, std::string("PopMailImg") + ext, std::string("Invia come ") + ext,
+                   [this, ext = std::string(ext)](QAction*) { MailCurrentImage(ext); }, 0, -1);
+  AddMenuSeparator(attach, this, true);
+  PopTitoloMailImg = onOff(attach, "PopTitoloMailImg", "Includi titolo nel nome file");
   if (auto* item = findChild<TMenuItem*>("PopMailImg")) {
-    auto* menu = new QMenu(this);
-    menu->setObjectName("PopMailImgMenu");
-    for (const char* ext : {"JPEG", "PNG", "BMP"})
-      CreateMenuItem(this, menu, std::string("PopMailImg") + ext, std::string("Invia come ") + ext,
-                     [this, ext = std::string(ext)](QAction*) { MailCurrentImage(ext); }, 0, -1);
-    AddMenuSeparator(menu, this, true);
-    PopTitoloMailImg = onOff("PopTitoloMailImg", menu);
-    item->setText(QStringLiteral("Allega a mail"));
-    item->setMenu(menu);
+    item->setMenu(attach);
     item->setEnabled(true);
   }
+  BtnCondividi->setEnabled(true);
 }
 
-void TFormRaveloMain::MailSelectedImages(const std::string& ext) {
+void TFormRaveloMain::FillMailReportMenu() {
+  if (!PopMailPdfOther) return;
+  FillMenuFromFiles(PopMailPdfOther, ReportTemplatePath("*"), 0,
+                    [this](QAction* item) { MailSelectedImages("PDF", item->data().toString().toStdString()); });
+  for (QAction* item : PopMailPdfOther->actions()) item->setData(item->text());
+}
+
+void TFormRaveloMain::MailSelectedImages(const std::string& ext, const std::string& reportName) {
   if (!MailAvailable()) return;
   std::unique_ptr<TStringList> exported =
       UpperCase(ext) == "PDF"
-          ? StartSingleFileExport(MakeAttachmentName("pdf"), "PDF", true)
+          ? StartSingleFileExport(MakeAttachmentName("pdf"), "PDF", true, ReportTemplatePath(reportName))
           : StartImageExport(GetAttachmentsFolder(), "Vedar_[Title]_[ExportTimeStamp]", ext, BtnMostraDesign->isChecked(),
                              true);
   std::vector<std::string> files = ListItems(exported.get());

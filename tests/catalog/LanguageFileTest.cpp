@@ -38,6 +38,8 @@
 #include "imaging/Maschereform.h"
 #include "output/AviCompression.h"
 #include "output/Avisaver.h"
+#include "output/ConfermaCertificato.h"
+#include "output/MailTo.h"
 #include "output/Printsettings.h"
 #include "output/Sceltaschemanomefile.h"
 #include "tests/catalog/CatalogFixture.h"
@@ -189,6 +191,8 @@ TEST_F(LanguageFiles, EveryFormTextHasItsLines) {
       {[] { return std::make_unique<TFormPrintSettings>(nullptr); }, english},
       {Make<TFormAviSaver>, english},
       {Make<TFormAviCompression>, english},
+      {Make<TFormMailTo>, english},
+      {Make<TFormConfermaCertificato>, english},
       {[this] { return std::make_unique<TFormRicercaChiave>(*DC->TblExtra, [](int) {}); }, english},
       {[&runTime] {
          // The zoom items are made at run time, "<n>x".

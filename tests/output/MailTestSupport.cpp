@@ -5,13 +5,31 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <filesystem>
 #include <stdexcept>
 
+#include "output/Mailthread.h"
 #include "tests/output/PdfTestSupport.h"
 
 namespace ravelo::test {
+
+void InstallMailLibrary() {
+  const std::string target = MailLibraryPath(), copy = target + ".copy" + std::to_string(getpid());
+  std::filesystem::create_directories(std::filesystem::path(target).parent_path());
+  std::filesystem::copy_file(RAVELO_BIN_DIR "/libs/vmime.so", copy, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::rename(copy, target);
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  return done();
+}
 
 SmtpServer::SmtpServer(const std::string& certificate, const std::string& key, bool keep) {
   QStringList args{RAVELO_SMTP_SERVER, "--out", QString::fromStdString(dir_.Path())};

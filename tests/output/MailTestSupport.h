@@ -4,6 +4,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,11 @@ TSendMailFunction LoadSendMail();
 
 // Sends through the library with the given record; the certificate files live in `certFolder`.
 std::string CallSendMail(StructSendMail mail, const std::string& certFolder, MailCallbacks& callbacks);
+
+// The tests' program folder gets the mail library the build made.
+void InstallMailLibrary();
+// Handles events until done answers true or ms pass; what done answers last.
+bool PumpUntil(const std::function<bool()>& done, int ms = 60000);
 
 // A record for the local server with the tests' login.
 StructSendMail LocalMail(const SmtpServer& server, const std::string& messageFile, bool tls);

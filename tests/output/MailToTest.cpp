@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QListView>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QTreeWidget>
 
 #include "controls/PngButton.h"
 #include "foundation/Sharedmodule.h"
@@ -67,6 +75,48 @@ TEST_F(ComposeMail, ConfirmedFieldsAndExistingAttachmentsGoBackIntoTheMail) {
   EXPECT_EQ(mail->Subject, "Catture");
   EXPECT_EQ(mail->Body, (std::vector<std::string>{"riga 1", "riga 2"}));
   EXPECT_EQ(mail->Attachments, (std::vector<std::string>{data.Path() + "Vedar_Home_page_1.JPEG", data.Path() + "Vedar_2.ZIP"}));
+}
+
+TEST_F(ComposeMail, TheAttachmentListShowsEachFilesDetailsInEveryViewAndF1OpensHelp) {
+  TStrutturaMail mail;
+  const std::string readOnly = data.Write("sola_lettura.png", std::string(5000, 'p'));
+  ::chmod(readOnly.c_str(), 0444);
+  mail.Attachments = {data.Write("Vedar_2.ZIP", std::string(3000, 'z')), readOnly, data.Write("nota.txt", "testo")};
+  const std::string help = UserSubFolder("Help") + "FormMailTo.htm";
+  ASSERT_FALSE(QFileInfo::exists(QString::fromStdString(help)));
+  ASSERT_TRUE(Compose(mail, [&](QWidget* form) {
+    Child<QLineEdit>(form, "EditS_Mittente")->setText("mario@prova.it");
+    Child<QLineEdit>(form, "EditS_Destinatario")->setText("anna@prova.it");
+    auto* details = Child<QTreeWidget>(form, "ListaAllegati");
+    ASSERT_TRUE(details->isVisible());
+    QStringList header;
+    for (int i = 0; i < details->columnCount(); ++i) header << details->headerItem()->text(i);
+    EXPECT_EQ(header, QStringList({"Nome", "Percorso", "Dimensione", "Tipo", "Attributi"}));
+    const std::pair<QStringList, QString> rows[] = {
+        {{"Vedar_2.ZIP", QString::fromStdString(data.Path() + "Vedar_2.ZIP"), "2 KB"}, "32"},
+        {{"sola_lettura.png", QString::fromStdString(readOnly), "4 KB"}, "33"},
+        {{"nota.txt", QString::fromStdString(data.Path() + "nota.txt"), "0 KB"}, "32"}};
+    ASSERT_EQ(details->topLevelItemCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+      const QTreeWidgetItem* item = details->topLevelItem(i);
+      EXPECT_EQ(QStringList({item->text(0), item->text(1), item->text(2)}), rows[i].first) << i;
+      EXPECT_FALSE(item->text(3).isEmpty()) << i;
+      EXPECT_EQ(item->text(4), rows[i].second) << i;
+      EXPECT_FALSE(item->icon(0).isNull()) << i;
+    }
+    // The icon view shows the same items; removing the chosen one there removes it from the mail.
+    form->findChild<QAction*>("PopVisIcone")->trigger();
+    auto* icons = Child<QListView>(form, "ListaIcone");
+    EXPECT_FALSE(details->isVisible());
+    EXPECT_EQ(icons->viewMode(), QListView::IconMode);
+    EXPECT_EQ(icons->model()->rowCount(), 3);
+    icons->setCurrentIndex(icons->model()->index(1, 0));
+    Child<TPNGButton>(form, "BtnEliminaAllegato")->click();
+    QKeyEvent f1(QEvent::KeyRelease, Qt::Key_F1, Qt::NoModifier);
+    QApplication::sendEvent(form, &f1);
+  }));
+  EXPECT_EQ(mail.Attachments, (std::vector<std::string>{data.Path() + "Vedar_2.ZIP", data.Path() + "nota.txt"}));
+  EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(help)));  // the placeholder page of a form without one
 }
 
 TEST_F(ComposeMail, ADoubtfulSenderAsksAndABadRecipientKeepsTheDialogOpen) {

@@ -18,24 +18,11 @@
 namespace ravelo {
 namespace {
 
+using test::InstallMailLibrary;
 using test::MailCallbacks;
+using test::PumpUntil;
 using test::SmtpServer;
 using test::TempDir;
-
-// The tests' program folder gets the mail library the build made.
-void InstallMailLibrary() {
-  const std::string target = MailLibraryPath(), copy = target + ".copy" + std::to_string(getpid());
-  std::filesystem::create_directories(std::filesystem::path(target).parent_path());
-  std::filesystem::copy_file(RAVELO_BIN_DIR "/libs/vmime.so", copy, std::filesystem::copy_options::overwrite_existing);
-  std::filesystem::rename(copy, target);
-}
-
-bool PumpUntil(const std::function<bool()>& done, int ms = 60000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
 
 std::unique_ptr<TStrutturaMail> NewMail(const std::string& subject) {
   auto mail = std::make_unique<TStrutturaMail>();
@@ -76,7 +63,8 @@ TEST_F(MailQueue, TwoMailsQueuedQuicklyAreSentOneAfterTheOtherAndFailuresStayLis
   const TStringList lines = manager.ErrorLogLines();
   ASSERT_EQ(lines.Count(), 2);
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(lines[i].rfind("Invio mail fallito\n", 0), 0u) << lines[i];
+    EXPECT_EQ(lines[i].rfind("Invio mail fallito ", 0), 0u) << lines[i];  // one line in the viewer
+    EXPECT_EQ(lines[i].find_first_of("\r\n"), std::string::npos) << lines[i];
     EXPECT_EQ(lines[i].substr(lines[i].size() - 2), "=2");
   }
 }

@@ -4,14 +4,25 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QJsonArray>
+#include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
+#include <algorithm>
 #include <memory>
 
 #include "catalog/Ravelomain.h"
+#include "controls/PngButton.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/Sharedmodule.h"
 #include "output/Mailmanager.h"
+#include "tables/Fields.h"
+#include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/foundation/BoxRecorder.h"
+#include "tests/foundation/ModalDriver.h"
 #include "tests/output/MailTestSupport.h"
+#include "tests/output/PdfTestSupport.h"
 
 namespace ravelo {
 namespace {
@@ -47,27 +58,132 @@ TEST_F(MainWindowMail, TheStatusLineStartsGreenAndEachColourLightsItsLed) {
   }
 }
 
-TEST_F(MainWindowMail, TheMailItemsAreReadyAndTheAttachSubmenuOffersThreeFormats) {
-  for (const char* name : {"PopMailJPEG", "PopMailBMP", "PopMailPNG", "PopMailPdfDefault"}) {
+// The names of a menu's items, separators left out.
+QStringList ItemNames(const QMenu* menu) {
+  QStringList names;
+  for (QAction* item : menu->actions())
+    if (!item->isSeparator()) names << item->objectName();
+  return names;
+}
+
+TEST_F(MainWindowMail, MailMenusSitUnderTheExportAndShareMenusWithTheirItemsOn) {
+  // "Invia mail" in the export menu and its copy in the main menu open one submenu.
+  QMenu* send = nullptr;
+  for (const char* name : {"PopInviaMail", "PopEsportaImmaginiPopInviaMail"}) {
     auto* item = window_->findChild<QAction*>(name);
     ASSERT_NE(item, nullptr) << name;
+    EXPECT_EQ(item->text(), "Invia mail") << name;
+    EXPECT_TRUE(item->isEnabled()) << name;
+    ASSERT_NE(item->menu(), nullptr) << name;
+    if (send) EXPECT_EQ(item->menu(), send);
+    send = item->menu();
+  }
+  EXPECT_TRUE(window_->PopupEsporta->actions().contains(window_->findChild<QAction*>("PopInviaMail")));
+  EXPECT_EQ(ItemNames(send), QStringList({"PopMailBMP", "PopMailJPEG", "PopMailPNG", "PopMailPdf", "PopComprimiMail",
+                                          "PopTitoloMail"}));
+  auto* pdf = window_->findChild<QMenu*>("PopMailPdf");
+  ASSERT_NE(pdf, nullptr);
+  EXPECT_EQ(ItemNames(pdf), QStringList({"PopMailPdfDefault", "PopMailPdfOther"}));
+  // "Allega a mail" is the viewer's share menu.
+  EXPECT_EQ(ItemNames(window_->PopupCondividi), QStringList({"PopMailImg"}));
+  auto* attach = window_->findChild<QAction*>("PopMailImg");
+  EXPECT_EQ(attach->text(), "Allega a mail");
+  ASSERT_NE(attach->menu(), nullptr);
+  EXPECT_EQ(ItemNames(attach->menu()), QStringList({"PopMailImgJPEG", "PopMailImgPNG", "PopMailImgBMP", "PopTitoloMailImg"}));
+
+  const std::pair<const char*, const char*> captions[] = {
+      {"PopMailBMP", "Invia come BMP"},    {"PopMailPdf", "Invia come PDF"},
+      {"PopMailPdfDefault", "Default"},    {"PopMailPdfOther", "Altri formati"},
+      {"PopComprimiMail", "Comprimi prima di inviare"}, {"PopTitoloMail", "Includi titolo nel nome file"},
+      {"PopMailImgJPEG", "Invia come JPEG"}, {"PopTitoloMailImg", "Includi titolo nel nome file"}};
+  for (const auto& [name, caption] : captions) {
+    auto* item = window_->findChild<QAction*>(name);
+    ASSERT_NE(item, nullptr) << name;
+    EXPECT_EQ(item->text().toStdString(), caption) << name;
     EXPECT_TRUE(item->isEnabled()) << name;
   }
   for (const char* name : {"PopComprimiMail", "PopTitoloMail", "PopTitoloMailImg"}) {
     auto* item = window_->findChild<QAction*>(name);
-    ASSERT_NE(item, nullptr) << name;
     EXPECT_TRUE(item->isCheckable()) << name;
     item->trigger();
     EXPECT_TRUE(item->isChecked()) << name;
   }
-  auto* attach = window_->findChild<QAction*>("PopMailImg");
-  ASSERT_NE(attach, nullptr);
-  ASSERT_NE(attach->menu(), nullptr);
-  EXPECT_EQ(attach->text(), "Allega a mail");
-  QStringList names;
-  for (QAction* item : attach->menu()->actions())
-    if (!item->isSeparator()) names << item->objectName();
-  EXPECT_EQ(names, QStringList({"PopMailImgJPEG", "PopMailImgPNG", "PopMailImgBMP", "PopTitoloMailImg"}));
+}
+
+TEST_F(MainWindowMail, OtherFormatsListTheUsersReportTemplates) {
+  const std::string folder = UserSubFolder("Report");
+  for (const char* name : {"Uno", "Due"}) ASSERT_TRUE(WriteFileAtomically(folder + name + ".scm", "[*Generale*]\r\n"));
+  window_->RebuildReportMenus();
+  QStringList captions;
+  for (QAction* item : window_->findChild<QMenu*>("PopMailPdfOther")->actions()) captions << item->text();
+  captions.sort();
+  EXPECT_EQ(captions, (QStringList{"Due", "Uno"}));
+}
+
+// The window over two selected captures.
+class MailingCaptures : public MainWindowMail {
+ protected:
+  void SetUp() override {
+    test::MakeCaptureCatalog(2);
+    for (int n : {0, 1}) {
+      DC->TblScreens->Locate("ImgIndex", TVariant(n), 0);
+      DC->TblScreens->Edit();
+      DC->TblScreens->FieldByName("Selected")->SetAsBoolean(true);
+      DC->TblScreens->Post();
+    }
+    DC->SaveCatalog();
+    MainWindowMail::SetUp();
+  }
+};
+
+// Runs fill on the compose dialog once it is open; the progress windows before it are left alone.
+void WhenComposing(std::function<void(QWidget*)> fill) {
+  test::WhenModal([fill](QWidget* modal) {
+    if (modal->objectName() == "FormMailTo")
+      fill(modal);
+    else
+      QTimer::singleShot(20, [fill] { WhenComposing(fill); });
+  });
+}
+
+// The selected captures mailed through the local server as one PDF laid out by a template the
+// user made.
+TEST_F(MailingCaptures, APdfByANamedTemplateReachesTheServerWhole) {
+  ASSERT_TRUE(WriteFileAtomically(UserSubFolder("Report") + "Mio.scm",
+                                  "[*Generale*]\r\n[A]\r\nType=SCREENSHOT\r\nX=32\r\nY=100\r\nW=400\r\nH=300\r\n"
+                                  "[B]\r\nType=TEXT\r\nX=32\r\nY=32\r\nW=500\r\nH=30\r\nText=Modello Mio\r\n"
+                                  "Font=Arial,12,0,\r\n"));
+  window_->RebuildReportMenus();
+  test::InstallMailLibrary();
+  const test::SmtpServer server;
+  TMailManager& mails = *window_->MailManager;
+  mails.Username = "mario";
+  mails.Password = "segreto";
+  mails.ServerSMTP = "127.0.0.1";
+  mails.PortaSMTP = std::to_string(server.Port());
+  mails.UseTLS = false;
+  WhenComposing([](QWidget* form) {
+    test::Child<QLineEdit>(form, "EditS_Mittente")->setText("mario@prova.it");
+    test::Child<QLineEdit>(form, "EditS_Destinatario")->setText("anna@prova.it");
+    test::Child<TPNGButton>(form, "BtnConferma")->click();
+  });
+  QAction* mio = nullptr;
+  for (QAction* item : window_->findChild<QMenu*>("PopMailPdfOther")->actions())
+    if (item->text() == "Mio") mio = item;
+  ASSERT_NE(mio, nullptr);
+  mio->trigger();
+  ASSERT_TRUE(test::PumpUntil([&] { return !server.Message(1).isEmpty(); }));
+  const QJsonArray attachments = server.Message(1)["attachments"].toArray();
+  ASSERT_EQ(attachments.size(), 1);
+  const QString name = attachments[0]["name"].toString();
+  EXPECT_TRUE(name.startsWith("Vedar_") && name.endsWith(".pdf")) << name.toStdString();
+  test::TempDir received;
+  const std::string pdf = received.Path() + "received.pdf";
+  ASSERT_TRUE(WriteFileAtomically(pdf, QByteArray::fromBase64(attachments[0]["data"].toString().toLatin1()).toStdString()));
+  EXPECT_EQ(test::QpdfProblems(pdf), "");
+  const std::string text = test::RunTool("pdftotext", {pdf, "-"}).out;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 2) << text;
+  EXPECT_NE(text.find("Modello Mio"), std::string::npos) << text;
 }
 
 TEST_F(MainWindowMail, ClosingWithAMailInTheQueueAsksFirst) {
