@@ -85,11 +85,16 @@ void TFormRaveloMain::CreateExportCommands() {
   BtnEsporta->setEnabled(true);
   PopEsportaImmagini->menuAction()->setEnabled(true);
   QAction* before = findChild<QAction*>("EsportacomeXML1");
+  QAction* copyBefore = findChild<QAction*>(QString::fromStdString(copyPrefix + "EsportacomeXML1"));
   PopPdfSingolo = new QMenu(QStringLiteral("Esporta in un unico file"), PopupEsporta);
   PopPdfSingolo->setObjectName("PopPdfSingolo");
   PopPdfMultipli = new QMenu(QStringLiteral("Esporta in file singoli"), PopupEsporta);
   PopPdfMultipli->setObjectName("PopPdfMultipli");
-  for (QMenu* menu : {PopPdfSingolo, PopPdfMultipli}) PopupEsporta->insertMenu(before, menu);
+  // The main menu's copy shows the same two menus, so that their template lists stay one.
+  for (QMenu* menu : {PopPdfSingolo, PopPdfMultipli}) {
+    PopupEsporta->insertMenu(before, menu);
+    PopEsportaImmagini->insertMenu(copyBefore, menu);
+  }
   // The form was translated before these menus existed.
   if (const std::string file = ResolveLanguageFile(ProgramSettings.Lingua); !file.empty()) {
     const TStringList lines = ReadWindows1252Lines(file);

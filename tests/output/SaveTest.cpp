@@ -232,6 +232,9 @@ TEST_F(SavingTheViewer, ReportMenusListTheUsersTemplates) {
     captions.sort();
     EXPECT_EQ(captions, (QStringList{"Due", "Uno"})) << menuName;
   }
+  // The main menu's export copy offers the same template menus.
+  for (const char* menuName : {"PopPdfSingolo", "PopPdfMultipli"})
+    EXPECT_TRUE(window->PopEsportaImmagini->actions().contains(window->findChild<QMenu*>(menuName)->menuAction())) << menuName;
 }
 
 }  // namespace
