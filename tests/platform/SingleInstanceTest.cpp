@@ -36,7 +36,8 @@ TEST_F(SingleInstanceTest, SecondGuardOfTheSameNameFails) {
 TEST_F(SingleInstanceTest, MissingRuntimeFolderFallsBackToAPrivateOne) {
   ::setenv("XDG_RUNTIME_DIR", (dir_.Path() + "missing").c_str(), 1);
   ::setenv("HOME", dir_.Path().c_str(), 1);
-  SingleInstanceGuard guard("Ravelo");
+  // A name of its own: the fallback folder is the user's, shared with a Ravelo that may be running.
+  SingleInstanceGuard guard("Ravelo-fallback-test");
   EXPECT_TRUE(guard.Acquired());
 }
 
