@@ -124,6 +124,7 @@ void TFormRaveloMain::CreateMailCommands() {
   AddMenuSeparator(send, this, true);
   PopComprimiMail = onOff(send, "PopComprimiMail", "Comprimi prima di inviare");
   PopTitoloMail = onOff(send, "PopTitoloMail", "Includi titolo nel nome file");
+  PopTitoloMail->setChecked(true);
   for (const char* name : {"PopInviaMail", "PopEsportaImmaginiPopInviaMail"})
     if (auto* item = findChild<TMenuItem*>(name)) {
       item->setMenu(send);
@@ -157,8 +158,9 @@ void TFormRaveloMain::MailSelectedImages(const std::string& ext, const std::stri
   std::unique_ptr<TStringList> exported =
       UpperCase(ext) == "PDF"
           ? StartSingleFileExport(MakeAttachmentName("pdf"), "PDF", true, ReportTemplatePath(reportName))
-          : StartImageExport(GetAttachmentsFolder(), "Vedar_[Title]_[ExportTimeStamp]", ext, BtnMostraDesign->isChecked(),
-                             true);
+          : StartImageExport(GetAttachmentsFolder(),
+                             PopTitoloMail->isChecked() ? "Vedar_[Title]_[ExportTimeStamp]" : "Vedar_[ExportTimeStamp]", ext,
+                             BtnMostraDesign->isChecked(), true);
   std::vector<std::string> files = ListItems(exported.get());
   WaitDelay(500, TDelayStyle::wsDelay);
   if (PopComprimiMail->isChecked() && !files.empty()) files = ZipAttachments(files);

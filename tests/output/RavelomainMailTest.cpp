@@ -7,7 +7,9 @@
 #include <QJsonArray>
 #include <QLineEdit>
 #include <QMenu>
+#include <QRegularExpression>
 #include <QTimer>
+#include <QTreeWidget>
 #include <algorithm>
 #include <memory>
 
@@ -15,6 +17,7 @@
 #include "controls/PngButton.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Sharedmodule.h"
+#include "foundation/Support/Supportform.h"
 #include "output/Mailmanager.h"
 #include "tables/Fields.h"
 #include "tests/catalog/CaptureCatalog.h"
@@ -105,8 +108,9 @@ TEST_F(MainWindowMail, MailMenusSitUnderTheExportAndShareMenusWithTheirItemsOn) 
   for (const char* name : {"PopComprimiMail", "PopTitoloMail", "PopTitoloMailImg"}) {
     auto* item = window_->findChild<QAction*>(name);
     EXPECT_TRUE(item->isCheckable()) << name;
+    const bool was = item->isChecked();
     item->trigger();
-    EXPECT_TRUE(item->isChecked()) << name;
+    EXPECT_NE(item->isChecked(), was) << name;
   }
 }
 
@@ -184,6 +188,29 @@ TEST_F(MailingCaptures, APdfByANamedTemplateReachesTheServerWhole) {
   const std::string text = test::RunTool("pdftotext", {pdf, "-"}).out;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 2) << text;
   EXPECT_NE(text.find("Modello Mio"), std::string::npos) << text;
+}
+
+// The attachments of mailed captures carry their titles while "Includi titolo nel nome file"
+// is checked, as it is at start.
+TEST_F(MailingCaptures, TheTitleItemDecidesWhetherAttachmentNamesCarryTheTitle) {
+  test::InstallMailLibrary();
+  const QRegularExpression stamp(QStringLiteral("\\d{17}"));
+  for (const bool withTitle : {true, false}) {
+    ASSERT_EQ(window_->PopTitoloMail->isChecked(), withTitle);
+    QStringList names;
+    WhenComposing([&names](QWidget* form) {
+      auto* list = test::Child<QTreeWidget>(form, "ListaAllegati");
+      for (int i = 0; i < list->topLevelItemCount(); ++i) names << list->topLevelItem(i)->text(0);
+      test::Child<TPNGButton>(form, "BtnAnnulla")->click();
+    });
+    window_->findChild<QAction*>("PopMailJPEG")->trigger();
+    for (QString& name : names) name.replace(stamp, QStringLiteral("<stamp>"));
+    names.sort();
+    const QStringList expected = withTitle ? QStringList{"Vedar_Capture_0_<stamp>.JPEG", "Vedar__<stamp>.JPEG"}
+                                           : QStringList{"Vedar_<stamp>.JPEG", "Vedar_<stamp>.JPEG"};
+    EXPECT_EQ(names, expected) << names.join(',').toStdString();
+    window_->PopTitoloMail->trigger();
+  }
 }
 
 TEST_F(MainWindowMail, ClosingWithAMailInTheQueueAsksFirst) {
