@@ -90,8 +90,6 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-std::string T(std::string_view key, std::string_view text) { return Translate(key, text); }
-
 QRect Bounds(const TOggetto& object) { return {object.GetPosition(), object.GetSize()}; }
 
 std::string JoinLines(const TStringList& lines) {
@@ -253,7 +251,10 @@ void TFormGenericDesigner::CreateControls() {
   auto* menuBar = new QMenuBar(this);
   QMenu* file = menuBar->addMenu(QStringLiteral("File"));
   file->addAction(QStringLiteral("&Nuovo"), this, &TFormGenericDesigner::ConfirmNew)->setObjectName("PopNuovo");
-  file->addAction(QStringLiteral("&Salva"), this, &TFormGenericDesigner::SaveClicked)->setObjectName("MenuItemSalvaConNome");
+  MenuSalva = file->addMenu(QStringLiteral("&Salva"));
+  MenuSalva->setObjectName("MenuItemSalva");
+  MenuSalva->addAction(QStringLiteral("Salva con nome"), this, &TFormGenericDesigner::SaveClicked)
+      ->setObjectName("MenuItemSalvaConNome");
   file->addAction(QStringLiteral("&Esci"), this, &QWidget::close)->setObjectName("Esci1");
 
   auto* centre = new QWidget;
@@ -273,8 +274,12 @@ void TFormGenericDesigner::CreateControls() {
   rulerLeft_->setObjectName("RulerLeft");
   connect(scroller_->horizontalScrollBar(), &QScrollBar::valueChanged, rulerTop_, &TDesignerRuler::SetOffset);
   connect(scroller_->verticalScrollBar(), &QScrollBar::valueChanged, rulerLeft_, &TDesignerRuler::SetOffset);
+  rulerCorner_ = new QLabel;
+  rulerCorner_->setObjectName("RulerCorner");
+  rulerCorner_->setFixedSize(kRulerThickness, kRulerThickness);
   auto* rulers = new QGridLayout;
   rulers->setSpacing(0);
+  rulers->addWidget(rulerCorner_, 0, 0);
   rulers->addWidget(rulerTop_, 0, 1);
   rulers->addWidget(rulerLeft_, 1, 0);
   rulers->addWidget(scroller_, 1, 1);
@@ -490,7 +495,7 @@ void TFormGenericDesigner::BuildCategoryMenu() {
   categories_ = ListCategories(GetComponentsFolder());
   for (size_t i = 0; i < categories_.size(); ++i) {
     const std::string& category = categories_[i];
-    QAction* item = popupCategoria_->addAction(Q(T("Pop.Type." + category, "Pop.Type." + category)));
+    QAction* item = popupCategoria_->addAction(Q(Translate("Pop.Type." + category, "Pop.Type." + category)));
     item->setObjectName(Q("PopType_" + category));
     connect(item, &QAction::triggered, this, [this, category] { FillPalette(category); });
   }
@@ -567,6 +572,11 @@ void TFormGenericDesigner::ApplyScale() {
 }
 
 int TFormGenericDesigner::RulerScale() const { return rulerTop_->Scale(); }
+
+void TFormGenericDesigner::SetRulerUnits(TRulerUnits units, const QString& hint) {
+  for (TDesignerRuler* ruler : {rulerTop_, rulerLeft_}) ruler->SetUnits(units);
+  rulerCorner_->setToolTip(hint);
+}
 
 std::vector<std::string> TFormGenericDesigner::Captions() const {
   std::vector<std::string> captions;
@@ -730,8 +740,8 @@ void TFormGenericDesigner::EditSelectedText() {
 
 void TFormGenericDesigner::EliminaOggetto(int index, bool ask) {
   if (objects_.empty() || index < 0 || index >= static_cast<int>(objects_.size())) return;
-  if (ask && AskYesNo(T("Messages.ConfermaEliminaOggetto", "Sicuri di voler eliminare l'oggetto selezionato?"),
-                      T("Messages.TtlConferma", "Conferma operazione")) != kIdYes)
+  if (ask && AskYesNo(Translate("Messages.ConfermaEliminaOggetto", "Sicuri di voler eliminare l'oggetto selezionato?"),
+                      Translate("Messages.TtlConferma", "Conferma operazione")) != kIdYes)
     return;
   controller_->Clear();
   current_ = nullptr;
@@ -753,9 +763,9 @@ void TFormGenericDesigner::PulisciSchema() {
 }
 
 void TFormGenericDesigner::ConfirmNew() {
-  if (AskYesNo(T("Messages.ConfermaNuovoSchema",
+  if (AskYesNo(Translate("Messages.ConfermaNuovoSchema",
                  "Questa operazione cancellerà lo schema corrente. Sicuri di voler creare un nuovo schema?"),
-               T("Messages.TtlConfermaNuovoSchema", "Conferma creazione nuovo schema")) == kIdYes)
+               Translate("Messages.TtlConfermaNuovoSchema", "Conferma creazione nuovo schema")) == kIdYes)
     PulisciSchema();
 }
 
@@ -817,12 +827,14 @@ void TFormGenericDesigner::ExportClicked() {
   QFileDialog dialog(this, QStringLiteral("Esporta immagine schema"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilters(kFilters);
+  dialog.setDefaultSuffix(exportExtension_);
   if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
     const std::string path = dialog.selectedFiles().front().toStdString();
     const QImage picture = page_->Render(true);
     bool written = false;
     switch (ChooseExportFormat(path, static_cast<int>(kFilters.indexOf(dialog.selectedNameFilter())) + 1)) {
       case TExportFormat::Bmp:
+        exportExtension_ = QStringLiteral("BMP");
         try {
           SaveBmpFile(picture, path);
           written = true;
@@ -830,8 +842,14 @@ void TFormGenericDesigner::ExportClicked() {
           qWarning("%s", e.what());
         }
         break;
-      case TExportFormat::Jpeg: written = BitmapToJpegFile(picture, path); break;
-      case TExportFormat::Png: written = BitmapToPngFile(picture, path); break;
+      case TExportFormat::Jpeg:
+        exportExtension_ = QStringLiteral("JPG");
+        written = BitmapToJpegFile(picture, path);
+        break;
+      case TExportFormat::Png:
+        exportExtension_ = QStringLiteral("PNG");
+        written = BitmapToPngFile(picture, path);
+        break;
       case TExportFormat::None: break;
     }
     if (!written) ShowAppError(TranslateFormat("Messages.ErroreEsportaSchema", "Impossibile scrivere il file {0}.", {path}));
@@ -839,9 +857,31 @@ void TFormGenericDesigner::ExportClicked() {
   page_->setEnabled(true);
 }
 
+bool TFormGenericDesigner::EsportaSchema(const std::string& path) {
+  exporting_ = true;
+  bool written = true;
+  try {
+    SaveBmpFile(page_->Render(false), path);
+  } catch (const std::exception& e) {
+    ShowAppError(e.what());
+    written = false;
+  }
+  close();
+  return written;
+}
+
+bool TFormGenericDesigner::SchemaToBitmap(const std::string& schema, const std::string& image) {
+  OpenSchema(schema);
+  return EsportaSchema(image);
+}
+
 void TFormGenericDesigner::reject() {
-  const int answer = OwnerMessageBox(this, T("Messages.ConfermaSalvaSchema", "Salvare lo schema corrente?"),
-                                     T("Messages.TtlConferma", "Conferma operazione"), kMbYesNoCancel);
+  if (exporting_) {
+    TModalForm::reject();
+    return;
+  }
+  const int answer = OwnerMessageBox(this, Translate("Messages.ConfermaSalvaSchema", "Salvare lo schema corrente?"),
+                                     Translate("Messages.TtlConferma", "Conferma operazione"), kMbYesNoCancel);
   if (answer == kIdCancel) return;
   if (answer == kIdYes) {
     const std::string path = openedFile_.empty() ? AskSavePath() : openedFile_;
