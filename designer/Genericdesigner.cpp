@@ -250,6 +250,7 @@ QString TFormGenericDesigner::SchemaFilter() const { return QStringLiteral("Sche
 void TFormGenericDesigner::CreateControls() {
   auto* menuBar = new QMenuBar(this);
   QMenu* file = menuBar->addMenu(QStringLiteral("File"));
+  file->setObjectName("MenuFile");
   file->addAction(QStringLiteral("&Nuovo"), this, &TFormGenericDesigner::ConfirmNew)->setObjectName("PopNuovo");
   MenuSalva = file->addMenu(QStringLiteral("&Salva"));
   MenuSalva->setObjectName("MenuItemSalva");
@@ -319,7 +320,9 @@ QWidget* TFormGenericDesigner::CreateLeftColumn() {
   column->setObjectName("PannelloSinistro");
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new QLabel(QStringLiteral(" Oggetti nello schema")));
+  auto* listTitle = new QLabel(QStringLiteral(" Oggetti nello schema"));
+  listTitle->setObjectName("TtlOggettiPresenti");
+  layout->addWidget(listTitle);
   elencoOggetti_ = new QListWidget;
   elencoOggetti_->setObjectName("ElencoOggetti");
   elencoOggetti_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -329,7 +332,9 @@ QWidget* TFormGenericDesigner::CreateLeftColumn() {
   connect(elencoOggetti_, &QWidget::customContextMenuRequested, this,
           [this](QPoint at) { popupOggetto_->popup(elencoOggetti_->mapToGlobal(at)); });
   layout->addWidget(elencoOggetti_, 1);
-  layout->addWidget(new QLabel(QStringLiteral(" Oggetti disponibili")));
+  auto* paletteTitle = new QLabel(QStringLiteral(" Oggetti disponibili"));
+  paletteTitle->setObjectName("TtlOggettoSelezionabili");
+  layout->addWidget(paletteTitle);
   auto* header = new QHBoxLayout;
   pnlOggettiScelti_ = new QLabel(QStringLiteral(" Nessuna categoria"));
   pnlOggettiScelti_->setObjectName("PnlOggettiScelti");
@@ -369,10 +374,12 @@ QWidget* TFormGenericDesigner::CreateRightColumn() {
     auto* box = new QGroupBox(caption);
     box->setObjectName(name);
     auto* grid = new QHBoxLayout(box);
-    grid->addWidget(new QLabel(aText));
-    grid->addWidget(a);
-    grid->addWidget(new QLabel(bText));
-    grid->addWidget(b);
+    for (auto [edit, text] : {std::pair{a, aText}, std::pair{b, bText}}) {
+      auto* caption = new QLabel(text);
+      caption->setObjectName("Lbl" + edit->objectName().mid(4));
+      grid->addWidget(caption);
+      grid->addWidget(edit);
+    }
     layout->addWidget(box);
   };
   group("GrpPosizione", QStringLiteral("Posizione"), editSinistra_, QStringLiteral("Sinistra"), editSopra_,
@@ -457,31 +464,47 @@ void TFormGenericDesigner::CreateToolBars(QWidget* centre) {
 void TFormGenericDesigner::CreateObjectMenu() {
   popupOggetto_ = new QMenu(this);
   popupOggetto_->setObjectName("PopupOggetto");
-  popupOggetto_->addAction(QStringLiteral("Elimina"), this, [this] { EliminaOggetto(elencoOggetti_->currentRow(), true); });
+  const auto item = [this](QMenu* menu, const char* name, const char* caption, std::function<void()> act) {
+    QAction* action = menu->addAction(QString::fromUtf8(caption), this, std::move(act));
+    action->setObjectName(name);
+    return action;
+  };
+  item(popupOggetto_, "PopupElimina", "Elimina", [this] { EliminaOggetto(elencoOggetti_->currentRow(), true); });
   popupOggetto_->addSeparator();
   QMenu* label = popupOggetto_->addMenu(QStringLiteral("Etichetta"));
-  const std::pair<const char*, int> positions[] = {{"Sinistra", lpLeft}, {"Destra", lpRight}, {"Sotto", lpBelow}, {"Sopra", lpAbove}};
-  for (const auto& [caption, position] : positions)
-    label->addAction(QString::fromUtf8(caption), this, [this, p = position] { OnCurrent([p](TOggetto& o) { o.SetLabelPosition(p); }); });
-  label->addAction(QStringLiteral("Mostra/Nascondi"), this,
-                   [this] { OnCurrent([](TOggetto& o) { o.SetLabelVisible(!o.IsLabelVisible()); }); });
-  popupOggetto_->addAction(QStringLiteral("Mostra/Nascondi"), this, [this] {
-    OnCurrent([](TOggetto& o) { o.IsVisible() ? o.Hide() : o.Show(); });
-  });
-  popupOggetto_->addAction(QStringLiteral("Porta in primo piano"), this, [this] { MoveToZ(true); });
-  popupOggetto_->addAction(QStringLiteral("Porta in secondo piano"), this, [this] { MoveToZ(false); });
+  label->setObjectName("PopupEtichetta");
+  struct TLabelItem {
+    const char* name;
+    const char* caption;
+    int position;
+  };
+  for (const auto& [name, caption, position] : {TLabelItem{"PopupEtSinistra", "Sinistra", lpLeft}, TLabelItem{"PopupEtDestra", "Destra", lpRight},
+                                                TLabelItem{"PopupEtSotto", "Sotto", lpBelow}, TLabelItem{"PopupEtSopra", "Sopra", lpAbove}})
+    item(label, name, caption, [this, p = position] { OnCurrent([p](TOggetto& o) { o.SetLabelPosition(p); }); });
+  item(label, "PopupEtNascondi", "Mostra/Nascondi",
+       [this] { OnCurrent([](TOggetto& o) { o.SetLabelVisible(!o.IsLabelVisible()); }); });
+  item(popupOggetto_, "PopupNascondi", "Mostra/Nascondi",
+       [this] { OnCurrent([](TOggetto& o) { o.IsVisible() ? o.Hide() : o.Show(); }); });
+  item(popupOggetto_, "PopupPrimoPiano", "Porta in primo piano", [this] { MoveToZ(true); });
+  item(popupOggetto_, "PopupSecondoPiano", "Porta in secondo piano", [this] { MoveToZ(false); });
   popupOggetto_->addSeparator();
   QMenu* align = popupOggetto_->addMenu(QStringLiteral("Allinea"));
-  const std::pair<const char*, int> modes[] = {{"Allinea a sinistra", amLeft}, {"Allinea a destra", amRight},
-                                               {"Allinea in alto", amTop},     {"Allinea in basso", amBottom},
-                                               {nullptr, 0},                  {"Centra orizzontalmente", amCentreHorizontally},
-                                               {"Centra verticalmente", amCentreVertically}};
-  for (const auto& [caption, mode] : modes) {
-    if (!caption) {
+  align->setObjectName("PopupAllinea");
+  struct TAlignItem {
+    const char* name;
+    const char* caption;
+    int mode;
+  };
+  for (const auto& [name, caption, mode] :
+       {TAlignItem{"PopAllineaSinistra", "Allinea a sinistra", amLeft}, TAlignItem{"PopAllineaDestra", "Allinea a destra", amRight},
+        TAlignItem{"PopAllineaAlto", "Allinea in alto", amTop}, TAlignItem{"PopAllineaBasso", "Allinea in basso", amBottom},
+        TAlignItem{nullptr, nullptr, 0}, TAlignItem{"PopCentraOrz", "Centra orizzontalmente", amCentreHorizontally},
+        TAlignItem{"PopCentraVert", "Centra verticalmente", amCentreVertically}}) {
+    if (!name) {
       align->addSeparator();
       continue;
     }
-    QAction* action = align->addAction(QString::fromUtf8(caption), this, [this, m = mode] {
+    QAction* action = item(align, name, caption, [this, m = mode] {
       controller_->Align(m);
       SelectionMoved();
     });
@@ -501,8 +524,13 @@ void TFormGenericDesigner::BuildCategoryMenu() {
   }
 }
 
+void TFormGenericDesigner::ShowCategoryHeader() {
+  if (shownCategory_) pnlOggettiScelti_->setText(Q(Translate("Pop.Type." + *shownCategory_, *shownCategory_)));
+}
+
 void TFormGenericDesigner::FillPalette(const std::string& category) {
-  pnlOggettiScelti_->setText(Q(category));
+  shownCategory_ = category;
+  ShowCategoryHeader();
   listaPalette_->clear();
   const std::string folder = GetComponentsFolder();
   for (const std::string& item : ListPaletteItems(folder, category))
@@ -534,6 +562,8 @@ void TFormGenericDesigner::OpenSchema(const std::string& path) {
 
 void TFormGenericDesigner::showEvent(QShowEvent* event) {
   TranslateForm(this, ProgramSettings.Lingua);
+  ShowCategoryHeader();
+  UpdateCaption();
   TModalForm::showEvent(event);
 }
 

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -142,6 +143,8 @@ class TFormGenericDesigner : public TModalForm {
   void CreateToolBars(QWidget* centre);
   void CreateObjectMenu();
   void BuildCategoryMenu();
+  // The palette's header names the category shown, translated as its menu item.
+  void ShowCategoryHeader();
   void AddObject(std::unique_ptr<TOggetto> object);
   void LoadBackground();
   void ApplyScale();
@@ -169,6 +172,7 @@ class TFormGenericDesigner : public TModalForm {
   bool exporting_ = false;
   QString exportExtension_ = QStringLiteral("BMP");
   std::vector<std::string> categories_;
+  std::optional<std::string> shownCategory_;
   std::string paletteItem_;
   std::function<std::string()> askPicture_;
 
