@@ -126,7 +126,7 @@ QToolButton* ToolButton(QToolBar* bar, const char* name, const QString& caption,
   button->setText(caption);
   button->setToolTip(hint);
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  SetToolGlyph(button, glyph);
+  SetButtonGlyph(button, glyph, 1);  // the shipped pictures hold one glyph each
   bar->addWidget(button);
   return button;
 }

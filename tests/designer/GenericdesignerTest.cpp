@@ -75,6 +75,10 @@ TEST_F(GenericdesignerForm, EveryPaletteItemDropsItsObject) {
         ++dropped;
         EXPECT_EQ(object->KindOf(), kind) << item;
         EXPECT_EQ(object->GetPosition(), QPoint(30, 40));
+        if (kind != "Immagine") {  // a picture not chosen (or not found) leaves its object empty
+          EXPECT_GT(object->GetSize().width(), 0) << item << ": a dropped object can be seen and grabbed";
+          EXPECT_GT(object->GetSize().height(), 0) << item;
+        }
         EXPECT_EQ(designer->CurrentObject(), object);
         EXPECT_EQ(designer->Controller().GetSelection(), std::vector<TOggetto*>{object});
         EXPECT_EQ(object->GetName(), item + "_" + object->GetLabelCaption()) << "named after item and caption";
