@@ -14,6 +14,15 @@ constexpr std::string_view kPaletteMimePrefix = "application/x-ravelo-object-";
 
 QRect Bounds(const TOggetto& object) { return {object.GetPosition(), object.GetSize()}; }
 
+// Black dots over white, so that frames show on dark and light pictures alike.
+void DrawDottedFrame(QPainter& painter, const QRect& frame) {
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(QPen(Qt::white, 1));
+  painter.drawRect(frame);
+  painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
+  painter.drawRect(frame);
+}
+
 }  // namespace
 
 QString PaletteMimeType(const std::string& kind) {
@@ -65,17 +74,16 @@ void TDesignerPage::PaintContent(QPainter& painter, bool withOverlay) const {
     for (int y : GuideGridLines(height())) painter.drawLine(0, y, width(), y);
   }
   if (controller_.IsFrameVisible()) {
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
-    painter.drawRect(controller_.Frame().adjusted(0, 0, -1, -1));
+    DrawDottedFrame(painter, controller_.Frame().adjusted(0, 0, -1, -1));
     if (controller_.HandlesEnabled())
-      for (int tag = 0; tag < kHandleCount; ++tag) painter.fillRect(controller_.HandleRect(tag), Qt::black);
+      for (int tag = 0; tag < kHandleCount; ++tag) {
+        const QRect handle = controller_.HandleRect(tag);
+        painter.fillRect(handle, Qt::black);
+        painter.setPen(Qt::white);
+        painter.drawRect(handle.adjusted(0, 0, -1, -1));
+      }
   }
-  if (drag_ == TDrag::Band) {
-    painter.setBrush(Qt::NoBrush);
-    painter.setPen(QPen(Qt::black, 1, Qt::DotLine));
-    painter.drawRect(QRect(bandStart_, bandEnd_).normalized());
-  }
+  if (drag_ == TDrag::Band) DrawDottedFrame(painter, QRect(bandStart_, bandEnd_).normalized());
 }
 
 void TDesignerPage::paintEvent(QPaintEvent*) {

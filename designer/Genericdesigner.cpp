@@ -90,8 +90,6 @@ namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
 
-std::string T(std::string_view key, std::string_view text) { return Translate(key, text); }
-
 QRect Bounds(const TOggetto& object) { return {object.GetPosition(), object.GetSize()}; }
 
 std::string JoinLines(const TStringList& lines) {
@@ -128,7 +126,7 @@ QToolButton* ToolButton(QToolBar* bar, const char* name, const QString& caption,
   button->setText(caption);
   button->setToolTip(hint);
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  SetToolGlyph(button, glyph);
+  SetButtonGlyph(button, glyph, 1);  // the shipped pictures hold one glyph each
   bar->addWidget(button);
   return button;
 }
@@ -252,8 +250,12 @@ QString TFormGenericDesigner::SchemaFilter() const { return QStringLiteral("Sche
 void TFormGenericDesigner::CreateControls() {
   auto* menuBar = new QMenuBar(this);
   QMenu* file = menuBar->addMenu(QStringLiteral("File"));
+  file->setObjectName("MenuFile");
   file->addAction(QStringLiteral("&Nuovo"), this, &TFormGenericDesigner::ConfirmNew)->setObjectName("PopNuovo");
-  file->addAction(QStringLiteral("&Salva"), this, &TFormGenericDesigner::SaveClicked)->setObjectName("MenuItemSalvaConNome");
+  MenuSalva = file->addMenu(QStringLiteral("&Salva"));
+  MenuSalva->setObjectName("MenuItemSalva");
+  MenuSalva->addAction(QStringLiteral("Salva con nome"), this, &TFormGenericDesigner::SaveClicked)
+      ->setObjectName("MenuItemSalvaConNome");
   file->addAction(QStringLiteral("&Esci"), this, &QWidget::close)->setObjectName("Esci1");
 
   auto* centre = new QWidget;
@@ -273,8 +275,12 @@ void TFormGenericDesigner::CreateControls() {
   rulerLeft_->setObjectName("RulerLeft");
   connect(scroller_->horizontalScrollBar(), &QScrollBar::valueChanged, rulerTop_, &TDesignerRuler::SetOffset);
   connect(scroller_->verticalScrollBar(), &QScrollBar::valueChanged, rulerLeft_, &TDesignerRuler::SetOffset);
+  rulerCorner_ = new QLabel;
+  rulerCorner_->setObjectName("RulerCorner");
+  rulerCorner_->setFixedSize(kRulerThickness, kRulerThickness);
   auto* rulers = new QGridLayout;
   rulers->setSpacing(0);
+  rulers->addWidget(rulerCorner_, 0, 0);
   rulers->addWidget(rulerTop_, 0, 1);
   rulers->addWidget(rulerLeft_, 1, 0);
   rulers->addWidget(scroller_, 1, 1);
@@ -314,7 +320,9 @@ QWidget* TFormGenericDesigner::CreateLeftColumn() {
   column->setObjectName("PannelloSinistro");
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->addWidget(new QLabel(QStringLiteral(" Oggetti nello schema")));
+  auto* listTitle = new QLabel(QStringLiteral(" Oggetti nello schema"));
+  listTitle->setObjectName("TtlOggettiPresenti");
+  layout->addWidget(listTitle);
   elencoOggetti_ = new QListWidget;
   elencoOggetti_->setObjectName("ElencoOggetti");
   elencoOggetti_->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -324,7 +332,9 @@ QWidget* TFormGenericDesigner::CreateLeftColumn() {
   connect(elencoOggetti_, &QWidget::customContextMenuRequested, this,
           [this](QPoint at) { popupOggetto_->popup(elencoOggetti_->mapToGlobal(at)); });
   layout->addWidget(elencoOggetti_, 1);
-  layout->addWidget(new QLabel(QStringLiteral(" Oggetti disponibili")));
+  auto* paletteTitle = new QLabel(QStringLiteral(" Oggetti disponibili"));
+  paletteTitle->setObjectName("TtlOggettoSelezionabili");
+  layout->addWidget(paletteTitle);
   auto* header = new QHBoxLayout;
   pnlOggettiScelti_ = new QLabel(QStringLiteral(" Nessuna categoria"));
   pnlOggettiScelti_->setObjectName("PnlOggettiScelti");
@@ -364,10 +374,12 @@ QWidget* TFormGenericDesigner::CreateRightColumn() {
     auto* box = new QGroupBox(caption);
     box->setObjectName(name);
     auto* grid = new QHBoxLayout(box);
-    grid->addWidget(new QLabel(aText));
-    grid->addWidget(a);
-    grid->addWidget(new QLabel(bText));
-    grid->addWidget(b);
+    for (auto [edit, text] : {std::pair{a, aText}, std::pair{b, bText}}) {
+      auto* caption = new QLabel(text);
+      caption->setObjectName("Lbl" + edit->objectName().mid(4));
+      grid->addWidget(caption);
+      grid->addWidget(edit);
+    }
     layout->addWidget(box);
   };
   group("GrpPosizione", QStringLiteral("Posizione"), editSinistra_, QStringLiteral("Sinistra"), editSopra_,
@@ -452,31 +464,47 @@ void TFormGenericDesigner::CreateToolBars(QWidget* centre) {
 void TFormGenericDesigner::CreateObjectMenu() {
   popupOggetto_ = new QMenu(this);
   popupOggetto_->setObjectName("PopupOggetto");
-  popupOggetto_->addAction(QStringLiteral("Elimina"), this, [this] { EliminaOggetto(elencoOggetti_->currentRow(), true); });
+  const auto item = [this](QMenu* menu, const char* name, const char* caption, std::function<void()> act) {
+    QAction* action = menu->addAction(QString::fromUtf8(caption), this, std::move(act));
+    action->setObjectName(name);
+    return action;
+  };
+  item(popupOggetto_, "PopupElimina", "Elimina", [this] { EliminaOggetto(elencoOggetti_->currentRow(), true); });
   popupOggetto_->addSeparator();
   QMenu* label = popupOggetto_->addMenu(QStringLiteral("Etichetta"));
-  const std::pair<const char*, int> positions[] = {{"Sinistra", lpLeft}, {"Destra", lpRight}, {"Sotto", lpBelow}, {"Sopra", lpAbove}};
-  for (const auto& [caption, position] : positions)
-    label->addAction(QString::fromUtf8(caption), this, [this, p = position] { OnCurrent([p](TOggetto& o) { o.SetLabelPosition(p); }); });
-  label->addAction(QStringLiteral("Mostra/Nascondi"), this,
-                   [this] { OnCurrent([](TOggetto& o) { o.SetLabelVisible(!o.IsLabelVisible()); }); });
-  popupOggetto_->addAction(QStringLiteral("Mostra/Nascondi"), this, [this] {
-    OnCurrent([](TOggetto& o) { o.IsVisible() ? o.Hide() : o.Show(); });
-  });
-  popupOggetto_->addAction(QStringLiteral("Porta in primo piano"), this, [this] { MoveToZ(true); });
-  popupOggetto_->addAction(QStringLiteral("Porta in secondo piano"), this, [this] { MoveToZ(false); });
+  label->setObjectName("PopupEtichetta");
+  struct TLabelItem {
+    const char* name;
+    const char* caption;
+    int position;
+  };
+  for (const auto& [name, caption, position] : {TLabelItem{"PopupEtSinistra", "Sinistra", lpLeft}, TLabelItem{"PopupEtDestra", "Destra", lpRight},
+                                                TLabelItem{"PopupEtSotto", "Sotto", lpBelow}, TLabelItem{"PopupEtSopra", "Sopra", lpAbove}})
+    item(label, name, caption, [this, p = position] { OnCurrent([p](TOggetto& o) { o.SetLabelPosition(p); }); });
+  item(label, "PopupEtNascondi", "Mostra/Nascondi",
+       [this] { OnCurrent([](TOggetto& o) { o.SetLabelVisible(!o.IsLabelVisible()); }); });
+  item(popupOggetto_, "PopupNascondi", "Mostra/Nascondi",
+       [this] { OnCurrent([](TOggetto& o) { o.IsVisible() ? o.Hide() : o.Show(); }); });
+  item(popupOggetto_, "PopupPrimoPiano", "Porta in primo piano", [this] { MoveToZ(true); });
+  item(popupOggetto_, "PopupSecondoPiano", "Porta in secondo piano", [this] { MoveToZ(false); });
   popupOggetto_->addSeparator();
   QMenu* align = popupOggetto_->addMenu(QStringLiteral("Allinea"));
-  const std::pair<const char*, int> modes[] = {{"Allinea a sinistra", amLeft}, {"Allinea a destra", amRight},
-                                               {"Allinea in alto", amTop},     {"Allinea in basso", amBottom},
-                                               {nullptr, 0},                  {"Centra orizzontalmente", amCentreHorizontally},
-                                               {"Centra verticalmente", amCentreVertically}};
-  for (const auto& [caption, mode] : modes) {
-    if (!caption) {
+  align->setObjectName("PopupAllinea");
+  struct TAlignItem {
+    const char* name;
+    const char* caption;
+    int mode;
+  };
+  for (const auto& [name, caption, mode] :
+       {TAlignItem{"PopAllineaSinistra", "Allinea a sinistra", amLeft}, TAlignItem{"PopAllineaDestra", "Allinea a destra", amRight},
+        TAlignItem{"PopAllineaAlto", "Allinea in alto", amTop}, TAlignItem{"PopAllineaBasso", "Allinea in basso", amBottom},
+        TAlignItem{nullptr, nullptr, 0}, TAlignItem{"PopCentraOrz", "Centra orizzontalmente", amCentreHorizontally},
+        TAlignItem{"PopCentraVert", "Centra verticalmente", amCentreVertically}}) {
+    if (!name) {
       align->addSeparator();
       continue;
     }
-    QAction* action = align->addAction(QString::fromUtf8(caption), this, [this, m = mode] {
+    QAction* action = item(align, name, caption, [this, m = mode] {
       controller_->Align(m);
       SelectionMoved();
     });
@@ -490,14 +518,19 @@ void TFormGenericDesigner::BuildCategoryMenu() {
   categories_ = ListCategories(GetComponentsFolder());
   for (size_t i = 0; i < categories_.size(); ++i) {
     const std::string& category = categories_[i];
-    QAction* item = popupCategoria_->addAction(Q(T("Pop.Type." + category, "Pop.Type." + category)));
+    QAction* item = popupCategoria_->addAction(Q(Translate("Pop.Type." + category, "Pop.Type." + category)));
     item->setObjectName(Q("PopType_" + category));
     connect(item, &QAction::triggered, this, [this, category] { FillPalette(category); });
   }
 }
 
+void TFormGenericDesigner::ShowCategoryHeader() {
+  if (shownCategory_) pnlOggettiScelti_->setText(Q(Translate("Pop.Type." + *shownCategory_, *shownCategory_)));
+}
+
 void TFormGenericDesigner::FillPalette(const std::string& category) {
-  pnlOggettiScelti_->setText(Q(category));
+  shownCategory_ = category;
+  ShowCategoryHeader();
   listaPalette_->clear();
   const std::string folder = GetComponentsFolder();
   for (const std::string& item : ListPaletteItems(folder, category))
@@ -529,6 +562,8 @@ void TFormGenericDesigner::OpenSchema(const std::string& path) {
 
 void TFormGenericDesigner::showEvent(QShowEvent* event) {
   TranslateForm(this, ProgramSettings.Lingua);
+  ShowCategoryHeader();
+  UpdateCaption();
   TModalForm::showEvent(event);
 }
 
@@ -567,6 +602,11 @@ void TFormGenericDesigner::ApplyScale() {
 }
 
 int TFormGenericDesigner::RulerScale() const { return rulerTop_->Scale(); }
+
+void TFormGenericDesigner::SetRulerUnits(TRulerUnits units, const QString& hint) {
+  for (TDesignerRuler* ruler : {rulerTop_, rulerLeft_}) ruler->SetUnits(units);
+  rulerCorner_->setToolTip(hint);
+}
 
 std::vector<std::string> TFormGenericDesigner::Captions() const {
   std::vector<std::string> captions;
@@ -730,8 +770,8 @@ void TFormGenericDesigner::EditSelectedText() {
 
 void TFormGenericDesigner::EliminaOggetto(int index, bool ask) {
   if (objects_.empty() || index < 0 || index >= static_cast<int>(objects_.size())) return;
-  if (ask && AskYesNo(T("Messages.ConfermaEliminaOggetto", "Sicuri di voler eliminare l'oggetto selezionato?"),
-                      T("Messages.TtlConferma", "Conferma operazione")) != kIdYes)
+  if (ask && AskYesNo(Translate("Messages.ConfermaEliminaOggetto", "Sicuri di voler eliminare l'oggetto selezionato?"),
+                      Translate("Messages.TtlConferma", "Conferma operazione")) != kIdYes)
     return;
   controller_->Clear();
   current_ = nullptr;
@@ -753,9 +793,9 @@ void TFormGenericDesigner::PulisciSchema() {
 }
 
 void TFormGenericDesigner::ConfirmNew() {
-  if (AskYesNo(T("Messages.ConfermaNuovoSchema",
+  if (AskYesNo(Translate("Messages.ConfermaNuovoSchema",
                  "Questa operazione cancellerà lo schema corrente. Sicuri di voler creare un nuovo schema?"),
-               T("Messages.TtlConfermaNuovoSchema", "Conferma creazione nuovo schema")) == kIdYes)
+               Translate("Messages.TtlConfermaNuovoSchema", "Conferma creazione nuovo schema")) == kIdYes)
     PulisciSchema();
 }
 
@@ -817,12 +857,14 @@ void TFormGenericDesigner::ExportClicked() {
   QFileDialog dialog(this, QStringLiteral("Esporta immagine schema"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilters(kFilters);
+  dialog.setDefaultSuffix(exportExtension_);
   if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
     const std::string path = dialog.selectedFiles().front().toStdString();
     const QImage picture = page_->Render(true);
     bool written = false;
     switch (ChooseExportFormat(path, static_cast<int>(kFilters.indexOf(dialog.selectedNameFilter())) + 1)) {
       case TExportFormat::Bmp:
+        exportExtension_ = QStringLiteral("BMP");
         try {
           SaveBmpFile(picture, path);
           written = true;
@@ -830,8 +872,14 @@ void TFormGenericDesigner::ExportClicked() {
           qWarning("%s", e.what());
         }
         break;
-      case TExportFormat::Jpeg: written = BitmapToJpegFile(picture, path); break;
-      case TExportFormat::Png: written = BitmapToPngFile(picture, path); break;
+      case TExportFormat::Jpeg:
+        exportExtension_ = QStringLiteral("JPG");
+        written = BitmapToJpegFile(picture, path);
+        break;
+      case TExportFormat::Png:
+        exportExtension_ = QStringLiteral("PNG");
+        written = BitmapToPngFile(picture, path);
+        break;
       case TExportFormat::None: break;
     }
     if (!written) ShowAppError(TranslateFormat("Messages.ErroreEsportaSchema", "Impossibile scrivere il file {0}.", {path}));
@@ -839,9 +887,31 @@ void TFormGenericDesigner::ExportClicked() {
   page_->setEnabled(true);
 }
 
+bool TFormGenericDesigner::EsportaSchema(const std::string& path) {
+  exporting_ = true;
+  bool written = true;
+  try {
+    SaveBmpFile(page_->Render(false), path);
+  } catch (const std::exception& e) {
+    ShowAppError(e.what());
+    written = false;
+  }
+  close();
+  return written;
+}
+
+bool TFormGenericDesigner::SchemaToBitmap(const std::string& schema, const std::string& image) {
+  OpenSchema(schema);
+  return EsportaSchema(image);
+}
+
 void TFormGenericDesigner::reject() {
-  const int answer = OwnerMessageBox(this, T("Messages.ConfermaSalvaSchema", "Salvare lo schema corrente?"),
-                                     T("Messages.TtlConferma", "Conferma operazione"), kMbYesNoCancel);
+  if (exporting_) {
+    TModalForm::reject();
+    return;
+  }
+  const int answer = OwnerMessageBox(this, Translate("Messages.ConfermaSalvaSchema", "Salvare lo schema corrente?"),
+                                     Translate("Messages.TtlConferma", "Conferma operazione"), kMbYesNoCancel);
   if (answer == kIdCancel) return;
   if (answer == kIdYes) {
     const std::string path = openedFile_.empty() ? AskSavePath() : openedFile_;

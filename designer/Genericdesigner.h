@@ -5,9 +5,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "designer/Designerruler.h"
 #include "designer/Modificatore.h"
 #include "designer/Schemafile.h"
 #include "foundation/Parentedmodalform.h"
@@ -26,7 +28,6 @@ namespace ravelo {
 
 class TComponentFile;
 class TDesignerPage;
-class TDesignerRuler;
 class TOggetto;
 class TPaletteList;
 
@@ -77,6 +78,12 @@ class TFormGenericDesigner : public TModalForm {
   // Prepares the form on a schema file as ShowDesigner does, without the modal loop.
   void OpenSchema(const std::string& path);
   void SetBaseSize(int w, int h);
+  // Writes the drawing as a BMP file: the page with its background and objects, without the
+  // selection frame, handles and guide grid, rendered off screen; then closes the form without
+  // asking. False after showing why the file could not be written.
+  bool EsportaSchema(const std::string& path);
+  // Opens the form on schema off screen and writes its drawing to image (EsportaSchema).
+  bool SchemaToBitmap(const std::string& schema, const std::string& image);
 
   virtual std::string GetBackgroundPath() const { return {}; }
   virtual std::string GetComponentsFolder() const;
@@ -120,10 +127,13 @@ class TFormGenericDesigner : public TModalForm {
   // The save dialog's filter and default extension.
   virtual QString SchemaFilter() const;
   virtual QString SchemaExtension() const { return QStringLiteral("scl"); }
+  void SetRulerUnits(TRulerUnits units, const QString& hint);
   // The save button: asks where to save.
   virtual void BtnSalvaSchemaClick();
 
   QMenu* PopupSalva = nullptr;
+  // The File menu's "&Salva" submenu.
+  QMenu* MenuSalva = nullptr;
   QToolBar* BarraStrumenti = nullptr;
 
  private:
@@ -133,6 +143,8 @@ class TFormGenericDesigner : public TModalForm {
   void CreateToolBars(QWidget* centre);
   void CreateObjectMenu();
   void BuildCategoryMenu();
+  // The palette's header names the category shown, translated as its menu item.
+  void ShowCategoryHeader();
   void AddObject(std::unique_ptr<TOggetto> object);
   void LoadBackground();
   void ApplyScale();
@@ -157,13 +169,17 @@ class TFormGenericDesigner : public TModalForm {
   int scala_ = kDefaultScala;
   QSize baseSize_{986, 769};
   bool filling_ = false;
+  bool exporting_ = false;
+  QString exportExtension_ = QStringLiteral("BMP");
   std::vector<std::string> categories_;
+  std::optional<std::string> shownCategory_;
   std::string paletteItem_;
   std::function<std::string()> askPicture_;
 
   TDesignerPage* page_ = nullptr;
   TDesignerRuler* rulerTop_ = nullptr;
   TDesignerRuler* rulerLeft_ = nullptr;
+  QLabel* rulerCorner_ = nullptr;
   QScrollArea* scroller_ = nullptr;
   QListWidget* elencoOggetti_ = nullptr;
   TPaletteList* listaPalette_ = nullptr;

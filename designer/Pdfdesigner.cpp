@@ -10,7 +10,6 @@
 
 namespace ravelo {
 
-
 TFormPdfDesigner::TFormPdfDesigner(std::function<void()> onTemplatesChanged, QWidget* owner)
     : TFormGenericDesigner(owner), onTemplatesChanged_(std::move(onTemplatesChanged)) {
   setObjectName("FormPdfDesigner");
@@ -32,6 +31,7 @@ TFormPdfDesigner::TFormPdfDesigner(std::function<void()> onTemplatesChanged, QWi
   });
   PopupSalva->insertActions(first, {current, other});
   PopupSalva->insertSeparator(first);
+  SetRulerUnits(TRulerUnits::Centimetres, QStringLiteral("centimeter"));
   SetBaseSize(kPdfPageWidth, kPdfPageHeight);
 }
 

@@ -19,6 +19,8 @@ TFormScreenshotDesigner::TFormScreenshotDesigner(std::string backgroundPath, std
   PopupSalva->insertAction(PopupSalva->actions().value(0), descriptor);
   PopupSalva->addAction(QStringLiteral("Salva come modello"), this, &TFormScreenshotDesigner::PopSalvaModelloClick)
       ->setObjectName("PopSalvaModello");
+  MenuSalva->addAction(QStringLiteral("Salva come modello"), this, &TFormScreenshotDesigner::PopSalvaModelloClick)
+      ->setObjectName("MenuItemSalvaComeModello");
 }
 
 void TFormScreenshotDesigner::PopSalvaModelloClick() {

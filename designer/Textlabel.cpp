@@ -16,7 +16,9 @@ QString Joined(const TStringList& lines) {
 
 }  // namespace
 
-TTextLabel::TTextLabel() : TControlModel(65, 17) { font_.font.setPointSize(8); }
+// A new label is as wide as a new control of the form library, so that a wrapped text dropped
+// on the page keeps a width to wrap in.
+TTextLabel::TTextLabel() : TControlModel(kNewLabelWidth, kNewLabelHeight) { font_.font.setPointSize(8); }
 
 void TTextLabel::SetLines(const TStringList& lines) {
   lines_ = TStringList(lines.Texts());

@@ -11,9 +11,12 @@ namespace ravelo {
 // Text alignments of labels and text objects: 0 left, 1 right, 2 centre.
 enum TTextAlignment : int { taLeftJustify, taRightJustify, taCenter };
 
+// The size of a label before its text measures it.
+inline constexpr int kNewLabelWidth = 65;
+inline constexpr int kNewLabelHeight = 17;
+
 // The label of text objects: lines of text in a font, aligned, wrapped at word ends when
-// WordWrap is on, over the button-face colour unless transparent. A new label is 65 x 17, so
-// that a wrapped text made from the palette has a width to wrap in.
+// WordWrap is on, over the button-face colour unless transparent.
 class TTextLabel : public TControlModel {
  public:
   TTextLabel();

@@ -1,7 +1,10 @@
 #include "designer/Genericdesigner.h"
 
 #include <QApplication>
+#include <QAbstractButton>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QListWidget>
@@ -20,8 +23,10 @@
 #include "designer/Screenshotdesigner.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Support/Supportfiles.h"
+#include "imaging/Bmpfile.h"
 #include "tests/designer/DesignerTestSupport.h"
 #include "tests/foundation/BoxRecorder.h"
+#include "tests/foundation/ModalDriver.h"
 
 namespace ravelo {
 namespace {
@@ -70,6 +75,10 @@ TEST_F(GenericdesignerForm, EveryPaletteItemDropsItsObject) {
         ++dropped;
         EXPECT_EQ(object->KindOf(), kind) << item;
         EXPECT_EQ(object->GetPosition(), QPoint(30, 40));
+        if (kind != "Immagine") {  // a picture not chosen (or not found) leaves its object empty
+          EXPECT_GT(object->GetSize().width(), 0) << item << ": a dropped object can be seen and grabbed";
+          EXPECT_GT(object->GetSize().height(), 0) << item;
+        }
         EXPECT_EQ(designer->CurrentObject(), object);
         EXPECT_EQ(designer->Controller().GetSelection(), std::vector<TOggetto*>{object});
         EXPECT_EQ(object->GetName(), item + "_" + object->GetLabelCaption()) << "named after item and caption";
@@ -295,6 +304,75 @@ TEST_F(GenericdesignerForm, TemplatesStayInTheirFolderAndAreAnnouncedAtOnce) {
   EXPECT_EQ(designer->OpenedFile(), userData_ + "Templates/Frecce.scl");
   EXPECT_TRUE(FileExists(designer->OpenedFile()));
   EXPECT_FALSE(FileExists(layer)) << "the capture's layer is left as it was";
+
+  auto* item = designer->findChild<QAction*>("MenuItemSalvaComeModello");
+  ASSERT_TRUE(item);
+  const QList<QAction*> fileSave = designer->findChild<QMenu*>("MenuItemSalva")->actions();
+  ASSERT_EQ(fileSave.size(), 2);
+  EXPECT_EQ(fileSave[0]->objectName(), "MenuItemSalvaConNome");
+  EXPECT_EQ(fileSave[1], item) << "under Salva, after Salva con nome";
+  test::WhenModal([](QWidget* prompt) {
+    test::Child<QLineEdit>(prompt, "EditCampo")->setText("Cornici");
+    test::Child<QAbstractButton>(prompt, "BtnConferma")->click();
+  });
+  item->trigger();
+  EXPECT_EQ(designer->OpenedFile(), userData_ + "Templates/Cornici.scl");
+  EXPECT_EQ(announced, 2);
+}
+
+// A green box with a red outline at (20, 20), 60 x 40.
+constexpr const char* kOneShapeLayer =
+    "[*Generale*]\r\nScala=10\r\n[Forma_1]\r\nX=20\r\nY=20\r\nW=60\r\nH=40\r\nLabel=\r\nLabelVis=0\r\n"
+    "Shape=0\r\nPenColor=255\r\nPenStyle=0\r\nSurfaceType=1\r\nPattern=1\r\nBackColor=65280\r\nForeColor=0\r\n"
+    "KindOf=Forma\r\n";
+
+TEST_F(GenericdesignerForm, TheDrawingIsExportedOffScreenWithoutFrameAndHandles) {
+  const std::string schema = temp_.Path() + "Desc_1.scl";
+  ASSERT_TRUE(WriteFileAtomically(schema, kOneShapeLayer));
+  QImage capture(200, 150, QImage::Format_RGB32);
+  capture.fill(QColor(10, 20, 200));
+  const std::string picture = temp_.Path() + "Capture.bmp";
+  SaveBmpFile(capture, picture);
+  struct Case {
+    std::string background;
+    QSize size;
+    QColor beside;
+  };
+  for (const Case& c : {Case{picture, {202, 152}, QColor(10, 20, 200)}, Case{"", {986, 769}, Qt::white}}) {
+    SCOPED_TRACE(c.background);
+    test::BoxRecorder boxes;
+    const auto make = [&] {
+      auto designer = std::make_unique<TFormScreenshotDesigner>(c.background, nullptr);
+      designer->setAttribute(Qt::WA_DeleteOnClose, false);
+      return designer;
+    };
+    const std::string direct = temp_.Path() + "Direct.bmp";
+    auto first = make();
+    ASSERT_TRUE(first->SchemaToBitmap(schema, direct));
+    EXPECT_FALSE(first->isVisible()) << "the form is never shown";
+
+    auto second = make();
+    second->OpenSchema(schema);
+    second->CambiaOggetto(0);
+    ASSERT_TRUE(second->Controller().IsFrameVisible());
+    const QRect handle = second->Controller().HandleRect(0);
+    const std::string selected = temp_.Path() + "Selected.bmp";
+    ASSERT_TRUE(second->EsportaSchema(selected));
+    EXPECT_TRUE(boxes.boxes.empty()) << "closing after an export asks nothing";
+
+    const QImage image = LoadBmpFile(direct);
+    ASSERT_EQ(image.size(), c.size);
+    EXPECT_EQ(image, LoadBmpFile(selected)) << "the selection leaves no trace";
+    EXPECT_EQ(image.pixelColor(50, 40), QColor(0, 255, 0)) << "inside the shape";
+    EXPECT_EQ(image.pixelColor(20, 30), QColor(255, 0, 0)) << "on its outline";
+    EXPECT_EQ(image.pixelColor(150, 120), c.beside);
+    EXPECT_EQ(image.pixelColor(handle.topLeft()), c.beside) << "no grab handle";
+  }
+  test::BoxRecorder errors;
+  auto designer = std::make_unique<TFormScreenshotDesigner>("", nullptr);
+  designer->setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_FALSE(designer->SchemaToBitmap(schema, temp_.Path() + "Missing/Drawing.bmp"));
+  EXPECT_EQ(errors.boxes.size(), 1u) << "a file that cannot be written is reported";
 }
 
 }  // namespace
@@ -327,6 +405,23 @@ TEST(GenericdesignerExport, RulerTicksFollowScaleAndScroll) {
                         Case{10, 0, 0, {}}}) {
     EXPECT_EQ(RulerTicks(c.length, c.scale, c.offset), c.ticks) << c.length << " " << c.scale << " " << c.offset;
   }
+}
+
+TEST(GenericdesignerExport, CentimetreRulersCountAtNinetySixDotsPerInch) {
+  struct Case {
+    int scale, offset;
+    size_t tick;
+    TRulerTick expected;
+  };
+  // 37.8 pixels a centimetre at scale 100; the PDF page's 75 gives the 28.35 of 72 points per inch.
+  for (const Case& c : {Case{100, 0, 10, {37, 1}}, Case{100, 0, 5, {18, -1}}, Case{100, 0, 100, {378, 10}},
+                        Case{75, 0, 10, {28, 1}}, Case{75, 0, 210, {595, 21}}, Case{150, 0, 20, {113, 2}},
+                        Case{100, 40, 0, {1, -1}}, Case{100, 40, 9, {35, 2}}}) {
+    const std::vector<TRulerTick> ticks = RulerTicks(1000, c.scale, c.offset, TRulerUnits::Centimetres);
+    ASSERT_GT(ticks.size(), c.tick);
+    EXPECT_EQ(ticks[c.tick], c.expected) << c.scale << " " << c.offset << " " << c.tick;
+  }
+  EXPECT_EQ(RulerTicks(596, 75, 0, TRulerUnits::Centimetres).back(), (TRulerTick{595, 21})) << "A4 is 21 cm wide";
 }
 
 TEST(GenericdesignerExport, GuideGridLinesEveryTwentyPixels) {

@@ -1,11 +1,13 @@
 #include "designer/Pdfdesigner.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <gtest/gtest.h>
 
 #include <memory>
 
 #include "designer/Designerpage.h"
+#include "designer/Designerruler.h"
 #include "designer/Oggetto.h"
 #include "designer/Schemafile.h"
 #include "designer/Schemarender.h"
@@ -108,6 +110,13 @@ TEST_F(PdfDesignerTest, TheZoomOfATemplateScalesThePage) {
   ASSERT_TRUE(WriteFileAtomically(path, "[*Generale*]\r\nScala=5\r\n"));
   EXPECT_EQ(Open(path)->RulerScale(), 37);
   EXPECT_EQ(Open()->RulerScale(), 75);
+}
+
+TEST_F(PdfDesignerTest, TheRulersCountCentimetres) {
+  TFormPdfDesigner* designer = Open();
+  for (const char* name : {"RulerTop", "RulerLeft"})
+    EXPECT_EQ(designer->findChild<TDesignerRuler*>(name)->Units(), TRulerUnits::Centimetres) << name;
+  EXPECT_EQ(designer->findChild<QLabel*>("RulerCorner")->toolTip(), "centimeter");
 }
 
 }  // namespace

@@ -117,18 +117,21 @@ TEST_F(ViewerLayer, ANewReportTemplateIsListedAtOnce) {
   auto* create = window_->findChild<TMenuItem*>("PopCreaReport");
   ASSERT_TRUE(create && create->isEnabled());
   test::BoxRecorder no(kIdNo);
-  QStringList listed;
+  const std::vector<QMenu*> menus = {window_->PopPdfSingolo, window_->PopPdfMultipli, window_->PopModificaReport};
+  std::vector<QStringList> listed(menus.size());
   QTimer::singleShot(0, [&] {
     auto* designer = qobject_cast<TFormPdfDesigner*>(QApplication::activeModalWidget());
     ASSERT_TRUE(designer);
     designer->AskName = [] { return std::string("Fattura"); };
     designer->DropPaletteItem("TestoPdf", "Testo", {20, 20});
     designer->SaveSchema("");
-    for (const QAction* item : window_->PopModificaReport->actions()) listed << item->text();
+    for (size_t i = 0; i < menus.size(); ++i)
+      for (const QAction* item : menus[i]->actions()) listed[i] << item->text();
     designer->close();
   });
   create->trigger();
-  EXPECT_TRUE(listed.contains("Fattura")) << listed.join(",").toStdString();
+  for (size_t i = 0; i < menus.size(); ++i)
+    EXPECT_TRUE(listed[i].contains("Fattura")) << menus[i]->objectName().toStdString() << ": " << listed[i].join(",").toStdString();
 }
 
 }  // namespace
