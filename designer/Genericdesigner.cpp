@@ -488,6 +488,9 @@ void TFormGenericDesigner::CreateObjectMenu() {
   item(popupOggetto_, "PopupPrimoPiano", "Porta in primo piano", [this] { MoveToZ(true); });
   item(popupOggetto_, "PopupSecondoPiano", "Porta in secondo piano", [this] { MoveToZ(false); });
   popupOggetto_->addSeparator();
+  QAction* connectTwo = item(popupOggetto_, "PopupConnetti", "Connetti", [this] { ConnettiOggetti(); });
+  connect(popupOggetto_, &QMenu::aboutToShow, connectTwo,
+          [this, connectTwo] { connectTwo->setEnabled(controller_->GetSelection().size() == 2); });
   QMenu* align = popupOggetto_->addMenu(QStringLiteral("Allinea"));
   align->setObjectName("PopupAllinea");
   struct TAlignItem {
@@ -639,6 +642,30 @@ TOggetto* TFormGenericDesigner::DropPaletteItem(const std::string& kind, const s
   object->SetPosition(at.x(), at.y());
   TOggetto* added = object.get();
   AddObject(std::move(object));
+  CambiaOggetto(static_cast<int>(objects_.size()) - 1);
+  return added;
+}
+
+TOggetto* TFormGenericDesigner::ConnettiOggetti() {
+  std::vector<TOggetto*> pair = controller_->GetSelection();
+  if (pair.size() != 2) return nullptr;
+  // The line runs from the object listed first.
+  if (pair[1]->GetTag() < pair[0]->GetTag()) std::swap(pair[0], pair[1]);
+  const std::string path = GetComponentsFolder() + "Connettore.cmp";
+  std::unique_ptr<TOggettoFreccia> line;
+  try {
+    line = std::make_unique<TOggettoFreccia>(TComponentFile(path));
+  } catch (const std::exception& e) {
+    ShowAppError(e.what());
+    return nullptr;
+  }
+  line->SetConnectedObjects(pair[0], pair[1]);
+  line->ConnectObjects();
+  line->SetName("Connettore_" + std::to_string(objects_.size()));
+  line->SetLabelFont(SharedLabelFont());
+  line->SetBase(path);
+  TOggetto* added = line.get();
+  AddObject(std::move(line));
   CambiaOggetto(static_cast<int>(objects_.size()) - 1);
   return added;
 }

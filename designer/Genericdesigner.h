@@ -97,6 +97,9 @@ class TFormGenericDesigner : public TModalForm {
 
   // Editing, as the page's mouse, the palette and the menus drive it.
   TOggetto* DropPaletteItem(const std::string& kind, const std::string& item, QPoint at);
+  // A connector line from the palette item "Connettore" between the two selected objects;
+  // null unless exactly two are selected.
+  TOggetto* ConnettiOggetti();
   void CambiaOggetto(int index);
   void RaggruppaOggetto(int index);
   void SelectInBand(QPoint corner1, QPoint corner2);

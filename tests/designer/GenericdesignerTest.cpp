@@ -239,6 +239,32 @@ TEST_F(GenericdesignerForm, TheMouseOnThePageSelectsMovesAndResizes) {
   EXPECT_FALSE(designer->Controller().IsFrameVisible());
 }
 
+TEST_F(GenericdesignerForm, ConnectJoinsExactlyTwoSelectedObjectsFromTheFirstListed) {
+  TestDesigner* designer = Open(Components());
+  designer->DropPaletteItem("Forma", "Rettangolo", {10, 10})->SetSize(20, 20);
+  designer->DropPaletteItem("Forma", "Ellisse", {100, 100})->SetSize(10, 10);
+  auto* menu = designer->findChild<QMenu*>("PopupOggetto");
+  auto* connect = designer->findChild<QAction*>("PopupConnetti");
+  ASSERT_TRUE(menu && connect);
+
+  designer->CambiaOggetto(1);
+  emit menu->aboutToShow();
+  EXPECT_FALSE(connect->isEnabled()) << "one object";
+  EXPECT_EQ(designer->ConnettiOggetti(), nullptr);
+
+  designer->RaggruppaOggetto(0);  // picked second, listed first
+  emit menu->aboutToShow();
+  ASSERT_TRUE(connect->isEnabled());
+  connect->trigger();
+  ASSERT_EQ(designer->Objects().size(), 3u);
+  const TOggetto& line = *designer->Objects().back();
+  EXPECT_EQ(line.KindOf(), "Linea");
+  EXPECT_EQ(line.GetName(), "Connettore_2");
+  EXPECT_EQ(designer->ObjectList()->item(2)->text(), "Connettore_2");
+  EXPECT_EQ(QRect(line.GetPosition(), line.GetSize()), QRect(20, 30, 80, 80)) << "from the rectangle's corner";
+  EXPECT_EQ(designer->CurrentObject(), &line);
+}
+
 TEST_F(GenericdesignerForm, APaletteDropOnThePageCreatesTheObjectThere) {
   TestDesigner* designer = Open(Components());
   struct Case {
