@@ -58,6 +58,7 @@ bool ConfirmDoubtfulAddress(const std::string& address, const std::string& role)
                                          "valido non sar\xC3\xA0 possibile ottenere risposta. Si desidera continuare?"),
                   QMessageBox::Yes | QMessageBox::No);
   box.setDefaultButton(QMessageBox::No);
+  TranslateBoxButtons(box);
   return box.exec() == QMessageBox::Yes;
 }
 

@@ -1,5 +1,6 @@
 #include "foundation/Support/Supportmsg.h"
 
+#include <QAbstractButton>
 #include <QMessageBox>
 
 #include "foundation/ProductInfo.h"
@@ -19,6 +20,16 @@ void SetApplicationTitle(const std::string& title) { gApplicationTitle = title; 
 const std::string& ApplicationTitle() { return gApplicationTitle; }
 
 void SetMessageBoxHook(MessageBoxHook hook) { gHook = std::move(hook); }
+
+void TranslateBoxButtons(QMessageBox& box) {
+  const std::pair<QMessageBox::StandardButton, std::string> captions[] = {
+      {QMessageBox::Yes, Translate("Messages.BoxSi", "&S\xC3\xAC")},
+      {QMessageBox::No, Translate("Messages.BoxNo", "&No")},
+      {QMessageBox::Cancel, Translate("Messages.BoxAnnulla", "Annulla")},
+      {QMessageBox::Ok, Translate("Messages.BoxOk", "OK")}};
+  for (const auto& [which, caption] : captions)
+    if (QAbstractButton* button = box.button(which)) button->setText(QString::fromStdString(caption));
+}
 
 int OwnerMessageBox(QWidget* owner, const std::string& text, const std::string& caption, int flags) {
   if (gHook) return gHook(owner, text, caption, flags);
@@ -42,6 +53,7 @@ int OwnerMessageBox(QWidget* owner, const std::string& text, const std::string& 
       box.setStandardButtons(QMessageBox::Ok);
       break;
   }
+  TranslateBoxButtons(box);
   switch (box.exec()) {
     case QMessageBox::Yes: return kIdYes;
     case QMessageBox::No: return kIdNo;

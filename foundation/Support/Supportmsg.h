@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+class QMessageBox;
 class QWidget;
 
 // The program's message boxes. Flags and results keep the values the rest of the program
@@ -27,6 +28,8 @@ void SetApplicationTitle(const std::string& title);
 const std::string& ApplicationTitle();
 
 int OwnerMessageBox(QWidget* owner, const std::string& text, const std::string& caption, int flags);
+// Gives a box's standard buttons (Yes, No, Cancel, OK) their captions in the current language.
+void TranslateBoxButtons(QMessageBox& box);
 int AppMessageBox(const std::string& text, const std::string& caption, int flags);
 int ShowInfoMessage(const std::string& text, const std::string& caption);
 int ShowErrorMessage(const std::string& text, const std::string& caption);

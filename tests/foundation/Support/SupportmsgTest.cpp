@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QMessageBox>
+
 #include "foundation/Support/Supportlanguage.h"
 #include "tests/foundation/BoxRecorder.h"
 #include "tests/support/TempDir.h"
@@ -39,6 +42,21 @@ TEST(KeyedErrors, TitleAndMessageFromTheLanguageFile) {
     EXPECT_EQ(boxes.boxes[i].caption, expected[i].second);
     EXPECT_EQ(boxes.boxes[i].flags, kMbError);
   }
+}
+
+TEST(BoxButtons, SpeakTheCurrentLanguage) {
+  test::TempDir dir;
+  QMessageBox box;
+  box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  TranslateBoxButtons(box);
+  EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QString::fromUtf8("&S\xC3\xAC"));
+  EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), "Annulla");
+  LoadMessages(dir.Write("T.lng", "*Messages.BoxSi=&Yes\r\n*Messages.BoxAnnulla=Cancel\r\n"));
+  TranslateBoxButtons(box);
+  FreeMessages();
+  EXPECT_EQ(box.button(QMessageBox::Yes)->text(), "&Yes");
+  EXPECT_EQ(box.button(QMessageBox::No)->text(), "&No");
+  EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), "Cancel");
 }
 
 }  // namespace
