@@ -55,6 +55,8 @@ void TFormSuggerimenti::PlaceAndShow(QWidget* anchor) {
   if (anchor) {
     const QPoint corner = anchor->parentWidget() ? anchor->parentWidget()->mapToGlobal(anchor->pos()) : anchor->pos();
     move(PlaceQuickHint(corner, size(), screenSize));
+    // The hints belong to the window that asked for them and go with it.
+    connect(anchor, &QObject::destroyed, this, &QWidget::close);
     show();
     activateWindow();
   } else {

@@ -119,7 +119,8 @@ TEST(QuickHint, ShowsTheFileBesideTheButton) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0]->windowTitle(), "Suggerimenti");
   EXPECT_EQ(shown[0]->HintBox()->Lines(), (QStringList{"<B>Mittente</B>", "l'indirizzo \u00E8 richiesto"}));
-  shown[0]->close();
+  delete button;  // the window that asked goes, and its hints with it
+  EXPECT_TRUE(hints().empty());
 }
 
 }  // namespace
