@@ -6,7 +6,11 @@
 
 namespace ravelo {
 
-TPNGButton::TPNGButton(QWidget* parent) : QPushButton(parent) { setAttribute(Qt::WA_Hover); }
+TPNGButton::TPNGButton(QWidget* parent) : QPushButton(parent) {
+  setAttribute(Qt::WA_Hover);
+  // Enter presses only a button made the default on purpose, never the first one a dialog finds.
+  setAutoDefault(false);
+}
 
 void TPNGButton::SetImageNormal(const QPixmap& image) {
   normal_ = image;

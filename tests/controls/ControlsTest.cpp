@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QKeyEvent>
+#include <QVBoxLayout>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QPalette>
@@ -12,10 +15,33 @@
 #include "controls/Colors.h"
 #include "controls/FormPlacement.h"
 #include "controls/HintBox.h"
+#include "controls/PngButton.h"
 #include "controls/UpDownEdit.h"
 
 namespace ravelo {
 namespace {
+
+// In a dialog, Enter in a field presses the picture button made the default, and no other.
+TEST(PngButton, EnterPressesOnlyTheDefaultButton) {
+  for (const bool withDefault : {false, true}) {
+    QDialog dialog;
+    auto* field = new QLineEdit(&dialog);
+    auto* confirm = new TPNGButton(&dialog);
+    auto* cancel = new TPNGButton(&dialog);
+    auto* layout = new QVBoxLayout(&dialog);
+    for (QWidget* w : {static_cast<QWidget*>(field), static_cast<QWidget*>(confirm), static_cast<QWidget*>(cancel)})
+      layout->addWidget(w);
+    confirm->setDefault(withDefault);
+    int pressed = 0;
+    QObject::connect(confirm, &TPNGButton::clicked, [&] { ++pressed; });
+    QObject::connect(cancel, &TPNGButton::clicked, [&] { pressed += 10; });
+    dialog.show();
+    field->setFocus();
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(field, &enter);
+    EXPECT_EQ(pressed, withDefault ? 1 : 0) << withDefault;
+  }
+}
 
 TEST(HintBoxHtml, RendersItsTagsAndNothingElse) {
   struct Case {
