@@ -77,7 +77,9 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   PaintEngine =
       std::make_unique<TDrawer>([this](std::unique_ptr<TRawBMP> picture) { SetViewerBitmap(std::move(picture)); });
   LoadCatalog();
-  BuildLanguageMenus();
+  // The messages caption the menus made below; the form is translated once they all exist.
+  if (const std::string language = ResolveLanguageFile(ProgramSettings.Lingua); !language.empty())
+    LoadMessages(language);
   HotKeys = platform::CreateX11GlobalHotKeys([this](int id) { emit HotKeyPressed(id); });
   BuildPenMenus(false);
   BuildLensMenu();
@@ -94,6 +96,7 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   CreateAviCommand();
   CreateMailCommands();
   CreateDesignerCommands();
+  BuildLanguageMenus();
 
   const auto pens = PenMenu->actions();
   if (!pens.isEmpty() && !pens.front()->menu() && !pens.front()->isSeparator()) PopPenClick(pens.front());

@@ -95,13 +95,6 @@ void TFormRaveloMain::CreateExportCommands() {
     PopupEsporta->insertMenu(before, menu);
     PopEsportaImmagini->insertMenu(copyBefore, menu);
   }
-  // The form was translated before these menus existed.
-  if (const std::string file = ResolveLanguageFile(ProgramSettings.Lingua); !file.empty()) {
-    const TStringList lines = ReadWindows1252Lines(file);
-    for (QMenu* menu : {PopPdfSingolo, PopPdfMultipli})
-      menu->setTitle(QString::fromStdString(GetTranslatedCaption(lines, "FormRaveloMain", menu->objectName().toStdString(),
-                                                                 menu->title().toStdString())));
-  }
   RebuildReportMenus();
 }
 

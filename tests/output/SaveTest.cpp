@@ -195,7 +195,9 @@ TEST_F(SavingTheViewer, ExportMenuCaptionsFollowTheLanguage) {
         {"PopEsportaImmaginiPopPdfMultipliDefault", "Export into separate files (default)"},
         {"PopPdfSingolo", "Export into one file"},
         {"PopPdfMultipli", "Export into separate files"},
-        {"PopEsportaImmaginiPopEsportaPNG", "Export as PNG"}}},
+        {"PopEsportaImmaginiPopEsportaPNG", "Export as PNG"},
+        {"PopMailBMP", "Send as BMP"},
+        {"PopMailPdfOther", "Other formats"}}},
       {"Italiano",
        {{"PopPdfSingoloDefault", "Esporta in un unico file (predefinito)"},
         {"PopEsportaImmaginiPopPdfSingoloDefault", "Esporta in un unico file (predefinito)"},
@@ -203,7 +205,9 @@ TEST_F(SavingTheViewer, ExportMenuCaptionsFollowTheLanguage) {
         {"PopEsportaImmaginiPopPdfMultipliDefault", "Esporta in file singoli (predefinito)"},
         {"PopPdfSingolo", "Esporta in un unico file"},
         {"PopPdfMultipli", "Esporta in file singoli"},
-        {"PopEsportaImmaginiPopEsportaPNG", "Esporta come PNG"}}},
+        {"PopEsportaImmaginiPopEsportaPNG", "Esporta come PNG"},
+        {"PopMailBMP", "Invia come BMP"},
+        {"PopMailPdfOther", "Altri formati"}}},
   };
   // The window starts in English, then the user chooses Italian.
   window.reset();
