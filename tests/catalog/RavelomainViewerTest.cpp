@@ -4,7 +4,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QSpinBox>
 #include <QToolButton>
@@ -27,9 +26,13 @@
 #include "tests/foundation/BoxRecorder.h"
 #include "tests/foundation/ModalDriver.h"
 #include "tests/support/Display.h"
+#include "tests/support/EventPump.h"
 
 namespace ravelo {
 namespace {
+
+// How long a step on the display may take.
+constexpr int kWaitMs = 5000;
 
 using Pixels = std::set<std::pair<int, int>>;
 
@@ -57,7 +60,7 @@ class ViewerOnDisplay : public test::CatalogFixture {
     FormRaveloMain = window_.get();
     window_->resize(900, 700);
     window_->show();
-    WaitFor([this] { return window_->windowHandle() && window_->windowHandle()->isExposed(); });
+    test::PumpUntil([this] { return window_->windowHandle() && window_->windowHandle()->isExposed(); }, kWaitMs);
     window_->RefreshCatalogView();
     window_->AnteprimeMouseDown(0);
     ASSERT_NE(window_->ViewerBitmap, nullptr);
@@ -70,14 +73,6 @@ class ViewerOnDisplay : public test::CatalogFixture {
     FormRaveloMain = nullptr;
   }
 
-  // Handles events until done says so, for up to five seconds.
-  static bool WaitFor(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-  }
-
   // A drag with the left button from a to b, points of the viewer, until finished says the
   // window has seen it.
   void DragOnViewer(QPoint a, QPoint b, const std::function<bool()>& finished) {
@@ -86,7 +81,7 @@ class ViewerOnDisplay : public test::CatalogFixture {
                                 " mousedown 1 mousemove --sync " + std::to_string(to.x()) + " " +
                                 std::to_string(to.y()) + " mouseup 1";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    ASSERT_TRUE(WaitFor(finished)) << command;
+    ASSERT_TRUE(test::PumpUntil(finished, kWaitMs)) << command;
   }
 
   void Stroke(QPoint a, QPoint b) {

@@ -31,17 +31,13 @@
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/foundation/BoxRecorder.h"
 #include "tests/support/Display.h"
+#include "tests/support/EventPump.h"
 
 namespace ravelo {
 namespace {
 
-// Handles events until done says so, for up to five seconds.
-bool WaitFor(const std::function<bool()>& done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
+// How long a step on the display may take.
+constexpr int kWaitMs = 5000;
 
 // Runs xdotool with the words of command while this process keeps handling its events, so
 // that drags and dialogs the input starts run as they would for a user.
@@ -49,10 +45,7 @@ bool Xdo(const QString& command) {
   QProcess xdotool;
   xdotool.start(QStringLiteral("xdotool"), command.split(' ', Qt::SkipEmptyParts));
   if (!xdotool.waitForStarted(5000)) return false;
-  QElapsedTimer clock;
-  clock.start();
-  while (xdotool.state() != QProcess::NotRunning && clock.elapsed() < 20000)
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  test::PumpUntil([&xdotool] { return xdotool.state() == QProcess::NotRunning; }, 20000);
   QApplication::processEvents(QEventLoop::AllEvents, 50);
   return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
 }
@@ -84,7 +77,7 @@ class DesignerOnDisplay : public test::CatalogFixture {
     FormRaveloMain = window_.get();
     window_->resize(900, 700);
     window_->show();
-    ASSERT_TRUE(WaitFor([this] { return window_->windowHandle() && window_->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(test::PumpUntil([this] { return window_->windowHandle() && window_->windowHandle()->isExposed(); }, kWaitMs));
     window_->RefreshCatalogView();
     ASSERT_TRUE(window_->ShowCatalogImage(0));
   }
@@ -102,7 +95,7 @@ class DesignerOnDisplay : public test::CatalogFixture {
       ASSERT_TRUE(designer);
       designer->move(0, 0);
       designer->resize(1200, 900);
-      ASSERT_TRUE(WaitFor([designer] { return designer->windowHandle() && designer->windowHandle()->isExposed(); }));
+      ASSERT_TRUE(test::PumpUntil([designer] { return designer->windowHandle() && designer->windowHandle()->isExposed(); }, kWaitMs));
       scenario(*designer);
       ran = true;
       designer->close();
@@ -127,7 +120,7 @@ class DesignerOnDisplay : public test::CatalogFixture {
       ADD_FAILURE() << "xdotool failed";
       return nullptr;
     }
-    WaitFor([&] { return designer.Objects().size() > before; });
+    test::PumpUntil([&] { return designer.Objects().size() > before; }, kWaitMs);
     return designer.Objects().size() > before ? designer.Objects().back().get() : nullptr;
   }
 
@@ -148,7 +141,7 @@ class DesignerOnDisplay : public test::CatalogFixture {
     });
     const QPoint inside = object.GetPosition() + QPoint(object.GetSize().width() / 2, object.GetSize().height() / 2);
     ASSERT_TRUE(Xdo(At(designer.Page()->mapToGlobal(inside)) + "click --repeat 2 --delay 80 1"));
-    WaitFor([&] { return typed; });
+    test::PumpUntil([&] { return typed; }, kWaitMs);
     EXPECT_TRUE(typed);
   }
 

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <filesystem>
@@ -22,13 +21,6 @@ void InstallMailLibrary() {
   std::filesystem::create_directories(std::filesystem::path(target).parent_path());
   std::filesystem::copy_file(RAVELO_BIN_DIR "/libs/vmime.so", copy, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::rename(copy, target);
-}
-
-bool PumpUntil(const std::function<bool()>& done, int ms) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
 }
 
 SmtpServer::SmtpServer(const std::string& certificate, const std::string& key, bool keep) {

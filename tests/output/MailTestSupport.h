@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "output/Structsendmail.h"
+#include "tests/support/EventPump.h"
 #include "tests/support/TempDir.h"
 
 namespace ravelo::test {
@@ -67,8 +68,6 @@ std::string CallSendMail(StructSendMail mail, const std::string& certFolder, Mai
 
 // The tests' program folder gets the mail library the build made.
 void InstallMailLibrary();
-// Handles events until done answers true or ms pass; what done answers last.
-bool PumpUntil(const std::function<bool()>& done, int ms = 60000);
 
 // A record for the local server with the tests' login.
 StructSendMail LocalMail(const SmtpServer& server, const std::string& messageFile, bool tls);

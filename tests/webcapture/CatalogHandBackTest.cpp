@@ -2,7 +2,6 @@
 // stores it in its catalog as a Browser capture and runs the browser event.
 #include <QApplication>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
 #include <QWebEngineView>
@@ -18,18 +17,12 @@
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/foundation/BoxRecorder.h"
 #include "tests/support/Display.h"
+#include "tests/support/EventPump.h"
 #include "tests/webcapture/PageServer.h"
 #include "webcapture/Quembimain.h"
 
 namespace ravelo {
 namespace {
-
-bool WaitUntil(const std::function<bool()>& done, int ms = 60000) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  return done();
-}
 
 class QuembiToCatalog : public test::CatalogFixture {
  protected:
@@ -57,15 +50,15 @@ TEST_F(QuembiToCatalog, AWholePageBecomesABrowserCaptureAndRunsTheBrowserEvent) 
   QObject::connect(quembi.WebBrowser, &QWebEngineView::loadFinished, [&] { loaded = true; });
   quembi.EditS_URL->setEditText(server.Url("rows.html"));
   quembi.NavigateToTypedUrl();
-  ASSERT_TRUE(WaitUntil([&] { return loaded; }));
+  ASSERT_TRUE(test::PumpUntil([&] { return loaded; }));
   quembi.CapturePage();
-  ASSERT_TRUE(WaitUntil([&] { return main->HighestIndex == 0; }));
+  ASSERT_TRUE(test::PumpUntil([&] { return main->HighestIndex == 0; }));
   const TBmpImage stored = ReadBmpFile(ScreensFolder() + CaptureFileName(0) + ".bmp");
   EXPECT_EQ(stored.Width, quembi.WebBrowser->width());
   ASSERT_EQ(stored.Height, 3000);
   for (int y = 0; y < stored.Height; ++y)
     ASSERT_EQ(stored.ColorAt(5, y), static_cast<std::uint32_t>((y % 256) << 16 | (y / 256) << 8 | 77)) << y;
-  EXPECT_TRUE(WaitUntil([&] {
+  EXPECT_TRUE(test::PumpUntil([&] {
     std::stringstream text;
     text << std::ifstream(events).rdbuf();
     return text.str() == "0\n";
