@@ -36,7 +36,7 @@ class QuembiToCatalog : public test::CatalogFixture {
 TEST_F(QuembiToCatalog, AWholePageBecomesABrowserCaptureAndRunsTheBrowserEvent) {
   REQUIRE_DISPLAY();
   test::PageServer server(RAVELO_PAGES_DIR);
-  ASSERT_TRUE(server.Running());
+  ASSERT_TRUE(server.Running()) << server.Failure().toStdString();
   test::BoxRecorder boxes;
   const std::string events = home_.Path() + "events.txt";
   ProgramSettings.EvtCatturaBrowser =

@@ -1,5 +1,6 @@
 #include "tests/webcapture/PageServer.h"
 
+#include <QDeadlineTimer>
 #include <QRegularExpression>
 
 namespace ravelo::test {
@@ -8,10 +9,19 @@ PageServer::PageServer(const QString& folder) {
   server_.setProcessChannelMode(QProcess::MergedChannels);
   server_.start(QStringLiteral("/usr/bin/python3"),
                 {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder});
+  // A Python start-up on a busy machine takes seconds; wait for the port line, not for a pause.
   const QRegularExpression port(QStringLiteral("port (\\d+)"));
-  for (int i = 0; i < 100 && port_ == 0 && server_.waitForReadyRead(200); ++i)
-    if (const auto match = port.match(QString::fromUtf8(server_.readAll())); match.hasMatch())
-      port_ = match.captured(1).toInt();
+  const QDeadlineTimer deadline(kStartMs);
+  QString said;
+  while (port_ == 0 && server_.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+    if (!server_.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) continue;
+    said += QString::fromUtf8(server_.readAll());
+    if (const auto match = port.match(said); match.hasMatch()) port_ = match.captured(1).toInt();
+  }
+  if (port_ == 0)
+    failure_ = QStringLiteral("python3 -m http.server named no port within %1 s; it said: %2")
+                   .arg(kStartMs / 1000)
+                   .arg(said.trimmed());
 }
 
 PageServer::~PageServer() {

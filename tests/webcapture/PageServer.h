@@ -15,11 +15,16 @@ class PageServer {
   PageServer& operator=(const PageServer&) = delete;
 
   bool Running() const { return port_ != 0; }
+  // Why the server is not running, for a test's failure message.
+  const QString& Failure() const { return failure_; }
   QString Url(const QString& page) const;
 
  private:
+  static constexpr int kStartMs = 60000;
+
   QProcess server_;
   int port_ = 0;
+  QString failure_;
 };
 
 }  // namespace ravelo::test

@@ -55,7 +55,7 @@ class QuembiWindow : public ::testing::Test {
   }
 
   void SetUp() override {
-    ASSERT_TRUE(server_->Running());
+    ASSERT_TRUE(server_->Running()) << server_->Failure().toStdString();
     ::setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
     ::setenv("XDG_DATA_HOME", data_.Path().c_str(), 1);
     SetMessageBoxHook([this](QWidget*, const std::string& text, const std::string&, int) {
