@@ -18,12 +18,28 @@ struct TSoundPlayback {
 
 std::unique_ptr<TSoundPlayback> gPlayback;
 
+QtMessageHandler gOtherMessages = nullptr;
+
+// Qt's PulseAudio backend says on the standard error that no sound server runs; without one the
+// capture sound is silently nothing, so its words are dropped and every other message passes on.
+void DropSoundServerComplaint(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text.startsWith(QLatin1String("PulseAudioService:"))) return;
+  gOtherMessages(type, context, text);
+}
+
+QAudioDevice DefaultOutputQuietly() {
+  gOtherMessages = qInstallMessageHandler(DropSoundServerComplaint);
+  const QAudioDevice output = QMediaDevices::defaultAudioOutput();
+  qInstallMessageHandler(gOtherMessages);
+  return output;
+}
+
 }  // namespace
 
 void PlayCaptureSound(std::shared_ptr<const std::string> wav) {
   StopCaptureSound();
   if (!wav || wav->empty()) return;
-  const QAudioDevice output = QMediaDevices::defaultAudioOutput();
+  const QAudioDevice output = DefaultOutputQuietly();
   if (output.isNull()) return;
   auto playback = std::make_unique<TSoundPlayback>();
   playback->bytes = std::move(wav);

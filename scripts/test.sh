@@ -24,10 +24,13 @@ done
 Xvfb "$display" -screen 0 1280x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true' EXIT
-for _ in $(seq 1 50); do
+# A busy machine may take seconds to start the server.
+for _ in $(seq 1 600); do
   [ -e "/tmp/.X11-unix/X${display#:}" ] && break
+  kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb $display ended at start" >&2; exit 1; }
   sleep 0.1
 done
+[ -e "/tmp/.X11-unix/X${display#:}" ] || { echo "Xvfb $display did not start within a minute" >&2; exit 1; }
 export DISPLAY="$display"
 
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <QWidget>
 #include <memory>
@@ -6,6 +7,7 @@
 #include "capture/Pickform.h"
 // Xlib after Qt.
 #include "tests/capture/CaptureTestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 #include <X11/extensions/XTest.h>
 
@@ -44,8 +46,7 @@ void FakeInput::Key(unsigned long keysym) {
 void WhenPickReady(std::function<void(TPickForm&)> action) {
   auto* timer = new QTimer(qApp);
   timer->setObjectName(QStringLiteral("PickWatch"));
-  auto waited = std::make_shared<int>(0);
-  QObject::connect(timer, &QTimer::timeout, [timer, waited, action = std::move(action)] {
+  QObject::connect(timer, &QTimer::timeout, [timer, deadline = QDeadlineTimer(test::kWaitMs), action = std::move(action)] {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       auto* form = qobject_cast<TPickForm*>(widget);
       if (!form || !form->isVisible()) continue;
@@ -55,7 +56,8 @@ void WhenPickReady(std::function<void(TPickForm&)> action) {
         action(*form);
         return;
       }
-      if ((*waited += 10) > 5000) {
+      if (deadline.hasExpired()) {
+        ADD_FAILURE() << "the picker never got ready for input";
         timer->deleteLater();
         timer->stop();
         form->close();

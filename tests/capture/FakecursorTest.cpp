@@ -1,10 +1,12 @@
 #include "capture/Fakecursor.h"
 
+#include <QDeadlineTimer>
 #include <QTimer>
 #include <gtest/gtest.h>
 
 #include "capture/Multimonitor.h"
 #include "tests/capture/CaptureTestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 #include <X11/keysym.h>
 
@@ -28,10 +30,14 @@ TEST(TFormFakeCursor, PicksAScreenPointOnTheMonitorItFollows) {
     test::WhenPickReady([&](TPickForm& shown) {
       input.Move(right.topLeft() + QPoint(40, 50));
       // Within a few ticks of its timer the picker moves to the other monitor.
-      QTimer::singleShot(400, &shown, [&] {
-        EXPECT_EQ(shown.geometry(), right);
+      auto* poll = new QTimer(&shown);
+      QObject::connect(poll, &QTimer::timeout, &shown, [&, poll, deadline = QDeadlineTimer(test::kWaitMs)] {
+        if (shown.geometry() != right && !deadline.hasExpired()) return;
+        poll->stop();
+        EXPECT_EQ(shown.geometry(), right) << "the picker stayed on its monitor";
         input.Click(right.topLeft() + QPoint(40, 50));
       });
+      poll->start(20);
     });
     picked = form.PickPoint();
   }

@@ -5,14 +5,20 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <set>
 #include <fstream>
 #include <sstream>
-#include <thread>
 
 #include "capture/Capturesound.h"
 #include "catalog/Datamodule.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 namespace ravelo {
 namespace {
@@ -34,15 +40,17 @@ class PostCaptureTest : public ::testing::Test {
   }
   void Go(int n) { ASSERT_TRUE(table_->Locate("ImgIndex", TVariant(n), 0)); }
 
-  // The lines the recorder wrote (its arguments, one a line), waiting for it up to 5 s.
+  // The lines the recorder wrote (its arguments, one a line), once it has written them all.
   static std::string ReadWhenWritten(const std::string& path) {
-    for (int i = 0; i < 500; ++i) {
+    std::string written;
+    test::WaitUntil([&] {
       std::ifstream in(path);
       std::stringstream text;
-      if (in && (text << in.rdbuf()) && text.str().find("END") != std::string::npos) return text.str();
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return "";
+      text << in.rdbuf();
+      written = text.str();
+      return written.find("END") != std::string::npos;
+    });
+    return written;
   }
 
   test::TempDir dir_;
@@ -107,13 +115,64 @@ TEST_F(PostCaptureTest, ReportsAProgramThatCannotStart) {
   EXPECT_EQ(shown.rfind("Trying to open \"/no/such/program /tmp/a.bmp\"", 0), 0u) << shown;
 }
 
+// The processes this process started that still run.
+std::set<pid_t> Children() {
+  std::set<pid_t> children;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    // pid (name) state ppid ...: the name may hold spaces, so read after its last ')'.
+    std::istringstream rest(line.substr(line.rfind(')') + 1));
+    char state = 0;
+    pid_t parent = 0;
+    if (rest >> state >> parent && parent == ::getpid()) children.insert(std::stoi(entry.path().filename()));
+  }
+  return children;
+}
+
+std::string* gQtMessages = nullptr;
+
+// What run printed: on the standard error (libraries write there directly) and through Qt.
+std::string Printed(const std::function<void()>& run) {
+  test::TempDir dir;
+  const std::string path = dir.Path() + "stderr.txt";
+  std::fflush(stderr);
+  const int saved = ::dup(2);
+  const int file = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(file, 2);
+  std::string messages;
+  gQtMessages = &messages;
+  const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) {
+    *gQtMessages += text.toStdString() + "\n";
+  });
+  run();
+  qInstallMessageHandler(previous);
+  gQtMessages = nullptr;
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  ::close(file);
+  std::ifstream in(path);
+  std::stringstream printed;
+  printed << in.rdbuf();
+  return printed.str() + messages;
+}
+
 TEST(CaptureSound, PlaysNothingQuietlyForNoBytesOrBytesThatAreNoSound) {
-  PlayCaptureSound(nullptr);
-  PlayCaptureSound(std::make_shared<const std::string>("not a wave file"));
-  // A one-sample 8 kHz mono WAV.
+  const std::set<pid_t> before = Children();
+  // A one-sample 8 kHz mono WAV, whole and cut short.
   const std::string wav = std::string("RIFF\x25\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x40\x1f\0\0\x01\0\x08\0data\x01\0\0\0\x80", 45);
-  PlayCaptureSound(std::make_shared<const std::string>(wav));
-  StopCaptureSound();
+  const std::string printed = Printed([&] {
+    PlayCaptureSound(nullptr);
+    PlayCaptureSound(std::make_shared<const std::string>());
+    PlayCaptureSound(std::make_shared<const std::string>("not a wave file"));
+    PlayCaptureSound(std::make_shared<const std::string>(wav.substr(0, 20)));
+    PlayCaptureSound(std::make_shared<const std::string>(wav));
+    StopCaptureSound();
+  });
+  EXPECT_EQ(printed, "") << "the sound calls printed";
+  EXPECT_EQ(Children(), before) << "a sound process was left running";
 }
 
 }  // namespace

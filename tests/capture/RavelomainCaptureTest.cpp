@@ -47,6 +47,7 @@
 #include "tests/foundation/ModalDriver.h"
 // Xlib after Qt.
 #include "tests/capture/CaptureTestSupport.h"
+#include "tests/support/EventPump.h"
 
 #include <X11/Xatom.h>
 #include <X11/keysym.h>
@@ -85,19 +86,9 @@ class CaptureCommands : public test::CatalogFixture {
     return *window_;
   }
 
-  // Handles events until the file exists, for up to five seconds.
-  static bool WaitForFile(const std::string& path) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!fs::exists(path) && clock.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return fs::exists(path);
-  }
-  // Handles events until the condition holds, for up to ms milliseconds.
-  static bool WaitForCondition(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+  static bool WaitForFile(const std::string& path) { return test::PumpUntil([&] { return fs::exists(path); }); }
+  static bool WaitForCondition(const std::function<bool()>& done, int ms = test::kWaitMs) {
+    return test::PumpUntil(done, ms);
   }
   static void Keys(const char* keys) { ASSERT_EQ(std::system((std::string("xdotool key ") + keys).c_str()), 0); }
   static std::string Capture(int n, const char* extension = ".bmp") {
@@ -198,12 +189,12 @@ TEST_F(CaptureCommands, PostCaptureCommandGetsTheNewPathAsOneArgument) {
   Keys("ctrl+F8");
   ASSERT_TRUE(WaitForFile(out));
   std::string text;
-  for (int i = 0; i < 200 && text.find("END") == std::string::npos; ++i) {
-    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  test::PumpUntil([&] {
     std::stringstream read;
     read << std::ifstream(out).rdbuf();
     text = read.str();
-  }
+    return text.find("END") != std::string::npos;
+  });
   EXPECT_EQ(text, home_.Path() + "My Captures/Capture_0.bmp\n" + std::to_string(screen_.width()) + "\nEND");
 }
 
@@ -416,7 +407,7 @@ class ScrollHelper {
                    {QString::number(rect.x()), QString::number(rect.y()), QString::number(rect.width()),
                     QString::number(rect.height()), QString::number(lines), QString::number(start), "40",
                     QString::number(border)});
-    if (process_.waitForReadyRead(5000)) window_ = process_.readLine().trimmed().toULong();
+    if (process_.waitForReadyRead(test::kWaitMs)) window_ = process_.readLine().trimmed().toULong();
   }
   ~ScrollHelper() {
     process_.kill();
@@ -734,7 +725,7 @@ TEST_F(CaptureCommands, MouseAndKeySeriesFollowTheChosenEventsAndTheFilter) {
     ASSERT_EQ(std::system((std::string("xdotool ") + step.xdotool).c_str()), 0);
     // The events of one step arrive together once xdotool has ended: one shot at most.
     expected += step.shots;
-    WaitForCondition([&] { return Main().HighestIndex + 1 >= expected; }, 3000);
+    WaitForCondition([&] { return Main().HighestIndex + 1 >= expected; });
     QApplication::processEvents(QEventLoop::AllEvents, 300);  // nothing more may come
     EXPECT_EQ(Main().HighestIndex + 1, expected);
   }
@@ -749,7 +740,7 @@ TEST_F(CaptureCommands, MouseAndKeySeriesFollowTheChosenEventsAndTheFilter) {
   settings.Characters = "";
   Main().StartTriggeredCapture(true);
   ASSERT_EQ(std::system("xdotool click 1 key x"), 0);
-  ASSERT_TRUE(WaitForCondition([&] { return Main().HighestIndex + 1 >= expected + 1; }, 3000));
+  ASSERT_TRUE(WaitForCondition([&] { return Main().HighestIndex + 1 >= expected + 1; }));
   QApplication::processEvents(QEventLoop::AllEvents, 300);
   Main().StopTriggeredCapture(true);
   EXPECT_EQ(Main().HighestIndex + 1, expected + 1);

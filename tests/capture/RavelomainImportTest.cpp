@@ -25,6 +25,7 @@
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/foundation/BoxRecorder.h"
 #include "tests/support/Display.h"
+#include "tests/support/EventPump.h"
 
 namespace ravelo {
 namespace {
@@ -60,13 +61,7 @@ class ImportCommands : public test::CatalogFixture {
   static bool SamePixels(const QImage& a, const QImage& b) {
     return a.convertToFormat(QImage::Format_RGB32) == b.convertToFormat(QImage::Format_RGB32);
   }
-  // Handles events until the condition holds, for up to five seconds.
-  static bool WaitFor(const std::function<bool()>& done, int ms = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
-  }
+  static bool WaitFor(const std::function<bool()>& done) { return test::PumpUntil(done); }
   std::int64_t HandBack(std::string_view bytes) {
     const auto n = platform::WriteHandBackFile(bytes);
     EXPECT_TRUE(n.has_value());
@@ -159,14 +154,14 @@ TEST_F(ImportCommands, HandBacksAreStoredOnceEachAndTheirFilesRemoved) {
   Main().CaptureAllowed = false;
   const std::int64_t held = HandBack(bmp);
   const std::int64_t alsoHeld = HandBack(bmp);
-  WaitFor([] { return false; }, 400);
+  ASSERT_TRUE(WaitFor([&] { return Main().PendingHandBacks.size() == 2; })) << "the two hand-backs never arrived";
   EXPECT_EQ(Main().HighestIndex, 1);
   EXPECT_TRUE(fs::exists(HandBackPath(held)));
   Main().CaptureAllowed = true;
   ASSERT_TRUE(WaitFor([&] { return Main().HighestIndex == 3; }));
   EXPECT_FALSE(fs::exists(HandBackPath(held)));
   EXPECT_FALSE(fs::exists(HandBackPath(alsoHeld)));
-  WaitFor([] { return false; }, 400);
+  EXPECT_TRUE(Main().PendingHandBacks.empty());
   EXPECT_EQ(Main().HighestIndex, 3) << "stored once";
 }
 
@@ -191,8 +186,11 @@ TEST_F(ImportCommands, DamagedLinkedAndUnknownHandBacksAreRefused) {
   SaveBmpFile(Picture(10, 10), home_.Path() + "Quembi_9");
   ASSERT_TRUE(platform::SendHandBack(Main().HandBack->Window(), 8));
   ASSERT_TRUE(platform::SendHandBack(Main().HandBack->Window(), 9));
-  WaitFor([] { return false; }, 300);
-  EXPECT_EQ(boxes.boxes.size(), 2u);
+  // A damaged one sent after them is refused with a box: once it has come, so have they.
+  const std::int64_t marker = HandBack("BM damaged");
+  ASSERT_TRUE(WaitFor([&] { return boxes.boxes.size() >= 3; })) << "the damaged hand-back was never refused";
+  EXPECT_EQ(boxes.boxes.size(), 3u);
+  EXPECT_NE(boxes.boxes[2].text.find(platform::HandBackFileName(marker)), std::string::npos) << boxes.boxes[2].text;
   EXPECT_EQ(Main().HighestIndex, -1);
 }
 

@@ -128,11 +128,14 @@ class MainWindow : public test::CatalogFixture {
   }
 
   // Confirms the next program dialog that opens.
-  static void ConfirmNextDialog() {
-    QTimer::singleShot(50, [] {
-      if (QWidget* dialog = QApplication::activeModalWidget())
-        if (auto* confirm = dialog->findChild<QAbstractButton*>("BtnConferma")) confirm->click();
-    });
+  static void ConfirmNextDialog(std::source_location where = std::source_location::current()) {
+    test::WhenModal(
+        [](QWidget* dialog) {
+          auto* confirm = dialog->findChild<QAbstractButton*>("BtnConferma");
+          ASSERT_TRUE(confirm) << "the dialog has no Conferma";
+          confirm->click();
+        },
+        test::kModalWaitMs, where);
   }
 
   test::BoxRecorder boxes{kIdYes};

@@ -31,9 +31,6 @@
 namespace ravelo {
 namespace {
 
-// How long a step on the display may take.
-constexpr int kWaitMs = 5000;
-
 using Pixels = std::set<std::pair<int, int>>;
 
 // The main window on the test display, over three 64 x 48 captures with the first one shown,
@@ -60,7 +57,8 @@ class ViewerOnDisplay : public test::CatalogFixture {
     FormRaveloMain = window_.get();
     window_->resize(900, 700);
     window_->show();
-    test::PumpUntil([this] { return window_->windowHandle() && window_->windowHandle()->isExposed(); }, kWaitMs);
+    ASSERT_TRUE(test::PumpUntil([this] { return window_->windowHandle() && window_->windowHandle()->isExposed(); }))
+        << "the main window was never shown on the display";
     window_->RefreshCatalogView();
     window_->AnteprimeMouseDown(0);
     ASSERT_NE(window_->ViewerBitmap, nullptr);
@@ -81,7 +79,7 @@ class ViewerOnDisplay : public test::CatalogFixture {
                                 " mousedown 1 mousemove --sync " + std::to_string(to.x()) + " " +
                                 std::to_string(to.y()) + " mouseup 1";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    ASSERT_TRUE(test::PumpUntil(finished, kWaitMs)) << command;
+    ASSERT_TRUE(test::PumpUntil(finished)) << command;
   }
 
   void Stroke(QPoint a, QPoint b) {

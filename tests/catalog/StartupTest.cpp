@@ -29,6 +29,7 @@
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/support/Display.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 extern char** environ;
 
@@ -82,22 +83,19 @@ class StartupTest : public ::testing::Test {
     return ids;
   }
 
-  // The id of a window of pid whose title matches name, waiting up to 20 seconds.
+  // The id of a window of pid whose title matches name, once there is one.
   static std::string WaitForWindow(pid_t pid, const std::string& name) {
-    for (int i = 0; i < 200; ++i) {
-      const std::string ids = WindowsNow(pid, name);
-      if (!ids.empty()) return ids.substr(0, ids.find('\n'));
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return {};
+    std::string ids;
+    test::WaitUntil([&] { return !(ids = WindowsNow(pid, name)).empty(); });
+    return ids.substr(0, ids.find('\n'));
+  }
+
+  static bool WaitForNoWindow(pid_t pid, const std::string& name) {
+    return test::WaitUntil([&] { return WindowsNow(pid, name).empty(); });
   }
 
   static bool WaitForExit(pid_t pid, int* status = nullptr) {
-    for (int i = 0; i < 100; ++i) {
-      if (::waitpid(pid, status, WNOHANG) == pid) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return test::WaitUntil([&] { return ::waitpid(pid, status, WNOHANG) == pid; });
   }
 
   static int Run(const std::string& command) { return std::system(command.c_str()); }
@@ -319,8 +317,7 @@ class InstalledProgramTest : public StartupTest {
   }
 
   static bool WaitForFile(const std::string& path) {
-    for (int i = 0; i < 100 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    return fs::exists(path);
+    return test::WaitUntil([&] { return fs::exists(path); });
   }
 
   std::string folder_;
@@ -415,7 +412,7 @@ TEST_F(StartupTest, AClickOnACaptureThatCannotBeShownShowsTheError) {
     const std::string box = WaitForWindow(program, "^Ravelo 1.5.8 - Errore$");
     ASSERT_FALSE(box.empty()) << "capture " << n;
     Keys("windowfocus --sync " + box + " key Return");
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(WaitForNoWindow(program, "^Ravelo 1.5.8 - Errore$")) << "the error box of capture " << n << " stayed";
     ASSERT_TRUE(Running(program)) << "capture " << n;
   }
   Click(window, 150, 98 + 37);  // capture 0 is shown

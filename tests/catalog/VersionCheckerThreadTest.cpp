@@ -25,6 +25,8 @@
 #include "foundation/Configurazione.h"
 #include "foundation/Settings.h"
 #include "tests/catalog/CatalogFixture.h"
+#include "tests/support/EventPump.h"
+#include "tests/support/WaitUntil.h"
 
 extern char** environ;
 
@@ -77,7 +79,8 @@ class HttpServer {
     ::posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     ::posix_spawn(&pid_, argv[0], &actions, nullptr, const_cast<char**>(argv), environ);
     ::posix_spawn_file_actions_destroy(&actions);
-    for (int i = 0; i < 100 && !Accepting(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Python starts in seconds on a busy machine; a test that finds no server says so.
+    test::WaitUntil([this] { return Accepting(); });
   }
   ~HttpServer() { Stop(); }
   void Stop() {
@@ -150,9 +153,7 @@ TEST_F(UpdateCheck, ResultReachesOnlyAReceiverThatStillExists) {
   ProgramSettings.CheckVersion = true;
   std::vector<int> results;
   const auto waitFor = [&](std::size_t count) {
-    QElapsedTimer timer;
-    timer.start();
-    while (results.size() < count && timer.elapsed() < 10000) QCoreApplication::processEvents();
+    test::PumpUntil([&] { return results.size() >= count; });
   };
   {
     QObject window;
@@ -171,7 +172,7 @@ TEST_F(UpdateCheck, ResultReachesOnlyAReceiverThatStillExists) {
   }
   QElapsedTimer timer;
   timer.start();
-  while (!std::filesystem::exists(temp_ + "updates.upd") && timer.elapsed() < 10000) QCoreApplication::processEvents();
+  while (!std::filesystem::exists(temp_ + "updates.upd") && timer.elapsed() < test::kWaitMs) QCoreApplication::processEvents();
   const qint64 written = timer.elapsed();
   while (timer.elapsed() < written + 300) QCoreApplication::processEvents();
   EXPECT_TRUE(std::filesystem::exists(temp_ + "updates.upd"));

@@ -3,7 +3,6 @@
 #include "catalog/Ravelomain.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QMenu>
@@ -30,22 +29,20 @@
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/foundation/BoxRecorder.h"
+#include "tests/foundation/ModalDriver.h"
 #include "tests/support/Display.h"
 #include "tests/support/EventPump.h"
 
 namespace ravelo {
 namespace {
 
-// How long a step on the display may take.
-constexpr int kWaitMs = 5000;
-
 // Runs xdotool with the words of command while this process keeps handling its events, so
 // that drags and dialogs the input starts run as they would for a user.
 bool Xdo(const QString& command) {
   QProcess xdotool;
   xdotool.start(QStringLiteral("xdotool"), command.split(' ', Qt::SkipEmptyParts));
-  if (!xdotool.waitForStarted(5000)) return false;
-  test::PumpUntil([&xdotool] { return xdotool.state() == QProcess::NotRunning; }, 20000);
+  if (!xdotool.waitForStarted(test::kWaitMs)) return false;
+  if (!test::PumpUntil([&xdotool] { return xdotool.state() == QProcess::NotRunning; })) return false;
   QApplication::processEvents(QEventLoop::AllEvents, 50);
   return xdotool.exitStatus() == QProcess::NormalExit && xdotool.exitCode() == 0;
 }
@@ -77,7 +74,7 @@ class DesignerOnDisplay : public test::CatalogFixture {
     FormRaveloMain = window_.get();
     window_->resize(900, 700);
     window_->show();
-    ASSERT_TRUE(test::PumpUntil([this] { return window_->windowHandle() && window_->windowHandle()->isExposed(); }, kWaitMs));
+    ASSERT_TRUE(test::PumpUntil([this] { return window_->windowHandle() && window_->windowHandle()->isExposed(); }));
     window_->RefreshCatalogView();
     ASSERT_TRUE(window_->ShowCatalogImage(0));
   }
@@ -95,7 +92,7 @@ class DesignerOnDisplay : public test::CatalogFixture {
       ASSERT_TRUE(designer);
       designer->move(0, 0);
       designer->resize(1200, 900);
-      ASSERT_TRUE(test::PumpUntil([designer] { return designer->windowHandle() && designer->windowHandle()->isExposed(); }, kWaitMs));
+      ASSERT_TRUE(test::PumpUntil([designer] { return designer->windowHandle() && designer->windowHandle()->isExposed(); }));
       scenario(*designer);
       ran = true;
       designer->close();
@@ -120,16 +117,14 @@ class DesignerOnDisplay : public test::CatalogFixture {
       ADD_FAILURE() << "xdotool failed";
       return nullptr;
     }
-    test::PumpUntil([&] { return designer.Objects().size() > before; }, kWaitMs);
+    test::PumpUntil([&] { return designer.Objects().size() > before; });
     return designer.Objects().size() > before ? designer.Objects().back().get() : nullptr;
   }
 
   // Double-clicks an object and, in the text dialog that opens, types text over the old one.
   static void EditTextOf(TFormGenericDesigner& designer, const TOggetto& object, const QString& text) {
     bool typed = false;
-    QTimer::singleShot(300, [&] {
-      QWidget* dialog = QApplication::activeModalWidget();
-      ASSERT_TRUE(dialog && dialog != &designer);
+    test::WhenModalAbove(&designer, [&](QWidget* dialog) {
       auto* edit = dialog->findChild<QPlainTextEdit*>("EditTesto");
       ASSERT_TRUE(edit);
       ASSERT_TRUE(Click(edit->mapToGlobal(edit->rect().center())));
@@ -141,16 +136,20 @@ class DesignerOnDisplay : public test::CatalogFixture {
     });
     const QPoint inside = object.GetPosition() + QPoint(object.GetSize().width() / 2, object.GetSize().height() / 2);
     ASSERT_TRUE(Xdo(At(designer.Page()->mapToGlobal(inside)) + "click --repeat 2 --delay 80 1"));
-    test::PumpUntil([&] { return typed; }, kWaitMs);
+    test::PumpUntil([&] { return typed; });
     EXPECT_TRUE(typed);
   }
 
-  QColor OnScreen(QPoint viewerPoint) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    const QPoint at = window_->Immagine->mapToGlobal(viewerPoint);
-    return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
+  // Whether the X server shows expected at a point of the viewer once the window has been painted.
+  bool ShowsOnScreen(QPoint viewerPoint, const QColor& expected) {
+    QColor seen;
+    const bool shown = test::PumpUntil([&] {
+      const QPoint at = window_->Immagine->mapToGlobal(viewerPoint);
+      seen = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
+      return seen == expected;
+    });
+    if (!shown) ADD_FAILURE() << "the screen shows " << seen.name().toStdString() << ", not " << expected.name().toStdString();
+    return shown;
   }
 
   std::unique_ptr<TFormRaveloMain> window_;
@@ -230,7 +229,7 @@ TEST_F(DesignerOnDisplay, ALayerMadeWithTheMouseComesBackAndShowsInTheViewer) {
       EXPECT_EQ(reopened[i].text, saved[i].text) << i;
     }
   });
-  EXPECT_EQ(OnScreen(shapeEdge), QColor(255, 0, 0)) << "the viewer shows the shape's red outline over the capture";
+  EXPECT_TRUE(ShowsOnScreen(shapeEdge, QColor(255, 0, 0))) << "the viewer shows the shape's red outline over the capture";
 }
 
 TEST_F(DesignerOnDisplay, APdfTemplateWithEveryItemKindIsSaved) {

@@ -1,7 +1,6 @@
 #include "catalog/Ravelomain.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
@@ -23,6 +22,7 @@
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/foundation/BoxRecorder.h"
 #include "tests/support/Display.h"
+#include "tests/support/EventPump.h"
 
 namespace ravelo {
 namespace {
@@ -52,13 +52,16 @@ class ViewerLayer : public test::CatalogFixture {
     FormRaveloMain = nullptr;
   }
 
-  // The colour the X server shows at (x, y) of the viewer, once the window has been painted.
-  QColor OnScreen(int x, int y) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 20);
-    const QPoint at = window_->Immagine->mapToGlobal(QPoint(x, y));
-    return QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
+  // Whether the X server shows expected at (x, y) of the viewer once the window has been painted.
+  bool ShowsOnScreen(int x, int y, const QColor& expected) {
+    QColor seen;
+    const bool shown = test::PumpUntil([&] {
+      const QPoint at = window_->Immagine->mapToGlobal(QPoint(x, y));
+      seen = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
+      return seen == expected;
+    });
+    if (!shown) ADD_FAILURE() << "the screen shows " << seen.name().toStdString() << ", not " << expected.name().toStdString();
+    return shown;
   }
 
   // Message boxes (a language file missing from a test build) are answered, not shown.
@@ -70,17 +73,17 @@ TEST_F(ViewerLayer, TheViewerDrawsTheCapturesLayerWhileLayersAreShown) {
   ASSERT_TRUE(window_->BtnMostraDesign->isChecked());
   ASSERT_TRUE(window_->ShowCatalogImage(1));
   const QColor capture = test::CapturePicture(1, 200, 150).pixelColor(150, 120);
-  EXPECT_EQ(OnScreen(50, 40), QColor(0, 255, 0)) << "inside the shape";
-  EXPECT_EQ(OnScreen(20, 30), QColor(255, 0, 0)) << "on its outline";
-  EXPECT_EQ(OnScreen(150, 120), capture) << "beside it, the capture";
+  EXPECT_TRUE(ShowsOnScreen(50, 40, QColor(0, 255, 0))) << "inside the shape";
+  EXPECT_TRUE(ShowsOnScreen(20, 30, QColor(255, 0, 0))) << "on its outline";
+  EXPECT_TRUE(ShowsOnScreen(150, 120, capture)) << "beside it, the capture";
 
   window_->BtnMostraDesign->click();
   EXPECT_FALSE(window_->BtnMostraDesign->isChecked());
-  EXPECT_EQ(OnScreen(50, 40), test::CapturePicture(1, 200, 150).pixelColor(50, 40)) << "the layer hidden";
+  EXPECT_TRUE(ShowsOnScreen(50, 40, test::CapturePicture(1, 200, 150).pixelColor(50, 40))) << "the layer hidden";
 
   window_->BtnMostraDesign->click();
   ASSERT_TRUE(window_->ShowCatalogImage(0));
-  EXPECT_EQ(OnScreen(50, 40), test::CapturePicture(0, 200, 150).pixelColor(50, 40)) << "capture 0 has no layer";
+  EXPECT_TRUE(ShowsOnScreen(50, 40, test::CapturePicture(0, 200, 150).pixelColor(50, 40))) << "capture 0 has no layer";
 }
 
 TEST_F(ViewerLayer, ModificaEditsTheLayerAndShowsItAfterwards) {
@@ -110,7 +113,7 @@ TEST_F(ViewerLayer, ModificaEditsTheLayerAndShowsItAfterwards) {
   EXPECT_TRUE(designer.isNull()) << "the designer freed itself";
   EXPECT_FALSE(window_->ImageModified);
   EXPECT_EQ(LoadSchemaLayer(DescriptorFile(1)).Objects.size(), 2u) << "saved on closing with Yes";
-  EXPECT_EQ(OnScreen(50, 40), QColor(0, 255, 0)) << "the viewer shows the layer again";
+  EXPECT_TRUE(ShowsOnScreen(50, 40, QColor(0, 255, 0))) << "the viewer shows the layer again";
 }
 
 TEST_F(ViewerLayer, ANewReportTemplateIsListedAtOnce) {

@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
-#include <thread>
 
 #include "controls/HintBox.h"
 #include "foundation/AtomicFile.h"
@@ -17,6 +16,7 @@
 #include "foundation/Support/Supportfiles.h"
 #include "tests/foundation/BoxRecorder.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 namespace ravelo {
 namespace {
@@ -85,8 +85,8 @@ TEST(ShowHelp, PlaceholderInTheUserDataFolderThenViewerWithSeparateArguments) {
   const std::string args = dir.Path() + "args.txt";
   WriteFileAtomically(viewer, "#!/bin/sh\nfor a in \"$@\"; do echo \"[$a]\"; done > '" + args + "'\n", 0755);
   ShowHelp(&form);
-  for (int i = 0; i < 200 && !FileExists(args); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  // The viewer's shell writes its line once it has started.
+  test::WaitUntil([&] { return dir.Read("args.txt") == "[" + page + "]\n"; });
   EXPECT_EQ(dir.Read("args.txt"), "[" + page + "]\n");
   ::unlink(viewer.c_str());
   EXPECT_TRUE(boxes.boxes.empty());

@@ -1,5 +1,6 @@
 #include "foundation/Parentedmodalform.h"
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <QPointer>
@@ -7,6 +8,7 @@
 
 #include "tests/foundation/BoxRecorder.h"
 #include "tests/foundation/ModalDriver.h"
+#include "tests/support/EventPump.h"
 
 namespace ravelo {
 namespace {
@@ -75,6 +77,29 @@ TEST(ModalForm, ShownModallyItIsFreedAfterwards) {
   EXPECT_EQ(probe->Run(seen), 5);
   EXPECT_EQ(seen, 5);
   EXPECT_TRUE(dialog.isNull());
+}
+
+// A test that drives a dialog which never opens fails, naming the call that waited for it, both
+// when the wait runs out and when the test ends first.
+TEST(ModalDriver, ADialogThatNeverOpensFailsTheTest) {
+  EXPECT_NONFATAL_FAILURE(
+      {
+        const auto watch = test::WhenModal([](QWidget*) {}, 50);
+        test::PumpUntil([&] { return watch->Failed(); });
+      },
+      "ParentedmodalformTest.cpp:");
+  EXPECT_NONFATAL_FAILURE(
+      {
+        const auto watch = test::WhenModal([](QWidget*) {}, 50);
+        test::PumpUntil([&] { return watch->Failed(); });
+      },
+      "no modal dialog appeared within 50 ms");
+  EXPECT_NONFATAL_FAILURE(
+      {
+        test::WhenModal([](QWidget*) {});
+        test::FailUnshownModals();
+      },
+      "no modal dialog appeared before the test ended");
 }
 
 TEST(ModalForm, CreationErrorIsReportedAndGivesNull) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <QCheckBox>
 #include <QApplication>
@@ -31,6 +32,7 @@
 #include "tests/foundation/BoxRecorder.h"
 #include "tests/foundation/ModalDriver.h"
 #include "tests/imaging/PixelModel.h"
+#include "tests/support/EventPump.h"
 #include "tests/support/TempDir.h"
 
 namespace ravelo {
@@ -241,8 +243,10 @@ TEST(PictureButtonDialogs, EnterConfirms) {
   test::TempDir user;
   SetUserDataDir(user.Path());
   TPngPicture::CreateBlank(0, 8, 4, 4)->SaveToFile(MaskFolder() + "Uno.png");
-  const auto pressEnter = [](const char* control) {
-    WhenModal([control](QWidget* dialog) {
+  // Enter reaches control once the dialog is ready for it; a dialog still open after it is cancelled.
+  const auto pressEnter = [](const char* control, std::function<bool(QWidget*)> ready = [](QWidget*) { return true; }) {
+    WhenModal([control, ready](QWidget* dialog) {
+      EXPECT_TRUE(test::PumpUntil([&] { return ready(dialog); })) << control << " never got ready for Enter";
       auto* target = Child<QWidget>(dialog, control);
       QKeyEvent event(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
       QApplication::sendEvent(target, &event);
@@ -251,7 +255,11 @@ TEST(PictureButtonDialogs, EnterConfirms) {
   };
   pressEnter("EditS_Step");
   EXPECT_NE(CreateFormFracture()->Execute(), nullptr);
-  pressEnter("ListMaschere");
+  // The mask list is filled when the dialog shows and has a current mask once it has the focus.
+  pressEnter("ListMaschere", [](QWidget* dialog) {
+    const auto* list = Child<QListWidget>(dialog, "ListMaschere");
+    return list->count() > 0 && list->currentItem() != nullptr;
+  });
   EXPECT_EQ(CreateFormMaschere()->Execute(), MaskFolder() + "Uno.png");
   TRawBrush brush;
   pressEnter("EditS_Larghezza");

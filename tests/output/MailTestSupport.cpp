@@ -1,11 +1,13 @@
 #include "tests/output/MailTestSupport.h"
 
 #include <dlfcn.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <filesystem>
@@ -13,6 +15,7 @@
 
 #include "output/Mailthread.h"
 #include "tests/output/PdfTestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 namespace ravelo::test {
 
@@ -29,14 +32,20 @@ SmtpServer::SmtpServer(const std::string& certificate, const std::string& key, b
   if (!certificate.empty())
     args << "--cert" << QString::fromStdString(certificate) << "--key" << QString::fromStdString(key);
   process_.start("/usr/bin/python3", args);
-  while (process_.waitForReadyRead(20000)) {
-    const QByteArray line = process_.readLine().trimmed();
-    if (line.startsWith("READY ")) {
-      port_ = line.mid(6).toInt();
-      return;
+  // Python starts in seconds on a busy machine: wait for the ready line, not for a pause.
+  const QDeadlineTimer deadline(test::kWaitMs);
+  while (!deadline.hasExpired() && process_.state() != QProcess::NotRunning) {
+    if (!process_.canReadLine() && !process_.waitForReadyRead(static_cast<int>(deadline.remainingTime()))) continue;
+    while (process_.canReadLine()) {
+      const QByteArray line = process_.readLine().trimmed();
+      if (line.startsWith("READY ")) {
+        port_ = line.mid(6).toInt();
+        return;
+      }
     }
   }
-  throw std::runtime_error("the SMTP server did not start: " + process_.readAllStandardError().toStdString());
+  throw std::runtime_error("the SMTP server said no READY line within a minute: " +
+                           process_.readAllStandardError().toStdString());
 }
 
 SmtpServer::~SmtpServer() {
@@ -68,6 +77,11 @@ SilentServer::SilentServer() : socket_(socket(AF_INET, SOCK_STREAM, 0)) {
 }
 
 SilentServer::~SilentServer() { close(socket_); }
+
+bool SilentServer::Connected() const {
+  pollfd waiting{socket_, POLLIN, 0};
+  return poll(&waiting, 1, 0) == 1;
+}
 
 std::string MakeSelfSignedCertificate(const std::string& folder, const std::string& name) {
   const std::string certificate = folder + name + ".pem", key = folder + name + ".key";

@@ -42,6 +42,8 @@ class SilentServer {
   SilentServer(const SilentServer&) = delete;
   SilentServer& operator=(const SilentServer&) = delete;
   int Port() const { return port_; }
+  // Whether a client has connected (and waits for a greeting that never comes).
+  bool Connected() const;
 
  private:
   int socket_ = -1;

@@ -128,7 +128,7 @@ TEST(MailQueueClose, ClosingWhileAMailIsSentCancelsTheSenderWithoutAsking) {
     manager.UseTLS = false;
     manager.Enqueue(NewMail("in volo"));
     EXPECT_EQ(manager.PendingCount(), 1);
-    PumpUntil([] { return false; }, 500);  // the sender now waits for the server's greeting
+    ASSERT_TRUE(PumpUntil([&] { return silent.Connected(); })) << "the sender never connected";
     EXPECT_TRUE(manager.Sending());
     clock.start();
   }

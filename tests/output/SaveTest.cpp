@@ -7,7 +7,6 @@
 #include <QClipboard>
 #include <QImage>
 #include <QMenu>
-#include <QThread>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,6 +28,7 @@
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/foundation/BoxRecorder.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 namespace ravelo {
 namespace {
@@ -150,7 +150,8 @@ TEST_F(SavingTheViewer, ExternalProgramsAreKeptInTheSettingsAndGetThePathAsOneAr
   ASSERT_NE(run, nullptr);
   run->OnClick(run);
   std::string said;
-  for (int i = 0; i < 200 && !ReadWholeFile(program + ".out", said); ++i) QThread::msleep(10);
+  // The program writes one line; a part of it is still being written.
+  test::WaitUntil([&] { return ReadWholeFile(program + ".out", said) && !said.empty() && said.back() == '\n'; });
   EXPECT_EQ(said, "1:" + spaced + "\n");
   EXPECT_TRUE(boxes.boxes.empty());
 }

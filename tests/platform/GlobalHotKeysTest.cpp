@@ -1,7 +1,6 @@
 #include "platform/GlobalHotKeys.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -9,6 +8,7 @@
 
 #include "platform/X11Display.h"
 #include "tests/platform/X11TestWindows.h"
+#include "tests/support/EventPump.h"
 
 #include <X11/XKBlib.h>
 #include <X11/keysym.h>
@@ -18,17 +18,25 @@ namespace {
 
 class GlobalHotKeysTest : public ::testing::Test {
  protected:
-  // Presses keys with xdotool and gives the event loop up to two seconds to deliver them.
-  std::vector<int> Press(const char* keys, std::size_t expected) {
+  // The ids that pressing keys with xdotool fired. A key of our own pressed last marks the end:
+  // the server delivers in order, so whatever the keys fire has come once the marker has.
+  std::vector<int> Press(const char* keys) {
     pressed_.clear();
-    EXPECT_EQ(std::system((std::string("xdotool key ") + keys).c_str()), 0);
-    QElapsedTimer timer;
-    timer.start();
-    while (pressed_.size() < expected && timer.elapsed() < 2000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);  // nothing more may come
+    if (hotKeys_->Register(kMarker, *ParseShortcutText("Ctrl+Shift+F11")) != HotKeyStatus::kRegistered) {
+      ADD_FAILURE() << "the end marker could not be registered";
+      return {};
+    }
+    EXPECT_EQ(std::system((std::string("xdotool key ") + keys + " ctrl+shift+F11").c_str()), 0);
+    const bool ended = test::PumpUntil([this] { return !pressed_.empty() && pressed_.back() == kMarker; });
+    hotKeys_->Unregister(kMarker);
+    if (!ended) {
+      ADD_FAILURE() << "the end marker after \"" << keys << "\" never arrived";
+      return pressed_;
+    }
+    pressed_.pop_back();
     return pressed_;
   }
+  static constexpr int kMarker = 99;
   std::vector<int> pressed_;
   std::unique_ptr<GlobalHotKeys> hotKeys_ =
       CreateX11GlobalHotKeys([this](int id) { pressed_.push_back(id); });
@@ -48,15 +56,15 @@ TEST_F(GlobalHotKeysTest, FiresWhateverTheLockKeys) {
     SCOPED_TRACE(c.name);
     XkbLockModifiers(x.display(), XkbUseCoreKbd, LockMask | numLock, c.locks);
     XSync(x.display(), False);
-    EXPECT_EQ(Press("ctrl+F8", 1), std::vector<int>{7});
-    EXPECT_EQ(Press("shift+alt+a", 1), std::vector<int>{9});
-    EXPECT_EQ(Press("F8 ctrl+shift+F8 alt+a", 0), std::vector<int>{});
+    EXPECT_EQ(Press("ctrl+F8"), std::vector<int>{7});
+    EXPECT_EQ(Press("shift+alt+a"), std::vector<int>{9});
+    EXPECT_EQ(Press("F8 ctrl+shift+F8 alt+a"), std::vector<int>{});
   }
   XkbLockModifiers(x.display(), XkbUseCoreKbd, LockMask | numLock, 0);
   XSync(x.display(), False);
 
   hotKeys_->Unregister(7);
-  EXPECT_EQ(Press("ctrl+F8 shift+alt+a", 1), std::vector<int>{9});
+  EXPECT_EQ(Press("ctrl+F8 shift+alt+a"), std::vector<int>{9});
 }
 
 // Whether the test's connection can grab a key combination on the root itself, left held.
@@ -79,7 +87,7 @@ TEST_F(GlobalHotKeysTest, ReportsAKeyHeldElsewhereAndHoldsNothingThen) {
   EXPECT_FALSE(OthersCanGrab(x, XK_F9, ControlMask | LockMask));
   // Two hot keys of ours on one combination would fire together: the second is refused.
   EXPECT_EQ(hotKeys_->Register(3, *ParseShortcutText("ctrl+f9")), HotKeyStatus::kTaken);
-  EXPECT_EQ(Press("ctrl+F9", 1), std::vector<int>{2});
+  EXPECT_EQ(Press("ctrl+F9"), std::vector<int>{2});
 
   // Registering "(None)" under the id, or ending, gives the keys back.
   EXPECT_EQ(hotKeys_->Register(2, *ParseShortcutText("(None)")), HotKeyStatus::kNoKey);

@@ -1,7 +1,6 @@
 #include "platform/HandBack.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "tests/platform/X11TestWindows.h"
+#include "tests/support/EventPump.h"
 #include "tests/support/TempDir.h"
 
 namespace ravelo::platform {
@@ -94,9 +94,7 @@ TEST_F(HandBackTest, ReceiverGetsEveryNumberSent) {
   EXPECT_TRUE(SendHandBack(receiver->Window(), 4));
   EXPECT_TRUE(SendHandBack(receiver->Window(), 0));
   EXPECT_FALSE(SendHandBack(receiver->Window(), -1));
-  QElapsedTimer timer;
-  timer.start();
-  while (received.size() < 2 && timer.elapsed() < 2000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  EXPECT_TRUE(test::PumpUntil([&] { return received.size() >= 2; })) << "the two hand-backs never arrived";
   EXPECT_EQ(received, (std::vector<std::int64_t>{4, 0}));
   const Window gone = x.CreateWindow(QRect(0, 0, 5, 5));
   XDestroyWindow(x.display(), gone);

@@ -1,15 +1,16 @@
 #include "platform/InputHook.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QProcess>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "tests/platform/X11TestWindows.h"
+#include "tests/support/EventPump.h"
 
 #include <X11/keysym.h>
 
@@ -69,16 +70,24 @@ class InputHookX11Test : public ::testing::Test {
     EXPECT_TRUE(hook) << error;
     return hook;
   }
-  // Runs xdotool and gives the event loop up to two seconds to deliver `expected` events.
-  std::vector<HookEvent> Run(const std::string& arguments, std::size_t expected) {
+  // The events that running xdotool with arguments gave. A click or key of the marker's pressed
+  // last ends them: the server records in order, so whatever the arguments gave has come once the
+  // marker's events have.
+  std::vector<HookEvent> Run(const std::string& arguments, HookedInput input) {
+    const bool mouse = input == HookedInput::kMouse;
+    const std::vector<HookEvent> marker =
+        mouse ? std::vector<HookEvent>{{516, 0}, {517, 0}}
+              : std::vector<HookEvent>{{0x7B, 0}, {0x7B, kKeyReleasedBit | kKeyWasDownBit}};
     events_.clear();
-    EXPECT_EQ(std::system(("xdotool " + arguments).c_str()), 0);
-    QElapsedTimer timer;
-    timer.start();
-    while (events_.size() < expected && timer.elapsed() < 2000)
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 100);  // nothing more may come
-    return events_;
+    EXPECT_EQ(std::system(("xdotool " + arguments + (mouse ? " click 3" : " key F12")).c_str()), 0);
+    const auto ended = [&] {
+      return events_.size() >= marker.size() && std::equal(marker.begin(), marker.end(), events_.end() - marker.size());
+    };
+    if (!test::PumpUntil(ended)) {
+      ADD_FAILURE() << "the end marker after \"" << arguments << "\" never arrived";
+      return events_;
+    }
+    return {events_.begin(), events_.end() - static_cast<std::ptrdiff_t>(marker.size())};
   }
   std::vector<HookEvent> events_;
 };
@@ -93,12 +102,12 @@ TEST_F(InputHookX11Test, MouseButtonsDoubleClicksAndWheel) {
   X11_TEST_SETUP();
   auto hook = Install(HookedInput::kMouse);
   ASSERT_TRUE(hook);
-  EXPECT_EQ(Run("mousemove 100 100 click 1", 2), Mouse({513, 514}));
-  EXPECT_EQ(Run("mousemove 300 100 click --repeat 2 --delay 80 1", 4), Mouse({513, 514, 515, 514}));
-  EXPECT_EQ(Run("mousemove 500 100 click 3 click 2", 4), Mouse({516, 517, 519, 520}));
-  EXPECT_EQ(Run("mousemove 700 100 click 4 click 5 click 6 click 7", 4), Mouse({522, 522, 522, 522}));
+  EXPECT_EQ(Run("mousemove 100 100 click 1", HookedInput::kMouse), Mouse({513, 514}));
+  EXPECT_EQ(Run("mousemove 300 100 click --repeat 2 --delay 80 1", HookedInput::kMouse), Mouse({513, 514, 515, 514}));
+  EXPECT_EQ(Run("mousemove 500 100 click 3 click 2", HookedInput::kMouse), Mouse({516, 517, 519, 520}));
+  EXPECT_EQ(Run("mousemove 700 100 click 4 click 5 click 6 click 7", HookedInput::kMouse), Mouse({522, 522, 522, 522}));
   // Motion is not watched, nor are keys.
-  EXPECT_EQ(Run("mousemove 20 20 mousemove 40 40 key a", 0), Mouse({}));
+  EXPECT_EQ(Run("mousemove 20 20 mousemove 40 40 key a", HookedInput::kMouse), Mouse({}));
 }
 
 TEST_F(InputHookX11Test, KeysWithRepeatAndReleaseBits) {
@@ -109,14 +118,14 @@ TEST_F(InputHookX11Test, KeysWithRepeatAndReleaseBits) {
   // A held key repeats: the server's repeats come as presses with the repeat bit.
   XAutoRepeatOn(x.display());
   XSync(x.display(), False);
-  const auto held = Run("keydown a sleep 1 keyup a", 4);
+  const auto held = Run("keydown a sleep 1 keyup a", HookedInput::kKeys);
   ASSERT_GE(held.size(), 3u);
   EXPECT_EQ(held.front(), (HookEvent{'A', 0}));
   for (std::size_t i = 1; i + 1 < held.size(); ++i) EXPECT_EQ(held[i], (HookEvent{'A', kKeyWasDownBit}));
   EXPECT_EQ(held.back(), (HookEvent{'A', up}));
-  EXPECT_EQ(Run("key shift+1", 4),
+  EXPECT_EQ(Run("key shift+1", HookedInput::kKeys),
             (std::vector<HookEvent>{{0x10, 0}, {'1', 0}, {0x10, up}, {'1', up}}));
-  EXPECT_EQ(Run("key F5 click 1", 2), (std::vector<HookEvent>{{0x74, 0}, {0x74, up}}));
+  EXPECT_EQ(Run("key F5 click 1", HookedInput::kKeys), (std::vector<HookEvent>{{0x74, 0}, {0x74, up}}));
 }
 
 TEST_F(InputHookX11Test, EventsQueuedAtUninstallAreDropped) {
@@ -127,11 +136,12 @@ TEST_F(InputHookX11Test, EventsQueuedAtUninstallAreDropped) {
   XSync(x.display(), False);
   hook.reset();
   events_.clear();
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 200);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   EXPECT_TRUE(events_.empty());
   // A later hook starts afresh.
   hook = Install(HookedInput::kKeys);
-  EXPECT_EQ(Run("key d", 2).size(), 2u);
+  EXPECT_EQ(Run("key d", HookedInput::kKeys).size(), 2u);
 }
 
 TEST(InputHook, ClearMessageWithoutRecordExtension) {
@@ -139,7 +149,7 @@ TEST(InputHook, ClearMessageWithoutRecordExtension) {
   QProcess server;
   server.start("Xvfb", {"-displayfd", "1", "-extension", "RECORD", "-nolisten", "tcp",
                         "-screen", "0", "320x240x24"});
-  ASSERT_TRUE(server.waitForReadyRead(10000));
+  ASSERT_TRUE(server.waitForReadyRead(test::kWaitMs)) << "Xvfb named no display";
   const std::string name = ":" + server.readAllStandardOutput().trimmed().toStdString();
   const std::string saved = std::getenv("DISPLAY");
   setenv("DISPLAY", name.c_str(), 1);

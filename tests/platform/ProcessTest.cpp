@@ -3,13 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <chrono>
 #include <fstream>
 #include <signal.h>
 #include <string>
-#include <thread>
 
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 namespace ravelo::platform {
 namespace {
@@ -31,8 +30,7 @@ TEST(StartProcess, RunsWithoutShellAndIsReaped) {
   const pid_t pid = StartProcess({"touch", out}, error);
   ASSERT_GT(pid, 0);
   EXPECT_EQ(error, 0);
-  for (int i = 0; i < 200 && !ProcessState(pid).empty(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  test::WaitUntil([pid] { return ProcessState(pid).empty(); });
   EXPECT_EQ(ProcessState(pid), "") << "the child must not stay behind as a zombie";
   EXPECT_TRUE(std::ifstream(out).good());
 }

@@ -3,11 +3,14 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xrandr.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "tests/support/WaitUntil.h"
 
 namespace ravelo::test {
 
@@ -70,12 +73,12 @@ Window TestConnection::CreateWindow(const QRect& rect, Window parent, bool conte
     XFreePixmap(display_, pixmap);
   }
   XMapRaised(display_, window);
-  for (int tries = 0; tries < 200; ++tries) {
+  const bool viewable = test::WaitUntil([&] {
     XWindowAttributes state;
     XGetWindowAttributes(display_, window, &state);
-    if (state.map_state == IsViewable) break;
-    usleep(5000);
-  }
+    return state.map_state == IsViewable;
+  });
+  EXPECT_TRUE(viewable) << "the test window never became viewable";
   XSync(display_, False);
   return window;
 }

@@ -1,18 +1,20 @@
 #pragma once
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 
 #include <functional>
+
+#include "tests/support/WaitUntil.h"
 
 namespace ravelo::test {
 
 // Handles the application's events until done says so or ms milliseconds have passed; done's
 // last answer.
-inline bool PumpUntil(const std::function<bool()>& done, int ms = 60000) {
+inline bool PumpUntil(const std::function<bool()>& done, int ms = kWaitMs) {
   QElapsedTimer clock;
   clock.start();
-  while (!done() && clock.elapsed() < ms) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!done() && clock.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
   return done();
 }
 

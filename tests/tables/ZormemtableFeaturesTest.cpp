@@ -616,7 +616,7 @@ TEST(ThreadDataSet, OneThreadHoldsTheDataSetAtATime) {
   EXPECT_EQ(other, nullptr);
   EXPECT_EQ(guard.LockCount(), 1);
   std::thread waiter([&] {
-    TDataSet* got = guard.TryLock(5000);
+    TDataSet* got = guard.TryLock(60000);
     EXPECT_EQ(got, &table);
     guard.Unlock();
   });

@@ -104,8 +104,6 @@ class QuembiWindow : public ::testing::Test {
   test::TempDir runtime_, data_;
   std::vector<std::string> boxes_;
   std::vector<std::int64_t> received_;
-  // Waited on for a while, to let the receiver's messages arrive.
-  QObject loop_;
 };
 
 // Runs the event loop until the condition holds (true) or the wait runs out (false).
@@ -151,7 +149,7 @@ TEST_F(QuembiWindow, WholePageAndViewAreHandedBackRowForRowAndTheViewIsRestored)
   EXPECT_EQ(QSize(view.Width, view.Height), form->WebBrowser->size());
   EXPECT_EQ(view.ColorAt(5, 0), static_cast<std::uint32_t>((500 % 256) << 16 | (500 / 256) << 8 | 77));
   // The receiver hears of both numbers.
-  WaitFor(&loop_, &QObject::destroyed, [] {}, 500);
+  EXPECT_TRUE(WaitUntil([&] { return received_.size() >= 2; })) << "the receiver heard of " << received_.size();
   EXPECT_EQ(received_, (std::vector<std::int64_t>{0, 1}));
 }
 
@@ -182,7 +180,8 @@ TEST_F(QuembiWindow, QuickCapturesGetTheNextNumbersAndOnePageCaptureRunsAtATime)
     form->CapturePage();  // ignored: the first is running
     form->CaptureView();  // ignored as well
   }));
-  WaitFor(&loop_, &QObject::destroyed, [] {}, 1000);
+  EXPECT_TRUE(WaitUntil([&] { return received_.size() >= 3; })) << "the receiver heard of " << received_.size();
+  EXPECT_EQ(received_, (std::vector<std::int64_t>{0, 1, 2}));
   EXPECT_TRUE(fs::exists(folder + "Quembi_2"));
   EXPECT_FALSE(fs::exists(folder + "Quembi_3"));
   EXPECT_FALSE(form->Capturing());
@@ -192,10 +191,14 @@ TEST_F(QuembiWindow, NothingIsCapturedBeforeAPageHasLoaded) {
   REQUIRE_DISPLAY();
   const auto receiver = Receiver();
   const auto form = Open(Arguments(*receiver));
-  EXPECT_FALSE(WaitFor(form.get(), &TFormQuembiMain::CaptureDone, [&] {
-    form->CapturePage();
-    form->CaptureView();
-  }, 1000));
+  bool done = false;
+  QObject::connect(form.get(), &TFormQuembiMain::CaptureDone, form.get(), [&] { done = true; });
+  form->CapturePage();
+  form->CaptureView();
+  EXPECT_FALSE(form->Capturing());
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(done);
   EXPECT_FALSE(fs::exists(platform::HandBackFolder() + "/Quembi_0"));
   EXPECT_TRUE(received_.empty());
 }
@@ -211,7 +214,6 @@ TEST_F(QuembiWindow, NavigatingCancelsARunningPageCapture) {
     form->NavigateToTypedUrl();
   }));
   EXPECT_FALSE(form->Capturing());
-  WaitFor(&loop_, &QObject::destroyed, [] {}, 1000);
   EXPECT_FALSE(fs::exists(platform::HandBackFolder() + "/Quembi_0"));
 }
 
@@ -243,7 +245,7 @@ TEST_F(QuembiWindow, AloneItOffersEachCaptureInTheSaveDialog) {
   ASSERT_NE(name, nullptr);
   name->setText(QString::fromStdString(target));
   QDialog* dialog = form->SalvaFile;
-  ASSERT_TRUE(WaitFor(form.get(), &TFormQuembiMain::CaptureDone, [&] { dialog->accept(); }, 5000))
+  ASSERT_TRUE(WaitFor(form.get(), &TFormQuembiMain::CaptureDone, [&] { dialog->accept(); }))
       << form->SalvaFile->selectedFiles().join(",").toStdString();
   ExpectPageRows(ReadBmpFile(target + ".bmp"), 3000);
 }
