@@ -1,7 +1,10 @@
 #include "capture/Eventiacquisizione.h"
 
 #include <QCheckBox>
+#include <QCalendarWidget>
 #include <QDateEdit>
+#include <QFocusEvent>
+#include <QToolTip>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,6 +18,7 @@
 #include "catalog/Classiappoggio.h"
 #include "controls/PngButton.h"
 #include "controls/SpinEdit.h"
+#include "foundation/Clock.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -84,12 +88,52 @@ const QDate kDayZero(1899, 12, 30);
 QDate DateOf(TDateTime value) { return kDayZero.addDays(static_cast<qint64>(std::floor(value))); }
 TDateTime DateTimeOf(const QDate& date) { return static_cast<TDateTime>(kDayZero.daysTo(date)); }
 
+// A date field whose lowest date shows blank (no date): its calendar opens at today's month
+// while it is blank, and it takes the usual typed forms of a date, saying so when a text is none.
+class TScheduleDateEdit : public QDateEdit {
+ public:
+  explicit TScheduleDateEdit(QWidget* parent) : QDateEdit(parent) {
+    setMinimumDate(kDayZero);
+    setSpecialValueText(QStringLiteral(" "));
+    setCalendarPopup(true);
+    calendarWidget()->window()->installEventFilter(this);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // The calendar is set to the field's date just before it shows.
+    if (event->type() == QEvent::Show && date() == minimumDate()) {
+      const QDate today = DateOf(Now());
+      calendarWidget()->setCurrentPage(today.year(), today.month());
+    }
+    return QDateEdit::eventFilter(watched, event);
+  }
+  // Anything may be typed on the way to a date; what is no date when the field is left goes
+  // back to the date before, with the reason shown (focusOutEvent).
+  QValidator::State validate(QString& input, int&) const override {
+    return Parse(input) ? QValidator::Acceptable : QValidator::Intermediate;
+  }
+  QDateTime dateTimeFromText(const QString& text) const override {
+    const auto parsed = Parse(text);
+    return QDateTime(parsed && parsed->isValid() ? *parsed : minimumDate(), QTime(0, 0));
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    if (!Parse(lineEdit()->text()))
+      QToolTip::showText(mapToGlobal(QPoint(0, height())),
+                         QString::fromStdString(TranslateFormat(
+                             "Messages.DataNonValida", "\"{0}\" non è una data: scriverla come {1}.",
+                             {lineEdit()->text().toStdString(), DateOf(Now()).toString(displayFormat()).toStdString()})),
+                         this);
+    QDateEdit::focusOutEvent(event);
+  }
+
+ private:
+  std::optional<QDate> Parse(const QString& text) const { return ParseTypedDate(text, displayFormat()); }
+};
+
 QDateEdit* DateEdit(QWidget* parent, const char* name) {
-  auto* edit = new QDateEdit(parent);
+  auto* edit = new TScheduleDateEdit(parent);
   edit->setObjectName(name);
-  edit->setMinimumDate(kDayZero);
-  edit->setSpecialValueText(QStringLiteral(" "));
-  edit->setCalendarPopup(true);
   return edit;
 }
 
@@ -379,6 +423,20 @@ void TFormEventiAcquisizione::showEvent(QShowEvent* event) {
   SetButtonGlyph(btnAnnulla_, "BtnAnnulla", 2);
   SetButtonGlyph(btnSchedula_, "BtnConferma", 2);
   TModalForm::showEvent(event);
+}
+
+std::optional<QDate> ParseTypedDate(const QString& text, const QString& ownFormat) {
+  const QString typed = text.trimmed();
+  if (typed.isEmpty()) return QDate();
+  for (const QString& format : {ownFormat, QStringLiteral("d/M/yyyy"), QStringLiteral("d.M.yyyy"),
+                                QStringLiteral("d-M-yyyy"), QStringLiteral("yyyy-M-d"), QStringLiteral("d/M/yy"),
+                                QStringLiteral("d.M.yy"), QStringLiteral("d-M-yy")}) {
+    QDate date = QDate::fromString(typed, format);
+    if (!date.isValid()) continue;
+    if (!format.contains(QLatin1String("yyyy"))) date = date.addYears(100);  // "yy" reads 19yy
+    if (date > kDayZero) return date;
+  }
+  return std::nullopt;
 }
 
 TFormEventiAcquisizione* CreateFormEventiAcquisizione() { return CreateForm<TFormEventiAcquisizione>(); }
