@@ -4,6 +4,9 @@
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
 #include <QToolTip>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -96,17 +99,19 @@ class TScheduleDateEdit : public QDateEdit {
     setMinimumDate(kDayZero);
     setSpecialValueText(QStringLiteral(" "));
     setCalendarPopup(true);
-    calendarWidget()->window()->installEventFilter(this);
+    // A typed date is read once typed in full: "1.2.20" on the way to "1.2.2027" is a date too.
+    setKeyboardTracking(false);
   }
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    // The calendar is set to the field's date just before it shows.
-    if (event->type() == QEvent::Show && date() == minimumDate()) {
-      const QDate today = DateOf(Now());
-      calendarWidget()->setCurrentPage(today.year(), today.month());
-    }
-    return QDateEdit::eventFilter(watched, event);
+  // The calendar opens (on a click of the arrow or a key) set to the field's date.
+  void mousePressEvent(QMouseEvent* event) override {
+    QDateEdit::mousePressEvent(event);
+    ShowTodayWhileBlank();
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    QDateEdit::keyPressEvent(event);
+    ShowTodayWhileBlank();
   }
   // Anything may be typed on the way to a date; what is no date when the field is left goes
   // back to the date before, with the reason shown (focusOutEvent).
@@ -118,16 +123,23 @@ class TScheduleDateEdit : public QDateEdit {
     return QDateTime(parsed && parsed->isValid() ? *parsed : minimumDate(), QTime(0, 0));
   }
   void focusOutEvent(QFocusEvent* event) override {
-    if (!Parse(lineEdit()->text()))
-      QToolTip::showText(mapToGlobal(QPoint(0, height())),
-                         QString::fromStdString(TranslateFormat(
-                             "Messages.DataNonValida", "\"{0}\" non è una data: scriverla come {1}.",
-                             {lineEdit()->text().toStdString(), DateOf(Now()).toString(displayFormat()).toStdString()})),
-                         this);
+    if (!Parse(lineEdit()->text())) {
+      const QString reason = QString::fromStdString(TranslateFormat(
+          "Messages.DataNonValida", "\"{0}\" non è una data: scriverla come {1}.",
+          {lineEdit()->text().trimmed().toStdString(), DateOf(Now()).toString(displayFormat()).toStdString()}));
+      // After the click that took the focus away, which would close it at once.
+      QTimer::singleShot(0, this, [this, reason] { QToolTip::showText(mapToGlobal(QPoint(0, height())), reason, this); });
+    }
     QDateEdit::focusOutEvent(event);
   }
 
  private:
+  void ShowTodayWhileBlank() {
+    QCalendarWidget* calendar = calendarWidget();
+    if (!calendar || !calendar->isVisible() || date() != minimumDate()) return;
+    const QDate today = DateOf(Now());
+    calendar->setCurrentPage(today.year(), today.month());
+  }
   std::optional<QDate> Parse(const QString& text) const { return ParseTypedDate(text, displayFormat()); }
 };
 

@@ -4,6 +4,7 @@
 #include <QCalendarWidget>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -152,18 +153,23 @@ TEST(SeriesDialog, BlankDatesOpenTheCalendarAtTodayAndTypedDatesAreKept) {
     auto* start = Child<QDateEdit>(form, "EditS_DataInizio");
     auto* end = Child<QDateEdit>(form, "EditS_DataFine");
     Child<QCheckBox>(form, "ChkPeriodo")->setChecked(true);
-    // The calendar is given the field's date, then shown.
-    QCalendarWidget* calendar = end->calendarWidget();
-    calendar->setSelectedDate(end->date());
-    calendar->window()->show();
-    EXPECT_EQ(QDate(calendar->yearShown(), calendar->monthShown(), 1), QDate(2026, 5, 1)) << "a blank date";
-    calendar->window()->hide();
+    // A click on the arrow at the field's right end opens the calendar.
+    const auto openCalendar = [](QDateEdit* edit) {
+      const QPointF arrow(edit->width() - 4, edit->height() / 2);
+      QMouseEvent press(QEvent::MouseButtonPress, arrow, edit->mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+      QApplication::sendEvent(edit, &press);
+      QCalendarWidget* calendar = edit->calendarWidget();
+      EXPECT_TRUE(calendar->isVisible());
+      const QDate shown(calendar->yearShown(), calendar->monthShown(), 1);
+      calendar->window()->hide();
+      return shown;
+    };
+    EXPECT_EQ(openCalendar(end), QDate(2026, 5, 1)) << "a blank date";
     start->findChild<QLineEdit*>()->setText("2.3.2026");
+    start->interpretText();  // as leaving the field does
     EXPECT_EQ(start->date(), QDate(2026, 3, 2));
-    start->calendarWidget()->setSelectedDate(start->date());
-    start->calendarWidget()->window()->show();
-    EXPECT_EQ(start->calendarWidget()->monthShown(), 3) << "a date of its own";
-    start->calendarWidget()->window()->hide();
+    EXPECT_EQ(openCalendar(start), QDate(2026, 3, 1)) << "a date of its own";
     Click(form, "BtnSchedula");
   });
   ASSERT_EQ(CreateFormEventiAcquisizione()->EditSchedule(TSchedule{}, path), 1);
