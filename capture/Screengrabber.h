@@ -78,7 +78,8 @@ class TScreenGrabber {
   std::unique_ptr<TRawBMP> CaptureRect(QRect& rect);
   // The window clicked on the object pick form, scrolled through and stacked page by page with
   // the frame of BorderWidth and BorderColor (TakeScrollPages); outPoint gets the top-left of
-  // the rectangle taken. Null when the pick was cancelled or no window is there.
+  // the rectangle taken. Null when the pick was cancelled; EScrollCapture when no window is
+  // there.
   std::unique_ptr<TRawBMP> CaptureScrollWindow(QPoint& outPoint, int mode, int pages, bool useScrollMessages);
 
   // Clears the screen for the grab (ClearScreenForGrab), then waits the milliseconds in

@@ -227,7 +227,9 @@ std::vector<std::unique_ptr<TRawBMP>> TakeScrollPages(int mode, int pages, bool 
   const platform::WindowId control = pointer ? windows->DeepestWindowAt(*pointer) : 0;
   const platform::WindowId top = pointer ? windows->TopLevelWindowAt(*pointer) : 0;
   const auto rect = control ? (mode == 1 ? windows->ClientRect(control) : windows->WindowRect(control)) : std::nullopt;
-  if (!rect || rect->isEmpty()) return {};
+  if (!rect || rect->isEmpty())
+    throw EScrollCapture(Translate("Messages.ScrollNessunaFinestra",
+                                   "Nel punto cliccato non c'è una finestra da scorrere: cattura annullata."));
   outPoint = rect->topLeft();
   // Activated, never clicked: a click could land in another program.
   windows->ActivateWindow(top);
