@@ -579,9 +579,11 @@ TEST_F(CaptureCommands, ScrollingWindowTakenPageByPageByBothRoutesAndPutBack) {
   } const cases[] = {
       {false, "PopScrollBrute", false, 200, {0, 200, 400, 500}},
       {false, "PopScrollBruteClientTimesPscr3", true, 260, {0, 200, 400}},
+      {false, "PopScrollBrute", false, 262, {0, 200, 400, 500}},  // between two wheel notches
       {false, nullptr, true, 0, {0}},
       {true, "PopScrollBruteClient", true, 500, {0, 200, 400, 500}},
       {true, "Pscr3", false, 200, {0, 200, 400}},
+      {true, "Pscr3", false, 331, {0, 200, 400}},
       {true, nullptr, true, 99, {0}},
   };
   Main().ApplyCaptureSettings();
