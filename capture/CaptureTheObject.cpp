@@ -1,7 +1,6 @@
 #include "capture/CaptureTheObject.h"
 
 #include "capture/Multimonitor.h"
-#include "capture/Screenpixels.h"
 
 namespace ravelo {
 
@@ -10,7 +9,7 @@ TCaptureObjectForm::TCaptureObjectForm(QWidget* parent) : TPickForm(parent) {
   setWindowTitle(QStringLiteral("Capture Object"));
   setCursor(Qt::PointingHandCursor);
   const QRect screen = PrimaryScreenRect();
-  Freeze(screen, GrabScreenBitmap(screen));
+  FreezeScreen(screen);
 }
 
 void TCaptureObjectForm::mouseReleaseEvent(QMouseEvent*) { Finish(kResultOk); }

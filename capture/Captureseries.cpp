@@ -6,9 +6,11 @@
 
 namespace ravelo {
 
-TCaptureSeries::TCaptureSeries(QObject* parent, std::function<void()> trigger, std::function<void()> shoot,
-                               std::function<void(const std::string&)> onFailure)
-    : QObject(parent), TrayIcons(LoadTrayIcons()), Shots(std::move(shoot), std::move(onFailure)) {
+TCaptureSeries::TCaptureSeries(QObject* parent, std::function<void()> trigger, std::function<int()> reserve,
+                               std::function<void(int)> shoot, std::function<void(const std::string&)> onFailure)
+    : QObject(parent),
+      TrayIcons(LoadTrayIcons()),
+      Shots(std::move(reserve), std::move(shoot), std::move(onFailure)) {
   Timer.setInterval(1000);
   QObject::connect(&Timer, &QTimer::timeout, this, trigger);
   TrayCycle.setInterval(1000);

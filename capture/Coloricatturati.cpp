@@ -95,6 +95,8 @@ TFormColoriCatturati::TFormColoriCatturati(std::vector<std::string>& colors, QWi
   auto* title = new TFlatPanel(this);
   title->setObjectName("PnlTtlCampi");
   title->SetCaption(QStringLiteral(" Info Colore"));
+  // The panel asks for no height of its own: the grid above would take it all.
+  title->setFixedHeight(title->fontMetrics().height() + 8);
   auto* fields = new QFormLayout;
   for (const auto& [name, caption] : {std::pair{"EditS_Colore", "Colore:"}, {"EditS_Hex", "HTML:"}, {"EditS_R", "R:"},
                                       {"EditS_G", "G:"}, {"EditS_B", "B:"}, {"EditS_X", "X:"}, {"EditS_Y", "Y:"}}) {

@@ -1,7 +1,13 @@
 #include "capture/Eventiacquisizione.h"
 
 #include <QCheckBox>
+#include <QCalendarWidget>
 #include <QDateEdit>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTimer>
+#include <QToolTip>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -15,6 +21,7 @@
 #include "catalog/Classiappoggio.h"
 #include "controls/PngButton.h"
 #include "controls/SpinEdit.h"
+#include "foundation/Clock.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -84,12 +91,61 @@ const QDate kDayZero(1899, 12, 30);
 QDate DateOf(TDateTime value) { return kDayZero.addDays(static_cast<qint64>(std::floor(value))); }
 TDateTime DateTimeOf(const QDate& date) { return static_cast<TDateTime>(kDayZero.daysTo(date)); }
 
+// A date field whose lowest date shows blank (no date): its calendar opens at today's month
+// while it is blank, and it takes the usual typed forms of a date, saying so when a text is none.
+class TScheduleDateEdit : public QDateEdit {
+ public:
+  explicit TScheduleDateEdit(QWidget* parent) : QDateEdit(parent) {
+    setMinimumDate(kDayZero);
+    setSpecialValueText(QStringLiteral(" "));
+    setCalendarPopup(true);
+    // A typed date is read once typed in full: "1.2.20" on the way to "1.2.2027" is a date too.
+    setKeyboardTracking(false);
+  }
+
+ protected:
+  // The calendar opens (on a click of the arrow or a key) set to the field's date.
+  void mousePressEvent(QMouseEvent* event) override {
+    QDateEdit::mousePressEvent(event);
+    ShowTodayWhileBlank();
+  }
+  void keyPressEvent(QKeyEvent* event) override {
+    QDateEdit::keyPressEvent(event);
+    ShowTodayWhileBlank();
+  }
+  // Anything may be typed on the way to a date; what is no date when the field is left goes
+  // back to the date before, with the reason shown (focusOutEvent).
+  QValidator::State validate(QString& input, int&) const override {
+    return Parse(input) ? QValidator::Acceptable : QValidator::Intermediate;
+  }
+  QDateTime dateTimeFromText(const QString& text) const override {
+    const auto parsed = Parse(text);
+    return QDateTime(parsed && parsed->isValid() ? *parsed : minimumDate(), QTime(0, 0));
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    if (!Parse(lineEdit()->text())) {
+      const QString reason = QString::fromStdString(TranslateFormat(
+          "Messages.DataNonValida", "\"{0}\" non è una data: scriverla come {1}.",
+          {lineEdit()->text().trimmed().toStdString(), DateOf(Now()).toString(displayFormat()).toStdString()}));
+      // After the click that took the focus away, which would close it at once.
+      QTimer::singleShot(0, this, [this, reason] { QToolTip::showText(mapToGlobal(QPoint(0, height())), reason, this); });
+    }
+    QDateEdit::focusOutEvent(event);
+  }
+
+ private:
+  void ShowTodayWhileBlank() {
+    QCalendarWidget* calendar = calendarWidget();
+    if (!calendar || !calendar->isVisible() || date() != minimumDate()) return;
+    const QDate today = DateOf(Now());
+    calendar->setCurrentPage(today.year(), today.month());
+  }
+  std::optional<QDate> Parse(const QString& text) const { return ParseTypedDate(text, displayFormat()); }
+};
+
 QDateEdit* DateEdit(QWidget* parent, const char* name) {
-  auto* edit = new QDateEdit(parent);
+  auto* edit = new TScheduleDateEdit(parent);
   edit->setObjectName(name);
-  edit->setMinimumDate(kDayZero);
-  edit->setSpecialValueText(QStringLiteral(" "));
-  edit->setCalendarPopup(true);
   return edit;
 }
 
@@ -379,6 +435,20 @@ void TFormEventiAcquisizione::showEvent(QShowEvent* event) {
   SetButtonGlyph(btnAnnulla_, "BtnAnnulla", 2);
   SetButtonGlyph(btnSchedula_, "BtnConferma", 2);
   TModalForm::showEvent(event);
+}
+
+std::optional<QDate> ParseTypedDate(const QString& text, const QString& ownFormat) {
+  const QString typed = text.trimmed();
+  if (typed.isEmpty()) return QDate();
+  for (const QString& format : {ownFormat, QStringLiteral("d/M/yyyy"), QStringLiteral("d.M.yyyy"),
+                                QStringLiteral("d-M-yyyy"), QStringLiteral("yyyy-M-d"), QStringLiteral("d/M/yy"),
+                                QStringLiteral("d.M.yy"), QStringLiteral("d-M-yy")}) {
+    QDate date = QDate::fromString(typed, format);
+    if (!date.isValid()) continue;
+    if (!format.contains(QLatin1String("yyyy"))) date = date.addYears(100);  // "yy" reads 19yy
+    if (date > kDayZero) return date;
+  }
+  return std::nullopt;
 }
 
 TFormEventiAcquisizione* CreateFormEventiAcquisizione() { return CreateForm<TFormEventiAcquisizione>(); }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <QDate>
+#include <QString>
+#include <optional>
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -94,5 +98,10 @@ class TFormEventiAcquisizione : public TModalForm {
 
 // A new dialog, or null after a reported creation error.
 TFormEventiAcquisizione* CreateFormEventiAcquisizione();
+
+// A date as users type it: in the field's own format or as day, month and year separated by
+// "/", "." or "-" (a two-digit year in this century), or as year-month-day. Blank text is no
+// date (an invalid QDate); nullopt when the text is no date.
+std::optional<QDate> ParseTypedDate(const QString& text, const QString& ownFormat);
 
 }  // namespace ravelo

@@ -5,7 +5,6 @@
 #include <QPixmap>
 
 #include "capture/Multimonitor.h"
-#include "capture/Screenpixels.h"
 
 namespace ravelo {
 namespace {
@@ -40,7 +39,7 @@ void TFormFakeCursor::SnapshotCursorMonitor() {
   SnapshotMonitor(monitor->Monitor);
 }
 
-void TFormFakeCursor::SnapshotMonitor(const QRect& rect) { Freeze(rect, GrabScreenBitmap(rect)); }
+void TFormFakeCursor::SnapshotMonitor(const QRect& rect) { FreezeScreen(rect); }
 
 std::optional<QPoint> TFormFakeCursor::PickPoint() {
   if (ShowModal() != kResultOk) return std::nullopt;

@@ -186,6 +186,7 @@ void TFormMagnify::showEvent(QShowEvent* event) {
   if (!ProgramSettings.Lingua.empty()) TranslateForm(this, ProgramSettings.Lingua);
   SetupHotKeys();
   QWidget::showEvent(event);
+  SnapSizeToZoom();
 }
 
 void TFormMagnify::SetupHotKeys() {
@@ -241,25 +242,31 @@ void TFormMagnify::resizeEvent(QResizeEvent* event) {
 void TFormMagnify::BtnMinimizzaLenteClick() {
   if (pnlMagnifier_->isHidden()) {
     pnlMagnifier_->show();
-    resize(width(), height() + lensHeight_);
+    FitToPanels(lensHeight_);
     return;
   }
   lensHeight_ = pnlMagnifier_->height();
   pnlMagnifier_->hide();
-  resize(width(), height() - lensHeight_);
+  FitToPanels(0);
 }
 
 void TFormMagnify::BtnMinimizzaColoreClick() {
+  const int lens = pnlMagnifier_->isHidden() ? 0 : pnlMagnifier_->height();
   if (pnlCntColore_->isHidden()) {
     pnlCntColore_->show();
     pnlColorInfo_->setFixedHeight(colorHeight_);
-    resize(width(), height() + colorHeight_ - pnlTtlColore_->height());
-    return;
+  } else {
+    colorHeight_ = pnlColorInfo_->height();
+    pnlCntColore_->hide();
+    pnlColorInfo_->setFixedHeight(pnlTtlColore_->minimumHeight());
   }
-  colorHeight_ = pnlColorInfo_->height();
-  pnlCntColore_->hide();
-  pnlColorInfo_->setFixedHeight(pnlTtlColore_->height());
-  resize(width(), height() - (colorHeight_ - pnlTtlColore_->height()));
+  FitToPanels(lens);
+}
+
+void TFormMagnify::FitToPanels(int lensBody) {
+  // Counted from the panels, not from the window's height: a window that could not shrink as far
+  // as asked (its minimum size) would otherwise grow at every expansion.
+  resize(width(), pnlTtlLente_->minimumHeight() + lensBody + pnlColorInfo_->minimumHeight());
 }
 
 void TFormMagnify::closeEvent(QCloseEvent* event) {

@@ -72,6 +72,9 @@ class TFormMagnify : public QWidget {
 
  private:
   void SetupHotKeys();
+  // The window's height for its titles, the lens body of that height (0 while collapsed) and
+  // the colour panel as it is.
+  void FitToPanels(int lensBody);
   void ShowColorUnderCursor();
   void PaintCursorOverlay();
 

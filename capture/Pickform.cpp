@@ -9,6 +9,7 @@
 #include <QWindow>
 
 #include "capture/Screengrabber.h"
+#include "capture/Screenpixels.h"
 #include "platform/InputGrab.h"
 
 namespace ravelo {
@@ -53,6 +54,11 @@ void TPickForm::Freeze(const QRect& area, std::unique_ptr<TRawBMP> image) {
   picture_ = QPixmap::fromImage(frozen_->MemoryImage());
   setGeometry(area);
   update();
+}
+
+void TPickForm::FreezeScreen(const QRect& area) {
+  ClearScreenForGrab();
+  Freeze(area, GrabScreenBitmap(area));
 }
 
 int TPickForm::ShowModal() {

@@ -44,6 +44,9 @@ class TPickForm : public QWidget {
   // Covers the screen rectangle `area` with `image`, a copy of it (a missing image shows
   // black).
   void Freeze(const QRect& area, std::unique_ptr<TRawBMP> image);
+  // Covers the screen rectangle with a grab of it, taken once the screen is clear of the
+  // menus (ClearScreenForGrab).
+  void FreezeScreen(const QRect& area);
   const TRawBMP& Frozen() const { return *frozen_; }
   const QRect& Area() const { return area_; }
   // Ends the modal loop with the result.

@@ -145,9 +145,7 @@ void TFormRaveloMain::SetupCaptureHotKeys() {
   std::string refused;
   for (const THotKeyRow& row : kHotKeyTable) {
     const std::string& text = ProgramSettings.*row.shortcut;
-    auto* item = findChild<QAction*>(row.item);
-    if (!item) continue;
-    item->setText(QString::fromStdString(CaptionWithShortcut(item->text().toStdString(), text)));
+    if (!findChild<QAction*>(row.item)) continue;
     if (HotKeys) {
       // A text that names no key leaves the hot key without one.
       const auto status = HotKeys->Register(row.id, platform::ParseShortcutText(text).value_or(platform::Shortcut{}));
@@ -155,12 +153,21 @@ void TFormRaveloMain::SetupCaptureHotKeys() {
           status == platform::HotKeyStatus::kFailed)
         refused += (refused.empty() ? "" : " ") + text + ": " + platform::DescribeHotKeyStatus(status);
     }
+  }
+  CaptionCaptureItems();
+  if (!refused.empty()) StatusMessage->setText(QString::fromStdString(refused));
+}
+
+void TFormRaveloMain::CaptionCaptureItems() {
+  for (const THotKeyRow& row : kHotKeyTable) {
+    const std::string& text = ProgramSettings.*row.shortcut;
+    if (auto* item = findChild<QAction*>(row.item))
+      item->setText(QString::fromStdString(CaptionWithShortcut(item->text().toStdString(), text)));
     if (auto* tray = row.trayItem ? findChild<QAction*>(row.trayItem) : nullptr)
       tray->setText(QString::fromStdString(
           row.id == HotKeyFinestra ? Translate("Messages.CatturaFinestraSelezionata", "Cattura finestra selezionata")
                                    : CaptionWithShortcut(tray->text().toStdString(), text)));
   }
-  if (!refused.empty()) StatusMessage->setText(QString::fromStdString(refused));
 }
 
 void TFormRaveloMain::WaitCaptureDelay() { ScreenCapture->WaitDelay(); }

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QSystemTrayIcon>
 #include <QToolButton>
+#include <algorithm>
 
 #include "capture/Captureseries.h"
 #include "capture/Capturecommands.h"
@@ -39,12 +40,18 @@ constexpr std::size_t kKeyEventCount = 9;
 void TFormRaveloMain::CreateSeriesCommands() {
   Series = new TCaptureSeries(
       this, [this] { TriggerCapture(); },
+      // A refresh of the strip meanwhile recomputes the highest index from the table, without
+      // the shots that still wait: they keep theirs.
       [this] {
+        HighestIndex = Series->LastIndex = std::max(HighestIndex, Series->LastIndex) + 1;
+        return HighestIndex;
+      },
+      [this](int n) {
         auto bitmap = ScreenCapture->CaptureDesktop();
         if (!bitmap || bitmap->Width() == 0 || bitmap->Height() == 0) return;
         StoreSeriesCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(),
-                           TakeAsImage(std::move(bitmap)), HighestIndex + 1, ProgramSettings.SalvaCursoreDesktop);
-        ++HighestIndex;
+                           TakeAsImage(std::move(bitmap)), n, ProgramSettings.SalvaCursoreDesktop);
+        HighestIndex = std::max(HighestIndex, n);
       },
       [](const std::string& reason) {
         ShowErrorMessage(TranslateFormat("Messages.ErroreCatturaSerie",
@@ -120,6 +127,7 @@ void TFormRaveloMain::StartTriggeredCapture(bool interactive) {
   if (interactive) showMinimized();
   if (!Series->Interactive && !Series->Scheduled) {
     Series->Shots.Start();
+    Series->LastIndex = -1;
     Series->TrayIconIndex = 0;
     Series->TrayCycle.start();
   }
@@ -156,6 +164,12 @@ void TFormRaveloMain::StopTriggeredCapture(bool interactive) {
   // The other kind of series may still run: it keeps its shots, the icon and the delay.
   if (!Series->Interactive && !Series->Scheduled) {
     Series->Shots.Cancel();
+    if (const int dropped = Series->Shots.Dropped(); dropped > 0)
+      ShowErrorMessage(TranslateFormat("Messages.ScattiSeriePersi",
+                                       "{0} scatti della serie sono andati persi: arrivavano più in fretta di "
+                                       "quanto si potessero prendere.",
+                                       {std::to_string(dropped)}),
+                       Translate("Messages.TtlErrore", "Errore"));
     Series->TrayCycle.stop();
     Series->TrayIconIndex = 0;
     if (TrayIcon && !Series->TrayIcons.empty()) TrayIcon->setIcon(Series->TrayIcons.front());

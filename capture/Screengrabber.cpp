@@ -60,6 +60,19 @@ void WaitDelay(int ms, TDelayStyle style) {
   loop.exec();
 }
 
+void ClearScreenForGrab() {
+  // A menu closes its parent menus too; the bound only guards against one that stays.
+  for (int i = 0; i < 16; ++i) {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup) break;
+    popup->close();
+  }
+  QGuiApplication::sync();
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->isVisible() && !widget->isMinimized()) widget->repaint();
+  QGuiApplication::sync();
+}
+
 void ScreenUnreadable() {
   throw EScreenGrab(Translate("Messages.ErroreLetturaSchermo", "Impossibile leggere lo schermo."));
 }
@@ -89,7 +102,10 @@ TScreenGrabber::TScreenGrabber() : work_(std::make_unique<TRawBMP>()) {}
 
 TScreenGrabber::~TScreenGrabber() = default;
 
-void TScreenGrabber::WaitDelay(int ms) const { ravelo::WaitDelay(ms, DelayStyle); }
+void TScreenGrabber::WaitDelay(int ms) const {
+  ClearScreenForGrab();
+  ravelo::WaitDelay(ms, DelayStyle);
+}
 
 void TScreenGrabber::CopyToClipboard() const { CopyBitmapToClipboard(*work_); }
 

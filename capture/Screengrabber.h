@@ -17,6 +17,11 @@ enum class TDelayStyle { wsSleep, wsDelay };
 // Waits the milliseconds in the style.
 void WaitDelay(int ms, TDelayStyle style);
 
+// Makes the screen show what a grab is to take: closes the open pop-up menus (the one whose
+// item started the capture is hidden but may still be on the screen), waits until the X server
+// has taken them off, and repaints the application's shown windows where they were.
+void ClearScreenForGrab();
+
 // The innermost window at the screen point, grabbed from the screen with its border, as far as
 // the monitors show it (ClipToMonitors); topLeft gets that rectangle's top-left. Null when no
 // window is there (only the root); EScreenGrab when the screen cannot be read.
@@ -73,10 +78,12 @@ class TScreenGrabber {
   std::unique_ptr<TRawBMP> CaptureRect(QRect& rect);
   // The window clicked on the object pick form, scrolled through and stacked page by page with
   // the frame of BorderWidth and BorderColor (TakeScrollPages); outPoint gets the top-left of
-  // the rectangle taken. Null when the pick was cancelled or no window is there.
+  // the rectangle taken. Null when the pick was cancelled; EScrollCapture when no window is
+  // there.
   std::unique_ptr<TRawBMP> CaptureScrollWindow(QPoint& outPoint, int mode, int pages, bool useScrollMessages);
 
-  // Waits the milliseconds in DelayStyle; WaitDelay() waits Delay.
+  // Clears the screen for the grab (ClearScreenForGrab), then waits the milliseconds in
+  // DelayStyle; WaitDelay() waits Delay.
   void WaitDelay(int ms) const;
   void WaitDelay() const { WaitDelay(Delay); }
   // Puts the last capture on the clipboard.

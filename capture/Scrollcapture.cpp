@@ -33,6 +33,9 @@ constexpr int kMaxRestoreNotches = 200;
 
 const SyntheticKey kToTop[] = {SyntheticKey::kControl, SyntheticKey::kHome};
 const SyntheticKey kPageDown[] = {SyntheticKey::kPageDown};
+const SyntheticKey kLineUp[] = {SyntheticKey::kUp};
+// Lines stepped back when the last wheel notch went past the start view.
+constexpr int kMaxRestoreLines = 64;
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -139,8 +142,9 @@ std::optional<int> OffsetInPage(const TRawBMP& page, const TRawBMP& view) {
 }
 
 // Brings the window back to the start view: from the top by whole pages to the first page that
-// shows it, then notch by notch with the wheel until the view reaches it (or just passes it,
-// when the wheel's steps do not land on it).
+// shows it, then notch by notch with the wheel until the view reaches it; a notch that goes past
+// it (the wheel's steps do not land on it) is taken back line by line with the Up key, as far as
+// the program scrolls with it.
 void RestoreStartView(TScrollSession& session, const TRawBMP& start,
                       const std::vector<std::unique_ptr<TRawBMP>>& pages, std::unique_ptr<TRawBMP> view) {
   if (ViewsAgree(*view, start)) return;
@@ -151,12 +155,19 @@ void RestoreStartView(TScrollSession& session, const TRawBMP& start,
   --page;
   view = session.Press(kToTop, *view);
   for (std::size_t i = page; i > 0; --i) view = session.Press(kPageDown, *view);
-  for (int notch = 0; notch < kMaxRestoreNotches && !ViewsAgree(*view, start); ++notch) {
+  std::optional<int> reached = 0;
+  for (int notch = 0; notch < kMaxRestoreNotches && !ViewsAgree(*view, start) && reached && *reached < *offset;
+       ++notch) {
     auto next = session.Wheel(*view);
     if (ViewsAgree(*next, *view)) return;  // the end of the document
     view = std::move(next);
-    const auto reached = OffsetInPage(*pages[page], *view);
-    if (!reached || *reached >= *offset) return;
+    reached = OffsetInPage(*pages[page], *view);
+  }
+  for (int line = 0; line < kMaxRestoreLines && reached && *reached > *offset; ++line) {
+    auto next = session.Press(kLineUp, *view);
+    if (ViewsAgree(*next, *view)) return;  // the program does not scroll with the key
+    view = std::move(next);
+    reached = OffsetInPage(*pages[page], *view);
   }
 }
 
@@ -227,7 +238,9 @@ std::vector<std::unique_ptr<TRawBMP>> TakeScrollPages(int mode, int pages, bool 
   const platform::WindowId control = pointer ? windows->DeepestWindowAt(*pointer) : 0;
   const platform::WindowId top = pointer ? windows->TopLevelWindowAt(*pointer) : 0;
   const auto rect = control ? (mode == 1 ? windows->ClientRect(control) : windows->WindowRect(control)) : std::nullopt;
-  if (!rect || rect->isEmpty()) return {};
+  if (!rect || rect->isEmpty())
+    throw EScrollCapture(Translate("Messages.ScrollNessunaFinestra",
+                                   "Nel punto cliccato non c'è una finestra da scorrere: cattura annullata."));
   outPoint = rect->topLeft();
   // Activated, never clicked: a click could land in another program.
   windows->ActivateWindow(top);

@@ -40,8 +40,8 @@ int MaxScrollPages(QSize page, int borderWidth);
 // exactly that many (bounded by MaxScrollPages), repeating the last view past the end. The
 // keyboard route presses Ctrl+Home and Page Down as the user would, only while the window has
 // the focus; the other sends the same keys to the window as events. outPoint gets the
-// rectangle's top-left. Empty when no window is under the pointer. EScrollCapture when the
-// focus is lost, EScreenGrab when the screen cannot be read.
+// rectangle's top-left. EScrollCapture when no window is under the pointer (the bare desktop)
+// or the focus is lost, EScreenGrab when the screen cannot be read.
 std::vector<std::unique_ptr<TRawBMP>> TakeScrollPages(int mode, int pages, bool useScrollMessages, QPoint& outPoint,
                                                       int borderWidth);
 

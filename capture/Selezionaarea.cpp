@@ -1,6 +1,5 @@
 #include "capture/Selezionaarea.h"
 
-#include "capture/Screenpixels.h"
 
 namespace ravelo {
 
@@ -11,7 +10,7 @@ TFormSelezionaArea::TFormSelezionaArea(QWidget* parent) : TBandForm(parent) {
 int TFormSelezionaArea::Run(Mode mode, const TMonitorInfo& monitor) {
   mode_ = mode;
   SetShowOnly(mode == Mode::Show);
-  Freeze(monitor.Monitor, GrabScreenBitmap(monitor.Monitor));
+  FreezeScreen(monitor.Monitor);
   return ShowModal();
 }
 

@@ -203,6 +203,7 @@ void TFormRaveloMain::BuildLanguageMenus() {
     for (QAction* item : menu->actions()) item->setData(item->text());
   }
   TranslateForm(this, ProgramSettings.Lingua);
+  CaptionCaptureItems();
   UpdateStripTitle();
 }
 
@@ -210,6 +211,7 @@ void TFormRaveloMain::PopLinguaClick(QAction* item) {
   const QString noMail = NoMailText();
   ProgramSettings.Lingua = item->data().toString().toStdString();
   TranslateForm(this, ProgramSettings.Lingua);
+  CaptionCaptureItems();
   TranslateRunTimeTexts(noMail);
   RefreshCatalogView();
 }

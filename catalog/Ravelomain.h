@@ -259,6 +259,8 @@ class TFormRaveloMain : public QMainWindow {
   // The capture settings into ScreenCapture, then SetupCaptureHotKeys.
   void ApplyCaptureSettings();
   void SetupCaptureHotKeys();
+  // The capture items' captions with their hot keys; again after every translation of the form.
+  void CaptionCaptureItems();
   // The menu item's click runs the command; the item is enabled.
   void EnableCommandItem(const char* name, void (TFormRaveloMain::*command)());
   void BtnCatturaDesktopClick();

@@ -18,6 +18,7 @@ KeySym KeySymOf(SyntheticKey key) {
     case SyntheticKey::kControl: return XK_Control_L;
     case SyntheticKey::kHome: return XK_Home;
     case SyntheticKey::kPageDown: return XK_Page_Down;
+    case SyntheticKey::kUp: return XK_Up;
   }
   return NoSymbol;
 }

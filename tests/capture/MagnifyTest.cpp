@@ -8,6 +8,10 @@
 
 #include "capture/Coloricatturati.h"
 #include "capture/Cppmagnifier.h"
+#include "capture/Magnify.h"
+#include "capture/Pickform.h"
+#include "tests/foundation/BoxRecorder.h"
+#include "tests/support/EventPump.h"
 #include "tests/support/TempDir.h"
 
 namespace ravelo {
@@ -76,6 +80,10 @@ TEST(CapturedColors, RecordsFieldsAndExport) {
   EXPECT_THROW(ExportColors(colors, dir.Path() + "missing/colors.txt"), std::exception);
 
   auto* dialog = new TFormColoriCatturati(colors);
+  dialog->show();
+  const auto* title = dialog->findChild<QWidget*>("PnlTtlCampi");
+  ASSERT_TRUE(test::PumpUntil([&] { return title->isVisible(); }, 10000));
+  EXPECT_GE(title->height(), title->fontMetrics().height()) << "the title shows its caption";
   dialog->FillGrid();
   EXPECT_EQ(dialog->Grid()->rowCount(), 3);
   EXPECT_EQ(dialog->Grid()->item(0, 0)->background().color(), QColor(255, 0, 0));
@@ -87,6 +95,45 @@ TEST(CapturedColors, RecordsFieldsAndExport) {
   EXPECT_TRUE(colors.empty());
   EXPECT_EQ(dialog->Grid()->rowCount(), 0);
   delete dialog;
+}
+
+TEST(Magnifier, PanelsCollapseAndExpandBackToTheSameSize) {
+  test::BoxRecorder boxes;  // no hot-spot picture here
+  auto* form = new TFormMagnify(TMagnifyHost{});
+  ShowExposed(*form);
+  // The layouts follow through posted events.
+  const auto settled = [] {
+    for (int i = 0; i < 3; ++i) QApplication::processEvents();
+  };
+  settled();
+  const QSize full = form->size(), lens = form->Magnifier()->size();
+  EXPECT_EQ(lens.height() % form->Magnifier()->Zoom(), 0) << "the lens shows whole pixels";
+  struct Step {
+    const char* name;
+    void (TFormMagnify::*click)();
+  };
+  const Step lensButton{"lens", &TFormMagnify::BtnMinimizzaLenteClick},
+      colourButton{"colour", &TFormMagnify::BtnMinimizzaColoreClick};
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    for (const auto& order : {std::vector<Step>{lensButton}, std::vector<Step>{colourButton},
+                              std::vector<Step>{lensButton, colourButton}, std::vector<Step>{colourButton, lensButton}}) {
+      for (const Step& step : order) (form->*step.click)();
+      settled();
+      EXPECT_LT(form->height(), full.height()) << order.front().name << " collapsed";
+      for (const Step& step : order) (form->*step.click)();
+      settled();
+      EXPECT_EQ(form->size(), full) << order.front().name << " expanded again";
+      EXPECT_EQ(form->Magnifier()->size(), lens);
+    }
+  }
+  // Closed collapsed, the window has its full size when its place is stored.
+  form->BtnMinimizzaLenteClick();
+  form->BtnMinimizzaColoreClick();
+  form->close();
+  EXPECT_EQ(form->size(), full);
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(FormMagnify, nullptr);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QSpinBox>
 #include <QApplication>
+#include <QGuiApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QImage>
@@ -39,12 +40,14 @@
 #include "foundation/Configurazione.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
+#include "foundation/Support/Supportfiles.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Pngcodec.h"
 #include "platform/CursorImage.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/foundation/BoxRecorder.h"
 #include "tests/foundation/ModalDriver.h"
+#include "tests/support/EventPump.h"
 // Xlib after Qt.
 #include "tests/capture/CaptureTestSupport.h"
 #include "tests/support/EventPump.h"
@@ -220,6 +223,96 @@ TEST_F(CaptureCommands, HotKeyCaptionsFollowTheSettings) {
   clock.start();
   while (clock.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 20);
   EXPECT_EQ(Main().HighestIndex, -1);
+}
+
+// A capture started from a menu item: the grab shows neither the menu nor what it left on
+// the main window below it, whatever the delay style.
+TEST_F(CaptureCommands, MenuStartedCapturesDoNotShowTheMenu) {
+  ProgramSettings.DelayCattura = 30;
+  test::FakeInput input(x_->display());
+  const QRect main(100, 100, 500, 300);
+  const auto screenImage = [](const QRect& rect) { return TakeAsImage(GrabScreenBitmap(rect)); };
+  struct Case {
+    const char* item;
+    bool sleep;
+    bool pick;  // the item opens a pick form over a frozen copy of the screen
+  };
+  for (const Case& c : {Case{"PopCatturaDesktop", true, false}, Case{"PopCatturaDesktop", false, false},
+                        Case{"PopCatturaDesktopTray", true, false}, Case{"PopCatturaSelezione", true, true},
+                        Case{"PopDefinisciArea", true, true}}) {
+    SCOPED_TRACE(std::string(c.item) + (c.sleep ? " Sleep" : " Delay"));
+    ProgramSettings.TipoDelay = !c.sleep;
+    Main().ApplyCaptureSettings();
+    Main().setGeometry(main);
+    ShowExposed(Main());
+    QAction* item = Item(c.item);
+    QMenu* menu = nullptr;
+    for (QObject* holder : item->associatedObjects())
+      if (auto* owner = qobject_cast<QMenu*>(holder)) menu = owner;
+    ASSERT_NE(menu, nullptr);
+    menu->popup(QPoint(Main().frameGeometry().right() - 60, main.top() + 40));
+    const auto itemRect = [&] { return menu->actionGeometry(item).translated(menu->geometry().topLeft()); };
+    ASSERT_TRUE(test::PumpUntil([&] { return menu->isVisible() && !Mismatch(screenImage(itemRect()), itemRect()).empty(); },
+                                10000))
+        << "the menu did not show";
+    const QRect shown = menu->geometry();
+    QImage during;
+    if (c.pick)
+      test::WhenPickReady([&](TPickForm&) {
+        during = screenImage(shown);
+        input.Key(XK_Escape);
+      });
+    const int before = Main().HighestIndex;
+    input.Click(itemRect().center());
+    ASSERT_TRUE(test::PumpUntil([&] { return c.pick ? !during.isNull() : Main().HighestIndex > before; }, 60000))
+        << "the command did not run";
+    if (!c.pick) during = Stored(Main().HighestIndex).copy(shown);
+    test::PumpUntil([&] { return !menu->isVisible() && !QApplication::activePopupWidget(); }, 10000);
+    Main().repaint();
+    QGuiApplication::sync();
+    EXPECT_EQ(Difference(during, screenImage(shown)), "") << "the menu's place differs from the screen without it";
+    // The window may have grown to its minimum size.
+    const int right = Main().frameGeometry().right();
+    const QRect outside(right + 1, shown.top(), shown.right() - right, shown.height());
+    ASSERT_FALSE(outside.isEmpty());
+    EXPECT_EQ(Mismatch(during.copy(outside.translated(-shown.topLeft())), outside), "");
+
+    test::CancelPickWatches();
+  }
+}
+
+// The translation of the window, at the start and on a change of language, keeps the hot keys
+// in the captions.
+TEST_F(CaptureCommands, CaptureItemsShowTheirHotKeysInEveryLanguage) {
+  const std::string langs = GetAppSubFolder("Langs");
+  fs::create_directories(langs);
+  for (const char* name : {"Italiano", "English"})
+    fs::copy_file(std::string(RAVELO_SOURCE_DIR) + "/data/Langs/" + name + ".lng", langs + "Capture" + name + ".lng",
+                  fs::copy_options::overwrite_existing);
+  ProgramSettings.Lingua = "CaptureItaliano";
+  ProgramSettings.KeyCatturaDesktop = "Ctrl+F8";
+  ProgramSettings.KeyCatturaSelezione = "Ctrl+F11";
+  ProgramSettings.KeyCatturaEventi = "Ctrl+F7";
+  struct Case {
+    const char* item;
+    const char* italian;
+    const char* english;
+  };
+  const Case cases[] = {
+      {"PopCatturaDesktop", "Cattura desktop (Ctrl+F8)", "Capture desktop (Ctrl+F8)"},
+      {"PopCatturaSelezione", "Cattura selezione (Ctrl+F11)", "Capture selection (Ctrl+F11)"},
+      {"PopCatturaEventi", "Cattura eventi (Ctrl+F7)", "Capture on events (Ctrl+F7)"},
+      {"PopCatturaDesktopTray", "Cattura desktop (Ctrl+F8)", "Capture desktop (Ctrl+F8)"},
+      {"PopCatturaFinestraTray", "Cattura finestra selezionata", "Capture the selected window"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Item(c.item)->text().toStdString(), c.italian);
+  QAction* english = nullptr;
+  for (QAction* language : Main().PopLingue->actions())
+    if (language->data().toString() == QStringLiteral("CaptureEnglish")) english = language;
+  ASSERT_NE(english, nullptr);
+  english->trigger();
+  for (const Case& c : cases) EXPECT_EQ(Item(c.item)->text().toStdString(), c.english);
+  for (const char* name : {"Italiano", "English"}) fs::remove(langs + "Capture" + name + ".lng");
 }
 
 TEST_F(CaptureCommands, NothingIsTakenWhileCapturesAreNotAllowed) {
@@ -477,9 +570,11 @@ TEST_F(CaptureCommands, ScrollingWindowTakenPageByPageByBothRoutesAndPutBack) {
   } const cases[] = {
       {false, "PopScrollBrute", false, 200, {0, 200, 400, 500}},
       {false, "PopScrollBruteClientTimesPscr3", true, 260, {0, 200, 400}},
+      {false, "PopScrollBrute", false, 262, {0, 200, 400, 500}},  // between two wheel notches
       {false, nullptr, true, 0, {0}},
       {true, "PopScrollBruteClient", true, 500, {0, 200, 400, 500}},
       {true, "Pscr3", false, 200, {0, 200, 400}},
+      {true, "Pscr3", false, 331, {0, 200, 400}},
       {true, nullptr, true, 99, {0}},
   };
   Main().ApplyCaptureSettings();
@@ -723,7 +818,7 @@ TEST_F(CaptureCommands, MouseAndKeySeriesFollowTheChosenEventsAndTheFilter) {
                            Step{"keydown a sleep 1 keyup a", 1}}) {
     SCOPED_TRACE(step.xdotool);
     ASSERT_EQ(std::system((std::string("xdotool ") + step.xdotool).c_str()), 0);
-    // The events of one step arrive together once xdotool has ended: one shot at most.
+    // Each step's events have arrived once xdotool has ended.
     expected += step.shots;
     WaitForCondition([&] { return Main().HighestIndex + 1 >= expected; });
     QApplication::processEvents(QEventLoop::AllEvents, 300);  // nothing more may come
@@ -747,6 +842,31 @@ TEST_F(CaptureCommands, MouseAndKeySeriesFollowTheChosenEventsAndTheFilter) {
   ExpectRowsMatchFiles(expected + 1);
 }
 
+TEST_F(CaptureCommands, EveryTriggerOfABurstGivesItsShotWithConsecutiveIndices) {
+  struct Case {
+    const char* xdotool;
+    bool mouse;
+  };
+  int stored = 0;
+  for (const Case& c : {Case{"click --repeat 5 --delay 1 5", true}, Case{"type --delay 5 aaaaa", false}}) {
+    SCOPED_TRACE(c.xdotool);
+    TImpostazioniCattura& settings = Main().GetCaptureSettings();
+    settings.Mouse = c.mouse;
+    settings.MouseEvents = {522, -1};
+    settings.Keyboard = !c.mouse;
+    settings.KeyEvents = {256, -1};
+    ASSERT_EQ(std::system("xdotool mousemove 300 300"), 0);
+    Main().StartTriggeredCapture(true);
+    ASSERT_EQ(std::system((std::string("xdotool ") + c.xdotool).c_str()), 0);
+    EXPECT_TRUE(test::PumpUntil([&] { return fs::exists(Capture(stored + 4)); }, 60000))
+        << "the fifth shot was not stored";
+    Main().StopTriggeredCapture(true);
+    stored += 5;
+    EXPECT_EQ(Main().HighestIndex + 1, stored);
+    ExpectRowsMatchFiles(stored);
+  }
+}
+
 TEST_F(CaptureCommands, StoppingDropsTheWaitingShotAndAnUnwritableShotLeavesNoRow) {
   Main().GetCaptureSettings().Timed = false;
   Main().StartTriggeredCapture(true);
@@ -755,8 +875,9 @@ TEST_F(CaptureCommands, StoppingDropsTheWaitingShotAndAnUnwritableShotLeavesNoRo
   QApplication::processEvents(QEventLoop::AllEvents, 300);
   EXPECT_EQ(Main().HighestIndex, -1);
 
-  // The file's place is taken by a folder: the shot is reported once and leaves nothing.
+  // The files' places are taken by folders: the shots are reported once and leave nothing.
   fs::create_directories(Capture(0));
+  fs::create_directories(Capture(1));
   test::BoxRecorder boxes;
   Main().StartTriggeredCapture(true);
   for (int shot = 0; shot < 2; ++shot) {
@@ -769,6 +890,7 @@ TEST_F(CaptureCommands, StoppingDropsTheWaitingShotAndAnUnwritableShotLeavesNoRo
   auto rows = SavedRows();
   EXPECT_EQ(rows->RecordCount(), 0);
   fs::remove(Capture(0));
+  fs::remove(Capture(1));
   Main().StartTriggeredCapture(true);
   Main().TriggerCapture();
   QApplication::processEvents(QEventLoop::AllEvents, 300);
@@ -804,14 +926,14 @@ TEST_F(CaptureCommands, ScheduledRunWaitsForAJobAndEndsOnlyItsOwnSeries) {
   Main().CaptureAllowed = true;
   for (int tick = 0; tick < 2; ++tick) {
     scheduler.TimerTick();
-    ASSERT_TRUE(WaitForCondition([&] { return Main().HighestIndex == tick; }));
+    ASSERT_TRUE(WaitForFile(Capture(tick)));
   }
   scheduler.TimerTick();
   EXPECT_FALSE(scheduler.RunRunning());
   EXPECT_TRUE(fs::exists(ThumbnailFileName(1)));
   // The interactive series still runs.
   Main().TriggerCapture();
-  EXPECT_TRUE(WaitForCondition([&] { return Main().HighestIndex == 2; }));
+  EXPECT_TRUE(WaitForFile(Capture(2)));
   Main().StopTriggeredCapture(true);
   ExpectRowsMatchFiles(3);
   SetClock(nullptr);

@@ -9,6 +9,7 @@
 #include "capture/Multimonitor.h"
 #include "capture/Pickform.h"
 #include "capture/Screenpixels.h"
+#include "capture/Scrollcapture.h"
 #include "tests/capture/CaptureTestSupport.h"
 
 #include <X11/keysym.h>
@@ -146,6 +147,21 @@ TEST(TScreenGrabber, ObjectIsTheInnermostWindowUnderTheClick) {
             "");
   test::WhenPickReady([&](TPickForm&) { input.Key(XK_Escape); });
   EXPECT_FALSE(grabber.CaptureObject(topLeft));
+}
+
+TEST(TScreenGrabber, ScrollCaptureOfTheBareDesktopSaysThereIsNoWindow) {
+  X11_TEST_SETUP();
+  InitMonitors();
+  QuietGrabber grabber;
+  test::FakeInput input(x.display());
+  QPoint topLeft;
+  test::WhenPickReady([&](TPickForm&) { input.Click(QPoint(300, 300)); });
+  try {
+    grabber.CaptureScrollWindow(topLeft, 0, 0, false);
+    ADD_FAILURE() << "no error";
+  } catch (const EScrollCapture& e) {
+    EXPECT_NE(std::string(e.what()).find("finestra da scorrere"), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // A scrolling window for the scrolling-capture tests, run as a program of its own so that the
 // capture sends its input to another client. Its document has `lines` lines of one pixel, line L
 // coloured (L mod 256, L / 256, 0xA5); it shows `height` of them from its position, pages with
-// Page Down, goes to the top with Ctrl+Home, turns 3 lines a wheel notch, and takes a while to
+// Page Down, goes to the top with Ctrl+Home, turns 3 lines a wheel notch and 1 line up with Up, and takes a while to
 // settle after each move (a halfway view first). It focuses itself when shown, prints its window
 // id, and keeps its position in the property RAVELO_SCROLL_POS.
 //
@@ -90,6 +90,7 @@ int main(int argc, char** argv) {
       const KeySym key = XLookupKeysym(&event.xkey, 0);
       if (key == XK_Home && (event.xkey.state & ControlMask)) view.MoveTo(0);
       if (key == XK_Page_Down) view.MoveTo(view.position + view.height);
+      if (key == XK_Up) view.MoveTo(view.position - 1);
     }
     if (event.type == ButtonPress && (event.xbutton.button == Button4 || event.xbutton.button == Button5))
       view.MoveTo(view.position + (event.xbutton.button == Button5 ? 3 : -3));

@@ -1,8 +1,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -14,9 +16,11 @@
 #include "capture/Mousecapture.h"
 #include "catalog/Classiappoggio.h"
 #include "controls/SpinEdit.h"
+#include "foundation/Clock.h"
 #include "platform/InputHook.h"
 #include "tests/foundation/BoxRecorder.h"
 #include "tests/foundation/ModalDriver.h"
+#include "tests/support/EventPump.h"
 #include "tests/support/TempDir.h"
 
 namespace ravelo {
@@ -126,6 +130,56 @@ TEST(SeriesDialog, ScheduleTabWritesThePeriodWithTheDayAfterItsLastDay) {
   EXPECT_EQ(CreateFormEventiAcquisizione()->EditSchedule(read, path), 2);
 }
 
+TEST(SeriesDialog, TypedDatesInTheUsualForms) {
+  struct Case {
+    const char* typed;
+    std::optional<QDate> date;
+  };
+  const Case cases[] = {
+      {"02/03/26", QDate(2026, 3, 2)},  {"2/3/2026", QDate(2026, 3, 2)}, {"2.3.2026", QDate(2026, 3, 2)},
+      {"2-3-2026", QDate(2026, 3, 2)},  {"2026-03-02", QDate(2026, 3, 2)}, {" 2.3.26 ", QDate(2026, 3, 2)},
+      {"", QDate()},                    {"  ", QDate()},                   {"31/2/2026", std::nullopt},
+      {"2.3", std::nullopt},            {"domani", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseTypedDate(c.typed, "dd/MM/yy"), c.date) << c.typed;
+}
+
+TEST(SeriesDialog, BlankDatesOpenTheCalendarAtTodayAndTypedDatesAreKept) {
+  FixedClock clock(EncodeDate(2026, 5, 14) + EncodeTime(8, 0, 0, 0));
+  SetClock(&clock);
+  test::TempDir dir;
+  const std::string path = dir.Path() + "Schedulator.scd";
+  WhenModal([](QWidget* form) {
+    auto* start = Child<QDateEdit>(form, "EditS_DataInizio");
+    auto* end = Child<QDateEdit>(form, "EditS_DataFine");
+    Child<QCheckBox>(form, "ChkPeriodo")->setChecked(true);
+    // A click on the arrow at the field's right end opens the calendar.
+    const auto openCalendar = [](QDateEdit* edit) {
+      const QPointF arrow(edit->width() - 4, edit->height() / 2);
+      QMouseEvent press(QEvent::MouseButtonPress, arrow, edit->mapToGlobal(arrow), Qt::LeftButton, Qt::LeftButton,
+                        Qt::NoModifier);
+      QApplication::sendEvent(edit, &press);
+      QCalendarWidget* calendar = edit->calendarWidget();
+      EXPECT_TRUE(calendar->isVisible());
+      const QDate shown(calendar->yearShown(), calendar->monthShown(), 1);
+      calendar->window()->hide();
+      return shown;
+    };
+    EXPECT_EQ(openCalendar(end), QDate(2026, 5, 1)) << "a blank date";
+    start->findChild<QLineEdit*>()->setText("2.3.2026");
+    start->interpretText();  // as leaving the field does
+    EXPECT_EQ(start->date(), QDate(2026, 3, 2));
+    EXPECT_EQ(openCalendar(start), QDate(2026, 3, 1)) << "a date of its own";
+    Click(form, "BtnSchedula");
+  });
+  ASSERT_EQ(CreateFormEventiAcquisizione()->EditSchedule(TSchedule{}, path), 1);
+  TSchedule read;
+  ASSERT_EQ(ReadSchedule(path, read), TScheduleRead::kRead);
+  EXPECT_DOUBLE_EQ(read.StartCaptureDate, EncodeDate(2026, 3, 2));
+  EXPECT_DOUBLE_EQ(read.StopCaptureDate, 0) << "a blank end stays blank";
+  SetClock(nullptr);
+}
+
 TEST(SeriesTriggers, MouseEventsMatchTheListUpToItsEnd) {
   const std::vector<std::int32_t> all = {513, 514, 515, 516, 517, 518, 519, 520, 521, 522, -1};
   for (std::uint32_t message = 513; message <= 522; ++message) EXPECT_TRUE(MouseEventMatches(all, 10, message));
@@ -162,42 +216,63 @@ void Settle() {
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
 }
 
-TEST(SeriesShots, OneShotWaitsAtMostAndNoneStartsInsideAnother) {
-  int shots = 0, nested = 0;
+TEST(SeriesShots, EveryTriggerGetsItsShotInTriggerOrderAndNoneStartsInsideAnother) {
+  int next = 0, nested = 0;
   bool inside = false;
+  std::vector<int> taken;
   TCaptureThread* runner = nullptr;
-  TCaptureThread thread(
-      [&] {
-        nested += inside;
-        inside = true;
-        ++shots;
-        // A burst of triggers while the first two shots handle events (as the capture delay
-        // does).
-        for (int i = 0; i < 10 && shots <= 2; ++i) runner->Trigger();
-        if (shots == 1) Settle();
-        inside = false;
-      },
-      [](const std::string&) {});
+  TCaptureThread thread([&] { return next++; },
+                        [&](int n) {
+                          nested += inside;
+                          inside = true;
+                          taken.push_back(n);
+                          // Triggers while the first shot handles events (as the capture delay
+                          // does).
+                          if (taken.size() == 1) {
+                            for (int i = 0; i < 3; ++i) runner->Trigger();
+                            Settle();
+                          }
+                          inside = false;
+                        },
+                        [](const std::string&) {});
   runner = &thread;
   thread.Start();
   for (int i = 0; i < 20; ++i) thread.Trigger();
-  Settle();
-  // The burst gave one shot, the triggers during it one more, and the triggers during that
-  // one a third; then nothing waits.
-  EXPECT_EQ(shots, 3);
+  EXPECT_EQ(next, 20) << "the index is taken at the trigger";
+  ASSERT_TRUE(test::PumpUntil([&] { return taken.size() == 23; }, 60000)) << taken.size() << " shots of 23";
+  std::vector<int> expected(23);
+  for (int i = 0; i < 23; ++i) expected[i] = i;
+  EXPECT_EQ(taken, expected);
   EXPECT_EQ(nested, 0);
+  EXPECT_EQ(thread.Dropped(), 0);
 }
 
-TEST(SeriesShots, CancelDropsTheWaitingShotAndOnlyTheFirstFailureIsReported) {
+TEST(SeriesShots, TriggersBeyondTheQueueAreCountedNotQueued) {
+  int next = 0, shots = 0;
+  TCaptureThread thread([&] { return next++; }, [&](int) { ++shots; }, [](const std::string&) {});
+  thread.Start();
+  const int burst = static_cast<int>(TCaptureThread::kMaxWaitingShots) + 7;
+  for (int i = 0; i < burst; ++i) thread.Trigger();
+  EXPECT_EQ(thread.Dropped(), 7);
+  EXPECT_EQ(next, burst - 7) << "a dropped trigger takes no index";
+  ASSERT_TRUE(test::PumpUntil([&] { return shots == burst - 7; }, 60000)) << shots;
+  thread.Trigger();
+  ASSERT_TRUE(test::PumpUntil([&] { return shots == burst - 6; }, 60000)) << "the queue has room again";
+  thread.Start();
+  EXPECT_EQ(thread.Dropped(), 0) << "a new series counts anew";
+}
+
+TEST(SeriesShots, CancelDropsTheWaitingShotsAndOnlyTheFirstFailureIsReported) {
   int shots = 0;
   std::vector<std::string> reports;
-  TCaptureThread thread(
-      [&] {
-        ++shots;
-        throw std::runtime_error("disk full");
-      },
-      [&](const std::string& reason) { reports.push_back(reason); });
+  TCaptureThread thread([] { return 0; },
+                        [&](int) {
+                          ++shots;
+                          throw std::runtime_error("disk full");
+                        },
+                        [&](const std::string& reason) { reports.push_back(reason); });
   thread.Start();
+  thread.Trigger();
   thread.Trigger();
   thread.Cancel();
   Settle();
