@@ -852,7 +852,9 @@ bool TFormGenericDesigner::SaveSchema(const std::string& path) {
   return true;
 }
 
-std::string TFormGenericDesigner::AskSavePath() {
+std::string TFormGenericDesigner::AskSavePath() { return AskSaveFile(); }
+
+std::string TFormGenericDesigner::AskSaveFile() {
   QFileDialog dialog(this, QStringLiteral("Salva layout"), {}, SchemaFilter());
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(SchemaExtension());
@@ -863,7 +865,7 @@ void TFormGenericDesigner::BtnSalvaSchemaClick() { SaveClicked(); }
 
 void TFormGenericDesigner::SaveClicked() {
   page_->setEnabled(false);
-  if (const std::string path = AskSavePath(); !path.empty()) SaveSchema(path);
+  if (const std::string path = AskSaveFile(); !path.empty()) SaveSchema(path);
   page_->setEnabled(true);
 }
 

@@ -127,6 +127,8 @@ class TFormGenericDesigner : public TModalForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
   // Asks where to save when the designer closes without an opened file; "" when cancelled.
   virtual std::string AskSavePath();
+  // The save dialog of "Salva con nome": a file of the schema filter; "" when cancelled.
+  std::string AskSaveFile();
   // The save dialog's filter and default extension.
   virtual QString SchemaFilter() const;
   virtual QString SchemaExtension() const { return QStringLiteral("scl"); }
