@@ -9,14 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "controls/Colors.h"
 #include "designer/Designerruler.h"
 #include "designer/Modificatore.h"
 #include "designer/Schemafile.h"
 #include "foundation/Parentedmodalform.h"
 
+class QComboBox;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QPushButton;
 class QScrollArea;
 class QSpinBox;
 class QToolBar;
@@ -145,6 +148,8 @@ class TFormGenericDesigner : public TModalForm {
   void CreateControls();
   QWidget* CreateLeftColumn();
   QWidget* CreateRightColumn();
+  QGroupBox* CreateFontGroup();
+  void ShowFontColour(TColor colour);
   void CreateToolBars(QWidget* centre);
   void CreateObjectMenu();
   void BuildCategoryMenu();
@@ -167,6 +172,8 @@ class TFormGenericDesigner : public TModalForm {
   std::vector<std::string> Captions() const;
 
   std::vector<std::unique_ptr<TOggetto>> objects_;
+  // The objects back to front: the z-order commands change only this order.
+  std::vector<TOggetto*> drawOrder_;
   std::vector<TSchemaSection> unread_;
   TOggetto* current_ = nullptr;
   std::unique_ptr<TModificatore> controller_;
@@ -195,6 +202,10 @@ class TFormGenericDesigner : public TModalForm {
   QLabel* titoloProprieta_ = nullptr;
   QSpinBox *editSinistra_ = nullptr, *editSopra_ = nullptr, *editLarghezza_ = nullptr, *editAltezza_ = nullptr;
   QGroupBox* grpTesto_ = nullptr;
+  QGroupBox* grpFont_ = nullptr;
+  QComboBox *editFont_ = nullptr, *editDimensioneFont_ = nullptr;
+  QPushButton* editColoreFont_ = nullptr;
+  TColor fontColour_ = 0;
   QPlainTextEdit* editTesto_ = nullptr;
   QToolButton *btnGriglia_ = nullptr, *btnSeguiGriglia_ = nullptr, *btnAutoRefresh_ = nullptr;
 };
