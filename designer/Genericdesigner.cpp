@@ -401,6 +401,8 @@ QWidget* TFormGenericDesigner::CreateRightColumn() {
   editTesto_->setReadOnly(true);
   auto* edit = new QPushButton(QStringLiteral("Modifica..."));
   edit->setObjectName("BtnModificaTesto");
+  // Enter in a field of the panel applies the field; it presses no button.
+  edit->setAutoDefault(false);
   connect(edit, &QPushButton::clicked, this, &TFormGenericDesigner::EditSelectedText);
   text->addWidget(editTesto_);
   text->addWidget(edit);
@@ -425,6 +427,7 @@ QGroupBox* TFormGenericDesigner::CreateFontGroup() {
     editDimensioneFont_->addItem(QString::number(size));
   editColoreFont_ = new QPushButton;
   editColoreFont_->setObjectName("EditColoreFont");
+  editColoreFont_->setAutoDefault(false);
   editColoreFont_->setFixedWidth(32);
   auto* sizeAndColour = new QHBoxLayout;
   sizeAndColour->addWidget(editDimensioneFont_, 1);

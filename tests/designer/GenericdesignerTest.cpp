@@ -317,6 +317,27 @@ TEST_F(GenericdesignerForm, TextsAndPanelTextsAreEditedInTheirDialogs) {
   }
 }
 
+TEST_F(GenericdesignerForm, EnterInThePropertyPanelOpensNoTextEditor) {
+  TestDesigner* designer = Open(Components());
+  ASSERT_TRUE(designer->DropPaletteItem("Testo", "Testo", {10, 10}));
+  designer->show();
+  for (const char* field : {"EditSinistra", "EditDimensioneFont"}) {
+    QWidget* edit = designer->findChild<QWidget*>(field);
+    ASSERT_TRUE(edit && edit->isVisible()) << field;
+    std::string opened;
+    QTimer::singleShot(0, [&opened] {
+      if (QWidget* dialog = QApplication::activeModalWidget()) {
+        opened = dialog->objectName().toStdString();
+        dialog->close();
+      }
+    });
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);
+    QApplication::processEvents();
+    EXPECT_EQ(opened, "") << field;
+  }
+}
+
 TEST_F(GenericdesignerForm, TemplatesStayInTheirFolderAndAreAnnouncedAtOnce) {
   int announced = 0;
   auto designer = std::make_unique<TFormScreenshotDesigner>("", [&] { ++announced; });
