@@ -42,9 +42,8 @@ std::vector<int> GuideGridLines(int extent) {
   return lines;
 }
 
-TDesignerPage::TDesignerPage(const std::vector<std::unique_ptr<TOggetto>>& objects, TModificatore& controller,
-                             QWidget* parent)
-    : QWidget(parent), objects_(objects), controller_(controller) {
+TDesignerPage::TDesignerPage(const std::vector<TOggetto*>& drawOrder, TModificatore& controller, QWidget* parent)
+    : QWidget(parent), drawOrder_(drawOrder), controller_(controller) {
   setObjectName("PannelloDisegno");
   setAcceptDrops(true);
   setMouseTracking(false);
@@ -56,23 +55,30 @@ void TDesignerPage::SetGridVisible(bool visible) {
   update();
 }
 
+const TOggetto* TDesignerPage::TopmostAt(QPoint point) const {
+  for (auto object = drawOrder_.rbegin(); object != drawOrder_.rend(); ++object)
+    if ((*object)->IsVisible() && Bounds(**object).contains(point)) return *object;
+  return nullptr;
+}
+
 int TDesignerPage::ObjectAt(QPoint point) const {
-  for (int i = static_cast<int>(objects_.size()) - 1; i >= 0; --i)
-    if (objects_[i]->IsVisible() && Bounds(*objects_[i]).contains(point)) return i;
-  return -1;
+  const TOggetto* object = TopmostAt(point);
+  return object ? object->GetTag() : -1;
 }
 
 void TDesignerPage::PaintContent(QPainter& painter, bool withOverlay) const {
   painter.fillRect(QRect(QPoint(0, 0), size()), Qt::white);
-  if (!background_.isNull()) painter.drawImage(QPoint(1, 1), background_);
-  for (const auto& object : objects_)
+  painter.translate(kContentOrigin);
+  // The grid lies behind the background and the objects.
+  if (withOverlay && gridVisible_) {
+    painter.setPen(QPen(QColor(192, 192, 192), 1, Qt::DotLine));
+    for (int x : GuideGridLines(width())) painter.drawLine(x, -1, x, height());
+    for (int y : GuideGridLines(height())) painter.drawLine(-1, y, width(), y);
+  }
+  if (!background_.isNull()) painter.drawImage(QPoint(0, 0), background_);
+  for (const TOggetto* object : drawOrder_)
     if (object->IsVisible()) object->Paint(painter);
   if (!withOverlay) return;
-  if (gridVisible_) {
-    painter.setPen(QPen(QColor(192, 192, 192), 1, Qt::DotLine));
-    for (int x : GuideGridLines(width())) painter.drawLine(x, 0, x, height());
-    for (int y : GuideGridLines(height())) painter.drawLine(0, y, width(), y);
-  }
   if (controller_.IsFrameVisible()) {
     DrawDottedFrame(painter, controller_.Frame().adjusted(0, 0, -1, -1));
     if (controller_.HandlesEnabled())
@@ -99,22 +105,22 @@ QImage TDesignerPage::Render(bool withOverlay) const {
 }
 
 void TDesignerPage::mousePressEvent(QMouseEvent* event) {
-  const QPoint at = event->position().toPoint();
+  const QPoint at = event->position().toPoint() - kContentOrigin;
   const Qt::MouseButton button = event->button();
   drag_ = TDrag::Ignored;
   if (button == Qt::LeftButton && (handle_ = controller_.HandleAt(at)) >= 0) {
     drag_ = TDrag::Handle;
     return;
   }
-  const int index = ObjectAt(at);
+  const TOggetto* object = TopmostAt(at);
   const bool ctrl = event->modifiers() & Qt::ControlModifier;
   if (!ctrl && controller_.IsFrameVisible() && controller_.Frame().contains(at) && button != Qt::MiddleButton) {
     controller_.FrameMouseDown(button, at, controller_.Frame().topLeft());
     drag_ = TDrag::Frame;
-  } else if (index >= 0 && (button == Qt::LeftButton || button == Qt::RightButton)) {
-    emit ObjectPressed(index, button, event->modifiers());
+  } else if (object && (button == Qt::LeftButton || button == Qt::RightButton)) {
+    emit ObjectPressed(object->GetTag(), button, event->modifiers());
     if (!ctrl) {
-      controller_.FrameMouseDown(button, at, objects_[index]->GetPosition());
+      controller_.FrameMouseDown(button, at, object->GetPosition());
       drag_ = TDrag::Frame;
     }
   } else if (button == Qt::LeftButton) {
@@ -125,7 +131,7 @@ void TDesignerPage::mousePressEvent(QMouseEvent* event) {
 }
 
 void TDesignerPage::mouseMoveEvent(QMouseEvent* event) {
-  const QPoint at = event->position().toPoint();
+  const QPoint at = event->position().toPoint() - kContentOrigin;
   switch (drag_) {
     case TDrag::Handle: controller_.HandleMouseMove(handle_, event->buttons(), at); break;
     case TDrag::Frame: controller_.FrameMouseMove(event->buttons(), at); break;
@@ -136,7 +142,7 @@ void TDesignerPage::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void TDesignerPage::mouseReleaseEvent(QMouseEvent* event) {
-  const QPoint at = event->position().toPoint();
+  const QPoint at = event->position().toPoint() - kContentOrigin;
   const TDrag drag = std::exchange(drag_, TDrag::None);
   switch (drag) {
     case TDrag::Handle:
@@ -155,7 +161,7 @@ void TDesignerPage::mouseReleaseEvent(QMouseEvent* event) {
 
 void TDesignerPage::mouseDoubleClickEvent(QMouseEvent* event) {
   drag_ = TDrag::Ignored;
-  const int index = ObjectAt(event->position().toPoint());
+  const int index = ObjectAt(event->position().toPoint() - kContentOrigin);
   if (index >= 0 && event->button() == Qt::LeftButton) emit ObjectDoubleClicked(index);
 }
 
@@ -171,7 +177,8 @@ void TDesignerPage::dropEvent(QDropEvent* event) {
   const auto kind = PaletteKindOf(*event->mimeData());
   if (!kind) return;
   event->acceptProposedAction();
-  emit PaletteDropped(QString::fromStdString(*kind), event->mimeData()->text(), event->position().toPoint());
+  emit PaletteDropped(QString::fromStdString(*kind), event->mimeData()->text(),
+                     event->position().toPoint() - kContentOrigin);
 }
 
 }  // namespace ravelo

@@ -21,14 +21,22 @@ QString PaletteMimeType(const std::string& kind);
 // The object kind of a palette drag, or none when the data carries no palette type.
 std::optional<std::string> PaletteKindOf(const QMimeData& data);
 
-// The designer's drawing page: the background picture, the objects back to front with their
-// captions, and over them the selection frame, its handles, the guide grid and the rubber
-// band. It owns nothing but the background; objects and controller are the designer's.
+// The designer's drawing page: the guide grid, the background picture over it, the objects back
+// to front with their captions, and over them the selection frame, its handles and the rubber
+// band. It owns nothing but the background; objects, their drawing order and controller are
+// the designer's.
 class TDesignerPage : public QWidget {
   Q_OBJECT
 
  public:
-  TDesignerPage(const std::vector<std::unique_ptr<TOggetto>>& objects, TModificatore& controller, QWidget* parent);
+  // Background, objects, frame and grid are placed in the page's content, which starts inside
+  // the page's one-pixel border: an object at (x, y) lies over the background's pixel (x, y), as
+  // the viewer and the reports draw it over the capture. Mouse and drop points are taken in
+  // the page's own coordinates and converted.
+  static constexpr QPoint kContentOrigin{1, 1};
+
+  // drawOrder lists the objects back to front.
+  TDesignerPage(const std::vector<TOggetto*>& drawOrder, TModificatore& controller, QWidget* parent);
 
   void SetBackground(QImage picture) { background_ = std::move(picture); }
   const QImage& Background() const { return background_; }
@@ -36,7 +44,7 @@ class TDesignerPage : public QWidget {
   // Paints what the page shows into a new picture of its size.
   QImage Render(bool withOverlay) const;
 
-  // The index of the topmost visible object under a page point, or -1.
+  // The tag of the topmost visible object under a content point, or -1.
   int ObjectAt(QPoint point) const;
 
  signals:
@@ -59,8 +67,9 @@ class TDesignerPage : public QWidget {
  private:
   enum class TDrag { None, Frame, Handle, Band, Ignored };
   void PaintContent(QPainter& painter, bool withOverlay) const;
+  const TOggetto* TopmostAt(QPoint point) const;
 
-  const std::vector<std::unique_ptr<TOggetto>>& objects_;
+  const std::vector<TOggetto*>& drawOrder_;
   TModificatore& controller_;
   QImage background_;
   bool gridVisible_ = false;

@@ -1,11 +1,15 @@
 #include "designer/Genericdesigner.h"
 
 #include <QApplication>
+#include <QColorDialog>
+#include <QComboBox>
 #include <QDrag>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -28,6 +32,7 @@
 #include <charconv>
 #include <climits>
 
+#include "controls/Colors.h"
 #include "designer/Componentfile.h"
 #include "designer/Designerpage.h"
 #include "designer/Designerruler.h"
@@ -229,7 +234,7 @@ TFormGenericDesigner::TFormGenericDesigner(QWidget* owner) : TModalForm(owner) {
         .toStdString();
   };
   controller_ = std::make_unique<TModificatore>(baseSize_, [this](QPoint at) {
-    popupOggetto_->popup(page_->mapToGlobal(at));
+    popupOggetto_->popup(page_->mapToGlobal(TDesignerPage::kContentOrigin + at));
   });
   CreateControls();
   BindPlacement();
@@ -264,7 +269,7 @@ void TFormGenericDesigner::CreateControls() {
   auto* title = new QLabel(QStringLiteral(" Schema"));
   title->setObjectName("TtlSchema");
   centreLayout->addWidget(title);
-  page_ = new TDesignerPage(objects_, *controller_, nullptr);
+  page_ = new TDesignerPage(drawOrder_, *controller_, nullptr);
   page_->setFixedSize(baseSize_);
   scroller_ = new QScrollArea;
   scroller_->setObjectName("ScrollerDisegno");
@@ -396,13 +401,54 @@ QWidget* TFormGenericDesigner::CreateRightColumn() {
   editTesto_->setReadOnly(true);
   auto* edit = new QPushButton(QStringLiteral("Modifica..."));
   edit->setObjectName("BtnModificaTesto");
+  // Enter in a field of the panel applies the field; it presses no button.
+  edit->setAutoDefault(false);
   connect(edit, &QPushButton::clicked, this, &TFormGenericDesigner::EditSelectedText);
   text->addWidget(editTesto_);
   text->addWidget(edit);
   grpTesto_->hide();
   layout->addWidget(grpTesto_);
+  layout->addWidget(CreateFontGroup());
   layout->addStretch(1);
   return column;
+}
+
+QGroupBox* TFormGenericDesigner::CreateFontGroup() {
+  grpFont_ = new QGroupBox(QStringLiteral("Font"));
+  grpFont_->setObjectName("GrpFont");
+  auto* rows = new QVBoxLayout(grpFont_);
+  editFont_ = new QComboBox;
+  editFont_->setObjectName("EditFont");
+  editDimensioneFont_ = new QComboBox;
+  editDimensioneFont_->setObjectName("EditDimensioneFont");
+  editDimensioneFont_->setEditable(true);
+  editDimensioneFont_->setValidator(new QIntValidator(1, 999, editDimensioneFont_));
+  for (int size : {8, 9, 10, 11, 12, 13, 14, 16, 18, 20, 22, 24, 28, 32, 38, 44, 50, 56, 64, 72, 80, 90, 100})
+    editDimensioneFont_->addItem(QString::number(size));
+  editColoreFont_ = new QPushButton;
+  editColoreFont_->setObjectName("EditColoreFont");
+  editColoreFont_->setAutoDefault(false);
+  editColoreFont_->setFixedWidth(32);
+  auto* sizeAndColour = new QHBoxLayout;
+  sizeAndColour->addWidget(editDimensioneFont_, 1);
+  sizeAndColour->addWidget(editColoreFont_);
+  rows->addWidget(editFont_);
+  rows->addLayout(sizeAndColour);
+  connect(editFont_, &QComboBox::currentIndexChanged, this, &TFormGenericDesigner::ApplyPropertyPanel);
+  connect(editDimensioneFont_, &QComboBox::currentTextChanged, this, &TFormGenericDesigner::ApplyPropertyPanel);
+  connect(editColoreFont_, &QPushButton::clicked, this, [this] {
+    const QColor colour = QColorDialog::getColor(ToQColor(fontColour_), this);
+    if (!colour.isValid()) return;
+    ShowFontColour(FromQColor(colour));
+    ApplyPropertyPanel();
+  });
+  grpFont_->hide();
+  return grpFont_;
+}
+
+void TFormGenericDesigner::ShowFontColour(TColor colour) {
+  fontColour_ = colour;
+  editColoreFont_->setStyleSheet(QStringLiteral("background-color: %1").arg(ToQColor(colour).name()));
 }
 
 void TFormGenericDesigner::CreateToolBars(QWidget* centre) {
@@ -555,6 +601,10 @@ void TFormGenericDesigner::OpenSchema(const std::string& path) {
   controller_->SetGridStep(btnSeguiGriglia_->isChecked() ? ProgramSettings.GrigliaX : 1,
                            btnSeguiGriglia_->isChecked() ? ProgramSettings.GrigliaY : 1);
   scala_ = kDefaultScala;
+  if (editFont_->count() == 0) {
+    const QSignalBlocker quiet(editFont_);
+    editFont_->addItems(QFontDatabase::families());
+  }
   if (categories_.empty()) BuildCategoryMenu();
   if (!categories_.empty()) FillPalette(categories_.front());
   PulisciSchema();
@@ -620,6 +670,7 @@ std::vector<std::string> TFormGenericDesigner::Captions() const {
 void TFormGenericDesigner::AddObject(std::unique_ptr<TOggetto> object) {
   object->SetTag(static_cast<int>(objects_.size()));
   new QListWidgetItem(Q(object->GetName()), elencoOggetti_);
+  drawOrder_.push_back(object.get());
   objects_.push_back(std::move(object));
 }
 
@@ -747,6 +798,13 @@ void TFormGenericDesigner::LoadPropertyPanel() {
   editAltezza_->setValue(current_->GetSize().height());
   grpTesto_->setVisible(current_->HasText());
   if (current_->HasText()) editTesto_->setPlainText(Q(JoinLines(current_->GetText())));
+  const TFont* font = current_->HasFont() ? current_->GetFont() : nullptr;
+  grpFont_->setVisible(font != nullptr);
+  if (font) {
+    editFont_->setCurrentIndex(editFont_->findText(font->font.family()));
+    editDimensioneFont_->setCurrentText(QString::number(font->font.pointSize()));
+    ShowFontColour(font->color);
+  }
   filling_ = false;
 }
 
@@ -754,6 +812,14 @@ void TFormGenericDesigner::ApplyPropertyPanel() {
   if (filling_ || !current_) return;
   current_->SetPosition(editSinistra_->value(), editSopra_->value());
   current_->SetSize(editLarghezza_->value(), editAltezza_->value());
+  if (const TFont* shown = current_->HasFont() ? current_->GetFont() : nullptr) {
+    // A face the list does not hold, or a size that is no number, stays as the object has it.
+    TFont font = *shown;
+    if (editFont_->currentIndex() >= 0) font.font.setFamily(editFont_->currentText());
+    if (const int size = editDimensioneFont_->currentText().toInt(); size > 0) font.font.setPointSize(size);
+    font.color = fontColour_;
+    if (!(font == *shown)) current_->SetFont(font);
+  }
   controller_->Select(current_);
   page_->update();
 }
@@ -766,15 +832,9 @@ void TFormGenericDesigner::OnCurrent(const std::function<void(TOggetto&)>& comma
 
 void TFormGenericDesigner::MoveToZ(bool front) {
   if (!current_) return;
-  const auto at = std::find_if(objects_.begin(), objects_.end(), [&](const auto& o) { return o.get() == current_; });
-  auto object = std::move(*at);
-  objects_.erase(at);
-  objects_.insert(front ? objects_.end() : objects_.begin(), std::move(object));
-  elencoOggetti_->clear();
-  for (size_t i = 0; i < objects_.size(); ++i) {
-    objects_[i]->SetTag(static_cast<int>(i));
-    new QListWidgetItem(Q(objects_[i]->GetName()), elencoOggetti_);
-  }
+  // Only the drawing order changes: the list, its rows and the tags stay.
+  std::erase(drawOrder_, current_);
+  drawOrder_.insert(front ? drawOrder_.end() : drawOrder_.begin(), current_);
   CambiaOggetto(current_->GetTag());
 }
 
@@ -802,6 +862,7 @@ void TFormGenericDesigner::EliminaOggetto(int index, bool ask) {
     return;
   controller_->Clear();
   current_ = nullptr;
+  std::erase(drawOrder_, objects_[index].get());
   objects_.erase(objects_.begin() + index);
   delete elencoOggetti_->takeItem(index);
   for (size_t i = static_cast<size_t>(index); i < objects_.size(); ++i) objects_[i]->SetTag(static_cast<int>(i));
@@ -827,21 +888,31 @@ void TFormGenericDesigner::ConfirmNew() {
 }
 
 void TFormGenericDesigner::LoadSchema(const std::string& path) {
+  std::vector<std::string> failures;
   try {
     TSchemaLayer layer = LoadSchemaLayer(path, scala_);
     for (auto& object : layer.Objects) AddObject(std::move(object));
     for (auto& section : layer.Unread) unread_.push_back(std::move(section));
     scala_ = layer.Scala;
+    failures = std::move(layer.Failures);
   } catch (const std::exception& e) {
     ShowAppError(e.what());
   }
   ApplyScale();
+  // The last object of the file ends selected.
+  if (!objects_.empty()) CambiaOggetto(static_cast<int>(objects_.size()) - 1);
   page_->update();
+  if (failures.empty()) return;
+  std::string reasons;
+  for (const std::string& failure : failures) reasons += "\n" + failure;
+  ShowAppError(TranslateFormat("Messages.SezioniNonLette",
+                               "Alcune sezioni di {0} non sono state lette; restano nel file come sono:", {path}) +
+               reasons);
 }
 
 bool TFormGenericDesigner::SaveSchema(const std::string& path) {
-  std::vector<const TOggetto*> objects;
-  for (const auto& object : objects_) objects.push_back(object.get());
+  // The objects are written back to front, as they are drawn.
+  const std::vector<const TOggetto*> objects(drawOrder_.begin(), drawOrder_.end());
   try {
     SaveSchemaLayer(path, scala_, objects, unread_);
   } catch (const std::exception& e) {
@@ -852,7 +923,9 @@ bool TFormGenericDesigner::SaveSchema(const std::string& path) {
   return true;
 }
 
-std::string TFormGenericDesigner::AskSavePath() {
+std::string TFormGenericDesigner::AskSavePath() { return AskSaveFile(); }
+
+std::string TFormGenericDesigner::AskSaveFile() {
   QFileDialog dialog(this, QStringLiteral("Salva layout"), {}, SchemaFilter());
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(SchemaExtension());
@@ -863,7 +936,7 @@ void TFormGenericDesigner::BtnSalvaSchemaClick() { SaveClicked(); }
 
 void TFormGenericDesigner::SaveClicked() {
   page_->setEnabled(false);
-  if (const std::string path = AskSavePath(); !path.empty()) SaveSchema(path);
+  if (const std::string path = AskSaveFile(); !path.empty()) SaveSchema(path);
   page_->setEnabled(true);
 }
 

@@ -9,14 +9,17 @@
 #include <string>
 #include <vector>
 
+#include "controls/Colors.h"
 #include "designer/Designerruler.h"
 #include "designer/Modificatore.h"
 #include "designer/Schemafile.h"
 #include "foundation/Parentedmodalform.h"
 
+class QComboBox;
 class QListWidget;
 class QMenu;
 class QPlainTextEdit;
+class QPushButton;
 class QScrollArea;
 class QSpinBox;
 class QToolBar;
@@ -127,6 +130,8 @@ class TFormGenericDesigner : public TModalForm {
   bool eventFilter(QObject* watched, QEvent* event) override;
   // Asks where to save when the designer closes without an opened file; "" when cancelled.
   virtual std::string AskSavePath();
+  // The save dialog of "Salva con nome": a file of the schema filter; "" when cancelled.
+  std::string AskSaveFile();
   // The save dialog's filter and default extension.
   virtual QString SchemaFilter() const;
   virtual QString SchemaExtension() const { return QStringLiteral("scl"); }
@@ -143,6 +148,8 @@ class TFormGenericDesigner : public TModalForm {
   void CreateControls();
   QWidget* CreateLeftColumn();
   QWidget* CreateRightColumn();
+  QGroupBox* CreateFontGroup();
+  void ShowFontColour(TColor colour);
   void CreateToolBars(QWidget* centre);
   void CreateObjectMenu();
   void BuildCategoryMenu();
@@ -165,6 +172,8 @@ class TFormGenericDesigner : public TModalForm {
   std::vector<std::string> Captions() const;
 
   std::vector<std::unique_ptr<TOggetto>> objects_;
+  // The objects back to front: the z-order commands change only this order.
+  std::vector<TOggetto*> drawOrder_;
   std::vector<TSchemaSection> unread_;
   TOggetto* current_ = nullptr;
   std::unique_ptr<TModificatore> controller_;
@@ -193,6 +202,10 @@ class TFormGenericDesigner : public TModalForm {
   QLabel* titoloProprieta_ = nullptr;
   QSpinBox *editSinistra_ = nullptr, *editSopra_ = nullptr, *editLarghezza_ = nullptr, *editAltezza_ = nullptr;
   QGroupBox* grpTesto_ = nullptr;
+  QGroupBox* grpFont_ = nullptr;
+  QComboBox *editFont_ = nullptr, *editDimensioneFont_ = nullptr;
+  QPushButton* editColoreFont_ = nullptr;
+  TColor fontColour_ = 0;
   QPlainTextEdit* editTesto_ = nullptr;
   QToolButton *btnGriglia_ = nullptr, *btnSeguiGriglia_ = nullptr, *btnAutoRefresh_ = nullptr;
 };

@@ -155,6 +155,9 @@ TFormModificaTesto::TFormModificaTesto(QWidget* owner) : TModalForm(owner) {
   Anteprima->setAutoFillBackground(true);
   Anteprima->setFrameShape(QFrame::Panel);
   Anteprima->setFrameShadow(QFrame::Sunken);
+  // Long lines wrap and what does not fit is cut: the preview never widens the dialog.
+  Anteprima->setWordWrap(true);
+  Anteprima->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
   parts.previewPanel->layout()->addWidget(Anteprima);
   ChkAutoSize = new QCheckBox(QStringLiteral("Dimensione automatica"));
   ChkAutoSize->setObjectName("ChkAutoSize");

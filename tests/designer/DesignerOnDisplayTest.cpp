@@ -113,7 +113,7 @@ class DesignerOnDisplay : public test::CatalogFixture {
     }
     const size_t before = designer.Objects().size();
     const QPoint from = palette->viewport()->mapToGlobal(palette->visualItemRect(found.front()).center());
-    if (!Drag(from, designer.Page()->mapToGlobal(at))) {
+    if (!Drag(from, designer.Page()->mapToGlobal(TDesignerPage::kContentOrigin + at))) {
       ADD_FAILURE() << "xdotool failed";
       return nullptr;
     }
@@ -135,7 +135,7 @@ class DesignerOnDisplay : public test::CatalogFixture {
       typed = true;
     });
     const QPoint inside = object.GetPosition() + QPoint(object.GetSize().width() / 2, object.GetSize().height() / 2);
-    ASSERT_TRUE(Xdo(At(designer.Page()->mapToGlobal(inside)) + "click --repeat 2 --delay 80 1"));
+    ASSERT_TRUE(Xdo(At(designer.Page()->mapToGlobal(TDesignerPage::kContentOrigin + inside)) + "click --repeat 2 --delay 80 1"));
     test::PumpUntil([&] { return typed; });
     EXPECT_TRUE(typed);
   }
@@ -184,15 +184,15 @@ TEST_F(DesignerOnDisplay, ALayerMadeWithTheMouseComesBackAndShowsInTheViewer) {
 
     // Move the shape by dragging its inside, then widen it by its bottom-right handle.
     const QRect was(shape->GetPosition(), shape->GetSize());
-    ASSERT_TRUE(Drag(d.Page()->mapToGlobal(was.center()), d.Page()->mapToGlobal(was.center() + QPoint(30, 20))));
+    ASSERT_TRUE(Drag(d.Page()->mapToGlobal(TDesignerPage::kContentOrigin + was.center()), d.Page()->mapToGlobal(TDesignerPage::kContentOrigin + was.center() + QPoint(30, 20))));
     EXPECT_EQ(shape->GetPosition(), was.topLeft() + QPoint(30, 20));
     const QPoint corner = shape->GetPosition() + QPoint(shape->GetSize().width(), shape->GetSize().height());
-    ASSERT_TRUE(Drag(d.Page()->mapToGlobal(corner), d.Page()->mapToGlobal(corner + QPoint(40, 25))));
+    ASSERT_TRUE(Drag(d.Page()->mapToGlobal(TDesignerPage::kContentOrigin + corner), d.Page()->mapToGlobal(TDesignerPage::kContentOrigin + corner + QPoint(40, 25))));
     EXPECT_EQ(shape->GetSize(), was.size() + QSize(40, 25));
 
     // Shape and text selected with Ctrl+click, aligned at the top from the object menu.
     const auto centreOf = [&d](const TOggetto* o) {
-      return d.Page()->mapToGlobal(o->GetPosition() + QPoint(o->GetSize().width() / 2, o->GetSize().height() / 2));
+      return d.Page()->mapToGlobal(TDesignerPage::kContentOrigin + o->GetPosition() + QPoint(o->GetSize().width() / 2, o->GetSize().height() / 2));
     };
     ASSERT_TRUE(Click(centreOf(shape)));
     ASSERT_TRUE(Click(centreOf(text), 1, "ctrl"));

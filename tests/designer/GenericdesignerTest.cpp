@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QAbstractButton>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
@@ -12,6 +14,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QSpinBox>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -200,9 +203,12 @@ TEST_F(GenericdesignerForm, SavedObjectsComeBackInTheirPlaces) {
   EXPECT_EQ(reopened->windowTitle().toStdString(), "Designer - Layer.scl");
 }
 
-// Sends a press at from, a move to to and a release there with button to the page.
+// Sends a press at from, a move to to and a release there with button to the page; the points
+// are in the objects' coordinates.
 void DragOnPage(QWidget* page, QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton,
                 Qt::KeyboardModifiers keys = Qt::NoModifier) {
+  from += TDesignerPage::kContentOrigin;
+  to += TDesignerPage::kContentOrigin;
   QMouseEvent press(QEvent::MouseButtonPress, from, page->mapToGlobal(from), button, button, keys);
   QApplication::sendEvent(page, &press);
   QMouseEvent move(QEvent::MouseMove, to, page->mapToGlobal(to), Qt::NoButton, button, keys);
@@ -283,7 +289,8 @@ TEST_F(GenericdesignerForm, APaletteDropOnThePageCreatesTheObjectThere) {
     EXPECT_EQ(designer->Objects().size(), c.objects) << c.format;
   }
   EXPECT_EQ(designer->Objects()[0]->KindOf(), "Linea");
-  EXPECT_EQ(designer->Objects()[0]->GetPosition(), QPoint(70, 80));
+  EXPECT_EQ(designer->Objects()[0]->GetPosition(), QPoint(70, 80) - TDesignerPage::kContentOrigin)
+      << "the page's point is taken inside its border";
 }
 
 TEST_F(GenericdesignerForm, TextsAndPanelTextsAreEditedInTheirDialogs) {
@@ -307,6 +314,27 @@ TEST_F(GenericdesignerForm, TextsAndPanelTextsAreEditedInTheirDialogs) {
     designer->EditSelectedText();
     EXPECT_EQ(shown, c.dialogClass);
     EXPECT_EQ(object->GetText().Texts(), (std::vector<std::string>{"Riga uno", "Riga due"})) << c.item;
+  }
+}
+
+TEST_F(GenericdesignerForm, EnterInThePropertyPanelOpensNoTextEditor) {
+  TestDesigner* designer = Open(Components());
+  ASSERT_TRUE(designer->DropPaletteItem("Testo", "Testo", {10, 10}));
+  designer->show();
+  for (const char* field : {"EditSinistra", "EditDimensioneFont"}) {
+    QWidget* edit = designer->findChild<QWidget*>(field);
+    ASSERT_TRUE(edit && edit->isVisible()) << field;
+    std::string opened;
+    QTimer::singleShot(0, [&opened] {
+      if (QWidget* dialog = QApplication::activeModalWidget()) {
+        opened = dialog->objectName().toStdString();
+        dialog->close();
+      }
+    });
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(edit, &enter);
+    QApplication::processEvents();
+    EXPECT_EQ(opened, "") << field;
   }
 }
 
@@ -352,33 +380,42 @@ constexpr const char* kOneShapeLayer =
     "Shape=0\r\nPenColor=255\r\nPenStyle=0\r\nSurfaceType=1\r\nPattern=1\r\nBackColor=65280\r\nForeColor=0\r\n"
     "KindOf=Forma\r\n";
 
-TEST_F(GenericdesignerForm, TheDrawingIsExportedOffScreenWithoutFrameAndHandles) {
-  const std::string schema = temp_.Path() + "Desc_1.scl";
-  ASSERT_TRUE(WriteFileAtomically(schema, kOneShapeLayer));
-  QImage capture(200, 150, QImage::Format_RGB32);
-  capture.fill(QColor(10, 20, 200));
-  const std::string picture = temp_.Path() + "Capture.bmp";
-  SaveBmpFile(capture, picture);
+// The layer's shape over a 200 x 150 capture that is blue but for a yellow top-left pixel.
+class CaptureLayer : public GenericdesignerForm {
+ protected:
+  CaptureLayer() {
+    capture_.fill(QColor(10, 20, 200));
+    capture_.setPixelColor(0, 0, QColor(255, 255, 0));
+    SaveBmpFile(capture_, picture_);
+    EXPECT_TRUE(WriteFileAtomically(schema_, kOneShapeLayer));
+  }
+  std::unique_ptr<TFormScreenshotDesigner> Designer(const std::string& background) const {
+    auto designer = std::make_unique<TFormScreenshotDesigner>(background, nullptr);
+    designer->setAttribute(Qt::WA_DeleteOnClose, false);
+    return designer;
+  }
+
+  QImage capture_{200, 150, QImage::Format_RGB32};
+  const std::string picture_ = temp_.Path() + "Capture.bmp";
+  const std::string schema_ = temp_.Path() + "Desc_1.scl";
+};
+
+TEST_F(CaptureLayer, TheDrawingIsExportedOffScreenWithoutFrameAndHandles) {
   struct Case {
     std::string background;
     QSize size;
     QColor beside;
   };
-  for (const Case& c : {Case{picture, {202, 152}, QColor(10, 20, 200)}, Case{"", {986, 769}, Qt::white}}) {
+  for (const Case& c : {Case{picture_, {202, 152}, QColor(10, 20, 200)}, Case{"", {986, 769}, Qt::white}}) {
     SCOPED_TRACE(c.background);
     test::BoxRecorder boxes;
-    const auto make = [&] {
-      auto designer = std::make_unique<TFormScreenshotDesigner>(c.background, nullptr);
-      designer->setAttribute(Qt::WA_DeleteOnClose, false);
-      return designer;
-    };
     const std::string direct = temp_.Path() + "Direct.bmp";
-    auto first = make();
-    ASSERT_TRUE(first->SchemaToBitmap(schema, direct));
+    auto first = Designer(c.background);
+    ASSERT_TRUE(first->SchemaToBitmap(schema_, direct));
     EXPECT_FALSE(first->isVisible()) << "the form is never shown";
 
-    auto second = make();
-    second->OpenSchema(schema);
+    auto second = Designer(c.background);
+    second->OpenSchema(schema_);
     second->CambiaOggetto(0);
     ASSERT_TRUE(second->Controller().IsFrameVisible());
     const QRect handle = second->Controller().HandleRect(0);
@@ -390,15 +427,171 @@ TEST_F(GenericdesignerForm, TheDrawingIsExportedOffScreenWithoutFrameAndHandles)
     ASSERT_EQ(image.size(), c.size);
     EXPECT_EQ(image, LoadBmpFile(selected)) << "the selection leaves no trace";
     EXPECT_EQ(image.pixelColor(50, 40), QColor(0, 255, 0)) << "inside the shape";
-    EXPECT_EQ(image.pixelColor(20, 30), QColor(255, 0, 0)) << "on its outline";
+    EXPECT_EQ(image.pixelColor(21, 31), QColor(255, 0, 0)) << "on its outline, inside the page's border";
     EXPECT_EQ(image.pixelColor(150, 120), c.beside);
-    EXPECT_EQ(image.pixelColor(handle.topLeft()), c.beside) << "no grab handle";
+    EXPECT_EQ(image.pixelColor(TDesignerPage::kContentOrigin + handle.topLeft()), c.beside) << "no grab handle";
   }
   test::BoxRecorder errors;
-  auto designer = std::make_unique<TFormScreenshotDesigner>("", nullptr);
-  designer->setAttribute(Qt::WA_DeleteOnClose, false);
-  EXPECT_FALSE(designer->SchemaToBitmap(schema, temp_.Path() + "Missing/Drawing.bmp"));
+  EXPECT_FALSE(Designer("")->SchemaToBitmap(schema_, temp_.Path() + "Missing/Drawing.bmp"));
   EXPECT_EQ(errors.boxes.size(), 1u) << "a file that cannot be written is reported";
+}
+
+TEST_F(CaptureLayer, ObjectsLieOverTheSameCapturePixelsInTheDesignerAndInTheViewer) {
+  const std::string exported = temp_.Path() + "Drawing.bmp";
+  ASSERT_TRUE(Designer(picture_)->SchemaToBitmap(schema_, exported));
+  const QImage drawing = LoadBmpFile(exported).convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(drawing.size(), QSize(202, 152)) << "the page is the capture and its border";
+  QPoint origin(-1, -1);
+  for (int y = 0; y < drawing.height() && origin.x() < 0; ++y)
+    for (int x = 0; x < drawing.width() && origin.x() < 0; ++x)
+      if (drawing.pixelColor(x, y) == QColor(255, 255, 0)) origin = QPoint(x, y);
+  ASSERT_GE(origin.x(), 0) << "the capture's top-left pixel is in the drawing";
+
+  TRawBMP background;
+  background.LoadFromFile(picture_);
+  const QImage viewer = RenderSchemaOverImage(schema_, &background)->MemoryImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(viewer.pixelColor(20, 30), QColor(255, 0, 0)) << "the stored place is the capture's pixel";
+  EXPECT_EQ(drawing.copy(QRect(origin, capture_.size())), viewer)
+      << "the designer draws the layer over the capture where the viewer does";
+
+  // The mouse finds the shape over the same capture pixels.
+  const auto designer = Designer(picture_);
+  designer->OpenSchema(schema_);
+  struct Case {
+    QPoint capturePixel;
+    bool hits;
+  };
+  for (const Case& c : {Case{{20, 20}, true}, Case{{79, 59}, true}, Case{{19, 20}, false}, Case{{20, 19}, false}}) {
+    designer->SelectInBand({0, 0}, {1, 1});
+    DragOnPage(designer->Page(), origin + c.capturePixel - TDesignerPage::kContentOrigin,
+               origin + c.capturePixel - TDesignerPage::kContentOrigin);
+    EXPECT_EQ(designer->CurrentObject() != nullptr, c.hits) << c.capturePixel.x() << "," << c.capturePixel.y();
+  }
+}
+
+TEST_F(CaptureLayer, TheGuideGridLiesBehindTheBackgroundAndTheObjects) {
+  const QRect insideShape(25, 25, 50, 30);  // in the page's pixels, whatever its border
+  for (const std::string& background : {picture_, std::string()}) {
+    SCOPED_TRACE(background);
+    const auto designer = Designer(background);
+    designer->OpenSchema(schema_);
+    const QImage without = designer->Page()->Render(true);
+    designer->findChild<QToolButton*>("BtnGriglia")->click();
+    const QImage with = designer->Page()->Render(true);
+    EXPECT_EQ(with.copy(insideShape), without.copy(insideShape)) << "no grid over the object";
+    if (background.empty()) {
+      EXPECT_NE(with, without) << "the grid shows on the empty page";
+    } else {
+      const QRect insideCapture(2, 2, capture_.width() - 2, capture_.height() - 2);
+      EXPECT_EQ(with.copy(insideCapture), without.copy(insideCapture)) << "no grid over the capture";
+    }
+  }
+}
+
+// Forma_1 as in kOneShapeLayer, then Forma_2, a blue box at (50, 30) that covers part of it, then
+// two sections that cannot be read.
+const std::string kTwoShapesAndTwoBrokenSections =
+    std::string(kOneShapeLayer) +
+    "[Forma_2]\r\nX=50\r\nY=30\r\nW=60\r\nH=40\r\nLabel=\r\nLabelVis=0\r\n"
+    "Shape=0\r\nPenColor=16711680\r\nPenStyle=0\r\nSurfaceType=1\r\nPattern=1\r\nBackColor=16711680\r\n"
+    "ForeColor=0\r\nKindOf=Forma\r\n[Rotta]\r\nX=dieci\r\nKindOf=Forma\r\n[Storta]\r\nW=largo\r\nKindOf=Linea\r\n";
+
+// The designer on kTwoShapesAndTwoBrokenSections; the boxes it shows are taken.
+class TwoShapesLayer : public GenericdesignerForm {
+ protected:
+  TestDesigner* OpenLayer() {
+    EXPECT_TRUE(WriteFileAtomically(schema_, kTwoShapesAndTwoBrokenSections));
+    return Open(Components(), schema_);
+  }
+
+  const std::string schema_ = temp_.Path() + "Layer.scl";
+  test::BoxRecorder boxes_;
+};
+
+TEST_F(TwoShapesLayer, SectionsThatCannotBeReadAreReportedOnceByName) {
+  EXPECT_EQ(OpenLayer()->Objects().size(), 2u);
+  ASSERT_EQ(boxes_.boxes.size(), 1u) << "one report for the sections that could not be read";
+  for (const char* section : {"[Rotta]", "[Storta]"}) EXPECT_NE(boxes_.boxes[0].text.find(section), std::string::npos) << section;
+  EXPECT_EQ(boxes_.boxes[0].text.find("Forma_"), std::string::npos) << "only the failed sections are named";
+
+  ASSERT_TRUE(WriteFileAtomically(schema_, kOneShapeLayer));
+  Open(Components(), schema_);
+  EXPECT_EQ(boxes_.boxes.size(), 1u) << "a layer read whole reports nothing";
+}
+
+TEST_F(TwoShapesLayer, OpeningALayerSelectsItsLastObject) {
+  TestDesigner* designer = OpenLayer();
+  ASSERT_EQ(designer->Objects().size(), 2u);
+  TOggetto* last = designer->Objects().back().get();
+  EXPECT_EQ(designer->CurrentObject(), last);
+  EXPECT_EQ(designer->Controller().GetSelection(), std::vector<TOggetto*>{last});
+  EXPECT_TRUE(designer->Controller().IsFrameVisible());
+  EXPECT_EQ(designer->ObjectList()->currentRow(), 1);
+  struct Field {
+    const char* name;
+    int value;
+  };
+  for (const Field& f : {Field{"EditSinistra", 50}, Field{"EditSopra", 30}, Field{"EditLarghezza", 60}, Field{"EditAltezza", 40}})
+    EXPECT_EQ(designer->findChild<QSpinBox*>(f.name)->value(), f.value) << f.name;
+}
+
+TEST_F(TwoShapesLayer, ZOrderCommandsChangeOnlyTheDrawingOrder) {
+  TestDesigner* designer = OpenLayer();
+  ASSERT_EQ(designer->Objects().size(), 2u);
+  TOggetto* first = designer->Objects()[0].get();
+  const auto drawnInBoth = [designer] { return designer->Page()->Render(false).pixelColor(65, 45); };
+  const auto listAndTagsStay = [&](const char* after) {
+    for (int i = 0; i < 2; ++i) {
+      const std::string name = "Forma_" + std::to_string(i + 1);
+      EXPECT_EQ(designer->Objects()[i]->GetName(), name) << after;
+      EXPECT_EQ(designer->Objects()[i]->GetTag(), i) << after;
+      EXPECT_EQ(designer->ObjectList()->item(i)->text().toStdString(), name) << after;
+    }
+    EXPECT_EQ(designer->CurrentObject(), first) << after;
+  };
+  const auto savedOrder = [&] {
+    EXPECT_TRUE(designer->SaveSchema(schema_));
+    std::vector<std::string> names;
+    for (const auto& object : LoadSchemaLayer(schema_).Objects) names.push_back(object->GetName());
+    return names;
+  };
+  EXPECT_EQ(drawnInBoth(), QColor(0, 0, 255)) << "the later object is drawn over the earlier";
+
+  designer->CambiaOggetto(0);
+  designer->findChild<QToolButton*>("BtnPrimoPiano")->click();
+  listAndTagsStay("Primo piano");
+  EXPECT_EQ(drawnInBoth(), QColor(0, 255, 0));
+  designer->SelectInBand({0, 0}, {1, 1});
+  DragOnPage(designer->Page(), {65, 45}, {65, 45});
+  EXPECT_EQ(designer->CurrentObject(), first) << "a press where both lie takes the one drawn on top";
+  EXPECT_EQ(savedOrder(), (std::vector<std::string>{"Forma_2", "Forma_1"})) << "saved back to front";
+
+  designer->findChild<QToolButton*>("BtnSecondoPiano")->click();
+  listAndTagsStay("Secondo piano");
+  EXPECT_EQ(drawnInBoth(), QColor(0, 0, 255));
+  EXPECT_EQ(savedOrder(), (std::vector<std::string>{"Forma_1", "Forma_2"}));
+}
+
+TEST_F(GenericdesignerForm, TheFontGroupShowsAndEditsTheFontOfTextObjects) {
+  TestDesigner* designer = Open(Components());
+  auto* group = designer->findChild<QGroupBox*>("GrpFont");
+  auto* size = designer->findChild<QComboBox*>("EditDimensioneFont");
+  auto* face = designer->findChild<QComboBox*>("EditFont");
+  ASSERT_TRUE(group && size && face);
+  designer->DropPaletteItem("Forma", "Rettangolo", {10, 10});
+  EXPECT_FALSE(group->isVisibleTo(designer)) << "a shape has no font";
+  TOggetto* text = designer->DropPaletteItem("Testo", "Testo", {10, 100});
+  ASSERT_TRUE(text && text->GetFont());
+  EXPECT_TRUE(group->isVisibleTo(designer));
+  EXPECT_EQ(size->currentText().toInt(), text->GetFont()->font.pointSize());
+  EXPECT_EQ(face->currentText(), text->GetFont()->font.family());
+
+  const TColor colour = text->GetFont()->color;
+  size->setCurrentText("20");
+  EXPECT_EQ(text->GetFont()->font.pointSize(), 20);
+  EXPECT_EQ(text->GetFont()->color, colour) << "what the panel did not change stays";
+  designer->CambiaOggetto(0);
+  EXPECT_FALSE(group->isVisibleTo(designer));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -96,6 +97,23 @@ TEST(ModificaTestoTest, SwitchedOffButtonsLeaveTheAlignment) {
   ASSERT_TRUE(result);
   EXPECT_EQ(result->Alignment, 2);
   EXPECT_FALSE(result->Font.font.bold());
+}
+
+TEST(ModificaTestoTest, ALongLineLeavesTheDialogItsSize) {
+  const auto object = AnyObject();
+  WhenShown<TFormModificaTesto>([](TFormModificaTesto& dialog) {
+    const QSize size = dialog.size();
+    dialog.EditFontSize->setCurrentText("20");
+    const QString words = QStringLiteral("Una riga lunga di testo ").repeated(20);
+    for (const QString& line : {words.left(40), words, QString(300, 'W')}) {
+      dialog.EditTesto->setPlainText(line);
+      QApplication::processEvents();
+      EXPECT_EQ(dialog.size(), size) << line.size() << " characters";
+      EXPECT_LE(dialog.Anteprima->width(), size.width()) << line.size() << " characters";
+    }
+    dialog.BtnAnnulla->click();
+  });
+  EXPECT_FALSE((new TFormModificaTesto)->Execute(object, Input()));
 }
 
 TEST(ModificaTestoPannelloTest, TagButtonsWrapTheSelection) {

@@ -1,6 +1,8 @@
 #include "designer/Pdfdesigner.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <gtest/gtest.h>
 
@@ -15,6 +17,7 @@
 #include "foundation/Support/Supportfiles.h"
 #include "tests/designer/DesignerTestSupport.h"
 #include "tests/foundation/BoxRecorder.h"
+#include "tests/foundation/ModalDriver.h"
 
 namespace ravelo {
 namespace {
@@ -85,6 +88,34 @@ TEST_F(PdfDesignerTest, NamesThatLeaveTheReportFolderAreRefused) {
   EXPECT_EQ(errors.boxes.size(), 8u);
   EXPECT_FALSE(FileExists(userData_ + "Fattura.scm"));
   EXPECT_EQ(designer->OpenedFile(), "");
+}
+
+TEST_F(PdfDesignerTest, SaveAsShowsTheSaveDialogOfTemplates) {
+  TFormPdfDesigner* designer = Open();
+  designer->DropPaletteItem("TestoPdf", "Testo", {10, 10});
+  int asked = 0;
+  designer->AskName = [&asked] {
+    ++asked;
+    return std::string("Nome");
+  };
+  const std::string chosen = temp_.Path() + "Altrove.scm";
+  for (const char* item : {"MenuItemSalvaConNome", "PopSalva"}) {
+    std::remove(chosen.c_str());
+    QStringList filters;
+    test::WhenModal([&](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_TRUE(dialog) << modal->metaObject()->className();
+      filters = dialog->nameFilters();
+      dialog->selectFile(QString::fromStdString(chosen));
+      QMetaObject::invokeMethod(dialog, "accept");
+    });
+    designer->findChild<QAction*>(item)->trigger();
+    EXPECT_EQ(filters, QStringList{"PDF Schema Template (*.scm)"}) << item;
+    EXPECT_EQ(designer->OpenedFile(), chosen) << item;
+    EXPECT_TRUE(FileExists(chosen)) << item;
+  }
+  EXPECT_EQ(asked, 0) << "the name prompt belongs to the template items";
+  EXPECT_EQ(changes_, 2) << "the report lists are rebuilt after each save";
 }
 
 TEST_F(PdfDesignerTest, ClosingANeverSavedTemplateAsksItsName) {
