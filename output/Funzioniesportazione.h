@@ -36,6 +36,10 @@ std::string PrepareImageForExport(const std::string& file, TDataSet& screens, bo
 
 // The XML export: a UTF-8 file whose root "screenshots" holds one "screenshot" element per
 // capture, lines ending in CR LF.
+// On the GUI thread: an error box titled "Errore" owned by the progress window of the running
+// job, which stays on top of the other windows.
+void ShowJobError(const std::string& text);
+
 std::string XmlHeader();
 // The element of the capture on the current rows of a TblScreens-shaped and a TblExtra-shaped
 // data set.
