@@ -40,9 +40,10 @@ QRect PrintedPictureRect(int pageWidth, int top, QSize pictureSize, int leftPerc
 // area's top-left corner.
 QRect PrintableArea(const QPrinter& printer);
 
-// Draws one page on page, the printable area in the painter's coordinates: the title centred three text heights from the top, the picture five text
-// heights from the top, and the page number (when above 0) centred four text heights above the
-// bottom, in a 12-point Arial of the device's resolution.
+// Draws one page on page, the printable area in the painter's coordinates: the title centred
+// three text heights from the top, the picture five text heights from the top, and the page
+// number (when above 0) centred four text heights above the bottom, in a 12-point Arial of the
+// device's resolution.
 void PrintImagePage(QPainter& painter, const QRect& page, int dotsPerInch, const QImage& picture,
                     const std::string& title, int leftPercent, int widthPercent, int pageNumber);
 

@@ -176,7 +176,7 @@ TEST_F(Printing, ThePictureStartsItsShareOfThePrintableWidthFromThePrintableArea
   const QRectF printable = window->Printer().pageLayout().paintRect(QPageLayout::Point);
   ASSERT_GT(printable.left(), 5);  // a margin the picture could be shifted by twice
   const QRectF image = PrintedImageRect(pdf);
-  EXPECT_NEAR(image.left(), printable.left() + printable.width() * 0.12, 0.5) << test::RunTool("pdfimages", {"-list", pdf}).out;
+  EXPECT_NEAR(image.left(), printable.left() + printable.width() * 0.12, 0.5);
   EXPECT_NEAR(image.width(), printable.width() * 0.76, 0.5);
   EXPECT_NEAR(image.height(), image.width() * 48 / 64, 0.5);
   EXPECT_GT(image.top(), printable.top());

@@ -219,7 +219,8 @@ TEST_F(MailingCaptures, TheAccountConfirmedInTheSettingsIsUsedByTheNextMail) {
     test::Child<TPNGButton>(form, "BtnConferma")->click();
   });
   window_->findChild<QAction*>("PopMailJPEG")->trigger();
-  ASSERT_TRUE(test::PumpUntil([&] { return !server.Message(1).isEmpty(); })) << window_->StatusMessage->text().toStdString();
+  ASSERT_TRUE(test::PumpUntil([&] { return !server.Message(1).isEmpty(); }))
+      << "no mail reached the server: " << window_->StatusMessage->text().toStdString();
   EXPECT_TRUE(server.Message(1)["authenticated"].toBool());
   EXPECT_EQ(server.Message(1)["attachments"].toArray().size(), 2);
 }
