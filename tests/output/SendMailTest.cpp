@@ -77,21 +77,26 @@ TEST_F(SendMailTest, PlainMailCarriesRecipientsSubjectAndAttachmentsByteForByte)
 TEST_F(SendMailTest, NonAsciiSubjectNamesAndFileNamesArriveAsTypedWithAndWithoutSmtpUtf8) {
   const std::string attachmentName = "Vedar_Citt\xC3\xA0 \xC3\xA8 bella_20261212.PNG";
   const std::string attachment = dir.Write(attachmentName, "\x89PNG\r\n");
-  const char* const subjects[] = {
-      "Prova \xC3\xA8 fatta", "\xC3\xA0\xC3\xBC test", "Catture  di prova \xE2\x80\x93 citt\xC3\xA0",
-      "Relazione settimanale sulle catture pi\xC3\xB9 recenti, gi\xC3\xA0 verificate e pronte per l'invio a tutti quanti"};
+  const std::string mario = "M\xC3\xA0rio Ross\xC3\xAC <mario@prova.it>";
+  const struct {
+    std::string subject, from;
+  } cases[] = {
+      {"Prova \xC3\xA8 fatta", mario},
+      {"\xC3\xA0\xC3\xBC test", mario},
+      {"Catture  di prova \xE2\x80\x93 citt\xC3\xA0", "\"Rossi, M\xC3\xA0rio\" <mario@prova.it>"},
+      {"Relazione settimanale sulle catture pi\xC3\xB9 recenti, gi\xC3\xA0 verificate e pronte per l'invio a tutti",
+       mario}};
   for (const bool smtputf8 : {true, false}) {
     SmtpServer server({}, {}, true, smtputf8);
     int n = 0;
-    for (const char* subject : subjects) {
-      messageFile = dir.Write("Mail.eml", std::string("From: M\xC3\xA0rio Ross\xC3\xAC <mario@prova.it>\r\n"
-                                                      "To: \xC3\x80nna Bianchi <anna@prova.it>\r\nSubject: ") +
+    for (const auto& [subject, from] : cases) {
+      messageFile = dir.Write("Mail.eml", "From: " + from + "\r\nTo: \xC3\x80nna Bianchi <anna@prova.it>\r\nSubject: " +
                                               subject + "\r\n\r\nCiao\r\n");
       ASSERT_EQ(Send(server, false, {{attachment.c_str(), "", attachmentName.c_str()}}), "") << subject;
       const QJsonObject m = server.Message(++n);
       const std::string where = std::string(smtputf8 ? "with" : "without") + " SMTPUTF8: " + subject;
       EXPECT_EQ(m["subject"].toString().toStdString(), subject) << where;
-      EXPECT_EQ(m["from"].toString().toStdString(), "M\xC3\xA0rio Ross\xC3\xAC <mario@prova.it>") << where;
+      EXPECT_EQ(m["from"].toString().toStdString(), from) << where;
       EXPECT_EQ(m["to"].toString().toStdString(), "\xC3\x80nna Bianchi <anna@prova.it>") << where;
       ASSERT_EQ(m["attachments"].toArray().size(), 1) << where;
       EXPECT_EQ(m["attachments"][0]["name"].toString().toStdString(), attachmentName) << where;
