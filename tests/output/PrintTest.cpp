@@ -202,11 +202,11 @@ TEST_F(Printing, TheDocumentIsWholeWhenTheJobSaysItIsDone) {
 
 TEST_F(Printing, ThePrinterButtonFitsItsCaptionAndShowsItsPictureInBothLanguages) {
   std::filesystem::create_directories(GetAppSubFolder("Langs"));
-  // The program's picture, beside the test program as it is beside the program.
+  // The shipped picture, beside the test program as it is beside the program.
   const std::string picture = GetAppSubFolder("pics") + "BtnImpostaStampante.png";
   const std::string copy = picture + std::to_string(::getpid());
   std::filesystem::create_directories(GetAppSubFolder("pics"));
-  std::filesystem::copy_file(RAVELO_BIN_DIR "/pics/BtnImpostaStampante.png", copy,
+  std::filesystem::copy_file(RAVELO_SOURCE_DIR "/data/pics/BtnImpostaStampante.png", copy,
                              std::filesystem::copy_options::overwrite_existing);
   std::filesystem::rename(copy, picture);
   const struct {
