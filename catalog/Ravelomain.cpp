@@ -221,6 +221,7 @@ void TFormRaveloMain::BtnImpostazioniClick() {
   if (!dialog || dialog->ShowSettings(UserConfig(), "") != 1) return;
   const QString noMail = NoMailText();
   LoadProgramSettings(false);
+  if (MailManager) MailManager->ReadSettings();
   ApplySettingsToComponents();
   ApplyCaptureSettings();
   BuildLanguageMenus();

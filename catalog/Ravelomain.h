@@ -319,9 +319,10 @@ class TFormRaveloMain : public QMainWindow {
   // "Salva con nome": the picture under a name the user chooses.
   void PopSalvaNomeClick();
   // Writes the picture on display to file in the format its extension names (BMP without
-  // one). With askAlpha a PNG target may instead receive the capture's own PNG file, as it is
-  // stored. False, after an error box, when nothing could be written.
-  bool SaveImageByExtension(const std::string& file, bool askAlpha);
+  // one). A PNG target of a PNG capture may instead receive the capture's own file, as it is
+  // stored, when the user keeps its transparency; copiedStored then says so. False, after an
+  // error box, when nothing could be written.
+  bool SaveImageByExtension(const std::string& file, bool* copiedStored = nullptr);
   void CopyImageToClipboard();
 
   // ---- Opening the capture with other programs (output/RavelomainApps.cpp) ----

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QWindowStateChangeEvent>
+#include <algorithm>
 
 #include "controls/FormPlacement.h"
 #include "foundation/Exceptmessage.h"
@@ -82,6 +83,10 @@ void SetUpDialogButton(QAbstractButton* button, const char* name, const QString&
   bold.setBold(true);
   button->setFont(bold);
   button->setFixedSize(98, 32);
+}
+
+void FitDialogButtonToCaption(QAbstractButton* button) {
+  button->setFixedSize(std::max(98, button->sizeHint().width()), 32);
 }
 
 QPushButton* CreateDialogButton(QWidget* parent, const char* name, const QString& caption, const QString& hint) {

@@ -68,6 +68,9 @@ class TModalForm : public QDialog {
 
 // Makes button a bold 98 x 32 dialog button.
 void SetUpDialogButton(QAbstractButton* button, const char* name, const QString& caption, const QString& hint);
+// A dialog button other than confirm and cancel: as high as those, as wide as its caption and
+// picture need, never narrower than they are. Call it again once the caption is translated.
+void FitDialogButtonToCaption(QAbstractButton* button);
 QPushButton* CreateDialogButton(QWidget* parent, const char* name, const QString& caption, const QString& hint);
 // The dialogs' button bar: a panel 35 pixels high with confirm and cancel at its right.
 QWidget* CreateButtonBar(QWidget* form, QAbstractButton* confirm, QAbstractButton* cancel);

@@ -122,8 +122,11 @@ bool TFormConfermaCertificato::ShowCertificate(const StructCertificate& certific
 
 void TFormConfermaCertificato::LblVisualizzaCertificatoClick() {
   const std::string path = TMailManager::TempCertificatePath();
-  if (!QFileInfo::exists(QString::fromStdString(path)) || !platform::OpenWithDesktop(path))
+  if (!QFileInfo::exists(QString::fromStdString(path)))
     ShowAppError(TranslateFormat("Messages.CannotLoadFile", "Errore durante il caricamento del file '{0}'.", {path}));
+  else if (!platform::OpenWithDesktop(path))
+    ShowAppError(TranslateFormat("Messages.CertificatoNonVisualizzabile",
+                                 "Nessuna applicazione pu\xC3\xB2 mostrare il certificato {0}.", {path}));
 }
 
 TVerifyChoice VerifyCertificateSync(const StructCertificate& certificate) {

@@ -101,7 +101,7 @@ bool TEsportaImmaginiThread::WritesPdf() const {
 }
 
 void TEsportaImmaginiThread::ShowErrorSync(const std::string& text) {
-  Synchronize([&] { ShowErrorMessage(text, Translate("Messages.TtlErrore", "Errore")); });
+  Synchronize([&] { ShowJobError(text); });
 }
 
 void TEsportaImmaginiThread::ShowErrorsSync(std::vector<std::string>& texts) {
@@ -134,10 +134,7 @@ void TEsportaImmaginiThread::CloseExport() {
   if (!WritesXml()) return;
   xml_ += XmlFooter();
   if (!WriteFileAtomically(SingleFile, xml_)) {
-    Synchronize([] {
-      ShowErrorMessage(Translate("Messages.ErroreCreaFile", "Impossibile creare il file indicato"),
-                       Translate("Messages.TtlErrore", "Errore"));
-    });
+    ShowErrorSync(Translate("Messages.ErroreCreaFile", "Impossibile creare il file indicato"));
     return;
   }
   if (resultList_) resultList_->Add(SingleFile);
@@ -196,7 +193,7 @@ void TEsportaImmaginiThread::ConvertExportFileSync() {
     ConvertExportFile(prepared_, target_, Extension, KeepAlpha);
     converted_ = true;
   } catch (const std::exception& e) {
-    ShowErrorMessage(e.what(), Translate("Messages.TtlErrore", "Errore"));
+    ShowJobError(e.what());
   }
 }
 

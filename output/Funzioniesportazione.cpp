@@ -4,6 +4,7 @@
 
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
+#include "catalog/Visualprogress.h"
 #include "controls/Colors.h"
 #include "designer/Schemarender.h"
 #include "foundation/Clock.h"
@@ -11,6 +12,7 @@
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportmsg.h"
 #include "foundation/Support/Supporto.h"
 #include "foundation/Support/Supportstring.h"
 #include "imaging/Bmpfile.h"
@@ -114,6 +116,10 @@ std::string PrepareImageForExport(const std::string& file, TDataSet& screens, bo
     ReportLayerFailures(file, failed, failures);
     return picture;
   }
+}
+
+void ShowJobError(const std::string& text) {
+  OwnerMessageBox(FormVisualProgress, text, Translate("Messages.TtlErrore", "Errore"), kMbError);
 }
 
 std::string XmlHeader() { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<screenshots>\r\n"; }

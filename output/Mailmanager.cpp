@@ -32,6 +32,10 @@ void TStrutturaMail::WriteMessageFile(const std::string& path) const {
 }
 
 TMailManager::TMailManager(TMailStatusView view) : view_(std::move(view)), context_(std::make_unique<QObject>()) {
+  ReadSettings();
+}
+
+void TMailManager::ReadSettings() {
   if (const TConfigurazione* config = UserConfig()) {
     Username = config->ReadString("EMail", "Username", "");
     Password = config->ReadCrypted("EMail", "Password", "");
@@ -118,12 +122,30 @@ void TMailManager::SenderEnded() {
   ProcessQueue();
 }
 
+namespace {
+
+std::string Recipients(const TStrutturaMail& mail) {
+  std::string list;
+  for (const std::string* field : {&mail.To, &mail.Cc, &mail.Bcc})
+    if (!Trim(*field).empty()) list += (list.empty() ? "" : ", ") + Trim(*field);
+  return list;
+}
+
+}  // namespace
+
 TStringList TMailManager::ErrorLogLines() const {
   TStringList lines;
-  // The list viewer shows one text line per mail: the failure's reason goes beside its title.
-  for (const auto& mail : queue_)
-    lines.Add(ReplaceAll(ReplaceAll(mail->StatusText, "\r", ""), "\n", " ") +
-              (mail->Status == msFailed ? "=2" : mail->Status == msSent ? "=0" : "=1"));
+  for (const auto& mail : queue_) {
+    const std::string subject =
+        mail->Subject.empty() ? Translate("Messages.MailSenzaOggetto", "(senza oggetto)") : mail->Subject;
+    std::string text = TranslateFormat("Messages.MailRigaErrore", "\"{0}\" a {1}: {2}",
+                                       {subject, Recipients(*mail), mail->StatusText});
+    // The list viewer shows one line per mail and ends its text at the first "=": the failure's
+    // reason goes beside the title, and an equals sign of the mail's own is shown by its
+    // full-width form.
+    text = ReplaceAll(ReplaceAll(ReplaceAll(text, "\r", ""), "\n", " "), "=", "\xEF\xBC\x9D");
+    lines.Add(text + (mail->Status == msFailed ? "=2" : mail->Status == msSent ? "=0" : "=1"));
+  }
   return lines;
 }
 

@@ -49,6 +49,9 @@ class TMailManager {
   TMailManager(const TMailManager&) = delete;
   TMailManager& operator=(const TMailManager&) = delete;
 
+  // Takes the account of section EMail of the user settings; a password given at the prompt
+  // is replaced by the stored one. A mail being sent keeps the account it started with.
+  void ReadSettings();
   void Enqueue(std::unique_ptr<TStrutturaMail> mail);
   void ProcessQueue();
   void StartMail(TStrutturaMail* mail);

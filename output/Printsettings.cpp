@@ -15,6 +15,7 @@
 #include "controls/SpinEdit.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Sharedmodule.h"
+#include "foundation/Support/Supportform.h"
 #include "imaging/Dialogparts.h"
 
 namespace ravelo {
@@ -53,6 +54,10 @@ QRect PrintedPictureRect(int pageWidth, int top, QSize pictureSize, int leftPerc
   const int height =
       pictureSize.width() > 0 ? static_cast<int>(static_cast<long long>(pictureSize.height()) * width / pictureSize.width()) : 0;
   return {left, top, width, height};
+}
+
+QRect PrintableArea(const QPrinter& printer) {
+  return {QPoint(0, 0), printer.pageLayout().paintRectPixels(printer.resolution()).size()};
 }
 
 void PrintImagePage(QPainter& painter, const QRect& page, int dotsPerInch, const QImage& picture,
@@ -114,7 +119,9 @@ TFormPrintSettings::TFormPrintSettings(QPrinter* printer, QWidget* owner)
 }
 
 void TFormPrintSettings::showEvent(QShowEvent* event) {
-  PrepareDialogShow(this, {btnConferma_, btnAnnulla_, btnPrintSettings_});
+  PrepareDialogShow(this, {btnConferma_, btnAnnulla_});
+  SetButtonGlyph(btnPrintSettings_, "BtnImpostaStampante", 2);
+  FitDialogButtonToCaption(btnPrintSettings_);
   if (const TConfigurazione* config = UserConfig()) {
     const TPrintPresets stored = LoadPrintPresets(*config);
     editTesto_->setEditText(QString::fromStdString(stored.Text));

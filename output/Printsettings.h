@@ -36,9 +36,14 @@ bool SavePrintPresets(TConfigurazione& config, const TPrintPresets& presets);
 // of the width, width percent wide, keeping its proportions, its top at top.
 QRect PrintedPictureRect(int pageWidth, int top, QSize pictureSize, int leftPercent, int widthPercent);
 
-// Draws one page: the title centred three text heights from the top, the picture five text
-// heights from the top, and the page number (when above 0) centred four text heights above the
-// bottom, in a 12-point Arial of the device's resolution.
+// The printable area of printer in the coordinates of a painter on it, whose origin is the
+// area's top-left corner.
+QRect PrintableArea(const QPrinter& printer);
+
+// Draws one page on page, the printable area in the painter's coordinates: the title centred
+// three text heights from the top, the picture five text heights from the top, and the page
+// number (when above 0) centred four text heights above the bottom, in a 12-point Arial of the
+// device's resolution.
 void PrintImagePage(QPainter& painter, const QRect& page, int dotsPerInch, const QImage& picture,
                     const std::string& title, int leftPercent, int widthPercent, int pageNumber);
 

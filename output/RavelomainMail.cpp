@@ -191,7 +191,7 @@ void TFormRaveloMain::MailCurrentImage(const std::string& ext) {
           ? GetAttachmentsFolder() + "Vedar_" + MakeValidFileName(EditS_Titolo->text().toStdString()) + "_" +
                 MakeTimestamp(Now()) + "." + ext
           : MakeAttachmentName(ext);
-  if (SaveImageByExtension(file, true)) ComposeAndQueueMail({file});
+  if (SaveImageByExtension(file)) ComposeAndQueueMail({file});
 }
 
 void TFormRaveloMain::ComposeAndQueueMail(const std::vector<std::string>& files) {

@@ -52,6 +52,11 @@ class TStampaCattureThread : public TProgressThread {
       ++k;
       SetRangeAndProgress(0, selected, k, caption + " " + std::to_string(k) + "/" + std::to_string(selected));
     }
+    // The document is finished before the job says it is done: a file printer's file is whole.
+    bool finished = false;
+    Synchronize([&] { finished = painter_.end(); });
+    if (!finished)
+      Synchronize([] { ShowJobError(Translate("Messages.StampaNonCompletata", "Impossibile completare la stampa.")); });
     EndJob();
     SetDone();
   }
@@ -71,15 +76,14 @@ class TStampaCattureThread : public TProgressThread {
         errors.push_back(e.what());
       }
     }
-    for (const std::string& error : errors)
-      Synchronize([&] { ShowErrorMessage(error, Translate("Messages.TtlErrore", "Errore")); });
+    for (const std::string& error : errors) Synchronize([&] { ShowJobError(error); });
     if (picture.isNull()) return false;
     const std::string title = FillFieldPlaceholders(FillFieldPlaceholders(presets_.Text, screens), extra);
     const int number = presets_.PageNumbers ? pages + 1 : 0;
     Synchronize([&] {
       if (pages > 0) printer_.newPage();
-      PrintImagePage(painter_, printer_.pageLayout().paintRectPixels(printer_.resolution()), printer_.resolution(),
-                     picture, title, presets_.BorderWidth, presets_.PageWidth, number);
+      PrintImagePage(painter_, PrintableArea(printer_), printer_.resolution(), picture, title, presets_.BorderWidth,
+                     presets_.PageWidth, number);
     });
     return true;
   }
@@ -126,8 +130,8 @@ void TFormRaveloMain::PrintCurrentImage(const TPrintPresets& presets) {
     ShowAppError(Translate("Messages.StampanteNonPronta", "Impossibile avviare la stampa."));
     return;
   }
-  PrintImagePage(painter, printer.pageLayout().paintRectPixels(printer.resolution()), printer.resolution(),
-                 ViewerBitmap->MemoryImage(), presets.Text, presets.BorderWidth, presets.PageWidth, 0);
+  PrintImagePage(painter, PrintableArea(printer), printer.resolution(), ViewerBitmap->MemoryImage(), presets.Text,
+                 presets.BorderWidth, presets.PageWidth, 0);
 }
 
 void TFormRaveloMain::PrintSelectedImages(const TPrintPresets& presets) {

@@ -62,15 +62,18 @@ void TFormRaveloMain::CreateSaveCommands() {
   BtnClipboard->setEnabled(true);
 }
 
-bool TFormRaveloMain::SaveImageByExtension(const std::string& file, bool askAlpha) {
+bool TFormRaveloMain::SaveImageByExtension(const std::string& file, bool* copiedStored) {
+  if (copiedStored) *copiedStored = false;
   if (!ViewerBitmap) return false;
   std::string extension = UpperCase(ExtractFileExt(file));
   if (extension.empty()) extension = ".BMP";
   const std::string stored = DC->TblScreens->FieldByName("Path")->AsString();
-  if (askAlpha && extension == ".PNG" && UpperCase(ExtractFileExt(stored)) == ".PNG" && AskKeepPngAlpha("PNG")) {
+  // A BMP capture has no transparency to keep, and its file is no PNG.
+  if (extension == ".PNG" && UpperCase(ExtractFileExt(stored)) == ".PNG" && AskKeepPngAlpha("PNG")) {
     std::error_code ec;
     if (!SameFile(stored, file))
       std::filesystem::copy_file(stored, file, std::filesystem::copy_options::overwrite_existing, ec);
+    if (copiedStored) *copiedStored = !ec;
     if (!ec) return true;
   } else if (WritePicture(ViewerBitmap->MemoryImage(), file, extension)) {
     return true;
@@ -85,8 +88,10 @@ void TFormRaveloMain::PopSalvaClick() {
   // the file holds beyond the picture on display (a PNG's transparency).
   if (!ViewerBitmap || !ImageModified || !LocateScreensRow(*DC->TblScreens, *DC->TblExtra, CurrentIndex)) return;
   const std::string path = DC->TblScreens->FieldByName("Path")->AsString();
-  if (!SaveImageByExtension(path, false)) return;
+  bool keptStored = false;
+  if (!SaveImageByExtension(path, &keptStored)) return;
   ImageModified = false;
+  if (keptStored) return;  // the file, its size and its thumbnail are as they were
   const QImage picture = ViewerBitmap->MemoryImage();
   TzorMemTable& screens = *DC->TblScreens;
   if (screens.FieldByName("Width")->AsInteger() != picture.width() ||
@@ -120,7 +125,7 @@ void TFormRaveloMain::PopSalvaNomeClick() {
     dialog.setDefaultSuffix(QString::fromUtf8(type < 1 ? "BMP" : kSaveTypes[type - 1].second));
   });
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-  SaveImageByExtension(dialog.selectedFiles().front().toStdString(), true);
+  SaveImageByExtension(dialog.selectedFiles().front().toStdString());
 }
 
 void TFormRaveloMain::CopyImageToClipboard() {

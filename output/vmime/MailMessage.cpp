@@ -53,14 +53,26 @@ MailFile ReadMailFile(const std::string& path) {
   return ParseMailFile(text.str());
 }
 
+vmime::text TypedText(const std::string& utf8) {
+  // One word: split into words, text that is not ASCII loses the blanks beside it when the
+  // header is written for a server that takes UTF-8.
+  return vmime::text(vmime::word(utf8, vmime::charsets::UTF_8));
+}
+
 vmime::mailboxList ParseAddresses(const std::string& text) {
   std::string list = text;
   std::replace(list.begin(), list.end(), ';', ',');
+  // The message file is UTF-8: display names are read as such, not as the local charset.
+  vmime::parsingContext context;
+  context.setInternationalizedEmailSupport(true);
   vmime::addressList addresses;
-  addresses.parse(list);
+  addresses.parse(context, list);
   vmime::mailboxList result;
-  for (const auto& mailbox : addresses.toMailboxList()->getMailboxList())
-    if (!mailbox->getEmail().isEmpty()) result.appendMailbox(mailbox);
+  for (const auto& mailbox : addresses.toMailboxList()->getMailboxList()) {
+    if (mailbox->getEmail().isEmpty()) continue;
+    mailbox->setName(TypedText(mailbox->getName().getConvertedText(vmime::charsets::UTF_8)));
+    result.appendMailbox(mailbox);
+  }
   return result;
 }
 
@@ -79,7 +91,7 @@ vmime::shared_ptr<vmime::message> BuildMessage(const MailFile& mail, const Struc
   builder.setExpeditor(*from.getMailboxAt(0));
   builder.setRecipients(*ParseAddresses(mail.To).toAddressList());
   builder.setCopyRecipients(*ParseAddresses(mail.Cc).toAddressList());
-  builder.setSubject(vmime::text(mail.Subject, vmime::charsets::UTF_8));
+  builder.setSubject(TypedText(mail.Subject));
   builder.getTextPart()->setCharset(vmime::charsets::UTF_8);
   builder.getTextPart()->setText(vmime::make_shared<vmime::stringContentHandler>(mail.Body));
   for (intptr_t i = 0; i < count; ++i) {

@@ -24,7 +24,11 @@ class MailFormatError : public std::runtime_error {
 MailFile ParseMailFile(const std::string& text);
 MailFile ReadMailFile(const std::string& path);
 
-// Addresses separated by commas or semicolons; groups are expanded.
+// UTF-8 text as one header text, kept as typed: blanks included, encoded for the server as
+// it needs.
+vmime::text TypedText(const std::string& utf8);
+
+// Addresses separated by commas or semicolons, display names in UTF-8; groups are expanded.
 vmime::mailboxList ParseAddresses(const std::string& text);
 
 // The envelope recipients: To, Cc and Bcc.

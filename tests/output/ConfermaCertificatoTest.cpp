@@ -3,11 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <cstdlib>
 #include <functional>
 
 #include "controls/HintBox.h"
 #include "controls/PngButton.h"
+#include "foundation/Sharedmodule.h"
 #include "output/ConfermaCertificato.h"
+#include "output/Mailmanager.h"
+#include "tests/foundation/BoxRecorder.h"
+#include "tests/support/TempDir.h"
 #include "tests/foundation/ModalDriver.h"
 
 namespace ravelo {
@@ -77,6 +82,27 @@ TEST(CertificateDialog, TheAnswersFollowTheButtonsAndTheRememberBox) {
     test::WhenModal(action);
     EXPECT_EQ(VerifyCertificateSync(certificate), expected);
   }
+}
+
+TEST(CertificateDialog, TheLinkTellsAMissingFileFromNoApplicationToShowIt) {
+  test::TempDir data;
+  SetUserDataDir(data.Path());
+  test::BoxRecorder boxes;
+  const std::string path = TMailManager::TempCertificatePath();
+  TFormConfermaCertificato* form = CreateForm<TFormConfermaCertificato>();
+  ASSERT_NE(form, nullptr);
+  form->LblVisualizzaCertificatoClick();
+  // A desktop without any program that opens files.
+  const std::string searchPath = std::getenv("PATH");
+  ::setenv("PATH", data.Path().c_str(), 1);
+  data.Write("Cert/Temp.cer", "-----BEGIN CERTIFICATE-----\n");
+  form->LblVisualizzaCertificatoClick();
+  ::setenv("PATH", searchPath.c_str(), 1);
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[0].text, "Errore durante il caricamento del file '" + path + "'.");
+  EXPECT_EQ(boxes.boxes[1].text, "Nessuna applicazione pu\xC3\xB2 mostrare il certificato " + path + ".");
+  delete form;
+  SetUserDataDir("");
 }
 
 }  // namespace

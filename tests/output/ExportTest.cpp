@@ -186,6 +186,19 @@ TEST_F(ExportJob, WritesEverySelectedCaptureWithOrWithoutLayerAndReportsTheMissi
   EXPECT_EQ(flat.pixel(14, 7) & 0xFFFFFF, 0xFF0000u);
 }
 
+TEST_F(ExportJob, AMissingCaptureIsReportedInABoxOwnedByTheProgressWindow) {
+  // The progress window stays on top: a box without it as owner opens behind it.
+  std::vector<std::pair<QWidget*, QWidget*>> owners;  // the box's owner, the progress window then
+  SetMessageBoxHook([&owners](QWidget* owner, const std::string& text, const std::string&, int) {
+    if (text.find("Capture_1.bmp") != std::string::npos) owners.emplace_back(owner, FormVisualProgress);
+    return kIdOk;
+  });
+  Export("BMP", false);
+  ASSERT_EQ(owners.size(), 1u);
+  EXPECT_NE(owners[0].first, nullptr);
+  EXPECT_EQ(owners[0].first, owners[0].second);
+}
+
 TEST_F(ExportJob, ALayerThatCannotBeDrawnIsReportedAndThePictureStillGoesOut) {
   const struct {
     const char* what;

@@ -26,9 +26,10 @@ void InstallMailLibrary() {
   std::filesystem::rename(copy, target);
 }
 
-SmtpServer::SmtpServer(const std::string& certificate, const std::string& key, bool keep) {
+SmtpServer::SmtpServer(const std::string& certificate, const std::string& key, bool keep, bool smtputf8) {
   QStringList args{RAVELO_SMTP_SERVER, "--out", QString::fromStdString(dir_.Path())};
   if (!keep) args << "--discard";
+  if (!smtputf8) args << "--no-smtputf8";
   if (!certificate.empty())
     args << "--cert" << QString::fromStdString(certificate) << "--key" << QString::fromStdString(key);
   process_.start("/usr/bin/python3", args);

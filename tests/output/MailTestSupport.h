@@ -19,8 +19,10 @@ namespace ravelo::test {
 class SmtpServer {
  public:
   // With a certificate and key the server requires STARTTLS; without, it speaks plain SMTP.
-  // Without keep, messages are accepted and dropped.
-  explicit SmtpServer(const std::string& certificate = {}, const std::string& key = {}, bool keep = true);
+  // Without keep, messages are accepted and dropped; without smtputf8 the server does not offer
+  // that extension.
+  explicit SmtpServer(const std::string& certificate = {}, const std::string& key = {}, bool keep = true,
+                      bool smtputf8 = true);
   ~SmtpServer();
   int Port() const { return port_; }
   // The n-th message received (from 1), empty when there is none.

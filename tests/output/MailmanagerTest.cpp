@@ -55,15 +55,20 @@ class MailQueue : public ::testing::Test {
 
 TEST_F(MailQueue, TwoMailsQueuedQuicklyAreSentOneAfterTheOtherAndFailuresStayListed) {
   manager.Enqueue(NewMail("uno"));
-  manager.Enqueue(NewMail("due"));
+  auto second = NewMail("due = 2");
+  second->Cc = "carla@prova.it";
+  manager.Enqueue(std::move(second));
   EXPECT_EQ(shown.back(), std::make_pair(std::string("Invio mail in corso...Restano 2 mail da inviare. "), kMailLedYellow));
   ASSERT_TRUE(PumpUntil([&] { return Idle(); }));
   EXPECT_EQ(shown.back(),
             std::make_pair(std::string("Restano 0 mail da inviare. L'invio di 2 mail \xC3\xA8 fallito"), kMailLedRed));
   const TStringList lines = manager.ErrorLogLines();
   ASSERT_EQ(lines.Count(), 2);
+  // Each line names its mail; the viewer ends a line's text at its first "=".
+  const char* const mails[] = {"\"uno\" a anna@prova.it: Invio mail fallito ",
+                               "\"due \xEF\xBC\x9D 2\" a anna@prova.it, carla@prova.it: Invio mail fallito "};
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(lines[i].rfind("Invio mail fallito ", 0), 0u) << lines[i];  // one line in the viewer
+    EXPECT_EQ(lines[i].rfind(mails[i], 0), 0u) << lines[i];  // one line in the viewer
     EXPECT_EQ(lines[i].find_first_of("\r\n"), std::string::npos) << lines[i];
     EXPECT_EQ(lines[i].substr(lines[i].size() - 2), "=2");
   }

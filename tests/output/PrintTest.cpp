@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QApplication>
 #include <QPrinter>
 #include <QToolButton>
+#include <QTransform>
+#include <sstream>
+#include <vector>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
@@ -10,6 +15,8 @@
 
 #include "catalog/Datamodule.h"
 #include "catalog/Ravelomain.h"
+#include "catalog/Visualprogress.h"
+#include "controls/PngButton.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Configurazione.h"
@@ -20,6 +27,7 @@
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/catalog/JobDriver.h"
+#include "tests/foundation/ModalDriver.h"
 #include "tests/output/PdfTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -115,6 +123,115 @@ TEST_F(Printing, ThePictureOnDisplayPrintsOnOnePageWithItsTitleAsTyped) {
   EXPECT_EQ(test::QpdfProblems(pdf), "");
   EXPECT_NE(test::RunTool("pdfinfo", {pdf}).out.find("Pages:           1"), std::string::npos);
   EXPECT_NE(Text(1).find("As typed [TblExtra.Title]"), std::string::npos) << Text(1);
+}
+
+// Where the first image of a PDF page is drawn, in points from the page's top-left corner, as
+// its content stream places it; read from the uncompressed form qpdf writes.
+QRectF PrintedImageRect(const std::string& pdf) {
+  test::TempDir dir;
+  const std::string plain = dir.Path() + "plain.pdf";
+  const test::ToolResult r = test::RunTool("qpdf", {"--qdf", "--object-streams=disable", pdf, plain});
+  EXPECT_EQ(r.exitCode, 0) << r.out;
+  std::string text;
+  EXPECT_TRUE(ReadWholeFile(plain, text));
+  const std::string mediaBox = "/MediaBox [";
+  const size_t box = text.find(mediaBox);
+  if (box == std::string::npos) return {};
+  double pageHeight = 0;
+  {
+    std::istringstream numbers(text.substr(box + mediaBox.size()));
+    double x0, y0, x1;
+    numbers >> x0 >> y0 >> x1 >> pageHeight;
+  }
+  // The graphics state's matrix through q, Q and cm, up to the first "Do".
+  std::vector<QTransform> stack{QTransform()};
+  std::vector<double> operands;
+  std::istringstream tokens(text.substr(text.find("stream", text.find("/Contents"))));
+  for (std::string token; tokens >> token;) {
+    char* end = nullptr;
+    const double value = std::strtod(token.c_str(), &end);
+    if (end && *end == 0 && !token.empty()) {
+      operands.push_back(value);
+      continue;
+    }
+    if (token == "q") stack.push_back(stack.back());
+    if (token == "Q" && stack.size() > 1) stack.pop_back();
+    if (token == "cm" && operands.size() >= 6) {
+      const double* m = &operands[operands.size() - 6];
+      stack.back() = QTransform(m[0], m[1], m[2], m[3], m[4], m[5]) * stack.back();
+    }
+    if (token == "Do") {
+      const QRectF unit = stack.back().mapRect(QRectF(0, 0, 1, 1));
+      return {unit.left(), pageHeight - unit.bottom(), unit.width(), unit.height()};
+    }
+    operands.clear();
+  }
+  return {};
+}
+
+TEST_F(Printing, ThePictureStartsItsShareOfThePrintableWidthFromThePrintableAreasEdge) {
+  window->show();
+  ASSERT_TRUE(window->ShowCatalogImage(2));
+  window->PrintCurrentImage(TPrintPresets{});
+  const QRectF printable = window->Printer().pageLayout().paintRect(QPageLayout::Point);
+  ASSERT_GT(printable.left(), 5);  // a margin the picture could be shifted by twice
+  const QRectF image = PrintedImageRect(pdf);
+  EXPECT_NEAR(image.left(), printable.left() + printable.width() * 0.12, 0.5);
+  EXPECT_NEAR(image.width(), printable.width() * 0.76, 0.5);
+  EXPECT_NEAR(image.height(), image.width() * 48 / 64, 0.5);
+  EXPECT_GT(image.top(), printable.top());
+  // pdfimages agrees on the size: 64 pixels across 76 % of the printable width.
+  const std::string list = test::RunTool("pdfimages", {"-list", pdf}).out;
+  std::istringstream row(list.substr(list.rfind("---") + 3));
+  std::string page, num, type, width, height, color, comp, bpc, enc, interp, object, id, xppi;
+  row >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >> object >> id >> xppi;
+  EXPECT_EQ(width, "64") << list;
+  EXPECT_NEAR(std::stod(xppi), 64 / (printable.width() * 0.76 / 72), 1) << list;
+}
+
+TEST_F(Printing, TheDocumentIsWholeWhenTheJobSaysItIsDone) {
+  std::string atDone = "not reported";
+  test::WindowDriver driver([&](TFormVisualProgress& progress) {
+    if (progress.Model().Label == "Elaborazione terminata" && atDone == "not reported") atDone = test::QpdfProblems(pdf);
+    test::CloseWhenFinished(progress);
+  });
+  window->PrintSelectedImages(TPrintPresets{});
+  EXPECT_EQ(atDone, "");
+  EXPECT_EQ(test::QpdfProblems(pdf), "");
+}
+
+TEST_F(Printing, ThePrinterButtonFitsItsCaptionAndShowsItsPictureInBothLanguages) {
+  std::filesystem::create_directories(GetAppSubFolder("Langs"));
+  // The shipped picture, beside the test program as it is beside the program.
+  const std::string picture = GetAppSubFolder("pics") + "BtnImpostaStampante.png";
+  const std::string copy = picture + std::to_string(::getpid());
+  std::filesystem::create_directories(GetAppSubFolder("pics"));
+  std::filesystem::copy_file(RAVELO_SOURCE_DIR "/data/pics/BtnImpostaStampante.png", copy,
+                             std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::rename(copy, picture);
+  const struct {
+    const char* language;
+    QString caption;
+  } cases[] = {{"Italiano", "Imposta stampante"}, {"English", "Printer setup"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    ProgramSettings.Lingua =
+        std::filesystem::relative(std::string(RAVELO_SOURCE_DIR) + "/data/Langs/" + c.language, GetAppSubFolder("Langs"))
+            .string();
+    auto* dialog = CreateForm<TFormPrintSettings>(&window->Printer());
+    ASSERT_NE(dialog, nullptr);
+    test::WhenModal([&c](QWidget* form) {
+      auto* printer = test::Child<TPNGButton>(form, "BtnPrintSettings");
+      EXPECT_EQ(printer->text(), c.caption);
+      EXPECT_FALSE(printer->ImageNormal().isNull()) << "no picture";
+      EXPECT_GE(printer->width(), printer->sizeHint().width());
+      EXPECT_EQ(printer->height(), 32);
+      for (const char* name : {"BtnConferma", "BtnAnnulla"})
+        EXPECT_EQ(test::Child<TPNGButton>(form, name)->size(), QSize(98, 32)) << name;
+      test::Child<TPNGButton>(form, "BtnAnnulla")->click();
+    });
+    EXPECT_FALSE(dialog->Execute());
+  }
 }
 
 TEST_F(Printing, PresetsRoundTripThroughTheSettings) {

@@ -3,6 +3,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QPushButton>
 #include <QLabel>
 #include <QJsonArray>
 #include <QLineEdit>
@@ -16,6 +17,7 @@
 #include "catalog/Ravelomain.h"
 #include "controls/PngButton.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/Configurazione.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportform.h"
 #include "output/Mailmanager.h"
@@ -188,6 +190,39 @@ TEST_F(MailingCaptures, APdfByANamedTemplateReachesTheServerWhole) {
   const std::string text = test::RunTool("pdftotext", {pdf, "-"}).out;
   EXPECT_EQ(std::count(text.begin(), text.end(), '\f'), 2) << text;
   EXPECT_NE(text.find("Modello Mio"), std::string::npos) << text;
+}
+
+// On a fresh profile the user types the account in the settings and sends at once.
+TEST_F(MailingCaptures, TheAccountConfirmedInTheSettingsIsUsedByTheNextMail) {
+  test::InstallMailLibrary();
+  const test::SmtpServer server;
+  test::WhenModal([port = server.Port()](QWidget* form) {
+    // What the dialog's e-mail page writes when it is confirmed.
+    TConfigurazione& config = *UserConfig();
+    config.WriteString("EMail", "ServerSMTP", "127.0.0.1");
+    config.WriteString("EMail", "PortaSMTP", std::to_string(port));
+    config.WriteString("EMail", "Username", "mario");
+    config.WriteCrypted("EMail", "Password", "segreto");
+    config.WriteBool("EMail", "UseTLS", false);
+    test::Child<QPushButton>(form, "BtnConferma")->click();
+  });
+  window_->BtnImpostazioniClick();
+  const TMailManager& mails = *window_->MailManager;
+  ASSERT_EQ(mails.ServerSMTP, "127.0.0.1");
+  ASSERT_EQ(mails.PortaSMTP, std::to_string(server.Port()));
+  ASSERT_EQ(mails.Username, "mario");
+  ASSERT_EQ(mails.Password, "segreto");  // no password prompt
+  ASSERT_FALSE(mails.UseTLS);
+  WhenComposing([](QWidget* form) {
+    test::Child<QLineEdit>(form, "EditS_Mittente")->setText("mario@prova.it");
+    test::Child<QLineEdit>(form, "EditS_Destinatario")->setText("anna@prova.it");
+    test::Child<TPNGButton>(form, "BtnConferma")->click();
+  });
+  window_->findChild<QAction*>("PopMailJPEG")->trigger();
+  ASSERT_TRUE(test::PumpUntil([&] { return !server.Message(1).isEmpty(); }))
+      << "no mail reached the server: " << window_->StatusMessage->text().toStdString();
+  EXPECT_TRUE(server.Message(1)["authenticated"].toBool());
+  EXPECT_EQ(server.Message(1)["attachments"].toArray().size(), 2);
 }
 
 // The attachments of mailed captures carry their titles while "Includi titolo nel nome file"

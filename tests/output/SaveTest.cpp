@@ -4,6 +4,7 @@
 #include <sys/sysmacros.h>
 
 #include <QApplication>
+#include <QBuffer>
 #include <QClipboard>
 #include <QImage>
 #include <QMenu>
@@ -77,9 +78,50 @@ TEST_F(SavingTheViewer, SaveWritesTheEditsOverTheCaptureAndRenewsItsThumbnailAnd
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
+TEST_F(SavingTheViewer, SaveOnAnEditedPngCaptureAsksWhetherToKeepItsTransparency) {
+  QImage seeThrough(64, 48, QImage::Format_ARGB32);
+  seeThrough.fill(QColor(255, 0, 0, 128));
+  QByteArray png;
+  QBuffer buffer(&png);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && seeThrough.save(&buffer, "PNG"));
+  const struct {
+    int capture, answer;
+    bool kept;
+  } cases[] = {{1, kIdYes, true}, {2, kIdNo, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kept ? "kept" : "not kept");
+    test::ReplaceCaptureFile(c.capture, png.toStdString());
+    DC->SaveCatalog();
+    window->ImageModified = false;
+    ASSERT_TRUE(window->ShowCatalogImage(c.capture));
+    QImage edited = window->ViewerBitmap->MemoryImage().copy(0, 0, 40, 30);
+    edited.fill(Qt::black);
+    window->ViewerBitmap->CopyFromImage(edited);
+    window->ImageModified = true;
+    test::BoxRecorder answers(c.answer);
+    window->PopSalvaClick();
+    ASSERT_EQ(answers.boxes.size(), 1u);
+    EXPECT_EQ(answers.boxes[0].caption, "Mantenere canale alpha?");
+    EXPECT_FALSE(window->ImageModified);
+    const std::string path = ScreensFolder() + CaptureFileName(c.capture) + ".png";
+    std::string stored;
+    ASSERT_TRUE(ReadWholeFile(path, stored));
+    ASSERT_TRUE(LocateScreensRow(*DC->TblScreens, *DC->TblExtra, c.capture));
+    if (c.kept) {
+      EXPECT_EQ(stored, png.toStdString());
+      EXPECT_EQ(DC->TblScreens->FieldByName("Width")->AsInteger(), 64);
+    } else {
+      const QImage written = QImage::fromData(QByteArray::fromStdString(stored), "PNG");
+      EXPECT_EQ(written.size(), QSize(40, 30));
+      EXPECT_EQ(written.pixel(5, 5), 0xFF000000u);
+      EXPECT_EQ(DC->TblScreens->FieldByName("Width")->AsInteger(), 40);
+    }
+  }
+}
+
 TEST_F(SavingTheViewer, SaveAsWritesTheFormatItsExtensionNames) {
   for (const auto& [name, format] : {std::pair{"a.PNG", "PNG"}, {"b.jpeg", "JPEG"}, {"c", "BMP"}, {"d.Bmp", "BMP"}}) {
-    ASSERT_TRUE(window->SaveImageByExtension(out.Path() + name, true)) << name;
+    ASSERT_TRUE(window->SaveImageByExtension(out.Path() + name)) << name;
     QImage written(QString::fromStdString(out.Path() + name), format);
     EXPECT_EQ(written.size(), QSize(40, 30)) << name;
   }
@@ -94,7 +136,7 @@ TEST_F(SavingTheViewer, AFailedWriteIsReportedAndKeepsTheEdits) {
     const std::string full = out.Path() + name;
     if (::mknod(full.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0) GTEST_SKIP() << "no device nodes here";
     boxes.boxes.clear();
-    EXPECT_FALSE(window->SaveImageByExtension(full, false)) << name;
+    EXPECT_FALSE(window->SaveImageByExtension(full)) << name;
     ASSERT_EQ(boxes.boxes.size(), 1u) << name;
     EXPECT_NE(boxes.boxes[0].text.find(full), std::string::npos);
   }

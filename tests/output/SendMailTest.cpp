@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QJsonArray>
+#include <algorithm>
 #include <filesystem>
 
 #include "tests/output/MailTestSupport.h"
@@ -71,6 +72,42 @@ TEST_F(SendMailTest, PlainMailCarriesRecipientsSubjectAndAttachmentsByteForByte)
   }
   EXPECT_GT(callbacks.LastTotal, 70000);
   EXPECT_EQ(callbacks.LastCurrent, callbacks.LastTotal);
+}
+
+TEST_F(SendMailTest, NonAsciiSubjectNamesAndFileNamesArriveAsTypedWithAndWithoutSmtpUtf8) {
+  const std::string attachmentName = "Vedar_Citt\xC3\xA0 \xC3\xA8 bella_20261212.PNG";
+  const std::string attachment = dir.Write(attachmentName, "\x89PNG\r\n");
+  const std::string mario = "M\xC3\xA0rio Ross\xC3\xAC <mario@prova.it>";
+  const struct {
+    std::string subject, from;
+  } cases[] = {
+      {"Prova \xC3\xA8 fatta", mario},
+      {"\xC3\xA0\xC3\xBC test", mario},
+      {"Catture  di prova \xE2\x80\x93 citt\xC3\xA0", "\"Rossi, M\xC3\xA0rio\" <mario@prova.it>"},
+      {"Relazione settimanale sulle catture pi\xC3\xB9 recenti, gi\xC3\xA0 verificate e pronte per l'invio a tutti",
+       mario}};
+  for (const bool smtputf8 : {true, false}) {
+    SmtpServer server({}, {}, true, smtputf8);
+    int n = 0;
+    for (const auto& [subject, from] : cases) {
+      messageFile = dir.Write("Mail.eml", "From: " + from + "\r\nTo: \xC3\x80nna Bianchi <anna@prova.it>\r\nSubject: " +
+                                              subject + "\r\n\r\nCiao\r\n");
+      ASSERT_EQ(Send(server, false, {{attachment.c_str(), "", attachmentName.c_str()}}), "") << subject;
+      const QJsonObject m = server.Message(++n);
+      const std::string where = std::string(smtputf8 ? "with" : "without") + " SMTPUTF8: " + subject;
+      EXPECT_EQ(m["subject"].toString().toStdString(), subject) << where;
+      EXPECT_EQ(m["from"].toString().toStdString(), from) << where;
+      EXPECT_EQ(m["to"].toString().toStdString(), "\xC3\x80nna Bianchi <anna@prova.it>") << where;
+      ASSERT_EQ(m["attachments"].toArray().size(), 1) << where;
+      EXPECT_EQ(m["attachments"][0]["name"].toString().toStdString(), attachmentName) << where;
+      // A server that does not take UTF-8 headers gets them encoded.
+      if (!smtputf8) {
+        const QString headers = m["raw_headers"].toString();
+        EXPECT_TRUE(std::all_of(headers.begin(), headers.end(), [](QChar c) { return c.unicode() < 128; }))
+            << where << "\n" << headers.toStdString();
+      }
+    }
+  }
 }
 
 TEST_F(SendMailTest, StartTlsCertificateAnswersDecideAndRememberedCertificateCountsOnlyWhenIdentical) {
