@@ -12,6 +12,7 @@
 #include <QQuickWidget>
 #include <QQuickWindow>
 #include <QStatusBar>
+#include <QStringListModel>
 #include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
@@ -213,6 +214,8 @@ QWidget* TFormQuembiMain::CreateButtonBar() {
   EditS_URL->setObjectName(QStringLiteral("EditS_URL"));
   EditS_URL->setEditable(true);
   EditS_URL->setInsertPolicy(QComboBox::NoInsert);
+  urlItems_ = new QStringListModel(EditS_URL);
+  EditS_URL->setModel(urlItems_);
   // The separator item is long: the box takes its width from its panel, not from its items.
   EditS_URL->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   EditS_URL->setMinimumContentsLength(8);
@@ -234,6 +237,10 @@ QWidget* TFormQuembiMain::CreateButtonBar() {
   GifProgress->setRange(0, 0);
   GifProgress->setTextVisible(false);
   GifProgress->setVisible(false);
+  // Hidden while no page loads, it keeps its place: the buttons beside it do not move.
+  QSizePolicy keep = GifProgress->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  GifProgress->setSizePolicy(keep);
   for (QWidget* widget : std::initializer_list<QWidget*>{BtnGo, BtnCattura, BtnAltroCattura, GifProgress})
     row->addWidget(widget);
 
@@ -276,6 +283,10 @@ void TFormQuembiMain::ConnectBrowser() {
   connect(WebBrowser, &QWebEngineView::loadFinished, this, [this](bool) {
     pageShown_ = true;
     GifProgress->setVisible(false);
+  // Hidden while no page loads, it keeps its place: the buttons beside it do not move.
+  QSizePolicy keep = GifProgress->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  GifProgress->setSizePolicy(keep);
     UpdateHistoryButtons();
   });
   // An address changed by the page itself (an anchor, a rewritten history entry) is no
@@ -312,10 +323,13 @@ void TFormQuembiMain::UpdateHistoryButtons() {
 
 void TFormQuembiMain::FillUrlCombo() {
   const QString text = EditS_URL->currentText();
-  EditS_URL->clear();
-  for (const std::string& url : history_.Items()) EditS_URL->addItem(QString::fromStdString(url));
-  EditS_URL->addItem(QString(kSeparatorLength, QLatin1Char('-')));
-  EditS_URL->addItem(QString::fromLatin1(kClearUrls));
+  // One list for the box's model: a history of a million addresses is filled at once.
+  QStringList items;
+  items.reserve(static_cast<qsizetype>(history_.Items().size()) + 2);
+  for (const std::string& url : history_.Items()) items.append(QString::fromStdString(url));
+  items.append(QString(kSeparatorLength, QLatin1Char('-')));
+  items.append(QString::fromLatin1(kClearUrls));
+  urlItems_->setStringList(items);
   EditS_URL->setCurrentIndex(-1);
   EditS_URL->setEditText(text);
 }

@@ -20,6 +20,7 @@ class QProgressBar;
 class QWebEngineView;
 class QVariant;
 class QTimer;
+class QStringListModel;
 class QQuickWidget;
 
 namespace ravelo {
@@ -102,6 +103,7 @@ class TFormQuembiMain : public QMainWindow {
   void HandBack(std::string_view bmp);
 
   TQuembiArgs args_;
+  QStringListModel* urlItems_ = nullptr;
   TUrlHistory history_;
   // A page has been navigated to: there is something in the view to capture.
   bool pageShown_ = false;

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QProcess>
+#include <QProgressBar>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "controls/PngButton.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Support/Supportmsg.h"
 #include "imaging/Bmpfile.h"
@@ -282,6 +284,14 @@ TEST_F(QuembiWindow, APageThatHasDrawnButNeverFinishesLoadingIsCaptured) {
   ASSERT_TRUE(endless.Running()) << endless.Failure().toStdString();
   const auto receiver = Receiver();
   const auto form = Open(Arguments(*receiver));
+  const auto places = [&] {
+    std::vector<int> x;
+    for (const QWidget* control : {static_cast<QWidget*>(form->BtnGo), static_cast<QWidget*>(form->BtnCattura),
+                                   static_cast<QWidget*>(form->BtnAltroCattura)})
+      x.push_back(control->mapTo(form.get(), QPoint()).x());
+    return x;
+  };
+  const std::vector<int> idle = places();
   bool finished = false;
   QObject::connect(form->WebBrowser, &QWebEngineView::loadFinished, [&] { finished = true; });
   form->EditS_URL->setEditText(endless.Url("bands.html?h=3000&header=fixed"));
@@ -289,6 +299,9 @@ TEST_F(QuembiWindow, APageThatHasDrawnButNeverFinishesLoadingIsCaptured) {
   ASSERT_TRUE(WaitUntil([&] {
     return form->WebBrowser->grab().toImage().pixel(10, 100) == QColor(BandColor("fixed", 100)).rgb();
   })) << "the page was never drawn";
+  // The busy indicator shows; the controls beside it keep their places.
+  EXPECT_TRUE(form->GifProgress->isVisible());
+  EXPECT_EQ(places(), idle);
   ASSERT_TRUE(Run(*form, &TFormQuembiMain::CaptureView)) << "Cattura vista did nothing";
   ASSERT_TRUE(Run(*form, &TFormQuembiMain::CapturePage)) << "Cattura did nothing";
   EXPECT_FALSE(finished) << "the page finished loading: the test shows nothing";
