@@ -37,11 +37,11 @@ std::vector<std::string> TUrlHistory::Read(const std::string& fileName) {
   std::string contents;
   if (!ReadWholeFile(fileName, contents)) return items;
   const std::string_view text(contents);
+  items.reserve(static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = text.find('\n', at);
     if (end == std::string_view::npos) end = text.size();
-    if (const std::string url = Trim(std::string(text.substr(at, end - at))); !url.empty())
-      items.push_back(std::move(url));
+    if (std::string url = Trim(text.substr(at, end - at)); !url.empty()) items.push_back(std::move(url));
     at = end + 1;
   }
   // The file is kept sorted: sorting it again costs little.
