@@ -29,8 +29,6 @@
 namespace ravelo {
 namespace {
 
-// The largest hand-back file read: a page of 16384 x 16384 pixels in 24 bits and its header.
-constexpr std::uint64_t kMaxHandBackBytes = std::uint64_t{16384} * 16384 * 3 + 4096;
 // How often a hand-back kept back while captures are not allowed is tried again.
 constexpr int kPendingHandBackRetryMs = 250;
 
@@ -122,7 +120,7 @@ void TFormRaveloMain::StorePendingHandBacks() {
 
 void TFormRaveloMain::StoreHandBack(std::int64_t number) {
   std::string bytes;
-  const platform::HandBackRead read = platform::ReadHandBackFile(number, bytes, kMaxHandBackBytes);
+  const platform::HandBackRead read = platform::ReadHandBackFile(number, bytes, platform::kMaxHandBackFileBytes);
   if (read == platform::HandBackRead::kMissing) return;
   const std::string name = platform::HandBackFileName(number);
   try {

@@ -4,6 +4,9 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
+#include <algorithm>
+#include <cstdint>
 
 namespace ravelo {
 namespace {
@@ -14,10 +17,21 @@ bool ToInt(const std::string& text, int& value) {
   return ok;
 }
 
-bool OnSomeScreen(const QRect& r) {
-  for (const QScreen* screen : QGuiApplication::screens())
-    if (screen->availableGeometry().intersects(r)) return true;
-  return false;
+// The free area of the screen the rectangle lies most on, the primary screen's when it lies on
+// none.
+QRect ScreenArea(const QRect& r) {
+  QRect best;
+  std::int64_t bestArea = -1;
+  for (const QScreen* screen : QGuiApplication::screens()) {
+    const QRect common = screen->availableGeometry().intersected(r);
+    const std::int64_t area = common.isEmpty() ? 0 : std::int64_t{common.width()} * common.height();
+    if (area > bestArea && (area > 0 || best.isNull())) {
+      best = screen->availableGeometry();
+      bestArea = area;
+    }
+  }
+  if (bestArea <= 0 && QGuiApplication::primaryScreen()) best = QGuiApplication::primaryScreen()->availableGeometry();
+  return best;
 }
 
 }  // namespace
@@ -33,10 +47,28 @@ void TFormPlacement::RestoreFormPlacement() {
   if (!read_ || IniSection.empty()) return;
   int left = 0, top = 0, width = 0, height = 0;
   const bool hasPos = ToInt(read_(IniSection, "Left"), left) && ToInt(read_(IniSection, "Top"), top);
+  QRect r = form_->geometry();
   if (ToInt(read_(IniSection, "Width"), width) && ToInt(read_(IniSection, "Height"), height) && width > 0 &&
       height > 0)
-    form_->resize(width, height);
-  if (hasPos && OnSomeScreen(QRect(QPoint(left, top), form_->size()))) form_->move(left, top);
+    r.setSize(QSize(width, height));
+  if (hasPos) r.moveTopLeft(QPoint(left, top));
+  // A damaged or foreign file must not open a window larger than the screen (a window of
+  // 32767 pixels a side takes gigabytes to draw) or out of reach.
+  const QRect area = ScreenArea(r);
+  if (!area.isEmpty()) {
+    r.setSize(r.size().boundedTo(area.size()).expandedTo(form_->minimumSize()));
+    if (hasPos) {
+      r.moveLeft(std::clamp(r.left(), area.left(), std::max(area.left(), area.right() + 1 - r.width())));
+      r.moveTop(std::clamp(r.top(), area.top(), std::max(area.top(), area.bottom() + 1 - r.height())));
+    }
+  }
+  form_->resize(r.size());
+  if (hasPos) {
+    form_->setGeometry(r);
+    // Also at the screen's corner, where the widget already believes it is: the window takes
+    // the position as given, not one the window system picks.
+    if (QWindow* window = form_->windowHandle()) window->setGeometry(r);
+  }
   if (read_(IniSection, "Maximized") == "True") form_->setWindowState(form_->windowState() | Qt::WindowMaximized);
 }
 

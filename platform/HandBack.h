@@ -18,6 +18,10 @@ namespace ravelo::platform {
 // The client message's type, an atom of this name.
 inline constexpr const char* kHandBackMessage = "RAVELO_EXTRA_SCREENSHOT";
 
+// The largest hand-back file the receiver reads: a page of 16384 x 16384 pixels in 24 bits and
+// its header.
+inline constexpr std::uint64_t kMaxHandBackFileBytes = std::uint64_t{16384} * 16384 * 3 + 4096;
+
 // "Quembi_<n>".
 std::string HandBackFileName(std::int64_t number);
 

@@ -1,50 +1,158 @@
 #include "webcapture/Pagecapture.h"
 
-#include <QPainter>
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
 
 namespace ravelo {
+namespace {
 
-TPagePlan PlanPageCapture(const TPageMetrics& metrics, int maxSide, std::int64_t maxPixels) {
-  TPagePlan plan;
-  const QSize client(std::max(1, metrics.Client.width()), std::max(1, metrics.Client.height()));
-  const QSize bars(std::max(0, metrics.View.width() - client.width()),
-                   std::max(0, metrics.View.height() - client.height()));
-  const int pageWidth = std::max(client.width(), metrics.Page.width());
-  const int pageHeight = std::max(client.height(), metrics.Page.height());
-  const int width = std::min(pageWidth, maxSide - bars.width());
-  const std::int64_t rowsByPixels = maxPixels / (width + bars.width()) - bars.height();
-  const int height = static_cast<int>(std::min<std::int64_t>({pageHeight, maxSide - bars.height(), rowsByPixels}));
-  plan.PagePart = QSize(width, height);
-  plan.Size = plan.PagePart + bars;
-  plan.Cut = width < pageWidth || height < pageHeight;
-  for (int y = 0; y < height; y += client.height())
-    for (int x = 0; x < width; x += client.width()) plan.Scrolls.emplace_back(x, y);
-  return plan;
+void PutU32(char* at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
 }
 
-void PlaceView(QImage& bitmap, const TPagePlan& plan, const TPageMetrics& metrics, const QImage& view,
-               QPoint scrolled) {
-  const QSize client = metrics.Client;
-  QPainter painter(&bitmap);
-  painter.setCompositionMode(QPainter::CompositionMode_Source);
-  const QRect part = QRect(QPoint(0, 0), plan.PagePart);
-  painter.setClipRect(part);
-  painter.drawImage(scrolled, view, QRect(QPoint(0, 0), client));
-  // The scroll bars: the right strip beside the rows this view shows, the bottom strip below
-  // the columns it shows.
-  painter.setClipping(false);
-  const int right = plan.PagePart.width();
-  const int bottom = plan.PagePart.height();
-  const int rows = std::min(client.height(), bottom - scrolled.y());
-  const int columns = std::min(client.width(), right - scrolled.x());
-  if (rows > 0 && view.width() > client.width())
-    painter.drawImage(QPoint(right, scrolled.y()), view, QRect(client.width(), 0, view.width() - client.width(), rows));
-  if (columns > 0 && view.height() > client.height())
-    painter.drawImage(QPoint(scrolled.x(), bottom), view,
-                      QRect(0, client.height(), columns, view.height() - client.height()));
-  if (view.width() > client.width() && view.height() > client.height())
-    painter.drawImage(QPoint(right, bottom), view, QRect(QPoint(client.width(), client.height()), view.size()));
+}  // namespace
+
+TPageStitcher::TPageStitcher(const TPageMetrics& metrics, std::int64_t maxBytes, std::int64_t maxPixels)
+    : metrics_(metrics) {
+  if (!(metrics_.Scale > 0)) metrics_.Scale = 1;
+  const QSize view(std::max(1, metrics_.View.width()), std::max(1, metrics_.View.height()));
+  client_ = QSize(std::clamp(ToDevice(metrics_.Client.width()), 1, view.width()),
+                  std::clamp(ToDevice(metrics_.Client.height()), 1, view.height()));
+  bars_ = view - client_;
+  const QSize page(std::max(client_.width(), ToDevice(metrics_.Page.width())),
+                   std::max(client_.height(), ToDevice(metrics_.Page.height())));
+  const auto strideOf = [](std::int64_t width) { return (width * 3 + 3) / 4 * 4; };
+  const std::int64_t pixelBytes = std::max<std::int64_t>(1, maxBytes - kHeaderBytes);
+  const std::int64_t widest = std::min(pixelBytes / 3 - 3, maxPixels) - bars_.width();
+  const std::int64_t width = std::clamp<std::int64_t>(widest, 1, page.width());
+  const std::int64_t stride = strideOf(width + bars_.width());
+  const std::int64_t rows = std::min(pixelBytes / stride, maxPixels / (width + bars_.width())) - bars_.height();
+  const std::int64_t height = std::clamp<std::int64_t>(rows, 1, page.height());
+  part_ = QSize(static_cast<int>(width), static_cast<int>(height));
+  cut_ = part_ != page;
+  size_ = part_ + bars_;
+  stride_ = stride;
+  try {
+    // Every row is written by a view or a bar: no need to clear the picture first.
+    bmp_.resize(static_cast<std::size_t>(kHeaderBytes + stride_ * size_.height()));
+  } catch (const std::bad_alloc&) {
+    bmp_.clear();
+  }
+}
+
+int TPageStitcher::ToDevice(double css) const { return static_cast<int>(std::lround(css * metrics_.Scale)); }
+
+// A CSS position a little before the device row or column given: the view scrolled there
+// starts at or before it, whatever the browser's rounding, and so leaves no gap.
+double TPageStitcher::ToCss(int device) const { return std::max(0.0, std::floor(device / metrics_.Scale) - 1); }
+
+std::optional<QPointF> TPageStitcher::NextScroll() const {
+  if (done_ || bmp_.empty()) return std::nullopt;
+  if (filledColumns_ > 0) return QPointF(ToCss(filledColumns_), ToCss(rowFrom_));
+  return QPointF(0, ToCss(filledRows_));
+}
+
+void TPageStitcher::Copy(const QImage& from, const QRect& rect, QPoint to) {
+  const QRect source = rect.intersected(from.rect());
+  if (source.isEmpty()) return;
+  to += source.topLeft() - rect.topLeft();
+  for (int y = 0; y < source.height(); ++y)
+    std::memcpy(Row(to.y() + y) + std::int64_t{to.x()} * 3, from.constScanLine(source.y() + y) + source.x() * 3,
+                static_cast<std::size_t>(source.width()) * 3);
+}
+
+void TPageStitcher::Place(const QImage& shown, QPointF scrolled) {
+  if (done_ || bmp_.empty()) return;
+  const QImage view = shown.convertToFormat(QImage::Format_BGR888);
+  if (first_.isNull()) first_ = view;
+  const int ox = ToDevice(scrolled.x());
+  const int oy = ToDevice(scrolled.y());
+  if (filledColumns_ == 0) {
+    rowFrom_ = filledRows_;
+    rowTo_ = std::min(part_.height(), oy + client_.height());
+    if (rowTo_ <= rowFrom_) {
+      // The page did not scroll on: it is shorter than it said.
+      done_ = true;
+      return;
+    }
+  }
+  const int columnTo = std::min(part_.width(), ox + client_.width());
+  const QRect target(QPoint(std::max(filledColumns_, ox), std::max(rowFrom_, oy)),
+                     QPoint(columnTo - 1, std::min(rowTo_, oy + client_.height()) - 1));
+  if (target.isValid()) Copy(view, target.translated(-ox, -oy), target.topLeft());
+  filledColumns_ = columnTo > filledColumns_ ? columnTo : part_.width();
+  if (filledColumns_ >= part_.width()) {
+    filledRows_ = rowTo_;
+    filledColumns_ = 0;
+    done_ = filledRows_ >= part_.height();
+  }
+}
+
+void TPageStitcher::DrawScrollBars() {
+  const int cw = client_.width(), ch = client_.height();
+  const int pw = part_.width(), ph = part_.height();
+  const int bw = bars_.width(), bh = bars_.height();
+  if (first_.isNull()) {
+    for (int y = 0; y < size_.height(); ++y) std::memset(Row(y), 0xFF, static_cast<std::size_t>(stride_));
+    return;
+  }
+  // A bar as long as the page: the view's bar with its two ends kept (the arrow buttons, as
+  // long as the bar is thick) and the track between them drawn along the whole length.
+  if (bw > 0) {
+    if (ph <= ch) {
+      Copy(first_, QRect(cw, 0, bw, ph), QPoint(pw, 0));
+    } else {
+      const int end = std::min(bw, ch / 2);
+      Copy(first_, QRect(cw, 0, bw, end), QPoint(pw, 0));
+      Copy(first_, QRect(cw, ch - end, bw, end), QPoint(pw, ph - end));
+      for (int y = end; y < ph - end; ++y) Copy(first_, QRect(cw, ch - end - 1, bw, 1), QPoint(pw, y));
+    }
+  }
+  if (bh > 0) {
+    if (pw <= cw) {
+      Copy(first_, QRect(0, ch, pw, bh), QPoint(0, ph));
+    } else {
+      const int end = std::min(bh, cw / 2);
+      Copy(first_, QRect(0, ch, end, bh), QPoint(0, ph));
+      Copy(first_, QRect(cw - end, ch, end, bh), QPoint(pw - end, ph));
+      for (int x = end; x < pw - end; ++x) Copy(first_, QRect(cw - end - 1, ch, 1, bh), QPoint(x, ph));
+    }
+    if (bw > 0) Copy(first_, QRect(cw, ch, bw, bh), QPoint(pw, ph));
+  }
+}
+
+void TPageStitcher::WriteHeader() {
+  char* h = bmp_.data();
+  std::memset(h, 0, kHeaderBytes);
+  h[0] = 'B';
+  h[1] = 'M';
+  PutU32(h + 2, static_cast<std::uint32_t>(bmp_.size()));
+  PutU32(h + 10, kHeaderBytes);
+  PutU32(h + 14, 40);
+  PutU32(h + 18, static_cast<std::uint32_t>(size_.width()));
+  PutU32(h + 22, static_cast<std::uint32_t>(size_.height()));
+  h[26] = 1;
+  h[28] = 24;
+  PutU32(h + 34, static_cast<std::uint32_t>(bmp_.size() - kHeaderBytes));
+}
+
+std::string TPageStitcher::Take() {
+  if (bmp_.empty()) return {};
+  if (filledRows_ < part_.height() && filledRows_ > 0) {
+    // The page ended early: the picture ends with it. Its rows are stored bottom-up, so the
+    // rows not filled are at the start.
+    const std::int64_t dropped = part_.height() - filledRows_;
+    bmp_.erase(kHeaderBytes, static_cast<std::size_t>(dropped * stride_));
+    part_.setHeight(filledRows_);
+    size_ = part_ + bars_;
+  }
+  DrawScrollBars();
+  WriteHeader();
+  first_ = QImage();
+  done_ = true;
+  return std::exchange(bmp_, std::string());
 }
 
 }  // namespace ravelo

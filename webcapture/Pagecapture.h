@@ -1,47 +1,87 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+#include <optional>
+#include <string>
 
 #include <QImage>
-#include <QPoint>
+#include <QPointF>
 #include <QSize>
+#include <QSizeF>
 
 // The whole-page capture put together from views of the page scrolled piece by piece: the
-// browser draws only what its view shows, so a page taller than the view is scrolled and
-// each view copied into its place.
+// browser draws only what its view shows, so a page taller or wider than the view is scrolled
+// and each view copied into its place, in the view's device pixels. The picture is built as the
+// BMP file that leaves the program (24 bits, bottom-up), so that a page of tens of thousands of
+// rows is held once.
 namespace ravelo {
 
-// The largest whole-page bitmap: each side and the pixel count stay below what the imaging
-// code accepts and what the main program reads back.
-inline constexpr int kMaxPageSide = 16384;
-inline constexpr std::int64_t kMaxPagePixels = std::int64_t{1} << 26;
+// The memory a whole-page picture may take; a larger page is cut.
+inline constexpr std::int64_t kMaxPageBytes = std::int64_t{1} << 30;
 
-// Sizes in view pixels: the page's scroll size, the part of the view the page shows (the
-// view without its scroll bars) and the whole view.
+// What the page and the view tell of their sizes.
 struct TPageMetrics {
-  QSize Page;
-  QSize Client;
+  // The page's scroll size and the part of the view the page shows (the view without its
+  // scroll bars), in CSS pixels.
+  QSizeF Page;
+  QSizeF Client;
+  // Device pixels per CSS pixel: the page zoom times the screen's device-pixel ratio.
+  double Scale = 1;
+  // The whole view, scroll bars included, in device pixels: the size of a grabbed view.
   QSize View;
 };
 
-struct TPagePlan {
-  // The bitmap: the page, cut to the caps, with the view's scroll-bar strips beside it.
-  QSize Size;
-  // The part of the page captured.
-  QSize PagePart;
-  // True when the page is larger than the caps allow.
-  bool Cut = false;
-  // Where the page is scrolled for each piece, row by row.
-  std::vector<QPoint> Scrolls;
+// Builds the picture of a page from views taken at the scroll positions it asks for. Each
+// view fills only rows and columns no earlier view filled, so a view may overlap the one
+// before it; the place of a view is taken from where the page says it really scrolled, which
+// may differ from where it was asked to scroll (the end of the page, a zoom that snaps the
+// position to device pixels). The scroll bars are not copied from the views: the picture gets
+// one bar along its whole height (and width), made from the first view's bar.
+class TPageStitcher {
+ public:
+  // maxBytes and maxPixels bound the picture's file; beyond them the page is cut.
+  explicit TPageStitcher(const TPageMetrics& metrics, std::int64_t maxBytes = kMaxPageBytes,
+                         std::int64_t maxPixels = std::int64_t{1} << 28);
+
+  // The picture's size, scroll bars included; false when it cannot be allocated.
+  QSize Size() const { return size_; }
+  bool Valid() const { return !bmp_.empty(); }
+  // True when the page is larger than the memory budget and only its first part is captured.
+  bool Cut() const { return cut_; }
+  // The scroll position (CSS pixels) of the next view, none when the picture is complete.
+  std::optional<QPointF> NextScroll() const;
+  // Places a view of the page scrolled to `scrolled` (CSS pixels, as the page reports it).
+  void Place(const QImage& view, QPointF scrolled);
+  // The finished picture as a BMP file, with its scroll bars; the stitcher is empty afterwards.
+  std::string Take();
+
+ private:
+  int ToDevice(double css) const;
+  double ToCss(int device) const;
+  void WriteHeader();
+  // Picture row y (top-down) in the file.
+  char* Row(int y) { return bmp_.data() + kHeaderBytes + (std::int64_t{size_.height()} - 1 - y) * stride_; }
+  // Copies `rect` of the BGR picture `from` to `to` in the picture.
+  void Copy(const QImage& from, const QRect& rect, QPoint to);
+  void DrawScrollBars();
+
+  static constexpr int kHeaderBytes = 54;
+
+  TPageMetrics metrics_;
+  // In device pixels: the view's page part, its bars, the captured page part.
+  QSize client_, bars_, part_;
+  QSize size_;
+  bool cut_ = false;
+  std::int64_t stride_ = 0;
+  std::string bmp_;
+  // The first view (BGR): the source of the scroll bars.
+  QImage first_;
+  // Rows filled by the finished rows of views; columns filled in the current row of views.
+  int filledRows_ = 0;
+  int filledColumns_ = 0;
+  // The rows the current row of views fills, once its first view is placed.
+  int rowFrom_ = 0, rowTo_ = 0;
+  bool done_ = false;
 };
-
-TPagePlan PlanPageCapture(const TPageMetrics& metrics, int maxSide = kMaxPageSide,
-                          std::int64_t maxPixels = kMaxPagePixels);
-
-// Copies one view into the bitmap: the view's page part at the scroll position the browser
-// really took (it stops at the page's end), its scroll-bar strips at the bitmap's edges.
-void PlaceView(QImage& bitmap, const TPagePlan& plan, const TPageMetrics& metrics, const QImage& view,
-               QPoint scrolled);
 
 }  // namespace ravelo

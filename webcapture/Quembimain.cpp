@@ -1,5 +1,7 @@
 #include "webcapture/Quembimain.h"
 
+#include <cstring>
+
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -7,7 +9,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
+#include <QQuickWidget>
+#include <QQuickWindow>
 #include <QStatusBar>
+#include <QStringListModel>
 #include <QTimer>
 #include <QWebEngineHistory>
 #include <QWebEnginePage>
@@ -20,6 +25,8 @@
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportmsg.h"
 #include "imaging/Bmpfile.h"
+#include "imaging/Graphicfiles.h"
+#include "imaging/Rawrgb.h"
 #include "platform/HandBack.h"
 
 namespace ravelo {
@@ -27,14 +34,77 @@ namespace {
 
 constexpr int kSeparatorLength = 426;
 constexpr const char* kClearUrls = "Clear URLs...";
-// A scrolled page is drawn some frames later: the view is looked at every kFramePollMs until
-// it shows the move and holds still, for at most kMaxFrameWaitMs.
-constexpr int kFramePollMs = 50;
-constexpr int kMaxFrameWaitMs = 2000;
+// A scrolled page is drawn some frames later: a view is taken at the first frame that differs
+// from the view before, or after kMaxFrameWaitMs when none does.
+constexpr int kMaxFrameWaitMs = 1000;
+// After the page has drawn a view, the frame that shows it is awaited for at most this long:
+// it may have come already.
+constexpr int kFrameSettleMs = 100;
 
-const char* const kMetricsScript =
-    "(function(){var e=document.documentElement;if(!e)return null;"
-    "return [e.scrollWidth,e.scrollHeight,e.clientWidth,e.clientHeight,window.scrollX,window.scrollY];})()";
+// Before the pieces of a whole-page capture: sticky elements stay in their place in the page
+// (they would cover the content of every view scrolled past them), each element's own style
+// is kept to be put back, and the sizes are returned: the page's scroll size, the part of the
+// view it shows (without scroll bars), the scroll position and the device pixels per CSS pixel.
+const char* const kPrepareScript =
+    "(function(){var e=document.scrollingElement||document.documentElement;if(!e)return null;"
+    "var c={kept:[],fixed:[],hidden:false};"
+    "document.querySelectorAll('*').forEach(function(n){var p=getComputedStyle(n).position;"
+    "if(p!=='fixed'&&p!=='sticky')return;c.kept.push([n,n.getAttribute('style')]);"
+    "if(p==='fixed'){c.fixed.push(n);return;}"
+    "['top','bottom','left','right'].forEach(function(k){n.style.setProperty(k,'auto','important');});"
+    "n.style.setProperty('position','relative','important');});"
+    "window.__raveloCapture=c;var v=window.visualViewport;"
+    "return [e.scrollWidth,e.scrollHeight,v?v.width:e.clientWidth,v?v.height:e.clientHeight,"
+    "window.scrollX,window.scrollY,window.devicePixelRatio];})()";
+
+// Scrolls to x, y; past the first view the fixed elements (headers, bars) are hidden, as the
+// first view has drawn them where they are with the page at its top. Returns the position the
+// page took and whether elements were hidden just now.
+const char* const kScrollScript =
+    "function(x,y,hide,mark){var c=window.__raveloCapture,now=false;"
+    "if(hide&&c&&!c.hidden){c.hidden=true;"
+    "document.querySelectorAll('*').forEach(function(n){if(getComputedStyle(n).position!=='fixed')return;"
+    "if(c.fixed.indexOf(n)<0)c.kept.push([n,n.getAttribute('style')]);now=true;"
+    "n.style.setProperty('transition','none','important');"
+    "n.style.setProperty('visibility','hidden','important');});}"
+    "window.scrollTo({left:x,top:y,behavior:'instant'});"
+    "requestAnimationFrame(function(){requestAnimationFrame(function(){console.log('\\x01ravelo-frame '+mark);});});"
+    "return [window.scrollX,window.scrollY,now];}";
+
+// Logged with a view's number once the page has drawn it.
+constexpr const char* kFrameMark = "\x01ravelo-frame ";
+
+// Marks the frame after the next one, with nothing changed.
+const char* const kMarkScript =
+    "function(mark){requestAnimationFrame(function(){requestAnimationFrame(function(){"
+    "console.log('\\x01ravelo-frame '+mark);});});}";
+
+// Puts back the elements' own styles and the user's scroll position; logs the mark once drawn.
+const char* const kRestoreScript =
+    "function(x,y,mark){var c=window.__raveloCapture;delete window.__raveloCapture;"
+    "if(c)c.kept.forEach(function(k){if(k[1]===null)k[0].removeAttribute('style');"
+    "else k[0].setAttribute('style',k[1]);});"
+    "window.scrollTo({left:x,top:y,behavior:'instant'});"
+    "requestAnimationFrame(function(){requestAnimationFrame(function(){console.log('\\x01ravelo-frame '+mark);});});"
+    "return [window.scrollX,window.scrollY,!!c&&c.kept.length>0];}";
+
+// The browser's page, which hears the marks a capture's script logs once the page has drawn a
+// scrolled view (two animation frames after the scroll); other console messages go their way.
+class TBrowserPage : public QWebEnginePage {
+ public:
+  using QWebEnginePage::QWebEnginePage;
+  std::function<void(int)> OnFrameMark;
+
+ protected:
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                const QString& source) override {
+    if (message.startsWith(QLatin1String(kFrameMark))) {
+      if (OnFrameMark) OnFrameMark(message.mid(static_cast<int>(std::strlen(kFrameMark))).toInt());
+      return;
+    }
+    QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+  }
+};
 
 TPNGButton* Button(QWidget* parent, const char* name, int width, const QString& hint) {
   auto* button = new TPNGButton(parent);
@@ -42,14 +112,6 @@ TPNGButton* Button(QWidget* parent, const char* name, int width, const QString& 
   button->setFixedSize(width, 30);
   button->setToolTip(hint);
   return button;
-}
-
-QString ScrollScript(QPoint to) {
-  return QStringLiteral("window.scrollTo(%1,%2);[window.scrollX,window.scrollY]").arg(to.x()).arg(to.y());
-}
-
-QPoint ToPoint(const QVariantList& values, int at) {
-  return QPoint(qRound(values.value(at).toDouble()), qRound(values.value(at + 1).toDouble()));
 }
 
 }  // namespace
@@ -61,6 +123,15 @@ TFormQuembiMain::TFormQuembiMain(TQuembiArgs args, QWidget* parent)
   resize(787, 482);
   CreateComponents();
   ConnectBrowser();
+  frameDeadline_ = new QTimer(this);
+  frameDeadline_->setSingleShot(true);
+  frameSettle_ = new QTimer(this);
+  frameSettle_->setSingleShot(true);
+  connect(frameSettle_, &QTimer::timeout, this, [this] { GrabAwaitedView(); });
+  // A page that draws no frame (hidden, or nothing changed) is taken as it is.
+  connect(frameDeadline_, &QTimer::timeout, this, [this] {
+    if (viewThen_ && scrolledMark_ == frameMark_) ViewReady(GrabView());
+  });
   history_.Load();
   FillUrlCombo();
   // The placement is saved when the window hides, which may be while it is destroyed: the
@@ -89,6 +160,9 @@ void TFormQuembiMain::CreateComponents() {
   layout->addWidget(CreateButtonBar());
   WebBrowser = new QWebEngineView(central);
   WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
+  auto* page = new TBrowserPage(WebBrowser);
+  page->OnFrameMark = [this](int mark) { FrameMarked(mark); };
+  WebBrowser->setPage(page);
   layout->addWidget(WebBrowser, 1);
   setCentralWidget(central);
   CreateStatusBar();
@@ -108,15 +182,15 @@ void TFormQuembiMain::CreateComponents() {
   SalvaFile->setNameFilters({QStringLiteral("Bitmap files (*.bmp *.BMP)"), QStringLiteral("All files (*)")});
   connect(SalvaFile, &QFileDialog::fileSelected, this, [this](const QString& file) {
     try {
-      SaveBmpFile(pendingSave_, file.toStdString());
+      WritePictureFile(file.toStdString(), pendingSave_);
     } catch (const std::exception& e) {
       ShowAppError(e.what());
     }
-    pendingSave_ = QImage();
+    pendingSave_.clear();
     emit CaptureDone();
   });
   connect(SalvaFile, &QFileDialog::rejected, this, [this] {
-    pendingSave_ = QImage();
+    pendingSave_.clear();
     emit CaptureDone();
   });
 }
@@ -140,6 +214,8 @@ QWidget* TFormQuembiMain::CreateButtonBar() {
   EditS_URL->setObjectName(QStringLiteral("EditS_URL"));
   EditS_URL->setEditable(true);
   EditS_URL->setInsertPolicy(QComboBox::NoInsert);
+  urlItems_ = new QStringListModel(EditS_URL);
+  EditS_URL->setModel(urlItems_);
   // The separator item is long: the box takes its width from its panel, not from its items.
   EditS_URL->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
   EditS_URL->setMinimumContentsLength(8);
@@ -161,6 +237,10 @@ QWidget* TFormQuembiMain::CreateButtonBar() {
   GifProgress->setRange(0, 0);
   GifProgress->setTextVisible(false);
   GifProgress->setVisible(false);
+  // Hidden while no page loads, it keeps its place: the buttons beside it do not move.
+  QSizePolicy keep = GifProgress->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  GifProgress->setSizePolicy(keep);
   for (QWidget* widget : std::initializer_list<QWidget*>{BtnGo, BtnCattura, BtnAltroCattura, GifProgress})
     row->addWidget(widget);
 
@@ -197,17 +277,21 @@ void TFormQuembiMain::CreateStatusBar() {
 void TFormQuembiMain::ConnectBrowser() {
   connect(WebBrowser, &QWebEngineView::loadStarted, this, [this] {
     CancelCapture();
+    pageShown_ = true;
     GifProgress->setVisible(true);
   });
   connect(WebBrowser, &QWebEngineView::loadFinished, this, [this](bool) {
-    pageLoaded_ = true;
+    pageShown_ = true;
     GifProgress->setVisible(false);
+  // Hidden while no page loads, it keeps its place: the buttons beside it do not move.
+  QSizePolicy keep = GifProgress->sizePolicy();
+  keep.setRetainSizeWhenHidden(true);
+  GifProgress->setSizePolicy(keep);
     UpdateHistoryButtons();
   });
-  connect(WebBrowser, &QWebEngineView::urlChanged, this, [this](const QUrl&) {
-    CancelCapture();
-    UpdateHistoryButtons();
-  });
+  // An address changed by the page itself (an anchor, a rewritten history entry) is no
+  // navigation: a capture goes on.
+  connect(WebBrowser, &QWebEngineView::urlChanged, this, [this](const QUrl&) { UpdateHistoryButtons(); });
   connect(WebBrowser, &QWebEngineView::loadProgress, ProgressBar, &QProgressBar::setValue);
   connect(WebBrowser->page(), &QWebEnginePage::linkHovered, this,
           [this](const QString& url) { PnlMessaggiStato->setText(QStringLiteral(" ") + url); });
@@ -239,10 +323,13 @@ void TFormQuembiMain::UpdateHistoryButtons() {
 
 void TFormQuembiMain::FillUrlCombo() {
   const QString text = EditS_URL->currentText();
-  EditS_URL->clear();
-  for (const std::string& url : history_.Items()) EditS_URL->addItem(QString::fromStdString(url));
-  EditS_URL->addItem(QString(kSeparatorLength, QLatin1Char('-')));
-  EditS_URL->addItem(QString::fromLatin1(kClearUrls));
+  // One list for the box's model: a history of a million addresses is filled at once.
+  QStringList items;
+  items.reserve(static_cast<qsizetype>(history_.Items().size()) + 2);
+  for (const std::string& url : history_.Items()) items.append(QString::fromStdString(url));
+  items.append(QString(kSeparatorLength, QLatin1Char('-')));
+  items.append(QString::fromLatin1(kClearUrls));
+  urlItems_->setStringList(items);
   EditS_URL->setCurrentIndex(-1);
   EditS_URL->setEditText(text);
 }
@@ -275,132 +362,236 @@ void TFormQuembiMain::CaptureView() { Capture(false); }
 void TFormQuembiMain::CapturePage() { Capture(true); }
 
 void TFormQuembiMain::Capture(bool wholePage) {
-  if (capturing_ || !pageLoaded_ || !pendingSave_.isNull()) return;
+  if (capturing_ || !pageShown_ || !pendingSave_.empty()) return;
   if (!wholePage) {
-    Deliver(WebBrowser->grab().toImage().convertToFormat(QImage::Format_RGB32));
+    DeliverView(GrabView());
     return;
   }
   capturing_ = true;
   const int run = ++captureRun_;
-  WebBrowser->page()->runJavaScript(QString::fromLatin1(kMetricsScript), [this, run](const QVariant& metrics) {
+  WebBrowser->page()->runJavaScript(QString::fromLatin1(kPrepareScript), [this, run](const QVariant& metrics) {
     if (run == captureRun_) StartPieces(metrics);
   });
+}
+
+QQuickWidget* TFormQuembiMain::BrowserSurface() const {
+  if (auto* quick = qobject_cast<QQuickWidget*>(WebBrowser->focusProxy())) return quick;
+  for (auto* quick : WebBrowser->findChildren<QQuickWidget*>())
+    if (quick->isVisible()) return quick;
+  return nullptr;
+}
+
+QImage TFormQuembiMain::GrabView() const {
+  QImage view;
+  if (auto* quick = BrowserSurface())
+    view = quick->grabFramebuffer();
+  else
+    view = WebBrowser->grab().toImage();
+  if (view.format() != QImage::Format_RGB32) view = view.convertToFormat(QImage::Format_RGB32);
+  view.setDevicePixelRatio(1);
+  return view;
 }
 
 void TFormQuembiMain::CancelCapture() {
   if (!capturing_) return;
   ++captureRun_;
   capturing_ = false;
-  page_ = QImage();
+  stitcher_.reset();
+  viewThen_ = nullptr;
+  awaitingFrame_ = false;
+  disconnect(frameConnection_);
+  frameDeadline_->stop();
+  frameSettle_->stop();
   emit CaptureDone();
 }
 
 void TFormQuembiMain::StartPieces(const QVariant& metrics) {
   const QVariantList values = metrics.toList();
-  if (values.size() < 6) {
+  if (values.size() < 7) {
     capturing_ = false;
     emit CaptureDone();
     return;
   }
-  const double zoom = WebBrowser->zoomFactor();
-  const auto size = [&](int at) {
-    return QSize(qRound(values[at].toDouble() * zoom), qRound(values[at + 1].toDouble() * zoom));
-  };
-  metrics_ = TPageMetrics{size(0), size(2), WebBrowser->size()};
-  startScroll_ = ToPoint(values, 4);
-  plan_ = PlanPageCapture(metrics_);
-  page_ = QImage(plan_.Size, QImage::Format_RGB32);
-  page_.fill(Qt::white);
-  lastView_ = WebBrowser->grab().toImage();
-  lastScroll_ = startScroll_;
-  CapturePiece(0);
-}
-
-void TFormQuembiMain::CapturePiece(std::size_t piece) {
-  if (piece == plan_.Scrolls.size()) {
+  const auto number = [&](int at) { return values[at].toDouble(); };
+  const QSize view = (QSizeF(WebBrowser->size()) * WebBrowser->devicePixelRatioF()).toSize();
+  stitcher_ = std::make_unique<TPageStitcher>(
+      TPageMetrics{QSizeF(number(0), number(1)), QSizeF(number(2), number(3)), number(6), view},
+      std::min<std::int64_t>(PageBudget, platform::kMaxHandBackFileBytes), kMaxFilePixels);
+  // The view before the capture may be older than the browser's last frame, and frames of the
+  // user's last scroll may still be on their way: the first piece is taken once two views a few
+  // frames apart agree.
+  lastView_ = QImage();
+  confirmView_ = true;
+  startScroll_ = lastScroll_ = QPointF(number(4), number(5));
+  firstPiece_ = true;
+  if (!stitcher_->Valid()) {
+    // No memory for the picture: nothing is captured.
+    stitcher_.reset();
     FinishPageCapture();
     return;
   }
-  const int run = captureRun_;
-  const double zoom = WebBrowser->zoomFactor();
-  const QPoint to = plan_.Scrolls[piece];
-  const QPoint css(qRound(to.x() / zoom), qRound(to.y() / zoom));
-  WebBrowser->page()->runJavaScript(ScrollScript(css), [this, run, piece](const QVariant& scrolled) {
-    if (run != captureRun_) return;
-    const QPoint at = ToPoint(scrolled.toList(), 0);
-    AwaitFrame(at, [this, piece, at](const QImage& view) {
-      const double zoom = WebBrowser->zoomFactor();
-      PlaceView(page_, plan_, metrics_, view, QPoint(qRound(at.x() * zoom), qRound(at.y() * zoom)));
-      CapturePiece(piece + 1);
-    });
+  // The page's frames are counted from the browser's drawing surface, which is new with each
+  // renderer: the one of this capture is connected now.
+  disconnect(frameConnection_);
+  if (auto* quick = BrowserSurface())
+    frameConnection_ = connect(quick->quickWindow(), &QQuickWindow::afterRendering, this, [this] { FrameDrawn(); });
+  CapturePiece();
+}
+
+void TFormQuembiMain::CapturePiece() {
+  const std::optional<QPointF> next = stitcher_->NextScroll();
+  if (!next) {
+    FinishPageCapture();
+    return;
+  }
+  const QString script = QStringLiteral("(%1)(%2,%3,%4,%5)")
+                             .arg(QString::fromLatin1(kScrollScript))
+                             .arg(next->x())
+                             .arg(next->y())
+                             .arg(firstPiece_ ? QStringLiteral("false") : QStringLiteral("true"))
+                             .arg(frameMark_ + 1);
+  firstPiece_ = false;
+  ScrollAndAwaitView(script, [this](const QImage& view) {
+    stitcher_->Place(view, lastScroll_);
+    CapturePiece();
   });
 }
 
-void TFormQuembiMain::AwaitFrame(QPoint scrolled, const std::function<void(const QImage&)>& then) {
-  const bool moved = scrolled != lastScroll_;
-  lastScroll_ = scrolled;
-  PollFrame(moved, QImage(), 0, then);
+void TFormQuembiMain::ScrollAndAwaitView(const QString& script, std::function<void(const QImage&)> then) {
+  const int run = captureRun_;
+  const int mark = ++frameMark_;
+  viewThen_ = std::move(then);
+  frameDeadline_->start(kMaxFrameWaitMs);
+  WebBrowser->page()->runJavaScript(script, [this, run, mark](const QVariant& scrolled) {
+    if (run != captureRun_) return;
+    const QVariantList values = scrolled.toList();
+    const QPointF at(values.value(0).toDouble(), values.value(1).toDouble());
+    viewMoved_ = at != lastScroll_ || values.value(2).toBool();
+    lastScroll_ = at;
+    scrolledMark_ = mark;
+    TakeView();
+  });
 }
 
-void TFormQuembiMain::PollFrame(bool moved, const QImage& previous, int waited,
-                                const std::function<void(const QImage&)>& then) {
+void TFormQuembiMain::FrameMarked(int mark) {
+  markSeen_ = std::max(markSeen_, mark);
+  TakeView();
+}
+
+void TFormQuembiMain::TakeView() {
+  if (!viewThen_ || awaitingFrame_ || scrolledMark_ != frameMark_ || markSeen_ < frameMark_) return;
+  // The page has drawn the scrolled view; the browser shows it with its next frame, or has
+  // shown it already when no frame comes soon.
+  awaitingFrame_ = true;
+  frameAwaited_ = framesDrawn_;
+  frameSettle_->start(kFrameSettleMs);
+}
+
+void TFormQuembiMain::FrameDrawn() {
+  ++framesDrawn_;
+  if (!awaitingFrame_ || framesDrawn_ <= frameAwaited_) return;
+  // The grab is put off to the event loop: the frame is still being drawn now.
   const int run = captureRun_;
-  QTimer::singleShot(kFramePollMs, this, [this, run, moved, previous, waited, then] {
-    if (run != captureRun_) return;
-    QImage view = WebBrowser->grab().toImage();
-    const bool drawn = (!moved || view != lastView_) && view == previous;
-    if (drawn || waited + kFramePollMs >= kMaxFrameWaitMs) {
-      lastView_ = view;
-      then(view);
-    } else {
-      PollFrame(moved, view, waited + kFramePollMs, then);
+  QTimer::singleShot(0, this, [this, run] {
+    if (run == captureRun_ && framesDrawn_ > frameAwaited_) GrabAwaitedView();
+  });
+}
+
+void TFormQuembiMain::GrabAwaitedView() {
+  if (!awaitingFrame_) return;
+  QImage view = GrabView();
+  if (confirmView_ && frameDeadline_->isActive()) {
+    if (view.isNull() || view != lastView_) {
+      lastView_ = std::move(view);
+      frameSettle_->stop();
+      awaitingFrame_ = false;
+      const int mark = ++frameMark_;
+      scrolledMark_ = mark;
+      WebBrowser->page()->runJavaScript(QStringLiteral("(%1)(%2)").arg(QString::fromLatin1(kMarkScript)).arg(mark));
+      return;
     }
-  });
+    confirmView_ = false;
+    ViewReady(std::move(view));
+    return;
+  }
+  // A view that has moved but looks as before is that of an older frame: the next one is
+  // awaited, until the deadline.
+  if (viewMoved_ && view == lastView_ && frameDeadline_->isActive()) {
+    frameAwaited_ = framesDrawn_;
+    return;
+  }
+  ViewReady(std::move(view));
+}
+
+void TFormQuembiMain::ViewReady(QImage view) {
+  confirmView_ = false;
+  frameDeadline_->stop();
+  frameSettle_->stop();
+  awaitingFrame_ = false;
+  lastView_ = std::move(view);
+  std::exchange(viewThen_, nullptr)(lastView_);
 }
 
 void TFormQuembiMain::FinishPageCapture() {
-  // The view goes back to where the user had scrolled it, and is drawn there before the next
-  // capture may start.
-  const int run = captureRun_;
-  WebBrowser->page()->runJavaScript(ScrollScript(startScroll_), [this, run](const QVariant& scrolled) {
-    if (run == captureRun_) AwaitFrame(ToPoint(scrolled.toList(), 0), [this](const QImage&) { DeliverPage(); });
+  // The page's own look and the view's scroll position come back, and are drawn, before the
+  // picture leaves: a capture of the view right after shows the page as the user had it.
+  const QString script = QStringLiteral("(%1)(%2,%3,%4)")
+                             .arg(QString::fromLatin1(kRestoreScript))
+                             .arg(startScroll_.x())
+                             .arg(startScroll_.y())
+                             .arg(frameMark_ + 1);
+  ScrollAndAwaitView(script, [this](const QImage&) {
+    disconnect(frameConnection_);
+    if (!stitcher_) {
+      EndPageCapture({}, false, {});
+      return;
+    }
+    const bool cut = stitcher_->Cut();
+    std::string bmp = stitcher_->Take();
+    const QSize size = stitcher_->Size();
+    stitcher_.reset();
+    EndPageCapture(std::move(bmp), cut, size);
   });
 }
 
-void TFormQuembiMain::DeliverPage() {
+void TFormQuembiMain::EndPageCapture(std::string bmp, bool cut, QSize size) {
   capturing_ = false;
-  const QImage bitmap = std::exchange(page_, QImage());
-  if (plan_.Cut)
+  if (cut)
     ShowInfoMessage(TranslateFormat("Messages.PaginaTagliata",
                                     "La pagina è troppo grande: la cattura è tagliata a {0} x {1} pixel.",
-                                    {std::to_string(bitmap.width()), std::to_string(bitmap.height())}),
+                                    {std::to_string(size.width()), std::to_string(size.height())}),
                     "Quembi");
-  Deliver(bitmap);
+  Deliver(std::move(bmp));
 }
 
-void TFormQuembiMain::Deliver(const QImage& bitmap) {
-  if (bitmap.isNull()) {
+void TFormQuembiMain::DeliverView(const QImage& view) {
+  std::string bmp;
+  try {
+    if (!view.isNull()) bmp = EncodeBmp(view);
+  } catch (const std::bad_alloc&) {
+    bmp.clear();  // no memory for the file's bytes: reported like any failed write
+  }
+  Deliver(std::move(bmp));
+}
+
+void TFormQuembiMain::Deliver(std::string bmp) {
+  if (bmp.empty()) {
     ShowAppError(Translate("Messages.ErroreFileCattura", "Impossibile scrivere il file della cattura."));
     emit CaptureDone();
   } else if (args_.Standalone()) {
-    SaveCaptureAs(bitmap);
+    SaveCaptureAs(std::move(bmp));
   } else {
-    HandBack(bitmap);
+    HandBack(bmp);
   }
 }
 
-void TFormQuembiMain::SaveCaptureAs(const QImage& bitmap) {
-  pendingSave_ = bitmap;
+void TFormQuembiMain::SaveCaptureAs(std::string bmp) {
+  pendingSave_ = std::move(bmp);
   SalvaFile->open();
 }
 
-void TFormQuembiMain::HandBack(const QImage& bitmap) {
-  std::optional<std::int64_t> number;
-  try {
-    number = platform::WriteHandBackFile(EncodeBmp(bitmap));
-  } catch (const std::bad_alloc&) {
-    number.reset();  // no memory for the file's bytes: reported below like any failed write
-  }
+void TFormQuembiMain::HandBack(std::string_view bmp) {
+  const std::optional<std::int64_t> number = platform::WriteHandBackFile(bmp);
   if (!number) {
     ShowAppError(Translate("Messages.ErroreFileCattura", "Impossibile scrivere il file della cattura."));
   } else if (!platform::SendHandBack(args_.Receiver, *number)) {

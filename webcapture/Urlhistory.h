@@ -6,18 +6,18 @@
 
 namespace ravelo {
 
-// The addresses typed in the address box: sorted, each once, at most kMaxUrlHistory of them,
-// mirrored in a text file of one address a line that is rewritten whole after every change.
+// The addresses typed in the address box: sorted, each once, mirrored in a text file of one
+// address a line that is rewritten whole after every change. Several windows may share the
+// file: an address is added to the file as it is then, so that no window drops what another
+// added, nor brings back what another cleared.
 class TUrlHistory {
  public:
-  static constexpr std::size_t kMaxUrlHistory = 500;
-
   explicit TUrlHistory(std::string fileName) : fileName_(std::move(fileName)) {}
 
   // A missing or unreadable file is an empty history; blank lines and repeats are dropped.
   void Load();
-  // Adds the address and saves; false when it was there already, is blank, or the history is
-  // full (a full history remembers nothing new until it is cleared).
+  // Adds the address to the file and takes the file's list; false when the list did not
+  // change (the address was there already, or is blank).
   bool Add(const std::string& url);
   // Empties the history and saves.
   void Clear();
@@ -25,6 +25,7 @@ class TUrlHistory {
   const std::string& FileName() const { return fileName_; }
 
  private:
+  static std::vector<std::string> Read(const std::string& fileName);
   void Save() const;
 
   std::string fileName_;

@@ -1,6 +1,6 @@
-// Whole-page capture of a page 20,000 pixels high (or as many as the argument says), handed back to a receiver in this process:
-// the time, and the peak memory of the companion and of the web engine's processes, which the
-// size cap should bound whatever the page's height. Needs an X display.
+// Whole-page capture of the band page 15,000 and 40,000 CSS pixels high (the argument) in a view
+// of 1600 x 939, handed back to a receiver in this process: the time, and the peak memory of the
+// companion and of the web engine's processes. Needs an X display.
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -48,7 +48,10 @@ long StatusKb(pid_t pid, const std::string& field) {
 pid_t ParentOf(pid_t pid) {
   std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
   std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  std::istringstream rest(text.substr(text.rfind(')') + 2));
+  // A process that ended meanwhile has no stat to read.
+  const std::size_t name = text.rfind(')');
+  if (name == std::string::npos || name + 2 > text.size()) return 0;
+  std::istringstream rest(text.substr(name + 2));
   char state = 0;
   pid_t parent = 0;
   rest >> state >> parent;
@@ -79,20 +82,37 @@ void BM_WholePageCapture(benchmark::State& state) {
     state.SkipWithError("needs python3 and an X display");
     return;
   }
-  // The page is taller than the cap: the box that says so is answered at once.
+  // A box (a cut page, a failed write) is answered at once.
   SetMessageBoxHook([](QWidget*, const std::string&, const std::string&, int) { return kIdOk; });
   TFormQuembiMain form(ParseQuembiArgs({"English", std::to_string(receiver->Window())}));
   form.show();
-  form.EditS_URL->setEditText(server.Url(QStringLiteral("rows.html?rows=%1").arg(state.range(0))));
+  const QSize frame = form.size() - form.WebBrowser->size();
+  form.resize(QSize(1600, 939) + frame);
+  QEventLoop settle;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &settle, [&] {
+    if (form.WebBrowser->size() == QSize(1600, 939)) settle.quit();
+  });
+  poll.start(10);
+  QTimer::singleShot(10000, &settle, &QEventLoop::quit);
+  settle.exec();
+  if (form.WebBrowser->size() != QSize(1600, 939)) {
+    state.SkipWithError("the view did not take the size 1600 x 939");
+    return;
+  }
+  form.EditS_URL->setEditText(server.Url(QStringLiteral("bands.html?h=%1").arg(state.range(0))));
   WaitFor(form.WebBrowser, &QWebEngineView::loadFinished, [&] { form.NavigateToTypedUrl(); });
   for (auto _ : state) WaitFor(&form, &TFormQuembiMain::CaptureDone, [&] { form.CapturePage(); });
   SetMessageBoxHook({});
   rusage usage{};
   ::getrusage(RUSAGE_SELF, &usage);
-  state.counters["companion_peak_MB"] = usage.ru_maxrss / 1024.0;
-  state.counters["web_engine_peak_MB"] = DescendantsPeakKb() / 1024.0;
+  const double companion = usage.ru_maxrss / 1024.0;
+  const double engine = DescendantsPeakKb() / 1024.0;
+  state.counters["companion_peak_MB"] = companion;
+  state.counters["web_engine_peak_MB"] = engine;
+  state.counters["all_peak_MB"] = companion + engine;
 }
-BENCHMARK(BM_WholePageCapture)->Arg(20000)->Arg(40000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholePageCapture)->Arg(15000)->Arg(40000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace ravelo

@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QPalette>
 #include <QWidget>
+#include <QWindow>
+#include <QScreen>
 #include <map>
 
 #include "controls/ButtonEdit.h"
@@ -145,6 +147,44 @@ TEST(FormPlacement, SavedWhenHiddenAndRestoredWhenShown) {
   again.show();
   EXPECT_EQ(again.width(), 320);
   EXPECT_EQ(again.height(), 200);
+}
+
+// A damaged or foreign placement file never opens a window larger than the screen or off it;
+// a window saved at the screen's corner comes back there.
+TEST(FormPlacement, RestoredWithinTheScreens) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QSize start(300, 200);
+  struct Case {
+    std::map<std::string, std::string> keys;
+    QRect expected;
+  };
+  const Case cases[] = {
+      {{{"Width", "100000"}, {"Height", "100000"}}, QRect(screen.topLeft(), screen.size())},
+      {{{"Left", "0"}, {"Top", "0"}, {"Width", "320"}, {"Height", "240"}}, QRect(screen.topLeft(), QSize(320, 240))},
+      {{{"Left", "-5000"}, {"Top", "-5000"}, {"Width", "320"}, {"Height", "240"}},
+       QRect(screen.topLeft(), QSize(320, 240))},
+      {{{"Left", "100000"}, {"Top", "100000"}, {"Width", "320"}, {"Height", "240"}},
+       QRect(screen.bottomRight() - QPoint(319, 239), QSize(320, 240))},
+      {{{"Left", "30"}, {"Top", "40"}, {"Width", "-20"}, {"Height", "x"}}, QRect(screen.topLeft() + QPoint(30, 40), start)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys.begin()->first + "=" + c.keys.begin()->second);
+    QWidget form;
+    form.resize(start);
+    TFormPlacement placement(&form);
+    placement.IniSection = "Form";
+    placement.SetStorage([&](const std::string&, const std::string& key) {
+      const auto at = c.keys.find(key);
+      return at == c.keys.end() ? std::string() : at->second;
+    }, [](const std::string&, const std::string&, const std::string&) { return true; });
+    form.show();
+    EXPECT_EQ(form.size(), c.expected.size());
+    // Where the window's frame goes is the platform's: within its margins.
+    EXPECT_LE((form.geometry().topLeft() - c.expected.topLeft()).manhattanLength(), 4)
+        << form.geometry().x() << "," << form.geometry().y();
+    ASSERT_NE(form.windowHandle(), nullptr);
+    EXPECT_EQ(form.windowHandle()->size(), c.expected.size());
+  }
 }
 
 }  // namespace

@@ -5,10 +5,40 @@
 
 namespace ravelo::test {
 
-PageServer::PageServer(const QString& folder) {
+namespace {
+
+const char* const kEndlessServer = R"(
+import http.server, os, sys, threading
+folder = sys.argv[1]
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        path = os.path.join(folder, os.path.basename(self.path.split('?')[0]))
+        if not os.path.isfile(path):
+            self.send_error(404)
+            return
+        self.send_response(200)
+        self.send_header('Content-Type', 'text/html')
+        self.end_headers()
+        self.wfile.write(open(path, 'rb').read())
+        self.wfile.flush()
+        threading.Event().wait()
+    def log_message(self, *args):
+        pass
+server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+server.daemon_threads = True
+print('Serving HTTP on 127.0.0.1 port %d' % server.server_address[1], flush=True)
+server.serve_forever()
+)";
+
+}  // namespace
+
+PageServer::PageServer(const QString& folder, Mode mode) {
   server_.setProcessChannelMode(QProcess::MergedChannels);
-  server_.start(QStringLiteral("/usr/bin/python3"),
-                {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder});
+  if (mode == Mode::kEndless)
+    server_.start(QStringLiteral("/usr/bin/python3"), {"-u", "-c", QString::fromLatin1(kEndlessServer), folder});
+  else
+    server_.start(QStringLiteral("/usr/bin/python3"),
+                  {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder});
   // A Python start-up on a busy machine takes seconds; wait for the port line, not for a pause.
   const QRegularExpression port(QStringLiteral("port (\\d+)"));
   const QDeadlineTimer deadline(kStartMs);

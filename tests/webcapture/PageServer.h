@@ -6,10 +6,12 @@
 namespace ravelo::test {
 
 // Serves the files of a folder over HTTP on 127.0.0.1 (python3 -m http.server on a free
-// port), as a user would browse them, for as long as the object lives.
+// port), as a user would browse them, for as long as the object lives. An endless server sends
+// each file whole but never ends the response: the page is drawn and never finishes loading.
 class PageServer {
  public:
-  explicit PageServer(const QString& folder);
+  enum class Mode { kNormal, kEndless };
+  explicit PageServer(const QString& folder, Mode mode = Mode::kNormal);
   ~PageServer();
   PageServer(const PageServer&) = delete;
   PageServer& operator=(const PageServer&) = delete;

@@ -2,67 +2,118 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "imaging/Bmpfile.h"
+
 namespace ravelo {
 namespace {
 
-TEST(PageCapture, PlanCoversThePageOrCutsItToTheCaps) {
+TEST(PageCapture, PictureIsThePageInDevicePixelsWithTheViewsBarsOrCutToTheBudget) {
   struct Case {
     TPageMetrics metrics;
-    int maxSide;
-    std::int64_t maxPixels;
+    std::int64_t maxBytes;
     QSize size;
     bool cut;
-    std::size_t pieces;
   };
   const Case cases[] = {
-      // A page within the view: one piece, the view's size.
-      {{{600, 300}, {785, 400}, {800, 400}}, kMaxPageSide, kMaxPagePixels, {800, 400}, false, 1},
-      // 3000 rows in a view of 400 with a vertical bar: 8 pieces.
-      {{{785, 3000}, {785, 400}, {800, 400}}, kMaxPageSide, kMaxPagePixels, {800, 3000}, false, 8},
-      // Wider than the view as well: bars on both sides, pieces in rows and columns.
-      {{{1000, 900}, {785, 385}, {800, 400}}, kMaxPageSide, kMaxPagePixels, {1015, 915}, false, 6},
-      // Taller than a side may be.
-      {{{785, 20000}, {785, 400}, {800, 400}}, 16384, kMaxPagePixels, {800, 16384}, true, 41},
-      // More pixels than the budget.
-      {{{785, 20000}, {785, 400}, {800, 400}}, 16384, 800 * 1000, {800, 1000}, true, 3},
-      // Wider than a side may be.
-      {{{30000, 400}, {800, 400}, {800, 400}}, 16384, kMaxPagePixels, {16384, 400}, true, 21},
+      // A page within the view: the view's size.
+      {{{600, 300}, {785, 400}, 1, {800, 400}}, kMaxPageBytes, {800, 400}, false},
+      // A vertical bar beside 3000 rows.
+      {{{785, 3000}, {785, 400}, 1, {800, 400}}, kMaxPageBytes, {800, 3000}, false},
+      // Twice the CSS pixels at a device-pixel ratio of 2.
+      {{{785, 3000}, {785, 400}, 2, {1600, 800}}, kMaxPageBytes, {1600, 6000}, false},
+      // Zoomed to 130 %: the client 400.5 CSS pixels high is 521 device rows (rounded once).
+      {{{600, 3000}, {600, 400.5}, 1.3, {800, 521}}, kMaxPageBytes, {800, 3900}, false},
+      // Wider than the view as well: bars on both sides.
+      {{{1000, 900}, {785, 385}, 1, {800, 400}}, kMaxPageBytes, {1015, 915}, false},
+      // 40,000 rows are far within the budget.
+      {{{1585, 40000}, {1585, 939}, 1, {1600, 939}}, kMaxPageBytes, {1600, 40000}, false},
+      // Beyond the budget: as many rows as it holds, header included.
+      {{{785, 20000}, {785, 400}, 1, {800, 400}}, 54 + 2400 * 1000, {800, 1000}, true},
   };
   for (const Case& c : cases) {
-    const TPagePlan plan = PlanPageCapture(c.metrics, c.maxSide, c.maxPixels);
-    SCOPED_TRACE(c.metrics.Page.height());
-    EXPECT_EQ(plan.Size, c.size);
-    EXPECT_EQ(plan.Cut, c.cut);
-    EXPECT_EQ(plan.Scrolls.size(), c.pieces);
-    EXPECT_LE(std::int64_t{plan.Size.width()} * plan.Size.height(), c.maxPixels);
+    SCOPED_TRACE(c.metrics.Page.height() * c.metrics.Scale);
+    TPageStitcher stitcher(c.metrics, c.maxBytes);
+    EXPECT_EQ(stitcher.Size(), c.size);
+    EXPECT_EQ(stitcher.Cut(), c.cut);
+    EXPECT_LE(54 + std::int64_t{(stitcher.Size().width() * 3 + 3) / 4 * 4} * stitcher.Size().height(), c.maxBytes);
   }
 }
 
-// A view of the page scrolled to `top`: row y of the page in the grey value y, a red bar
-// column on the right.
-QImage View(const TPageMetrics& m, int top) {
-  QImage view(m.View, QImage::Format_RGB32);
-  view.fill(Qt::red);
-  for (int y = 0; y < m.Client.height(); ++y)
-    for (int x = 0; x < m.Client.width(); ++x) view.setPixel(x, y, qRgb(top + y, top + y, top + y));
-  return view;
+// A page of `page` device pixels in which pixel (x, y) is rgb(x % 256, y % 256, y / 256 % 256),
+// seen through a browser that snaps scroll positions to device pixels, stops at the page's end
+// and draws its bar (red, with a blue thumb where the view is) beside each view.
+struct FakeBrowser {
+  QSize page, client;
+  int bar;
+  double scale;
+
+  QPointF ScrollTo(QPointF css) const {
+    const auto snap = [&](double to, int max) {
+      return std::clamp(static_cast<int>(std::lround(to * scale)), 0, max) / scale;
+    };
+    return {snap(css.x(), page.width() - client.width()), snap(css.y(), page.height() - client.height())};
+  }
+  QImage View(QPointF at) const {
+    const QPoint o(static_cast<int>(std::lround(at.x() * scale)), static_cast<int>(std::lround(at.y() * scale)));
+    QImage view(client + QSize(bar, 0), QImage::Format_RGB32);
+    view.fill(Qt::red);
+    for (int y = 0; y < client.height(); ++y) {
+      for (int x = 0; x < client.width(); ++x) view.setPixel(x, y, Pixel(o.x() + x, o.y() + y));
+      if (y * page.height() / client.height() >= o.y() &&
+          y * page.height() / client.height() < o.y() + client.height())
+        for (int x = client.width(); x < view.width(); ++x) view.setPixel(x, y, qRgb(0, 0, 255));
+    }
+    return view;
+  }
+  static QRgb Pixel(int x, int y) { return qRgb(x % 256, y % 256, y / 256 % 256); }
+};
+
+TEST(PageCapture, ViewsStitchIntoEveryPixelOnceWithOneBarAlongThePage) {
+  // Device-pixel ratios and zooms whose CSS positions fall between device rows, pages that
+  // end within a view, and a page wider than the view.
+  const FakeBrowser browsers[] = {
+      {{40, 250}, {40, 60}, 4, 1.0},
+      {{40, 1000}, {40, 97}, 4, 1.3},
+      {{40, 999}, {40, 100}, 4, 2.0},
+      {{40, 777}, {40, 61}, 3, 1.75},
+      {{130, 300}, {50, 60}, 4, 1.1},
+  };
+  for (const FakeBrowser& b : browsers) {
+    SCOPED_TRACE(b.scale);
+    const TPageMetrics metrics{QSizeF(b.page) / b.scale, QSizeF(b.client) / b.scale, b.scale,
+                               b.client + QSize(b.bar, 0)};
+    TPageStitcher stitcher(metrics);
+    int views = 0;
+    while (const auto next = stitcher.NextScroll()) {
+      ASSERT_LT(++views, 100) << "the stitcher does not end";
+      const QPointF at = b.ScrollTo(*next);
+      stitcher.Place(b.View(at), at);
+    }
+    const QImage picture = BmpToImage(DecodeBmp(stitcher.Take()));
+    ASSERT_EQ(picture.size(), b.page + QSize(b.bar, 0));
+    for (int y = 0; y < b.page.height(); ++y) {
+      for (int x = 0; x < b.page.width(); ++x)
+        ASSERT_EQ(picture.pixel(x, y), FakeBrowser::Pixel(x, y)) << x << "," << y;
+      // The bar: the first view's ends, its track (red) between them, no thumb copies.
+      const bool end = y < b.bar || y >= b.page.height() - b.bar;
+      if (!end) ASSERT_EQ(picture.pixel(b.page.width() + 1, y), qRgb(255, 0, 0)) << y;
+    }
+  }
 }
 
-TEST(PageCapture, ViewsStitchIntoEveryRowOnceAtTheirScrolledPlace) {
-  // 250 rows through a view of 60: the last view is where the browser stops, at 190.
-  const TPageMetrics m{{20, 250}, {20, 60}, {24, 60}};
-  const TPagePlan plan = PlanPageCapture(m);
-  QImage bitmap(plan.Size, QImage::Format_RGB32);
-  bitmap.fill(Qt::black);
-  for (const QPoint& to : plan.Scrolls) {
-    const int top = std::min(to.y(), m.Page.height() - m.Client.height());
-    PlaceView(bitmap, plan, m, View(m, top), QPoint(0, top));
+TEST(PageCapture, APageThatEndsBeforeItSaidEndsThePicture) {
+  const TPageMetrics metrics{{40, 500}, {40, 100}, 1, {44, 100}};
+  TPageStitcher stitcher(metrics);
+  const FakeBrowser browser{{40, 230}, {40, 100}, 4, 1};
+  int views = 0;
+  while (const auto next = stitcher.NextScroll()) {
+    ASSERT_LT(++views, 100);
+    const QPointF at = browser.ScrollTo(*next);
+    stitcher.Place(browser.View(at), at);
   }
-  ASSERT_EQ(bitmap.size(), QSize(24, 250));
-  for (int y = 0; y < 250; ++y) {
-    ASSERT_EQ(bitmap.pixel(3, y), qRgb(y, y, y)) << y;
-    ASSERT_EQ(bitmap.pixel(22, y), qRgb(255, 0, 0)) << y;
-  }
+  EXPECT_EQ(BmpToImage(DecodeBmp(stitcher.Take())).size(), QSize(44, 230));
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProgressBar>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -10,10 +12,12 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 
+#include "controls/PngButton.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Support/Supportmsg.h"
 #include "imaging/Bmpfile.h"
@@ -153,16 +157,167 @@ TEST_F(QuembiWindow, WholePageAndViewAreHandedBackRowForRowAndTheViewIsRestored)
   EXPECT_EQ(received_, (std::vector<std::int64_t>{0, 1}));
 }
 
-TEST_F(QuembiWindow, APageBeyondTheCapIsCutRowForRowAndTheUserTold) {
+// What row y (CSS pixels) of the band page shows: band i is 20 rows of rgb(i % 256,
+// 40 + 16 * (i / 256), 200), below a fixed black header of 60 rows, or with a magenta sticky bar
+// of 40 rows after the first 400.
+std::uint32_t BandColor(const std::string& header, double y) {
+  if (header == "fixed") {
+    if (y < 60) return 0x000000;
+    y -= 60;
+  } else if (header == "sticky" && y >= 400) {
+    if (y < 440) return 0xff00ff;
+    y -= 40;
+  }
+  const int i = static_cast<int>(y / 20);
+  return static_cast<std::uint32_t>((i % 256) << 16 | (40 + 16 * (i / 256)) << 8 | 200);
+}
+
+// Every row of a whole-page capture of the band page against the page drawn at `scale` device
+// pixels per CSS pixel, and a scroll bar drawn once along the page's height.
+void ExpectBands(const TBmpImage& bmp, const std::string& header, int bands, double scale, int viewWidth) {
+  const int cssRows = bands + (header == "fixed" ? 60 : header == "sticky" ? 40 : 0);
+  ASSERT_EQ(bmp.Height, std::lround(cssRows * scale));
+  ASSERT_EQ(bmp.Width, viewWidth);
+  const int x = static_cast<int>(std::lround(5 * scale));
+  for (int y = 0; y < bmp.Height; ++y)
+    ASSERT_EQ(bmp.ColorAt(x, y), BandColor(header, (y + 0.5) / scale))
+        << "device row " << y << " of " << bmp.Height << " (CSS row " << (y + 0.5) / scale << ")";
+  // The bar's track between its ends is one colour: no copies of the bar or its thumb.
+  const int bar = bmp.Width - 2;
+  const int end = static_cast<int>(40 * scale);
+  for (int y = end; y < bmp.Height - end; ++y)
+    ASSERT_EQ(bmp.ColorAt(bar, y), bmp.ColorAt(bar, bmp.Height / 2)) << "bar row " << y;
+}
+
+void SetZoom(TFormQuembiMain& form, double zoom) {
+  form.WebBrowser->setZoomFactor(zoom);
+  ASSERT_TRUE(WaitUntil([&] { return std::abs(RunScript(form, "devicePixelRatio").toDouble() - zoom) < 0.01; }))
+      << "the page did not take the zoom " << zoom;
+}
+
+TEST_F(QuembiWindow, WholePagesComeOutDrawnOnceRowForRowAndTheViewIsPutBack) {
   REQUIRE_DISPLAY();
   const auto receiver = Receiver();
   const auto form = Open(Arguments(*receiver));
-  ASSERT_TRUE(Load(*form, server_->Url("rows.html?rows=20000")));
+  struct Case {
+    const char* query;
+    std::string header;
+    int bands;
+    double zoom;
+  };
+  const Case cases[] = {
+      {"h=5000&header=fixed", "fixed", 5000, 1},
+      {"h=5000&header=sticky", "sticky", 5000, 1},
+      {"h=3000&header=fixed", "fixed", 3000, 1.3},
+      {"h=40000", "", 40000, 1},
+      // The page rewrites its address (history entry and anchor) while it scrolls.
+      {"h=5000&rewrite=1", "", 5000, 1},
+  };
+  std::int64_t number = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    ASSERT_TRUE(Load(*form, server_->Url(QStringLiteral("bands.html?") + QString::fromLatin1(c.query))));
+    SetZoom(*form, c.zoom);
+    // As a user sees it before capturing: shown, not only loaded.
+    ASSERT_TRUE(WaitUntil([&] {
+      return form->WebBrowser->grab().toImage().pixel(5, 200) ==
+             QColor(BandColor(c.header, 200 / c.zoom / form->WebBrowser->devicePixelRatioF())).rgb();
+    })) << "the page was never shown";
+    RunScript(*form, "window.scrollTo(0, 700)");
+    const double scrolled = RunScript(*form, "window.scrollY").toDouble();
+    ASSERT_TRUE(Run(*form, &TFormQuembiMain::CapturePage));
+    ASSERT_TRUE(fs::exists(platform::HandBackFolder() + "/" + platform::HandBackFileName(number)))
+        << "no capture was handed back";
+    const double scale = c.zoom * form->WebBrowser->devicePixelRatioF();
+    ExpectBands(HandedBack(number++), c.header, c.bands, scale,
+                static_cast<int>(std::lround(form->WebBrowser->width() * form->WebBrowser->devicePixelRatioF())));
+    EXPECT_EQ(RunScript(*form, "window.scrollY").toDouble(), scrolled);
+    // The page's fixed and sticky elements are as they were.
+    EXPECT_EQ(RunScript(*form, "document.querySelectorAll('[style*=important]').length").toInt(), 0);
+  }
+}
+
+// QT_SCALE_FACTOR is read when the application starts: the test runs itself again with it. The
+// run inside holds no lock of the display: this one holds it for both.
+TEST_F(QuembiWindow, AtADevicePixelRatioOfTwoPageAndViewAreTwiceTheCssPixels) {
+  if (qgetenv("RAVELO_TEST_SCALED_RUN") != "1") {
+    REQUIRE_DISPLAY();
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    environment.insert(QStringLiteral("RAVELO_TEST_SCALED_RUN"), QStringLiteral("1"));
+    child.setProcessEnvironment(environment);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const std::string filter = std::string("--gtest_filter=QuembiWindow.") +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    child.start(QCoreApplication::applicationFilePath(), {QString::fromStdString(filter)});
+    QString said;
+    QObject::connect(&child, &QProcess::readyRead, [&] { said += QString::fromUtf8(child.readAll()); });
+    ASSERT_TRUE(WaitUntil([&] { return child.state() == QProcess::NotRunning; }, 300000))
+        << "the run at scale factor 2 did not end within 300 s: " << said.toStdString();
+    said += QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("[  PASSED  ] 1 test"))) << said.toStdString();
+    return;
+  }
+  const auto receiver = Receiver();
+  const auto form = Open(Arguments(*receiver));
+  ASSERT_EQ(form->WebBrowser->devicePixelRatioF(), 2);
+  ASSERT_TRUE(Load(*form, server_->Url("bands.html?h=3000&header=fixed")));
+  ASSERT_TRUE(WaitUntil([&] {
+    return form->WebBrowser->grab().toImage().pixel(10, 400) == QColor(BandColor("fixed", 200)).rgb();
+  })) << "the page was never shown";
+  ASSERT_TRUE(Run(*form, &TFormQuembiMain::CapturePage));
+  ASSERT_TRUE(Run(*form, &TFormQuembiMain::CaptureView));
+  const int width = 2 * form->WebBrowser->width();
+  ExpectBands(HandedBack(0), "fixed", 3000, 2, width);
+  const TBmpImage view = HandedBack(1);
+  EXPECT_EQ(QSize(view.Width, view.Height), 2 * form->WebBrowser->size());
+  EXPECT_EQ(view.ColorAt(10, 130), BandColor("fixed", 65));
+}
+
+TEST_F(QuembiWindow, APageThatHasDrawnButNeverFinishesLoadingIsCaptured) {
+  REQUIRE_DISPLAY();
+  test::PageServer endless(RAVELO_PAGES_DIR, test::PageServer::Mode::kEndless);
+  ASSERT_TRUE(endless.Running()) << endless.Failure().toStdString();
+  const auto receiver = Receiver();
+  const auto form = Open(Arguments(*receiver));
+  const auto places = [&] {
+    std::vector<int> x;
+    for (const QWidget* control : {static_cast<QWidget*>(form->BtnGo), static_cast<QWidget*>(form->BtnCattura),
+                                   static_cast<QWidget*>(form->BtnAltroCattura)})
+      x.push_back(control->mapTo(form.get(), QPoint()).x());
+    return x;
+  };
+  const std::vector<int> idle = places();
+  bool finished = false;
+  QObject::connect(form->WebBrowser, &QWebEngineView::loadFinished, [&] { finished = true; });
+  form->EditS_URL->setEditText(endless.Url("bands.html?h=3000&header=fixed"));
+  form->NavigateToTypedUrl();
+  ASSERT_TRUE(WaitUntil([&] {
+    return form->WebBrowser->grab().toImage().pixel(10, 100) == QColor(BandColor("fixed", 100)).rgb();
+  })) << "the page was never drawn";
+  // The busy indicator shows; the controls beside it keep their places.
+  EXPECT_TRUE(form->GifProgress->isVisible());
+  EXPECT_EQ(places(), idle);
+  ASSERT_TRUE(Run(*form, &TFormQuembiMain::CaptureView)) << "Cattura vista did nothing";
+  ASSERT_TRUE(Run(*form, &TFormQuembiMain::CapturePage)) << "Cattura did nothing";
+  EXPECT_FALSE(finished) << "the page finished loading: the test shows nothing";
+  EXPECT_EQ(HandedBack(0).ColorAt(10, 100), BandColor("fixed", 100));
+  ExpectBands(HandedBack(1), "fixed", 3000, 1, form->WebBrowser->width());
+}
+
+TEST_F(QuembiWindow, APageBeyondTheMemoryBudgetIsCutRowForRowAndTheUserTold) {
+  REQUIRE_DISPLAY();
+  const auto receiver = Receiver();
+  const auto form = Open(Arguments(*receiver));
+  ASSERT_TRUE(Load(*form, server_->Url("rows.html")));
+  form->PageBudget = 54 + std::int64_t{(form->WebBrowser->width() * 3 + 3) / 4 * 4} * 1000;
   boxes_.clear();
   ASSERT_TRUE(Run(*form, &TFormQuembiMain::CapturePage));
   ASSERT_EQ(boxes_.size(), 1u);
-  EXPECT_NE(boxes_[0].find("16384"), std::string::npos) << boxes_[0];
-  ExpectPageRows(HandedBack(0), kMaxPageSide);
+  EXPECT_NE(boxes_[0].find("1000"), std::string::npos) << boxes_[0];
+  ExpectPageRows(HandedBack(0), 1000);
 }
 
 TEST_F(QuembiWindow, QuickCapturesGetTheNextNumbersAndOnePageCaptureRunsAtATime) {

@@ -32,15 +32,27 @@ TEST(UrlHistory, AddKeepsTheFileSortedAndLeavesItAloneForAKnownAddress) {
   EXPECT_TRUE(reread.Items().empty());
 }
 
-TEST(UrlHistory, IsCapped) {
+// Two windows share the file: each adds to what the file holds, none brings back what another
+// cleared; the list has no cap.
+TEST(UrlHistory, WindowsSharingTheFileKeepEachOthersAddressesAndClearing) {
   test::TempDir dir;
   std::string lines;
-  for (std::size_t i = 0; i < TUrlHistory::kMaxUrlHistory + 20; ++i) lines += "http://h" + std::to_string(1000 + i) + "/\n";
-  TUrlHistory history(dir.Write("TypedHistory.txt", lines));
-  history.Load();
-  EXPECT_EQ(history.Items().size(), TUrlHistory::kMaxUrlHistory);
-  EXPECT_FALSE(history.Add("http://new/"));
-  EXPECT_EQ(history.Items().size(), TUrlHistory::kMaxUrlHistory);
+  for (int i = 0; i < 600; ++i) lines += "http://h" + std::to_string(1000 + i) + "/\n";
+  const std::string file = dir.Write("TypedHistory.txt", lines);
+  TUrlHistory first(file), second(file);
+  first.Load();
+  second.Load();
+  EXPECT_TRUE(first.Add("http://one/"));
+  EXPECT_TRUE(second.Add("http://two/"));
+  EXPECT_EQ(second.Items().size(), 602u);
+  EXPECT_NE(dir.Read("TypedHistory.txt").find("http://one/\n"), std::string::npos);
+  first.Clear();
+  EXPECT_TRUE(second.Add("http://three/"));
+  EXPECT_EQ(dir.Read("TypedHistory.txt"), "http://three/\n");
+  EXPECT_EQ(second.Items(), (Items{"http://three/"}));
+  // A window that learns of another's address through its own add shows it too.
+  EXPECT_TRUE(first.Add("http://three/"));
+  EXPECT_EQ(first.Items(), (Items{"http://three/"}));
 }
 
 }  // namespace
