@@ -948,12 +948,15 @@ void TChunkIDAT::SaveToStream(std::string& out) {
   TPngPicture& picture = Owner();
   const TChunkIHDR& h = picture.Header();
   const int level = std::min<int>(picture.DeflateLevel, 9);
+  // Rows that go out unfiltered hold plain samples.
+  const bool filtered = (picture.WriteFilters & ~FilterBit(pfNone)) != 0;
+  const TDeflateInput input = filtered ? TDeflateInput::Filtered : TDeflateInput::General;
   // Rows without interlacing are filtered block by block on the threads that compress them.
   std::string compressed;
   bool ok = false;
   if (picture.Interlacing == 1) {
     const std::string rows = InterlacedRows(picture);
-    ok = DeflateBuffer(rows.data(), rows.size(), level, compressed);
+    ok = DeflateBuffer(rows.data(), rows.size(), level, compressed, input);
   } else {
     const std::size_t size = (FileRowBytes(h, h.Width) + 1) * static_cast<std::size_t>(h.Height);
     ok = DeflateMadeInput(
@@ -961,7 +964,7 @@ void TChunkIDAT::SaveToStream(std::string& out) {
         [&picture](std::size_t first, std::size_t last, std::uint8_t* into) {
           MakeFilteredBytes(picture, first, last, into);
         },
-        compressed);
+        compressed, input);
   }
   if (!ok) throw EPNGZLIBError(Z_MEM_ERROR);
   // One chunk per IdatLimit bytes of the stream.
