@@ -25,4 +25,17 @@ void WritePictureFile(const std::string& path, std::string_view bytes) {
   if (!WriteFileAtomically(path, bytes)) FileError("Cannot create file", path);
 }
 
+TPictureFileWriter::TPictureFileWriter(const std::string& path)
+    : path_(path), file_(std::make_unique<TAtomicFileWriter>(path)) {}
+
+TPictureFileWriter::~TPictureFileWriter() = default;
+
+void TPictureFileWriter::Write(std::string_view piece) {
+  if (!file_->Write(piece)) FileError("Cannot create file", path_);
+}
+
+void TPictureFileWriter::Commit() {
+  if (!file_->Commit()) FileError("Cannot create file", path_);
+}
+
 }  // namespace ravelo

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -8,6 +9,8 @@
 // What the picture classes share about files: their errors, and reading and writing whole
 // picture files.
 namespace ravelo {
+
+class TAtomicFileWriter;
 
 // A picture file that cannot be read as its format.
 class EInvalidGraphic : public Exception {
@@ -26,5 +29,22 @@ std::string ReadPictureFile(const std::string& path);
 // Replaces the file through a temporary file renamed over it, so that a failure leaves the
 // old file whole; EFileError "Cannot create file "<path>". <reason>" on failure.
 void WritePictureFile(const std::string& path, std::string_view bytes);
+
+// The same for a file written piece by piece: the pieces go to the temporary file, which
+// Commit renames over the target; without Commit the target is left as it was.
+class TPictureFileWriter {
+ public:
+  explicit TPictureFileWriter(const std::string& path);
+  ~TPictureFileWriter();
+  TPictureFileWriter(const TPictureFileWriter&) = delete;
+  TPictureFileWriter& operator=(const TPictureFileWriter&) = delete;
+
+  void Write(std::string_view piece);
+  void Commit();
+
+ private:
+  std::string path_;
+  std::unique_ptr<TAtomicFileWriter> file_;
+};
 
 }  // namespace ravelo

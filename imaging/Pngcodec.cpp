@@ -12,6 +12,7 @@
 #include <QPainter>
 #include <zlib.h>
 
+#include "foundation/ThreadPool.h"
 #include "foundation/Zlib.h"
 #include "imaging/Graphicfiles.h"
 
@@ -1239,26 +1240,33 @@ QImage TPngPicture::ToImage() const {
   const bool perIndex = h.ColorType == 3 && trns;
   const bool byColor = mode == ptmBit && !perIndex;
   const std::uint32_t transparentRgb = byColor ? SwapRB(TransparentColor()) : 0;
-  for (std::uint32_t y = 0; y < h.Height; ++y) {
-    const std::uint8_t* row = h.PixelData.Data() + std::size_t(y) * h.RowStride;
-    const std::uint8_t* alpha = h.AlphaPlane.Size() ? h.AlphaPlane.Data() + std::size_t(y) * h.Width : nullptr;
-    auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
-    for (std::uint32_t x = 0; x < h.Width; ++x) {
-      std::uint32_t rgb;
-      std::uint32_t a = 255;
-      if (h.DibBits == 24) {
-        const std::uint8_t* p = row + 3 * x;
-        rgb = std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-      } else {
-        const int index = GetIndex(row, x, h.DibBits);
-        rgb = std::size_t(index) < h.ColorTable.size() ? h.ColorTable[index] : 0;
-        if (perIndex) a = trns->PaletteValues[index];
+  // Rows in bands on the shared pool: a screenshot is two million pixels.
+  constexpr std::uint32_t kBand = 64;
+  auto* bits = image.bits();
+  const std::size_t bytesPerLine = static_cast<std::size_t>(image.bytesPerLine());
+  TThreadPool::Shared().ParallelFor((h.Height + kBand - 1) / kBand, [&](std::size_t band) {
+    const std::uint32_t first = static_cast<std::uint32_t>(band) * kBand;
+    for (std::uint32_t y = first; y < std::min(h.Height, first + kBand); ++y) {
+      const std::uint8_t* row = h.PixelData.Data() + std::size_t(y) * h.RowStride;
+      const std::uint8_t* alpha = h.AlphaPlane.Size() ? h.AlphaPlane.Data() + std::size_t(y) * h.Width : nullptr;
+      auto* out = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
+      for (std::uint32_t x = 0; x < h.Width; ++x) {
+        std::uint32_t rgb;
+        std::uint32_t a = 255;
+        if (h.DibBits == 24) {
+          const std::uint8_t* p = row + 3 * x;
+          rgb = std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+        } else {
+          const int index = GetIndex(row, x, h.DibBits);
+          rgb = std::size_t(index) < h.ColorTable.size() ? h.ColorTable[index] : 0;
+          if (perIndex) a = trns->PaletteValues[index];
+        }
+        if (alpha) a = alpha[x];
+        if (byColor && rgb == transparentRgb) a = 0;
+        out[x] = a << 24 | rgb;
       }
-      if (alpha) a = alpha[x];
-      if (byColor && rgb == transparentRgb) a = 0;
-      out[x] = a << 24 | rgb;
     }
-  }
+  });
   return image;
 }
 

@@ -203,8 +203,14 @@ TEST(BmpEncoding, WritesWhatImageMagickAndWeReadBack) {
   mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
   for (int x = 0; x < 9; ++x) mono.setPixel(x, 0, x & 1), mono.setPixel(x, 1, 1 - (x & 1));
 
+  // Padded rows in a file larger than the pieces a file is written in.
+  QImage large(701, 503, QImage::Format_BGR888);
+  for (int y = 0; y < large.height(); ++y)
+    for (int x = 0; x < large.width(); ++x) large.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 251));
+
   for (const auto& [name, image, bitCount] :
-       {std::tuple{"rgb.bmp", rgb, 24}, std::tuple{"indexed.bmp", indexed, 8}, std::tuple{"mono.bmp", mono, 1}}) {
+       {std::tuple{"rgb.bmp", rgb, 24}, std::tuple{"indexed.bmp", indexed, 8}, std::tuple{"mono.bmp", mono, 1},
+        std::tuple{"large.bmp", large, 24}}) {
     const std::string path = dir.Path() + name;
     SaveBmpFile(image, path);
     EXPECT_EQ(dir.Read(name)[28], bitCount) << name;
@@ -217,6 +223,7 @@ TEST(BmpEncoding, WritesWhatImageMagickAndWeReadBack) {
         EXPECT_EQ(back.pixel(x, y) & 0xFFFFFF, c & 0xFFFFFF) << name;
       }
     EXPECT_EQ(test::MagickRgb(path), expected) << name;
+    EXPECT_EQ(dir.Read(name), EncodeBmp(image)) << name;
   }
   EXPECT_THROW(SaveBmpFile(rgb, dir.Path() + "no/such/folder/x.bmp"), EFileError);
 }
