@@ -1,8 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#include <QImage>
 
 #include "foundation/Exception.h"
 
@@ -32,6 +35,11 @@ void WritePictureFile(const std::string& path, std::string_view bytes);
 
 // The same for a file written piece by piece: the pieces go to the temporary file, which
 // Commit renames over the target; without Commit the target is left as it was.
+// The picture of a file as load() makes it, kept for the next caller that asks for the same
+// file while it is unchanged (same size, time and inode): the panels and pictures of a layer
+// load the same few small files over and over. Only small pictures are kept, a bounded number.
+QImage CachedPictureFile(const std::string& path, const std::function<QImage()>& load);
+
 class TPictureFileWriter {
  public:
   explicit TPictureFileWriter(const std::string& path);

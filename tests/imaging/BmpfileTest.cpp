@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/Graphicfiles.h"
 #include "imaging/Rawbmp.h"
 #include "tests/imaging/Reference.h"
 #include "tests/support/TempDir.h"
@@ -226,6 +227,37 @@ TEST(BmpEncoding, WritesWhatImageMagickAndWeReadBack) {
     EXPECT_EQ(dir.Read(name), EncodeBmp(image)) << name;
   }
   EXPECT_THROW(SaveBmpFile(rgb, dir.Path() + "no/such/folder/x.bmp"), EFileError);
+}
+
+// A kept picture is handed out again only while its file is unchanged.
+TEST(PictureFiles, AKeptPictureFollowsItsFile) {
+  test::TempDir dir;
+  int loads = 0;
+  const auto load = [&](const std::string& path) {
+    return CachedPictureFile(path, [&] {
+      ++loads;
+      return LoadBmpFile(path);
+    });
+  };
+  const auto picture = [](int width, QRgb colour) {
+    QImage image(width, 2, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+  };
+  const std::string path = dir.Path() + "tile.bmp";
+  SaveBmpFile(picture(3, qRgb(200, 0, 0)), path);
+  EXPECT_EQ(load(path).pixel(0, 0), qRgb(200, 0, 0));
+  EXPECT_EQ(load(path).width(), 3);
+  EXPECT_EQ(loads, 1);
+  // Replaced by a rename (a new file), and rewritten in place with another size.
+  SaveBmpFile(picture(3, qRgb(0, 90, 0)), path);
+  EXPECT_EQ(load(path).pixel(0, 0), qRgb(0, 90, 0));
+  dir.Write("tile.bmp", EncodeBmp(picture(5, qRgb(0, 0, 70))));
+  EXPECT_EQ(load(path).pixel(4, 1), qRgb(0, 0, 70));
+  EXPECT_EQ(loads, 3);
+  // A missing file is not kept: its error comes every time.
+  EXPECT_THROW(load(dir.Path() + "missing.bmp"), EFileError);
+  EXPECT_THROW(load(dir.Path() + "missing.bmp"), EFileError);
 }
 
 }  // namespace
