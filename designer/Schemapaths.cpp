@@ -117,7 +117,9 @@ bool ReadBoundedFile(const std::string& path, std::int64_t maxBytes, std::string
   return ok;
 }
 
-QImage LoadLayerPicture(const std::string& path) {
+namespace {
+
+QImage ReadLayerPicture(const std::string& path) {
   const std::string extension = UpperCase(ExtractFileExt(path));
   if (extension == ".WMF" || extension == ".EMF") throw EInvalidGraphic("Metafile pictures are not supported");
   if (extension != ".BMP" && extension != ".PNG" && extension != ".JPG" && extension != ".JPEG" &&
@@ -137,6 +139,12 @@ QImage LoadLayerPicture(const std::string& path) {
     return jpeg.Picture();
   }
   return ReadWithQt(bytes);
+}
+
+}  // namespace
+
+QImage LoadLayerPicture(const std::string& path) {
+  return CachedPictureFile(path, [&path] { return ReadLayerPicture(path); });
 }
 
 }  // namespace ravelo

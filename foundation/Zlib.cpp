@@ -14,12 +14,20 @@ namespace {
 
 constexpr std::size_t kWindowSize = std::size_t{1} << MAX_WBITS;
 
-bool DeflateSingle(const Bytef* data, std::size_t size, int level, std::string& out) {
-  uLongf length = compressBound(static_cast<uLong>(size));
-  out.resize(length);
-  const int result = compress2(reinterpret_cast<Bytef*>(out.data()), &length, data, static_cast<uLong>(size), level);
-  out.resize(result == Z_OK ? length : 0);
-  return result == Z_OK;
+int Strategy(TDeflateInput input) { return input == TDeflateInput::Filtered ? Z_FILTERED : Z_DEFAULT_STRATEGY; }
+
+bool DeflateSingle(const Bytef* data, std::size_t size, int level, int strategy, std::string& out) {
+  z_stream z{};
+  if (deflateInit2(&z, level, Z_DEFLATED, MAX_WBITS, 8, strategy) != Z_OK) return false;
+  out.resize(deflateBound(&z, static_cast<uLong>(size)));
+  z.next_in = const_cast<Bytef*>(data);
+  z.avail_in = static_cast<uInt>(size);
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const bool ok = deflate(&z, Z_FINISH) == Z_STREAM_END;
+  out.resize(ok ? z.total_out : 0);
+  deflateEnd(&z);
+  return ok;
 }
 
 // The two header bytes zlib writes for a 32 KiB window at this level.
@@ -42,17 +50,17 @@ class TBlockDeflater {
   TBlockDeflater(const TBlockDeflater&) = delete;
   TBlockDeflater& operator=(const TBlockDeflater&) = delete;
 
-  // The state, reset to level; null on a zlib error.
-  z_stream* Fresh(int level) {
+  // The state, reset to level and strategy; null on a zlib error.
+  z_stream* Fresh(int level, int strategy) {
     if (!ready_) {
-      if (deflateInit2(&z_, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return nullptr;
+      if (deflateInit2(&z_, level, Z_DEFLATED, -MAX_WBITS, 8, strategy) != Z_OK) return nullptr;
       ready_ = true;
-      level_ = level;
-      return &z_;
+    } else {
+      if (deflateReset(&z_) != Z_OK) return nullptr;
+      if ((level != level_ || strategy != strategy_) && deflateParams(&z_, level, strategy) != Z_OK) return nullptr;
     }
-    if (deflateReset(&z_) != Z_OK) return nullptr;
-    if (level != level_ && deflateParams(&z_, level, Z_DEFAULT_STRATEGY) != Z_OK) return nullptr;
     level_ = level;
+    strategy_ = strategy;
     return &z_;
   }
 
@@ -60,6 +68,7 @@ class TBlockDeflater {
   z_stream z_{};
   bool ready_ = false;
   int level_ = 0;
+  int strategy_ = Z_DEFAULT_STRATEGY;
 };
 
 // One block as raw deflate data that ends on a byte boundary (a sync flush), or with the
@@ -71,11 +80,11 @@ struct TBlock {
 };
 
 TBlock DeflateBlock(const Bytef* window, std::size_t windowSize, const Bytef* data, std::size_t size, int level,
-                    bool last) {
+                    int strategy, bool last) {
   thread_local TBlockDeflater deflater;
   TBlock block;
   block.adler = adler32(adler32(0, nullptr, 0), data, static_cast<uInt>(size));
-  z_stream* z = deflater.Fresh(level);
+  z_stream* z = deflater.Fresh(level, strategy);
   if (!z) return block;
   if (windowSize > 0 && deflateSetDictionary(z, window, static_cast<uInt>(windowSize)) != Z_OK) return block;
   // The bound covers the data; a sync flush adds an empty stored block of 5 bytes at most.
@@ -107,7 +116,7 @@ std::vector<std::size_t> BlockBounds(std::size_t size) {
 
 // The blocks of an input of `size` bytes side by side; bytesAt(first, last) gives the bytes
 // first .. last of it, valid until its next call on the same thread.
-bool DeflateBlocks(std::size_t size, int level,
+bool DeflateBlocks(std::size_t size, int level, int strategy,
                    const std::function<const Bytef*(std::size_t first, std::size_t last)>& bytesAt, std::string& out) {
   const std::vector<std::size_t> bounds = BlockBounds(size);
   const std::size_t count = bounds.size() - 1;
@@ -116,7 +125,7 @@ bool DeflateBlocks(std::size_t size, int level,
     const std::size_t start = bounds[i];
     const std::size_t window = std::min(start, kWindowSize);
     const Bytef* bytes = bytesAt(start - window, bounds[i + 1]);
-    blocks[i] = DeflateBlock(bytes, window, bytes + window, bounds[i + 1] - start, level, i + 1 == count);
+    blocks[i] = DeflateBlock(bytes, window, bytes + window, bounds[i + 1] - start, level, strategy, i + 1 == count);
   });
 
   out.clear();
@@ -138,22 +147,23 @@ bool DeflateBlocks(std::size_t size, int level,
 
 }  // namespace
 
-bool DeflateBuffer(const void* data, std::size_t size, int level, std::string& out) {
+bool DeflateBuffer(const void* data, std::size_t size, int level, std::string& out, TDeflateInput input) {
   level = std::clamp(level, 0, 9);
   const auto* bytes = static_cast<const Bytef*>(data);
-  if (size <= kDeflateBlockSize) return DeflateSingle(bytes, size, level, out);
-  return DeflateBlocks(size, level, [bytes](std::size_t first, std::size_t) { return bytes + first; }, out);
+  if (size <= kDeflateBlockSize) return DeflateSingle(bytes, size, level, Strategy(input), out);
+  return DeflateBlocks(size, level, Strategy(input), [bytes](std::size_t first, std::size_t) { return bytes + first; }, out);
 }
 
-bool DeflateMadeInput(std::size_t size, int level, const TInputMaker& make, std::string& out) {
+bool DeflateMadeInput(std::size_t size, int level, const TInputMaker& make, std::string& out,
+                      TDeflateInput input) {
   level = std::clamp(level, 0, 9);
   if (size <= kDeflateBlockSize) {
-    const auto input = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-    make(0, size, input.get());
-    return DeflateSingle(input.get(), size, level, out);
+    const auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    make(0, size, bytes.get());
+    return DeflateSingle(bytes.get(), size, level, Strategy(input), out);
   }
   return DeflateBlocks(
-      size, level,
+      size, level, Strategy(input),
       [&make](std::size_t first, std::size_t last) {
         thread_local std::vector<std::uint8_t> made;
         if (made.size() < last - first) made.resize(last - first);

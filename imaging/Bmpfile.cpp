@@ -1,5 +1,6 @@
 #include "imaging/Bmpfile.h"
 
+#include <algorithm>
 #include <bit>
 #include <climits>
 #include <cstring>
@@ -245,7 +246,13 @@ QImage BmpToImage(const TBmpImage& bmp) {
 
 QImage LoadBmpFile(const std::string& path) { return BmpToImage(ReadBmpFile(path)); }
 
-std::string EncodeBmp(const QImage& source) {
+namespace {
+
+// Hands the bytes of a BMP file of the picture to put, in order: the header, then the rows
+// from the bottom up, straight from the picture's rows into out. put may empty out to keep it
+// small; it is called once at the end with what is left.
+template <class Put>
+void PutBmp(const QImage& source, std::string& out, const Put& put) {
   if (source.isNull()) Invalid();
   QImage image;
   int bitCount = 24;
@@ -264,8 +271,7 @@ std::string EncodeBmp(const QImage& source) {
   const QList<QRgb> table = bitCount == 24 ? QList<QRgb>() : image.colorTable();
   const std::uint32_t offset = 14 + 40 + 4 * std::uint32_t(table.size());
   if (offset + stride * h > UINT32_MAX) Invalid();
-  std::string out;
-  out.reserve(offset + stride * h);
+  out.clear();
   out += "BM";
   PutU32(out, static_cast<std::uint32_t>(offset + stride * h));
   PutU32(out, 0);
@@ -286,12 +292,32 @@ std::string EncodeBmp(const QImage& source) {
   for (std::int64_t r = h - 1; r >= 0; --r) {
     out.append(reinterpret_cast<const char*>(image.constScanLine(static_cast<int>(r))), rowBytes);
     out.append(stride - rowBytes, '\0');
+    put(false);
   }
+  put(true);
+}
+
+}  // namespace
+
+std::string EncodeBmp(const QImage& source) {
+  std::string out;
+  out.reserve(std::size_t(source.bytesPerLine()) * std::max(source.height(), 0) + 1078);
+  PutBmp(source, out, [](bool) {});
   return out;
 }
 
 void SaveBmpFile(const QImage& image, const std::string& path) {
-  WritePictureFile(path, EncodeBmp(image));
+  // The rows go to the file in pieces through a buffer the thread keeps, so that a capture
+  // neither copies the whole file into fresh memory nor makes a system call per row.
+  constexpr std::size_t kPiece = 1 << 20;
+  thread_local std::string piece;
+  TPictureFileWriter file(path);
+  PutBmp(image, piece, [&](bool last) {
+    if (!last && piece.size() < kPiece) return;
+    file.Write(piece);
+    piece.clear();
+  });
+  file.Commit();
 }
 
 }  // namespace ravelo

@@ -6,10 +6,12 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <numbers>
 #include <vector>
 
 #include "foundation/Random.h"
+#include "foundation/ThreadPool.h"
 
 namespace ravelo {
 namespace {
@@ -31,18 +33,60 @@ std::int64_t Random(std::int64_t n) {
   return RandomSource::ForThisThread().Below(static_cast<std::int32_t>(std::min(n, limit)));
 }
 
+// Random(n) for many draws in a row: the same values from the same generator, with the
+// remainders of the small bounds taken by multiplication instead of division.
+class TDraws {
+ public:
+  // Bounds up to largest get the fast remainder.
+  explicit TDraws(std::int64_t largest) {
+    const std::int64_t count = std::clamp<std::int64_t>(largest + 1, 0, kMaxTable);
+    magic_.resize(static_cast<std::size_t>(count));
+    for (std::int64_t n = 1; n < count; ++n) magic_[n] = ~std::uint64_t{0} / static_cast<std::uint64_t>(n) + 1;
+  }
+
+  std::int64_t Below(std::int64_t n) {
+    if (n <= 0) return 0;
+    if (n >= static_cast<std::int64_t>(magic_.size())) return Random(n);
+    // The exact remainder of a 32-bit value by n, after Lemire, Kaser and Kurz.
+    const std::uint64_t low = magic_[n] * static_cast<std::uint32_t>(source_.Next());
+    return static_cast<std::int64_t>((static_cast<unsigned __int128>(low) * static_cast<std::uint64_t>(n)) >> 64);
+  }
+
+ private:
+  static constexpr std::int64_t kMaxTable = 1 << 16;
+  RandomSource& source_ = RandomSource::ForThisThread();
+  std::vector<std::uint64_t> magic_;
+};
+
 // ((a mod n) + n) mod n: the shift of a wrap-around move, also for negative amounts.
 int WrapAmount(int amount, int n) { return ((amount % n) + n) % n; }
 
-void ApplyTables(TRawBMP& bitmap, const Table& blue, const Table& green, const Table& red) {
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    Byte* p = bitmap.Rows()[y];
-    for (int x = 0; x < bitmap.Width(); ++x, p += 3) {
-      p[0] = blue[p[0]];
-      p[1] = green[p[1]];
-      p[2] = red[p[2]];
-    }
+// Runs rows(first, last) for bands of rows that together cover 0 .. count - 1, side by side on
+// the shared pool. Only for work whose rows do not read one another.
+template <class RowsJob>
+void ForRowBands(int count, const RowsJob& rows) {
+  constexpr int kBand = 16;
+  if (count <= kBand) {
+    if (count > 0) rows(0, count);
+    return;
   }
+  TThreadPool::Shared().ParallelFor(static_cast<std::size_t>((count + kBand - 1) / kBand), [&](std::size_t band) {
+    const int first = static_cast<int>(band) * kBand;
+    rows(first, std::min(count, first + kBand));
+  });
+}
+
+void ApplyTables(TRawBMP& bitmap, const Table& blue, const Table& green, const Table& red) {
+  ForRowBands(bitmap.Height(), [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      Byte* p = bitmap.Rows()[y];
+      for (int x = 0; x < bitmap.Width(); ++x, p += 3) {
+        p[0] = blue[p[0]];
+        p[1] = green[p[1]];
+        p[2] = red[p[2]];
+      }
+    }
+  });
 }
 
 void ApplyTable(TRawBMP& bitmap, const Table& table) { ApplyTables(bitmap, table, table, table); }
@@ -125,6 +169,53 @@ void PutSample(const TRawBMP& source, TRawBMP& target, int x, int y, float u, fl
   if (!SampleBilinear(source, u, v, Pixel(target, x, y))) KeepSourcePixel(source, target, x, y);
 }
 
+// Sets the target pixels of columns 0 .. cols - 1 and rows 0 .. rows - 1 from the bilinear
+// samples at coordinate(x, y, u, v), a point that cannot be sampled keeping its pixel. The
+// coordinates, the costly part, are worked out side by side on the shared pool. Apart, the
+// samples are taken there too; in place, where a sample reads the pixels already rewritten,
+// they are taken afterwards in row order.
+template <class Coordinate>
+void Remap(const TRawBMP& source, TRawBMP& target, int cols, int rows, const Coordinate& coordinate) {
+  if (cols <= 0 || rows <= 0) return;
+  if (&source != &target) {
+    ForRowBands(rows, [&](int first, int last) {
+      for (int y = first; y < last; ++y)
+        for (int x = 0; x < cols; ++x) {
+          float u, v;
+          coordinate(x, y, u, v);
+          PutSample(source, target, x, y, u, v);
+        }
+    });
+    return;
+  }
+  const std::size_t stride = 2 * static_cast<std::size_t>(cols);
+  const auto points = std::make_unique_for_overwrite<float[]>(stride * static_cast<std::size_t>(rows));
+  ForRowBands(rows, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      float* point = points.get() + stride * static_cast<std::size_t>(y);
+      for (int x = 0; x < cols; ++x, point += 2) coordinate(x, y, point[0], point[1]);
+    }
+  });
+  // The samples wander over the whole picture, so the pixels of a sample a little ahead are
+  // fetched into the cache while this one is taken.
+  constexpr std::size_t kAhead = 2 * 24;
+  const float* point = points.get();
+  const float* end = point + stride * static_cast<std::size_t>(rows);
+  const float width = static_cast<float>(source.Width()), height = static_cast<float>(source.Height());
+  for (int y = 0; y < rows; ++y)
+    for (int x = 0; x < cols; ++x, point += 2) {
+      if (point + kAhead < end) {
+        const float u = point[kAhead], v = point[kAhead + 1];
+        if (u >= 0 && u < width - 1 && v >= 0 && v < height - 1) {
+          const auto column = static_cast<std::int64_t>(u), row = static_cast<std::int64_t>(v);
+          __builtin_prefetch(Pixel(source, column, row));
+          __builtin_prefetch(Pixel(source, column, row + 1));
+        }
+      }
+      PutSample(source, target, x, y, point[0], point[1]);
+    }
+}
+
 // Index of a 16.16 fixed-point coordinate into a dimension of size n, wrapped.
 std::int64_t FixedIndex(std::int64_t u, std::int64_t n) {
   if (u >= 0) {
@@ -169,23 +260,27 @@ void AdjustSaturation(TRawBMP& bitmap, int amount) {
   for (int v = 0; v < 256; ++v) alpha[v] = (v * a) >> 8;
   std::array<std::int64_t, 768> grey;
   for (int s = 0; s < 768; ++s) grey[s] = s / 3 - alpha[s / 3];
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    Byte* p = bitmap.Rows()[y];
-    for (int x = 0; x < bitmap.Width(); ++x, p += 3) {
-      const std::int64_t g = grey[p[0] + p[1] + p[2]];
-      for (int c = 0; c < 3; ++c) p[c] = ClampWide(g + alpha[p[c]]);
+  ForRowBands(bitmap.Height(), [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      Byte* p = bitmap.Rows()[y];
+      for (int x = 0; x < bitmap.Width(); ++x, p += 3) {
+        const std::int64_t g = grey[p[0] + p[1] + p[2]];
+        for (int c = 0; c < 3; ++c) p[c] = ClampWide(g + alpha[p[c]]);
+      }
     }
-  }
+  });
 }
 
 void GrayscaleFilter(TRawBMP& bitmap) {
   if (Empty(bitmap)) return;
   std::array<Byte, 768> grey;
   for (int s = 0; s < 768; ++s) grey[s] = static_cast<Byte>(s / 3);
-  for (int y = 0; y < bitmap.Height(); ++y) {
-    Byte* p = bitmap.Rows()[y];
-    for (int x = 0; x < bitmap.Width(); ++x, p += 3) p[0] = p[1] = p[2] = grey[p[0] + p[1] + p[2]];
-  }
+  ForRowBands(bitmap.Height(), [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      Byte* p = bitmap.Rows()[y];
+      for (int x = 0; x < bitmap.Width(); ++x, p += 3) p[0] = p[1] = p[2] = grey[p[0] + p[1] + p[2]];
+    }
+  });
 }
 
 void InvertFilter(TRawBMP& bitmap) {
@@ -220,19 +315,21 @@ void FlopFilter(TRawBMP& bitmap) {
 void ColorNoiseFilter(TRawBMP& bitmap, int amount) {
   if (Empty(bitmap)) return;
   const std::int64_t half = amount / 2;
+  TDraws draws(amount);
   for (int y = 0; y < bitmap.Height(); ++y) {
     Byte* p = bitmap.Rows()[y];
-    for (int i = 0; i < 3 * bitmap.Width(); ++i) p[i] = ClampWide(Random(amount) + p[i] - half);
+    for (int i = 0; i < 3 * bitmap.Width(); ++i) p[i] = ClampWide(draws.Below(amount) + p[i] - half);
   }
 }
 
 void MonoNoiseFilter(TRawBMP& bitmap, int amount) {
   if (Empty(bitmap)) return;
   const std::int64_t half = amount / 2;
+  TDraws draws(amount);
   for (int y = 0; y < bitmap.Height(); ++y) {
     Byte* p = bitmap.Rows()[y];
     for (int x = 0; x < bitmap.Width(); ++x, p += 3) {
-      const std::int64_t n = Random(amount) - half;
+      const std::int64_t n = draws.Below(amount) - half;
       for (int c = 0; c < 3; ++c) p[c] = ClampWide(p[c] + n);
     }
   }
@@ -243,6 +340,22 @@ void SplitBlurFilter(TRawBMP& bitmap, int amount) {
   const std::int64_t w = bitmap.Width(), h = bitmap.Height(), a = amount;
   for (std::int64_t y = 0; y < h; ++y) {
     const std::int64_t y1 = ClampIndex(y + a, h - 1), y2 = ClampIndex(y - a, h - 1);
+    if (y1 != y && y2 != y && a > 0 && 2 * a < w) {
+      // The row reads only two other rows, so its pixels do not depend on one another: the
+      // columns away from the sides go in one straight pass.
+      const Byte* __restrict below = bitmap.Rows()[y2];
+      const Byte* __restrict above = bitmap.Rows()[y1];
+      Byte* __restrict out = bitmap.Rows()[y];
+      const std::int64_t shift = 3 * a;
+      for (std::int64_t i = shift; i < 3 * (w - a); ++i)
+        out[i] = static_cast<Byte>((above[i + shift] + below[i + shift] + above[i - shift] + below[i - shift]) >> 2);
+      for (std::int64_t x = 0; x < w; x = x + 1 == a ? w - a : x + 1) {
+        const std::int64_t x1 = ClampIndex(x + a, w - 1), x2 = ClampIndex(x - a, w - 1);
+        for (int c = 0; c < 3; ++c)
+          out[3 * x + c] = static_cast<Byte>((above[3 * x1 + c] + below[3 * x1 + c] + above[3 * x2 + c] + below[3 * x2 + c]) >> 2);
+      }
+      continue;
+    }
     for (std::int64_t x = 0; x < w; ++x) {
       const std::int64_t x1 = ClampIndex(x + a, w - 1), x2 = ClampIndex(x - a, w - 1);
       const Byte* p11 = Pixel(bitmap, x1, y1);
@@ -312,11 +425,12 @@ void SprayFilter(const TRawBMP& source, TRawBMP& target, int amount) {
   MatchSize(source, target);
   if (Empty(source)) return;
   const std::int64_t w = source.Width(), h = source.Height();
+  TDraws draws(2 * std::int64_t{amount});
   for (std::int64_t i = 0; i < h; ++i)
     for (std::int64_t j = 0; j < w; ++j) {
-      const std::int64_t r = Random(amount);
-      const std::int64_t x = ClampIndex(r + j - Random(2 * r), w - 1);
-      const std::int64_t y = ClampIndex(r + i - Random(2 * r), h - 1);
+      const std::int64_t r = draws.Below(amount);
+      const std::int64_t x = ClampIndex(r + j - draws.Below(2 * r), w - 1);
+      const std::int64_t y = ClampIndex(r + i - draws.Below(2 * r), h - 1);
       std::memmove(Pixel(target, j, i), Pixel(source, x, y), 3);
     }
 }
@@ -383,13 +497,11 @@ void SmoothRotateFilter(const TRawBMP& source, TRawBMP& target, int cx, int cy, 
   const float fcx = static_cast<float>(cx), fcy = static_cast<float>(cy);
   const float ox = static_cast<float>((target.Width() - source.Width()) / 2);
   const float oy = static_cast<float>((target.Height() - source.Height()) / 2);
-  for (int r = 0; r < target.Height(); ++r)
-    for (int x = 0; x < target.Width(); ++x) {
-      const float dx = static_cast<float>(x) - fcx, dr = static_cast<float>(r) - fcy;
-      const float u = dx * c + fcx - dr * s - ox;
-      const float v = dx * s + fcy + dr * c - oy;
-      PutSample(source, target, x, r, u, v);
-    }
+  Remap(source, target, target.Width(), target.Height(), [&](int x, int r, float& u, float& v) {
+    const float dx = static_cast<float>(x) - fcx, dr = static_cast<float>(r) - fcy;
+    u = dx * c + fcx - dr * s - ox;
+    v = dx * s + fcy + dr * c - oy;
+  });
 }
 
 void FishEyeFilter(const TRawBMP& source, TRawBMP& target, double amount) {
@@ -397,23 +509,21 @@ void FishEyeFilter(const TRawBMP& source, TRawBMP& target, double amount) {
   if (Empty(source)) return;
   const float cx = static_cast<float>(source.Width()) / 2, cy = static_cast<float>(source.Height()) / 2;
   const float radius = static_cast<float>(amount) * static_cast<float>(target.Width());
-  for (int y = 0; y < target.Height(); ++y)
-    for (int x = 0; x < target.Width(); ++x) {
-      const float dx = static_cast<float>(x) - cx, dy = static_cast<float>(y) - cy;
-      const float d = std::sqrt(dx * dx + dy * dy);
-      // At and beyond the radius the lens formula has no sample point.
-      if (!(d < radius)) {
-        KeepSourcePixel(source, target, x, y);
-        continue;
-      }
-      float u = cx, v = cy;
-      if (d != 0) {
-        const float k = (1 / (1 - d / radius) - 1) * (radius / 2);
-        u = cx + dx * k / d;
-        v = cy + dy * k / d;
-      }
-      PutSample(source, target, x, y, u, v);
+  Remap(source, target, target.Width(), target.Height(), [&](int x, int y, float& u, float& v) {
+    const float dx = static_cast<float>(x) - cx, dy = static_cast<float>(y) - cy;
+    const float d = std::sqrt(dx * dx + dy * dy);
+    // At and beyond the radius the lens formula has no sample point: the pixel stays.
+    if (!(d < radius)) {
+      u = v = std::numeric_limits<float>::quiet_NaN();
+      return;
     }
+    u = cx, v = cy;
+    if (d != 0) {
+      const float k = (1 / (1 - d / radius) - 1) * (radius / 2);
+      u = cx + dx * k / d;
+      v = cy + dy * k / d;
+    }
+  });
 }
 
 float TwistAngleHelper(float dx, float dy) {
@@ -440,18 +550,16 @@ void TwistFilter(const TRawBMP& source, TRawBMP& target, int amount) {
   const int lastCol = std::min<int>(static_cast<int>(std::nearbyint(colLimit)), w - 1);
   const int lastRow = std::min<int>(static_cast<int>(std::nearbyint(rowLimit)), h - 1);
   const float a = static_cast<float>(amount);
-  for (int y = 0; y <= lastRow; ++y)
-    for (int x = 0; x <= lastCol; ++x) {
-      const float dx = static_cast<float>(x) - cx, dy = static_cast<float>(y) - cy;
-      const float r = std::sqrt(dx * dx + dy * dy);
-      float u = cx, v = cy;
-      if (r != 0) {
-        const float theta = TwistAngleHelper(dx, dy) - r / a - kMinusHalfPi;
-        u = cx + r * std::cos(theta);
-        v = cy + r * std::sin(theta);
-      }
-      PutSample(source, target, x, y, u, v);
+  Remap(source, target, lastCol + 1, lastRow + 1, [&](int x, int y, float& u, float& v) {
+    const float dx = static_cast<float>(x) - cx, dy = static_cast<float>(y) - cy;
+    const float r = std::sqrt(dx * dx + dy * dy);
+    u = cx, v = cy;
+    if (r != 0) {
+      const float theta = TwistAngleHelper(dx, dy) - r / a - kMinusHalfPi;
+      u = cx + r * std::cos(theta);
+      v = cy + r * std::sin(theta);
     }
+  });
 }
 
 }  // namespace ravelo

@@ -1,13 +1,19 @@
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include <QImage>
 
 #include "foundation/Exception.h"
 
 // What the picture classes share about files: their errors, and reading and writing whole
 // picture files.
 namespace ravelo {
+
+class TAtomicFileWriter;
 
 // A picture file that cannot be read as its format.
 class EInvalidGraphic : public Exception {
@@ -26,5 +32,27 @@ std::string ReadPictureFile(const std::string& path);
 // Replaces the file through a temporary file renamed over it, so that a failure leaves the
 // old file whole; EFileError "Cannot create file "<path>". <reason>" on failure.
 void WritePictureFile(const std::string& path, std::string_view bytes);
+
+// The same for a file written piece by piece: the pieces go to the temporary file, which
+// Commit renames over the target; without Commit the target is left as it was.
+// The picture of a file as load() makes it, kept for the next caller that asks for the same
+// file while it is unchanged (same size, time and inode): the panels and pictures of a layer
+// load the same few small files over and over. Only small pictures are kept, a bounded number.
+QImage CachedPictureFile(const std::string& path, const std::function<QImage()>& load);
+
+class TPictureFileWriter {
+ public:
+  explicit TPictureFileWriter(const std::string& path);
+  ~TPictureFileWriter();
+  TPictureFileWriter(const TPictureFileWriter&) = delete;
+  TPictureFileWriter& operator=(const TPictureFileWriter&) = delete;
+
+  void Write(std::string_view piece);
+  void Commit();
+
+ private:
+  std::string path_;
+  std::unique_ptr<TAtomicFileWriter> file_;
+};
 
 }  // namespace ravelo

@@ -1,6 +1,7 @@
 #include "imaging/Pngcodec.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -12,6 +13,7 @@
 #include <QPainter>
 #include <zlib.h>
 
+#include "foundation/ThreadPool.h"
 #include "foundation/Zlib.h"
 #include "imaging/Graphicfiles.h"
 
@@ -792,7 +794,7 @@ void DecodeImageData(TPngPicture& picture, TPngReader& reader, std::uint32_t len
   if (h.ColorType == 0 || h.ColorType == 4) h.ColorTable = GreyPalette(1 << h.DibBits, picture.GammaLut);
   const int offset = FilterOffset(h);
   const std::size_t maxRow = FileRowBytes(h, h.Width) + 1;
-  std::vector<std::uint8_t> current(maxRow), previous(maxRow);
+  const std::vector<std::uint8_t> previous(maxRow);
   bool identity = true;
   for (int i = 0; i < 256; ++i) identity = identity && picture.GammaLut[i] == i;
 
@@ -812,7 +814,7 @@ void DecodeImageData(TPngPicture& picture, TPngReader& reader, std::uint32_t len
     left = 0;
   };
   feed();
-  auto inflateRow = [&](std::uint8_t* out, std::size_t n) {
+  auto inflateInto = [&](std::uint8_t* out, std::size_t n) {
     z.next_out = out;
     z.avail_out = static_cast<uInt>(n);
     while (z.avail_out > 0) {
@@ -832,13 +834,54 @@ void DecodeImageData(TPngPicture& picture, TPngReader& reader, std::uint32_t len
     }
   };
 
-  ForEachRow(h, picture.Interlacing == 1, [&](const TRowPlace& at, bool fresh) {
-    const std::size_t n = FileRowBytes(h, at.count);
-    if (fresh) std::fill(previous.begin(), previous.end(), 0);
-    inflateRow(current.data(), n + 1);
-    Unfilter(current[0], current.data() + 1, previous.data() + 1, n, offset);
-    StoreRow(h, picture.GammaLut, identity, current.data() + 1, at);
-    std::swap(current, previous);
+  // The file rows, one after the other, inflated on one thread while another undoes their
+  // filters and stores them, a few rows behind; `inflated` counts the bytes ready.
+  const bool interlaced = picture.Interlacing == 1;
+  std::size_t total = 0;
+  ForEachRow(h, interlaced, [&](const TRowPlace& at, bool) { total += FileRowBytes(h, at.count) + 1; });
+  constexpr std::size_t kKeptBytes = 32 << 20;
+  thread_local std::vector<std::uint8_t> kept;
+  std::vector<std::uint8_t> own;
+  std::vector<std::uint8_t>& rows = total <= kKeptBytes ? kept : own;
+  if (rows.size() < total) rows.resize(total);
+  std::atomic<std::size_t> inflated{0};
+  std::atomic<bool> failed{false};
+  constexpr std::size_t kPiece = 64 * 1024;
+
+  TThreadPool::Shared().ParallelFor(2, [&](std::size_t part) {
+    if (part == 0) {
+      try {
+        for (std::size_t done = 0; done < total;) {
+          const std::size_t n = std::min(kPiece, total - done);
+          inflateInto(rows.data() + done, n);
+          done += n;
+          inflated.store(done, std::memory_order_release);
+          inflated.notify_one();
+        }
+      } catch (...) {
+        failed.store(true);
+        inflated.store(total, std::memory_order_release);
+        inflated.notify_one();
+        throw;
+      }
+      return;
+    }
+    std::size_t at = 0, ready = 0;
+    const std::uint8_t* before = previous.data();
+    ForEachRow(h, interlaced, [&](const TRowPlace& place, bool fresh) {
+      const std::size_t n = FileRowBytes(h, place.count);
+      while (ready < at + n + 1) {
+        inflated.wait(ready, std::memory_order_acquire);
+        ready = inflated.load(std::memory_order_acquire);
+      }
+      if (failed.load()) return;
+      std::uint8_t* row = rows.data() + at;
+      if (fresh) before = previous.data();  // zeros: the row above the first of a pass
+      Unfilter(row[0], row + 1, before + 1, n, offset);
+      StoreRow(h, picture.GammaLut, identity, row + 1, place);
+      before = row;
+      at += n + 1;
+    });
   });
   // What zlib left of the chunk's data goes unread (its CRC was checked): the reader is
   // already past the data, at the CRC.
@@ -948,12 +991,15 @@ void TChunkIDAT::SaveToStream(std::string& out) {
   TPngPicture& picture = Owner();
   const TChunkIHDR& h = picture.Header();
   const int level = std::min<int>(picture.DeflateLevel, 9);
+  // Rows that go out unfiltered hold plain samples.
+  const bool filtered = (picture.WriteFilters & ~FilterBit(pfNone)) != 0;
+  const TDeflateInput input = filtered ? TDeflateInput::Filtered : TDeflateInput::General;
   // Rows without interlacing are filtered block by block on the threads that compress them.
   std::string compressed;
   bool ok = false;
   if (picture.Interlacing == 1) {
     const std::string rows = InterlacedRows(picture);
-    ok = DeflateBuffer(rows.data(), rows.size(), level, compressed);
+    ok = DeflateBuffer(rows.data(), rows.size(), level, compressed, input);
   } else {
     const std::size_t size = (FileRowBytes(h, h.Width) + 1) * static_cast<std::size_t>(h.Height);
     ok = DeflateMadeInput(
@@ -961,7 +1007,7 @@ void TChunkIDAT::SaveToStream(std::string& out) {
         [&picture](std::size_t first, std::size_t last, std::uint8_t* into) {
           MakeFilteredBytes(picture, first, last, into);
         },
-        compressed);
+        compressed, input);
   }
   if (!ok) throw EPNGZLIBError(Z_MEM_ERROR);
   // One chunk per IdatLimit bytes of the stream.
@@ -1236,26 +1282,33 @@ QImage TPngPicture::ToImage() const {
   const bool perIndex = h.ColorType == 3 && trns;
   const bool byColor = mode == ptmBit && !perIndex;
   const std::uint32_t transparentRgb = byColor ? SwapRB(TransparentColor()) : 0;
-  for (std::uint32_t y = 0; y < h.Height; ++y) {
-    const std::uint8_t* row = h.PixelData.Data() + std::size_t(y) * h.RowStride;
-    const std::uint8_t* alpha = h.AlphaPlane.Size() ? h.AlphaPlane.Data() + std::size_t(y) * h.Width : nullptr;
-    auto* out = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
-    for (std::uint32_t x = 0; x < h.Width; ++x) {
-      std::uint32_t rgb;
-      std::uint32_t a = 255;
-      if (h.DibBits == 24) {
-        const std::uint8_t* p = row + 3 * x;
-        rgb = std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
-      } else {
-        const int index = GetIndex(row, x, h.DibBits);
-        rgb = std::size_t(index) < h.ColorTable.size() ? h.ColorTable[index] : 0;
-        if (perIndex) a = trns->PaletteValues[index];
+  // Rows in bands on the shared pool: a screenshot is two million pixels.
+  constexpr std::uint32_t kBand = 64;
+  auto* bits = image.bits();
+  const std::size_t bytesPerLine = static_cast<std::size_t>(image.bytesPerLine());
+  TThreadPool::Shared().ParallelFor((h.Height + kBand - 1) / kBand, [&](std::size_t band) {
+    const std::uint32_t first = static_cast<std::uint32_t>(band) * kBand;
+    for (std::uint32_t y = first; y < std::min(h.Height, first + kBand); ++y) {
+      const std::uint8_t* row = h.PixelData.Data() + std::size_t(y) * h.RowStride;
+      const std::uint8_t* alpha = h.AlphaPlane.Size() ? h.AlphaPlane.Data() + std::size_t(y) * h.Width : nullptr;
+      auto* out = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
+      for (std::uint32_t x = 0; x < h.Width; ++x) {
+        std::uint32_t rgb;
+        std::uint32_t a = 255;
+        if (h.DibBits == 24) {
+          const std::uint8_t* p = row + 3 * x;
+          rgb = std::uint32_t(p[2]) << 16 | std::uint32_t(p[1]) << 8 | p[0];
+        } else {
+          const int index = GetIndex(row, x, h.DibBits);
+          rgb = std::size_t(index) < h.ColorTable.size() ? h.ColorTable[index] : 0;
+          if (perIndex) a = trns->PaletteValues[index];
+        }
+        if (alpha) a = alpha[x];
+        if (byColor && rgb == transparentRgb) a = 0;
+        out[x] = a << 24 | rgb;
       }
-      if (alpha) a = alpha[x];
-      if (byColor && rgb == transparentRgb) a = 0;
-      out[x] = a << 24 | rgb;
     }
-  }
+  });
   return image;
 }
 

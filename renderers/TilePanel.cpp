@@ -1,6 +1,7 @@
 #include "renderers/TilePanel.h"
 
 #include "foundation/Support/Supportfiles.h"
+#include "imaging/Graphicfiles.h"
 #include "imaging/Pngcodec.h"
 
 #include <QFontMetrics>
@@ -220,9 +221,11 @@ std::vector<TPanelTextOp> LayoutPanelText(const std::vector<TDisplayLine>& lines
 QImage LoadTilePicture(const std::string& path) {
   if (!FileExists(path)) return QImage();
   try {
-    TPngPicture picture;
-    picture.LoadFromFile(path);
-    return picture.ToImage();
+    return CachedPictureFile(path, [&path] {
+      TPngPicture picture;
+      picture.LoadFromFile(path);
+      return picture.ToImage();
+    });
   } catch (const std::exception& e) {
     qWarning("Tile picture %s is not a valid PNG file (%s); the tile stays empty", path.c_str(), e.what());
     return QImage();

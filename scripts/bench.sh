@@ -58,6 +58,10 @@ for _ in $(seq 1 100); do
 done
 sleep 1
 
+# The PNG benchmarks code a grab of this screen besides their drawn picture.
+import -window root "$scratch/screen.png"
+export RAVELO_BENCH_SCREEN_FILE="$scratch/screen.png"
+
 mkdir -p "$scratch/bench"
 cp "$build"/bench/bench_* "$scratch/bench/"
 export RAVELO_BENCH_SCREEN_READY=1
@@ -69,5 +73,6 @@ for program in "$scratch"/bench/bench_*; do
     echo "$name failed" >&2
 done
 
-echo "Benchmarks on $(nproc) cores, load average before the run: $load"
+echo "Benchmarks on $(nproc) cores, load average before the run: $load; the load column holds the"
+echo "one-minute load average each figure met (its program's start, or the figure's own end)."
 /usr/bin/python3 scripts/bench_table.py "$scratch"/bench_*.json

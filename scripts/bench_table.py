@@ -6,19 +6,28 @@ import sys
 # (figure, ours, peer): a benchmark name (or its start up to a "/") for its time, or
 # "name#counter" for a counter.
 PAIRS = [
-    ("1080p screenshot PNG encode, level 7, Sub (ours / libpng)", "BM_PngEncodeOurs", "BM_PngEncodeLibpng"),
-    ("  its bytes (blocks side by side / one zlib stream)", "BM_PngEncodeOurs#bytes",
-     "BM_PngEncodeOurs#single_stream_bytes"),
-    ("1080p screenshot PNG decode (ours / libpng)", "BM_PngDecodeOurs", "BM_PngDecodeLibpng"),
-    ("Hot key, window in alpha channel mode to PNG, delay 0 (ours / scrot)", "BM_HotKeyToStoredPng/delay:0",
-     "BM_ScrotPng"),
-    ("Hot key, window in alpha channel mode to PNG, default delay (ours / scrot)",
-     "BM_HotKeyToStoredPng/delay:-1", "BM_ScrotPng"),
-    ("Hot key, desktop to BMP, delay 0 (ours / scrot)", "BM_HotKeyToStoredBmp/delay:0", "BM_ScrotPng"),
-    ("Hot key, desktop to BMP, default delay (ours / scrot)", "BM_HotKeyToStoredBmp/delay:-1", "BM_ScrotPng"),
-    ("Desktop grab to stored PNG, in process (ours / scrot)", "BM_DesktopToStoredPng", "BM_ScrotPng"),
-    ("Desktop grab to stored PNG, in process (ours / import)", "BM_DesktopToStoredPng", "BM_ImportRootPng"),
-    ("Desktop grab to stored BMP, in process (ours / scrot)", "BM_DesktopToStoredBmp", "BM_ScrotPng"),
+    ("Drawn 1080p screenshot PNG encode from memory, level 7, Sub (ours on all cores / libpng on one)",
+     "BM_PngEncodeOurs", "BM_PngEncodeLibpng"),
+    ("  its bytes (ours / libpng's own file)", "BM_PngEncodeOurs#bytes", "BM_PngEncodeLibpng#bytes"),
+    ("Grabbed 1080p screen PNG encode from memory, level 7, Sub (ours on all cores / libpng on one)",
+     "BM_PngEncodeOursGrab", "BM_PngEncodeLibpngGrab"),
+    ("  its bytes (ours / libpng's own file)", "BM_PngEncodeOursGrab#bytes", "BM_PngEncodeLibpngGrab#bytes"),
+    ("Drawn 1080p screenshot PNG decode of libpng's file from memory (ours / libpng)", "BM_PngDecodeOurs",
+     "BM_PngDecodeLibpng"),
+    ("Grabbed 1080p screen PNG decode of libpng's file from memory (ours / libpng)", "BM_PngDecodeOursGrab",
+     "BM_PngDecodeLibpngGrab"),
+    ("Hot key to a window in alpha channel mode stored as PNG level 7, fsynced, delay 0 "
+     "(ours / scrot: desktop PNG at its default quality 75, fsynced; interleaved, 12 runs each)",
+     "BM_HotKeyToStoredPng/delay:0", "BM_HotKeyToStoredPng/delay:0#peer_ms"),
+    ("Hot key to the same, default delay of 200 ms (ours, delay included / scrot without one; interleaved)",
+     "BM_HotKeyToStoredPng/delay:-1", "BM_HotKeyToStoredPng/delay:-1#peer_ms"),
+    ("Hot key to the desktop stored as BMP (uncompressed), fsynced, delay 0 "
+     "(ours / scrot: PNG at quality 75, fsynced; interleaved, 12 runs each)",
+     "BM_HotKeyToStoredBmp/delay:0", "BM_HotKeyToStoredBmp/delay:0#peer_ms"),
+    ("Hot key to the same, default delay of 200 ms (ours, delay included / scrot without one; interleaved)",
+     "BM_HotKeyToStoredBmp/delay:-1", "BM_HotKeyToStoredBmp/delay:-1#peer_ms"),
+    ("Desktop grab to stored PNG, both as processes (scrot / import -window root)", "BM_ScrotPng",
+     "BM_ImportRootPng"),
     ("100-page PDF report (ours / QPdfWriter lossless)", "BM_HundredPageScreenshotReport",
      "BM_HundredPageScreenshotQPdfWriterLossless"),
     ("  its file in MB (ours / QPdfWriter lossless)", "BM_HundredPageScreenshotReport#file_MB",
@@ -39,15 +48,34 @@ PAIRS = [
     ("Screen grab 1920x1080 (MIT-SHM / plain GetImage)", "BM_Grab1920x1080/shm:1", "BM_Grab1920x1080/shm:0"),
 ]
 
+# Figures without a peer that the table shows in a group of their own, by the start of their name.
+GROUPS = [
+    ("Catalog open and start-up, up to 100,000 captures (the start-up folder scan included)",
+     ("BM_OpenCatalog", "BM_Startup", "BM_StartUp", "BM_RefreshCatalogView")),
+    ("Web capture (the 15,000 px page among them)", ("BM_WholePageCapture", "BM_PageCapture", "BM_WebCapture")),
+]
+
 TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}
 
 
 def load(paths):
+    """The runs of the files, each with the load average it met: its own "load" counter, or
+    the one its program noted when it started."""
     runs = []
     for path in paths:
         with open(path) as f:
-            runs += [b for b in json.load(f).get("benchmarks", []) if b.get("run_type", "iteration") == "iteration"]
+            data = json.load(f)
+        started = (data.get("context", {}).get("load_avg") or [None])[0]
+        for run in data.get("benchmarks", []):
+            if run.get("run_type", "iteration") != "iteration":
+                continue
+            run["_load"] = run.get("load", started)
+            runs.append(run)
     return runs
+
+
+def load_text(run):
+    return "-" if run is None or run.get("_load") is None else f"{run['_load']:.1f}"
 
 
 def find(runs, name):
@@ -63,6 +91,8 @@ def figure(runs, key):
     if counter:
         run = find(runs, name)
         value = run.get(counter) if run and not run.get("error_occurred") else None
+        if value is not None and counter.endswith("_ms"):
+            return value, f"{value:.1f} ms"
         return value, "-" if value is None else f"{value:,.0f}" if value >= 1000 else f"{value:.3g}"
     run = find(runs, key)
     if run is None:
@@ -75,22 +105,33 @@ def figure(runs, key):
 
 def main():
     runs = load(sys.argv[1:])
-    rows = [("figure", "ours", "peer", "ratio")]
+    rows = [("figure", "ours", "peer", "ratio", "load")]
     used = set()
     for title, ours, peer in PAIRS:
         a, a_text = figure(runs, ours)
         b, b_text = figure(runs, peer)
         ratio = f"{a / b:.2f}" if a is not None and b else "-"
-        rows.append((title, a_text, b_text, ratio))
+        rows.append((title, a_text, b_text, ratio, load_text(find(runs, ours.partition("#")[0]))))
         used.update(key.partition("#")[0] for key in (ours, peer))
-    rows.append(("", "", "", ""))
-    rows.append(("without a peer", "time", "", ""))
+
+    def is_used(run):
+        return any(run["name"] == u or run["name"].startswith(u + "/") for u in used)
+
+    for title, starts in GROUPS:
+        rows.append(("", "", "", "", ""))
+        rows.append((title, "time", "", "", ""))
+        for run in runs:
+            if not is_used(run) and run["name"].startswith(starts):
+                rows.append(("  " + run["name"], figure(runs, run["name"])[1], "", "", load_text(run)))
+                used.add(run["name"])
+    rows.append(("", "", "", "", ""))
+    rows.append(("without a peer", "time", "", "", ""))
     for run in runs:
-        if any(run["name"] == u or run["name"].startswith(u + "/") for u in used):
+        if is_used(run):
             continue
         value, text = figure(runs, run["name"])
-        rows.append(("  " + run["name"], text, "", ""))
-    widths = [max(len(row[i]) for row in rows) for i in range(4)]
+        rows.append(("  " + run["name"], text, "", "", load_text(run)))
+    widths = [max(len(row[i]) for row in rows) for i in range(5)]
     for row in rows:
         print(" | ".join(cell.ljust(widths[i]) if i == 0 else cell.rjust(widths[i]) for i, cell in enumerate(row)))
 

@@ -18,9 +18,11 @@
 #include <optional>
 #include <spawn.h>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "capture/Screenpixels.h"
@@ -248,6 +250,13 @@ BENCHMARK(BM_DesktopToStoredPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 using Clock = std::chrono::steady_clock;
 
+// The load average over the last minute, noted beside each figure.
+double LoadAverage() {
+  double load = -1;
+  std::ifstream("/proc/loadavg") >> load;
+  return load;
+}
+
 // Presses the hot key and waits up to 10 s for the file; the time it took, or nothing.
 std::optional<Clock::duration> HotKeyToFile(KeySym key, const std::string& file) {
   const auto start = Clock::now();
@@ -259,16 +268,30 @@ std::optional<Clock::duration> HotKeyToFile(KeySym key, const std::string& file)
   return Clock::now() - start;
 }
 
-// Presses the hot key and times it to the image file (appearing whole, by a rename) and on to
-// the catalog entry (the table file replaced). The program's first capture, which sets up
-// what later ones reuse, is not timed; between presses the program has a moment to show the
-// new thumbnail, as between a user's captures.
+// scrot writing the screen to a PNG file at its default quality, the file then flushed to
+// disk as ours are: the time from its start to the synced file, or nothing on a failure.
+std::optional<Clock::duration> ScrotToSyncedFile() {
+  const std::string file = WorkFolder() + "scrot.png";
+  const auto start = Clock::now();
+  if (!Run({"scrot", "--overwrite", file})) return std::nullopt;
+  const int fd = ::open(file.c_str(), O_RDONLY);
+  const bool synced = fd >= 0 && ::fsync(fd) == 0;
+  if (fd >= 0) ::close(fd);
+  if (!synced) return std::nullopt;
+  return Clock::now() - start;
+}
+
+// Presses the hot key and times it to the image file (appearing whole, by a rename, after an
+// fsync) and on to the catalog entry (the table file replaced); each press is followed by a
+// run of scrot, so that both sides meet the same load, the same number of times (peer_ms).
+// The program's first capture, which sets up what later ones reuse, is not timed; between
+// presses the program has a moment to show the new thumbnail, as between a user's captures.
 void TimeHotKey(benchmark::State& state, TRunningProgram& program, KeySym key, const char* extension) {
   int n = 0;
   while (fs::exists(program.CaptureFile(n, extension))) ++n;
   if (n == 0 && !HotKeyToFile(key, program.CaptureFile(n++, extension)))
     return state.SkipWithError("no capture file within 10 s");
-  double entryMs = 0;
+  double entryMs = 0, peerMs = 0;
   for (auto _ : state) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const ino_t table = Inode(program.ScreensDat());
@@ -279,8 +302,14 @@ void TimeHotKey(benchmark::State& state, TRunningProgram& program, KeySym key, c
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     entryMs += std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     state.SetIterationTime(std::chrono::duration<double>(*stored).count());
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto peer = ScrotToSyncedFile();
+    if (!peer) return state.SkipWithError("scrot failed");
+    peerMs += std::chrono::duration<double, std::milli>(*peer).count();
   }
   state.counters["to_entry_ms"] = benchmark::Counter(entryMs, benchmark::Counter::kAvgIterations);
+  state.counters["peer_ms"] = benchmark::Counter(peerMs, benchmark::Counter::kAvgIterations);
+  state.counters["load"] = LoadAverage();
 }
 
 // The peers run before the window benchmark puts its window over the screen.
@@ -301,6 +330,11 @@ BENCHMARK(BM_ScrotPng)->Unit(benchmark::kMillisecond)->UseRealTime();
 // The capture delay of a hot key benchmark: its argument, or the default for -1.
 int Delay(const benchmark::State& state) { return static_cast<int>(state.range(0)); }
 
+// Delay 0 and the default delay, twelve presses each, timed by TimeHotKey.
+void HotKeyRuns(benchmark::internal::Benchmark* runs) {
+  runs->ArgName("delay")->Arg(0)->Arg(-1)->Iterations(12)->Unit(benchmark::kMillisecond)->UseManualTime();
+}
+
 // Ctrl+F8 to the desktop's "Capture_<n>.bmp", through the program.
 void BM_HotKeyToStoredBmp(benchmark::State& state) {
   if (!Ready(state)) return;
@@ -308,7 +342,7 @@ void BM_HotKeyToStoredBmp(benchmark::State& state) {
   if (!program.Started()) return state.SkipWithError("the program did not start");
   TimeHotKey(state, program, XK_F8, ".bmp");
 }
-BENCHMARK(BM_HotKeyToStoredBmp)->ArgName("delay")->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_HotKeyToStoredBmp)->Apply(HotKeyRuns);
 
 // Ctrl+F9 in the AlphaChannel window mode to "Capture_<n>.png": a 1880 x 1040 foreground
 // window with its margin of 20 makes a 1920 x 1080 picture, grabbed over white and over black.
@@ -341,7 +375,7 @@ void BM_HotKeyToStoredPng(benchmark::State& state) {
   benchmark::DoNotOptimize(window);
   TimeHotKey(state, program, XK_F9, ".png");
 }
-BENCHMARK(BM_HotKeyToStoredPng)->ArgName("delay")->Arg(0)->Arg(-1)->Unit(benchmark::kMillisecond)->UseManualTime();
+BENCHMARK(BM_HotKeyToStoredPng)->Apply(HotKeyRuns);
 
 }  // namespace
 }  // namespace ravelo

@@ -1,7 +1,9 @@
 // The imaging figures: PNG coding against libpng in the same run, and bitmap scaling.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <string>
+#include <utility>
 
 #include <QImage>
 #include <QPainter>
@@ -49,24 +51,47 @@ const QImage& Screenshot() {
   return image;
 }
 
-// The screenshot as the 8-bit RGB rows libpng takes, made once: our codec writes from its
-// own bitmap, so neither side's timing holds a pixel conversion.
-const ravelo::test::TRawPng& ScreenshotRows() {
-  static const ravelo::test::TRawPng raw = [] {
-    ravelo::test::TRawPng made;
-    const QImage rgb = Screenshot().convertToFormat(QImage::Format_RGB888);
-    made.width = rgb.width(), made.height = rgb.height(), made.colorType = PNG_COLOR_TYPE_RGB, made.bitDepth = 8;
-    for (int y = 0; y < rgb.height(); ++y)
-      made.rows.emplace_back(reinterpret_cast<const char*>(rgb.constScanLine(y)), std::size_t(rgb.width()) * 3);
-    return made;
+// A grab of a real screen in use, saved by scripts/bench.sh (a noisy wallpaper under
+// terminals full of text) and named by RAVELO_BENCH_SCREEN_FILE; null without one.
+const QImage* GrabbedScreen() {
+  static const QImage image = [] {
+    const char* path = std::getenv("RAVELO_BENCH_SCREEN_FILE");
+    return path ? QImage(QString::fromLocal8Bit(path)).convertToFormat(QImage::Format_RGB32) : QImage();
   }();
-  return raw;
+  return image.isNull() ? nullptr : &image;
+}
+
+// The picture a benchmark codes: the drawn screenshot, or the grab.
+const QImage* Picture(bool grab) { return grab ? GrabbedScreen() : &Screenshot(); }
+
+// A picture as the 8-bit RGB rows libpng takes, made once: our codec writes from its own
+// bitmap, so neither side's timing holds a pixel conversion.
+ravelo::test::TRawPng RowsOf(const QImage& picture) {
+  ravelo::test::TRawPng made;
+  const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+  made.width = rgb.width(), made.height = rgb.height(), made.colorType = PNG_COLOR_TYPE_RGB, made.bitDepth = 8;
+  for (int y = 0; y < rgb.height(); ++y)
+    made.rows.emplace_back(reinterpret_cast<const char*>(rgb.constScanLine(y)), std::size_t(rgb.width()) * 3);
+  return made;
+}
+
+const ravelo::test::TRawPng& Rows(bool grab) {
+  static const ravelo::test::TRawPng drawn = RowsOf(Screenshot());
+  static const ravelo::test::TRawPng grabbed = GrabbedScreen() ? RowsOf(*GrabbedScreen()) : ravelo::test::TRawPng{};
+  return grab ? grabbed : drawn;
 }
 
 // Written by libpng with the Sub filter at level 7, the codec's defaults.
-std::string LibpngEncode() { return ravelo::test::LibpngWrite(ScreenshotRows(), PNG_FILTER_SUB, 7); }
+std::string LibpngEncode(bool grab) { return ravelo::test::LibpngWrite(Rows(grab), PNG_FILTER_SUB, 7); }
 
-// The bytes of the image data of a PNG file compressed again as one zlib stream at level 7:
+bool SkipWithoutPicture(benchmark::State& state, bool grab) {
+  if (Picture(grab)) return false;
+  state.SkipWithError("no screen grab: run through scripts/bench.sh");
+  return true;
+}
+
+// The bytes of the image data of a PNG file compressed again as one zlib stream at level 7
+// with the strategy for filtered rows:
 // what the codec's blocks compressed side by side are measured against.
 std::size_t SingleStreamSize(const std::string& png) {
   std::string stream;
@@ -79,15 +104,25 @@ std::size_t SingleStreamSize(const std::string& png) {
   std::string rows(std::size_t(1920) * 1080 * 3 + 1080, '\0');
   uLongf size = rows.size();
   uncompress(reinterpret_cast<Bytef*>(rows.data()), &size, reinterpret_cast<const Bytef*>(stream.data()), stream.size());
-  uLongf packed = compressBound(size);
-  std::string out(packed, '\0');
-  compress2(reinterpret_cast<Bytef*>(out.data()), &packed, reinterpret_cast<const Bytef*>(rows.data()), size, 7);
+  z_stream z{};
+  deflateInit2(&z, 7, Z_DEFLATED, MAX_WBITS, 8, Z_FILTERED);
+  std::string out(deflateBound(&z, size), '\0');
+  z.next_in = reinterpret_cast<Bytef*>(rows.data());
+  z.avail_in = static_cast<uInt>(size);
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  deflate(&z, Z_FINISH);
+  const std::size_t packed = z.total_out;
+  deflateEnd(&z);
   return packed;
 }
 
-void BM_PngEncodeOurs(benchmark::State& state) {
+// Both sides write the picture from memory into memory: level 7, the Sub filter, one IDAT
+// stream; ours compresses its blocks side by side on the cores, libpng on one thread.
+void PngEncodeOurs(benchmark::State& state, bool grab) {
+  if (SkipWithoutPicture(state, grab)) return;
   ravelo::TPngPicture picture;
-  picture.AssignHandle(Screenshot());
+  picture.AssignHandle(*Picture(grab));
   std::string out;
   for (auto _ : state) {
     out.clear();
@@ -96,31 +131,45 @@ void BM_PngEncodeOurs(benchmark::State& state) {
   state.counters["bytes"] = double(out.size());
   state.counters["single_stream_bytes"] = double(SingleStreamSize(out));
 }
-BENCHMARK(BM_PngEncodeOurs)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_PngEncodeLibpng(benchmark::State& state) {
-  ScreenshotRows();
+void PngEncodeLibpng(benchmark::State& state, bool grab) {
+  if (SkipWithoutPicture(state, grab)) return;
+  Rows(grab);
   std::size_t size = 0;
-  for (auto _ : state) size = LibpngEncode().size();
+  for (auto _ : state) size = LibpngEncode(grab).size();
   state.counters["bytes"] = double(size);
 }
-BENCHMARK(BM_PngEncodeLibpng)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-void BM_PngDecodeOurs(benchmark::State& state) {
-  const std::string file = LibpngEncode();
+// Both sides read libpng's own file from memory into their pixel rows.
+void PngDecodeOurs(benchmark::State& state, bool grab) {
+  if (SkipWithoutPicture(state, grab)) return;
+  const std::string file = LibpngEncode(grab);
   for (auto _ : state) {
     ravelo::TPngPicture picture;
     picture.LoadFromMemory(file);
     benchmark::DoNotOptimize(picture.Scanline(540)[0]);
   }
 }
-BENCHMARK(BM_PngDecodeOurs)->Unit(benchmark::kMillisecond);
 
-void BM_PngDecodeLibpng(benchmark::State& state) {
-  const std::string file = LibpngEncode();
+void PngDecodeLibpng(benchmark::State& state, bool grab) {
+  if (SkipWithoutPicture(state, grab)) return;
+  const std::string file = LibpngEncode(grab);
   for (auto _ : state) benchmark::DoNotOptimize(ravelo::test::LibpngRead(file).rows.size());
 }
-BENCHMARK(BM_PngDecodeLibpng)->Unit(benchmark::kMillisecond);
+
+const int kPngRegistered = [] {
+  using TRun = void (*)(benchmark::State&, bool);
+  const std::pair<const char*, TRun> runs[] = {{"BM_PngEncodeOurs", PngEncodeOurs},
+                                               {"BM_PngEncodeLibpng", PngEncodeLibpng},
+                                               {"BM_PngDecodeOurs", PngDecodeOurs},
+                                               {"BM_PngDecodeLibpng", PngDecodeLibpng}};
+  for (const bool grab : {false, true})
+    for (const auto& [name, run] : runs)
+      benchmark::RegisterBenchmark((std::string(name) + (grab ? "Grab" : "")).c_str(), run, grab)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+  return 0;
+}();
 
 void Scale(benchmark::State& state, bool smooth) {
   ravelo::TRawBMP source, target;

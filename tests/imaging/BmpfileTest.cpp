@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "imaging/Graphicfiles.h"
 #include "imaging/Rawbmp.h"
 #include "tests/imaging/Reference.h"
 #include "tests/support/TempDir.h"
@@ -203,8 +204,14 @@ TEST(BmpEncoding, WritesWhatImageMagickAndWeReadBack) {
   mono.setColorTable({qRgb(0, 0, 0), qRgb(255, 255, 255)});
   for (int x = 0; x < 9; ++x) mono.setPixel(x, 0, x & 1), mono.setPixel(x, 1, 1 - (x & 1));
 
+  // Padded rows in a file larger than the pieces a file is written in.
+  QImage large(701, 503, QImage::Format_BGR888);
+  for (int y = 0; y < large.height(); ++y)
+    for (int x = 0; x < large.width(); ++x) large.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 251));
+
   for (const auto& [name, image, bitCount] :
-       {std::tuple{"rgb.bmp", rgb, 24}, std::tuple{"indexed.bmp", indexed, 8}, std::tuple{"mono.bmp", mono, 1}}) {
+       {std::tuple{"rgb.bmp", rgb, 24}, std::tuple{"indexed.bmp", indexed, 8}, std::tuple{"mono.bmp", mono, 1},
+        std::tuple{"large.bmp", large, 24}}) {
     const std::string path = dir.Path() + name;
     SaveBmpFile(image, path);
     EXPECT_EQ(dir.Read(name)[28], bitCount) << name;
@@ -217,8 +224,40 @@ TEST(BmpEncoding, WritesWhatImageMagickAndWeReadBack) {
         EXPECT_EQ(back.pixel(x, y) & 0xFFFFFF, c & 0xFFFFFF) << name;
       }
     EXPECT_EQ(test::MagickRgb(path), expected) << name;
+    EXPECT_EQ(dir.Read(name), EncodeBmp(image)) << name;
   }
   EXPECT_THROW(SaveBmpFile(rgb, dir.Path() + "no/such/folder/x.bmp"), EFileError);
+}
+
+// A kept picture is handed out again only while its file is unchanged.
+TEST(PictureFiles, AKeptPictureFollowsItsFile) {
+  test::TempDir dir;
+  int loads = 0;
+  const auto load = [&](const std::string& path) {
+    return CachedPictureFile(path, [&] {
+      ++loads;
+      return LoadBmpFile(path);
+    });
+  };
+  const auto picture = [](int width, QRgb colour) {
+    QImage image(width, 2, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+  };
+  const std::string path = dir.Path() + "tile.bmp";
+  SaveBmpFile(picture(3, qRgb(200, 0, 0)), path);
+  EXPECT_EQ(load(path).pixel(0, 0), qRgb(200, 0, 0));
+  EXPECT_EQ(load(path).width(), 3);
+  EXPECT_EQ(loads, 1);
+  // Replaced by a rename (a new file), and rewritten in place with another size.
+  SaveBmpFile(picture(3, qRgb(0, 90, 0)), path);
+  EXPECT_EQ(load(path).pixel(0, 0), qRgb(0, 90, 0));
+  dir.Write("tile.bmp", EncodeBmp(picture(5, qRgb(0, 0, 70))));
+  EXPECT_EQ(load(path).pixel(4, 1), qRgb(0, 0, 70));
+  EXPECT_EQ(loads, 3);
+  // A missing file is not kept: its error comes every time.
+  EXPECT_THROW(load(dir.Path() + "missing.bmp"), EFileError);
+  EXPECT_THROW(load(dir.Path() + "missing.bmp"), EFileError);
 }
 
 }  // namespace

@@ -246,6 +246,83 @@ TEST_F(NamedEffects, TheShippedLensesAndChainsLoadAndApply) {
   EXPECT_TRUE(reports_.empty()) << reports_.front();
 }
 
+// FNV-1a of the pixel rows: a fingerprint of a picture too large to write out.
+std::uint64_t Fingerprint(const TRawBMP& b) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (int y = 0; y < b.Height(); ++y)
+    for (int i = 0; i < 3 * b.Width(); ++i) h = (h ^ b.Rows()[y][i]) * 1099511628211ull;
+  return h;
+}
+
+// A picture of many rows and some texture, so that work shared out in bands of rows meets
+// every band boundary and every edge case of the samplers.
+void MakeTexture(TRawBMP& b, int w, int h) {
+  b.SetSize(w, h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      std::uint8_t* p = b.Rows()[y] + 3 * x;
+      p[0] = std::uint8_t(x * 255 / w);
+      p[1] = std::uint8_t(y * 255 / h);
+      p[2] = std::uint8_t(((x ^ y) * 7 + x * y) & 0xFF);
+    }
+}
+
+// The pixels each named effect gave when every filter ran row by row on one thread, fresh
+// from a source and in place (as the steps of a chain run).
+TEST_F(NamedEffects, LargePicturesKeepThePixelsOfTheRowByRowFilters) {
+  UseShippedRecipes();
+  const struct {
+    const char* name;
+    int amount;
+    std::uint64_t fresh, inPlace;
+  } cases[] = {
+      {"GaussianBlur", 5, 0x719183c30961efafull, 0x719183c30961efafull},
+      {"SplitBlur", 3, 0x1b2f983b682c1e60ull, 0x1b2f983b682c1e60ull},
+      {"SplitBlur", -2, 0x872d3694935ca0d2ull, 0x872d3694935ca0d2ull},
+      {"Sharpen", 2, 0x2f977322d4798dceull, 0x2f977322d4798dceull},
+      {"Mosaic", 10, 0xa9bdd36a00b7bc68ull, 0xa9bdd36a00b7bc68ull},
+      {"MonoNoise", 50, 0xfd60f15e841a83deull, 0xfd60f15e841a83deull},
+      {"ColorNoise", 50, 0x18cc3bd7341bb306ull, 0x18cc3bd7341bb306ull},
+      {"FishEye", 2, 0x41574308192b4d9bull, 0x676578d545730262ull},
+      {"Spray", 5, 0xb886e1161ab6111full, 0xa57ea3eeadd2eae2ull},
+      {"Twist", 5, 0xde7565689e19a738ull, 0x82f61383fdcba133ull},
+      {"Twist", -3, 0xe72db31a7e2cd0bdull, 0x8d2a814a78bf8153ull},
+      {"Grayscale", 1, 0x4fae109e507bcd85ull, 0x4fae109e507bcd85ull},
+      {"OilPaint", 10, 0xd4d4476675e76d01ull, 0xd4d4476675e76d01ull},
+      {"Fog", 5, 0xee593ad3a8ef122aull, 0xee593ad3a8ef122aull},
+      {"Emboss", 1, 0x9d4c753049e5d33aull, 0x9d4c753049e5d33aull},
+      {"HShift", 40, 0x4c4cd3ef205681f8ull, 0x4c4cd3ef205681f8ull},
+      {"VShift", 70, 0x30e43fb6231950acull, 0x30e43fb6231950acull},
+      {"Lens_Seppia", 50, 0x6e74b4734392a87dull, 0x6e74b4734392a87dull},
+      {"Lens_Notte", 50, 0x2104b4e73219d3edull, 0x2104b4e73219d3edull},
+      {"Lens_Caldo", 50, 0xe4ee6ac921b60764ull, 0xe4ee6ac921b60764ull},
+      {"Lens_Freddo", 50, 0x91f8a6f21a8a34f0ull, 0x91f8a6f21a8a34f0ull},
+      {"Lens_Biancoenero", 50, 0x20ee0bfae030e2efull, 0x20ee0bfae030e2efull},
+      {"Lens_Vivace", 50, 0xba33d388d9762b74ull, 0xba33d388d9762b74ull},
+      {"Chain_Vecchiafoto", 50, 0x3d5f4a5e08e46c5cull, 0x3d5f4a5e08e46c5cull},
+      {"Chain_Acquerello", 50, 0xb06a1fae485e9711ull, 0xb06a1fae485e9711ull},
+      {"Chain_Sogno", 50, 0xf9c2b5604a291a95ull, 0xf9c2b5604a291a95ull},
+      {"Chain_Rilievo", 50, 0x60659963da12a5b8ull, 0x60659963da12a5b8ull},
+      {"Chain_Vortice", 50, 0x363466425c54afddull, 0x363466425c54afddull},
+  };
+  for (const auto& c : cases) {
+    TRawBMP source, target;
+    MakeTexture(source, 301, 203);
+    RandomSource::ForThisThread().Seed(5);
+    ApplyNamedEffect(target, source, c.name, c.amount);
+    EXPECT_EQ(Fingerprint(target), c.fresh) << c.name << " " << c.amount;
+    RandomSource::ForThisThread().Seed(5);
+    ApplyNamedEffect(source, source, c.name, c.amount);
+    EXPECT_EQ(Fingerprint(source), c.inPlace) << c.name << " in place";
+  }
+  TRawBMP source, target;
+  MakeTexture(source, 301, 203);
+  target.SetSize(341, 251);
+  SmoothRotateFilter(source, target, 150, 100, 33);
+  EXPECT_EQ(Fingerprint(target), 0x49d4c65a12a3d99cull);
+  EXPECT_TRUE(reports_.empty());
+}
+
 TEST_F(NamedEffects, AHugeStepCountInADamagedFileCostsNothing) {
   UseRecipes("", "[Big]\r\nEffectCount=2147483647\r\neffect_1=Invert(1)\r\nEffect_01=Flip(1)\r\nEffect_0=\r\n");
   const TEffects& big = *static_cast<TEffects*>(ChainList()->Object(0));

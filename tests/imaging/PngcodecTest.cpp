@@ -7,6 +7,7 @@
 #include <vector>
 
 #include <QPainter>
+#include <png.h>
 #include <zlib.h>
 
 #include "foundation/Zlib.h"
@@ -481,6 +482,33 @@ TEST(PngWriting, FilterChoice) {
     const std::string saved = Saved(picture);
     EXPECT_EQ(FilterBytes(saved, c.source.rows[0].size()), c.filters) << int(c.set);
     EXPECT_EQ(test::LibpngRead(saved).rows, c.source.rows) << int(c.set);
+  }
+}
+
+// A photo-like wallpaper (a gradient with fine noise) filtered with Sub, small and large enough
+// for blocks side by side: our file is no larger than libpng's at the same level and filter.
+TEST(PngWriting, PhotoLikeRowsCompressAsWellAsLibpng) {
+  for (const int height : {40, 700}) {
+    TRawPng raw;
+    raw.width = 900, raw.height = height, raw.colorType = 2, raw.bitDepth = 8;
+    std::uint32_t seed = 3;
+    for (int y = 0; y < height; ++y) {
+      std::string row(3 * raw.width, '\0');
+      for (int x = 0; x < raw.width; ++x)
+        for (int c = 0; c < 3; ++c) {
+          seed = seed * 1103515245u + 12345u;
+          row[3 * x + c] = char((x / 4 + y / 3 + 60 * c) % 256 + int(seed >> 16) % 9 - 4);
+        }
+      raw.rows.push_back(row);
+    }
+    const std::string reference = test::LibpngWrite(raw, PNG_FILTER_SUB, 7);
+    TPngPicture picture;
+    picture.LoadFromMemory(reference);
+    picture.DeflateLevel = 7;
+    picture.WriteFilters = FilterBit(pfSub);
+    const std::string saved = Saved(picture);
+    EXPECT_LE(saved.size(), reference.size()) << height;
+    EXPECT_EQ(test::LibpngRead(saved).rows, raw.rows) << height;
   }
 }
 
