@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <memory>
 
+#include <QTimer>
+
 #include "capture/Fakebackground.h"
 #include "capture/Screengrabber.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
 #include "catalog/Ravelomain.h"
+#include "catalog/Zipperthread.h"
 #include "foundation/Application.h"
 #include "foundation/Exceptmessage.h"
 #include "foundation/ProductInfo.h"
@@ -42,12 +45,22 @@ int CreateObjectsAndRun(TApplication& app) {
   auto dataModule = std::make_unique<TDC>();
   DC = dataModule.get();
   RemoveInterruptedWrites();
+  const bool restored = FinishInterruptedExtraction(ScreensFolder());
   auto mainWindow = std::make_unique<TFormRaveloMain>();
   FormRaveloMain = mainWindow.get();
   auto background = std::make_unique<TFormFakeBackground>();
   FormFakeBackground = background.get();
 
   mainWindow->show();
+  if (restored) {
+    // The files of a restore that the last run could not finish are in place now: the rest of
+    // it runs as the restore itself would have.
+    QTimer::singleShot(0, mainWindow.get(), [window = mainWindow.get()] {
+      ReloadCatalogTables();
+      window->ReloadCatalogAfterArchive();
+      DropFinishedExtraction(ScreensFolder());
+    });
+  }
   const int rc = app.exec();
 
   FormFakeBackground = nullptr;
