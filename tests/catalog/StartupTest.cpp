@@ -398,6 +398,39 @@ TEST_F(InstalledProgramTest, MainRoadWritesNothingBesideTheProgram) {
   EXPECT_EQ(saved.extra->FieldByName("Keys")->AsString(), "alfa beta");
 }
 
+// Settings out of every range: the program starts as with sane ones, and a capture folder it
+// cannot use gives way to the default one (not to the folder it was started from).
+TEST_F(StartupTest, OutOfRangeSettingsStartAsUsual) {
+  const std::string data = home_.Path() + "data/Ravelo/";
+  const std::string startedIn = home_.Path() + "cwd/";
+  std::filesystem::create_directories(startedIn);
+  for (const std::string& folder : {std::string("0"), "/" + std::string(5000, 'c')}) {
+    SCOPED_TRACE(folder.substr(0, 20));
+    home_.Write("data/Ravelo/Config/Morvanta/Ravelo.ini",
+                "[Interfaccia]\r\nDimAnteprime=2147483647\r\nLimiteUndo=-5\r\nCheckVersion=False\r\n"
+                "Lingua=Italiano\r\n[GestioneCattura]\r\nDelayCattura=-100\r\nDirectoryCattura=" + folder + "\r\n");
+    std::filesystem::remove_all(data + "Screenshots");
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addchdir_np(&actions, startedIn.c_str());
+    char* argv[] = {program_.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, program_.c_str(), &actions, nullptr, argv, environ), 0);
+    ::posix_spawn_file_actions_destroy(&actions);
+    started_.push_back(pid);
+    const std::string window = WaitForWindow(pid, "^Ravelo 1.5.8$");
+    ASSERT_FALSE(window.empty()) << "no main window";
+    Keys("key ctrl+F8");
+    const std::string capture = data + "Screenshots/Capture_0.bmp";
+    for (int i = 0; i < 100 && !std::filesystem::exists(capture); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(std::filesystem::exists(capture)) << "the capture is not in the default folder";
+    EXPECT_EQ(WindowsNow(pid, "Errore"), "");
+    EXPECT_TRUE(std::filesystem::is_empty(startedIn)) << "written into the folder it was started from";
+    ASSERT_TRUE(Quit(pid, window));
+  }
+}
+
 // Captures whose files cannot be shown, clicked in the strip: each click shows the error box,
 // and the program goes on once it is closed (closing it activates the window, which rebuilds
 // the strip under the row that was clicked).
