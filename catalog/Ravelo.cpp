@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include <QTimer>
 
@@ -12,6 +13,7 @@
 #include "catalog/Ravelomain.h"
 #include "catalog/Zipperthread.h"
 #include "foundation/Application.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Exceptmessage.h"
 #include "foundation/ProductInfo.h"
 #include "foundation/Support/Supportmsg.h"
@@ -44,7 +46,7 @@ bool WriteScreenshot(const std::string& bmpPath) {
 int CreateObjectsAndRun(TApplication& app) {
   auto dataModule = std::make_unique<TDC>();
   DC = dataModule.get();
-  RemoveInterruptedWrites();
+  SetTemporaryFileJournal(TemporaryFilesJournal());
   const bool restored = FinishInterruptedExtraction(ScreensFolder());
   auto mainWindow = std::make_unique<TFormRaveloMain>();
   FormRaveloMain = mainWindow.get();
@@ -52,6 +54,10 @@ int CreateObjectsAndRun(TApplication& app) {
   FormFakeBackground = background.get();
 
   mainWindow->show();
+  // What interrupted writes of earlier runs left goes once the window is up; the writes of
+  // this run are safe from it.
+  std::jthread leftovers;
+  QTimer::singleShot(0, mainWindow.get(), [&leftovers] { leftovers = std::jthread(InterruptedWritesRemoval()); });
   if (restored) {
     // The files of a restore that the last run could not finish are in place now: the rest of
     // it runs as the restore itself would have.

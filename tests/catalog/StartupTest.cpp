@@ -24,6 +24,7 @@
 
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
 #include "tests/catalog/CaptureCatalog.h"
@@ -355,6 +356,23 @@ TEST_F(InstalledProgramTest, MainRoadWritesNothingBesideTheProgram) {
   // What an interrupted write of an earlier run left goes at the start; nothing else does.
   const std::string leftover = home_.Write("data/Ravelo/Screenshots/Capture_4.bmp.tmpAb12Cd", "half a picture");
   const std::string notes = home_.Write("data/Ravelo/Screenshots/Notes.txt.tmp", "the user's");
+  // An export of an earlier run killed while it wrote into a folder of the user's.
+  fs::create_directories(home_.Path() + "Esportazioni");
+  const pid_t exporting = ::fork();
+  if (exporting == 0) {
+    SetTemporaryFileJournal(data + "Temporanei.dat");
+    TAtomicFileWriter writer(home_.Path() + "Esportazioni/s20.PNG");
+    writer.Write("half a picture");
+    ::raise(SIGKILL);
+  }
+  ASSERT_EQ(::waitpid(exporting, nullptr, 0), exporting);
+  const auto exportLeftovers = [&] {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(home_.Path() + "Esportazioni"))
+      n += IsAtomicWriteLeftover(entry.path().filename().string());
+    return n;
+  };
+  ASSERT_EQ(exportLeftovers(), 1);
 
   const pid_t first = Start(program_);
   const std::string window = WaitForWindow(first, "^Ravelo 1.5.8$");
@@ -365,6 +383,7 @@ TEST_F(InstalledProgramTest, MainRoadWritesNothingBesideTheProgram) {
   EXPECT_EQ(Differences(Listing(folder_), shipped), std::vector<std::string>{}) << "written beside the program";
   EXPECT_FALSE(fs::exists(leftover));
   EXPECT_TRUE(fs::exists(notes));
+  EXPECT_EQ(exportLeftovers(), 0) << "the export's temporary file outlived a restart";
 
   SetWritable(folder_, false);
   const pid_t second = StartBound();
