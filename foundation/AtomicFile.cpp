@@ -295,8 +295,29 @@ bool ReadFileInPieces(const std::string& path, const std::function<void(std::str
 }
 
 bool ReadWholeFile(const std::string& path, std::string& contents) {
-  std::string out;
-  if (!ReadFileInPieces(path, [&out](std::string_view piece) { out.append(piece); })) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // Read straight into a buffer of the file's size, grown only when the file grows meanwhile
+  // (or has no size of its own, as a pipe).
+  struct stat st {};
+  std::string out(::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 65536,
+                  '\0');
+  std::size_t used = 0;
+  for (;;) {
+    if (used == out.size()) out.resize(out.size() * 2);
+    const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const int err = errno;
+      ::close(fd);
+      errno = err;
+      return false;
+    }
+    if (n == 0) break;
+    used += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  out.resize(used);
   contents = std::move(out);
   return true;
 }

@@ -190,6 +190,21 @@ TEST(AtomicWriteLeftover, KilledWritesAnywhereGoAtTheNextStart) {
   SetTemporaryFileJournal("");
 }
 
+// Files whose size is not known beforehand, or larger than a read, come back whole.
+TEST(ReadWholeFile, FilesOfAnySize) {
+  test::TempDir dir;
+  std::string big(200000, 'a');
+  for (std::size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>(i % 251);
+  std::string back;
+  ASSERT_TRUE(ReadWholeFile(dir.Write("big", big), back));
+  EXPECT_EQ(back, big);
+  ASSERT_TRUE(ReadWholeFile(dir.Write("empty", ""), back));
+  EXPECT_EQ(back, "");
+  ASSERT_TRUE(ReadWholeFile("/proc/self/status", back));  // a size of 0 on disk
+  EXPECT_EQ(back.rfind("Name:", 0), 0u);
+  EXPECT_NE(back.find("\nPid:"), std::string::npos);
+}
+
 TEST(WriteFileAtomically, DevicesTakeTheBytesAndOtherSpecialFilesAreRefused) {
   test::TempDir dir;
   // Device nodes of our own, so that a fault cannot replace the system's.
