@@ -274,12 +274,17 @@ void RemoveTemporaryLeftovers(const std::string& tree, const std::vector<std::st
   if (!written || ::rename(temporary.c_str(), journal.c_str()) != 0) ::unlink(temporary.c_str());
 }
 
-bool ReadFileInPieces(const std::string& path, const std::function<void(std::string_view)>& piece) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::vector<char> buffer(65536);
+namespace {
+
+// Reads the open file to its end: each read goes to where(bytes so far) with room for at most
+// room bytes, and read(count) takes what came. Closes the file; false, with errno kept, on a
+// failed read.
+bool ReadToEnd(int fd, const std::function<char*(std::size_t& room)>& where,
+               const std::function<void(std::size_t)>& read) {
   for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    std::size_t room = 0;
+    char* into = where(room);
+    const ssize_t n = ::read(fd, into, room);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
@@ -288,10 +293,25 @@ bool ReadFileInPieces(const std::string& path, const std::function<void(std::str
       return false;
     }
     if (n == 0) break;
-    piece(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    read(static_cast<std::size_t>(n));
   }
   ::close(fd);
   return true;
+}
+
+}  // namespace
+
+bool ReadFileInPieces(const std::string& path, const std::function<void(std::string_view)>& piece) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::vector<char> buffer(65536);
+  return ReadToEnd(
+      fd,
+      [&buffer](std::size_t& room) {
+        room = buffer.size();
+        return buffer.data();
+      },
+      [&](std::size_t n) { piece(std::string_view(buffer.data(), n)); });
 }
 
 bool ReadWholeFile(const std::string& path, std::string& contents) {
@@ -303,20 +323,15 @@ bool ReadWholeFile(const std::string& path, std::string& contents) {
   std::string out(::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 65536,
                   '\0');
   std::size_t used = 0;
-  for (;;) {
-    if (used == out.size()) out.resize(out.size() * 2);
-    const ssize_t n = ::read(fd, out.data() + used, out.size() - used);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      errno = err;
-      return false;
-    }
-    if (n == 0) break;
-    used += static_cast<std::size_t>(n);
-  }
-  ::close(fd);
+  const bool read = ReadToEnd(
+      fd,
+      [&](std::size_t& room) {
+        if (used == out.size()) out.resize(out.size() * 2);
+        room = out.size() - used;
+        return out.data() + used;
+      },
+      [&used](std::size_t n) { used += n; });
+  if (!read) return false;
   out.resize(used);
   contents = std::move(out);
   return true;
