@@ -24,6 +24,7 @@
 
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
+#include "catalog/Zipperthread.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
@@ -415,6 +416,46 @@ TEST_F(InstalledProgramTest, MainRoadWritesNothingBesideTheProgram) {
   EXPECT_EQ(saved.screens->RecordCount(), 2);
   ASSERT_TRUE(saved.extra->Locate("ImgIndex", TVariant(0), 0));
   EXPECT_EQ(saved.extra->FieldByName("Keys")->AsString(), "alfa beta");
+}
+
+// A restore whose files were moved in when the last run ended: the start loads the restored
+// catalog, makes its thumbnails and removes the journal.
+TEST_F(StartupTest, StartFinishesARestoreTheLastRunLeft) {
+  MakeCatalog(3, [] {});
+  home_.Write("data/Ravelo/Config/Morvanta/Ravelo.ini",
+              "[Interfaccia]\r\nDimAnteprime=64\r\nPreviewStrategy=TopLeftCorner\r\nCheckVersion=False\r\n"
+              "Lingua=Italiano\r\nCloseOnDone=True\r\n");
+  const std::string folder = home_.Path() + "data/Ravelo/Screenshots/";
+  const std::string third = home_.Read("data/Ravelo/Screenshots/Capture_2.bmp");
+  const std::string thumbnail = home_.Read("data/Ravelo/Screenshots/Thumbs/Thumb2.tmb");
+  const std::string archive = home_.Write(
+      "zip.py", "import zipfile\nz = zipfile.ZipFile('" + home_.Path() + "a.rvl', 'w')\n"
+                "z.write('" + folder + "Capture_2.bmp', 'Capture_0.bmp')\n"
+                "z.write('" + folder + "Screens.dat', 'Screens.dat')\nz.comment = b'Ravelo'\nz.close()\n");
+  ASSERT_EQ(Run("/usr/bin/python3 " + archive), 0);
+  const pid_t restoring = ::fork();
+  if (restoring == 0) {
+    try {
+      ExtractArchive(home_.Path() + "a.rvl", folder, "Ravelo", kMaxArchiveEntrySize, [](int) {});
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(restoring, &status, 0), restoring);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string staging = ExtractionStagingFolder(folder);
+  ASSERT_TRUE(std::filesystem::exists(staging));
+
+  const pid_t program = Start(program_);
+  ASSERT_FALSE(WaitForWindow(program, "^Ravelo 1.5.8$").empty());
+  for (int i = 0; i < 200 && std::filesystem::exists(staging); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(std::filesystem::exists(staging)) << "the restore was not finished";
+  EXPECT_EQ(home_.Read("data/Ravelo/Screenshots/Capture_0.bmp"), third);
+  EXPECT_EQ(home_.Read("data/Ravelo/Screenshots/Thumbs/Thumb0.tmb"), thumbnail) << "the thumbnail of the restored picture";
+  EXPECT_EQ(WindowsNow(program, "Errore"), "");
 }
 
 // Settings out of every range: the program starts as with sane ones, and a capture folder it
