@@ -38,6 +38,8 @@ const std::string& Home() {
     if (!::mkdtemp(folder.data())) std::abort();
     ::setenv("XDG_DATA_HOME", (folder + "/data").c_str(), 1);
     ::setenv("HOME", folder.c_str(), 1);
+    // The single-instance guard lives there: another Ravelo of the user does not count.
+    ::setenv("XDG_RUNTIME_DIR", folder.c_str(), 1);
     std::atexit([] {
       std::error_code ec;
       fs::remove_all(std::getenv("HOME"), ec);
