@@ -248,6 +248,7 @@ void ExtractArchive(const std::string& archiveFile, const std::string& extractFo
   }
 
   const std::string staging = ExtractionStagingFolder(folder);
+  DropFinishedExtraction(folder);  // an earlier restore whose catalog was not loaded again
   if (!DropUnfinishedStaging(staging)) throw Exception("Cannot remove folder " + staging);
   std::error_code ec;
   ForceDirectories(folder);

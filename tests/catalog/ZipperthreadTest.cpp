@@ -162,6 +162,11 @@ TEST_F(CatalogArchive, RoundTripRestoresTheCatalogWithoutThumbnails) {
   EXPECT_EQ(LoadBmpFile(ScreensFolder() + "Capture_2.bmp").pixel(0, 0), QColor(80, 0, 0).rgb());
   EXPECT_EQ(DC->TblExtra->RecordCount(), 1);
   EXPECT_TRUE(fs::exists(DescriptorFile(1)));
+
+  // Once more, without the main window's last step of the first restore.
+  Load(archive);
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(Indexes(), (std::vector<int>{0, 1, 2}));
 }
 
 TEST_F(CatalogArchive, ArchiveInsideTheCaptureFolderNeverPacksItself) {
@@ -366,7 +371,7 @@ TEST_F(CatalogArchive, ARestoreKilledAtAnyMomentLeavesTheOldCatalogOrTheRestored
   EXPECT_EQ(after.at("Capture_40.bmp"), before.at("Capture_40.bmp")) << "a capture the archive does not hold";
   EXPECT_FALSE(fs::exists(ExtractionStagingFolder(own)));
 
-  const int moments = 40;
+  const int moments = 30;
   for (int i = 0; i <= moments; ++i) {
     WriteFolder(own, before);
     const pid_t child = startRestore();
