@@ -37,6 +37,22 @@ int StripFirstVisibleShowing(int n, int firstVisible, int rowsPerPage) {
   return firstVisible;
 }
 
+TStripPicture StripPicture(QSize thumbnail, int s, bool keepProportions) {
+  const QRect whole(QPoint(0, 0), thumbnail);
+  if (!keepProportions || thumbnail.isEmpty()) return {whole, QSize(s, s)};
+  const QSize fitted = FitIntoBox(thumbnail.width(), thumbnail.height(), s);
+  const int least = std::max(1, s / 4);
+  if (fitted.width() < least) {
+    const int height = std::min(thumbnail.height(), std::max(1, thumbnail.width() * s / least));
+    return {QRect(0, 0, thumbnail.width(), height), QSize(least, s)};
+  }
+  if (fitted.height() < least) {
+    const int width = std::min(thumbnail.width(), std::max(1, thumbnail.height() * s / least));
+    return {QRect(0, 0, width, thumbnail.height()), QSize(s, least)};
+  }
+  return {whole, fitted};
+}
+
 std::string StripTitle(std::string_view caption, int firstVisible, int rows, int highestIndex) {
   const std::size_t cut = caption.find(" (");
   std::string title(cut == std::string_view::npos ? caption : caption.substr(0, cut));

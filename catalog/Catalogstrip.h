@@ -4,6 +4,9 @@
 #include <string_view>
 #include <vector>
 
+#include <QRect>
+#include <QSize>
+
 #include "foundation/DateTime.h"
 
 // The catalog as the main window pages it: the geometry and title of the thumbnail strip, the
@@ -35,6 +38,16 @@ int StripPageRows(int rowsPerPage, int firstVisible, int highestIndex);
 // The first index of a page of rowsPerPage rows that shows n: firstVisible when n is on its
 // page already, else the page that ends at n (or starts at it, when n is above the page).
 int StripFirstVisibleShowing(int n, int firstVisible, int rowsPerPage);
+// What a row shows of a thumbnail of that size in its square of side s: the part of the
+// thumbnail and the size it is drawn at. With proportions kept the thumbnail is fitted into
+// the square, but a picture so narrow (or so flat) that it would be drawn thinner than a
+// quarter of the square shows its top (or left) part at that width (or height) instead;
+// without, the whole thumbnail fills the square.
+struct TStripPicture {
+  QRect Source;
+  QSize Shown;
+};
+TStripPicture StripPicture(QSize thumbnail, int s, bool keepProportions);
 // caption up to its first " (" followed by " (<first>-<first + rows - 1>/<highest + 1>)".
 std::string StripTitle(std::string_view caption, int firstVisible, int rows, int highestIndex);
 

@@ -1,6 +1,8 @@
 #include "catalog/Percorsi.h"
 
 #include <filesystem>
+#include <functional>
+#include <vector>
 #include <system_error>
 
 #include "foundation/AtomicFile.h"
@@ -39,11 +41,16 @@ std::string SchedulerFolder() { return UserSubFolder("Scheduler"); }
 
 std::string SchedulerFile() { return SchedulerFolder() + "Schedulator.scd"; }
 
-void RemoveInterruptedWrites() {
-  RemoveAtomicWriteLeftovers(UserDataFolder(), true);
-  for (const std::string& folder : {ScreensFolder(), ThumbnailsFolder(), DescriptorsFolder()})
-    RemoveAtomicWriteLeftovers(folder, false);
+std::string TemporaryFilesJournal() { return UserDataFolder() + "Temporanei.dat"; }
+
+std::function<void()> InterruptedWritesRemoval() {
+  return [tree = UserDataFolder(), folders = std::vector<std::string>{ScreensFolder(), ThumbnailsFolder(),
+                                                                        DescriptorsFolder()}] {
+    RemoveTemporaryLeftovers(tree, folders);
+  };
 }
+
+void RemoveInterruptedWrites() { InterruptedWritesRemoval()(); }
 
 std::string FolderWithSlash(const std::string& folder) {
   return folder.empty() || folder.back() == '/' ? folder : folder + "/";

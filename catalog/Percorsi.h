@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 // The names of every file and folder of the catalog. Each function builds its name afresh on
@@ -26,8 +27,14 @@ std::string SchedulerFile();
 
 // Removes what interrupted writes left behind (IsAtomicWriteLeftover) in the folders the
 // program writes: the user data folder with its sub-folders, the capture folder, its
-// thumbnails and its annotation layers. Run at start, before anything writes.
+// thumbnails and its annotation layers, and every folder the journal of temporary files
+// names (an export folder, for one). Safe while the program writes files.
 void RemoveInterruptedWrites();
+// The same as a task that needs nothing of the program's state, for a worker thread: the
+// folders are named when it is made.
+std::function<void()> InterruptedWritesRemoval();
+// The journal of the folders where temporary files were made (SetTemporaryFileJournal).
+std::string TemporaryFilesJournal();
 
 // folder with a final "/" (an empty text stays empty).
 std::string FolderWithSlash(const std::string& folder);

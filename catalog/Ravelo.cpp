@@ -2,13 +2,18 @@
 
 #include <cstdio>
 #include <memory>
+#include <thread>
+
+#include <QTimer>
 
 #include "capture/Fakebackground.h"
 #include "capture/Screengrabber.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
 #include "catalog/Ravelomain.h"
+#include "catalog/Zipperthread.h"
 #include "foundation/Application.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Exceptmessage.h"
 #include "foundation/ProductInfo.h"
 #include "foundation/Support/Supportmsg.h"
@@ -41,13 +46,27 @@ bool WriteScreenshot(const std::string& bmpPath) {
 int CreateObjectsAndRun(TApplication& app) {
   auto dataModule = std::make_unique<TDC>();
   DC = dataModule.get();
-  RemoveInterruptedWrites();
+  SetTemporaryFileJournal(TemporaryFilesJournal());
+  const bool restored = FinishInterruptedExtraction(ScreensFolder());
   auto mainWindow = std::make_unique<TFormRaveloMain>();
   FormRaveloMain = mainWindow.get();
   auto background = std::make_unique<TFormFakeBackground>();
   FormFakeBackground = background.get();
 
   mainWindow->show();
+  // What interrupted writes of earlier runs left goes once the window is up; the writes of
+  // this run are safe from it.
+  std::jthread leftovers;
+  QTimer::singleShot(0, mainWindow.get(), [&leftovers] { leftovers = std::jthread(InterruptedWritesRemoval()); });
+  if (restored) {
+    // The files of a restore that the last run could not finish are in place now: the rest of
+    // it runs as the restore itself would have.
+    QTimer::singleShot(0, mainWindow.get(), [window = mainWindow.get()] {
+      ReloadCatalogTables();
+      window->ReloadCatalogAfterArchive();
+      DropFinishedExtraction(ScreensFolder());
+    });
+  }
   const int rc = app.exec();
 
   FormFakeBackground = nullptr;

@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include "catalog/Percorsi.h"
 #include "catalog/Ravelomain.h"
 #include "catalog/VersionCheckerThread.h"
 #include "catalog/Zipperthread.h"
@@ -48,6 +49,7 @@ void TFormRaveloMain::BtnCaricaCattureClick() {
   if (file.empty()) return;
   LoadCatalogArchive(file);
   ReloadCatalogAfterArchive();
+  DropFinishedExtraction(ScreensFolder());
 }
 
 void TFormRaveloMain::ReloadCatalogAfterArchive() {

@@ -192,12 +192,10 @@ void TFormRaveloMain::BuildThumbnailStrip() {
 
     if (dim > 0) {
       auto* thumbnail = new QLabel(panel);
-      const QSize size = ProgramSettings.ScalaAnteprime && !entry.Thumbnail.isNull()
-                             ? FitIntoBox(entry.Thumbnail.width(), entry.Thumbnail.height(), s)
-                             : QSize(s, s);
-      thumbnail->setGeometry(33, 5, size.width(), size.height());
+      const TStripPicture part = StripPicture(entry.Thumbnail.size(), s, ProgramSettings.ScalaAnteprime);
+      thumbnail->setGeometry(33, 5, part.Shown.width(), part.Shown.height());
       thumbnail->setScaledContents(true);
-      if (!entry.Thumbnail.isNull()) thumbnail->setPixmap(QPixmap::fromImage(entry.Thumbnail));
+      if (!entry.Thumbnail.isNull()) thumbnail->setPixmap(QPixmap::fromImage(entry.Thumbnail.copy(part.Source)));
     }
     auto* label = new TCaptureLabel(panel, QStringLiteral("Capture %1").arg(n), [this, n](bool hover) {
       return StripLabelColors(ProgramSettings.StripColor, hover || n == CurrentIndex);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
+#include <functional>
 #include <filesystem>
 #include <limits>
 #include <memory>
@@ -66,12 +68,6 @@ struct ZipFileDeleter {
 };
 using ZipFilePtr = std::unique_ptr<zip_file_t, ZipFileDeleter>;
 
-// An archive refused for what it holds; its text names the entry and says why.
-class EArchiveRefused : public Exception {
- public:
-  using Exception::Exception;
-};
-
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 
 // The bytes the folder's file system still has for us; unknown counts as no limit.
@@ -96,7 +92,8 @@ void ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& name, c
     if (written > size)
       throw EArchiveRefused(TranslateFormat("Messages.ZipVoceDiversa",
                                             "Il file {0} dell'archivio contiene più byte dei {1} dichiarati",
-                                            {name, std::to_string(size)}));
+                                            {name, std::to_string(size)}),
+                            Translate("Messages.TtlUnzipFallito", "Impossibile estrarre le schermate"));
     if (!out.Write(std::string_view(buffer.data(), static_cast<std::size_t>(read))))
       throw Exception("Cannot create file " + target);
   }
@@ -104,7 +101,200 @@ void ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& name, c
   if (!out.Commit()) throw Exception("Cannot create file " + target);
 }
 
+// A restore first unpacks every entry below "files/" of a staging folder beside the target
+// folder, then writes the journal and only then moves the files into place: a run that ends
+// before the journal exists has changed nothing, and one that ends after it is finished by
+// the next start (FinishInterruptedExtraction).
+constexpr const char* kStagedFiles = "files/";
+constexpr const char* kStagingMark = "Staging";
+constexpr const char* kJournal = "Journal";
+// The folder of the thumbnails, which no archive holds: moved aside with the first step of the
+// moves, so that no thumbnail of the replaced catalog is shown for a restored capture.
+constexpr const char* kThumbnails = "Thumbs";
+
+bool Exists(const std::string& path) {
+  std::error_code ec;
+  return fs::exists(fs::symlink_status(path, ec));
+}
+
+// An entry of the archive that cannot take its place in folder: a file where a folder is, a
+// folder where a file is, or a file on the way to it.
+bool BlockedInFolder(const std::string& folder, const std::string& name, bool isFolder) {
+  std::error_code ec;
+  const std::vector<std::string> parts = SplitText(name, '/').Texts();
+  std::string path = folder;
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    if (parts[i].empty()) continue;
+    path += parts[i];
+    const fs::file_status status = fs::symlink_status(path, ec);
+    if (!fs::exists(status)) return false;
+    const bool last = i + 1 == parts.size();
+    if (last && !isFolder) return fs::is_directory(status);
+    if (!fs::is_directory(status)) return true;
+    path += "/";
+  }
+  return false;
+}
+
+// Moves the thumbnails aside and every staged file over its place in folder; false, with the
+// failures written to the error output, when something could not be moved (the journal then
+// stays for the next try).
+bool MoveStagedFiles(const std::string& folder, const std::string& staging) {
+  bool whole = true;
+  std::error_code ec;
+  const std::string thumbnails = folder + kThumbnails;
+  if (Exists(thumbnails)) {
+    fs::remove_all(staging + kThumbnails, ec);
+    fs::rename(thumbnails, staging + kThumbnails, ec);
+    if (ec) {
+      std::fprintf(stderr, "Cannot move %s aside: %s\n", thumbnails.c_str(), ec.message().c_str());
+      whole = false;
+    }
+  }
+  const fs::path staged = staging + kStagedFiles;
+  std::vector<std::pair<fs::path, bool>> entries;
+  for (fs::recursive_directory_iterator it(staged, ec), end; !ec && it != end; it.increment(ec))
+    entries.emplace_back(it->path(), it->is_directory(ec) && !it->is_symlink(ec));
+  if (ec) whole = false;
+  for (const auto& [path, isFolder] : entries) {
+    const fs::path target = fs::path(folder) / path.lexically_relative(staged);
+    std::error_code failed;
+    if (isFolder) {
+      fs::create_directories(target, failed);
+    } else {
+      fs::create_directories(target.parent_path(), failed);
+      if (!failed) fs::rename(path, target, failed);
+    }
+    if (failed) {
+      std::fprintf(stderr, "Cannot restore %s: %s\n", target.c_str(), failed.message().c_str());
+      whole = false;
+    }
+  }
+  return whole;
+}
+
+// Removes a staging folder whose journal was never written; false when it stays on disk.
+bool DropUnfinishedStaging(const std::string& staging) {
+  std::error_code ec;
+  const fs::file_status status = fs::symlink_status(staging, ec);
+  if (!fs::exists(status)) return true;
+  if (!fs::is_directory(status) || Exists(staging + kJournal)) return false;
+  if (Exists(staging + kStagingMark))
+    fs::remove_all(staging, ec);
+  else
+    fs::remove(staging, ec);  // only an empty folder: a run ended before it marked it ours
+  return !Exists(staging);
+}
+
 }  // namespace
+
+std::string ExtractionStagingFolder(const std::string& folder) {
+  fs::path path = fs::path(folder).lexically_normal();
+  if (!path.has_filename()) path = path.parent_path();
+  return (path.parent_path() / ("." + path.filename().string() + ".restore")).string() + "/";
+}
+
+void ExtractArchive(const std::string& archiveFile, const std::string& extractFolder, const std::string& comment,
+                    std::int64_t maxEntrySize, const std::function<void(int)>& progress) {
+  const auto failedTitle = [] { return Translate("Messages.TtlUnzipFallito", "Impossibile estrarre le schermate"); };
+  int error = 0;
+  ZipCloser archive{::zip_open(archiveFile.c_str(), ZIP_RDONLY, &error)};
+  int length = 0;
+  const char* found = archive.zip ? ::zip_get_archive_comment(archive.zip, &length, ZIP_FL_ENC_RAW) : nullptr;
+  if (!archive.zip && error != ZIP_ER_NOZIP) throw Exception("Cannot open file " + archiveFile);
+  if (!found || std::string(found, static_cast<std::size_t>(length)) != comment)
+    throw EArchiveRefused(
+        Translate("Messages.FileZipIrregolare", "Il file indicato non sembra essere un archivio Ravelo valido"),
+        Translate("Messages.TtlErrore", "Errore"));
+
+  // Every entry is checked before the first one is written.
+  struct Entry {
+    zip_uint64_t index;
+    std::string name;
+    bool folder;
+    std::int64_t size;
+  };
+  std::vector<Entry> entries;
+  std::int64_t total = 0;
+  const std::string folder = FolderWithSlash(extractFolder);
+  const std::int64_t available = FreeSpace(folder);
+  const zip_int64_t count = ::zip_get_num_entries(archive.zip, 0);
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t stat;
+    if (::zip_stat_index(archive.zip, static_cast<zip_uint64_t>(i), 0, &stat) != 0)
+      throw Exception(ZipErrorText(archive.zip));
+    const std::string name = Slashed(stat.name);
+    const bool isFolder = !name.empty() && name.back() == '/';
+    if (!SafeEntryName(name) || IsLink(archive.zip, static_cast<zip_uint64_t>(i)) ||
+        !IsInsideFolder(folder + name, folder) || BlockedInFolder(folder, name, isFolder))
+      throw EArchiveRefused(
+          TranslateFormat("Messages.ZipNomeNonAmmesso", "L'archivio contiene un nome non ammesso: {0}", {name}),
+          failedTitle());
+    const auto size = static_cast<std::int64_t>(std::min<zip_uint64_t>(stat.size, kInt64Max));
+    if (size > maxEntrySize)
+      throw EArchiveRefused(
+          TranslateFormat("Messages.ZipVoceTroppoGrande",
+                          "L'archivio contiene un file troppo grande: {0} ({1} byte, al massimo {2})",
+                          {name, std::to_string(size), std::to_string(maxEntrySize)}),
+          failedTitle());
+    if (size > available - total)
+      throw EArchiveRefused(
+          TranslateFormat("Messages.ZipSpazioInsufficiente",
+                          "Spazio insufficiente per estrarre {0}: l'archivio richiede almeno {1} byte, ne restano {2}",
+                          {name, std::to_string(total + size), std::to_string(available)}),
+          failedTitle());
+    entries.push_back({static_cast<zip_uint64_t>(i), name, isFolder, size});
+    total += size;
+  }
+
+  const std::string staging = ExtractionStagingFolder(folder);
+  DropFinishedExtraction(folder);  // an earlier restore whose catalog was not loaded again
+  if (!DropUnfinishedStaging(staging)) throw Exception("Cannot remove folder " + staging);
+  std::error_code ec;
+  ForceDirectories(folder);
+  if (!fs::create_directory(staging, ec)) throw Exception("Cannot create folder " + staging);
+  try {
+    if (!WriteFileAtomically(staging + kStagingMark, "")) throw Exception("Cannot create file " + staging + kStagingMark);
+    progress(-1);
+    std::int64_t done = 0;
+    for (const Entry& entry : entries) {
+      progress(total > 0 ? static_cast<int>(done * 100 / total) : 0);
+      done += entry.size;
+      const std::string target = staging + kStagedFiles + entry.name;
+      if (entry.folder) {
+        ForceDirectories(target);
+        continue;
+      }
+      ForceDirectories(ExtractFilePath(target));
+      ExtractEntry(archive.zip, entry.index, entry.name, target, entry.size);
+    }
+    ForceDirectories(staging + kStagedFiles);
+    if (!WriteFileAtomically(staging + kJournal, "")) throw Exception("Cannot create file " + staging + kJournal);
+  } catch (...) {
+    fs::remove_all(staging, ec);
+    throw;
+  }
+  if (!MoveStagedFiles(folder, staging)) throw Exception("Cannot move the restored files into " + folder);
+}
+
+bool FinishInterruptedExtraction(const std::string& folder) {
+  const std::string staging = ExtractionStagingFolder(folder);
+  if (!Exists(staging + kJournal)) {
+    DropUnfinishedStaging(staging);
+    return false;
+  }
+  MoveStagedFiles(FolderWithSlash(folder), staging);
+  return true;
+}
+
+void DropFinishedExtraction(const std::string& folder) {
+  const std::string staging = ExtractionStagingFolder(folder);
+  if (!Exists(staging + kJournal)) return;
+  std::error_code ec;
+  for (fs::recursive_directory_iterator it(staging + kStagedFiles, ec), end; !ec && it != end; it.increment(ec))
+    if (!it->is_directory(ec)) return;  // not yet moved: the next start tries again
+  if (!ec) fs::remove_all(staging, ec);
+}
 
 TZipperThread::TZipperThread(bool createSuspended) : TProgressThread(createSuspended) {}
 
@@ -186,81 +376,22 @@ void TZipperThread::Zip() {
 
 void TZipperThread::Unzip() {
   BeginJob(Translate("Messages.UnzipCatture", "Estrazione immagini"), 0, 100, ProgramSettings.MostraBalloon);
-  const std::string failed =
-      Translate("Messages.UnzipFallito", "Si è verificato un errore durante l'estrazione dei file delle schermate");
-  const std::string failedTitle = Translate("Messages.TtlUnzipFallito", "Impossibile estrarre le schermate");
+  const std::string running = Translate("Messages.EstrazioneInCorso", "Estrazione in corso");
   try {
-    int error = 0;
-    ZipCloser archive{::zip_open(ArchiveFile.c_str(), ZIP_RDONLY, &error)};
-    int length = 0;
-    const char* comment = archive.zip ? ::zip_get_archive_comment(archive.zip, &length, ZIP_FL_ENC_RAW) : nullptr;
-    if (!archive.zip && error != ZIP_ER_NOZIP) throw Exception("Cannot open file " + ArchiveFile);
-    if (!comment || std::string(comment, static_cast<std::size_t>(length)) != ArchiveComment) {
-      ShowBox(Translate("Messages.FileZipIrregolare", "Il file indicato non sembra essere un archivio Ravelo valido"),
-              Translate("Messages.TtlErrore", "Errore"));
-      EndJob();
-      return;
-    }
-
-    // Every entry is checked before the first one is written.
-    struct Entry {
-      zip_uint64_t index;
-      std::string name, target;
-      bool folder;
-      std::int64_t size;
-    };
-    std::vector<Entry> entries;
-    std::int64_t total = 0;
-    const std::string folder = FolderWithSlash(ExtractFolder);
-    const std::int64_t available = FreeSpace(folder);
-    const zip_int64_t count = ::zip_get_num_entries(archive.zip, 0);
-    for (zip_int64_t i = 0; i < count; ++i) {
-      zip_stat_t stat;
-      if (::zip_stat_index(archive.zip, static_cast<zip_uint64_t>(i), 0, &stat) != 0)
-        throw Exception(ZipErrorText(archive.zip));
-      const std::string name = Slashed(stat.name);
-      const bool isFolder = !name.empty() && name.back() == '/';
-      if (!SafeEntryName(name) || IsLink(archive.zip, static_cast<zip_uint64_t>(i)) ||
-          !IsInsideFolder(folder + name, folder)) {
-        ShowBox(TranslateFormat("Messages.ZipNomeNonAmmesso", "L'archivio contiene un nome non ammesso: {0}", {name}),
-                failedTitle);
-        EndJob();
-        return;
-      }
-      const auto size = static_cast<std::int64_t>(std::min<zip_uint64_t>(stat.size, kInt64Max));
-      if (size > MaxEntrySize)
-        throw EArchiveRefused(TranslateFormat(
-            "Messages.ZipVoceTroppoGrande", "L'archivio contiene un file troppo grande: {0} ({1} byte, al massimo {2})",
-            {name, std::to_string(size), std::to_string(MaxEntrySize)}));
-      if (size > available - total)
-        throw EArchiveRefused(TranslateFormat(
-            "Messages.ZipSpazioInsufficiente",
-            "Spazio insufficiente per estrarre {0}: l'archivio richiede almeno {1} byte, ne restano {2}",
-            {name, std::to_string(total + size), std::to_string(available)}));
-      entries.push_back({static_cast<zip_uint64_t>(i), name, folder + name, isFolder, size});
-      total += size;
-    }
-
-    SetProgress(0, Translate("Messages.AvvioEstrazione", "Avvio estrazione"));
-    const std::string running = Translate("Messages.EstrazioneInCorso", "Estrazione in corso");
-    std::int64_t done = 0;
-    for (const Entry& entry : entries) {
-      SetProgress(total > 0 ? static_cast<int>(done * 100 / total) : 0, running);
-      done += entry.size;
-      if (entry.folder) {
-        ForceDirectories(entry.target);
-        continue;
-      }
-      ForceDirectories(ExtractFilePath(entry.target));
-      ExtractEntry(archive.zip, entry.index, entry.name, entry.target, entry.size);
-    }
+    ExtractArchive(ArchiveFile, ExtractFolder, ArchiveComment, MaxEntrySize, [&](int percent) {
+      if (percent < 0)
+        SetProgress(0, Translate("Messages.AvvioEstrazione", "Avvio estrazione"));
+      else
+        SetProgress(percent, running);
+    });
     SetProgress(100, Translate("Messages.EstrazioneConclusa", "Estrazione conclusa con successo"));
   } catch (const EArchiveRefused& e) {
     ReportError(e.what());
-    ShowBox(e.what(), failedTitle);
+    ShowBox(e.what(), e.Caption);
   } catch (const std::exception& e) {
     ReportError(e.what());
-    ShowBox(failed, failedTitle);
+    ShowBox(Translate("Messages.UnzipFallito", "Si è verificato un errore durante l'estrazione dei file delle schermate"),
+            Translate("Messages.TtlUnzipFallito", "Impossibile estrarre le schermate"));
   }
   EndJob();
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "catalog/Progressthread.h"
+#include "foundation/Exception.h"
 #include "foundation/StringList.h"
 #include "imaging/Rawrgb.h"
 
@@ -27,12 +29,8 @@ class TZipperThread : public TProgressThread {
   TStringList FileSpecs;
   std::string RootFolder;
   std::string ArchiveFile;
-  // Unzip mode: the folder that receives the entries, replacing files of the same name.
-  // Archives with an entry that is absolute, climbs out with "..", is a link or would land
-  // outside the folder are refused before anything is written, and so are archives with an
-  // entry larger than MaxEntrySize or entries that together do not fit the free space. Each
-  // entry streams into a temporary file that replaces its target only once it is whole; an
-  // entry that holds more than its header says is refused when it does.
+  // Unzip mode: the folder that receives the entries, replacing files of the same name
+  // (ExtractArchive).
   std::string ExtractFolder;
   std::int64_t MaxEntrySize = kMaxArchiveEntrySize;
   // Written as the archive's comment when zipping; when unzipping, the archive must carry
@@ -50,6 +48,35 @@ class TZipperThread : public TProgressThread {
   std::vector<std::pair<std::string, std::string>> CollectFiles() const;
   void ShowBox(const std::string& text, const std::string& caption);
 };
+
+// An archive refused for what it holds: the text says why, the caption heads its box.
+class EArchiveRefused : public Exception {
+ public:
+  EArchiveRefused(const std::string& text, std::string caption) : Exception(text), Caption(std::move(caption)) {}
+  std::string Caption;
+};
+
+// Unpacks archiveFile, which must carry comment, into folder, replacing files of the same name;
+// files the archive does not hold stay, and the folder's "Thumbs" goes (no archive holds
+// thumbnails). Archives with an entry that is absolute, climbs out with "..", is a link, would
+// land outside the folder or where a file or folder of the other kind is, with an entry larger
+// than maxEntrySize or entries that together do not fit the free space are refused before
+// anything is written (EArchiveRefused); an entry that holds more than its header says is
+// refused when it does. Every entry is unpacked beside the folder
+// (ExtractionStagingFolder) before the first one moves in under a journal, so that an
+// interrupted run leaves the folder as it was or, at the next start, as a whole run leaves it.
+// progress gets -1 when the unpacking starts, then the percentage before each entry.
+void ExtractArchive(const std::string& archiveFile, const std::string& folder, const std::string& comment,
+                    std::int64_t maxEntrySize, const std::function<void(int)>& progress);
+// Where ExtractArchive unpacks the entries for folder: a hidden folder beside it.
+std::string ExtractionStagingFolder(const std::string& folder);
+// At start, before the catalog in folder is loaded: finishes an extraction whose journal was
+// written (true: the catalog is the restored one and its thumbnails are to be made), and
+// removes one that was still unpacking.
+bool FinishInterruptedExtraction(const std::string& folder);
+// Removes the journal and the staging folder of an extraction whose files are all in place,
+// once the restored catalog is loaded and its thumbnails are made.
+void DropFinishedExtraction(const std::string& folder);
 
 // The comment of every catalog archive.
 inline constexpr const char* kCatalogArchiveComment = "Ravelo";

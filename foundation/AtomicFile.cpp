@@ -5,8 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <filesystem>
 #include <fcntl.h>
+#include <mutex>
+#include <set>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -43,6 +47,37 @@ bool WriteToDevice(const std::string& path, std::string_view contents) {
   return true;
 }
 
+// The temporary files of this process that exist, and the folders they were made in this
+// run: one lock guards both and the journal, so that removing the leftovers of earlier runs
+// never takes a file being written.
+struct TTemporaryFiles {
+  std::mutex lock;
+  std::string journal;
+  std::set<std::string, std::less<>> live, folders;
+};
+
+TTemporaryFiles& Temporaries() {
+  static TTemporaryFiles* files = new TTemporaryFiles;  // used by writers until the very end
+  return *files;
+}
+
+// The folder a path's temporary file goes to, absolute, with a final "/".
+std::string FolderOf(const std::string& path) {
+  std::error_code ec;
+  std::filesystem::path folder = std::filesystem::absolute(path, ec).parent_path();
+  return ec ? std::string() : folder.lexically_normal().string() + "/";
+}
+
+// Appends the folder to the journal once per run; the caller holds the lock.
+void RecordFolder(TTemporaryFiles& files, const std::string& folder) {
+  if (files.journal.empty() || folder.empty() || files.folders.count(folder)) return;
+  const int fd = ::open(files.journal.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const std::string entry = folder + '\0';
+  if (WriteAll(fd, entry)) files.folders.insert(folder);
+  ::close(fd);
+}
+
 }  // namespace
 
 TAtomicFileWriter::TAtomicFileWriter(std::string path, mode_t newMode)
@@ -50,7 +85,17 @@ TAtomicFileWriter::TAtomicFileWriter(std::string path, mode_t newMode)
   mode_t mode = newMode;
   struct stat st {};
   if (::stat(path_.c_str(), &st) == 0) mode = st.st_mode & 07777;
-  fd_ = ::mkstemp(temporary_.data());
+  {
+    TTemporaryFiles& files = Temporaries();
+    const std::lock_guard<std::mutex> hold(files.lock);
+    RecordFolder(files, FolderOf(path_));
+    fd_ = ::mkstemp(temporary_.data());
+    if (fd_ >= 0) {
+      files.live.insert(temporary_);
+      // Another process that removes leftovers leaves a locked file alone.
+      ::flock(fd_, LOCK_EX | LOCK_NB);
+    }
+  }
   if (fd_ < 0)
     error_ = errno;
   else if (::fchmod(fd_, mode) != 0)
@@ -59,12 +104,19 @@ TAtomicFileWriter::TAtomicFileWriter(std::string path, mode_t newMode)
 
 TAtomicFileWriter::~TAtomicFileWriter() { Drop(); }
 
+void TAtomicFileWriter::Forget() {
+  TTemporaryFiles& files = Temporaries();
+  const std::lock_guard<std::mutex> hold(files.lock);
+  files.live.erase(temporary_);
+}
+
 void TAtomicFileWriter::Drop() {
   if (fd_ < 0) return;
   error_ = errno;
   ::close(fd_);
   ::unlink(temporary_.c_str());
   fd_ = -1;
+  Forget();
   errno = error_;
 }
 
@@ -92,9 +144,11 @@ bool TAtomicFileWriter::Commit() {
   if (::close(fd) != 0 || ::rename(temporary_.c_str(), path_.c_str()) != 0) {
     error_ = errno;
     ::unlink(temporary_.c_str());
+    Forget();
     errno = error_;
     return false;
   }
+  Forget();
   error_ = EBADF;  // committed: nothing more is written
   return true;
 }
@@ -120,29 +174,117 @@ bool IsAtomicWriteLeftover(std::string_view fileName) {
          });
 }
 
-void RemoveAtomicWriteLeftovers(const std::string& folder, bool recursive) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  for (fs::directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const fs::file_status status = it->symlink_status(ec);
-    if (ec) break;
-    const std::string path = it->path().string();
-    if (fs::is_directory(status)) {
-      if (recursive) RemoveAtomicWriteLeftovers(path, true);
-    } else if (fs::is_regular_file(status) && IsAtomicWriteLeftover(it->path().filename().string()) &&
-               ::unlink(path.c_str()) != 0) {
-      std::fprintf(stderr, "Cannot remove %s: %s\n", path.c_str(), std::strerror(errno));
-    }
+namespace {
+
+// Removes one leftover unless this process or another one still writes it; false when it stays.
+bool RemoveLeftover(const std::string& path) {
+  TTemporaryFiles& files = Temporaries();
+  const std::lock_guard<std::mutex> hold(files.lock);
+  if (files.live.count(path)) return false;
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  if (!S_ISREG(st.st_mode)) return true;  // not a file of ours
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd >= 0 && ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    return false;
   }
+  const bool removed = ::unlink(path.c_str()) == 0 || errno == ENOENT;
+  if (!removed) std::fprintf(stderr, "Cannot remove %s: %s\n", path.c_str(), std::strerror(errno));
+  if (fd >= 0) ::close(fd);
+  return removed;
 }
 
-bool ReadFileInPieces(const std::string& path, const std::function<void(std::string_view)>& piece) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  std::vector<char> buffer(65536);
+// Removes the leftovers of one folder, and of its sub-folders when recursive except those in
+// skip; names are matched before anything else is looked at. False when one stays.
+bool RemoveLeftoversIn(const std::string& folder, bool recursive, const std::set<std::string, std::less<>>& skip) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return true;
+  bool clean = true;
+  std::vector<std::string> below;
+  while (const dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    if (IsAtomicWriteLeftover(name)) {
+      if (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) clean &= RemoveLeftover(folder + std::string(name));
+    } else if (recursive) {
+      unsigned char type = entry->d_type;
+      if (type == DT_UNKNOWN) {
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) type = DT_DIR;
+      }
+      if (type == DT_DIR) below.push_back(folder + std::string(name) + "/");
+    }
+  }
+  ::closedir(dir);
+  for (const std::string& sub : below)
+    if (!skip.count(sub)) clean &= RemoveLeftoversIn(sub, true, skip);
+  return clean;
+}
+
+std::string WithSlash(const std::string& folder) {
+  return folder.empty() || folder.back() == '/' ? folder : folder + "/";
+}
+
+}  // namespace
+
+void RemoveAtomicWriteLeftovers(const std::string& folder, bool recursive) {
+  RemoveLeftoversIn(WithSlash(folder), recursive, {});
+}
+
+void SetTemporaryFileJournal(const std::string& journal) {
+  TTemporaryFiles& files = Temporaries();
+  const std::lock_guard<std::mutex> hold(files.lock);
+  files.journal = journal;
+  files.folders.clear();
+}
+
+void RemoveTemporaryLeftovers(const std::string& tree, const std::vector<std::string>& folders) {
+  TTemporaryFiles& files = Temporaries();
+  std::string journal, recorded;
+  {
+    const std::lock_guard<std::mutex> hold(files.lock);
+    journal = files.journal;
+  }
+  std::set<std::string, std::less<>> flat;
+  for (const std::string& folder : folders) flat.insert(WithSlash(folder));
+  if (!journal.empty() && ReadWholeFile(journal, recorded))
+    for (std::size_t start = 0, end; (end = recorded.find('\0', start)) != std::string::npos; start = end + 1)
+      if (end > start) flat.insert(recorded.substr(start, end - start));
+  std::set<std::string, std::less<>> unclean;
+  const std::string root = WithSlash(tree);
+  if (!root.empty()) {
+    flat.erase(root);
+    if (!RemoveLeftoversIn(root, true, flat)) unclean.insert(root);
+  }
+  for (const std::string& folder : flat)
+    if (!RemoveLeftoversIn(folder, false, {})) unclean.insert(folder);
+  if (journal.empty()) return;
+
+  // The journal keeps the folders that still hold a leftover and those of this run.
+  const std::lock_guard<std::mutex> hold(files.lock);
+  unclean.insert(files.folders.begin(), files.folders.end());
+  std::string entries;
+  for (const std::string& folder : unclean) entries += folder + '\0';
+  const std::string temporary = journal + ".new";
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return;
+  const bool written = WriteAll(fd, entries) && ::fsync(fd) == 0;
+  ::close(fd);
+  if (!written || ::rename(temporary.c_str(), journal.c_str()) != 0) ::unlink(temporary.c_str());
+}
+
+namespace {
+
+// Reads the open file to its end: each read goes to where(bytes so far) with room for at most
+// room bytes, and read(count) takes what came. Closes the file; false, with errno kept, on a
+// failed read.
+bool ReadToEnd(int fd, const std::function<char*(std::size_t& room)>& where,
+               const std::function<void(std::size_t)>& read) {
   for (;;) {
-    const ssize_t n = ::read(fd, buffer.data(), buffer.size());
+    std::size_t room = 0;
+    char* into = where(room);
+    const ssize_t n = ::read(fd, into, room);
     if (n < 0) {
       if (errno == EINTR) continue;
       const int err = errno;
@@ -151,15 +293,46 @@ bool ReadFileInPieces(const std::string& path, const std::function<void(std::str
       return false;
     }
     if (n == 0) break;
-    piece(std::string_view(buffer.data(), static_cast<std::size_t>(n)));
+    read(static_cast<std::size_t>(n));
   }
   ::close(fd);
   return true;
 }
 
+}  // namespace
+
+bool ReadFileInPieces(const std::string& path, const std::function<void(std::string_view)>& piece) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  std::vector<char> buffer(65536);
+  return ReadToEnd(
+      fd,
+      [&buffer](std::size_t& room) {
+        room = buffer.size();
+        return buffer.data();
+      },
+      [&](std::size_t n) { piece(std::string_view(buffer.data(), n)); });
+}
+
 bool ReadWholeFile(const std::string& path, std::string& contents) {
-  std::string out;
-  if (!ReadFileInPieces(path, [&out](std::string_view piece) { out.append(piece); })) return false;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  // Read straight into a buffer of the file's size, grown only when the file grows meanwhile
+  // (or has no size of its own, as a pipe).
+  struct stat st {};
+  std::string out(::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : 65536,
+                  '\0');
+  std::size_t used = 0;
+  const bool read = ReadToEnd(
+      fd,
+      [&](std::size_t& room) {
+        if (used == out.size()) out.resize(out.size() * 2);
+        room = out.size() - used;
+        return out.data() + used;
+      },
+      [&used](std::size_t n) { used += n; });
+  if (!read) return false;
+  out.resize(used);
   contents = std::move(out);
   return true;
 }

@@ -3,6 +3,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 #include <sys/types.h>
 
 namespace ravelo {
@@ -32,6 +33,8 @@ class TAtomicFileWriter {
  private:
   // Closes and removes the temporary file, keeping errno.
   void Drop();
+  // The temporary file is gone or renamed: no longer one of the files being written.
+  void Forget();
   // True, with errno set to the first failure, when nothing can be written any more.
   bool Failed() const;
 
@@ -48,8 +51,18 @@ bool ReadFileInPieces(const std::string& path, const std::function<void(std::str
 // the target's name followed by ".tmp" and six letters or digits.
 bool IsAtomicWriteLeftover(std::string_view fileName);
 // Removes those leftovers from folder, and from its sub-folders when recursive (links are not
-// followed). Only regular files of that name go; nothing else is touched.
+// followed). Only regular files of that name go; nothing else is touched, and no temporary
+// file that this process or another one is still writing (they hold a lock on it).
 void RemoveAtomicWriteLeftovers(const std::string& folder, bool recursive);
+
+// From now on the folder of every temporary file is recorded in journal (once per folder and
+// run) before the file is made, so that a later run finds what a kill left wherever it was.
+void SetTemporaryFileJournal(const std::string& journal);
+// Removes the leftovers of interrupted writes from tree with its sub-folders, from each of
+// folders without its sub-folders (a folder of tree listed there is visited only so), and
+// from every folder the journal names. The journal then keeps the folders of this run and
+// those where a leftover could not go. Safe while this process writes files.
+void RemoveTemporaryLeftovers(const std::string& tree, const std::vector<std::string>& folders);
 
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& contents);

@@ -1,5 +1,11 @@
 #include "foundation/Settings.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Sharedmodule.h"
@@ -76,17 +82,53 @@ const Key<bool, bool> kFlagKeys[] = {
     {kEvents, "PlayOnCapture", &TProgramSettings::PlayOnCapture, false},
 };
 
-const Key<int, int> kIntegerKeys[] = {
-    {kUi, "LimiteUndo", &TProgramSettings::LimiteUndo, 9},
-    {kUi, "ColoreSfondo", &TProgramSettings::ColoreSfondo, 0xFFFFFF},
-    {kCapture, "DelayCattura", &TProgramSettings::DelayCattura, 200},
-    {kCapture, "ScrollBorderWidth", &TProgramSettings::ScrollBorderWidth, 0},
-    {kCapture, "ScrollBorderColor", &TProgramSettings::ScrollBorderColor, 0},
-    {kCapture, "XPadWindow", &TProgramSettings::XPadWindow, 0},
-    {kCapture, "YPadWindow", &TProgramSettings::YPadWindow, 0},
-    {kEditor, "GrigliaX", &TProgramSettings::GrigliaX, 5},
-    {kEditor, "GrigliaY", &TProgramSettings::GrigliaY, 5},
+// The numbers, each with the range the program works with: a value outside it is brought to
+// its nearest end, a colour outside it takes its default.
+struct IntegerKey {
+  const char* section;
+  const char* key;
+  int TProgramSettings::*field;
+  int def, min, max;
+  bool colour;
 };
+constexpr int kMaxColour = 0xFFFFFF;
+const IntegerKey kIntegerKeys[] = {
+    {kUi, "LimiteUndo", &TProgramSettings::LimiteUndo, 9, 0, 100, false},
+    {kUi, "ColoreSfondo", &TProgramSettings::ColoreSfondo, kMaxColour, 0, kMaxColour, true},
+    {kCapture, "DelayCattura", &TProgramSettings::DelayCattura, 200, 0, 10000, false},
+    {kCapture, "ScrollBorderWidth", &TProgramSettings::ScrollBorderWidth, 0, 0, 100, false},
+    {kCapture, "ScrollBorderColor", &TProgramSettings::ScrollBorderColor, 0, 0, kMaxColour, true},
+    {kCapture, "XPadWindow", &TProgramSettings::XPadWindow, 0, 0, 100, false},
+    {kCapture, "YPadWindow", &TProgramSettings::YPadWindow, 0, 0, 100, false},
+    {kEditor, "GrigliaX", &TProgramSettings::GrigliaX, 5, 1, 100, false},
+    {kEditor, "GrigliaY", &TProgramSettings::GrigliaY, 5, 1, 100, false},
+};
+
+int InRange(const IntegerKey& k, int value) {
+  if (value >= k.min && value <= k.max) return value;
+  return k.colour ? k.def : std::clamp(value, k.min, k.max);
+}
+
+// The capture folder as stored, or empty (the default folder) when it is relative, too long
+// for the names the catalog puts below it, or cannot hold the catalog: what exists of it must
+// be a folder the user may write into.
+std::string UsableFolder(const std::string& folder) {
+  if (folder.empty() || folder.front() != '/' || folder.size() > kMaxCaptureFolderLength) return {};
+  std::size_t start = 1;
+  while (start < folder.size()) {
+    const std::size_t end = folder.find('/', start);
+    if (end - start > NAME_MAX) return {};
+    start = end + 1;
+  }
+  std::string existing = folder;
+  struct stat st {};
+  while (::stat(existing.c_str(), &st) != 0) {
+    if (errno != ENOENT) return {};
+    existing.pop_back();
+    existing.erase(existing.find_last_of('/') + 1);
+  }
+  return S_ISDIR(st.st_mode) && ::access(existing.c_str(), W_OK | X_OK) == 0 ? folder : std::string();
+}
 
 // The whole file, or null when there is no such file or it cannot be read.
 std::shared_ptr<const std::string> LoadCaptureSound(const TProgramSettings& s) {
@@ -121,9 +163,9 @@ void LoadProgramSettings(const TConfigurazione& c, bool first) {
   TProgramSettings& s = ProgramSettings;
   for (const auto& k : kTextKeys) s.*k.field = c.ReadString(k.section, k.key, k.def);
   for (const auto& k : kFlagKeys) s.*k.field = c.ReadBool(k.section, k.key, k.def);
-  for (const auto& k : kIntegerKeys) s.*k.field = c.ReadInteger(k.section, k.key, k.def);
+  for (const auto& k : kIntegerKeys) s.*k.field = InRange(k, c.ReadInteger(k.section, k.key, k.def));
 
-  s.DimAnteprime = StrToIntDef(c.ReadString(kUi, "DimAnteprime", "32"), 32);
+  s.DimAnteprime = std::clamp(StrToIntDef(c.ReadString(kUi, "DimAnteprime", "32"), 32), 0, kMaxThumbnailSize);
   s.PreviewStrategy = ParsePreviewStrategy(c.ReadString(kUi, "PreviewStrategy", "Stretch"));
   s.TipoDelay = c.ReadString(kCapture, "TipoDelay", "Sleep") == "Delay";
   s.ScrollMode = UpperCase(c.ReadString(kCapture, "ScrollMode", "KEYBOARD")) != "KEYBOARD";
@@ -131,7 +173,7 @@ void LoadProgramSettings(const TConfigurazione& c, bool first) {
 
   if (first) {
     s.CompressedUndo = c.ReadBool(kUi, "CompressedUndo", false);
-    s.DirectoryCattura = WithTrailingSlash(Trim(c.ReadString(kCapture, "DirectoryCattura", "")));
+    s.DirectoryCattura = UsableFolder(WithTrailingSlash(Trim(c.ReadString(kCapture, "DirectoryCattura", ""))));
     s.CaptureSound = s.PlayOnCapture ? LoadCaptureSound(s) : nullptr;
   }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <string>
 
@@ -87,6 +88,13 @@ struct TProgramSettings {
 };
 
 extern TProgramSettings ProgramSettings;
+
+// The largest thumbnail size (DimAnteprime): the largest the strip's menu offers; larger values
+// read from the settings are brought down to it.
+inline constexpr int kMaxThumbnailSize = 256;
+// The longest capture folder (DirectoryCattura) taken: the catalog's own names below it must
+// still fit a path. A longer, relative or unusable one gives the default folder.
+inline constexpr std::size_t kMaxCaptureFolderLength = 3840;
 
 // Resolves the user data folder, creates the configuration stores (InitSharedConfig with
 // "Morvanta/Ravelo") and loads the settings. Called once at start by the data module.

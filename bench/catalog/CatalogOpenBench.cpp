@@ -113,7 +113,7 @@ void BM_OpenCatalog(benchmark::State& state) {
   state.SetComplexityN(n);
   state.counters["rows_loaded"] = dc.TblScreens->RecordCount() + dc.TblExtra->RecordCount();
 }
-BENCHMARK(BM_OpenCatalog)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_OpenCatalog)->Arg(1000)->Arg(10000)->Arg(50000)->Arg(100000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 
 // The steps of StoreCapture for one 1920 x 1080 capture, in a catalog of 1,000 captures.
 void BM_StoreCaptureImageFile(benchmark::State& state) {

@@ -54,6 +54,32 @@ TEST(StripGeometry, PageMovesOnlyAsFarAsNeededToShowAnIndex) {
     EXPECT_EQ(StripFirstVisibleShowing(c.n, c.first, c.rows), c.expected) << c.n << " " << c.first << " " << c.rows;
 }
 
+// A thumbnail is fitted into its square; one of a very tall or very wide capture keeps a
+// quarter of the square and shows its top or left part.
+TEST(StripGeometry, ThumbnailsKeepAVisibleWidth) {
+  struct Case {
+    QSize thumbnail;
+    int s;
+    bool keep;
+    QRect source;
+    QSize shown;
+  } const cases[] = {
+      {{256, 128}, 64, true, {0, 0, 256, 128}, {64, 32}},
+      {{128, 256}, 64, true, {0, 0, 128, 256}, {32, 64}},
+      {{13, 256}, 32, true, {0, 0, 13, 52}, {8, 32}},      // a 787 x 15000 web page
+      {{13, 256}, 256, true, {0, 0, 13, 52}, {64, 256}},
+      {{256, 4}, 64, true, {0, 0, 16, 4}, {64, 16}},
+      {{64, 16}, 64, true, {0, 0, 64, 16}, {64, 16}},       // just a quarter: as it is
+      {{13, 256}, 32, false, {0, 0, 13, 256}, {32, 32}},
+      {{0, 0}, 32, true, {0, 0, 0, 0}, {32, 32}},
+  };
+  for (const Case& c : cases) {
+    const TStripPicture part = StripPicture(c.thumbnail, c.s, c.keep);
+    EXPECT_EQ(part.Source, c.source) << c.thumbnail.width() << "x" << c.thumbnail.height() << " in " << c.s;
+    EXPECT_EQ(part.Shown, c.shown) << c.thumbnail.width() << "x" << c.thumbnail.height() << " in " << c.s;
+  }
+}
+
 TEST(StripGeometry, TitleKeepsTheCaptionBeforeItsNumbers) {
   EXPECT_EQ(StripTitle(" Anteprime", 0, 10, 24), " Anteprime (0-9/25)");
   EXPECT_EQ(StripTitle(" Anteprime (0-9/25)", 10, 10, 24), " Anteprime (10-19/25)");

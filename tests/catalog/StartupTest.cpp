@@ -24,6 +24,8 @@
 
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
+#include "catalog/Zipperthread.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
 #include "tests/catalog/CaptureCatalog.h"
@@ -352,6 +354,23 @@ TEST_F(InstalledProgramTest, MainRoadWritesNothingBesideTheProgram) {
   // What an interrupted write of an earlier run left goes at the start; nothing else does.
   const std::string leftover = home_.Write("data/Ravelo/Screenshots/Capture_4.bmp.tmpAb12Cd", "half a picture");
   const std::string notes = home_.Write("data/Ravelo/Screenshots/Notes.txt.tmp", "the user's");
+  // An export of an earlier run killed while it wrote into a folder of the user's.
+  fs::create_directories(home_.Path() + "Esportazioni");
+  const pid_t exporting = ::fork();
+  if (exporting == 0) {
+    SetTemporaryFileJournal(data + "Temporanei.dat");
+    TAtomicFileWriter writer(home_.Path() + "Esportazioni/s20.PNG");
+    writer.Write("half a picture");
+    ::raise(SIGKILL);
+  }
+  ASSERT_EQ(::waitpid(exporting, nullptr, 0), exporting);
+  const auto exportLeftovers = [&] {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(home_.Path() + "Esportazioni"))
+      n += IsAtomicWriteLeftover(entry.path().filename().string());
+    return n;
+  };
+  ASSERT_EQ(exportLeftovers(), 1);
 
   const pid_t first = Start(program_);
   const std::string window = WaitForWindow(first, "^Ravelo 1.5.8$");
@@ -362,6 +381,7 @@ TEST_F(InstalledProgramTest, MainRoadWritesNothingBesideTheProgram) {
   EXPECT_EQ(Differences(Listing(folder_), shipped), std::vector<std::string>{}) << "written beside the program";
   EXPECT_FALSE(fs::exists(leftover));
   EXPECT_TRUE(fs::exists(notes));
+  EXPECT_EQ(exportLeftovers(), 0) << "the export's temporary file outlived a restart";
 
   SetWritable(folder_, false);
   const pid_t second = StartBound();
@@ -393,6 +413,79 @@ TEST_F(InstalledProgramTest, MainRoadWritesNothingBesideTheProgram) {
   EXPECT_EQ(saved.screens->RecordCount(), 2);
   ASSERT_TRUE(saved.extra->Locate("ImgIndex", TVariant(0), 0));
   EXPECT_EQ(saved.extra->FieldByName("Keys")->AsString(), "alfa beta");
+}
+
+// A restore whose files were moved in when the last run ended: the start loads the restored
+// catalog, makes its thumbnails and removes the journal.
+TEST_F(StartupTest, StartFinishesARestoreTheLastRunLeft) {
+  MakeCatalog(3, [] {});
+  home_.Write("data/Ravelo/Config/Morvanta/Ravelo.ini",
+              "[Interfaccia]\r\nDimAnteprime=64\r\nPreviewStrategy=TopLeftCorner\r\nCheckVersion=False\r\n"
+              "Lingua=Italiano\r\nCloseOnDone=True\r\n");
+  const std::string folder = home_.Path() + "data/Ravelo/Screenshots/";
+  const std::string third = home_.Read("data/Ravelo/Screenshots/Capture_2.bmp");
+  const std::string thumbnail = home_.Read("data/Ravelo/Screenshots/Thumbs/Thumb2.tmb");
+  const std::string archive = home_.Write(
+      "zip.py", "import zipfile\nz = zipfile.ZipFile('" + home_.Path() + "a.rvl', 'w')\n"
+                "z.write('" + folder + "Capture_2.bmp', 'Capture_0.bmp')\n"
+                "z.write('" + folder + "Screens.dat', 'Screens.dat')\nz.comment = b'Ravelo'\nz.close()\n");
+  ASSERT_EQ(Run("/usr/bin/python3 " + archive), 0);
+  const pid_t restoring = ::fork();
+  if (restoring == 0) {
+    try {
+      ExtractArchive(home_.Path() + "a.rvl", folder, "Ravelo", kMaxArchiveEntrySize, [](int) {});
+    } catch (...) {
+      ::_exit(1);
+    }
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(restoring, &status, 0), restoring);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::string staging = ExtractionStagingFolder(folder);
+  ASSERT_TRUE(std::filesystem::exists(staging));
+
+  const pid_t program = Start(program_);
+  ASSERT_FALSE(WaitForWindow(program, "^Ravelo 1.5.8$").empty());
+  for (int i = 0; i < 200 && std::filesystem::exists(staging); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_FALSE(std::filesystem::exists(staging)) << "the restore was not finished";
+  EXPECT_EQ(home_.Read("data/Ravelo/Screenshots/Capture_0.bmp"), third);
+  EXPECT_EQ(home_.Read("data/Ravelo/Screenshots/Thumbs/Thumb0.tmb"), thumbnail) << "the thumbnail of the restored picture";
+  EXPECT_EQ(WindowsNow(program, "Errore"), "");
+}
+
+// Settings out of every range: the program starts as with sane ones, and a capture folder it
+// cannot use gives way to the default one (not to the folder it was started from).
+TEST_F(StartupTest, OutOfRangeSettingsStartAsUsual) {
+  const std::string data = home_.Path() + "data/Ravelo/";
+  const std::string startedIn = home_.Path() + "cwd/";
+  std::filesystem::create_directories(startedIn);
+  for (const std::string& folder : {std::string("0"), "/" + std::string(5000, 'c')}) {
+    SCOPED_TRACE(folder.substr(0, 20));
+    home_.Write("data/Ravelo/Config/Morvanta/Ravelo.ini",
+                "[Interfaccia]\r\nDimAnteprime=2147483647\r\nLimiteUndo=-5\r\nCheckVersion=False\r\n"
+                "Lingua=Italiano\r\n[GestioneCattura]\r\nDelayCattura=-100\r\nDirectoryCattura=" + folder + "\r\n");
+    std::filesystem::remove_all(data + "Screenshots");
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_addchdir_np(&actions, startedIn.c_str());
+    char* argv[] = {program_.data(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(::posix_spawn(&pid, program_.c_str(), &actions, nullptr, argv, environ), 0);
+    ::posix_spawn_file_actions_destroy(&actions);
+    started_.push_back(pid);
+    const std::string window = WaitForWindow(pid, "^Ravelo 1.5.8$");
+    ASSERT_FALSE(window.empty()) << "no main window";
+    Keys("key ctrl+F8");
+    const std::string capture = data + "Screenshots/Capture_0.bmp";
+    for (int i = 0; i < 100 && !std::filesystem::exists(capture); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(std::filesystem::exists(capture)) << "the capture is not in the default folder";
+    EXPECT_EQ(WindowsNow(pid, "Errore"), "");
+    EXPECT_TRUE(std::filesystem::is_empty(startedIn)) << "written into the folder it was started from";
+    ASSERT_TRUE(Quit(pid, window));
+  }
 }
 
 // Captures whose files cannot be shown, clicked in the strip: each click shows the error box,

@@ -2,15 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
+#include <signal.h>
 #include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "catalog/Classiappoggio.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/Support/Supportfiles.h"
 #include "imaging/Bmpfile.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/catalog/JobDriver.h"
@@ -155,6 +162,11 @@ TEST_F(CatalogArchive, RoundTripRestoresTheCatalogWithoutThumbnails) {
   EXPECT_EQ(LoadBmpFile(ScreensFolder() + "Capture_2.bmp").pixel(0, 0), QColor(80, 0, 0).rgb());
   EXPECT_EQ(DC->TblExtra->RecordCount(), 1);
   EXPECT_TRUE(fs::exists(DescriptorFile(1)));
+
+  // Once more, without the main window's last step of the first restore.
+  Load(archive);
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_EQ(Indexes(), (std::vector<int>{0, 1, 2}));
 }
 
 TEST_F(CatalogArchive, ArchiveInsideTheCaptureFolderNeverPacksItself) {
@@ -259,6 +271,121 @@ TEST_F(CatalogArchive, RestoringEmptiesTablesTheArchiveDoesNotHold) {
   Load(home_.Path() + "screens-only.rvl");
   EXPECT_EQ(Indexes(), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(DC->TblExtra->RecordCount(), 0) << "no metadata of the catalog that was replaced";
+}
+
+// Every file below a folder with its bytes, by its name there; the thumbnails left out.
+std::map<std::string, std::string> FolderContents(const std::string& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string name = fs::relative(entry.path(), folder).string();
+    if (name.rfind("Thumbs", 0) == 0 || entry.is_directory()) continue;
+    std::string bytes;
+    ReadWholeFile(entry.path().string(), bytes);
+    files[name] = bytes;
+  }
+  return files;
+}
+
+void WriteFolder(const std::string& folder, const std::map<std::string, std::string>& files) {
+  fs::remove_all(folder);
+  for (const auto& [name, bytes] : files) {
+    fs::create_directories(fs::path(folder + name).parent_path());
+    std::ofstream(folder + name, std::ios::binary) << bytes;
+  }
+}
+
+// The names whose bytes differ between two folders' contents.
+std::string Differing(const std::map<std::string, std::string>& a, const std::map<std::string, std::string>& b) {
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : a)
+    if (!b.count(name) || b.at(name) != bytes) names.insert(name);
+  for (const auto& [name, bytes] : b)
+    if (!a.count(name)) names.insert(name);
+  std::string text;
+  for (const std::string& name : names) text += " " + name;
+  return text;
+}
+
+// A restore of 30 captures over a catalog of 5 of the user's own, killed at moments spread over
+// its run: after what the next start does, the capture folder is the catalog as it was or the
+// restored one (which keeps the files of captures the archive does not hold), never a mix.
+TEST_F(CatalogArchive, ARestoreKilledAtAnyMomentLeavesTheOldCatalogOrTheRestoredOne) {
+  const auto store = [](int n, int shade) {
+    QImage picture(320, 240, QImage::Format_RGB32);
+    picture.fill(QColor(shade, 255 - shade, n));
+    StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), picture, n, false, true, 0, 0);
+  };
+  const auto startOver = [] {
+    DC->TblScreens->ResetStructure();
+    DC->TblExtra->ResetStructure();
+  };
+  const std::string own = ScreensFolder();
+  ProgramSettings.DirectoryCattura = home_.Path() + "elsewhere/";
+  startOver();
+  for (int n = 0; n < 30; ++n) store(n, 7 * n);
+  DC->SaveCatalog();
+  const std::string archive = home_.Path() + "thirty.rvl";
+  Save(archive);
+  ASSERT_TRUE(boxes.boxes.empty());
+
+  ProgramSettings.DirectoryCattura = "";
+  ASSERT_EQ(ScreensFolder(), own);
+  startOver();
+  ASSERT_TRUE(DC->LoadCatalog());
+  store(3, 250);
+  store(40, 251);
+  DC->SaveCatalog();
+  ASSERT_EQ(DC->TblScreens->RecordCount(), 5);
+  const std::map<std::string, std::string> before = FolderContents(own);
+
+  // The restore runs in a child process, which is killed.
+  const auto startRestore = [&] {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      try {
+        ExtractArchive(archive, own, "Ravelo", kMaxArchiveEntrySize, [](int) {});
+      } catch (...) {
+        ::_exit(1);
+      }
+      ::_exit(0);
+    }
+    return child;
+  };
+  const auto restart = [&] {
+    RemoveInterruptedWrites();
+    FinishInterruptedExtraction(own);
+    std::map<std::string, std::string> now = FolderContents(own);
+    DropFinishedExtraction(own);
+    return now;
+  };
+
+  const auto started = std::chrono::steady_clock::now();
+  const pid_t whole = startRestore();
+  ASSERT_GT(whole, 0);
+  int status = 0;
+  ASSERT_EQ(::waitpid(whole, &status, 0), whole);
+  const auto duration = std::chrono::steady_clock::now() - started;
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  const std::map<std::string, std::string> after = restart();
+  ASSERT_NE(after, before);
+  EXPECT_EQ(after.at("Capture_40.bmp"), before.at("Capture_40.bmp")) << "a capture the archive does not hold";
+  EXPECT_FALSE(fs::exists(ExtractionStagingFolder(own)));
+
+  const int moments = 30;
+  for (int i = 0; i <= moments; ++i) {
+    WriteFolder(own, before);
+    const pid_t child = startRestore();
+    ASSERT_GT(child, 0);
+    // The moment of the kill is what the test varies: no condition to wait for.
+    std::this_thread::sleep_for(duration * i / moments);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    const std::map<std::string, std::string> now = restart();
+    EXPECT_TRUE(now == before || now == after)
+        << "killed at " << i << "/" << moments << ": differs from the old catalog in" << Differing(now, before)
+        << " and from the restored one in" << Differing(now, after);
+    EXPECT_FALSE(fs::exists(ExtractionStagingFolder(own))) << "killed at " << i << "/" << moments;
+  }
 }
 
 }  // namespace

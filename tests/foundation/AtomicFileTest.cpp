@@ -7,7 +7,9 @@
 #include <filesystem>
 #include <string_view>
 #include <sys/sysmacros.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "tests/support/TempDir.h"
@@ -120,6 +122,87 @@ TEST(AtomicWriteLeftover, RemovalTakesOnlyLeftoverFilesAndFollowsNoLink) {
   EXPECT_TRUE(fs::is_symlink(root + "link.tmpABCDEF"));
   EXPECT_TRUE(fs::exists(outside));
   RemoveAtomicWriteLeftovers(dir.Path() + "missing/", true);
+}
+
+// The temporary files of the files a process was writing when it was killed, wherever they
+// were, go with the next start's clean-up; files still being written, by this process or by
+// another one, stay.
+TEST(AtomicWriteLeftover, KilledWritesAnywhereGoAtTheNextStart) {
+  namespace fs = std::filesystem;
+  test::TempDir dir;
+  const std::string data = dir.Path() + "data/", exported = dir.Path() + "Esportazioni/";
+  const std::string journal = data + "journal";
+  fs::create_directories(data);
+  fs::create_directories(exported);
+  const std::string own = dir.Write("Esportazioni/s19.PNG.tmpAb12Cd.txt", "the user's");
+  // Runs a child that sets the journal, starts writing the file and is then killed; or, with
+  // a pipe, tells it has started and waits to be killed.
+  const auto writeAndDie = [&](const std::string& target, int ready) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+      SetTemporaryFileJournal(journal);
+      TAtomicFileWriter writer(target);
+      writer.Write("half a picture");
+      if (ready >= 0) {
+        (void)!::write(ready, "x", 1);
+        ::pause();
+      }
+      ::raise(SIGKILL);
+    }
+    return child;
+  };
+  const auto leftoversIn = [](const std::string& folder) {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator(folder)) n += IsAtomicWriteLeftover(entry.path().filename().string());
+    return n;
+  };
+  for (const std::string& target : {exported + "s20.PNG", dir.Path() + "Other/deep/s21.PNG"}) {
+    fs::create_directories(fs::path(target).parent_path());
+    const pid_t child = writeAndDie(target, -1);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  }
+  ASSERT_EQ(leftoversIn(exported), 1);
+  ASSERT_EQ(leftoversIn(dir.Path() + "Other/deep/"), 1);
+
+  // Another process still writing into the same folder, and this process too.
+  int pipe[2];
+  ASSERT_EQ(::pipe(pipe), 0);
+  const pid_t writing = writeAndDie(exported + "s22.PNG", pipe[1]);
+  char started = 0;
+  ASSERT_EQ(::read(pipe[0], &started, 1), 1) << "the writing child did not start";
+  SetTemporaryFileJournal(journal);
+  TAtomicFileWriter mine(exported + "s23.PNG");
+  ASSERT_TRUE(mine.Write("being written"));
+
+  RemoveTemporaryLeftovers(data, {});
+  EXPECT_EQ(leftoversIn(dir.Path() + "Other/deep/"), 0);
+  EXPECT_EQ(leftoversIn(exported), 2) << "the two files being written stay, the killed one goes";
+  EXPECT_TRUE(fs::exists(own));
+  EXPECT_TRUE(mine.Commit());
+  EXPECT_EQ(fs::file_size(exported + "s23.PNG"), 13u);
+
+  ::kill(writing, SIGKILL);
+  ::waitpid(writing, nullptr, 0);
+  ::close(pipe[0]);
+  ::close(pipe[1]);
+  RemoveTemporaryLeftovers(data, {});
+  EXPECT_EQ(leftoversIn(exported), 0) << "the folder was kept in the journal while its file stayed";
+  SetTemporaryFileJournal("");
+}
+
+// Files whose size is not known beforehand, or larger than a read, come back whole.
+TEST(ReadWholeFile, FilesOfAnySize) {
+  test::TempDir dir;
+  std::string big(200000, 'a');
+  for (std::size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>(i % 251);
+  std::string back;
+  ASSERT_TRUE(ReadWholeFile(dir.Write("big", big), back));
+  EXPECT_EQ(back, big);
+  ASSERT_TRUE(ReadWholeFile(dir.Write("empty", ""), back));
+  EXPECT_EQ(back, "");
+  ASSERT_TRUE(ReadWholeFile("/proc/self/status", back));  // a size of 0 on disk
+  EXPECT_EQ(back.rfind("Name:", 0), 0u);
+  EXPECT_NE(back.find("\nPid:"), std::string::npos);
 }
 
 TEST(WriteFileAtomically, DevicesTakeTheBytesAndOtherSpecialFilesAreRefused) {

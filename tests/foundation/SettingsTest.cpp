@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "foundation/Configurazione.h"
 #include "tests/support/TempDir.h"
 
@@ -42,13 +44,13 @@ TEST_F(SettingsTest, EmptyConfigurationGivesTheDefaults) {
 TEST_F(SettingsTest, ConvertedValues) {
   LoadProgramSettings(Config("[Interfaccia]\r\nDimAnteprime=abc\r\nPreviewStrategy=topleftcorner\r\n"
                              "[GestioneCattura]\r\nTipoDelay=delay\r\nScrollMode=keyboard\r\n"
-                             "DirectoryCattura= /home/u/Caps \r\n"),
+                             "DirectoryCattura= " + dir_.Path() + "Caps \r\n"),
                       true);
   EXPECT_EQ(ProgramSettings.DimAnteprime, 32);
   EXPECT_EQ(ProgramSettings.PreviewStrategy, 1);
   EXPECT_FALSE(ProgramSettings.TipoDelay);   // "delay" is not "Delay": that comparison keeps case
   EXPECT_FALSE(ProgramSettings.ScrollMode);  // "keyboard" is KEYBOARD: that one does not
-  EXPECT_EQ(ProgramSettings.DirectoryCattura, "/home/u/Caps/");
+  EXPECT_EQ(ProgramSettings.DirectoryCattura, dir_.Path() + "Caps/");
 
   LoadProgramSettings(Config("[Interfaccia]\r\nDimAnteprime=0\r\n[GestioneCattura]\r\nTipoDelay=Delay\r\n"
                              "ScrollMode=Messages\r\nDirectoryCattura=/elsewhere\r\n"),
@@ -56,7 +58,64 @@ TEST_F(SettingsTest, ConvertedValues) {
   EXPECT_EQ(ProgramSettings.DimAnteprime, 0);
   EXPECT_TRUE(ProgramSettings.TipoDelay);
   EXPECT_TRUE(ProgramSettings.ScrollMode);
-  EXPECT_EQ(ProgramSettings.DirectoryCattura, "/home/u/Caps/");  // read on the first load only
+  EXPECT_EQ(ProgramSettings.DirectoryCattura, dir_.Path() + "Caps/");  // read on the first load only
+}
+
+// Numbers outside the range the program works with are brought into it, colours take their
+// default; nothing is reported.
+TEST_F(SettingsTest, NumbersOutOfRange) {
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* stored;
+    int TProgramSettings::*field;
+    int wanted;
+  } const cases[] = {
+      {"Interfaccia", "DimAnteprime", "2147483647", &TProgramSettings::DimAnteprime, 256},
+      {"Interfaccia", "DimAnteprime", "-5", &TProgramSettings::DimAnteprime, 0},
+      {"Interfaccia", "DimAnteprime", "256", &TProgramSettings::DimAnteprime, 256},
+      {"Interfaccia", "DimAnteprime", "99999999999", &TProgramSettings::DimAnteprime, 32},
+      {"Interfaccia", "LimiteUndo", "-1", &TProgramSettings::LimiteUndo, 0},
+      {"Interfaccia", "LimiteUndo", "1000000", &TProgramSettings::LimiteUndo, 100},
+      {"Interfaccia", "ColoreSfondo", "-1", &TProgramSettings::ColoreSfondo, 0xFFFFFF},
+      {"Interfaccia", "ColoreSfondo", "16777216", &TProgramSettings::ColoreSfondo, 0xFFFFFF},
+      {"Interfaccia", "ColoreSfondo", "255", &TProgramSettings::ColoreSfondo, 255},
+      {"GestioneCattura", "DelayCattura", "-2147483648", &TProgramSettings::DelayCattura, 0},
+      {"GestioneCattura", "DelayCattura", "2147483647", &TProgramSettings::DelayCattura, 10000},
+      {"GestioneCattura", "DelayCattura", "500", &TProgramSettings::DelayCattura, 500},
+      {"GestioneCattura", "ScrollBorderWidth", "5000", &TProgramSettings::ScrollBorderWidth, 100},
+      {"GestioneCattura", "ScrollBorderColor", "-16", &TProgramSettings::ScrollBorderColor, 0},
+      {"GestioneCattura", "XPadWindow", "-30", &TProgramSettings::XPadWindow, 0},
+      {"GestioneCattura", "YPadWindow", "2147483647", &TProgramSettings::YPadWindow, 100},
+      {"Editor", "GrigliaX", "0", &TProgramSettings::GrigliaX, 1},
+      {"Editor", "GrigliaY", "-7", &TProgramSettings::GrigliaY, 1},
+  };
+  for (const Case& c : cases) {
+    LoadProgramSettings(Config(std::string("[") + c.section + "]\r\n" + c.key + "=" + c.stored + "\r\n"), true);
+    EXPECT_EQ(ProgramSettings.*c.field, c.wanted) << c.key << "=" << c.stored;
+  }
+}
+
+// A capture folder that is relative, too long or cannot hold the catalog gives the default.
+TEST_F(SettingsTest, UnusableCaptureFolders) {
+  const std::string file = dir_.Write("a-file", "");
+  const std::string fine = dir_.Path() + "new/folder";
+  struct Case {
+    std::string stored, wanted;
+  } const cases[] = {
+      {"0", ""},
+      {"Pictures/Caps", ""},
+      {"/" + std::string(5000, 'x'), ""},
+      {dir_.Path() + std::string(300, 'y'), ""},
+      {file + "/Caps", ""},
+      {fine, fine + "/"},
+      {dir_.Path(), dir_.Path()},
+  };
+  for (const Case& c : cases) {
+    LoadProgramSettings(Config("[GestioneCattura]\r\nDirectoryCattura=" + c.stored + "\r\n"), true);
+    EXPECT_EQ(ProgramSettings.DirectoryCattura, c.wanted) << c.stored.substr(0, 80);
+  }
+  EXPECT_FALSE(std::filesystem::exists(fine)) << "reading the setting creates nothing";
 }
 
 TEST(PreviewStrategy, CornerWordsWithoutCase) {
