@@ -41,6 +41,7 @@
 #include "designer/Oggettovettoriale.h"
 #include "designer/Schemarender.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/DialogFolders.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Conversioni.h"
 #include "imaging/Rawbmp.h"
@@ -225,7 +226,7 @@ TFormGenericDesigner::TFormGenericDesigner(QWidget* owner) : TModalForm(owner) {
   resize(848, 694);
   setWindowState(Qt::WindowMaximized);
   askPicture_ = [this] {
-    return QFileDialog::getOpenFileName(this, {}, {}, QStringLiteral("Immagini (*.bmp *.png *.jpg *.jpeg *.gif)"))
+    return OpenFileName(TDialogPurpose::OpenPictures, this, {}, QStringLiteral("Immagini (*.bmp *.png *.jpg *.jpeg *.gif)"))
         .toStdString();
   };
   controller_ = std::make_unique<TModificatore>(baseSize_, [this](QPoint at) {
@@ -854,6 +855,7 @@ bool TFormGenericDesigner::SaveSchema(const std::string& path) {
 
 std::string TFormGenericDesigner::AskSavePath() {
   QFileDialog dialog(this, QStringLiteral("Salva layout"), {}, SchemaFilter());
+  StartInDialogFolder(dialog, TDialogPurpose::Layout);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(SchemaExtension());
   return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0).toStdString() : std::string();
@@ -869,7 +871,7 @@ void TFormGenericDesigner::SaveClicked() {
 
 void TFormGenericDesigner::LoadClicked() {
   page_->setEnabled(false);
-  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Carica layout"), {}, SchemaFilter());
+  const QString path = OpenFileName(TDialogPurpose::Layout, this, QStringLiteral("Carica layout"), SchemaFilter());
   if (!path.isEmpty()) {
     PulisciSchema();
     LoadSchema(path.toStdString());
@@ -882,6 +884,7 @@ void TFormGenericDesigner::ExportClicked() {
                                        QStringLiteral("File PNG (*.png)")};
   page_->setEnabled(false);
   QFileDialog dialog(this, QStringLiteral("Esporta immagine schema"));
+  StartInDialogFolder(dialog, TDialogPurpose::Export);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilters(kFilters);
   dialog.setDefaultSuffix(exportExtension_);

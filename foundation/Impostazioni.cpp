@@ -23,6 +23,7 @@
 #include "controls/UpDownEdit.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/DateTime.h"
+#include "foundation/DialogFolders.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportfiles.h"
@@ -393,6 +394,7 @@ QWidget* TFormImpostazioni::CreateEditor(QWidget* row, const std::string& sectio
       if (type == SettingFieldType::File && !ext.empty())
         static_cast<TFileNameEdit*>(field)->SetFilter(
             Q("File " + UpperCase(ext) + "(*." + UpperCase(ext) + ")|*." + ext));
+      field->StartFolder = DialogStartFolder(TDialogPurpose::Document);
       connect(field, &TButtonEdit::Changed, field, touch(field));
       return field;
     }
@@ -477,9 +479,13 @@ void TFormImpostazioni::LoadPage() {
           static_cast<QDateEdit*>(editor)->setDate(ToQDate(date));
         break;
       }
-      case SettingFieldType::Choice:
-        static_cast<QComboBox*>(editor)->setEditText(Q(ShownValue(section, key, config_->ReadString(section, key, ""))));
+      case SettingFieldType::Choice: {
+        auto* combo = static_cast<QComboBox*>(editor);
+        const QString text = Q(ShownValue(section, key, config_->ReadString(section, key, "")));
+        combo->setCurrentIndex(combo->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+        combo->setEditText(text);
         break;
+      }
       case SettingFieldType::FixedChoice: {
         auto* combo = static_cast<QComboBox*>(editor);
         combo->setCurrentIndex(combo->findText(Q(config_->ReadString(section, key, "")), Qt::MatchFixedString));

@@ -353,6 +353,7 @@ TEST_F(SettingsDialogTest, BuiltInReportIsShownByItsName) {
     Run(config, "Esportazione", [&](QWidget* form) {
       auto* combo = Edit<QComboBox>(form, "ReportPdf");
       EXPECT_EQ(combo->currentText().toStdString(), c.shown) << c.stored;
+      EXPECT_EQ(combo->currentIndex(), combo->findText(QString::fromUtf8(c.shown))) << c.stored;
       EXPECT_GE(combo->findText(QStringLiteral("Default")), 0);
       EXPECT_LT(combo->findText(QStringLiteral("%BogusValue%")), 0);
       if (c.picked)
