@@ -28,6 +28,7 @@
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/foundation/BoxRecorder.h"
+#include "tests/support/EventPump.h"
 #include "tests/support/TempDir.h"
 
 namespace ravelo {
@@ -150,7 +151,7 @@ TEST_F(SavingTheViewer, ExternalProgramsAreKeptInTheSettingsAndGetThePathAsOneAr
   ASSERT_NE(run, nullptr);
   run->OnClick(run);
   std::string said;
-  for (int i = 0; i < 200 && !ReadWholeFile(program + ".out", said); ++i) QThread::msleep(10);
+  EXPECT_TRUE(test::PumpUntil([&] { return ReadWholeFile(program + ".out", said); })) << "the program never wrote";
   EXPECT_EQ(said, "1:" + spaced + "\n");
   EXPECT_TRUE(boxes.boxes.empty());
 }
