@@ -405,7 +405,8 @@ QWidget* TFormImpostazioni::CreateEditor(QWidget* row, const std::string& sectio
       combo->setEditable(type == SettingFieldType::Choice);
       const TStringList items = Choices(key);
       for (int i = 0; i < items.Count(); ++i) combo->addItem(Q(items[i]));
-      if (const TShownChoice* shown = ShownChoice(section, key); shown && combo->findText(QString::fromUtf8(shown->shown)) < 0)
+      if (const TShownChoice* shown = ShownChoice(section, key);
+          shown && combo->findText(QString::fromUtf8(shown->shown)) < 0)
         combo->insertItem(0, QString::fromUtf8(shown->shown));
       connect(combo, &QComboBox::currentIndexChanged, combo, touch(combo));
       connect(combo, &QComboBox::editTextChanged, combo, touch(combo));
@@ -557,7 +558,8 @@ bool TFormImpostazioni::SavePage() {
       }
       case SettingFieldType::Choice:
       case SettingFieldType::FixedChoice:
-        written = config_->WriteString(section, key, StoredValue(section, key, S(static_cast<QComboBox*>(editor)->currentText())));
+        written = config_->WriteString(section, key,
+                                       StoredValue(section, key, S(static_cast<QComboBox*>(editor)->currentText())));
         break;
       case SettingFieldType::ChoiceIndex:
         written = config_->WriteInteger(section, key, static_cast<QComboBox*>(editor)->currentIndex());
