@@ -151,7 +151,9 @@ TEST_F(SavingTheViewer, ExternalProgramsAreKeptInTheSettingsAndGetThePathAsOneAr
   ASSERT_NE(run, nullptr);
   run->OnClick(run);
   std::string said;
-  EXPECT_TRUE(test::PumpUntil([&] { return ReadWholeFile(program + ".out", said); })) << "the program never wrote";
+  // The shell creates the file before it writes the line.
+  EXPECT_TRUE(test::PumpUntil([&] { return ReadWholeFile(program + ".out", said) && said.ends_with('\n'); }))
+      << "the program never wrote its line";
   EXPECT_EQ(said, "1:" + spaced + "\n");
   EXPECT_TRUE(boxes.boxes.empty());
 }
