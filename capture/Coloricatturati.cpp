@@ -14,6 +14,7 @@
 #include "catalog/Formparts.h"
 #include "controls/FlatPanel.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/DialogFolders.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -164,7 +165,7 @@ void TFormColoriCatturati::BtnClearColorsClick() {
 }
 
 void TFormColoriCatturati::BtnExportColorsClick() {
-  const QString path = QFileDialog::getSaveFileName(this);
+  const QString path = SaveFileName(TDialogPurpose::Document, this, QString(), QString(), QString());
   if (path.isEmpty()) return;
   try {
     ExportColors(colors_, path.toStdString());

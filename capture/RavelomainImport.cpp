@@ -14,6 +14,7 @@
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
 #include "catalog/Ravelomain.h"
+#include "foundation/DialogFolders.h"
 #include "foundation/Settings.h"
 #include "foundation/StringList.h"
 #include "foundation/Support/Supportfiles.h"
@@ -54,7 +55,7 @@ void TFormRaveloMain::PopQuembiClick() {
 }
 
 void TFormRaveloMain::PopAggiungiFileClick() {
-  const QStringList files = QFileDialog::getOpenFileNames(this, QString(), QString(), QtFileDialogFilter(ImageFileFilter()));
+  const QStringList files = OpenFileNames(TDialogPurpose::OpenPictures, this, QString(), QtFileDialogFilter(ImageFileFilter()));
   if (files.isEmpty()) return;
   std::vector<std::string> paths;
   for (const QString& file : files) paths.push_back(file.toStdString());

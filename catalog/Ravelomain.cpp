@@ -252,6 +252,7 @@ void TFormRaveloMain::TranslateRunTimeTexts(const QString& noMailBefore) {
   BuildLensMenu();
   BuildChainMenu();
   BuildTemplateMenus();
+  RebuildExternalAppMenus();
 }
 
 void TFormRaveloMain::PopAutoreClick() {

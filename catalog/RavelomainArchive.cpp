@@ -11,6 +11,7 @@
 #include "catalog/Zipperthread.h"
 #include "controls/ButtonEdit.h"
 #include "controls/FlatPanel.h"
+#include "foundation/DialogFolders.h"
 #include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportmsg.h"
@@ -23,6 +24,7 @@ namespace {
 std::string AskArchiveFile(QWidget* owner, const char* name, bool save) {
   QFileDialog dialog(owner);
   dialog.setObjectName(name);
+  StartInDialogFolder(dialog, TDialogPurpose::Archive);
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   if (!save) dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilter(QtFileFilter(QString::fromStdString(Translate("Messages.FileRVL", "File RVL") + " (*.rvl)|*.RVL|" +

@@ -18,6 +18,7 @@
 #include "controls/ButtonEdit.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/ConfermaLista.h"
+#include "foundation/DialogFolders.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportfiles.h"
@@ -279,6 +280,7 @@ void TFormRaveloMain::RunAlphaCommand(QAction* item, int kind, bool inThisImage)
   }
   QFileDialog dialog(this);
   dialog.setObjectName("DialogSalvaFile");
+  StartInDialogFolder(dialog, TDialogPurpose::SavePicture);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilter(QtFileFilter(QString::fromStdString(Translate("Messages.FilePNG", "File PNG") + " (*.png)|*.PNG")));
   dialog.setDefaultSuffix(QStringLiteral("PNG"));
@@ -314,8 +316,8 @@ void TFormRaveloMain::ApplyEffectToSelected(const std::string& name, int amount,
                  Translate("Messages.TtlOperazioneNonAnnullabile", "Operazione non annullabile")) != kIdYes)
       return;
   } else {
-    folder = QFileDialog::getExistingDirectory(
-                 this, QString::fromStdString(Translate("Messages.TtlCartellaEsportazione", "Cartella di destinazione")))
+    folder = ExistingFolder(TDialogPurpose::Export, this,
+                            QString::fromStdString(Translate("Messages.TtlCartellaEsportazione", "Cartella di destinazione")))
                  .toStdString();
     if (folder.empty()) return;
     scheme = AskNameScheme();

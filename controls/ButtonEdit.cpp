@@ -48,20 +48,22 @@ QString QtFileFilter(const QString& filter) {
   return entries.join(QStringLiteral(";;"));
 }
 
+QString TButtonEdit::StartPath() const { return Text().isEmpty() ? StartFolder : Text(); }
+
 void TFileNameEdit::Browse() {
   if (!ForSaving) {
-    const QString name = QFileDialog::getOpenFileName(this, QString(), FileName(), QtFileFilter(filter_));
+    const QString name = QFileDialog::getOpenFileName(this, QString(), StartPath(), QtFileFilter(filter_));
     if (!name.isEmpty()) Pick(name);
     return;
   }
-  QFileDialog dialog(this, QString(), FileName(), QtFileFilter(filter_));
+  QFileDialog dialog(this, QString(), StartPath(), QtFileFilter(filter_));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(DefaultExt);
   if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) Pick(dialog.selectedFiles().front());
 }
 
 void TDirectoryEdit::Browse() {
-  const QString folder = QFileDialog::getExistingDirectory(this, QString(), Text());
+  const QString folder = QFileDialog::getExistingDirectory(this, QString(), StartPath());
   if (!folder.isEmpty()) Pick(folder);
 }
 

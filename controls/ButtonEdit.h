@@ -18,6 +18,8 @@ class TButtonEdit : public QWidget {
   QToolButton* Button() const { return button_; }
   QString Text() const;
   void SetText(const QString& text);
+  // Where the picker starts while the field is empty.
+  QString StartFolder;
 
  signals:
   // The user typed or picked a value.
@@ -28,6 +30,8 @@ class TButtonEdit : public QWidget {
   virtual void Browse() = 0;
   // Sets a picked value and reports it as the user's change.
   void Pick(const QString& text);
+  // Where the picker starts: the field's value, or StartFolder while it is empty.
+  QString StartPath() const;
 
  private:
   QLineEdit* edit_;

@@ -46,6 +46,7 @@
 #include "designer/Oggettovettoriale.h"
 #include "designer/Schemarender.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/DialogFolders.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Conversioni.h"
 #include "imaging/Rawbmp.h"
@@ -230,7 +231,7 @@ TFormGenericDesigner::TFormGenericDesigner(QWidget* owner) : TModalForm(owner) {
   resize(848, 694);
   setWindowState(Qt::WindowMaximized);
   askPicture_ = [this] {
-    return QFileDialog::getOpenFileName(this, {}, {}, QStringLiteral("Immagini (*.bmp *.png *.jpg *.jpeg *.gif)"))
+    return OpenFileName(TDialogPurpose::OpenPictures, this, {}, QStringLiteral("Immagini (*.bmp *.png *.jpg *.jpeg *.gif)"))
         .toStdString();
   };
   controller_ = std::make_unique<TModificatore>(baseSize_, [this](QPoint at) {
@@ -927,6 +928,7 @@ std::string TFormGenericDesigner::AskSavePath() { return AskSaveFile(); }
 
 std::string TFormGenericDesigner::AskSaveFile() {
   QFileDialog dialog(this, QStringLiteral("Salva layout"), {}, SchemaFilter());
+  StartInDialogFolder(dialog, TDialogPurpose::Layout);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(SchemaExtension());
   return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0).toStdString() : std::string();
@@ -942,7 +944,7 @@ void TFormGenericDesigner::SaveClicked() {
 
 void TFormGenericDesigner::LoadClicked() {
   page_->setEnabled(false);
-  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("Carica layout"), {}, SchemaFilter());
+  const QString path = OpenFileName(TDialogPurpose::Layout, this, QStringLiteral("Carica layout"), SchemaFilter());
   if (!path.isEmpty()) {
     PulisciSchema();
     LoadSchema(path.toStdString());
@@ -955,6 +957,7 @@ void TFormGenericDesigner::ExportClicked() {
                                        QStringLiteral("File PNG (*.png)")};
   page_->setEnabled(false);
   QFileDialog dialog(this, QStringLiteral("Esporta immagine schema"));
+  StartInDialogFolder(dialog, TDialogPurpose::Export);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilters(kFilters);
   dialog.setDefaultSuffix(exportExtension_);

@@ -25,6 +25,7 @@
 #include "controls/HintBox.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Clock.h"
+#include "foundation/DialogFolders.h"
 #include "foundation/Log.h"
 #include "foundation/ProductInfo.h"
 #include "foundation/Support/Supportfiles.h"
@@ -291,7 +292,7 @@ std::string TFormExceptMessage::BuildArchive() {
 }
 
 void TFormExceptMessage::SaveArchive() {
-  const QString target = QFileDialog::getSaveFileName(this, QString(), QStringLiteral("Excp.exc"));
+  const QString target = SaveFileName(TDialogPurpose::Document, this, QString(), QStringLiteral("Excp.exc"), QString());
   if (target.isEmpty()) return;
   const std::string archive = BuildArchive();
   if (archive.empty()) return;

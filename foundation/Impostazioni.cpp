@@ -1,5 +1,6 @@
 #include "foundation/Impostazioni.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -22,6 +23,7 @@
 #include "controls/UpDownEdit.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/DateTime.h"
+#include "foundation/DialogFolders.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportfiles.h"
@@ -52,6 +54,42 @@ QWidget* Panel(QWidget* parent, const char* name, int height) {
 QDate ToQDate(TDateTime value) {
   const DateTimeParts p = DecodeDateTime(value);
   return QDate(p.year, p.month, p.day);
+}
+
+// A choice whose stored value is a marker the user should not see: the field shows and offers
+// a name in its place, and writes the marker back when that name is chosen. The built-in PDF
+// report, "Report/Default.scm" beside the program, is stored as "%BogusValue%".
+struct TShownChoice {
+  const char* section;
+  const char* key;
+  const char* stored;
+  const char* shown;
+};
+constexpr TShownChoice kShownChoices[] = {{"Esportazione", "ReportPdf", "%BogusValue%", "Default"}};
+
+const TShownChoice* ShownChoice(const std::string& section, const std::string& key) {
+  for (const TShownChoice& choice : kShownChoices)
+    if (SameText(section, choice.section) && SameText(key, choice.key)) return &choice;
+  return nullptr;
+}
+
+std::string ShownValue(const std::string& section, const std::string& key, const std::string& stored) {
+  const TShownChoice* choice = ShownChoice(section, key);
+  return choice && stored == choice->stored ? choice->shown : stored;
+}
+
+std::string StoredValue(const std::string& section, const std::string& key, const std::string& shown) {
+  const TShownChoice* choice = ShownChoice(section, key);
+  return choice && shown == choice->shown ? choice->stored : shown;
+}
+
+// The last control of the page that Tab stops at, in the order the controls were made (the
+// pop-up lists of combo boxes are windows of their own).
+QWidget* LastTabStop(QWidget* page) {
+  QWidget* last = nullptr;
+  for (QWidget* w : page->findChildren<QWidget*>())
+    if ((w->focusPolicy() & Qt::TabFocus) && !w->focusProxy() && w->window() == page->window()) last = w;
+  return last;
 }
 
 bool WriteLines(const std::string& path, const TStringList& lines) {
@@ -140,6 +178,14 @@ TFormImpostazioni::TFormImpostazioni(QWidget* owner)
   scroll_->setObjectName("ScrollImpostazioni");
   scroll_->setParent(work);
   scroll_->setFrameShape(QFrame::NoFrame);
+  // Tab goes from the tree to the editors: the scrolled area itself shows no focus.
+  scroll_->setFocusPolicy(Qt::NoFocus);
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+    if (!now || !page_->isAncestorOf(now)) return;
+    // The whole row comes into sight, not only the caret of its editor.
+    while (now->parentWidget() != page_) now = now->parentWidget();
+    scroll_->ensureWidgetVisible(now, 0, 0);
+  });
   page_->setObjectName("PnlImpostazioni");
   scroll_->setWidget(page_);
   auto* workLayout = new QVBoxLayout(work);
@@ -261,7 +307,8 @@ void TFormImpostazioni::BuildPage() {
   pnlHint_->setVisible(!hint.empty());
   if (!hint.empty()) hintBox_->SetText(Q(hint));
 
-  for (int i = 0; i < keys.Count(); ++i) AddFieldRow(i, keys.Count(), section, keys[i], labelWidth);
+  // Made from the top row down, so that Tab walks the page as it stands on screen.
+  for (int i = keys.Count() - 1; i >= 0; --i) AddFieldRow(i, keys.Count(), section, keys[i], labelWidth);
   const auto rows = page_->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
   int right = 0;
   for (QWidget* row : rows)
@@ -270,13 +317,16 @@ void TFormImpostazioni::BuildPage() {
   const int width = right + 14;
   for (QWidget* row : rows) row->resize(width, row->height());
   page_->setFixedSize(width, kRowHeight * keys.Count() + kTopMargin + 6);
+  // The editors joined the window's tab chain after the buttons: the buttons go after them.
+  if (QWidget* last = LastTabStop(page_)) setTabOrder(last, btnConferma_);
+  setTabOrder(btnConferma_, btnAnnulla_);
   // The page scrolls down, never sideways: the dialog widens to the widest page shown.
   const int needed = width + scroll_->verticalScrollBar()->sizeHint().width() + 2 * scroll_->frameWidth();
   scroll_->setMinimumWidth(std::max(scroll_->minimumWidth(), needed));
 }
 
-// Rows are stacked from the top as each is made, so the page lists the keys in the reverse
-// of their template order, below a top margin of 5 pixels.
+// The row of the key at position in the template: the page lists the keys in the reverse of
+// their template order, below a top margin of 5 pixels.
 void TFormImpostazioni::AddFieldRow(int position, int rows, const std::string& section, const std::string& key,
                                     int labelWidth) {
   auto* row = new QWidget(page_);
@@ -344,6 +394,7 @@ QWidget* TFormImpostazioni::CreateEditor(QWidget* row, const std::string& sectio
       if (type == SettingFieldType::File && !ext.empty())
         static_cast<TFileNameEdit*>(field)->SetFilter(
             Q("File " + UpperCase(ext) + "(*." + UpperCase(ext) + ")|*." + ext));
+      field->StartFolder = DialogStartFolder(TDialogPurpose::Document);
       connect(field, &TButtonEdit::Changed, field, touch(field));
       return field;
     }
@@ -354,6 +405,9 @@ QWidget* TFormImpostazioni::CreateEditor(QWidget* row, const std::string& sectio
       combo->setEditable(type == SettingFieldType::Choice);
       const TStringList items = Choices(key);
       for (int i = 0; i < items.Count(); ++i) combo->addItem(Q(items[i]));
+      if (const TShownChoice* shown = ShownChoice(section, key);
+          shown && combo->findText(QString::fromUtf8(shown->shown)) < 0)
+        combo->insertItem(0, QString::fromUtf8(shown->shown));
       connect(combo, &QComboBox::currentIndexChanged, combo, touch(combo));
       connect(combo, &QComboBox::editTextChanged, combo, touch(combo));
       return combo;
@@ -426,9 +480,13 @@ void TFormImpostazioni::LoadPage() {
           static_cast<QDateEdit*>(editor)->setDate(ToQDate(date));
         break;
       }
-      case SettingFieldType::Choice:
-        static_cast<QComboBox*>(editor)->setEditText(Q(config_->ReadString(section, key, "")));
+      case SettingFieldType::Choice: {
+        auto* combo = static_cast<QComboBox*>(editor);
+        const QString text = Q(ShownValue(section, key, config_->ReadString(section, key, "")));
+        combo->setCurrentIndex(combo->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive));
+        combo->setEditText(text);
         break;
+      }
       case SettingFieldType::FixedChoice: {
         auto* combo = static_cast<QComboBox*>(editor);
         combo->setCurrentIndex(combo->findText(Q(config_->ReadString(section, key, "")), Qt::MatchFixedString));
@@ -500,7 +558,8 @@ bool TFormImpostazioni::SavePage() {
       }
       case SettingFieldType::Choice:
       case SettingFieldType::FixedChoice:
-        written = config_->WriteString(section, key, S(static_cast<QComboBox*>(editor)->currentText()));
+        written = config_->WriteString(section, key,
+                                       StoredValue(section, key, S(static_cast<QComboBox*>(editor)->currentText())));
         break;
       case SettingFieldType::ChoiceIndex:
         written = config_->WriteInteger(section, key, static_cast<QComboBox*>(editor)->currentIndex());

@@ -9,6 +9,7 @@
 
 #include "controls/ButtonEdit.h"
 #include "controls/PngButton.h"
+#include "foundation/DialogFolders.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -115,7 +116,7 @@ void TFormMaschere::ShowMask(const std::string& path) {
 }
 
 void TFormMaschere::BtnAggiungiClick() {
-  const QString file = QFileDialog::getOpenFileName(this, QString(), QString(), QtFileFilter(PictureFilter()));
+  const QString file = OpenFileName(TDialogPurpose::OpenPictures, this, QString(), QtFileFilter(PictureFilter()));
   if (file.isEmpty()) return;
   try {
     ImportMask(file.toStdString(), folder_);

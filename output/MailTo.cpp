@@ -25,6 +25,7 @@
 #include "controls/PngButton.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
+#include "foundation/DialogFolders.h"
 #include "foundation/Help.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/Suggerimenti.h"
@@ -186,7 +187,7 @@ TFormMailTo::TFormMailTo(QWidget* owner)
   connect(btnConferma_, &TPNGButton::clicked, this, [this] { BtnConfermaClick(); });
   connect(btnAnnulla_, &TPNGButton::clicked, this, [this] { done(QDialog::Rejected); });
   connect(btnAggiungi_, &TPNGButton::clicked, this, [this] {
-    const QString file = QFileDialog::getOpenFileName(this, QString(), QString(),
+    const QString file = OpenFileName(TDialogPurpose::Attachment, this, QString(),
                                                       QtFileFilter(QStringLiteral("Tutti i files (*.*)|*.*")));
     if (!file.isEmpty()) AddAttachment(file.toStdString());
   });

@@ -12,6 +12,7 @@
 #include "catalog/Ravelomain.h"
 #include "controls/ButtonEdit.h"
 #include "foundation/Configurazione.h"
+#include "foundation/DialogFolders.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportform.h"
@@ -113,6 +114,7 @@ void TFormRaveloMain::PopExternalApp(QAction* item) {
 void TFormRaveloMain::PopAddExternalApp() {
   QFileDialog dialog(this);
   dialog.setObjectName("DialogApriFile");
+  StartInDialogFolder(dialog, TDialogPurpose::Program);
   dialog.setFileMode(QFileDialog::ExistingFile);
   dialog.setNameFilter(QtFileFilter(QString::fromStdString(Translate("Messages.FileQualunque", "Tutti i file") + " (*)|*")));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty() || !UserConfig()) return;

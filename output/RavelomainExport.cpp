@@ -11,6 +11,7 @@
 #include "catalog/Ravelomain.h"
 #include "catalog/Visualprogress.h"
 #include "controls/ButtonEdit.h"
+#include "foundation/DialogFolders.h"
 #include "foundation/Settings.h"
 #include "foundation/StringList.h"
 #include "foundation/Support/Supportfiles.h"
@@ -113,7 +114,7 @@ void TFormRaveloMain::RebuildReportMenus() {
 
 std::unique_ptr<TStringList> TFormRaveloMain::ExportSelectedToFolder(const std::string& ext) {
   if (CountSelectedImages() <= 0) return std::make_unique<TStringList>();
-  const QString folder = QFileDialog::getExistingDirectory(this, QString::fromStdString(Translate(
+  const QString folder = ExistingFolder(TDialogPurpose::Export, this, QString::fromStdString(Translate(
                                                                      "Messages.TtlCartellaEsportazione",
                                                                      "Cartella di destinazione")));
   if (folder.isEmpty()) return std::make_unique<TStringList>();
@@ -156,6 +157,7 @@ std::unique_ptr<TStringList> TFormRaveloMain::ExportToSingleFile(const std::stri
   if (CountSelectedImages() <= 0) return std::make_unique<TStringList>();
   QFileDialog dialog(this);
   dialog.setObjectName("DialogSalvaFile");
+  StartInDialogFolder(dialog, TDialogPurpose::Export);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   const std::string kind = UpperCase(ext) == "PDF" ? Translate("Messages.FilePDF", "File PDF") + " (*.pdf)|*.PDF|"
                                                    : Translate("Messages.FileXML", "File XML") + " (*.xml)|*.XML|";

@@ -10,6 +10,7 @@
 #include "catalog/Funzionicattura.h"
 #include "catalog/Ravelomain.h"
 #include "controls/ButtonEdit.h"
+#include "foundation/DialogFolders.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -114,6 +115,7 @@ void TFormRaveloMain::PopSalvaNomeClick() {
   if (!ViewerBitmap) return;
   QFileDialog dialog(this);
   dialog.setObjectName("DialogSalvaImmagine");
+  StartInDialogFolder(dialog, TDialogPurpose::SavePicture);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   QStringList filters{QString::fromStdString(Translate("Messages.TutteLeImmagini", "Tutte le immagini")) +
                       QStringLiteral(" (*.bmp *.png *.jpg *.jpeg)")};

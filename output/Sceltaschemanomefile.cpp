@@ -57,6 +57,7 @@ TFormSceltaSchemaNomeFile::TFormSceltaSchemaNomeFile(QWidget* owner)
     fields->addWidget(button);
   }
   fields->addStretch();
+  btnConferma_->setDefault(true);
   connect(btnConferma_, &TPNGButton::clicked, this, [this] { BtnConfermaClick(); });
   connect(btnAnnulla_, &TPNGButton::clicked, this, [this] { done(QDialog::Rejected); });
 

@@ -8,7 +8,7 @@ build_packages=(
   qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev qt6-webengine-dev qt6-multimedia-dev
   libx11-dev libxfixes-dev libxtst-dev libxrandr-dev libxi-dev libxext-dev
   libzip-dev libcurl4-openssl-dev libvmime-dev libgnutls28-dev
-  qt6-qpa-plugins libgl-dev
+  qt6-qpa-plugins libgl-dev qt6-translations-l10n
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev

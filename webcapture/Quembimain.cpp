@@ -20,6 +20,7 @@
 
 #include "controls/FormPlacement.h"
 #include "controls/PngButton.h"
+#include "foundation/DialogFolders.h"
 #include "foundation/IniFile.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -176,6 +177,7 @@ void TFormQuembiMain::CreateComponents() {
 
   SalvaFile = new QFileDialog(this);
   SalvaFile->setObjectName(QStringLiteral("SalvaFile"));
+  StartInDialogFolder(*SalvaFile, TDialogPurpose::SavePicture);
   SalvaFile->setOption(QFileDialog::DontUseNativeDialog);
   SalvaFile->setAcceptMode(QFileDialog::AcceptSave);
   SalvaFile->setDefaultSuffix(QStringLiteral("bmp"));

@@ -3,15 +3,20 @@
 #include <QCheckBox>
 #include <QAction>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLibraryInfo>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTranslator>
 #include <QTreeWidget>
+#include <cstdio>
 #include <memory>
 #include <mutex>
 #include <unordered_map>
@@ -298,6 +303,7 @@ std::string ResolveLanguageFile(const std::string& language) {
 }
 
 void TranslateForm(QWidget* form, const std::string& language) {
+  InstallQtTranslations(language);
   const std::string path = ResolveLanguageFile(language);
   if (path.empty()) {
     SwapTable(std::make_shared<const MessageTable>());
@@ -308,6 +314,49 @@ void TranslateForm(QWidget* form, const std::string& language) {
   const TStringList lines = ReadWindows1252Lines(path);
   LoadMessageLines(lines);
   ApplyTranslation(form, lines);
+}
+
+QLocale LanguageLocale(const std::string& language) {
+  // A language is named by its file, which a path may lead to.
+  const QString name = Q(language.substr(language.find_last_of('/') + 1)).trimmed();
+  if (name.isEmpty()) return QLocale::c();
+  for (int l = QLocale::C + 1; l <= QLocale::LastLanguage; ++l) {
+    const auto candidate = static_cast<QLocale::Language>(l);
+    if (name.compare(QLocale::languageToString(candidate), Qt::CaseInsensitive) == 0 ||
+        name.compare(QLocale(candidate).nativeLanguageName(), Qt::CaseInsensitive) == 0)
+      return QLocale(candidate);
+  }
+  return QLocale::c();
+}
+
+bool InstallQtTranslations(const std::string& language) {
+  static std::unique_ptr<QTranslator> installed;
+  static QString installedFor = QStringLiteral("en");
+  static std::string askedFor;
+  static bool loaded = true;
+  // Every dialog asks again when it is shown.
+  if (language == askedFor) return loaded;
+  askedFor = language;
+  const QLocale locale = LanguageLocale(language);
+  // Qt's texts are English without a translation.
+  const QString wanted = locale.language() == QLocale::C ? QStringLiteral("en") : locale.name().section('_', 0, 0);
+  if (wanted == installedFor) return loaded;
+  if (installed) QCoreApplication::removeTranslator(installed.get());
+  installed.reset();
+  installedFor = wanted;
+  loaded = true;
+  if (wanted == QLatin1String("en")) return true;
+  auto translator = std::make_unique<QTranslator>();
+  const QString folder = QLibraryInfo::path(QLibraryInfo::TranslationsPath);
+  if (!translator->load(locale, QStringLiteral("qt"), QStringLiteral("_"), folder)) {
+    std::fprintf(stderr, "Qt translations for %s not found in %s\n", wanted.toUtf8().constData(),
+                 folder.toUtf8().constData());
+    loaded = false;
+    return false;
+  }
+  QCoreApplication::installTranslator(translator.get());
+  installed = std::move(translator);
+  return true;
 }
 
 void BuildLanguageMenu(QMenu* menu, const std::function<void(QAction*)>& onClick) {

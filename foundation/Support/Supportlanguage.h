@@ -8,6 +8,7 @@
 #include "foundation/StringList.h"
 
 class QAction;
+class QLocale;
 class QMenu;
 class QWidget;
 
@@ -69,8 +70,17 @@ std::vector<TFormText> ListFormTexts(QWidget* form);
 // False, after the "Language file not found." box, when path does not exist.
 bool TranslateFormFromFile(QWidget* form, const std::string& path);
 // Loads the messages and translates form from "Langs/<language>.lng", or from
-// "Langs/English.lng" when that file is missing; one box when neither exists.
+// "Langs/English.lng" when that file is missing; one box when neither exists. Qt's own texts
+// follow the language too (InstallQtTranslations).
 void TranslateForm(QWidget* form, const std::string& language);
+
+// The locale a language name stands for: the language whose own name or English name is the
+// name without regard to case ("Italiano", "Italian", "Deutsch"); C when none is.
+QLocale LanguageLocale(const std::string& language);
+// Puts Qt's own translations for language (file, colour and print dialogs, standard buttons)
+// in place of those installed before: none for English or a language Qt does not know. False
+// when Qt ships no translations for it here.
+bool InstallQtTranslations(const std::string& language);
 
 // The path of the language file to use for language: its own file, else English.lng, else
 // empty.

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTreeWidget>
 #include <sys/stat.h>
+
+#include <algorithm>
 
 #include "controls/ButtonEdit.h"
 #include "controls/UpDownEdit.h"
@@ -18,6 +23,7 @@
 #include "foundation/Support/Supportlanguage.h"
 #include "tests/foundation/BoxRecorder.h"
 #include "tests/foundation/ModalDriver.h"
+#include "tests/support/EventPump.h"
 #include "tests/support/TempDir.h"
 
 namespace ravelo {
@@ -255,6 +261,63 @@ TEST_F(SettingsDialogTest, StartSectionAndPageLayout) {
   EXPECT_NE(dir_.Read("Config/Lingua.lst").find("English\r\n"), std::string::npos);
 }
 
+// The name of the dialog's control that holds the focus: the editor of a row for any part of
+// it, else the control itself.
+std::string FocusName(QWidget* form) {
+  for (QWidget* w = QApplication::focusWidget(); w && w != form; w = w->parentWidget())
+    if (w->objectName().startsWith(QLatin1String("Edit_")) || w->objectName().startsWith(QLatin1String("Btn")) ||
+        w->objectName() == QLatin1String("AlberoImpostazioni"))
+      return w->objectName().toStdString();
+  return QApplication::focusWidget() ? "unnamed " + std::string(QApplication::focusWidget()->metaObject()->className())
+                                     : "nothing";
+}
+
+// Tab walks from the tree down the page as it stands on screen, every editor once and each
+// in sight, then to the buttons; Shift+Tab walks back the same way.
+TEST_F(SettingsDialogTest, TabWalksThePageFromTopToBottom) {
+  TConfigurazione config = Make(TypesTemplate());
+  for (const char* section : {"Tre", "Tipi"}) {
+    std::vector<std::string> forward, backward, expected;
+    Run(config, section, [&](QWidget* form) {
+      form->activateWindow();
+      ASSERT_TRUE(test::PumpUntil([form] { return form->isActiveWindow(); }, 10000)) << "the dialog never got active";
+      std::vector<std::pair<int, std::string>> rows;
+      for (QWidget* editor : Child<QWidget>(form, "PnlImpostazioni")->findChildren<QWidget*>())
+        if (editor->objectName().startsWith(QLatin1String("Edit_")))
+          rows.emplace_back(editor->mapTo(form, QPoint()).y(), editor->objectName().toStdString());
+      std::sort(rows.begin(), rows.end());
+      expected.push_back("AlberoImpostazioni");
+      for (const auto& row : rows) expected.push_back(row.second);
+      expected.insert(expected.end(), {"BtnConferma", "BtnAnnulla"});
+
+      Child<QWidget>(form, "AlberoImpostazioni")->setFocus(Qt::TabFocusReason);
+      for (auto* walk : {&forward, &backward}) {
+        const Qt::KeyboardModifiers modifiers = walk == &forward ? Qt::NoModifier : Qt::ShiftModifier;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+          const std::string name = FocusName(form);
+          if (walk->empty() || walk->back() != name) walk->push_back(name);
+          auto* scroll = Child<QScrollArea>(form, "ScrollImpostazioni");
+          if (name.rfind("Edit_", 0) == 0) {
+            const QRect shown(scroll->viewport()->mapTo(form, QPoint()), scroll->viewport()->size());
+            const QWidget* focus = QApplication::focusWidget();
+            EXPECT_TRUE(shown.contains(QRect(focus->mapTo(form, QPoint()), focus->size()))) << name << " out of sight";
+          }
+          // A compound editor takes as many presses as it has parts.
+          for (int press = 0; press < 4 && FocusName(form) == name; ++press) {
+            QKeyEvent tab(QEvent::KeyPress, modifiers == Qt::NoModifier ? Qt::Key_Tab : Qt::Key_Backtab, modifiers);
+            QApplication::sendEvent(QApplication::focusWidget(), &tab);
+          }
+        }
+      }
+      Child<QPushButton>(form, "BtnAnnulla")->click();
+    });
+    EXPECT_EQ(forward, expected) << section;
+    std::vector<std::string> back(expected.rbegin(), expected.rend() - 1);
+    back.insert(back.begin(), "AlberoImpostazioni");
+    EXPECT_EQ(backward, back) << section;
+  }
+}
+
 // A language chosen from the main window's menu is not saved, yet the dialog shows it, and
 // confirming keeps it.
 TEST_F(SettingsDialogTest, ShowsTheLanguageInUse) {
@@ -269,6 +332,39 @@ TEST_F(SettingsDialogTest, ShowsTheLanguageInUse) {
   ProgramSettings = TProgramSettings{};
   EXPECT_EQ(shown.toStdString(), "English");
   EXPECT_EQ(config.ReadString("Interfaccia", "Lingua", ""), "English");
+}
+
+// The built-in PDF report is shown and offered by its name, while the settings keep its marker.
+TEST_F(SettingsDialogTest, BuiltInReportIsShownByItsName) {
+  TConfigurazione config = Make(kShippedTemplate);
+  dir_.Write("Config/ReportPdf.lst", "\r\nMio\r\n");
+  const struct {
+    const char* stored;
+    const char* shown;
+    const char* picked;  // none: another key of the page is changed instead
+    const char* saved;
+  } cases[] = {
+      {"%BogusValue%", "Default", nullptr, "%BogusValue%"},
+      {"%BogusValue%", "Default", "Mio", "Mio"},
+      {"Mio", "Mio", "Default", "%BogusValue%"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(config.WriteString("Esportazione", "ReportPdf", c.stored));
+    Run(config, "Esportazione", [&](QWidget* form) {
+      auto* combo = Edit<QComboBox>(form, "ReportPdf");
+      EXPECT_EQ(combo->currentText().toStdString(), c.shown) << c.stored;
+      EXPECT_EQ(combo->currentIndex(), combo->findText(QString::fromUtf8(c.shown))) << c.stored;
+      EXPECT_GE(combo->findText(QStringLiteral("Default")), 0);
+      EXPECT_LT(combo->findText(QStringLiteral("%BogusValue%")), 0);
+      if (c.picked)
+        combo->setCurrentIndex(combo->findText(QString::fromUtf8(c.picked)));
+      else
+        Edit<QCheckBox>(form, "ImmagineInScala")->toggle();
+      Child<QPushButton>(form, "BtnConferma")->click();
+    });
+    EXPECT_EQ(config.StoredText("Esportazione", "ReportPdf"), c.saved) << c.stored << " " << (c.picked ? c.picked : "");
+  }
+  EXPECT_TRUE(boxes_.boxes.empty());
 }
 
 TEST_F(SettingsDialogTest, MissingTemplateGivesAnEmptyDialogWithAMessage) {

@@ -28,6 +28,7 @@
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/foundation/BoxRecorder.h"
+#include "tests/support/EventPump.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
@@ -192,8 +193,9 @@ TEST_F(SavingTheViewer, ExternalProgramsAreKeptInTheSettingsAndGetThePathAsOneAr
   ASSERT_NE(run, nullptr);
   run->OnClick(run);
   std::string said;
-  // The program writes one line; a part of it is still being written.
-  test::WaitUntil([&] { return ReadWholeFile(program + ".out", said) && !said.empty() && said.back() == '\n'; });
+  // The shell creates the file before it writes the line.
+  EXPECT_TRUE(test::WaitUntil([&] { return ReadWholeFile(program + ".out", said) && said.ends_with('\n'); }))
+      << "the program never wrote its line";
   EXPECT_EQ(said, "1:" + spaced + "\n");
   EXPECT_TRUE(boxes.boxes.empty());
 }

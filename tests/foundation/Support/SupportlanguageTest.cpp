@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLocale>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -254,6 +257,43 @@ TEST_F(LanguageTest, LanguagesAreTheFilesOfTheFolder) {
   ASSERT_EQ(menu.actions().size(), 2);
   menu.actions()[0]->trigger();
   EXPECT_FALSE(picked.empty());
+}
+
+TEST(LanguageLocale, LanguagesAreKnownByTheirOwnOrEnglishNames) {
+  const struct {
+    const char* name;
+    QLocale::Language language;
+  } cases[] = {{"Italiano", QLocale::Italian}, {"italian", QLocale::Italian}, {"Deutsch", QLocale::German},
+               {"English", QLocale::English},  {"../Langs/Italiano", QLocale::Italian},
+               {"Klingon", QLocale::C},         {"", QLocale::C}};
+  for (const auto& c : cases) EXPECT_EQ(LanguageLocale(c.name).language(), c.language) << c.name;
+}
+
+// Qt's own dialogs speak the language a form was last translated into, and change with it.
+TEST_F(LanguageTest, QtDialogsFollowTheLanguage) {
+  const struct {
+    const char* language;
+    const char* lookIn;
+    const char* colourTitle;
+  } cases[] = {{"Italiano", "Cerca in:", "Seleziona colore"},
+               {"English", "Look in:", "Select Color"},
+               {"Italian", "Cerca in:", "Seleziona colore"},
+               {"Klingon", "Look in:", "Select Color"}};
+  QDialog form;
+  form.setObjectName("FormX");
+  for (const auto& c : cases) {
+    TranslateForm(&form, c.language);
+    QFileDialog files(nullptr);
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    auto* lookIn = files.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    ASSERT_NE(lookIn, nullptr);
+    EXPECT_EQ(lookIn->text().toStdString(), c.lookIn)
+        << c.language << " (Qt's translations come with the package qt6-translations-l10n)";
+    QColorDialog colours;
+    colours.setOption(QColorDialog::DontUseNativeDialog);
+    EXPECT_EQ(colours.windowTitle().toStdString(), c.colourTitle) << c.language;
+  }
+  EXPECT_TRUE(boxes_.boxes.empty());
 }
 
 TEST_F(LanguageTest, LookupsOnOtherThreadsSurviveReloads) {

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QFileDialog;
+class QWidget;
+
+// Where the program's file and folder dialogs start: in the folder last used for the same
+// purpose (kept in the user configuration), else in the user's pictures folder for pictures
+// and in the documents folder for everything else, else in the home folder; never in the
+// program's own folder.
+namespace ravelo {
+
+enum class TDialogPurpose {
+  OpenPictures,    // pictures loaded as captures, masks, pictures of the designer
+  SavePicture,     // the picture on display saved under another name
+  Export,          // export folders and exported files
+  Archive,         // catalog archives
+  Program,         // programs to open captures with
+  Attachment,      // files attached to a mail
+  Layout,          // the designer's layout files
+  Document,        // anything else: error reports, colour lists
+};
+
+// The folder a dialog for purpose starts in.
+QString DialogStartFolder(TDialogPurpose purpose);
+// Remembers the folder of chosen (a file, or a folder when isFolder) for purpose.
+void RememberDialogFolder(TDialogPurpose purpose, const QString& chosen, bool isFolder = false);
+
+// Starts dialog in the folder of purpose and remembers the folder it is accepted in.
+void StartInDialogFolder(QFileDialog& dialog, TDialogPurpose purpose);
+// QFileDialog's own questions, started in the folder of purpose, which remembers the answer.
+// A relative name for SaveFileName is put in that folder.
+QString OpenFileName(TDialogPurpose purpose, QWidget* parent, const QString& caption, const QString& filter);
+QStringList OpenFileNames(TDialogPurpose purpose, QWidget* parent, const QString& caption, const QString& filter);
+QString SaveFileName(TDialogPurpose purpose, QWidget* parent, const QString& caption, const QString& name,
+                     const QString& filter);
+QString ExistingFolder(TDialogPurpose purpose, QWidget* parent, const QString& caption);
+
+}  // namespace ravelo
