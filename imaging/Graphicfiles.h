@@ -40,6 +40,8 @@ void WritePictureFile(const std::string& path, std::string_view bytes);
 // load the same few small files over and over. Only small pictures are kept, a bounded number.
 QImage CachedPictureFile(const std::string& path, const std::function<QImage()>& load);
 
+// Writes a picture file in pieces, as WritePictureFile writes it whole: to a temporary file
+// renamed over the target, and to a target that is no regular file as WriteFileAtomically does.
 class TPictureFileWriter {
  public:
   explicit TPictureFileWriter(const std::string& path);
@@ -52,7 +54,8 @@ class TPictureFileWriter {
 
  private:
   std::string path_;
-  std::unique_ptr<TAtomicFileWriter> file_;
+  std::unique_ptr<TAtomicFileWriter> file_;  // none for a target that is no regular file
+  std::string whole_;                        // the bytes for such a target
 };
 
 }  // namespace ravelo

@@ -51,8 +51,8 @@ PAIRS = [
 # Figures without a peer that the table shows in a group of their own, by the start of their name.
 GROUPS = [
     ("Catalog open and start-up, up to 100,000 captures (the start-up folder scan included)",
-     ("BM_OpenCatalog", "BM_Startup", "BM_StartUp", "BM_RefreshCatalogView")),
-    ("Web capture (the 15,000 px page among them)", ("BM_WholePageCapture", "BM_PageCapture", "BM_WebCapture")),
+     ("BM_OpenCatalog", "BM_StartToShownWindow", "BM_StartupLeftoverScan", "BM_RefreshCatalogView")),
+    ("Web capture (the 15,000 px page among them)", ("BM_WholePageCapture",)),
 ]
 
 TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}

@@ -87,10 +87,12 @@ void BM_ClickToStoredShot(benchmark::State& state) {
   TScreenGrabber grabber;
   grabber.Delay = 0;
   int next = kCatalogSize;
+  int reserved = kCatalogSize;
   TCaptureThread shots(
-      [&] {
+      [&] { return reserved++; },
+      [&](int index) {
         StoreSeriesCapture(dc.TblScreens.get(), ScreensDatPath(), dc.SaveFormat.get(),
-                           TakeAsImage(grabber.CaptureDesktop()), next, false);
+                           TakeAsImage(grabber.CaptureDesktop()), index, false);
         ++next;
       },
       [&](const std::string& reason) { state.SkipWithError(reason.c_str()); });

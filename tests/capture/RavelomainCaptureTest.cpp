@@ -21,6 +21,7 @@
 #include <sstream>
 
 #include "capture/Capturearea.h"
+#include "capture/Captureseries.h"
 #include "capture/Coloricatturati.h"
 #include "capture/Cppmagnifier.h"
 #include "capture/Fakebackground.h"
@@ -44,6 +45,8 @@
 #include "imaging/Bmpfile.h"
 #include "imaging/Pngcodec.h"
 #include "platform/CursorImage.h"
+#include "platform/GlobalHotKeys.h"
+#include "platform/ShortcutText.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/foundation/BoxRecorder.h"
 #include "tests/foundation/ModalDriver.h"
@@ -94,6 +97,22 @@ class CaptureCommands : public test::CatalogFixture {
     return test::PumpUntil(done, ms);
   }
   static void Keys(const char* keys) { ASSERT_EQ(std::system((std::string("xdotool key ") + keys).c_str()), 0); }
+  // Presses keys and then a key of the test's own: the server sends in order, so once that has
+  // come, the keys before it have reached the window, which handles them from what it has read.
+  static void KeysThenSettle(const char* keys) {
+    bool marked = false;
+    const auto marker = platform::CreateX11GlobalHotKeys([&](int) { marked = true; });
+    ASSERT_EQ(marker->Register(1, *platform::ParseShortcutText("Ctrl+Shift+F11")), platform::HotKeyStatus::kRegistered);
+    Keys((std::string(keys) + " ctrl+shift+F11").c_str());
+    ASSERT_TRUE(test::PumpUntil([&] { return marked; })) << "the marker key after \"" << keys << "\" never came";
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+  }
+  // Runs the series' queued shots until none waits or runs.
+  void SettleSeries() {
+    ASSERT_TRUE(test::PumpUntil([&] { return Main().Series->Shots.Waiting() == 0 && !Main().Series->Shots.Running(); }))
+        << "the series' shots never ended";
+  }
   static std::string Capture(int n, const char* extension = ".bmp") {
     return ScreensFolder() + CaptureFileName(n) + extension;
   }
@@ -218,10 +237,7 @@ TEST_F(CaptureCommands, HotKeyCaptionsFollowTheSettings) {
   // "(None)" releases the key: pressing it stores nothing.
   ProgramSettings.KeyCatturaDesktop = "(None)";
   Main().ApplyCaptureSettings();
-  Keys("ctrl+F8");
-  QElapsedTimer clock;
-  clock.start();
-  while (clock.elapsed() < 300) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  KeysThenSettle("ctrl+F8");
   EXPECT_EQ(Main().HighestIndex, -1);
 }
 
@@ -686,9 +702,7 @@ TEST_F(CaptureCommands, MagnifierLensAndColourKeysWhileItIsOpen) {
   QApplication::processEvents();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(FormMagnify, nullptr);
-  Keys("ctrl+F4");
-  Keys("ctrl+F5");
-  WaitForCondition([] { return false; }, 300);
+  KeysThenSettle("ctrl+F4 ctrl+F5");
   EXPECT_EQ(Main().HighestIndex, 0);
   EXPECT_EQ(CapturedColors().size(), 1u);
 }
@@ -794,7 +808,8 @@ TEST_F(CaptureCommands, TimedSeriesFromTheButtonTakesItsShotsAnIntervalApartThum
   EXPECT_EQ(Main().ScreenCapture->Delay, 120);
   const int taken = Main().HighestIndex + 1;
   for (int n = 0; n < taken; ++n) EXPECT_TRUE(fs::exists(ThumbnailFileName(n))) << n;
-  QApplication::processEvents(QEventLoop::AllEvents, 700);
+  EXPECT_FALSE(Main().Series->Timer.isActive());
+  SettleSeries();
   EXPECT_EQ(Main().HighestIndex + 1, taken);
   ExpectRowsMatchFiles(taken);
 }
@@ -817,16 +832,19 @@ TEST_F(CaptureCommands, MouseAndKeySeriesFollowTheChosenEventsAndTheFilter) {
                            Step{"key 1", 1}, Step{"key c shift+2 Return", 0},
                            Step{"keydown a sleep 1 keyup a", 1}}) {
     SCOPED_TRACE(step.xdotool);
-    ASSERT_EQ(std::system((std::string("xdotool ") + step.xdotool).c_str()), 0);
-    // Each step's events have arrived once xdotool has ended.
-    expected += step.shots;
-    WaitForCondition([&] { return Main().HighestIndex + 1 >= expected; });
-    QApplication::processEvents(QEventLoop::AllEvents, 300);  // nothing more may come
+    // A "1" typed last is a shot of its own that ends the step: the hook reads in order and
+    // every trigger takes its index at once, so the step's own shots are those before it.
+    ASSERT_EQ(std::system((std::string("xdotool ") + step.xdotool + " key 1").c_str()), 0);
+    expected += step.shots + 1;
+    ASSERT_TRUE(WaitForFile(Capture(expected - 1))) << "the step's end was never captured";
+    SettleSeries();
     EXPECT_EQ(Main().HighestIndex + 1, expected);
   }
   Main().StopTriggeredCapture(true);
+  // Stopped, the hooks are gone: nothing can come.
   ASSERT_EQ(std::system("xdotool click 1 click 1 key a"), 0);
-  QApplication::processEvents(QEventLoop::AllEvents, 300);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
   EXPECT_EQ(Main().HighestIndex + 1, expected);
 
   // A second series in the same run, with other triggers.
@@ -834,12 +852,13 @@ TEST_F(CaptureCommands, MouseAndKeySeriesFollowTheChosenEventsAndTheFilter) {
   settings.KeyEvents = {257, -1};
   settings.Characters = "";
   Main().StartTriggeredCapture(true);
-  ASSERT_EQ(std::system("xdotool click 1 key x"), 0);
-  ASSERT_TRUE(WaitForCondition([&] { return Main().HighestIndex + 1 >= expected + 1; }));
-  QApplication::processEvents(QEventLoop::AllEvents, 300);
+  // The click is no trigger now; each release of x is, the second one ending the step.
+  ASSERT_EQ(std::system("xdotool click 1 key x key x"), 0);
+  ASSERT_TRUE(WaitForFile(Capture(expected + 1))) << "the second release was never captured";
+  SettleSeries();
   Main().StopTriggeredCapture(true);
-  EXPECT_EQ(Main().HighestIndex + 1, expected + 1);
-  ExpectRowsMatchFiles(expected + 1);
+  EXPECT_EQ(Main().HighestIndex + 1, expected + 2);
+  ExpectRowsMatchFiles(expected + 2);
 }
 
 TEST_F(CaptureCommands, EveryTriggerOfABurstGivesItsShotWithConsecutiveIndices) {
@@ -858,7 +877,7 @@ TEST_F(CaptureCommands, EveryTriggerOfABurstGivesItsShotWithConsecutiveIndices) 
     ASSERT_EQ(std::system("xdotool mousemove 300 300"), 0);
     Main().StartTriggeredCapture(true);
     ASSERT_EQ(std::system((std::string("xdotool ") + c.xdotool).c_str()), 0);
-    EXPECT_TRUE(test::PumpUntil([&] { return fs::exists(Capture(stored + 4)); }, 60000))
+    EXPECT_TRUE(test::PumpUntil([&] { return fs::exists(Capture(stored + 4)); }))
         << "the fifth shot was not stored";
     Main().StopTriggeredCapture(true);
     stored += 5;
@@ -872,7 +891,7 @@ TEST_F(CaptureCommands, StoppingDropsTheWaitingShotAndAnUnwritableShotLeavesNoRo
   Main().StartTriggeredCapture(true);
   for (int i = 0; i < 30; ++i) Main().TriggerCapture();
   Main().StopTriggeredCapture(true);
-  QApplication::processEvents(QEventLoop::AllEvents, 300);
+  SettleSeries();
   EXPECT_EQ(Main().HighestIndex, -1);
 
   // The files' places are taken by folders: the shots are reported once and leave nothing.
@@ -882,7 +901,7 @@ TEST_F(CaptureCommands, StoppingDropsTheWaitingShotAndAnUnwritableShotLeavesNoRo
   Main().StartTriggeredCapture(true);
   for (int shot = 0; shot < 2; ++shot) {
     Main().TriggerCapture();
-    QApplication::processEvents(QEventLoop::AllEvents, 300);
+    SettleSeries();
   }
   Main().StopTriggeredCapture(true);
   EXPECT_EQ(boxes.boxes.size(), 1u);
@@ -893,7 +912,7 @@ TEST_F(CaptureCommands, StoppingDropsTheWaitingShotAndAnUnwritableShotLeavesNoRo
   fs::remove(Capture(1));
   Main().StartTriggeredCapture(true);
   Main().TriggerCapture();
-  QApplication::processEvents(QEventLoop::AllEvents, 300);
+  SettleSeries();
   Main().StopTriggeredCapture(true);
   ExpectRowsMatchFiles(1);
 }
@@ -921,7 +940,7 @@ TEST_F(CaptureCommands, ScheduledRunWaitsForAJobAndEndsOnlyItsOwnSeries) {
   ASSERT_TRUE(scheduler.RunRunning());
   Main().CaptureAllowed = false;  // a job holds the catalog
   scheduler.TimerTick();
-  QApplication::processEvents(QEventLoop::AllEvents, 200);
+  SettleSeries();
   EXPECT_EQ(Main().HighestIndex, -1);
   Main().CaptureAllowed = true;
   for (int tick = 0; tick < 2; ++tick) {
@@ -963,8 +982,7 @@ TEST_F(CaptureCommands, SeriesHotKeyStartsThroughTheDialogAndStopsButNotWhileCap
   Keys("ctrl+F7");
   ASSERT_TRUE(WaitForCondition([&] { return Main().BtnIniziaCattura->isChecked(); }));
   Main().CaptureAllowed = false;
-  Keys("ctrl+F7");
-  QApplication::processEvents(QEventLoop::AllEvents, 300);
+  KeysThenSettle("ctrl+F7");
   EXPECT_TRUE(Main().BtnIniziaCattura->isChecked());
   Main().CaptureAllowed = true;
   Keys("ctrl+F7");
