@@ -946,6 +946,7 @@ TEST_F(CaptureCommands, ScheduledRunWaitsForAJobAndEndsOnlyItsOwnSeries) {
   for (int tick = 0; tick < 2; ++tick) {
     scheduler.TimerTick();
     ASSERT_TRUE(WaitForFile(Capture(tick)));
+    SettleSeries();
   }
   scheduler.TimerTick();
   EXPECT_FALSE(scheduler.RunRunning());
