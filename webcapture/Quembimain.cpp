@@ -359,6 +359,15 @@ void TFormQuembiMain::EditS_URLChange(int index) {
   }
 }
 
+TFormQuembiMain::~TFormQuembiMain() {
+  // A page that goes answers the scripts it still runs. It goes here, while the window is
+  // whole, with no capture run current any more, so that those answers do nothing.
+  ++captureRun_;
+  WebBrowser->page()->disconnect(this);
+  WebBrowser->disconnect(this);
+  delete WebBrowser;
+}
+
 void TFormQuembiMain::CaptureView() { Capture(false); }
 
 void TFormQuembiMain::CapturePage() { Capture(true); }

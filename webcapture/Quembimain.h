@@ -36,6 +36,7 @@ class TFormQuembiMain : public QMainWindow {
 
  public:
   explicit TFormQuembiMain(TQuembiArgs args, QWidget* parent = nullptr);
+  ~TFormQuembiMain() override;
 
   TPNGButton *BtnBack, *BtnForward, *BtnRefresh, *BtnHome, *BtnStop;
   TPNGButton *BtnGo, *BtnCattura, *BtnAltroCattura;
