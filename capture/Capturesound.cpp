@@ -23,15 +23,20 @@ QtMessageHandler gOtherMessages = nullptr;
 // Qt's PulseAudio backend says on the standard error that no sound server runs; without one the
 // capture sound is silently nothing, so its words are dropped and every other message passes on.
 void DropSoundServerComplaint(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-  if (text.startsWith(QLatin1String("PulseAudioService:"))) return;
+  if (text.startsWith(QLatin1String("PulseAudioService:")) || !gOtherMessages) return;
   gOtherMessages(type, context, text);
 }
 
 QAudioDevice DefaultOutputQuietly() {
-  gOtherMessages = qInstallMessageHandler(DropSoundServerComplaint);
-  const QAudioDevice output = QMediaDevices::defaultAudioOutput();
-  qInstallMessageHandler(gOtherMessages);
-  return output;
+  // The backend starts, and complains, on the first look-up only.
+  static const bool started = [] {
+    gOtherMessages = qInstallMessageHandler(DropSoundServerComplaint);
+    QMediaDevices::defaultAudioOutput();
+    qInstallMessageHandler(gOtherMessages);
+    return true;
+  }();
+  (void)started;
+  return QMediaDevices::defaultAudioOutput();
 }
 
 }  // namespace

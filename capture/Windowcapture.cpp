@@ -93,10 +93,8 @@ std::unique_ptr<TPngPicture> MergeAlpha(const TRawBMP& overWhite, const TRawBMP&
     throw std::invalid_argument("MergeAlpha: the two grabs differ in size");
   auto picture = TPngPicture::CreateBlank(6, 8, width, height);
   // Rows in bands on the shared pool: a full-screen window is two million pixels.
-  constexpr int kBand = 64;
-  TThreadPool::Shared().ParallelFor(static_cast<std::size_t>((height + kBand - 1) / kBand), [&](std::size_t band) {
-    const int first = static_cast<int>(band) * kBand;
-    for (int y = first; y < std::min(height, first + kBand); ++y) {
+  ForRowBands(height, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
       const std::uint8_t* white = overWhite.Bits() + static_cast<std::size_t>(y) * overWhite.RowInc();
       const std::uint8_t* black = overBlack.Bits() + static_cast<std::size_t>(y) * overBlack.RowInc();
       std::uint8_t* colour = picture->Scanline(y);
@@ -112,7 +110,7 @@ std::unique_ptr<TPngPicture> MergeAlpha(const TRawBMP& overWhite, const TRawBMP&
                           : static_cast<std::uint8_t>(std::min(255, (black[c] * 255 + level / 2) / level));
       }
     }
-  });
+  }, 64);
   return picture;
 }
 

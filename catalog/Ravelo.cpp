@@ -64,7 +64,6 @@ int CreateObjectsAndRun(TApplication& app) {
     QTimer::singleShot(0, mainWindow.get(), [window = mainWindow.get()] {
       ReloadCatalogTables();
       window->ReloadCatalogAfterArchive();
-      DropFinishedExtraction(ScreensFolder());
     });
   }
   const int rc = app.exec();

@@ -51,7 +51,6 @@ void TFormRaveloMain::BtnCaricaCattureClick() {
   if (file.empty()) return;
   LoadCatalogArchive(file);
   ReloadCatalogAfterArchive();
-  DropFinishedExtraction(ScreensFolder());
 }
 
 void TFormRaveloMain::ReloadCatalogAfterArchive() {
@@ -65,6 +64,7 @@ void TFormRaveloMain::ReloadCatalogAfterArchive() {
   }
   RegenerateThumbnails(true, false);
   RefreshCatalogView();
+  DropFinishedExtraction(ScreensFolder());  // the restored catalog is loaded, its thumbnails made
 }
 
 void TFormRaveloMain::OnAfterShow() {

@@ -77,6 +77,9 @@ std::int64_t FreeSpace(const std::string& folder) {
   return ec ? kInt64Max : static_cast<std::int64_t>(std::min<std::uintmax_t>(space.available, kInt64Max));
 }
 
+// The caption of every box about a failed extraction.
+std::string UnzipFailedTitle() { return Translate("Messages.TtlUnzipFallito", "Impossibile estrarre le schermate"); }
+
 // Streams one entry into target through a temporary file; an entry that inflates to more than
 // the size its header gave is refused, and its target is left as it was.
 void ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& name, const std::string& target,
@@ -93,7 +96,7 @@ void ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& name, c
       throw EArchiveRefused(TranslateFormat("Messages.ZipVoceDiversa",
                                             "Il file {0} dell'archivio contiene più byte dei {1} dichiarati",
                                             {name, std::to_string(size)}),
-                            Translate("Messages.TtlUnzipFallito", "Impossibile estrarre le schermate"));
+                            UnzipFailedTitle());
     if (!out.Write(std::string_view(buffer.data(), static_cast<std::size_t>(read))))
       throw Exception("Cannot create file " + target);
   }
@@ -196,7 +199,6 @@ std::string ExtractionStagingFolder(const std::string& folder) {
 
 void ExtractArchive(const std::string& archiveFile, const std::string& extractFolder, const std::string& comment,
                     std::int64_t maxEntrySize, const std::function<void(int)>& progress) {
-  const auto failedTitle = [] { return Translate("Messages.TtlUnzipFallito", "Impossibile estrarre le schermate"); };
   int error = 0;
   ZipCloser archive{::zip_open(archiveFile.c_str(), ZIP_RDONLY, &error)};
   int length = 0;
@@ -229,20 +231,20 @@ void ExtractArchive(const std::string& archiveFile, const std::string& extractFo
         !IsInsideFolder(folder + name, folder) || BlockedInFolder(folder, name, isFolder))
       throw EArchiveRefused(
           TranslateFormat("Messages.ZipNomeNonAmmesso", "L'archivio contiene un nome non ammesso: {0}", {name}),
-          failedTitle());
+          UnzipFailedTitle());
     const auto size = static_cast<std::int64_t>(std::min<zip_uint64_t>(stat.size, kInt64Max));
     if (size > maxEntrySize)
       throw EArchiveRefused(
           TranslateFormat("Messages.ZipVoceTroppoGrande",
                           "L'archivio contiene un file troppo grande: {0} ({1} byte, al massimo {2})",
                           {name, std::to_string(size), std::to_string(maxEntrySize)}),
-          failedTitle());
+          UnzipFailedTitle());
     if (size > available - total)
       throw EArchiveRefused(
           TranslateFormat("Messages.ZipSpazioInsufficiente",
                           "Spazio insufficiente per estrarre {0}: l'archivio richiede almeno {1} byte, ne restano {2}",
                           {name, std::to_string(total + size), std::to_string(available)}),
-          failedTitle());
+          UnzipFailedTitle());
     entries.push_back({static_cast<zip_uint64_t>(i), name, isFolder, size});
     total += size;
   }
@@ -391,7 +393,7 @@ void TZipperThread::Unzip() {
   } catch (const std::exception& e) {
     ReportError(e.what());
     ShowBox(Translate("Messages.UnzipFallito", "Si è verificato un errore durante l'estrazione dei file delle schermate"),
-            Translate("Messages.TtlUnzipFallito", "Impossibile estrarre le schermate"));
+            UnzipFailedTitle());
   }
   EndJob();
 }

@@ -21,16 +21,17 @@ bool ToInt(const std::string& text, int& value) {
 // none.
 QRect ScreenArea(const QRect& r) {
   QRect best;
-  std::int64_t bestArea = -1;
+  std::int64_t bestArea = 0;
   for (const QScreen* screen : QGuiApplication::screens()) {
-    const QRect common = screen->availableGeometry().intersected(r);
+    const QRect free = screen->availableGeometry();
+    const QRect common = free.intersected(r);
     const std::int64_t area = common.isEmpty() ? 0 : std::int64_t{common.width()} * common.height();
-    if (area > bestArea && (area > 0 || best.isNull())) {
-      best = screen->availableGeometry();
+    if (area > bestArea) {
+      best = free;
       bestArea = area;
     }
   }
-  if (bestArea <= 0 && QGuiApplication::primaryScreen()) best = QGuiApplication::primaryScreen()->availableGeometry();
+  if (bestArea == 0 && QGuiApplication::primaryScreen()) best = QGuiApplication::primaryScreen()->availableGeometry();
   return best;
 }
 

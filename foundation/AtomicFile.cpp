@@ -13,7 +13,10 @@
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
+
+#include "foundation/Support/Supportfiles.h"
 
 namespace ravelo {
 namespace {
@@ -30,19 +33,6 @@ bool WriteAll(int fd, std::string_view data) {
       return false;
     }
     data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-// A device takes the bytes itself: renaming a file over it would replace the device node.
-bool WriteToDevice(const std::string& path, std::string_view contents) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) return false;
-  const bool ok = WriteAll(fd, contents);
-  const int saved = errno;
-  if (::close(fd) != 0 || !ok) {
-    if (!ok) errno = saved;
-    return false;
   }
   return true;
 }
@@ -84,11 +74,25 @@ TAtomicFileWriter::TAtomicFileWriter(std::string path, mode_t newMode)
     : path_(std::move(path)), temporary_(path_ + std::string(kTemporaryPattern)) {
   mode_t mode = newMode;
   struct stat st {};
-  if (::stat(path_.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  if (::stat(path_.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      // A device takes the bytes itself: renaming a file over it would replace the device node.
+      if (S_ISCHR(st.st_mode)) {
+        device_ = true;
+        fd_ = ::open(path_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY);
+      } else {
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+      }
+      if (fd_ < 0) error_ = errno;
+      return;
+    }
+    mode = st.st_mode & 07777;
+  }
+  const std::string folder = FolderOf(path_);
   {
     TTemporaryFiles& files = Temporaries();
     const std::lock_guard<std::mutex> hold(files.lock);
-    RecordFolder(files, FolderOf(path_));
+    RecordFolder(files, folder);
     fd_ = ::mkstemp(temporary_.data());
     if (fd_ >= 0) {
       files.live.insert(temporary_);
@@ -114,9 +118,11 @@ void TAtomicFileWriter::Drop() {
   if (fd_ < 0) return;
   error_ = errno;
   ::close(fd_);
-  ::unlink(temporary_.c_str());
   fd_ = -1;
-  Forget();
+  if (!device_) {
+    ::unlink(temporary_.c_str());
+    Forget();
+  }
   errno = error_;
 }
 
@@ -135,6 +141,11 @@ bool TAtomicFileWriter::Write(std::string_view data) {
 
 bool TAtomicFileWriter::Commit() {
   if (Failed()) return false;
+  if (device_) {
+    const int fd = std::exchange(fd_, -1);
+    error_ = EBADF;  // written: nothing more goes to the device
+    return ::close(fd) == 0;
+  }
   if (::fsync(fd_) != 0) {
     Drop();
     return false;
@@ -154,12 +165,6 @@ bool TAtomicFileWriter::Commit() {
 }
 
 bool WriteFileAtomically(const std::string& path, std::string_view contents, mode_t newMode) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    if (S_ISCHR(st.st_mode)) return WriteToDevice(path, contents);
-    errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-    return false;
-  }
   TAtomicFileWriter writer(path, newMode);
   return writer.Write(contents) && writer.Commit();
 }
@@ -222,14 +227,10 @@ bool RemoveLeftoversIn(const std::string& folder, bool recursive, const std::set
   return clean;
 }
 
-std::string WithSlash(const std::string& folder) {
-  return folder.empty() || folder.back() == '/' ? folder : folder + "/";
-}
-
 }  // namespace
 
 void RemoveAtomicWriteLeftovers(const std::string& folder, bool recursive) {
-  RemoveLeftoversIn(WithSlash(folder), recursive, {});
+  RemoveLeftoversIn(WithTrailingSlash(folder), recursive, {});
 }
 
 void SetTemporaryFileJournal(const std::string& journal) {
@@ -247,12 +248,12 @@ void RemoveTemporaryLeftovers(const std::string& tree, const std::vector<std::st
     journal = files.journal;
   }
   std::set<std::string, std::less<>> flat;
-  for (const std::string& folder : folders) flat.insert(WithSlash(folder));
+  for (const std::string& folder : folders) flat.insert(WithTrailingSlash(folder));
   if (!journal.empty() && ReadWholeFile(journal, recorded))
     for (std::size_t start = 0, end; (end = recorded.find('\0', start)) != std::string::npos; start = end + 1)
       if (end > start) flat.insert(recorded.substr(start, end - start));
   std::set<std::string, std::less<>> unclean;
-  const std::string root = WithSlash(tree);
+  const std::string root = WithTrailingSlash(tree);
   if (!root.empty()) {
     flat.erase(root);
     if (!RemoveLeftoversIn(root, true, flat)) unclean.insert(root);

@@ -11,14 +11,14 @@ namespace ravelo {
 // Replaces path with contents in one step: the bytes go to a temporary file in the same
 // folder, are flushed to disk, and the temporary file is renamed over the target. A failed
 // write leaves the old file whole and removes the temporary one. A new file gets newMode;
-// an existing one keeps its permission bits. A character device (/dev/null) is written
-// directly; any other target that is not a regular file is refused. Returns false and sets
-// errno on failure.
+// an existing one keeps its permission bits. Returns false and sets errno on failure.
 bool WriteFileAtomically(const std::string& path, std::string_view contents, mode_t newMode = 0644);
 
 // The same for a file too large to hold in memory: written piece by piece into the temporary
 // file, which Commit flushes and renames over the target. Without a successful Commit the
 // temporary file is removed and the target is untouched, so it never holds a partial file.
+// A character device (/dev/null) is written directly; any other target that is not a regular
+// file is refused.
 class TAtomicFileWriter {
  public:
   explicit TAtomicFileWriter(std::string path, mode_t newMode = 0644);
@@ -41,6 +41,7 @@ class TAtomicFileWriter {
   std::string path_, temporary_;
   int fd_ = -1;
   int error_ = 0;
+  bool device_ = false;  // a character device, written in place
 };
 
 // Reads a file in pieces of at most 64 KiB, handing each to piece in order, so that a file of

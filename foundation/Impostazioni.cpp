@@ -65,7 +65,7 @@ struct TShownChoice {
   const char* stored;
   const char* shown;
 };
-constexpr TShownChoice kShownChoices[] = {{"Esportazione", "ReportPdf", "%BogusValue%", "Default"}};
+constexpr TShownChoice kShownChoices[] = {{"Esportazione", "ReportPdf", kDefaultReportValue, "Default"}};
 
 const TShownChoice* ShownChoice(const std::string& section, const std::string& key) {
   for (const TShownChoice& choice : kShownChoices)

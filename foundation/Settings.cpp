@@ -46,7 +46,7 @@ const Key<std::string, const char*> kTextKeys[] = {
     {kCapture, "KeyCatturaLente", &TProgramSettings::KeyCatturaLente, "Ctrl+F4"},
     {kCapture, "KeyCatturaArea", &TProgramSettings::KeyCatturaArea, "(None)"},
     {kCapture, "WindowCaptureMode", &TProgramSettings::WindowCaptureMode, "Standard"},
-    {kExport, "ReportPdf", &TProgramSettings::ReportPdf, "%BogusValue%"},
+    {kExport, "ReportPdf", &TProgramSettings::ReportPdf, kDefaultReportValue},
     {kEvents, "EvtCatturaDesktop", &TProgramSettings::EvtCatturaDesktop, ""},
     {kEvents, "EvtCatturaFinestra", &TProgramSettings::EvtCatturaFinestra, ""},
     {kEvents, "EvtCatturaOggetto", &TProgramSettings::EvtCatturaOggetto, ""},
@@ -89,24 +89,23 @@ struct IntegerKey {
   const char* key;
   int TProgramSettings::*field;
   int def, min, max;
-  bool colour;
 };
 constexpr int kMaxColour = 0xFFFFFF;
 const IntegerKey kIntegerKeys[] = {
-    {kUi, "LimiteUndo", &TProgramSettings::LimiteUndo, 9, 0, 100, false},
-    {kUi, "ColoreSfondo", &TProgramSettings::ColoreSfondo, kMaxColour, 0, kMaxColour, true},
-    {kCapture, "DelayCattura", &TProgramSettings::DelayCattura, 200, 0, 10000, false},
-    {kCapture, "ScrollBorderWidth", &TProgramSettings::ScrollBorderWidth, 0, 0, 100, false},
-    {kCapture, "ScrollBorderColor", &TProgramSettings::ScrollBorderColor, 0, 0, kMaxColour, true},
-    {kCapture, "XPadWindow", &TProgramSettings::XPadWindow, 0, 0, 100, false},
-    {kCapture, "YPadWindow", &TProgramSettings::YPadWindow, 0, 0, 100, false},
-    {kEditor, "GrigliaX", &TProgramSettings::GrigliaX, 5, 1, 100, false},
-    {kEditor, "GrigliaY", &TProgramSettings::GrigliaY, 5, 1, 100, false},
+    {kUi, "LimiteUndo", &TProgramSettings::LimiteUndo, 9, 0, 100},
+    {kUi, "ColoreSfondo", &TProgramSettings::ColoreSfondo, kMaxColour, 0, kMaxColour},
+    {kCapture, "DelayCattura", &TProgramSettings::DelayCattura, 200, 0, 10000},
+    {kCapture, "ScrollBorderWidth", &TProgramSettings::ScrollBorderWidth, 0, 0, 100},
+    {kCapture, "ScrollBorderColor", &TProgramSettings::ScrollBorderColor, 0, 0, kMaxColour},
+    {kCapture, "XPadWindow", &TProgramSettings::XPadWindow, 0, 0, 100},
+    {kCapture, "YPadWindow", &TProgramSettings::YPadWindow, 0, 0, 100},
+    {kEditor, "GrigliaX", &TProgramSettings::GrigliaX, 5, 1, 100},
+    {kEditor, "GrigliaY", &TProgramSettings::GrigliaY, 5, 1, 100},
 };
 
 int InRange(const IntegerKey& k, int value) {
   if (value >= k.min && value <= k.max) return value;
-  return k.colour ? k.def : std::clamp(value, k.min, k.max);
+  return k.max == kMaxColour ? k.def : std::clamp(value, k.min, k.max);
 }
 
 // The capture folder as stored, or empty (the default folder) when it is relative, too long

@@ -11,6 +11,9 @@ namespace ravelo {
 
 class TConfigurazione;
 
+// What the settings store for the built-in PDF report, "Report/Default.scm" beside the program.
+inline constexpr char kDefaultReportValue[] = "%BogusValue%";
+
 // Zero, false or empty until InitSettings runs; the defaults are those of LoadProgramSettings.
 struct TProgramSettings {
   // "Interfaccia"

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -42,5 +43,19 @@ class TThreadPool {
   bool stopping_ = false;
   std::vector<std::thread> workers_;
 };
+
+// Runs rows(first, last) for bands of `band` rows that together cover 0 .. count - 1, side by
+// side on the shared pool. Only for work whose rows do not read one another.
+template <class RowsJob>
+void ForRowBands(int count, const RowsJob& rows, int band = 16) {
+  if (count <= band) {
+    if (count > 0) rows(0, count);
+    return;
+  }
+  TThreadPool::Shared().ParallelFor(static_cast<std::size_t>((count + band - 1) / band), [&](std::size_t i) {
+    const int first = static_cast<int>(i) * band;
+    rows(first, std::min(count, first + band));
+  });
+}
 
 }  // namespace ravelo

@@ -61,21 +61,6 @@ class TDraws {
 // ((a mod n) + n) mod n: the shift of a wrap-around move, also for negative amounts.
 int WrapAmount(int amount, int n) { return ((amount % n) + n) % n; }
 
-// Runs rows(first, last) for bands of rows that together cover 0 .. count - 1, side by side on
-// the shared pool. Only for work whose rows do not read one another.
-template <class RowsJob>
-void ForRowBands(int count, const RowsJob& rows) {
-  constexpr int kBand = 16;
-  if (count <= kBand) {
-    if (count > 0) rows(0, count);
-    return;
-  }
-  TThreadPool::Shared().ParallelFor(static_cast<std::size_t>((count + kBand - 1) / kBand), [&](std::size_t band) {
-    const int first = static_cast<int>(band) * kBand;
-    rows(first, std::min(count, first + kBand));
-  });
-}
-
 void ApplyTables(TRawBMP& bitmap, const Table& blue, const Table& green, const Table& red) {
   ForRowBands(bitmap.Height(), [&](int first, int last) {
     for (int y = first; y < last; ++y) {

@@ -56,25 +56,17 @@ QImage CachedPictureFile(const std::string& path, const std::function<QImage()>&
   return picture;
 }
 
-TPictureFileWriter::TPictureFileWriter(const std::string& path) : path_(path) {
-  struct stat target {};
-  if (::stat(path.c_str(), &target) != 0 || S_ISREG(target.st_mode)) file_ = std::make_unique<TAtomicFileWriter>(path);
-}
+TPictureFileWriter::TPictureFileWriter(const std::string& path)
+    : path_(path), file_(std::make_unique<TAtomicFileWriter>(path)) {}
 
 TPictureFileWriter::~TPictureFileWriter() = default;
 
 void TPictureFileWriter::Write(std::string_view piece) {
-  if (!file_)
-    whole_ += piece;
-  else if (!file_->Write(piece))
-    FileError("Cannot create file", path_);
+  if (!file_->Write(piece)) FileError("Cannot create file", path_);
 }
 
 void TPictureFileWriter::Commit() {
-  if (!file_)
-    WritePictureFile(path_, whole_);
-  else if (!file_->Commit())
-    FileError("Cannot create file", path_);
+  if (!file_->Commit()) FileError("Cannot create file", path_);
 }
 
 }  // namespace ravelo

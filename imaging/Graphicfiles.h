@@ -33,15 +33,13 @@ std::string ReadPictureFile(const std::string& path);
 // old file whole; EFileError "Cannot create file "<path>". <reason>" on failure.
 void WritePictureFile(const std::string& path, std::string_view bytes);
 
-// The same for a file written piece by piece: the pieces go to the temporary file, which
-// Commit renames over the target; without Commit the target is left as it was.
 // The picture of a file as load() makes it, kept for the next caller that asks for the same
 // file while it is unchanged (same size, time and inode): the panels and pictures of a layer
 // load the same few small files over and over. Only small pictures are kept, a bounded number.
 QImage CachedPictureFile(const std::string& path, const std::function<QImage()>& load);
 
 // Writes a picture file in pieces, as WritePictureFile writes it whole: to a temporary file
-// renamed over the target, and to a target that is no regular file as WriteFileAtomically does.
+// renamed over the target (a device is written in place).
 class TPictureFileWriter {
  public:
   explicit TPictureFileWriter(const std::string& path);
@@ -54,8 +52,7 @@ class TPictureFileWriter {
 
  private:
   std::string path_;
-  std::unique_ptr<TAtomicFileWriter> file_;  // none for a target that is no regular file
-  std::string whole_;                        // the bytes for such a target
+  std::unique_ptr<TAtomicFileWriter> file_;
 };
 
 }  // namespace ravelo

@@ -1283,12 +1283,10 @@ QImage TPngPicture::ToImage() const {
   const bool byColor = mode == ptmBit && !perIndex;
   const std::uint32_t transparentRgb = byColor ? SwapRB(TransparentColor()) : 0;
   // Rows in bands on the shared pool: a screenshot is two million pixels.
-  constexpr std::uint32_t kBand = 64;
   auto* bits = image.bits();
   const std::size_t bytesPerLine = static_cast<std::size_t>(image.bytesPerLine());
-  TThreadPool::Shared().ParallelFor((h.Height + kBand - 1) / kBand, [&](std::size_t band) {
-    const std::uint32_t first = static_cast<std::uint32_t>(band) * kBand;
-    for (std::uint32_t y = first; y < std::min(h.Height, first + kBand); ++y) {
+  ForRowBands(static_cast<int>(h.Height), [&](int first, int last) {
+    for (std::uint32_t y = static_cast<std::uint32_t>(first); y < static_cast<std::uint32_t>(last); ++y) {
       const std::uint8_t* row = h.PixelData.Data() + std::size_t(y) * h.RowStride;
       const std::uint8_t* alpha = h.AlphaPlane.Size() ? h.AlphaPlane.Data() + std::size_t(y) * h.Width : nullptr;
       auto* out = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
@@ -1308,7 +1306,7 @@ QImage TPngPicture::ToImage() const {
         out[x] = a << 24 | rgb;
       }
     }
-  });
+  }, 64);
   return image;
 }
 

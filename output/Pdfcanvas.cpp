@@ -46,7 +46,7 @@ std::string NamePrefix(const std::string& name) { return name.substr(0, name.fin
 }  // namespace
 
 std::string ReportTemplatePath(const std::string& name) {
-  if (name == "%BogusValue%") return GetAppSubFolder("Report") + "Default.scm";
+  if (name == kDefaultReportValue) return GetAppSubFolder("Report") + "Default.scm";
   return ReportTemplateFile(name);
 }
 

@@ -53,10 +53,9 @@ class TStampaCattureThread : public TProgressThread {
       SetRangeAndProgress(0, selected, k, caption + " " + std::to_string(k) + "/" + std::to_string(selected));
     }
     // The document is finished before the job says it is done: a file printer's file is whole.
-    bool finished = false;
-    Synchronize([&] { finished = painter_.end(); });
-    if (!finished)
-      Synchronize([] { ShowJobError(Translate("Messages.StampaNonCompletata", "Impossibile completare la stampa.")); });
+    Synchronize([&] {
+      if (!painter_.end()) ShowJobError(Translate("Messages.StampaNonCompletata", "Impossibile completare la stampa."));
+    });
     EndJob();
     SetDone();
   }

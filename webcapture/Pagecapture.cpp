@@ -15,14 +15,13 @@ void PutU32(char* at, std::uint32_t value) {
 }  // namespace
 
 TPageStitcher::TPageStitcher(const TPageMetrics& metrics, std::int64_t maxBytes, std::int64_t maxPixels)
-    : metrics_(metrics) {
-  if (!(metrics_.Scale > 0)) metrics_.Scale = 1;
-  const QSize view(std::max(1, metrics_.View.width()), std::max(1, metrics_.View.height()));
-  client_ = QSize(std::clamp(ToDevice(metrics_.Client.width()), 1, view.width()),
-                  std::clamp(ToDevice(metrics_.Client.height()), 1, view.height()));
+    : scale_(metrics.Scale > 0 ? metrics.Scale : 1) {
+  const QSize view(std::max(1, metrics.View.width()), std::max(1, metrics.View.height()));
+  client_ = QSize(std::clamp(ToDevice(metrics.Client.width()), 1, view.width()),
+                  std::clamp(ToDevice(metrics.Client.height()), 1, view.height()));
   bars_ = view - client_;
-  const QSize page(std::max(client_.width(), ToDevice(metrics_.Page.width())),
-                   std::max(client_.height(), ToDevice(metrics_.Page.height())));
+  const QSize page(std::max(client_.width(), ToDevice(metrics.Page.width())),
+                   std::max(client_.height(), ToDevice(metrics.Page.height())));
   const auto strideOf = [](std::int64_t width) { return (width * 3 + 3) / 4 * 4; };
   const std::int64_t pixelBytes = std::max<std::int64_t>(1, maxBytes - kHeaderBytes);
   const std::int64_t widest = std::min(pixelBytes / 3 - 3, maxPixels) - bars_.width();
@@ -42,11 +41,11 @@ TPageStitcher::TPageStitcher(const TPageMetrics& metrics, std::int64_t maxBytes,
   }
 }
 
-int TPageStitcher::ToDevice(double css) const { return static_cast<int>(std::lround(css * metrics_.Scale)); }
+int TPageStitcher::ToDevice(double css) const { return static_cast<int>(std::lround(css * scale_)); }
 
 // A CSS position a little before the device row or column given: the view scrolled there
 // starts at or before it, whatever the browser's rounding, and so leaves no gap.
-double TPageStitcher::ToCss(int device) const { return std::max(0.0, std::floor(device / metrics_.Scale) - 1); }
+double TPageStitcher::ToCss(int device) const { return std::max(0.0, std::floor(device / scale_) - 1); }
 
 std::optional<QPointF> TPageStitcher::NextScroll() const {
   if (done_ || bmp_.empty()) return std::nullopt;

@@ -9,6 +9,8 @@
 #include <QSize>
 #include <QSizeF>
 
+#include "imaging/Rawrgb.h"
+
 // The whole-page capture put together from views of the page scrolled piece by piece: the
 // browser draws only what its view shows, so a page taller or wider than the view is scrolled
 // and each view copied into its place, in the view's device pixels. The picture is built as the
@@ -41,7 +43,7 @@ class TPageStitcher {
  public:
   // maxBytes and maxPixels bound the picture's file; beyond them the page is cut.
   explicit TPageStitcher(const TPageMetrics& metrics, std::int64_t maxBytes = kMaxPageBytes,
-                         std::int64_t maxPixels = std::int64_t{1} << 28);
+                         std::int64_t maxPixels = kMaxFilePixels);
 
   // The picture's size, scroll bars included; false when it cannot be allocated.
   QSize Size() const { return size_; }
@@ -67,7 +69,7 @@ class TPageStitcher {
 
   static constexpr int kHeaderBytes = 54;
 
-  TPageMetrics metrics_;
+  double scale_ = 1;  // device pixels per CSS pixel
   // In device pixels: the view's page part, its bars, the captured page part.
   QSize client_, bars_, part_;
   QSize size_;

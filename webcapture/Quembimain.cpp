@@ -285,10 +285,6 @@ void TFormQuembiMain::ConnectBrowser() {
   connect(WebBrowser, &QWebEngineView::loadFinished, this, [this](bool) {
     pageShown_ = true;
     GifProgress->setVisible(false);
-  // Hidden while no page loads, it keeps its place: the buttons beside it do not move.
-  QSizePolicy keep = GifProgress->sizePolicy();
-  keep.setRetainSizeWhenHidden(true);
-  GifProgress->setSizePolicy(keep);
     UpdateHistoryButtons();
   });
   // An address changed by the page itself (an anchor, a rewritten history entry) is no
@@ -434,7 +430,6 @@ void TFormQuembiMain::StartPieces(const QVariant& metrics) {
   lastView_ = QImage();
   confirmView_ = true;
   startScroll_ = lastScroll_ = QPointF(number(4), number(5));
-  firstPiece_ = true;
   if (!stitcher_->Valid()) {
     // No memory for the picture: nothing is captured.
     stitcher_.reset();
@@ -459,9 +454,8 @@ void TFormQuembiMain::CapturePiece() {
                              .arg(QString::fromLatin1(kScrollScript))
                              .arg(next->x())
                              .arg(next->y())
-                             .arg(firstPiece_ ? QStringLiteral("false") : QStringLiteral("true"))
+                             .arg(confirmView_ ? QStringLiteral("false") : QStringLiteral("true"))
                              .arg(frameMark_ + 1);
-  firstPiece_ = false;
   ScrollAndAwaitView(script, [this](const QImage& view) {
     stitcher_->Place(view, lastScroll_);
     CapturePiece();

@@ -116,7 +116,6 @@ class TFormQuembiMain : public QMainWindow {
   // The view last taken and where the page was scrolled for it.
   QImage lastView_;
   QPointF lastScroll_;
-  bool firstPiece_ = true;
   // The view awaited: its mark, the mark whose scroll has answered and the last the page has
   // drawn, whether the view moved, what to do with it.
   int frameMark_ = 0;

@@ -170,11 +170,11 @@ TEST_F(UpdateCheck, ResultReachesOnlyAReceiverThatStillExists) {
     auto window = std::make_unique<QObject>();
     StartVersionCheck(window.get(), [&](int result) { results.push_back(result); });
   }
-  QElapsedTimer timer;
-  timer.start();
-  while (!std::filesystem::exists(temp_ + "updates.upd") && timer.elapsed() < test::kWaitMs) QCoreApplication::processEvents();
-  const qint64 written = timer.elapsed();
-  while (timer.elapsed() < written + 300) QCoreApplication::processEvents();
+  test::PumpUntil([&] { return std::filesystem::exists(temp_ + "updates.upd"); });
+  // The check has no handle to wait on: a while for an answer that must not come.
+  QElapsedTimer settle;
+  settle.start();
+  while (settle.elapsed() < 300) QCoreApplication::processEvents();
   EXPECT_TRUE(std::filesystem::exists(temp_ + "updates.upd"));
   EXPECT_EQ(results, std::vector<int>{kCheckFailed});
 

@@ -32,6 +32,7 @@
 #include "tests/foundation/ModalDriver.h"
 #include "tests/support/Display.h"
 #include "tests/support/EventPump.h"
+#include "tests/support/ScreenPixel.h"
 
 namespace ravelo {
 namespace {
@@ -140,16 +141,8 @@ class DesignerOnDisplay : public test::CatalogFixture {
     EXPECT_TRUE(typed);
   }
 
-  // Whether the X server shows expected at a point of the viewer once the window has been painted.
   bool ShowsOnScreen(QPoint viewerPoint, const QColor& expected) {
-    QColor seen;
-    const bool shown = test::PumpUntil([&] {
-      const QPoint at = window_->Immagine->mapToGlobal(viewerPoint);
-      seen = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
-      return seen == expected;
-    });
-    if (!shown) ADD_FAILURE() << "the screen shows " << seen.name().toStdString() << ", not " << expected.name().toStdString();
-    return shown;
+    return test::ShowsOnScreen(*window_->Immagine, viewerPoint, expected);
   }
 
   std::unique_ptr<TFormRaveloMain> window_;

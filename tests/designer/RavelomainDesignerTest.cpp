@@ -1,10 +1,8 @@
 #include "catalog/Ravelomain.h"
 
 #include <QApplication>
-#include <QGuiApplication>
 #include <QMenu>
 #include <QPointer>
-#include <QScreen>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -23,6 +21,7 @@
 #include "tests/foundation/BoxRecorder.h"
 #include "tests/support/Display.h"
 #include "tests/support/EventPump.h"
+#include "tests/support/ScreenPixel.h"
 
 namespace ravelo {
 namespace {
@@ -52,16 +51,8 @@ class ViewerLayer : public test::CatalogFixture {
     FormRaveloMain = nullptr;
   }
 
-  // Whether the X server shows expected at (x, y) of the viewer once the window has been painted.
   bool ShowsOnScreen(int x, int y, const QColor& expected) {
-    QColor seen;
-    const bool shown = test::PumpUntil([&] {
-      const QPoint at = window_->Immagine->mapToGlobal(QPoint(x, y));
-      seen = QGuiApplication::primaryScreen()->grabWindow(0, at.x(), at.y(), 1, 1).toImage().pixelColor(0, 0);
-      return seen == expected;
-    });
-    if (!shown) ADD_FAILURE() << "the screen shows " << seen.name().toStdString() << ", not " << expected.name().toStdString();
-    return shown;
+    return test::ShowsOnScreen(*window_->Immagine, QPoint(x, y), expected);
   }
 
   // Message boxes (a language file missing from a test build) are answered, not shown.
