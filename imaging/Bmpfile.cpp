@@ -251,6 +251,28 @@ namespace {
 // Hands the bytes of a BMP file of the picture to put, in order: the header, then the rows
 // from the bottom up, straight from the picture's rows into out. put may empty out to keep it
 // small; it is called once at the end with what is left.
+// The file and information headers and the colour table of a bottom-up BMP file.
+void PutBmpHeader(std::string& out, std::int64_t w, std::int64_t h, int bitCount, std::int64_t stride,
+                  const QList<QRgb>& table) {
+  const std::uint32_t offset = 14 + 40 + 4 * std::uint32_t(table.size());
+  out += "BM";
+  PutU32(out, static_cast<std::uint32_t>(offset + stride * h));
+  PutU32(out, 0);
+  PutU32(out, offset);
+  PutU32(out, 40);
+  PutU32(out, static_cast<std::uint32_t>(w));
+  PutU32(out, static_cast<std::uint32_t>(h));
+  PutU16(out, 1);
+  PutU16(out, bitCount);
+  PutU32(out, 0);
+  PutU32(out, static_cast<std::uint32_t>(stride * h));
+  PutU32(out, 0);
+  PutU32(out, 0);
+  PutU32(out, static_cast<std::uint32_t>(table.size()));
+  PutU32(out, 0);
+  for (QRgb c : table) PutU32(out, c & 0xFFFFFF);
+}
+
 template <class Put>
 void PutBmp(const QImage& source, std::string& out, const Put& put) {
   if (source.isNull()) Invalid();
@@ -272,22 +294,7 @@ void PutBmp(const QImage& source, std::string& out, const Put& put) {
   const std::uint32_t offset = 14 + 40 + 4 * std::uint32_t(table.size());
   if (offset + stride * h > UINT32_MAX) Invalid();
   out.clear();
-  out += "BM";
-  PutU32(out, static_cast<std::uint32_t>(offset + stride * h));
-  PutU32(out, 0);
-  PutU32(out, offset);
-  PutU32(out, 40);
-  PutU32(out, static_cast<std::uint32_t>(w));
-  PutU32(out, static_cast<std::uint32_t>(h));
-  PutU16(out, 1);
-  PutU16(out, bitCount);
-  PutU32(out, 0);
-  PutU32(out, static_cast<std::uint32_t>(stride * h));
-  PutU32(out, 0);
-  PutU32(out, 0);
-  PutU32(out, static_cast<std::uint32_t>(table.size()));
-  PutU32(out, 0);
-  for (QRgb c : table) PutU32(out, c & 0xFFFFFF);
+  PutBmpHeader(out, w, h, bitCount, stride, table);
   const std::size_t rowBytes = (bitCount * w + 7) / 8;
   for (std::int64_t r = h - 1; r >= 0; --r) {
     out.append(reinterpret_cast<const char*>(image.constScanLine(static_cast<int>(r))), rowBytes);
@@ -318,6 +325,12 @@ void SaveBmpFile(const QImage& image, const std::string& path) {
     piece.clear();
   });
   file.Commit();
+}
+
+std::string Bmp24Header(std::int64_t width, std::int64_t height) {
+  std::string out;
+  PutBmpHeader(out, width, height, 24, ((24 * width + 31) >> 5) << 2, {});
+  return out;
 }
 
 }  // namespace ravelo

@@ -48,5 +48,8 @@ QImage LoadBmpFile(const std::string& path);
 std::string EncodeBmp(const QImage& image);
 // Writes EncodeBmp(image) through a temporary file renamed over path; EFileError on failure.
 void SaveBmpFile(const QImage& image, const std::string& path);
+// The 54-byte headers of a 24-bit bottom-up BMP file of width x height pixels, as EncodeBmp
+// writes them, for a file whose rows are filled in elsewhere.
+std::string Bmp24Header(std::int64_t width, std::int64_t height);
 
 }  // namespace ravelo

@@ -5,14 +5,9 @@
 #include <cstring>
 #include <new>
 
+#include "imaging/Bmpfile.h"
+
 namespace ravelo {
-namespace {
-
-void PutU32(char* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
-}
-
-}  // namespace
 
 TPageStitcher::TPageStitcher(const TPageMetrics& metrics, std::int64_t maxBytes, std::int64_t maxPixels)
     : scale_(metrics.Scale > 0 ? metrics.Scale : 1) {
@@ -123,18 +118,8 @@ void TPageStitcher::DrawScrollBars() {
 }
 
 void TPageStitcher::WriteHeader() {
-  char* h = bmp_.data();
-  std::memset(h, 0, kHeaderBytes);
-  h[0] = 'B';
-  h[1] = 'M';
-  PutU32(h + 2, static_cast<std::uint32_t>(bmp_.size()));
-  PutU32(h + 10, kHeaderBytes);
-  PutU32(h + 14, 40);
-  PutU32(h + 18, static_cast<std::uint32_t>(size_.width()));
-  PutU32(h + 22, static_cast<std::uint32_t>(size_.height()));
-  h[26] = 1;
-  h[28] = 24;
-  PutU32(h + 34, static_cast<std::uint32_t>(bmp_.size() - kHeaderBytes));
+  const std::string header = Bmp24Header(size_.width(), size_.height());
+  std::memcpy(bmp_.data(), header.data(), header.size());
 }
 
 std::string TPageStitcher::Take() {
