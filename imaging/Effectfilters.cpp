@@ -126,15 +126,17 @@ bool MakeAxisSample(float u, std::int64_t n, AxisSample& sample) {
   return true;
 }
 
-// Writes the bilinear sample of source at column u, row v into out; false, writing nothing,
-// when the point cannot be sampled (not finite, or too far away to wrap).
-bool SampleBilinear(const TRawBMP& source, float u, float v, Byte* out) {
+// Writes the bilinear sample at column u, row v of a width x height picture into out, the
+// pixel at column c, row r being pixelAt(c, r); false, writing nothing, when the point cannot
+// be sampled (not finite, or too far away to wrap).
+template <class PixelAt>
+bool SampleBilinear(std::int64_t width, std::int64_t height, float u, float v, const PixelAt& pixelAt, Byte* out) {
   AxisSample col, row;
-  if (!MakeAxisSample(u, source.Width(), col) || !MakeAxisSample(v, source.Height(), row)) return false;
-  const Byte* p00 = Pixel(source, col.first, row.first);
-  const Byte* p10 = Pixel(source, col.second, row.first);
-  const Byte* p01 = Pixel(source, col.first, row.second);
-  const Byte* p11 = Pixel(source, col.second, row.second);
+  if (!MakeAxisSample(u, width, col) || !MakeAxisSample(v, height, row)) return false;
+  const Byte* p00 = pixelAt(col.first, row.first);
+  const Byte* p10 = pixelAt(col.second, row.first);
+  const Byte* p01 = pixelAt(col.first, row.second);
+  const Byte* p11 = pixelAt(col.second, row.second);
   const float w00 = col.firstWeight * row.firstWeight;
   const float w10 = col.secondWeight * row.firstWeight;
   const float w01 = col.firstWeight * row.secondWeight;
@@ -148,17 +150,82 @@ bool SampleBilinear(const TRawBMP& source, float u, float v, Byte* out) {
   return true;
 }
 
+bool SampleBilinear(const TRawBMP& source, float u, float v, Byte* out) {
+  return SampleBilinear(source.Width(), source.Height(), u, v,
+                        [&](std::int64_t c, std::int64_t r) { return Pixel(source, c, r); }, out);
+}
+
 // Sets target pixel (x, y) from the bilinear sample at (u, v); a point that cannot be sampled
 // keeps the source pixel of the same place.
 void PutSample(const TRawBMP& source, TRawBMP& target, int x, int y, float u, float v) {
   if (!SampleBilinear(source, u, v, Pixel(target, x, y))) KeepSourcePixel(source, target, x, y);
 }
 
+// The in-place order of a remap of cols x rows: which pixels are rewritten before the one
+// at (x, y). Pixels outside the remapped area are never rewritten.
+struct TRowOrder {
+  std::int64_t cols, rows;
+  bool RewrittenBefore(std::int64_t c, std::int64_t r, int x, int y) const {
+    return c < cols && r < rows && (r < y || (r == y && c < x));
+  }
+};
+
+// Whether the sample at (u, v) for pixel (x, y) reads a pixel rewritten before it.
+bool ReadsRewritten(const TRawBMP& picture, const TRowOrder& order, int x, int y, float u, float v) {
+  AxisSample col, row;
+  if (!MakeAxisSample(u, picture.Width(), col) || !MakeAxisSample(v, picture.Height(), row)) return false;
+  for (const std::int64_t r : {row.first, row.second})
+    for (const std::int64_t c : {col.first, col.second})
+      if (order.RewrittenBefore(c, r, x, y)) return true;
+  return false;
+}
+
+// Remaps in place as a pass in row order would, each sample reading the pixels rewritten
+// before it: the samples that read none of them are taken side by side from a copy of the
+// picture; the others then in row order, from the picture where a pixel is already
+// rewritten and from the copy elsewhere.
+void RemapInPlace(TRawBMP& picture, const TRowOrder& order, const float* points, const std::uint8_t* dependent) {
+  TRawBMP original;
+  original.SetSize(picture.Width(), picture.Height());
+  std::memcpy(original.Bits(), picture.Bits(), picture.Size());
+  const int cols = static_cast<int>(order.cols), rows = static_cast<int>(order.rows);
+  const std::size_t stride = 2 * static_cast<std::size_t>(cols);
+  ForRowBands(rows, [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      const float* point = points + stride * static_cast<std::size_t>(y);
+      const std::uint8_t* late = dependent + static_cast<std::size_t>(cols) * static_cast<std::size_t>(y);
+      for (int x = 0; x < cols; ++x, point += 2)
+        if (!late[x]) PutSample(original, picture, x, y, point[0], point[1]);
+    }
+  });
+  // The samples wander over the whole picture, so the pixels of a sample a little ahead are
+  // fetched into the cache while this one is taken.
+  constexpr std::size_t kAhead = 24;
+  const std::size_t count = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
+  const float width = static_cast<float>(picture.Width()), height = static_cast<float>(picture.Height());
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i + kAhead < count && dependent[i + kAhead]) {
+      const float u = points[2 * (i + kAhead)], v = points[2 * (i + kAhead) + 1];
+      if (u >= 0 && u < width - 1 && v >= 0 && v < height - 1) {
+        const auto column = static_cast<std::int64_t>(u), row = static_cast<std::int64_t>(v);
+        __builtin_prefetch(Pixel(picture, column, row));
+        __builtin_prefetch(Pixel(picture, column, row + 1));
+      }
+    }
+    if (!dependent[i]) continue;
+    const auto x = static_cast<int>(i % static_cast<std::size_t>(cols));
+    const auto y = static_cast<int>(i / static_cast<std::size_t>(cols));
+    const auto pixelAt = [&](std::int64_t c, std::int64_t r) {
+      return order.RewrittenBefore(c, r, x, y) ? Pixel(picture, c, r) : Pixel(original, c, r);
+    };
+    SampleBilinear(picture.Width(), picture.Height(), points[2 * i], points[2 * i + 1], pixelAt, Pixel(picture, x, y));
+  }
+}
+
 // Sets the target pixels of columns 0 .. cols - 1 and rows 0 .. rows - 1 from the bilinear
 // samples at coordinate(x, y, u, v), a point that cannot be sampled keeping its pixel. The
-// coordinates, the costly part, are worked out side by side on the shared pool. Apart, the
-// samples are taken there too; in place, where a sample reads the pixels already rewritten,
-// they are taken afterwards in row order.
+// coordinates, the costly part, are worked out side by side on the shared pool, and so are
+// the samples, also in place (see RemapInPlace).
 template <class Coordinate>
 void Remap(const TRawBMP& source, TRawBMP& target, int cols, int rows, const Coordinate& coordinate) {
   if (cols <= 0 || rows <= 0) return;
@@ -173,32 +240,21 @@ void Remap(const TRawBMP& source, TRawBMP& target, int cols, int rows, const Coo
     });
     return;
   }
-  const std::size_t stride = 2 * static_cast<std::size_t>(cols);
-  const auto points = std::make_unique_for_overwrite<float[]>(stride * static_cast<std::size_t>(rows));
+  const TRowOrder order{cols, rows};
+  const std::size_t count = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
+  const auto points = std::make_unique_for_overwrite<float[]>(2 * count);
+  const auto dependent = std::make_unique_for_overwrite<std::uint8_t[]>(count);
   ForRowBands(rows, [&](int first, int last) {
     for (int y = first; y < last; ++y) {
-      float* point = points.get() + stride * static_cast<std::size_t>(y);
-      for (int x = 0; x < cols; ++x, point += 2) coordinate(x, y, point[0], point[1]);
+      const std::size_t at = static_cast<std::size_t>(cols) * static_cast<std::size_t>(y);
+      for (int x = 0; x < cols; ++x) {
+        float* point = points.get() + 2 * (at + static_cast<std::size_t>(x));
+        coordinate(x, y, point[0], point[1]);
+        dependent[at + static_cast<std::size_t>(x)] = ReadsRewritten(target, order, x, y, point[0], point[1]);
+      }
     }
   });
-  // The samples wander over the whole picture, so the pixels of a sample a little ahead are
-  // fetched into the cache while this one is taken.
-  constexpr std::size_t kAhead = 2 * 24;
-  const float* point = points.get();
-  const float* end = point + stride * static_cast<std::size_t>(rows);
-  const float width = static_cast<float>(source.Width()), height = static_cast<float>(source.Height());
-  for (int y = 0; y < rows; ++y)
-    for (int x = 0; x < cols; ++x, point += 2) {
-      if (point + kAhead < end) {
-        const float u = point[kAhead], v = point[kAhead + 1];
-        if (u >= 0 && u < width - 1 && v >= 0 && v < height - 1) {
-          const auto column = static_cast<std::int64_t>(u), row = static_cast<std::int64_t>(v);
-          __builtin_prefetch(Pixel(source, column, row));
-          __builtin_prefetch(Pixel(source, column, row + 1));
-        }
-      }
-      PutSample(source, target, x, y, point[0], point[1]);
-    }
+  RemapInPlace(target, order, points.get(), dependent.get());
 }
 
 // Index of a 16.16 fixed-point coordinate into a dimension of size n, wrapped.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <functional>
 #include <numbers>
+#include <tuple>
 
 #include "foundation/Random.h"
 #include "tests/imaging/PixelModel.h"
@@ -366,6 +367,29 @@ TEST(EffectFilters, TwistStaysInsideAPictureWhoseDiagonalRoundsPastItsWidth) {
       const float th = TwistAngleHelper(dx, dy) - r / 2 + std::numbers::pi_v<float> / 2;
       EXPECT_EQ(out.at(x, y), BilinearModel(source, 4.5f + r * std::cos(th), 2 + r * std::sin(th))) << x << "," << y;
     }
+}
+
+// In place the picture is remapped as by one pass in row order: each sample reads the pixels
+// rewritten before it and the original ones after it.
+TEST(EffectFilters, TwistInPlaceReadsThePixelsRewrittenBeforeEachSample) {
+  for (const auto& [w, h, amount] : {std::tuple{10, 5, 2}, std::tuple{23, 17, 3}, std::tuple{31, 9, -1}}) {
+    Model expected = GradientModel(w, h);
+    TRawBMP picture;
+    ToBitmap(expected, picture);
+    TwistFilter(picture, picture, amount);
+    const float cx = (w - 1) / 2.0f, cy = (h - 1) / 2.0f;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) {
+        const float dx = x - cx, dy = y - cy, r = std::sqrt(dx * dx + dy * dy);
+        float u = cx, v = cy;
+        if (r != 0) {
+          const float th = TwistAngleHelper(dx, dy) - r / amount + std::numbers::pi_v<float> / 2;
+          u = cx + r * std::cos(th), v = cy + r * std::sin(th);
+        }
+        expected.at(x, y) = BilinearModel(expected, u, v);
+      }
+    EXPECT_TRUE(SamePixels(expected, FromBitmap(picture))) << w << "x" << h << " twist " << amount;
+  }
 }
 
 TEST(EffectFilters, NonFiniteAnglesCopyTheSource) {
