@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <system_error>
+#include <utility>
 
 #include "imaging/Bmpfile.h"
 
@@ -28,12 +30,44 @@ TPageStitcher::TPageStitcher(const TPageMetrics& metrics, std::int64_t maxBytes,
   cut_ = part_ != page;
   size_ = part_ + bars_;
   stride_ = stride;
+  const auto bytes = static_cast<std::size_t>(kHeaderBytes + stride_ * size_.height());
   try {
-    // Every row is written by a view or a bar: no need to clear the picture first.
-    bmp_.resize(static_cast<std::size_t>(kHeaderBytes + stride_ * size_.height()));
+    bmp_.reserve(bytes);
   } catch (const std::bad_alloc&) {
-    bmp_.clear();
+    return;
   }
+  valid_ = true;
+  // Sizing the string writes every byte of it, which takes long for a picture of tens of
+  // thousands of rows: it is done while the first views are taken.
+  Later([this, bytes] { bmp_.resize(bytes); });
+}
+
+TPageStitcher::~TPageStitcher() { AwaitJobs(); }
+
+void TPageStitcher::Later(std::function<void()> job) {
+  // The views waiting to be copied are held in memory, beside the picture: a few at most.
+  while (jobs_.size() > kMaxWaitingJobs) {
+    jobs_.front().get();
+    jobs_.pop_front();
+  }
+  std::shared_future<void> before = jobs_.empty() ? std::shared_future<void>() : jobs_.back();
+  try {
+    // A job's state lives as long as its future: it lets go of the view it copied and of
+    // the job before it once done, so that no chain of views is kept.
+    jobs_.push_back(std::async(std::launch::async, [before, job]() mutable {
+                      if (before.valid()) std::exchange(before, {}).get();
+                      std::exchange(job, nullptr)();
+                    }).share());
+  } catch (const std::system_error&) {
+    // No thread to be had: the job is done here, after those before it.
+    AwaitJobs();
+    job();
+  }
+}
+
+void TPageStitcher::AwaitJobs() {
+  for (const std::shared_future<void>& job : jobs_) job.get();
+  jobs_.clear();
 }
 
 int TPageStitcher::ToDevice(double css) const { return static_cast<int>(std::lround(css * scale_)); }
@@ -43,7 +77,7 @@ int TPageStitcher::ToDevice(double css) const { return static_cast<int>(std::lro
 double TPageStitcher::ToCss(int device) const { return std::max(0.0, std::floor(device / scale_) - 1); }
 
 std::optional<QPointF> TPageStitcher::NextScroll() const {
-  if (done_ || bmp_.empty()) return std::nullopt;
+  if (done_ || !valid_) return std::nullopt;
   if (filledColumns_ > 0) return QPointF(ToCss(filledColumns_), ToCss(rowFrom_));
   return QPointF(0, ToCss(filledRows_));
 }
@@ -52,14 +86,20 @@ void TPageStitcher::Copy(const QImage& from, const QRect& rect, QPoint to) {
   const QRect source = rect.intersected(from.rect());
   if (source.isEmpty()) return;
   to += source.topLeft() - rect.topLeft();
-  for (int y = 0; y < source.height(); ++y)
-    std::memcpy(Row(to.y() + y) + std::int64_t{to.x()} * 3, from.constScanLine(source.y() + y) + source.x() * 3,
-                static_cast<std::size_t>(source.width()) * 3);
+  for (int y = 0; y < source.height(); ++y) {
+    const auto* pixel = reinterpret_cast<const QRgb*>(from.constScanLine(source.y() + y)) + source.x();
+    char* bgr = Row(to.y() + y) + std::int64_t{to.x()} * 3;
+    for (int x = 0; x < source.width(); ++x, ++pixel, bgr += 3) {
+      bgr[0] = static_cast<char>(qBlue(*pixel));
+      bgr[1] = static_cast<char>(qGreen(*pixel));
+      bgr[2] = static_cast<char>(qRed(*pixel));
+    }
+  }
 }
 
 void TPageStitcher::Place(const QImage& shown, QPointF scrolled) {
-  if (done_ || bmp_.empty()) return;
-  const QImage view = shown.convertToFormat(QImage::Format_BGR888);
+  if (done_ || !valid_) return;
+  const QImage view = shown.convertToFormat(QImage::Format_RGB32);
   if (first_.isNull()) first_ = view;
   const int ox = ToDevice(scrolled.x());
   const int oy = ToDevice(scrolled.y());
@@ -75,7 +115,8 @@ void TPageStitcher::Place(const QImage& shown, QPointF scrolled) {
   const int columnTo = std::min(part_.width(), ox + client_.width());
   const QRect target(QPoint(std::max(filledColumns_, ox), std::max(rowFrom_, oy)),
                      QPoint(columnTo - 1, std::min(rowTo_, oy + client_.height()) - 1));
-  if (target.isValid()) Copy(view, target.translated(-ox, -oy), target.topLeft());
+  if (target.isValid())
+    Later([this, view, from = target.translated(-ox, -oy), to = target.topLeft()] { Copy(view, from, to); });
   filledColumns_ = columnTo > filledColumns_ ? columnTo : part_.width();
   if (filledColumns_ >= part_.width()) {
     filledRows_ = rowTo_;
@@ -123,7 +164,9 @@ void TPageStitcher::WriteHeader() {
 }
 
 std::string TPageStitcher::Take() {
-  if (bmp_.empty()) return {};
+  if (!valid_) return {};
+  AwaitJobs();
+  valid_ = false;
   if (filledRows_ < part_.height() && filledRows_ > 0) {
     // The page ended early: the picture ends with it. Its rows are stored bottom-up, so the
     // rows not filled are at the start.

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
 #include <optional>
 #include <string>
 
@@ -38,16 +41,21 @@ struct TPageMetrics {
 // before it; the place of a view is taken from where the page says it really scrolled, which
 // may differ from where it was asked to scroll (the end of the page, a zoom that snaps the
 // position to device pixels). The scroll bars are not copied from the views: the picture gets
-// one bar along its whole height (and width), made from the first view's bar.
+// one bar along its whole height (and width), made from the first view's bar. The picture's
+// memory is filled and the views copied into it on a thread of their own, in the order placed,
+// while the browser scrolls on.
 class TPageStitcher {
  public:
   // maxBytes and maxPixels bound the picture's file; beyond them the page is cut.
   explicit TPageStitcher(const TPageMetrics& metrics, std::int64_t maxBytes = kMaxPageBytes,
                          std::int64_t maxPixels = kMaxFilePixels);
+  ~TPageStitcher();
+  TPageStitcher(const TPageStitcher&) = delete;
+  TPageStitcher& operator=(const TPageStitcher&) = delete;
 
   // The picture's size, scroll bars included; false when it cannot be allocated.
   QSize Size() const { return size_; }
-  bool Valid() const { return !bmp_.empty(); }
+  bool Valid() const { return valid_; }
   // True when the page is larger than the memory budget and only its first part is captured.
   bool Cut() const { return cut_; }
   // The scroll position (CSS pixels) of the next view, none when the picture is complete.
@@ -63,11 +71,16 @@ class TPageStitcher {
   void WriteHeader();
   // Picture row y (top-down) in the file.
   char* Row(int y) { return bmp_.data() + kHeaderBytes + (std::int64_t{size_.height()} - 1 - y) * stride_; }
-  // Copies `rect` of the BGR picture `from` to `to` in the picture.
+  // Copies `rect` of the RGB32 picture `from` to `to` in the picture.
   void Copy(const QImage& from, const QRect& rect, QPoint to);
+  // Runs job on a thread of its own once the jobs before it are done.
+  void Later(std::function<void()> job);
+  void AwaitJobs();
   void DrawScrollBars();
 
   static constexpr int kHeaderBytes = 54;
+  // Jobs that may wait behind the one running; Place waits beyond them.
+  static constexpr std::size_t kMaxWaitingJobs = 2;
 
   double scale_ = 1;  // device pixels per CSS pixel
   // In device pixels: the view's page part, its bars, the captured page part.
@@ -75,8 +88,13 @@ class TPageStitcher {
   QSize size_;
   bool cut_ = false;
   std::int64_t stride_ = 0;
+  // The picture's memory was had; it is reserved at once, then sized and written only by the
+  // jobs until they are done.
+  bool valid_ = false;
   std::string bmp_;
-  // The first view (BGR): the source of the scroll bars.
+  // The jobs not known to be done, oldest first.
+  std::deque<std::shared_future<void>> jobs_;
+  // The first view (RGB32): the source of the scroll bars.
   QImage first_;
   // Rows filled by the finished rows of views; columns filled in the current row of views.
   int filledRows_ = 0;

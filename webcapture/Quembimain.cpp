@@ -41,6 +41,10 @@ constexpr int kMaxFrameWaitMs = 1000;
 // After the page has drawn a view, the frame that shows it is awaited for at most this long:
 // it may have come already.
 constexpr int kFrameSettleMs = 100;
+// As long, when the browser has shown a frame since the scroll was asked for: a page that holds
+// still draws only on a change, so that frame shows the scroll, and a page that keeps drawing
+// brings its next frame within this time.
+constexpr int kShownFrameSettleMs = 25;
 
 // Before the pieces of a whole-page capture: sticky elements stay in their place in the page
 // (they would cover the content of every view scrolled past them), each element's own style
@@ -466,6 +470,7 @@ void TFormQuembiMain::ScrollAndAwaitView(const QString& script, std::function<vo
   const int run = captureRun_;
   const int mark = ++frameMark_;
   viewThen_ = std::move(then);
+  framesAtScroll_ = framesDrawn_;
   frameDeadline_->start(kMaxFrameWaitMs);
   WebBrowser->page()->runJavaScript(script, [this, run, mark](const QVariant& scrolled) {
     if (run != captureRun_) return;
@@ -489,7 +494,7 @@ void TFormQuembiMain::TakeView() {
   // shown it already when no frame comes soon.
   awaitingFrame_ = true;
   frameAwaited_ = framesDrawn_;
-  frameSettle_->start(kFrameSettleMs);
+  frameSettle_->start(framesDrawn_ > framesAtScroll_ ? kShownFrameSettleMs : kFrameSettleMs);
 }
 
 void TFormQuembiMain::FrameDrawn() {
@@ -512,6 +517,7 @@ void TFormQuembiMain::GrabAwaitedView() {
       awaitingFrame_ = false;
       const int mark = ++frameMark_;
       scrolledMark_ = mark;
+      framesAtScroll_ = framesDrawn_;
       WebBrowser->page()->runJavaScript(QStringLiteral("(%1)(%2)").arg(QString::fromLatin1(kMarkScript)).arg(mark));
       return;
     }

@@ -126,6 +126,8 @@ class TFormQuembiMain : public QMainWindow {
   // Frames the browser has shown; a view that showed an older frame waits for the next one.
   int framesDrawn_ = 0;
   int frameAwaited_ = 0;
+  // Frames shown when the page was last asked to scroll or mark a frame.
+  int framesAtScroll_ = 0;
   bool awaitingFrame_ = false;
   // The view awaited is taken once two views agree.
   bool confirmView_ = false;

@@ -70,6 +70,23 @@ struct FakeBrowser {
   static QRgb Pixel(int x, int y) { return qRgb(x % 256, y % 256, y / 256 % 256); }
 };
 
+// The picture stitched from the views the browser shows, each view handed over in `format`.
+QImage Stitched(const FakeBrowser& b, QImage::Format format = QImage::Format_RGB32) {
+  const TPageMetrics metrics{QSizeF(b.page) / b.scale, QSizeF(b.client) / b.scale, b.scale,
+                             b.client + QSize(b.bar, 0)};
+  TPageStitcher stitcher(metrics);
+  int views = 0;
+  while (const auto next = stitcher.NextScroll()) {
+    if (++views > 100) {
+      ADD_FAILURE() << "the stitcher does not end";
+      return {};
+    }
+    const QPointF at = b.ScrollTo(*next);
+    stitcher.Place(b.View(at).convertToFormat(format), at);
+  }
+  return BmpToImage(DecodeBmp(stitcher.Take()));
+}
+
 TEST(PageCapture, ViewsStitchIntoEveryPixelOnceWithOneBarAlongThePage) {
   // Device-pixel ratios and zooms whose CSS positions fall between device rows, pages that
   // end within a view, and a page wider than the view.
@@ -82,16 +99,7 @@ TEST(PageCapture, ViewsStitchIntoEveryPixelOnceWithOneBarAlongThePage) {
   };
   for (const FakeBrowser& b : browsers) {
     SCOPED_TRACE(b.scale);
-    const TPageMetrics metrics{QSizeF(b.page) / b.scale, QSizeF(b.client) / b.scale, b.scale,
-                               b.client + QSize(b.bar, 0)};
-    TPageStitcher stitcher(metrics);
-    int views = 0;
-    while (const auto next = stitcher.NextScroll()) {
-      ASSERT_LT(++views, 100) << "the stitcher does not end";
-      const QPointF at = b.ScrollTo(*next);
-      stitcher.Place(b.View(at), at);
-    }
-    const QImage picture = BmpToImage(DecodeBmp(stitcher.Take()));
+    const QImage picture = Stitched(b);
     ASSERT_EQ(picture.size(), b.page + QSize(b.bar, 0));
     for (int y = 0; y < b.page.height(); ++y) {
       for (int x = 0; x < b.page.width(); ++x)
@@ -100,6 +108,27 @@ TEST(PageCapture, ViewsStitchIntoEveryPixelOnceWithOneBarAlongThePage) {
       const bool end = y < b.bar || y >= b.page.height() - b.bar;
       if (!end) ASSERT_EQ(picture.pixel(b.page.width() + 1, y), qRgb(255, 0, 0)) << y;
     }
+  }
+}
+
+TEST(PageCapture, ViewsOfAnyFormatGiveTheirColours) {
+  const FakeBrowser browser{{40, 250}, {40, 60}, 4, 1.3};
+  const QImage expected = Stitched(browser);
+  for (const QImage::Format format :
+       {QImage::Format_RGB888, QImage::Format_ARGB32_Premultiplied, QImage::Format_RGBX8888, QImage::Format_BGR888}) {
+    SCOPED_TRACE(format);
+    EXPECT_EQ(Stitched(browser, format), expected);
+  }
+}
+
+// The views are copied on a thread of the stitcher's own: one that goes while they are on
+// their way (a cancelled capture) lets them finish before its picture's memory goes.
+TEST(PageCapture, AStitcherDroppedBeforeItsPictureIsTakenLetsItsCopiesFinish) {
+  for (int round = 0; round < 20; ++round) {
+    TPageStitcher stitcher({{400, 20000}, {400, 500}, 1, {400, 500}});
+    QImage view(400, 500, QImage::Format_RGB32);
+    view.fill(Qt::green);
+    for (int i = 0; i < 5; ++i) stitcher.Place(view, *stitcher.NextScroll());
   }
 }
 
