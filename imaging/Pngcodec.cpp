@@ -987,29 +987,34 @@ void MakeFilteredBytes(const TPngPicture& picture, std::size_t first, std::size_
 
 }  // namespace
 
-void TChunkIDAT::SaveToStream(std::string& out) {
-  TPngPicture& picture = Owner();
-  const TChunkIHDR& h = picture.Header();
-  const int level = std::min<int>(picture.DeflateLevel, 9);
+std::string TPngPicture::DeflatedImageData() const {
+  const TChunkIHDR& h = Header();
+  const int level = std::min<int>(DeflateLevel, 9);
   // Rows that go out unfiltered hold plain samples.
-  const bool filtered = (picture.WriteFilters & ~FilterBit(pfNone)) != 0;
+  const bool filtered = (WriteFilters & ~FilterBit(pfNone)) != 0;
   const TDeflateInput input = filtered ? TDeflateInput::Filtered : TDeflateInput::General;
   // Rows without interlacing are filtered block by block on the threads that compress them.
   std::string compressed;
   bool ok = false;
-  if (picture.Interlacing == 1) {
-    const std::string rows = InterlacedRows(picture);
+  if (Interlacing == 1) {
+    const std::string rows = InterlacedRows(*this);
     ok = DeflateBuffer(rows.data(), rows.size(), level, compressed, input);
   } else {
     const std::size_t size = (FileRowBytes(h, h.Width) + 1) * static_cast<std::size_t>(h.Height);
     ok = DeflateMadeInput(
         size, level,
-        [&picture](std::size_t first, std::size_t last, std::uint8_t* into) {
-          MakeFilteredBytes(picture, first, last, into);
+        [this](std::size_t first, std::size_t last, std::uint8_t* into) {
+          MakeFilteredBytes(*this, first, last, into);
         },
         compressed, input);
   }
   if (!ok) throw EPNGZLIBError(Z_MEM_ERROR);
+  return compressed;
+}
+
+void TChunkIDAT::SaveToStream(std::string& out) {
+  const TPngPicture& picture = Owner();
+  const std::string compressed = picture.DeflatedImageData();
   // One chunk per IdatLimit bytes of the stream.
   const std::size_t limit = static_cast<std::size_t>(picture.IdatLimit());
   const auto* data = reinterpret_cast<const std::uint8_t*>(compressed.data());

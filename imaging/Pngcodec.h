@@ -292,6 +292,8 @@ class TPngPicture {
   void SaveToStream(std::string& out);
   // Through a temporary file renamed over fileName; EFileError on failure.
   void SaveToFile(const std::string& fileName);
+  // The image data as one zlib stream, as the IDAT chunks of a written file hold it together.
+  std::string DeflatedImageData() const;
 
   bool Empty() const { return chunks_.Count() == 0; }
   int Width() const;
