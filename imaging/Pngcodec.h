@@ -380,4 +380,10 @@ class TPngPicture {
   int idatLimit_ = 65535;
 };
 
+// The image data of a PNG file of the bitmap as 8-bit RGB without alpha (palettes too), as
+// one zlib stream: what DeflatedImageData gives after AssignHandle of the bitmap converted to
+// Format_RGB32, with these WriteFilters and DeflateLevel, but made straight from the bitmap's
+// pixels, with no picture built.
+std::string DeflatedRgbImageData(const QImage& bitmap, std::uint8_t filters, int level);
+
 }  // namespace ravelo

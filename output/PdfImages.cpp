@@ -19,11 +19,7 @@ std::unique_ptr<TPdfImageCreator> FindImageCreator(std::string_view name) {
 std::string PngRowData(const QImage& picture) {
   const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
   if (rgb.isNull()) throw EPdfInvalidImageFormat("CreateImage --the picture can not be converted.");
-  TPngPicture png;
-  png.AssignHandle(rgb);
-  png.DeflateLevel = 9;
-  png.WriteFilters = FilterBit(pfUp);
-  return png.DeflatedImageData();
+  return DeflatedRgbImageData(rgb, FilterBit(pfUp), 9);
 }
 
 // The rows made on a thread of their own, which lets the picture go once they are made.

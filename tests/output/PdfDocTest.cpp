@@ -231,7 +231,9 @@ TEST_F(PdfDocTest, StepsWriteInOrderUpToThePictureStillInTheMaking) {
   EXPECT_NE(pdf.find("/Kids [4 0 R 8 0 R 11 0 R ]\r\n/Count 3\r\n>>"), std::string::npos);
   ExpectOffsetsPointAtObjects(pdf);
   EXPECT_EQ(test::QpdfProblems(path), "");
-  for (const int n : imageNumbers) EXPECT_TRUE(dynamic_cast<TPdfImage&>(*doc.Xref().ObjectByNumber(n)).Bytes().empty());
+  // The written pictures let their bytes go.
+  for (const int n : imageNumbers)
+    EXPECT_TRUE(dynamic_cast<TPdfImage&>(*doc.Xref().ObjectByNumber(n)).Bytes().empty()) << "object " << n;
 }
 
 TEST_F(PdfDocTest, APictureThatFailsFailsTheSaveAndLeavesNoFile) {
