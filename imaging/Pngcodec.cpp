@@ -905,30 +905,39 @@ int ChooseFilter(std::uint8_t set, const std::uint8_t* const rows[5], std::size_
   return best;
 }
 
+// Where the filter takes the raw file bytes of the row at a place from.
+using TRowSource = std::function<void(const TRowPlace& at, std::uint8_t* out)>;
+
 // Makes the filtered file rows of a picture one after the other: each row's filter byte and
 // its bytes as the chosen filter makes them from the row and the one before it.
 class TRowFilter {
  public:
-  explicit TRowFilter(const TPngPicture& picture)
-      : picture_(picture),
-        h_(picture.Header()),
+  // Rows of the header's type whose raw bytes come from source.
+  TRowFilter(const TChunkIHDR& h, std::uint8_t filters, TRowSource source)
+      : h_(h),
+        source_(std::move(source)),
         offset_(FilterOffset(h_)),
-        set_(picture.WriteFilters & 0x1F),
+        set_(filters & 0x1F),
         raw_(FileRowBytes(h_, h_.Width)),
         previous_(raw_.size()),
         filtered_(5) {
     for (int f = pfSub; f <= pfPaeth; ++f)
       if (set_ & (1 << f)) filtered_[f].resize(raw_.size());
   }
+  // The rows of the picture's own storage.
+  explicit TRowFilter(const TPngPicture& picture)
+      : TRowFilter(picture.Header(), picture.WriteFilters, [&picture](const TRowPlace& at, std::uint8_t* out) {
+          FetchRow(picture.Header(), picture.InverseGammaLut, out, at);
+        }) {}
 
   // Makes `at` the row before the next one, as when starting inside a pass.
-  void Follow(const TRowPlace& at) { FetchRow(h_, picture_.InverseGammaLut, previous_.data(), at); }
+  void Follow(const TRowPlace& at) { source_(at, previous_.data()); }
 
   // Writes the row at `at` (fresh at the start of a pass) to out: FileRowBytes + 1 bytes.
   void Write(const TRowPlace& at, bool fresh, std::uint8_t* out) {
     const std::size_t n = FileRowBytes(h_, at.count);
     if (fresh) std::fill(previous_.begin(), previous_.end(), 0);
-    FetchRow(h_, picture_.InverseGammaLut, raw_.data(), at);
+    source_(at, raw_.data());
     const std::uint8_t* rows[5] = {raw_.data()};
     for (int f = pfSub; f <= pfPaeth; ++f) {
       if (filtered_[f].empty()) continue;
@@ -942,8 +951,8 @@ class TRowFilter {
   }
 
  private:
-  const TPngPicture& picture_;
   const TChunkIHDR& h_;
+  const TRowSource source_;
   const int offset_;
   const std::uint8_t set_;
   // The row, the one before it, and each chosen filter's output.
@@ -966,13 +975,18 @@ std::string InterlacedRows(const TPngPicture& picture) {
   return rows;
 }
 
-// Writes the bytes first .. last of the filtered rows of a picture without interlacing: the
-// rows they fall in, filtered from the row before the first.
-void MakeFilteredBytes(const TPngPicture& picture, std::size_t first, std::size_t last, std::uint8_t* into) {
-  const TChunkIHDR& h = picture.Header();
+// What zlib is told of rows made with the filters: rows that go out unfiltered hold plain
+// samples.
+TDeflateInput RowsInput(std::uint8_t filters) {
+  return (filters & ~FilterBit(pfNone)) != 0 ? TDeflateInput::Filtered : TDeflateInput::General;
+}
+
+// Writes the bytes first .. last of the filtered rows of a picture of the header's size
+// without interlacing: the rows they fall in, filtered from the row before the first.
+void MakeFilteredBytes(const TChunkIHDR& h, TRowFilter& filter, std::size_t first, std::size_t last,
+                       std::uint8_t* into) {
   const std::size_t rowBytes = FileRowBytes(h, h.Width) + 1;
   auto place = [&](std::size_t y) { return TRowPlace{h.Width, 0, 1, static_cast<std::int64_t>(y)}; };
-  TRowFilter filter(picture);
   std::vector<std::uint8_t> row(rowBytes);
   const std::size_t top = first / rowBytes;
   if (top > 0) filter.Follow(place(top - 1));
@@ -985,31 +999,64 @@ void MakeFilteredBytes(const TPngPicture& picture, std::size_t first, std::size_
   }
 }
 
+// The filtered rows of a picture of the header's size without interlacing, deflated side by
+// side on the shared threads; each block's rows come from a filter that makeFilter gives.
+std::string DeflateRows(const TChunkIHDR& h, int level, std::uint8_t filters,
+                        const std::function<TRowFilter()>& makeFilter) {
+  const std::size_t size = (FileRowBytes(h, h.Width) + 1) * static_cast<std::size_t>(h.Height);
+  std::string compressed;
+  const bool ok = DeflateMadeInput(
+      size, std::min(level, 9),
+      [&](std::size_t first, std::size_t last, std::uint8_t* into) {
+        TRowFilter filter = makeFilter();
+        MakeFilteredBytes(h, filter, first, last, into);
+      },
+      compressed, RowsInput(filters));
+  if (!ok) throw EPNGZLIBError(Z_MEM_ERROR);
+  return compressed;
+}
+
+// The raw file bytes of rows of an 8-bit RGB picture, from a Format_RGB32 bitmap.
+void FetchRgb32Row(const QImage& rgb32, const TRowPlace& at, std::uint8_t* out) {
+  const auto* pixels = reinterpret_cast<const QRgb*>(rgb32.constScanLine(static_cast<int>(at.y)));
+  for (std::int64_t i = 0; i < at.count; ++i, out += 3) {
+    const QRgb pixel = pixels[at.x0 + i * at.dx];
+    out[0] = static_cast<std::uint8_t>(qRed(pixel));
+    out[1] = static_cast<std::uint8_t>(qGreen(pixel));
+    out[2] = static_cast<std::uint8_t>(qBlue(pixel));
+  }
+}
+
 }  // namespace
 
-void TChunkIDAT::SaveToStream(std::string& out) {
-  TPngPicture& picture = Owner();
-  const TChunkIHDR& h = picture.Header();
-  const int level = std::min<int>(picture.DeflateLevel, 9);
-  // Rows that go out unfiltered hold plain samples.
-  const bool filtered = (picture.WriteFilters & ~FilterBit(pfNone)) != 0;
-  const TDeflateInput input = filtered ? TDeflateInput::Filtered : TDeflateInput::General;
-  // Rows without interlacing are filtered block by block on the threads that compress them.
+std::string TPngPicture::DeflatedImageData() const {
+  if (Interlacing != 1)
+    return DeflateRows(Header(), DeflateLevel, WriteFilters, [this] { return TRowFilter(*this); });
+  const std::string rows = InterlacedRows(*this);
   std::string compressed;
-  bool ok = false;
-  if (picture.Interlacing == 1) {
-    const std::string rows = InterlacedRows(picture);
-    ok = DeflateBuffer(rows.data(), rows.size(), level, compressed, input);
-  } else {
-    const std::size_t size = (FileRowBytes(h, h.Width) + 1) * static_cast<std::size_t>(h.Height);
-    ok = DeflateMadeInput(
-        size, level,
-        [&picture](std::size_t first, std::size_t last, std::uint8_t* into) {
-          MakeFilteredBytes(picture, first, last, into);
-        },
-        compressed, input);
-  }
-  if (!ok) throw EPNGZLIBError(Z_MEM_ERROR);
+  if (!DeflateBuffer(rows.data(), rows.size(), std::min<int>(DeflateLevel, 9), compressed, RowsInput(WriteFilters)))
+    throw EPNGZLIBError(Z_MEM_ERROR);
+  return compressed;
+}
+
+std::string DeflatedRgbImageData(const QImage& bitmap, std::uint8_t filters, int level) {
+  if (bitmap.isNull()) throw EPNGInvalidNewSize();
+  const QImage rgb32 = bitmap.convertToFormat(QImage::Format_RGB32);
+  if (rgb32.isNull()) throw std::bad_alloc();
+  // A header of the picture's type and size, without pixel storage: the rows come from the bitmap.
+  TPngPicture owner;
+  TChunkIHDR h(owner);
+  h.Width = static_cast<std::uint32_t>(rgb32.width());
+  h.Height = static_cast<std::uint32_t>(rgb32.height());
+  h.BitDepth = 8;
+  h.ColorType = 2;
+  const TRowSource fromBitmap = [&rgb32](const TRowPlace& at, std::uint8_t* out) { FetchRgb32Row(rgb32, at, out); };
+  return DeflateRows(h, level, filters, [&] { return TRowFilter(h, filters, fromBitmap); });
+}
+
+void TChunkIDAT::SaveToStream(std::string& out) {
+  const TPngPicture& picture = Owner();
+  const std::string compressed = picture.DeflatedImageData();
   // One chunk per IdatLimit bytes of the stream.
   const std::size_t limit = static_cast<std::size_t>(picture.IdatLimit());
   const auto* data = reinterpret_cast<const std::uint8_t*>(compressed.data());

@@ -292,6 +292,8 @@ class TPngPicture {
   void SaveToStream(std::string& out);
   // Through a temporary file renamed over fileName; EFileError on failure.
   void SaveToFile(const std::string& fileName);
+  // The image data as one zlib stream, as the IDAT chunks of a written file hold it together.
+  std::string DeflatedImageData() const;
 
   bool Empty() const { return chunks_.Count() == 0; }
   int Width() const;
@@ -377,5 +379,11 @@ class TPngPicture {
   TPNGList chunks_;
   int idatLimit_ = 65535;
 };
+
+// The image data of a PNG file of the bitmap as 8-bit RGB without alpha (palettes too), as
+// one zlib stream: what DeflatedImageData gives after AssignHandle of the bitmap converted to
+// Format_RGB32, with these WriteFilters and DeflateLevel, but made straight from the bitmap's
+// pixels, with no picture built.
+std::string DeflatedRgbImageData(const QImage& bitmap, std::uint8_t filters, int level);
 
 }  // namespace ravelo

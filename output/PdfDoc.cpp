@@ -32,11 +32,9 @@ std::string ColorToRGBText(std::int32_t color) {
   return part(GetRValue(color)) + " " + part(GetGValue(color)) + " " + part(GetBValue(color));
 }
 
-// The position of text at or after from, compared byte by byte; -1 when it does not occur.
-std::int64_t FindTextInStream(const std::string& data, std::int64_t from, std::string_view text) {
-  const std::size_t at = data.find(text, static_cast<std::size_t>(from));
-  return at == std::string::npos ? -1 : static_cast<std::int64_t>(at);
-}
+// Pictures whose rows are made at once: enough to keep every core busy, few enough that a
+// report of thousands of screenshots stays small in memory.
+constexpr std::size_t kImagesInMaking = 4;
 
 // From position: the word up to and including the first blank, or the LF of a CR LF, or the end.
 std::string_view NextWord(std::string_view text, std::size_t& position) {
@@ -466,6 +464,8 @@ void TPdfDoc::MakeInfo() {
 
 void TPdfDoc::FreeDocument() {
   if (!isOpen_) return;
+  imagesInMaking_.clear();
+  saving_ = false;
   xobjects_.clear();
   while (!fonts_.empty()) fonts_.pop_back();
   outlineRoot_.reset();
@@ -574,7 +574,20 @@ void TPdfDoc::AddImage(std::string_view name, std::unique_ptr<TPdfObject> image)
       !stream->Attributes().NameEntry("Subtype") ||
       stream->Attributes().NameEntry("Subtype")->Value != "Image")
     throw EPdfInvalidValue("AddImage --the image is not valid TPdfImage..");
-  RegisterXObject(xref_->AddObject(std::move(image)), name);
+  TPdfObject* added = xref_->AddObject(std::move(image));
+  RegisterXObject(added, name);
+  if (auto* picture = dynamic_cast<TPdfImage*>(added); picture && picture->BytesInMaking())
+    TrackImageInMaking(*picture);
+}
+
+void TPdfDoc::TrackImageInMaking(TPdfImage& image) {
+  std::erase_if(imagesInMaking_, [](const TPdfImage* i) { return !i->BytesInMaking(); });
+  imagesInMaking_.push_back(&image);
+  while (imagesInMaking_.size() > kImagesInMaking) {
+    TPdfImage* oldest = imagesInMaking_.front();
+    imagesInMaking_.pop_front();
+    oldest->TakeMadeBytes();
+  }
 }
 
 void TPdfDoc::RegisterXObject(TPdfObject* object, std::string_view name) {
@@ -607,7 +620,7 @@ void TPdfDoc::PrepareSave(const char* operation) {
 }
 
 void TPdfDoc::WriteObject(TPdfOutput& out, int number) {
-  if (saveListener_) saveListener_->DoSaveStream(number, xref_->EntryCount() - 1);
+  if (saveListener_) saveListener_->DoSaveStream(++objectsWritten_, xref_->EntryCount() - 1);
   TPdfXrefEntry& entry = xref_->EntryAt(number);
   entry.ByteOffset = out.Position();
   entry.Value->WriteIndirect(out);
@@ -616,57 +629,46 @@ void TPdfDoc::WriteObject(TPdfOutput& out, int number) {
 void TPdfDoc::SaveToStream(TPdfOutput& stream) {
   PrepareSave("SaveToStream");
   stream.Reset();
+  objectsWritten_ = 0;
   stream.Write("%PDF-1.2 \r\n");
   for (int i = 1; i < xref_->EntryCount(); ++i) WriteObject(stream, i);
   WriteXrefAndTrailer(stream);
   stream.Commit();
 }
 
-void TPdfDoc::BeginSave(TPdfOutput& buffer) {
+void TPdfDoc::BeginSave(TPdfOutput& out) {
   PrepareSave("SaveToStream");
-  buffer.Reset();
+  out.Reset();
   nextToWrite_ = 1;
-  buffer.Write("%PDF-1.2 \r\n");
+  objectsWritten_ = 0;
+  saving_ = true;
+  out.Write("%PDF-1.2 \r\n");
 }
 
-void TPdfDoc::SaveStep(TPdfOutput& buffer) {
+void TPdfDoc::WriteNextObjects(TPdfOutput& out, bool waitForImages) {
+  for (const int count = xref_->EntryCount(); nextToWrite_ < count; ++nextToWrite_) {
+    if (nextToWrite_ == pagesNode_->ObjectNumber()) continue;
+    auto* image = dynamic_cast<TPdfImage*>(xref_->EntryAt(nextToWrite_).Value.get());
+    if (image && !waitForImages && !image->BytesReady()) return;
+    // An image whose making failed fails the save before its object is begun.
+    if (image) image->TakeMadeBytes();
+    WriteObject(out, nextToWrite_);
+    if (image) std::string().swap(image->Bytes());
+  }
+}
+
+void TPdfDoc::SaveStep(TPdfOutput& out) {
   if (!isOpen_) throw EPdfInvalidOperation("SaveToStream --there is no document to save.");
-  const int count = xref_->EntryCount();
-  for (int i = nextToWrite_; i < count; ++i) {
-    WriteObject(buffer, i);
-    if (auto* image = dynamic_cast<TPdfImage*>(xref_->EntryAt(i).Value.get()))
-      std::string().swap(image->Bytes());
-  }
-  if (count > nextToWrite_) nextToWrite_ = count;
+  if (!saving_) throw EPdfInvalidOperation("SaveStep --BeginSave was not called.");
+  WriteNextObjects(out, false);
 }
 
-void TPdfDoc::CopyWithPageTree(const TPdfMemoryOutput& buffer, TPdfOutput& file) {
-  static const char* const kNotWritten = "CopyWithPageTree --the pages node is not written yet.";
-  if (!isOpen_ || !pagesNode_) throw EPdfInvalidOperation(kNotWritten);
-  const std::string& data = buffer.Data();
-  const std::int64_t nodeOffset = xref_->EntryAt(pagesNode_->ObjectNumber()).ByteOffset;
-  const std::int64_t kidsAt = nodeOffset < 0 ? -1 : FindTextInStream(data, nodeOffset, "/Kids");
-  const std::size_t endAt = kidsAt < 0 ? std::string::npos : data.find('>', static_cast<std::size_t>(kidsAt));
-  if (endAt == std::string::npos) throw EPdfInvalidOperation(kNotWritten);
-
-  TPdfMemoryOutput kids;
-  kids.Write("/Kids [");
-  const TPdfArray* kidArray = pagesNode_->ArrayEntry("Kids");
-  for (int i = 0; i < kidArray->ItemCount(); ++i) {
-    kidArray->RawItemAt(i)->WriteTo(kids);
-    kids.Write(" ");
-  }
-  kids.Write("]\r\n/Count " + std::to_string(pagesNode_->NumberEntry("Count")->Value) + "\r\n");
-
-  file.Reset();
-  file.Write(std::string_view(data).substr(0, static_cast<std::size_t>(kidsAt)));
-  file.Write(kids.Data());
-  file.Write(std::string_view(data).substr(endAt));
-  const std::int64_t shift = kids.Position() - (static_cast<std::int64_t>(endAt) - kidsAt);
-  for (int i = 0; i < xref_->EntryCount(); ++i) {
-    TPdfXrefEntry& entry = xref_->EntryAt(i);
-    if (entry.ByteOffset > kidsAt) entry.ByteOffset += shift;
-  }
+void TPdfDoc::EndSave(TPdfOutput& out) {
+  if (!isOpen_ || !saving_) throw EPdfInvalidOperation("EndSave --BeginSave was not called.");
+  WriteNextObjects(out, true);
+  WriteObject(out, pagesNode_->ObjectNumber());
+  WriteXrefAndTrailer(out);
+  saving_ = false;
 }
 
 void TPdfDoc::WriteXrefAndTrailer(TPdfOutput& stream) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -235,10 +236,13 @@ class TPdfDoc {
 
   // All at once; stream.Commit() ends it.
   void SaveToStream(TPdfOutput& stream);
-  // Incrementally: BeginSave, a SaveStep per page, then CopyWithPageTree and WriteXrefAndTrailer.
-  void BeginSave(TPdfOutput& buffer);
-  void SaveStep(TPdfOutput& buffer);
-  void CopyWithPageTree(const TPdfMemoryOutput& buffer, TPdfOutput& file);
+  // Incrementally into one output, which EndSave leaves to be committed: BeginSave, a SaveStep
+  // per page, then EndSave. A step writes the objects made since the last one, in their order,
+  // up to the first image whose bytes are still in the making; the pages node waits for
+  // EndSave, which writes it after every other object, with all its kids.
+  void BeginSave(TPdfOutput& out);
+  void SaveStep(TPdfOutput& out);
+  void EndSave(TPdfOutput& out);
   void WriteXrefAndTrailer(TPdfOutput& stream);
 
   std::uint16_t DefaultPageWidth = 596;
@@ -254,6 +258,11 @@ class TPdfDoc {
   void AppendKid(TPdfDictionary& node, const TPdfDictionary& kid);
   void PrepareSave(const char* operation);
   void WriteObject(TPdfOutput& out, int number);
+  // Writes the objects from NextToWrite on, but the pages node; without waitForImages it stops
+  // at an image whose bytes are still in the making.
+  void WriteNextObjects(TPdfOutput& out, bool waitForImages);
+  // Keeps image among the images in the making, waiting for the oldest while too many are.
+  void TrackImageInMaking(TPdfImage& image);
 
   std::unique_ptr<TPdfCanvas> canvas_;
   std::unique_ptr<TPdfXref> xref_;
@@ -267,7 +276,13 @@ class TPdfDoc {
   std::unique_ptr<TPdfOutlineRoot> outlineRoot_;
   TPdfDictionary* pagesNode_ = nullptr;
   const TAbstractRpReport* saveListener_ = nullptr;
+  // The images whose bytes may still be in the making, oldest first: a report of many pages
+  // never holds more than a few of its pictures at once.
+  std::deque<TPdfImage*> imagesInMaking_;
   std::int32_t nextToWrite_ = 1;
+  // Objects written by the save under way, the measure of its progress.
+  std::int32_t objectsWritten_ = 0;
+  bool saving_ = false;
   bool isOpen_ = false;
 };
 

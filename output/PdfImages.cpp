@@ -1,5 +1,7 @@
 #include "output/PdfImages.h"
 
+#include <future>
+
 #include "imaging/Pngcodec.h"
 
 namespace ravelo {
@@ -12,24 +14,20 @@ std::unique_ptr<TPdfImageCreator> FindImageCreator(std::string_view name) {
 
 // The picture's rows as a PNG file holds them: each row filtered, with its filter byte before
 // it, all deflated at level 9 (side by side on the shared threads). A reader undoes the filters
-// by /Predictor 15.
+// by /Predictor 15. The Up filter makes the rows of a screenshot, which mostly repeat the row
+// above, into runs of zeros: smaller than Sub's rows, and twice as fast to deflate at level 9.
 std::string PngRowData(const QImage& picture) {
-  TPngPicture png;
-  png.AssignHandle(picture);
-  png.DeflateLevel = 9;
-  std::string file;
-  png.SaveToStream(file);
-  // The data of the IDAT chunks, after the 8-byte signature; each chunk is a 4-byte length,
-  // 4-byte type, the data and a 4-byte check.
-  std::string data;
-  for (std::size_t at = 8; at + 12 <= file.size();) {
-    const auto* length = reinterpret_cast<const unsigned char*>(file.data() + at);
-    const std::size_t size = std::size_t{length[0]} << 24 | std::size_t{length[1]} << 16 |
-                             std::size_t{length[2]} << 8 | std::size_t{length[3]};
-    if (file.compare(at + 4, 4, "IDAT") == 0) data.append(file, at + 8, size);
-    at += 12 + size;
-  }
-  return data;
+  const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
+  if (rgb.isNull()) throw EPdfInvalidImageFormat("CreateImage --the picture can not be converted.");
+  return DeflatedRgbImageData(rgb, FilterBit(pfUp), 9);
+}
+
+// The rows made on a thread of their own, which lets the picture go once they are made.
+std::future<std::string> PngRowDataInBackground(const QImage& picture) {
+  return std::async(std::launch::async, [picture]() mutable {
+    const QImage held = std::move(picture);
+    return PngRowData(held);
+  });
 }
 
 // The parameters of the one filter; an array, as the filters are one.
@@ -83,9 +81,10 @@ std::unique_ptr<TPdfImage> TPdfBitmapImage::CreateImage(const QImage& picture) {
     AppendRows(picture, picture.width(), image->Bytes());
     dict.PutEntry("ColorSpace", IndexedColorSpace(picture));
   } else {
-    const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
-    if (rgb.isNull()) throw EPdfInvalidImageFormat("CreateImage --the picture can not be converted.");
-    image->Bytes() = PngRowData(rgb);
+    if (Rows == TPdfImageRows::MadeInBackground)
+      image->MakeBytesLater(PngRowDataInBackground(picture));
+    else
+      image->Bytes() = PngRowData(picture);
     image->Deflated = true;
     dict.PutEntry("ColorSpace", std::make_unique<TPdfName>("DeviceRGB"));
   }
@@ -97,9 +96,11 @@ std::unique_ptr<TPdfImage> TPdfBitmapImage::CreateImage(const QImage& picture) {
   return image;
 }
 
-std::unique_ptr<TPdfImage> CreatePdfImage(const QImage& picture, std::string_view creatorName) {
+std::unique_ptr<TPdfImage> CreatePdfImage(const QImage& picture, std::string_view creatorName,
+                                          TPdfImageRows rows) {
   const std::unique_ptr<TPdfImageCreator> creator = FindImageCreator(creatorName);
   if (!creator) throw EPdfInvalidValue("AddImage --InvalidImageClassName:" + std::string(creatorName));
+  creator->Rows = rows;
   return creator->CreateImage(picture);
 }
 

@@ -16,9 +16,15 @@ class EPdfInvalidImageFormat : public Exception {
   using Exception::Exception;
 };
 
+// When the rows of a true-colour picture are filtered and deflated: before the image is
+// returned, or on a thread of their own while the caller goes on (writing the image then
+// waits for them, and reports their error).
+enum class TPdfImageRows { MadeNow, MadeInBackground };
+
 class TPdfImageCreator {
  public:
   virtual ~TPdfImageCreator() = default;
+  TPdfImageRows Rows = TPdfImageRows::MadeNow;
   virtual std::unique_ptr<TPdfImage> CreateImage(const QImage& picture) { return nullptr; }
   // [/Indexed /DeviceRGB 255 <lookup>] of an 8-bit indexed picture; a palette shorter than
   // 256 entries is padded with black.
@@ -32,6 +38,7 @@ class TPdfBitmapImage : public TPdfImageCreator {
 };
 
 // Makes the image with the creator registered under creatorName.
-std::unique_ptr<TPdfImage> CreatePdfImage(const QImage& picture, std::string_view creatorName);
+std::unique_ptr<TPdfImage> CreatePdfImage(const QImage& picture, std::string_view creatorName,
+                                          TPdfImageRows rows = TPdfImageRows::MadeNow);
 
 }  // namespace ravelo

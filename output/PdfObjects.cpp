@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 
@@ -237,6 +238,26 @@ void TPdfStream::WriteValue(TPdfOutput& out) {
   out.Write("\r\nstream\r\n");
   out.Write(data);
   out.Write("\nendstream");
+}
+
+bool TPdfImage::BytesReady() const {
+  return !making_.valid() || making_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+void TPdfImage::TakeMadeBytes() {
+  if (making_.valid()) {
+    try {
+      Bytes() = making_.get();
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+  }
+  if (failure_) std::rethrow_exception(failure_);
+}
+
+void TPdfImage::WriteValue(TPdfOutput& out) {
+  TakeMadeBytes();
+  TPdfStream::WriteValue(out);
 }
 
 // ---- cross-reference table ----

@@ -2,6 +2,8 @@
 
 #include <QSaveFile>
 #include <cstdint>
+#include <exception>
+#include <future>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -241,10 +243,23 @@ class TPdfXObject : public TPdfStream {
   using TPdfStream::TPdfStream;
 };
 
-// Image data, which the incremental save releases once written.
+// Image data, which the incremental save releases once written. The data may still be in the
+// making on another thread; writing the image waits for it.
 class TPdfImage : public TPdfXObject {
  public:
   using TPdfXObject::TPdfXObject;
+  // The bytes will be what making gives (already deflated when the image says so).
+  void MakeBytesLater(std::future<std::string> making) { making_ = std::move(making); }
+  bool BytesInMaking() const { return making_.valid(); }
+  bool BytesReady() const;
+  // Waits for the bytes in the making and takes them; rethrows, now and at every later call,
+  // the error that their making ended with.
+  void TakeMadeBytes();
+  void WriteValue(TPdfOutput& out) override;
+
+ private:
+  std::future<std::string> making_;
+  std::exception_ptr failure_;
 };
 
 // Bytes written unchanged.

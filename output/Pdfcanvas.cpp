@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "catalog/Funzionicattura.h"
 #include "designer/Fonttext.h"
@@ -140,6 +141,7 @@ void TFormPdfCanvas::BeginReport(const std::string& file, bool singleFile, int r
   report_->SetCreationDate(Now());
   report_->OnSaveStream = singleFile ? OnSaveProgress : nullptr;
   pageCount_ = 0;
+  saveFailure_ = nullptr;
   report_->BeginDoc();
 }
 
@@ -168,11 +170,24 @@ void TFormPdfCanvas::RenderReportPage(TDataSet& screens, TDataSet& extra, bool w
     }
   }
   report_->Print(*page_);
-  if (pageCount_ == 1) report_->BeginSave();
-  report_->SaveStep();
+  SavePrintedPages();
+}
+
+void TFormPdfCanvas::SavePrintedPages() {
+  if (saveFailure_) return;
+  try {
+    if (pageCount_ == 1) report_->BeginSave();
+    report_->SaveStep();
+  } catch (...) {
+    saveFailure_ = std::current_exception();
+  }
 }
 
 bool TFormPdfCanvas::EndReport() {
+  if (saveFailure_) {
+    report_->Abort();
+    std::rethrow_exception(std::exchange(saveFailure_, nullptr));
+  }
   if (pageCount_ == 0) {
     report_->Abort();
     return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSize>
+#include <exception>
 #include <map>
 #include <memory>
 #include <string>
@@ -48,12 +49,17 @@ class TFormPdfCanvas {
 
  private:
   void MakeItem(int i, const std::string& section, const class TIniFile& ini);
+  // Saves the pages printed so far; the first error stops the saving of this document.
+  void SavePrintedPages();
 
   std::unique_ptr<TRpPage> page_;
   std::unique_ptr<TRpReport> report_;
   bool singleFile_ = false;
   int referenceWidth_ = 0, referenceHeight_ = 0;
   int pageCount_ = 0;
+  // What stopped the saving page by page (a file that cannot be created, a picture that could
+  // not be compressed): EndReport reports it, once, as when the whole document is written.
+  std::exception_ptr saveFailure_;
   std::vector<TRpItem*> items_;
   std::map<std::string, std::vector<std::string>> dynamicTexts_;
 };

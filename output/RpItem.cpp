@@ -378,7 +378,8 @@ void TRpImage::PrintOn(TRpCanvas& canvas, const TRect& rect) {
   TPdfCanvas& pdf = canvas.PdfCanvas();
   TPdfDoc& doc = pdf.Doc();
   const std::string name = SharedImage ? Name() : FreeImageName(doc);
-  if (!SharedImage || !doc.FindXObject(name)) doc.AddImage(name, CreatePdfImage(picture_, "Pdf-Bitmap"));
+  if (!SharedImage || !doc.FindXObject(name))
+    doc.AddImage(name, CreatePdfImage(picture_, "Pdf-Bitmap", TPdfImageRows::MadeInBackground));
   const auto pageHeight = static_cast<float>(OwnerPage().Height());
   const auto w = static_cast<float>(Width()), h = static_cast<float>(Height());
   const float left = static_cast<float>(rect.Left);

@@ -388,31 +388,27 @@ void TRpReport::Print(TRpPage& page) {
 
 void TRpReport::BeginSave() {
   TPdfDoc& doc = OpenDocument();
-  saveBuffer_ = std::make_unique<TPdfMemoryOutput>();
-  doc.BeginSave(*saveBuffer_);
+  saveFile_ = std::make_unique<TPdfFileOutput>(fileName_);
+  doc.BeginSave(*saveFile_);
 }
 
 void TRpReport::SaveStep() {
   TPdfDoc& doc = OpenDocument();
-  if (!saveBuffer_) throw EPdfInvalidOperation("SaveStep --BeginSave was not called.");
-  doc.SaveStep(*saveBuffer_);
+  if (!saveFile_) throw EPdfInvalidOperation("SaveStep --BeginSave was not called.");
+  doc.SaveStep(*saveFile_);
 }
 
 void TRpReport::EndSave() {
   TPdfDoc& doc = OpenDocument();
-  const TPdfMemoryOutput nothingWritten;
-  // Pages printed after the last step are not in the buffer yet.
-  if (saveBuffer_) doc.SaveStep(*saveBuffer_);
-  TPdfFileOutput file(fileName_);
-  doc.CopyWithPageTree(saveBuffer_ ? *saveBuffer_ : nothingWritten, file);
-  doc.WriteXrefAndTrailer(file);
-  file.Commit();
+  if (!saveFile_) throw EPdfInvalidOperation("EndSave --BeginSave was not called.");
+  doc.EndSave(*saveFile_);
+  saveFile_->Commit();
   Abort();
 }
 
 void TRpReport::Abort() {
   canvas_.SetPdfCanvas(nullptr);
-  saveBuffer_.reset();
+  saveFile_.reset();
   doc_.reset();
 }
 

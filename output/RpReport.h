@@ -278,10 +278,11 @@ class TRpReport : public TAbstractRpReport {
 
   void BeginDoc();
   void Print(TRpPage& page);
+  // Saving page by page into FileName: BeginSave opens a temporary file beside it, every step
+  // adds what is ready, and EndSave writes the rest, renames the file over FileName and closes
+  // the document. Until then the file is not there; a failed save leaves the old one.
   void BeginSave();
   void SaveStep();
-  // Writes what no SaveStep wrote yet, then FileName (a temporary file renamed over it), and
-  // closes the document.
   void EndSave();
   void Abort();
 
@@ -304,7 +305,7 @@ class TRpReport : public TAbstractRpReport {
   int pageCount_ = 0;
   TRpCanvas canvas_;
   std::unique_ptr<TPdfDoc> doc_;
-  std::unique_ptr<TPdfMemoryOutput> saveBuffer_;
+  std::unique_ptr<TPdfFileOutput> saveFile_;
 };
 
 // A rectangle of page pixels (y downwards) in the coordinates of a PDF page pageHeight high.

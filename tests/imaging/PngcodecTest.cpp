@@ -512,6 +512,34 @@ TEST(PngWriting, PhotoLikeRowsCompressAsWellAsLibpng) {
   }
 }
 
+// Rows made straight from a bitmap are the image data that a picture made of the bitmap
+// writes, whatever the filters, for bitmaps with alpha or a palette and for one large enough
+// to be deflated in blocks side by side.
+TEST(PngWriting, RgbImageDataOfABitmapIsThatOfThePictureMadeOfIt) {
+  QImage withAlpha(7, 5, QImage::Format_ARGB32);
+  for (int y = 0; y < withAlpha.height(); ++y)
+    for (int x = 0; x < withAlpha.width(); ++x) withAlpha.setPixel(x, y, qRgba(x * 30, y * 50, 200, x * 40));
+  QImage large(520, 300, QImage::Format_RGB32);
+  std::uint32_t seed = 7;
+  for (int y = 0; y < large.height(); ++y)
+    for (int x = 0; x < large.width(); ++x) {
+      seed = seed * 1103515245u + 12345u;
+      large.setPixel(x, y, y % 50 < 25 ? qRgb(x % 256, y % 256, 90) : qRgb(seed >> 24, 40, (seed >> 8) & 0xFF));
+    }
+  QImage mono(9, 4, QImage::Format_Mono);
+  mono.fill(0);
+  mono.setPixel(3, 1, 1);
+  for (const QImage& bitmap : {withAlpha, large, mono})
+    for (const std::uint8_t filters : {FilterBit(pfNone), FilterBit(pfSub), FilterBit(pfUp), std::uint8_t(0x1F)}) {
+      TPngPicture picture;
+      picture.AssignHandle(bitmap.convertToFormat(QImage::Format_RGB32));
+      picture.WriteFilters = filters;
+      picture.DeflateLevel = 9;
+      EXPECT_EQ(DeflatedRgbImageData(bitmap, filters, 9), picture.DeflatedImageData())
+          << bitmap.width() << " x " << bitmap.height() << ", filters " << int(filters);
+    }
+}
+
 TEST(PngWriting, ImageDataIsSplitAtTheLimit) {
   TPngPicture limits;
   limits.SetIdatLimit(1000);

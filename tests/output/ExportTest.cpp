@@ -475,6 +475,20 @@ TEST_F(PdfExport, ADocumentWithoutPagesIsReportedAndNotListed) {
   EXPECT_NE(boxes.boxes.back().text.find("PDF"), std::string::npos) << boxes.boxes.back().text;
 }
 
+// The document is saved page by page from its first page on; a file that cannot be created
+// is still reported once, at the end, and nothing is listed.
+TEST_F(PdfExport, ADocumentThatCannotBeCreatedIsReportedOnceAndNotListed) {
+  boxes.boxes.clear();
+  const TStringList written = ExportSingle("no/such/folder/all.pdf");
+  EXPECT_EQ(written.Count(), 0);
+  EXPECT_FALSE(fs::exists(out_.Path() + "no"));
+  std::vector<std::string> saveErrors;
+  for (const auto& box : boxes.boxes)
+    if (box.text.find("Capture_1.bmp") == std::string::npos) saveErrors.push_back(box.text);  // not the missing capture
+  ASSERT_EQ(saveErrors.size(), 1u) << ::testing::PrintToString(saveErrors);
+  EXPECT_NE(saveErrors[0].find("Cannot create file"), std::string::npos) << saveErrors[0];
+}
+
 TEST_F(PdfExport, TheShippedDefaultTemplateShowsTitlesAndFields) {
   const std::string file = ReportTemplatePath("%BogusValue%");
   ASSERT_EQ(file, GetAppSubFolder("Report") + "Default.scm");

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <filesystem>
+#include <future>
 
 #include "foundation/Clock.h"
 #include "output/PdfDoc.h"
@@ -36,6 +37,34 @@ QImage SolidImage(int w, int h, QRgb color) {
   QImage image(w, h, QImage::Format_RGB32);
   image.fill(color);
   return image;
+}
+
+// The numbers of the objects of pdf in the order they are written.
+std::vector<int> ObjectOrder(const std::string& pdf) {
+  std::vector<int> numbers;
+  for (std::size_t at = pdf.find(" 0 obj\r\n"); at != std::string::npos; at = pdf.find(" 0 obj\r\n", at + 1)) {
+    const std::size_t start = pdf.rfind('\n', at) + 1;
+    numbers.push_back(std::stoi(pdf.substr(start, at - start)));
+  }
+  return numbers;
+}
+
+// The bytes of a picture given when the test says, as if made on another thread.
+struct MadeLater {
+  std::string bytes;
+  std::promise<std::string> promise;
+  void Finish() { promise.set_value(bytes); }
+  void Fail(const std::string& message) { promise.set_exception(std::make_exception_ptr(Exception(message))); }
+};
+
+MadeLater AddImageMadeLater(TPdfDoc& doc, const std::string& name, QRgb color) {
+  std::unique_ptr<TPdfImage> image = CreatePdfImage(SolidImage(4, 3, color), "Pdf-Bitmap");
+  MadeLater made;
+  made.bytes = std::move(image->Bytes());
+  image->Bytes().clear();
+  image->MakeBytesLater(made.promise.get_future());
+  doc.AddImage(name, std::move(image));
+  return made;
 }
 
 class PdfDocTest : public ::testing::Test {
@@ -80,8 +109,8 @@ TEST_F(PdfDocTest, CallsInTheWrongStateRaiseTheirMessages) {
   test::ExpectError<EPdfInvalidOperation>([&] { doc.OutlineRoot(); },
                                           "GetOutlineRoot --not use outline mode..");
   test::ExpectError<EPdfInvalidOperation>([&] { doc.SaveToStream(out); }, "GetPage --the Page is nil");
-  test::ExpectError<EPdfInvalidOperation>([&] { doc.CopyWithPageTree(TPdfMemoryOutput(), out); },
-                                          "CopyWithPageTree --the pages node is not written yet.");
+  test::ExpectError<EPdfInvalidOperation>([&] { doc.SaveStep(out); }, "SaveStep --BeginSave was not called.");
+  test::ExpectError<EPdfInvalidOperation>([&] { doc.EndSave(out); }, "EndSave --BeginSave was not called.");
   doc.FreeDocument();
   test::ExpectError<EPdfInvalidOperation>([&] { doc.AddPage(); }, "AddPage --current pages null.");
   EXPECT_TRUE(out.Data().empty());
@@ -135,7 +164,7 @@ TEST_F(PdfDocTest, UnknownFontNameIsRefused) {
   test::ExpectError<EPdfInvalidValue>([&] { doc.GetFont("Comic"); }, "CreateFont --InvalidFontName:Comic");
 }
 
-TEST_F(PdfDocTest, OnePageIncrementalSaveMovesNoOffset) {
+TEST_F(PdfDocTest, OnePageIncrementalSaveWritesThePagesNodeLast) {
   TPdfDoc doc;
   TAbstractRpReport listener;
   std::vector<std::pair<int, int>> progress;
@@ -143,74 +172,103 @@ TEST_F(PdfDocTest, OnePageIncrementalSaveMovesNoOffset) {
   doc.AttachReport(&listener);
   doc.InitDocument();
   doc.AddPage();
-  TPdfMemoryOutput buffer;
-  doc.BeginSave(buffer);
-  doc.SaveStep(buffer);
+  TPdfMemoryOutput out;
+  doc.BeginSave(out);
+  doc.SaveStep(out);
   EXPECT_EQ(doc.NextToWrite(), 7);
+  const std::string afterStep = out.Data();
+  doc.SaveStep(out);
+  EXPECT_EQ(out.Data(), afterStep);
+  EXPECT_EQ(ObjectOrder(out.Data()), (std::vector<int>{1, 2, 4, 5, 6}));
+  doc.EndSave(out);
   const std::vector<std::pair<int, int>> expected = {{1, 6}, {2, 6}, {3, 6}, {4, 6}, {5, 6}, {6, 6}};
   EXPECT_EQ(progress, expected);
-  const std::string afterStep = buffer.Data();
-  doc.SaveStep(buffer);
-  EXPECT_EQ(buffer.Data(), afterStep);
-  EXPECT_EQ(doc.NextToWrite(), 7);
-
-  std::vector<std::int64_t> offsets;
-  for (int i = 0; i < doc.Xref().EntryCount(); ++i) offsets.push_back(doc.Xref().EntryAt(i).ByteOffset);
-  TPdfMemoryOutput file;
-  doc.CopyWithPageTree(buffer, file);
-  EXPECT_EQ(file.Data(), buffer.Data());
-  for (int i = 0; i < doc.Xref().EntryCount(); ++i) EXPECT_EQ(doc.Xref().EntryAt(i).ByteOffset, offsets[i]);
-  doc.WriteXrefAndTrailer(file);
-  const std::string pdf = file.Data();
+  const std::string& pdf = out.Data();
   EXPECT_EQ(pdf.substr(0, 11), "%PDF-1.2 \r\n");
+  EXPECT_EQ(ObjectOrder(pdf), (std::vector<int>{1, 2, 4, 5, 6, 3}));
+  EXPECT_NE(pdf.find("/Kids [4 0 R ]\r\n/Count 1\r\n"), std::string::npos);
   EXPECT_NE(pdf.find("trailer\r\n<<\r\n/Size 7\r\n/Root 1 0 R\r\n/Info 2 0 R\r\n>>\r\nstartxref\r\n"),
             std::string::npos);
   EXPECT_EQ(pdf.substr(pdf.size() - 7), "%%EOF\r\n");
   ExpectOffsetsPointAtObjects(pdf);
 }
 
-TEST_F(PdfDocTest, TenPageIncrementalSaveRewritesKidsAndShiftsOffsets) {
+// Pages whose pictures are made on other threads: each step writes what is ready, in object
+// order, whatever order the pictures end in; the end waits for the rest.
+TEST_F(PdfDocTest, StepsWriteInOrderUpToThePictureStillInTheMaking) {
   test::TempDir dir;
   TPdfDoc doc;
   doc.CompressionMethod = TPdfCompressionMethod::cmFlateDecode;
   doc.InitDocument();
-  TPdfMemoryOutput buffer;
-  for (int page = 1; page <= 10; ++page) {
+  const std::string path = dir.Path() + "three.pdf";
+  TPdfFileOutput file(path);
+  std::vector<MadeLater> pictures;
+  std::vector<int> imageNumbers;
+  for (int page = 1; page <= 3; ++page) {
     doc.AddPage();
-    doc.Canvas().BeginText();
-    doc.Canvas().MoveTextPosition(72, 700);
-    doc.Canvas().ShowText("Page " + std::to_string(page));
-    doc.Canvas().EndText();
-    doc.AddImage("Img" + std::to_string(page),
-                 CreatePdfImage(SolidImage(4, 3, qRgb(page, 0, 0)), "Pdf-Bitmap"));
+    pictures.push_back(AddImageMadeLater(doc, "Img" + std::to_string(page), qRgb(page * 60, 0, 0)));
+    imageNumbers.push_back(doc.Xref().EntryCount() - 1);
     doc.Canvas().DrawXObject(10, 10, 40, 30, "Img" + std::to_string(page));
-    if (page == 1) doc.BeginSave(buffer);
-    doc.SaveStep(buffer);
+    if (page == 1) doc.BeginSave(file);
+    doc.SaveStep(file);
+    EXPECT_EQ(doc.NextToWrite(), imageNumbers.front()) << "page " << page;
   }
-  const std::int64_t nodeOffset = doc.Xref().EntryAt(3).ByteOffset;
-  const std::int64_t lastOffset = doc.Xref().EntryAt(doc.Xref().EntryCount() - 1).ByteOffset;
-  const std::string path = dir.Path() + "ten.pdf";
-  {
-    TPdfFileOutput file(path);
-    doc.CopyWithPageTree(buffer, file);
-    doc.WriteXrefAndTrailer(file);
-    file.Commit();
-  }
-  const std::string pdf = dir.Read("ten.pdf");
-  const std::string kids =
-      "/Kids [4 0 R 8 0 R 11 0 R 14 0 R 17 0 R 20 0 R 23 0 R 26 0 R 29 0 R 32 0 R ]\r\n/Count 10\r\n>>";
-  EXPECT_NE(pdf.find(kids, static_cast<std::size_t>(nodeOffset)), std::string::npos);
-  const std::int64_t added =
-      static_cast<std::int64_t>(kids.size() - std::string("/Kids [4 0 R ]\r\n/Count 1\r\n>>").size());
-  EXPECT_EQ(doc.Xref().EntryAt(3).ByteOffset, nodeOffset);
-  EXPECT_EQ(doc.Xref().EntryAt(doc.Xref().EntryCount() - 1).ByteOffset, lastOffset + added);
+  pictures[1].Finish();
+  doc.SaveStep(file);
+  EXPECT_EQ(doc.NextToWrite(), imageNumbers[0]);
+  pictures[0].Finish();
+  doc.SaveStep(file);
+  EXPECT_EQ(doc.NextToWrite(), imageNumbers[2]);
+  pictures[2].Finish();
+  doc.EndSave(file);
+  file.Commit();
+
+  const std::string pdf = dir.Read("three.pdf");
+  std::vector<int> expected{1, 2};
+  for (int n = 4; n < doc.Xref().EntryCount(); ++n) expected.push_back(n);
+  expected.push_back(3);
+  EXPECT_EQ(ObjectOrder(pdf), expected);
+  EXPECT_NE(pdf.find("/Kids [4 0 R 8 0 R 11 0 R ]\r\n/Count 3\r\n>>"), std::string::npos);
   ExpectOffsetsPointAtObjects(pdf);
   EXPECT_EQ(test::QpdfProblems(path), "");
-  // The written images released their pixels.
-  for (int i = 1; i < doc.Xref().EntryCount(); ++i)
-    if (auto* image = dynamic_cast<TPdfImage*>(doc.Xref().ObjectByNumber(i))) {
-      EXPECT_TRUE(image->Bytes().empty());
-    }
+  // The written pictures let their bytes go.
+  for (const int n : imageNumbers)
+    EXPECT_TRUE(dynamic_cast<TPdfImage&>(*doc.Xref().ObjectByNumber(n)).Bytes().empty()) << "object " << n;
+}
+
+TEST_F(PdfDocTest, APictureThatFailsFailsTheSaveAndLeavesNoFile) {
+  test::TempDir dir;
+  TPdfDoc doc;
+  doc.InitDocument();
+  doc.AddPage();
+  MadeLater picture = AddImageMadeLater(doc, "Img", qRgb(1, 2, 3));
+  {
+    TPdfFileOutput file(dir.Path() + "failed.pdf");
+    doc.BeginSave(file);
+    picture.Fail("zlib: compression failed");
+    test::ExpectError<Exception>([&] { doc.SaveStep(file); }, "zlib: compression failed");
+    test::ExpectError<Exception>([&] { doc.EndSave(file); }, "zlib: compression failed");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+}
+
+// A long report holds the pictures of a few pages at most: the fifth picture in the making
+// waits for the first.
+TEST_F(PdfDocTest, AFifthPictureInTheMakingTakesTheFirstOnesBytes) {
+  TPdfDoc doc;
+  doc.InitDocument();
+  doc.AddPage();
+  std::vector<MadeLater> pictures;
+  std::vector<TPdfImage*> images;
+  for (int i = 0; i < 5; ++i) {
+    pictures.push_back(AddImageMadeLater(doc, "Img" + std::to_string(i), qRgb(i, 0, 0)));
+    images.push_back(dynamic_cast<TPdfImage*>(doc.FindXObject("Img" + std::to_string(i))));
+    if (i < 4) pictures.back().Finish();
+  }
+  EXPECT_FALSE(images[0]->BytesInMaking());
+  EXPECT_FALSE(images[0]->Bytes().empty());
+  for (int i = 1; i < 5; ++i) EXPECT_TRUE(images[i]->BytesInMaking()) << "picture " << i;
+  pictures[4].Finish();
 }
 
 TEST_F(PdfDocTest, SaveToStreamWritesAWholeDocumentAndAFailedSaveLeavesNoFile) {

@@ -16,10 +16,10 @@ TEST(PdfImages, TrueColourPicturesBecomeRgbWithoutAlphaInPngFilteredRows) {
   picture.setPixel(0, 0, qRgba(255, 0, 0, 255));
   picture.setPixel(1, 0, qRgba(0, 0, 255, 0));
   auto image = CreatePdfImage(picture, "Pdf-Bitmap");
-  // Already deflated; the row's filter byte (Sub) first, then each byte less the one a pixel
-  // before it.
+  // Already deflated; each row's filter byte (Up) first, then each byte less the one above it
+  // (none above the first row).
   EXPECT_TRUE(image->Deflated);
-  EXPECT_EQ(test::Inflate(image->Bytes()), std::string("\x01\xFF\x00\x00\x01\x00\xFF", 7));
+  EXPECT_EQ(test::Inflate(image->Bytes()), std::string("\x02\xFF\x00\x00\x00\x00\xFF", 7));
   TPdfDictionary& dict = image->Attributes();
   EXPECT_EQ(test::Written(dict),
             "<<\r\n/Length 0\r\n/Filter [/FlateDecode ]\r\n/Type /XObject\r\n/Subtype /Image\r\n"

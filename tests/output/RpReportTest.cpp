@@ -226,7 +226,7 @@ TEST_F(RpReportTest, EndSaveWritesThePagesPrintedAfterTheLastStep) {
   EXPECT_NE(text.out.find("second"), std::string::npos) << text.out;
 }
 
-TEST_F(RpReportTest, FailedEndSaveLeavesTheOldFileAndNoTemporaryFile) {
+TEST_F(RpReportTest, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {
   const std::string target = dir_.Write("old.pdf", "old contents");
   report_.SetFileName(target);
   report_.BeginDoc();
@@ -237,10 +237,10 @@ TEST_F(RpReportTest, FailedEndSaveLeavesTheOldFileAndNoTemporaryFile) {
       std::distance(std::filesystem::directory_iterator(dir_.Path()), std::filesystem::directory_iterator()),
       1);
 
+  // The file is opened, beside its target, when the save begins.
   report_.SetFileName(dir_.Path() + "no/such/folder.pdf");
-  report_.BeginSave();
-  report_.SaveStep();
-  EXPECT_THROW(report_.EndSave(), Exception);
+  EXPECT_THROW(report_.BeginSave(), Exception);
+  EXPECT_THROW(report_.SaveStep(), EPdfInvalidOperation);
   EXPECT_FALSE(std::filesystem::exists(dir_.Path() + "no"));
   report_.Abort();
   EXPECT_EQ(report_.Document(), nullptr);
