@@ -79,6 +79,18 @@ struct TBlock {
   bool ok = false;
 };
 
+// The output room of this thread's blocks, kept from block to block: a fresh buffer for each
+// would be cleared and faulted in again every time. Only the deflated bytes are copied out.
+Bytef* BlockRoom(std::size_t size) {
+  thread_local std::unique_ptr<Bytef[]> room;
+  thread_local std::size_t roomSize = 0;
+  if (roomSize < size) {
+    room = std::make_unique_for_overwrite<Bytef[]>(size);
+    roomSize = size;
+  }
+  return room.get();
+}
+
 TBlock DeflateBlock(const Bytef* window, std::size_t windowSize, const Bytef* data, std::size_t size, int level,
                     int strategy, bool last) {
   thread_local TBlockDeflater deflater;
@@ -88,14 +100,15 @@ TBlock DeflateBlock(const Bytef* window, std::size_t windowSize, const Bytef* da
   if (!z) return block;
   if (windowSize > 0 && deflateSetDictionary(z, window, static_cast<uInt>(windowSize)) != Z_OK) return block;
   // The bound covers the data; a sync flush adds an empty stored block of 5 bytes at most.
-  block.bytes.resize(deflateBound(z, static_cast<uLong>(size)) + 16);
+  const std::size_t room = deflateBound(z, static_cast<uLong>(size)) + 16;
+  Bytef* output = BlockRoom(room);
   z->next_in = const_cast<Bytef*>(data);
   z->avail_in = static_cast<uInt>(size);
-  z->next_out = reinterpret_cast<Bytef*>(block.bytes.data());
-  z->avail_out = static_cast<uInt>(block.bytes.size());
+  z->next_out = output;
+  z->avail_out = static_cast<uInt>(room);
   const int result = deflate(z, last ? Z_FINISH : Z_SYNC_FLUSH);
   block.ok = last ? result == Z_STREAM_END : result == Z_OK && z->avail_in == 0 && z->avail_out > 0;
-  block.bytes.resize(block.bytes.size() - z->avail_out);
+  block.bytes.assign(reinterpret_cast<const char*>(output), room - z->avail_out);
   return block;
 }
 

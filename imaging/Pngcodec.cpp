@@ -586,15 +586,24 @@ void Unfilter(int filter, std::uint8_t* row, const std::uint8_t* prev, std::size
 
 void ApplyFilter(int filter, const std::uint8_t* row, const std::uint8_t* prev, std::uint8_t* out, std::size_t n,
                  int bpp) {
-  for (std::size_t i = 0; i < n; ++i) {
-    const int left = i >= std::size_t(bpp) ? row[i - bpp] : 0;
-    const int upLeft = i >= std::size_t(bpp) ? prev[i - bpp] : 0;
-    switch (filter) {
-      case pfSub: out[i] = std::uint8_t(row[i] - left); break;
-      case pfUp: out[i] = std::uint8_t(row[i] - prev[i]); break;
-      case pfAverage: out[i] = std::uint8_t(row[i] - ((left + prev[i]) >> 1)); break;
-      default: out[i] = std::uint8_t(row[i] - Paeth(left, prev[i], upLeft)); break;
-    }
+  // The first pixel has no left neighbour: its left and upper-left bytes count as 0.
+  const std::size_t first = std::min(n, static_cast<std::size_t>(bpp));
+  switch (filter) {
+    case pfSub:
+      for (std::size_t i = 0; i < first; ++i) out[i] = row[i];
+      for (std::size_t i = first; i < n; ++i) out[i] = std::uint8_t(row[i] - row[i - bpp]);
+      return;
+    case pfUp:
+      for (std::size_t i = 0; i < n; ++i) out[i] = std::uint8_t(row[i] - prev[i]);
+      return;
+    case pfAverage:
+      for (std::size_t i = 0; i < first; ++i) out[i] = std::uint8_t(row[i] - (prev[i] >> 1));
+      for (std::size_t i = first; i < n; ++i) out[i] = std::uint8_t(row[i] - ((row[i - bpp] + prev[i]) >> 1));
+      return;
+    default:
+      for (std::size_t i = 0; i < first; ++i) out[i] = std::uint8_t(row[i] - Paeth(0, prev[i], 0));
+      for (std::size_t i = first; i < n; ++i) out[i] = std::uint8_t(row[i] - Paeth(row[i - bpp], prev[i], prev[i - bpp]));
+      return;
   }
 }
 
