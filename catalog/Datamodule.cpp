@@ -1,5 +1,6 @@
 #include "catalog/Datamodule.h"
 
+#include <chrono>
 #include <exception>
 #include <string>
 
@@ -123,32 +124,74 @@ TDC::TDC() : SaveFormat(CreateCatalogFormat()), TblScreens(CreateScreensTable())
   WriteReportList();
 }
 
-TDC::~TDC() { FreeSharedConfig(); }
+TDC::~TDC() {
+  if (loader_.joinable()) loader_.join();
+  FreeSharedConfig();
+}
 
 namespace {
 
-// Loads one table when its file exists; a failure is shown and leaves the table empty.
-bool LoadTable(TCatalogTable& table, const std::string& path, TzorCustomStreamFormat* format) {
-  if (!FileExists(path)) return true;
+// Loads one table when its file exists; the reason when it could not, empty when it did. Its
+// table is then empty.
+std::string LoadTable(TCatalogTable& table, const std::string& path, TzorCustomStreamFormat* format) {
+  if (!FileExists(path)) return {};
   try {
     table.LoadFromFileViaFormat(path, format);
-    return true;
+    return {};
   } catch (const std::exception& e) {
-    ShowErrorMessage(TranslateFormat("Messages.CatalogoIllegibile", "Impossibile caricare il catalogo \"{0}\": {1}",
-                                     {path, e.what()}),
-                     Translate("Messages.TtlErrore", "Errore"));
-    return false;
+    return e.what();
   }
+}
+
+// Shows a table file that could not be loaded; true when there was none.
+bool ReportLoadFailure(const std::string& path, const std::string& failure) {
+  if (failure.empty()) return true;
+  ShowErrorMessage(
+      TranslateFormat("Messages.CatalogoIllegibile", "Impossibile caricare il catalogo \"{0}\": {1}", {path, failure}),
+      Translate("Messages.TtlErrore", "Errore"));
+  return false;
 }
 
 }  // namespace
 
-bool TDC::LoadCatalog() {
-  const bool screens = LoadTable(*TblScreens, ScreensDatPath(), SaveFormat.get());
-  const bool extra = LoadTable(*TblExtra, ExtraDatPath(), SaveFormat.get());
+TDC::TLoadFailures TDC::ReadCatalog(const std::string& screensFile, const std::string& extraFile) {
+  TLoadFailures failures{LoadTable(*TblScreens, screensFile, SaveFormat.get()),
+                         LoadTable(*TblExtra, extraFile, SaveFormat.get())};
   TblScreens->SortOn("ImgIndex", TblScreens->SortOptions());
   TblExtra->SortOn("ImgIndex", TblExtra->SortOptions());
-  return screens && extra;
+  return failures;
+}
+
+void TDC::StartLoadingCatalog(std::function<void()> whenRead) {
+  // The paths read the settings and may create the capture folder: that stays on this thread.
+  std::promise<TLoadFailures> promise;
+  loading_ = promise.get_future();
+  loader_ = std::thread([this, screensFile = ScreensDatPath(), extraFile = ExtraDatPath(),
+                         whenRead = std::move(whenRead), promise = std::move(promise)]() mutable {
+    try {
+      promise.set_value(ReadCatalog(screensFile, extraFile));
+    } catch (...) {
+      promise.set_exception(std::current_exception());
+    }
+    if (whenRead) whenRead();
+  });
+}
+
+bool TDC::CatalogRead() const {
+  return loading_.valid() && loading_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+bool TDC::LoadCatalog() {
+  const std::string screensFile = ScreensDatPath(), extraFile = ExtraDatPath();
+  TLoadFailures failures;
+  if (loading_.valid()) {
+    loader_.join();
+    failures = loading_.get();
+  } else {
+    failures = ReadCatalog(screensFile, extraFile);
+  }
+  const bool screens = ReportLoadFailure(screensFile, failures.Screens);
+  return ReportLoadFailure(extraFile, failures.Extra) && screens;
 }
 
 void TDC::SaveScreensTable() { TblScreens->SaveToFileViaFormat(ScreensDatPath(), SaveFormat.get()); }

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <functional>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tables/Fields.h"
@@ -71,7 +74,16 @@ class TDC {
   // Loads both tables from their files (a missing file leaves its table empty) and sorts them
   // on ImgIndex. A file that cannot be read, or lacks a declared field, is reported in an
   // error box; its table stays empty and the file is not saved over. True when both loaded.
+  // After StartLoadingCatalog it waits for that load instead and reports it in the same way.
   bool LoadCatalog();
+  // Begins LoadCatalog's reading and sorting on a thread of its own, so that the start can
+  // build and show its windows meanwhile; whenRead is called on that thread once it is over.
+  // Nothing may touch either table until LoadCatalog has returned.
+  void StartLoadingCatalog(std::function<void()> whenRead);
+  // A load StartLoadingCatalog began is not yet taken by LoadCatalog.
+  bool CatalogLoading() const { return loading_.valid(); }
+  // That load is over: LoadCatalog returns without waiting.
+  bool CatalogRead() const;
   // Writes each table whole to its file. Both are attempted; the first failure is raised
   // afterwards.
   void SaveCatalog();
@@ -88,6 +100,17 @@ class TDC {
   std::unique_ptr<TzorBinaryStreamFormat> SaveFormat;
   std::unique_ptr<TCatalogTable> TblScreens;
   std::unique_ptr<TCatalogTable> TblExtra;
+
+ private:
+  // What went wrong with each table's file, empty for a table that loaded.
+  struct TLoadFailures {
+    std::string Screens;
+    std::string Extra;
+  };
+  TLoadFailures ReadCatalog(const std::string& screensFile, const std::string& extraFile);
+
+  std::future<TLoadFailures> loading_;
+  std::thread loader_;
 };
 
 // The program-wide data module; null outside the run.

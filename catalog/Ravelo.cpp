@@ -4,6 +4,7 @@
 #include <memory>
 #include <thread>
 
+#include <QAbstractEventDispatcher>
 #include <QTimer>
 
 #include "capture/Fakebackground.h"
@@ -48,12 +49,15 @@ int CreateObjectsAndRun(TApplication& app) {
   DC = dataModule.get();
   SetTemporaryFileJournal(TemporaryFilesJournal());
   const bool restored = FinishInterruptedExtraction(ScreensFolder());
+  // The catalog is read while the windows are made and shown.
+  dataModule->StartLoadingCatalog([dispatcher = QAbstractEventDispatcher::instance()] { dispatcher->wakeUp(); });
   auto mainWindow = std::make_unique<TFormRaveloMain>();
   FormRaveloMain = mainWindow.get();
   auto background = std::make_unique<TFormFakeBackground>();
   FormFakeBackground = background.get();
 
   mainWindow->show();
+  mainWindow->ShowCatalogOnceRead();
   // What interrupted writes of earlier runs left goes once the window is up; the writes of
   // this run are safe from it.
   std::jthread leftovers;

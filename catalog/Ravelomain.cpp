@@ -76,11 +76,11 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   ApplySettingsToComponents();
   PaintEngine =
       std::make_unique<TDrawer>([this](std::unique_ptr<TRawBMP> picture) { SetViewerBitmap(std::move(picture)); });
-  LoadCatalog();
+  if (!DC->CatalogLoading()) LoadCatalog();
   // The messages caption the menus made below; the form is translated once they all exist.
   if (const std::string language = ResolveLanguageFile(ProgramSettings.Lingua); !language.empty())
     LoadMessages(language);
-  HotKeys = platform::CreateX11GlobalHotKeys([this](int id) { emit HotKeyPressed(id); });
+  HotKeys = platform::CreateX11GlobalHotKeys([this](int id) { HotKeyReceived(id); });
   BuildPenMenus(false);
   BuildLensMenu();
   BuildChainMenu();
@@ -339,7 +339,19 @@ bool TFormRaveloMain::FormCloseQuery() {
          ConfirmCloseWithQueuedMails();
 }
 
+void TFormRaveloMain::HotKeyReceived(int id) {
+  if (DC->CatalogLoading())
+    heldHotKeys_.push_back(id);
+  else
+    emit HotKeyPressed(id);
+}
+
 void TFormRaveloMain::closeEvent(QCloseEvent* event) {
+  if (DC->CatalogLoading()) {
+    closeWaiting_ = true;
+    event->ignore();
+    return;
+  }
   if (closing_ || !FormCloseQuery() || !FormClose()) {
     event->ignore();
     return;

@@ -129,7 +129,13 @@ class TFormRaveloMain : public QMainWindow {
   void ShowVersionCheckResult(int result);
 
   // ---- Catalog: tables, strip and viewer ----
+  // Loads the catalog, or takes the load the start began (TDC::StartLoadingCatalog).
   void LoadCatalog();
+  // For a window made while the start reads the catalog, once it is shown: until the catalog is
+  // in, the window paints and follows the window manager, while input, hot keys, hand-backs and
+  // timers wait and the strip stays empty. Then the catalog is taken and shown, and the hot keys
+  // and a close that came meanwhile go on.
+  void ShowCatalogOnceRead();
   // Writes both table files; a failure is shown and reported as false.
   bool SaveCatalog();
   // SaveCatalog for closing: after a failure the user chooses between staying and leaving.
@@ -549,6 +555,8 @@ class TFormRaveloMain : public QMainWindow {
   void FormShow();
   // FormCloseQuery: whether the close may go on.
   bool FormCloseQuery();
+  // HotKeyPressed, or, while the start reads the catalog, kept for ShowCatalogOnceRead.
+  void HotKeyReceived(int id);
 
   // Mouse, keys and sizes of the strip and the viewer; true when the event was handled.
   bool CatalogViewEvent(QObject* watched, QEvent* event);
@@ -584,6 +592,8 @@ class TFormRaveloMain : public QMainWindow {
 
   bool firstShow_ = true;
   bool closing_ = false;
+  bool closeWaiting_ = false;     // a close came while the start read the catalog
+  std::vector<int> heldHotKeys_;  // hot keys pressed meanwhile, in order
   std::vector<QAction*> waitingItems_;
   std::shared_ptr<QPrinter> printer_;  // shared only so that its type may stay incomplete here
   std::optional<int> versionResult_;  // the last answer of the update check

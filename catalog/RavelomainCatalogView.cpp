@@ -18,6 +18,7 @@
 #include <QStyleOptionButton>
 #include <QToolButton>
 #include <algorithm>
+#include <utility>
 
 #include "catalog/Catalogstrip.h"
 #include "catalog/Classiappoggio.h"
@@ -97,6 +98,20 @@ TCaptureLabel* RowLabel(QWidget* panel) {
 // Catalog tables
 
 void TFormRaveloMain::LoadCatalog() { DC->LoadCatalog(); }
+
+void TFormRaveloMain::ShowCatalogOnceRead() {
+  // Captures and the strip keep off the tables as they do while a job reads them. The event
+  // loop below may answer hot keys, which HotKeyReceived keeps until the catalog is in.
+  CaptureAllowed = false;
+  while (!DC->CatalogRead())
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
+                                    QEventLoop::X11ExcludeTimers | QEventLoop::WaitForMoreEvents);
+  CaptureAllowed = true;
+  LoadCatalog();
+  RefreshCatalogView();
+  for (int id : std::exchange(heldHotKeys_, {})) emit HotKeyPressed(id);
+  if (std::exchange(closeWaiting_, false)) close();
+}
 
 bool TFormRaveloMain::SaveCatalog() {
   try {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +16,7 @@
 #include "foundation/Support/Supportmsg.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/foundation/BoxRecorder.h"
+#include "tests/support/WaitUntil.h"
 
 namespace ravelo {
 namespace {
@@ -30,6 +32,18 @@ std::vector<int> Indexes(TDataSet& t) {
 }
 
 using DataModule = CatalogFixture;
+
+// The catalog loaded at once, or read on the thread the start begins and then taken.
+bool LoadCatalog(bool onThread) {
+  if (!onThread) return DC->LoadCatalog();
+  std::atomic<bool> read = false;
+  DC->StartLoadingCatalog([&read] { read = true; });
+  EXPECT_TRUE(test::WaitUntil([&read] { return read.load(); })) << "the load never said it was over";
+  EXPECT_TRUE(DC->CatalogRead());
+  const bool loaded = DC->LoadCatalog();
+  EXPECT_FALSE(DC->CatalogLoading());
+  return loaded;
+}
 
 TEST_F(DataModule, StartsWithBothTablesOpenEmptyAndDeclared) {
   EXPECT_EQ(ApplicationTitle(), "Ravelo 1.5.8");
@@ -70,18 +84,21 @@ TEST_F(DataModule, SavedCatalogLoadsBackSortedOnImgIndex) {
   DC->TblExtra->Post();
   DC->SaveCatalog();
 
-  DC->TblScreens->EmptyTable();
-  DC->TblExtra->EmptyTable();
-  BoxRecorder boxes;
-  ASSERT_TRUE(DC->LoadCatalog());
-  EXPECT_TRUE(boxes.boxes.empty());
-  EXPECT_EQ(Indexes(*DC->TblScreens), (std::vector<int>{1, 2, 3}));
-  EXPECT_EQ(DC->HighestImageIndex(), 3);
-  ASSERT_TRUE(DC->TblScreens->Locate("ImgIndex", TVariant(1), 0));
-  EXPECT_EQ(DC->TblScreens->FieldByName("Path")->AsString(), "/elsewhere/Capture_1.png");
-  EXPECT_TRUE(DC->TblScreens->FieldByName("Selected")->AsBoolean());
-  ASSERT_TRUE(DC->TblExtra->Locate("ImgIndex", TVariant(2), 0));
-  EXPECT_EQ(DC->TblExtra->FieldByName("Title")->AsString(), "due");
+  for (bool onThread : {false, true}) {
+    SCOPED_TRACE(onThread ? "on the start's thread" : "at once");
+    DC->TblScreens->EmptyTable();
+    DC->TblExtra->EmptyTable();
+    BoxRecorder boxes;
+    ASSERT_TRUE(LoadCatalog(onThread));
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(Indexes(*DC->TblScreens), (std::vector<int>{1, 2, 3}));
+    EXPECT_EQ(DC->HighestImageIndex(), 3);
+    ASSERT_TRUE(DC->TblScreens->Locate("ImgIndex", TVariant(1), 0));
+    EXPECT_EQ(DC->TblScreens->FieldByName("Path")->AsString(), "/elsewhere/Capture_1.png");
+    EXPECT_TRUE(DC->TblScreens->FieldByName("Selected")->AsBoolean());
+    ASSERT_TRUE(DC->TblExtra->Locate("ImgIndex", TVariant(2), 0));
+    EXPECT_EQ(DC->TblExtra->FieldByName("Title")->AsString(), "due");
+  }
 }
 
 // A table file the catalog cannot use: the error is shown, the table stays empty with its
@@ -115,23 +132,25 @@ TEST_F(DataModule, UnusableTableFileIsReportedKeptEmptyAndNeverSavedOver) {
        }},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const std::string bytes = c.bytes();
-    ASSERT_TRUE(WriteFileAtomically(ScreensDatPath(), bytes));
-    DC->TblScreens->ResetStructure();
-    BoxRecorder boxes;
-    EXPECT_FALSE(DC->LoadCatalog());
-    ASSERT_EQ(boxes.boxes.size(), 1u);
-    EXPECT_NE(boxes.boxes[0].text.find(ScreensDatPath()), std::string::npos);
-    EXPECT_EQ(DC->TblScreens->RecordCount(), 0);
-    EXPECT_EQ(DC->TblScreens->MissingField(), "");
+    for (bool onThread : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (onThread ? ", on the start's thread" : ", at once"));
+      const std::string bytes = c.bytes();
+      ASSERT_TRUE(WriteFileAtomically(ScreensDatPath(), bytes));
+      DC->TblScreens->ResetStructure();
+      BoxRecorder boxes;
+      EXPECT_FALSE(LoadCatalog(onThread));
+      ASSERT_EQ(boxes.boxes.size(), 1u);
+      EXPECT_NE(boxes.boxes[0].text.find(ScreensDatPath()), std::string::npos);
+      EXPECT_EQ(DC->TblScreens->RecordCount(), 0);
+      EXPECT_EQ(DC->TblScreens->MissingField(), "");
 
-    AddRow(1);
-    EXPECT_THROW(DC->SaveCatalog(), std::exception);
-    std::string onDisk;
-    ASSERT_TRUE(ReadWholeFile(ScreensDatPath(), onDisk));
-    EXPECT_EQ(onDisk, bytes);
-    EXPECT_TRUE(fs::exists(ExtraDatPath())) << "the other table is still saved";
+      AddRow(1);
+      EXPECT_THROW(DC->SaveCatalog(), std::exception);
+      std::string onDisk;
+      ASSERT_TRUE(ReadWholeFile(ScreensDatPath(), onDisk));
+      EXPECT_EQ(onDisk, bytes);
+      EXPECT_TRUE(fs::exists(ExtraDatPath())) << "the other table is still saved";
+    }
   }
 }
 

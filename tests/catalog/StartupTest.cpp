@@ -488,6 +488,35 @@ TEST_F(StartupTest, OutOfRangeSettingsStartAsUsual) {
   }
 }
 
+// A capture by hot key as soon as the window is up, while the start is still reading a catalog
+// large enough to take a while: the capture waits for the catalog and is stored after the
+// captures there were, and closing keeps old and new.
+TEST_F(StartupTest, AHotKeyCaptureWhileTheCatalogLoadsJoinsIt) {
+  constexpr int kCount = 200000;
+  MakeCatalog(0, [] {
+    TzorMemTable& screens = *DC->TblScreens;
+    for (int n = 0; n < kCount; ++n) {
+      screens.Append();
+      screens.FieldByName("ImgIndex")->SetAsInteger(n);
+      screens.FieldByName("Path")->SetAsString(ScreensFolder() + CaptureFileName(n) + ".bmp");
+      screens.Post();
+    }
+  });
+  const std::string folder = home_.Path() + "data/Ravelo/Screenshots/";
+
+  const pid_t program = Start(program_);
+  const std::string window = WaitForWindow(program, "^Ravelo 1.5.8$");
+  ASSERT_FALSE(window.empty());
+  Keys("key ctrl+F8");
+  const std::string capture = folder + CaptureFileName(kCount) + ".bmp";
+  EXPECT_TRUE(test::WaitUntil([&] { return std::filesystem::exists(capture); })) << "the capture was lost";
+  ASSERT_TRUE(Quit(program, window));
+
+  const SavedCatalog saved = ReadCatalog(folder);
+  EXPECT_EQ(saved.screens->RecordCount(), kCount + 1);
+  for (int n : {0, kCount - 1, kCount}) EXPECT_TRUE(saved.screens->Locate("ImgIndex", TVariant(n), 0)) << "capture " << n;
+}
+
 // Captures whose files cannot be shown, clicked in the strip: each click shows the error box,
 // and the program goes on once it is closed (closing it activates the window, which rebuilds
 // the strip under the row that was clicked).
