@@ -2,8 +2,11 @@
 
 #include <X11/Xlib.h>
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace ravelo::platform {
@@ -46,11 +49,22 @@ int RecordError(Display* display, XErrorEvent* event) {
 
 }  // namespace
 
+Display* OpenDisplay() {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  for (;;) {
+    errno = 0;
+    if (Display* display = XOpenDisplay(nullptr)) return display;
+    const bool busy = errno == EAGAIN || errno == ECONNRESET;
+    if (!busy || std::chrono::steady_clock::now() >= deadline) return nullptr;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+}
+
 Display* SharedDisplay() {
   static Display* display = [] {
     XInitThreads();
     XSetErrorHandler(RecordError);
-    return XOpenDisplay(nullptr);
+    return OpenDisplay();
   }();
   return display;
 }

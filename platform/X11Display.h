@@ -6,6 +6,11 @@ typedef struct _XDisplay Display;
 
 namespace ravelo::platform {
 
+// A new connection to $DISPLAY, nullptr when no server answers. A server too busy to take it
+// at once (its queue of new connections full, or the connection dropped while it still holds
+// the clients that just ended) is asked again for up to two seconds.
+Display* OpenDisplay();
+
 // The shared connection, opened on first use from $DISPLAY; nullptr when no server answers.
 // Installs an error handler that records errors instead of ending the process.
 Display* SharedDisplay();

@@ -53,7 +53,7 @@ class X11GlobalHotKeys : public GlobalHotKeys {
   explicit X11GlobalHotKeys(std::function<void(int)> onPressed)
       : onPressed_(std::move(onPressed)) {
     if (!SharedDisplay()) return;  // opens Xlib in the process's one way first
-    display_ = XOpenDisplay(nullptr);
+    display_ = OpenDisplay();
     if (!display_) return;
     numLock_ = NumLockMask(display_);
     notifier_ = std::make_unique<QSocketNotifier>(ConnectionNumber(display_), QSocketNotifier::Read);

@@ -20,7 +20,7 @@ class X11HandBackReceiver : public HandBackReceiver {
  public:
   explicit X11HandBackReceiver(std::function<void(std::int64_t)> onHandBack) : onHandBack_(std::move(onHandBack)) {
     if (!SharedDisplay()) return;  // opens Xlib in the process's one way first
-    display_ = XOpenDisplay(nullptr);
+    display_ = OpenDisplay();
     if (!display_) return;
     message_ = XInternAtom(display_, kHandBackMessage, False);
     // Never mapped: an input-only window receives the client messages sent to it all the same.

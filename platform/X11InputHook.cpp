@@ -123,8 +123,8 @@ std::unique_ptr<InputHook> InstallX11InputHook(HookedInput input,
     *error = "There is no X display to watch the mouse and the keyboard.";
     return nullptr;
   }
-  Display* control = XOpenDisplay(nullptr);
-  Display* data = control ? XOpenDisplay(nullptr) : nullptr;
+  Display* control = OpenDisplay();
+  Display* data = control ? OpenDisplay() : nullptr;
   int major = 0;
   int minor = 0;
   if (!data || !XRecordQueryVersion(control, &major, &minor)) {

@@ -66,11 +66,25 @@ mkdir -p "$scratch/bench"
 cp "$build"/bench/bench_* "$scratch/bench/"
 export RAVELO_BENCH_SCREEN_READY=1
 load=$(cut -d' ' -f1-3 /proc/loadavg)
+# The report rows run each in a process of its own: Qt's PDF writer is fast or slow by what
+# the allocator kept from the row before it.
+own_process_rows="bench_output"
+run() {  # program, output name, more arguments
+  local program=$1 out=$2; shift 2
+  (cd "$scratch" && "$program" --benchmark_out="$scratch/$out.json" --benchmark_out_format=json "$@" >&2) ||
+    echo "$out failed" >&2
+}
 for program in "$scratch"/bench/bench_*; do
   name=$(basename "$program")
   echo "running $name" >&2
-  (cd "$scratch" && "$program" --benchmark_out="$scratch/$name.json" --benchmark_out_format=json >&2) ||
-    echo "$name failed" >&2
+  if [[ " $own_process_rows " == *" $name "* ]]; then
+    i=0
+    for row in $("$program" --benchmark_list_tests); do
+      run "$program" "$name-$((i++))" --benchmark_filter="^$row\$"
+    done
+  else
+    run "$program" "$name"
+  fi
 done
 
 echo "Benchmarks on $(nproc) cores, load average before the run: $load; the load column holds the"

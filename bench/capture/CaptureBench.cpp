@@ -31,6 +31,7 @@
 #include "catalog/Percorsi.h"
 #include "foundation/Settings.h"
 #include "imaging/Pngcodec.h"
+#include "platform/X11Display.h"
 
 // Xlib after Qt.
 #include <X11/Xlib.h>
@@ -65,7 +66,7 @@ const std::string& WorkFolder() {
 }
 
 Display* BenchDisplay() {
-  static Display* display = XOpenDisplay(nullptr);
+  static Display* display = ravelo::platform::OpenDisplay();
   return display;
 }
 

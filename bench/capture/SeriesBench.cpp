@@ -26,6 +26,7 @@
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
 #include "imaging/Rawbmp.h"
+#include "platform/X11Display.h"
 
 // Xlib after Qt.
 #include <X11/Xlib.h>
@@ -81,7 +82,7 @@ void Click(Display* display) {
 
 void BM_ClickToStoredShot(benchmark::State& state) {
   App();
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = ravelo::platform::OpenDisplay();
   if (!display) return state.SkipWithError("needs an X display");
   TDC& dc = Catalog();
   TScreenGrabber grabber;
@@ -137,7 +138,7 @@ double ThreadCpuSeconds(const std::string& id) {
 
 void BM_HookThreadCpu(benchmark::State& state) {
   App();
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = ravelo::platform::OpenDisplay();
   if (!display) return state.SkipWithError("needs an X display");
   long delivered = 0;
   const auto before = Threads();

@@ -4,7 +4,9 @@
 // The start needs an X display (DISPLAY); without one it is skipped.
 #include <benchmark/benchmark.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fcntl.h>
@@ -20,6 +22,7 @@
 #include "catalog/Percorsi.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
+#include "platform/X11Display.h"
 
 // Last: Xlib's macros clash with names of the headers above.
 #include <X11/Xlib.h>
@@ -127,9 +130,9 @@ std::string WindowName(Display* display, Window window) {
 // From the start of the program to the mapping of its main window; the program is then
 // killed (a killed instance leaves nothing that stops the next start).
 void BM_StartToShownWindow(benchmark::State& state) {
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = ravelo::platform::OpenDisplay();
   if (!display) {
-    state.SkipWithError("no X display");
+    state.SkipWithError(("no X display: " + std::string(std::strerror(errno))).c_str());
     return;
   }
   WriteCatalog(static_cast<int>(state.range(0)));

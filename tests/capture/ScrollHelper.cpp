@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/X11Display.h"
+
 namespace {
 
 struct View {
@@ -60,7 +62,7 @@ struct View {
 
 int main(int argc, char** argv) {
   if (argc != 9) return 2;
-  Display* display = XOpenDisplay(nullptr);
+  Display* display = ravelo::platform::OpenDisplay();
   if (!display) return 1;
   const int x = std::atoi(argv[1]), y = std::atoi(argv[2]);
   View view{display, 0, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[7])};

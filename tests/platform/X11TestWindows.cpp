@@ -10,11 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/X11Display.h"
 #include "tests/support/WaitUntil.h"
 
 namespace ravelo::test {
 
-TestConnection::TestConnection() : display_(XOpenDisplay(nullptr)) {
+TestConnection::TestConnection() : display_(ravelo::platform::OpenDisplay()) {
   if (!display_) throw std::runtime_error("the test cannot open $DISPLAY");
 }
 
