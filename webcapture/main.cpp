@@ -1,9 +1,29 @@
 #include <QCoreApplication>
+#include <unistd.h>
 
 #include "foundation/Application.h"
+#include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportmsg.h"
 #include "webcapture/Quembiargs.h"
 #include "webcapture/Quembimain.h"
+
+namespace {
+
+// The web engine will not start its sandbox for root and then ends the program without a
+// word; the user is told instead, unless the sandbox was turned off on purpose.
+bool WebEngineCanStart(const ravelo::TQuembiArgs& args) {
+  if (::geteuid() != 0 || !qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX")) return true;
+  if (!args.Language.empty()) {
+    if (const std::string file = ravelo::ResolveLanguageFile(args.Language); !file.empty()) ravelo::LoadMessages(file);
+  }
+  ravelo::ShowAppError(ravelo::Translate(
+      "Messages.SandboxRoot",
+      "Quembi non può mostrare pagine web come root: il motore web non avvia la sua sandbox per root. Avviare "
+      "Quembi come utente normale, oppure impostare QTWEBENGINE_DISABLE_SANDBOX=1 per usarlo senza sandbox."));
+  return false;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   // The web engine shares its drawing contexts with the widgets.
@@ -15,6 +35,7 @@ int main(int argc, char** argv) {
     ravelo::ShowAppError(args.Error);
     return 2;
   }
+  if (!WebEngineCanStart(args)) return 1;
   ravelo::TFormQuembiMain window(args);
   window.show();
   return app.exec();
