@@ -106,6 +106,9 @@ void WriteCatalog(int n) {
       ::close(::open(ThumbnailFileName(i).c_str(), O_WRONLY | O_CREAT, 0600));
   }
   dc->SaveCatalog();
+  // The files just written go to disk now, not while the program starts: a user's catalog was
+  // written long before.
+  ::sync();
   written = n;
 }
 
