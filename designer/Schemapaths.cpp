@@ -8,6 +8,8 @@
 #include <QImageReader>
 
 #include <filesystem>
+#include <map>
+#include <mutex>
 
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportfiles.h"
@@ -32,17 +34,40 @@ bool HasParentPart(std::string_view path) {
   return false;
 }
 
+// The real location of folder, empty when it has none. A layer names files in the same few
+// folders again and again, so each folder's location is kept while the folder stays the same
+// directory; a folder that has become another one is looked up again.
+fs::path RealFolder(const std::string& folder) {
+  struct stat now {};
+  if (::stat(folder.c_str(), &now) != 0 || !S_ISDIR(now.st_mode)) return {};
+  struct TKnown {
+    dev_t device;
+    ino_t inode;
+    fs::path real;
+  };
+  static std::mutex mutex;
+  static std::map<std::string, TKnown> known;
+  std::lock_guard lock(mutex);
+  if (const auto it = known.find(folder);
+      it != known.end() && it->second.device == now.st_dev && it->second.inode == now.st_ino)
+    return it->second.real;
+  std::error_code error;
+  fs::path real = fs::canonical(folder, error);
+  if (error) return {};
+  known.insert_or_assign(folder, TKnown{now.st_dev, now.st_ino, real});
+  return real;
+}
+
 // True when path names a regular file within the size cap whose real location lies inside
 // folder.
 bool RegularFileInside(const std::string& path, const std::string& folder) {
+  struct stat file {};
+  if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || file.st_size > kMaxLayerFileBytes) return false;
   std::error_code error;
-  if (!fs::is_regular_file(path, error)) return false;
-  const auto size = fs::file_size(path, error);
-  if (error || size > static_cast<std::uintmax_t>(kMaxLayerFileBytes)) return false;
   const fs::path real = fs::canonical(path, error);
   if (error) return false;
-  const fs::path base = fs::canonical(folder, error);
-  if (error) return false;
+  const fs::path base = RealFolder(folder);
+  if (base.empty()) return false;
   const auto [baseEnd, realAt] = std::mismatch(base.begin(), base.end(), real.begin(), real.end());
   return baseEnd == base.end() && realAt != real.end();
 }
