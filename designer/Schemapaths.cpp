@@ -58,14 +58,26 @@ fs::path RealFolder(const std::string& folder) {
   return real;
 }
 
+// The real location of path, empty when it has none: its folder's real location and its name,
+// unless the name itself is a link.
+fs::path RealFile(const std::string& path) {
+  const fs::path given(path);
+  struct stat link {};
+  std::error_code error;
+  if (::lstat(path.c_str(), &link) != 0 || S_ISLNK(link.st_mode) || !given.has_parent_path() ||
+      !given.has_filename() || given.filename() == "." || given.filename() == "..")
+    return fs::canonical(given, error);
+  const fs::path folder = RealFolder(given.parent_path().string());
+  return folder.empty() ? fs::path() : folder / given.filename();
+}
+
 // True when path names a regular file within the size cap whose real location lies inside
 // folder.
 bool RegularFileInside(const std::string& path, const std::string& folder) {
   struct stat file {};
   if (::stat(path.c_str(), &file) != 0 || !S_ISREG(file.st_mode) || file.st_size > kMaxLayerFileBytes) return false;
-  std::error_code error;
-  const fs::path real = fs::canonical(path, error);
-  if (error) return false;
+  const fs::path real = RealFile(path);
+  if (real.empty()) return false;
   const fs::path base = RealFolder(folder);
   if (base.empty()) return false;
   const auto [baseEnd, realAt] = std::mismatch(base.begin(), base.end(), real.begin(), real.end());
