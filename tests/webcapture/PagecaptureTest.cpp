@@ -106,7 +106,9 @@ TEST(PageCapture, ViewsStitchIntoEveryPixelOnceWithOneBarAlongThePage) {
         ASSERT_EQ(picture.pixel(x, y), FakeBrowser::Pixel(x, y)) << x << "," << y;
       // The bar: the first view's ends, its track (red) between them, no thumb copies.
       const bool end = y < b.bar || y >= b.page.height() - b.bar;
-      if (!end) ASSERT_EQ(picture.pixel(b.page.width() + 1, y), qRgb(255, 0, 0)) << y;
+      if (!end) {
+        ASSERT_EQ(picture.pixel(b.page.width() + 1, y), qRgb(255, 0, 0)) << y;
+      }
     }
   }
 }
