@@ -248,9 +248,6 @@ QImage LoadBmpFile(const std::string& path) { return BmpToImage(ReadBmpFile(path
 
 namespace {
 
-// Hands the bytes of a BMP file of the picture to put, in order: the header, then the rows
-// from the bottom up, straight from the picture's rows into out. put may empty out to keep it
-// small; it is called once at the end with what is left.
 // The file and information headers and the colour table of a bottom-up BMP file.
 void PutBmpHeader(std::string& out, std::int64_t w, std::int64_t h, int bitCount, std::int64_t stride,
                   const QList<QRgb>& table) {
@@ -273,6 +270,9 @@ void PutBmpHeader(std::string& out, std::int64_t w, std::int64_t h, int bitCount
   for (QRgb c : table) PutU32(out, c & 0xFFFFFF);
 }
 
+// Hands the bytes of a BMP file of the picture to put, in order: the header, then the rows
+// from the bottom up, straight from the picture's rows into out. put may empty out to keep it
+// small; it is called once at the end with what is left.
 template <class Put>
 void PutBmp(const QImage& source, std::string& out, const Put& put) {
   if (source.isNull()) Invalid();
