@@ -194,8 +194,10 @@ TzorSlotKind TzorCommon::SlotKindOf(const TField* field) const {
 // Records
 
 TzorRecord* TzorCommon::_InternalAllocRecord(std::uint32_t textCapacity) {
-  void* memory = ::operator new(sizeof(TzorRecord) + static_cast<std::size_t>(dataRecordSize_) + textCapacity);
-  auto* record = new (memory) TzorRecord{};
+  const std::size_t size = sizeof(TzorRecord) + static_cast<std::size_t>(dataRecordSize_) + textCapacity;
+  void* inBlock = blocks_ ? blocks_->Allocate(size) : nullptr;
+  auto* record = new (inBlock ? inBlock : ::operator new(size)) TzorRecord{};
+  record->InBlock = inBlock != nullptr;
   _InternalClearRecord(record);
   if (textCapacity) {
     record->Text = record->Data() + dataRecordSize_;
@@ -241,8 +243,12 @@ void TzorCommon::_InternalFreeRecord(TzorRecord* record, bool freeVarLengths, bo
     TzorRecord* older = (freeVersions && (record->Flag & 1)) ? record->PrevRecordVersion : nullptr;
     if (freeVarLengths) _InternalFreeRecordVarLengths(record);
     FreeText(record);
+    const bool inBlock = record->InBlock;
     record->~TzorRecord();
-    ::operator delete(record);
+    if (inBlock)
+      TzorRecordBlocks::Free(record);
+    else
+      ::operator delete(record);
     record = older;
   }
 }

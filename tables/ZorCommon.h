@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tables/Fields.h"
+#include "tables/ZorRecordBlocks.h"
 
 namespace ravelo {
 
@@ -60,6 +61,7 @@ struct TzorRecord {
   std::uint8_t UpdateStatus;  // TUpdateStatus
   std::uint8_t BookmarkFlag;  // row buffers: TBookmarkFlag
   std::uint8_t TextInline;    // 1: Text lies inside this allocation
+  std::uint8_t InBlock;       // 1: the allocation lies in a block of TzorRecordBlocks
   TzorRecord* PrevRecordVersion;
   std::uint8_t* Text;
   std::uint32_t TextSize;
@@ -108,6 +110,18 @@ class TzorCommon {
     ~Guard() { store_.Unlock(); }
     Guard(const Guard&) = delete;
     Guard& operator=(const Guard&) = delete;
+
+   private:
+    TzorCommon& store_;
+  };
+
+  // For a scope, the records the store makes come out of large blocks (a load of many rows).
+  class BulkRecords {
+   public:
+    explicit BulkRecords(TzorCommon& store) : store_(store) { store_.blocks_ = std::make_unique<TzorRecordBlocks>(); }
+    ~BulkRecords() { store_.blocks_.reset(); }
+    BulkRecords(const BulkRecords&) = delete;
+    BulkRecords& operator=(const BulkRecords&) = delete;
 
    private:
     TzorCommon& store_;
@@ -270,6 +284,7 @@ class TzorCommon {
   std::vector<int> textSlots_;   // offsets of text slots (data and calculated)
   std::vector<int> blockSlots_;  // field numbers of block slots
   int fixedRecordSize_ = 0, dataRecordSize_ = 0, totalRecordSize_ = 0;
+  std::unique_ptr<TzorRecordBlocks> blocks_;
   int startCalculated_ = 0, calcRecordSize_ = 0, startVarLength_ = 0, varLengthCount_ = 0;
 
   std::int32_t dataID_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "tables/ZorFieldList.h"
 #include "tables/Zormemtable.h"
@@ -490,6 +491,8 @@ std::int64_t TzorCustomBinaryStreamFormat::ReadRecords(TzorCustomMemTable* table
       table->RestoreState(state);
     }
   } cleanup{table, store, scratch, oldState, apply};
+  std::optional<TzorCommon::BulkRecords> bulk;
+  if (apply) bulk.emplace(store);
   // Positions whose values the dry pass keeps for the unique checks.
   std::vector<bool> kept(plan.types.size(), false);
   if (!apply)

@@ -300,6 +300,45 @@ TEST(TableFileImage, BothCatalogTablesRoundTripThroughFiles) {
   }
 }
 
+// A load of many rows makes them out of shared blocks: rows edited, deleted and added later,
+// and the table dropped, each free only their own (the sanitizer build checks the memory).
+TEST(TableFileImage, RowsOfALargeLoadLiveAndDieOneByOne) {
+  auto original = MakeTblScreens();
+  for (int i = 0; i < 20000; ++i) AppendScreen(*original, i);
+  TzorBinaryStreamFormat format;
+  const std::string image = Save(*original, format);
+  original.reset();
+
+  auto screens = MakeTblScreens();
+  Load(*screens, format, image);
+  ASSERT_EQ(screens->RecordCount(), 20000);
+  screens->First();
+  while (!screens->Eof()) {
+    const int index = screens->FieldByName("ImgIndex")->AsInteger();
+    if (index % 5 == 0) {
+      screens->Delete();
+      continue;
+    }
+    if (index % 3 == 0) {
+      screens->Edit();
+      screens->FieldByName("Path")->SetAsString("/elsewhere/" + std::string(300, 'p') + std::to_string(index));
+      screens->Post();
+    }
+    screens->Next();
+  }
+  AppendScreen(*screens, 20002);
+  EXPECT_EQ(screens->RecordCount(), 16001);
+  for (screens->First(); !screens->Eof(); screens->Next()) {
+    const int index = screens->FieldByName("ImgIndex")->AsInteger();
+    const std::string path = screens->FieldByName("Path")->AsString();
+    ASSERT_NE(index % 5, 0);
+    if (index % 3 == 0 && index < 20000)
+      ASSERT_EQ(path, "/elsewhere/" + std::string(300, 'p') + std::to_string(index));
+    else
+      ASSERT_EQ(path, "/home/user/.local/share/Ravelo/Screenshots/Capture_" + std::to_string(index) + ".png");
+  }
+}
+
 TEST(TableFileImage, TextIsUtf8AndOtherBytesAreWindows1252) {
   auto extra = MakeTblExtra();
   TzorBinaryStreamFormat format;
