@@ -141,12 +141,16 @@ bool SampleBilinear(std::int64_t width, std::int64_t height, float u, float v, c
   const float w10 = col.secondWeight * row.firstWeight;
   const float w01 = col.firstWeight * row.secondWeight;
   const float w11 = col.secondWeight * row.secondWeight;
-  Byte result[3];
-  for (int c = 0; c < 3; ++c) {
-    const float sum = p00[c] * w00 + p10[c] * w10 + p01[c] * w01 + p11[c] * w11;
-    result[c] = static_cast<Byte>(std::lrint(sum));
-  }
-  std::memcpy(out, result, 3);
+  // Each channel is stored as a byte of its own: gathered in a small array and copied, the copy
+  // would read the bytes just stored back with one wider load, which stalls. All three are
+  // worked out first, as out may be one of the pixels read.
+  const auto channel = [&](int c) {
+    return static_cast<Byte>(std::lrint(p00[c] * w00 + p10[c] * w10 + p01[c] * w01 + p11[c] * w11));
+  };
+  const Byte blue = channel(0), green = channel(1), red = channel(2);
+  out[0] = blue;
+  out[1] = green;
+  out[2] = red;
   return true;
 }
 
