@@ -172,11 +172,12 @@ TEST_F(ExportJob, WritesEverySelectedCaptureWithOrWithoutLayerAndReportsTheMissi
         EXPECT_EQ(IsLayerGreen(exported.pixel(5, 4)), withLayer && n != 3) << file;
         EXPECT_FALSE(IsLayerGreen(exported.pixel(14, 7))) << file;
       }
-      if (std::string(ext) == "PNG")
+      if (std::string(ext) == "PNG") {
         EXPECT_EQ(test::RunTool("pngcheck", {"-q", out_.Path() + "Shot 0.PNG", out_.Path() + "Shot 2.PNG",
                                              out_.Path() + "Shot 3.PNG"})
                       .exitCode,
                   0);
+      }
       ASSERT_EQ(boxes.boxes.size(), 1u);
       EXPECT_NE(boxes.boxes[0].text.find("Capture_1.bmp"), std::string::npos);
       EXPECT_TRUE(tray.Hinted("Operazione in corso: Esportazione immagine 4/4"));

@@ -80,7 +80,9 @@ TEST_F(MainWindowMail, MailMenusSitUnderTheExportAndShareMenusWithTheirItemsOn) 
     EXPECT_EQ(item->text(), "Invia mail") << name;
     EXPECT_TRUE(item->isEnabled()) << name;
     ASSERT_NE(item->menu(), nullptr) << name;
-    if (send) EXPECT_EQ(item->menu(), send);
+    if (send) {
+      EXPECT_EQ(item->menu(), send);
+    }
     send = item->menu();
   }
   EXPECT_TRUE(window_->PopupEsporta->actions().contains(window_->findChild<QAction*>("PopInviaMail")));

@@ -202,7 +202,7 @@ TEST_F(SavingTheViewer, ExternalProgramsAreKeptInTheSettingsAndGetThePathAsOneAr
 
 TEST_F(SavingTheViewer, PdfExportItemsAndTheirCopiesAreOnAndReportAMissingTemplate) {
   ProgramSettings.ReportPdf = "Manca";
-  for (const QString name : {QStringLiteral("PopPdfSingoloDefault"), QStringLiteral("PopPdfMultipliDefault")}) {
+  for (const QString& name : {QStringLiteral("PopPdfSingoloDefault"), QStringLiteral("PopPdfMultipliDefault")}) {
     std::vector<QAction*> items;
     for (QAction* action : window->findChildren<QAction*>())
       if (action->objectName().endsWith(name)) items.push_back(action);
