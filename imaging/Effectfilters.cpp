@@ -207,22 +207,25 @@ void RemapInPlace(TRawBMP& picture, const TRowOrder& order, const float* points,
   constexpr std::size_t kAhead = 24;
   const std::size_t count = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
   const float width = static_cast<float>(picture.Width()), height = static_cast<float>(picture.Height());
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i + kAhead < count && dependent[i + kAhead]) {
-      const float u = points[2 * (i + kAhead)], v = points[2 * (i + kAhead) + 1];
-      if (u >= 0 && u < width - 1 && v >= 0 && v < height - 1) {
-        const auto column = static_cast<std::int64_t>(u), row = static_cast<std::int64_t>(v);
-        __builtin_prefetch(Pixel(picture, column, row));
-        __builtin_prefetch(Pixel(picture, column, row + 1));
-      }
+  const auto prefetch = [&](std::size_t i) {
+    if (i >= count || !dependent[i]) return;
+    const float u = points[2 * i], v = points[2 * i + 1];
+    if (u >= 0 && u < width - 1 && v >= 0 && v < height - 1) {
+      const auto column = static_cast<std::int64_t>(u), row = static_cast<std::int64_t>(v);
+      __builtin_prefetch(Pixel(picture, column, row));
+      __builtin_prefetch(Pixel(picture, column, row + 1));
     }
-    if (!dependent[i]) continue;
-    const auto x = static_cast<int>(i % static_cast<std::size_t>(cols));
-    const auto y = static_cast<int>(i / static_cast<std::size_t>(cols));
-    const auto pixelAt = [&](std::int64_t c, std::int64_t r) {
-      return order.RewrittenBefore(c, r, x, y) ? Pixel(picture, c, r) : Pixel(original, c, r);
-    };
-    SampleBilinear(picture.Width(), picture.Height(), points[2 * i], points[2 * i + 1], pixelAt, Pixel(picture, x, y));
+  };
+  std::size_t i = 0;
+  for (int y = 0; y < rows; ++y) {
+    for (int x = 0; x < cols; ++x, ++i) {
+      prefetch(i + kAhead);
+      if (!dependent[i]) continue;
+      const auto pixelAt = [&](std::int64_t c, std::int64_t r) {
+        return order.RewrittenBefore(c, r, x, y) ? Pixel(picture, c, r) : Pixel(original, c, r);
+      };
+      SampleBilinear(picture.Width(), picture.Height(), points[2 * i], points[2 * i + 1], pixelAt, Pixel(picture, x, y));
+    }
   }
 }
 
