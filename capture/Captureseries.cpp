@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "foundation/Support/Supportform.h"
+#include "ui/Support/Supportform.h"
 
 namespace ravelo {
 

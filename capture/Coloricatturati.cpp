@@ -14,12 +14,13 @@
 #include "catalog/Formparts.h"
 #include "controls/FlatPanel.h"
 #include "foundation/AtomicFile.h"
-#include "foundation/DialogFolders.h"
 #include "foundation/Settings.h"
-#include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
 #include "imaging/Graphicfiles.h"
+#include "ui/DialogFolders.h"
+#include "ui/Support/Supportform.h"
+#include "ui/Support/Supportlanguage.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {

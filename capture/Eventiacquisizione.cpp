@@ -23,9 +23,10 @@
 #include "controls/SpinEdit.h"
 #include "foundation/Clock.h"
 #include "foundation/Settings.h"
-#include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
+#include "ui/Support/Supportform.h"
+#include "ui/Support/Supportlanguage.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Parentedmodalform.h"
+#include "ui/Parentedmodalform.h"
 
 class QCheckBox;
 class QDateEdit;

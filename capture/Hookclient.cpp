@@ -1,7 +1,7 @@
 #include "capture/Hookclient.h"
 
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 

@@ -21,13 +21,13 @@
 #include "controls/FormPlacement.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
-#include "foundation/Support/Supportform.h"
-#include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Datafiles.h"
 #include "platform/CursorImage.h"
 #include "platform/GlobalHotKeys.h"
+#include "ui/Support/Supportform.h"
+#include "ui/Support/Supportlanguage.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 

@@ -3,13 +3,13 @@
 #include <QApplication>
 
 #include "capture/Capturesound.h"
+#include "foundation/Settings.h"
+#include "platform/CommandLine.h"
+#include "platform/Process.h"
 #include "tables/DataSet.h"
 #include "tables/Fields.h"
 #include "tables/Variant.h"
-#include "foundation/Settings.h"
-#include "foundation/Support/Supporto.h"
-#include "platform/CommandLine.h"
-#include "platform/Process.h"
+#include "ui/Support/Supporto.h"
 
 namespace ravelo {
 

@@ -9,7 +9,7 @@
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {

@@ -23,12 +23,12 @@
 #include "catalog/Percorsi.h"
 #include "catalog/Ravelomain.h"
 #include "foundation/Settings.h"
-#include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "imaging/Pngcodec.h"
 #include "imaging/Rawbmp.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/WindowSource.h"
+#include "ui/Support/Supportform.h"
 
 namespace ravelo {
 namespace {

@@ -14,18 +14,18 @@
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
 #include "catalog/Ravelomain.h"
-#include "foundation/DialogFolders.h"
 #include "foundation/Settings.h"
 #include "foundation/StringList.h"
 #include "foundation/Support/Supportfiles.h"
-#include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
-#include "foundation/Support/Supporto.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Pngcodec.h"
 #include "platform/HandBack.h"
 #include "platform/Process.h"
+#include "ui/DialogFolders.h"
+#include "ui/Support/Supportform.h"
+#include "ui/Support/Supportmsg.h"
+#include "ui/Support/Supporto.h"
 
 namespace ravelo {
 namespace {

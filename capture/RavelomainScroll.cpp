@@ -7,10 +7,10 @@
 #include "capture/Scrollcapture.h"
 #include "catalog/Ravelomain.h"
 #include "foundation/Settings.h"
-#include "foundation/StandardPrompt.h"
-#include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
+#include "ui/StandardPrompt.h"
+#include "ui/Support/Supportform.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {

@@ -8,8 +8,8 @@
 #include <QToolButton>
 #include <algorithm>
 
-#include "capture/Captureseries.h"
 #include "capture/Capturecommands.h"
+#include "capture/Captureseries.h"
 #include "capture/Eventiacquisizione.h"
 #include "capture/Schedulatore.h"
 #include "capture/Screengrabber.h"
@@ -21,12 +21,12 @@
 #include "catalog/Ravelomain.h"
 #include "controls/FlatPanel.h"
 #include "foundation/Clock.h"
-#include "foundation/Parentedmodalform.h"
 #include "foundation/Settings.h"
-#include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
 #include "imaging/Rawbmp.h"
+#include "ui/Parentedmodalform.h"
+#include "ui/Support/Supportform.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {

@@ -13,9 +13,10 @@
 #include "foundation/ProductInfo.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
-#include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "platform/DesktopOpener.h"
+#include "ui/Support/Supportform.h"
+#include "ui/Support/Supportlanguage.h"
 
 namespace ravelo {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "foundation/Parentedmodalform.h"
+#include "ui/Parentedmodalform.h"
 
 class QLabel;
 class QPushButton;

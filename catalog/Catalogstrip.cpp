@@ -2,13 +2,13 @@
 
 #include <algorithm>
 
-#include "tables/DataSet.h"
 #include "catalog/Datamodule.h"
-#include "tables/Fields.h"
-#include "tables/Zormemtable.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
-#include "foundation/Support/Supportform.h"
+#include "tables/DataSet.h"
+#include "tables/Fields.h"
+#include "tables/Zormemtable.h"
+#include "ui/Support/Supportform.h"
 
 namespace ravelo {
 

@@ -14,8 +14,8 @@
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
 #include "foundation/Windows1252.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 

@@ -11,12 +11,12 @@
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
 #include "foundation/Support/Supportstring.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Managereffetti.h"
 #include "imaging/Pngcodec.h"
 #include "imaging/Rawbmp.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 

@@ -13,16 +13,16 @@
 #include "catalog/Percorsi.h"
 #include "catalog/Ravelomain.h"
 #include "catalog/Zipperthread.h"
-#include "foundation/Application.h"
 #include "foundation/AtomicFile.h"
-#include "foundation/Exceptmessage.h"
+#include "foundation/Folders.h"
 #include "foundation/ProductInfo.h"
-#include "foundation/Support/Supportmsg.h"
-#include "foundation/Support/Supporto.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Conversioni.h"
-#include "platform/Folders.h"
 #include "platform/SingleInstance.h"
+#include "ui/Application.h"
+#include "ui/Exceptmessage.h"
+#include "ui/Support/Supportmsg.h"
+#include "ui/Support/Supporto.h"
 
 namespace ravelo {
 

@@ -32,13 +32,10 @@
 #include "controls/FlatPanel.h"
 #include "controls/FormPlacement.h"
 #include "foundation/Configurazione.h"
-#include "foundation/Impostazioni.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportfiles.h"
-#include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
 #include "imaging/Brush.h"
 #include "imaging/Drawer.h"
 #include "imaging/Effects.h"
@@ -47,6 +44,10 @@
 #include "output/Mailmanager.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/HandBack.h"
+#include "ui/Impostazioni.h"
+#include "ui/Support/Supportform.h"
+#include "ui/Support/Supportlanguage.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 

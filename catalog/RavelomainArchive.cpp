@@ -11,10 +11,10 @@
 #include "catalog/Zipperthread.h"
 #include "controls/ButtonEdit.h"
 #include "controls/FlatPanel.h"
-#include "foundation/DialogFolders.h"
-#include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
+#include "ui/DialogFolders.h"
+#include "ui/Support/Supportform.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 

@@ -36,13 +36,13 @@
 #include "controls/PngButton.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
-#include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Drawer.h"
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
+#include "ui/Support/Supportform.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 

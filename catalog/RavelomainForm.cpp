@@ -23,7 +23,7 @@
 #include "catalog/Ravelomain.h"
 #include "controls/FlatPanel.h"
 #include "imaging/Drawer.h"
-#include "foundation/Support/Supportform.h"
+#include "ui/Support/Supportform.h"
 
 namespace ravelo {
 

@@ -14,10 +14,7 @@
 #include "catalog/Ravelomain.h"
 #include "controls/Colors.h"
 #include "controls/FlatPanel.h"
-#include "foundation/Dimensioni.h"
-#include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
 #include "foundation/Support/Supportstring.h"
 #include "imaging/Brush.h"
 #include "imaging/Brushform.h"
@@ -26,6 +23,9 @@
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawdraw.h"
 #include "imaging/Rawimg.h"
+#include "ui/Dimensioni.h"
+#include "ui/Support/Supportform.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 

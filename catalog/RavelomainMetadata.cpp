@@ -12,7 +12,7 @@
 #include "catalog/Ricercachiave.h"
 #include "controls/FlatPanel.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 

@@ -13,8 +13,8 @@
 #include "catalog/Keysearch.h"
 #include "controls/HintBox.h"
 #include "foundation/Settings.h"
-#include "foundation/Support/Supportform.h"
-#include "foundation/Support/Supportlanguage.h"
+#include "ui/Support/Supportform.h"
+#include "ui/Support/Supportlanguage.h"
 
 namespace ravelo {
 

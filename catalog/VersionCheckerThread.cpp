@@ -11,8 +11,6 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Exception.h"
-#include "foundation/Exceptmessage.h"
-#include "foundation/Help.h"
 #include "foundation/ProductInfo.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
@@ -20,6 +18,8 @@
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportstring.h"
+#include "ui/Exceptmessage.h"
+#include "ui/Help.h"
 
 namespace ravelo {
 

@@ -14,7 +14,8 @@
 #include "foundation/ProductInfo.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
+#include "ui/Support/Supportlanguage.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "foundation/Parentedmodalform.h"
+#include "ui/Parentedmodalform.h"
 
 class QLabel;
 class QProgressBar;

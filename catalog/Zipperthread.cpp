@@ -22,8 +22,8 @@
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
 #include "foundation/Support/Supportstring.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 

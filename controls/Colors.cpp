@@ -35,8 +35,6 @@ constexpr SystemColor kSystemColors[] = {
 
 }  // namespace
 
-bool IsSystemColor(int color) { return color < 0; }
-
 int ColorToRGB(int color) {
   if (!IsSystemColor(color)) return color & 0x00FFFFFF;
   const unsigned index = static_cast<unsigned>(color) & 0xFFu;

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "controls/Colors.h"
 #include "designer/Designerruler.h"
 #include "designer/Modificatore.h"
 #include "designer/Schemafile.h"
-#include "foundation/Parentedmodalform.h"
+#include "foundation/Colors.h"
+#include "ui/Parentedmodalform.h"
 
 class QComboBox;
 class QListWidget;

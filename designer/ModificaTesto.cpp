@@ -16,10 +16,10 @@
 #include "controls/Colors.h"
 #include "designer/Oggetto.h"
 #include "foundation/Settings.h"
-#include "foundation/Support/Supportform.h"
-#include "foundation/Support/Supportlanguage.h"
 #include "renderers/RendererWidget.h"
 #include "renderers/TilePanel.h"
+#include "ui/Support/Supportform.h"
+#include "ui/Support/Supportlanguage.h"
 
 namespace ravelo {
 namespace {

@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "foundation/Parentedmodalform.h"
 #include "foundation/StringList.h"
 #include "renderers/Canvas.h"
+#include "ui/Parentedmodalform.h"
 
 class QCheckBox;
 class QComboBox;

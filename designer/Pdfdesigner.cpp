@@ -3,10 +3,10 @@
 #include <QMenu>
 
 #include "foundation/Sharedmodule.h"
-#include "foundation/StandardPrompt.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
+#include "ui/StandardPrompt.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 

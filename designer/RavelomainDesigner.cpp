@@ -7,13 +7,13 @@
 #include "catalog/Percorsi.h"
 #include "catalog/Ravelomain.h"
 #include "designer/Pdfdesigner.h"
-#include "imaging/Rawbmp.h"
-#include "imaging/Rawimg.h"
 #include "designer/Schemarender.h"
 #include "designer/Screenshotdesigner.h"
 #include "foundation/Support/Supportfiles.h"
-#include "foundation/Support/Supportform.h"
 #include "imaging/Drawer.h"
+#include "imaging/Rawbmp.h"
+#include "imaging/Rawimg.h"
+#include "ui/Support/Supportform.h"
 
 namespace ravelo {
 

@@ -3,9 +3,9 @@
 #include <QMenu>
 
 #include "foundation/Sharedmodule.h"
-#include "foundation/StandardPrompt.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
+#include "ui/StandardPrompt.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 

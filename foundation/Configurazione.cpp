@@ -5,12 +5,12 @@
 #include <unistd.h>
 
 #include "foundation/AtomicFile.h"
+#include "foundation/Folders.h"
 #include "foundation/SimpleCrypt.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportstring.h"
 #include "foundation/Windows1252.h"
-#include "platform/Folders.h"
 
 namespace ravelo {
 namespace {

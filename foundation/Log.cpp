@@ -7,7 +7,6 @@
 #include <exception>
 
 #include "foundation/Clock.h"
-#include "foundation/Exceptmessage.h"
 #include "foundation/Support/Supportfiles.h"
 
 namespace ravelo {
@@ -30,6 +29,8 @@ void TLog::WriteLines(const std::vector<std::string>& lines) {
   static_cast<void>(written);  // a log line that cannot be written is skipped
   ::close(fd);
 }
+
+std::string DebugFolder() { return GetAppDataSubFolder("Debug"); }
 
 void LogCurrentException(std::string_view where) noexcept {
   std::string line(where);

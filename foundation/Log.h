@@ -23,6 +23,9 @@ class TLog {
   std::string fileName_;
 };
 
+// "<per-user application data>/<program>/Debug/", where the log and the error report go.
+std::string DebugFolder();
+
 // For a failure the program gets over without telling the user; call it inside a catch block.
 // Writes "<where>: <the text of the exception being handled>" to the day's log in the debug
 // folder (standard error when that fails). Never throws.

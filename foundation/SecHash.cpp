@@ -1,6 +1,6 @@
 #include "foundation/SecHash.h"
 
-#include <QApplication>
+#include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
 #include <cstring>
@@ -10,26 +10,32 @@
 namespace ravelo {
 namespace {
 
+HashBusyCursor gBusyCursor = nullptr;
+
 std::uint32_t Rotl(std::uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
 // The busy cursor while a digest is taken on the GUI thread; the old cursor comes back on
 // every way out.
 class BusyCursor {
  public:
-  BusyCursor() : active_(qApp && QThread::currentThread() == qApp->thread()) {
-    if (active_) QApplication::setOverrideCursor(Qt::WaitCursor);
+  BusyCursor()
+      : show_(gBusyCursor), active_(show_ && qApp && QThread::currentThread() == qApp->thread()) {
+    if (active_) show_(true);
   }
   ~BusyCursor() {
-    if (active_) QApplication::restoreOverrideCursor();
+    if (active_) show_(false);
   }
   BusyCursor(const BusyCursor&) = delete;
   BusyCursor& operator=(const BusyCursor&) = delete;
 
  private:
+  HashBusyCursor show_;
   bool active_;
 };
 
 }  // namespace
+
+void SetHashBusyCursor(HashBusyCursor show) { gBusyCursor = show; }
 
 void TSecHash::Reset() {
   h_ = {0x67452301u, 0xEFCDAB89u, 0x98BADCFEu, 0x10325476u, 0xC3D2E1F0u};

@@ -15,6 +15,11 @@ class ESecHashException : public Exception {
   ESecHashException() : Exception("File not found !") {}
 };
 
+// What HashFile shows while it runs on the GUI thread: busy true at the start, false at the
+// end. The Qt application object installs the busy cursor; without it nothing is shown.
+using HashBusyCursor = void (*)(bool busy);
+void SetHashBusyCursor(HashBusyCursor show);
+
 // SHA-1 (FIPS 180-1) over a whole file or a byte string.
 class TSecHash {
  public:

@@ -10,13 +10,13 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Exception.h"
+#include "foundation/Folders.h"
 #include "foundation/Random.h"
 #include "foundation/SimpleCrypt.h"
+#include "foundation/StringList.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportmsg.h"
-#include "foundation/StringList.h"
-#include "platform/Folders.h"
 
 namespace ravelo {
 namespace {
@@ -110,16 +110,18 @@ std::string EnsureRandomDataFile(const std::string& name) {
   const std::string path = UserDataFolder() + name;
   const std::optional<off_t> foreignSize = ForeignRandomFileSize(path);
   if (foreignSize)
-    ShowAppError(TranslateFormat("Messages.FileCasualeRicreato",
+    ShowErrorBox(TranslateFormat("Messages.FileCasualeRicreato",
                                  "Il file {0} ha una dimensione non valida ({1} byte) e viene ricreato: le password "
                                  "memorizzate andranno inserite di nuovo.",
-                                 {path, std::to_string(*foreignSize)}));
+                                 {path, std::to_string(*foreignSize)}),
+                 "");
   if ((FileExists(path) && !foreignSize) || WriteRandomFile(path)) return path;
   if (!gRandomFileReported) {
     gRandomFileReported = true;
-    ShowAppError(TranslateFormat("Messages.FileCasualeNonCreato",
+    ShowErrorBox(TranslateFormat("Messages.FileCasualeNonCreato",
                                  "Impossibile creare il file {0}: le password non potranno essere memorizzate.",
-                                 {path}));
+                                 {path}),
+                 "");
   }
   return path;
 }

@@ -9,11 +9,11 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "foundation/Support/Supportmsg.h"
 #include "imaging/Dialogparts.h"
 #include "imaging/Managereffetti.h"
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {

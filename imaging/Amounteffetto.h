@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "foundation/Parentedmodalform.h"
+#include "ui/Parentedmodalform.h"
 
 class QLabel;
 class QPushButton;

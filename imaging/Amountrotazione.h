@@ -1,6 +1,6 @@
 #pragma once
 
-#include "foundation/Parentedmodalform.h"
+#include "ui/Parentedmodalform.h"
 
 class QCheckBox;
 class QPushButton;

@@ -11,14 +11,14 @@
 #include "controls/ButtonEdit.h"
 #include "controls/PngButton.h"
 #include "controls/SpinEdit.h"
-#include "foundation/StandardPrompt.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
 #include "imaging/Brush.h"
 #include "imaging/Dialogparts.h"
 #include "imaging/Rawdraw.h"
 #include "imaging/Rawimg.h"
+#include "ui/StandardPrompt.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {

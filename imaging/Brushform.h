@@ -2,9 +2,9 @@
 
 #include <memory>
 
-#include "foundation/Parentedmodalform.h"
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawbrush.h"
+#include "ui/Parentedmodalform.h"
 
 class QComboBox;
 

@@ -5,10 +5,10 @@
 
 #include "controls/PngButton.h"
 #include "controls/SpinEdit.h"
-#include "foundation/Parentedmodalform.h"
 #include "foundation/Settings.h"
-#include "foundation/Support/Supportform.h"
-#include "foundation/Support/Supportlanguage.h"
+#include "ui/Parentedmodalform.h"
+#include "ui/Support/Supportform.h"
+#include "ui/Support/Supportlanguage.h"
 
 namespace ravelo {
 

@@ -12,9 +12,9 @@
 #include "controls/PngButton.h"
 #include "controls/SpinEdit.h"
 #include "foundation/Settings.h"
-#include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "imaging/Dialogparts.h"
+#include "ui/Support/Supportform.h"
 
 namespace ravelo {
 

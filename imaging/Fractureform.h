@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "foundation/Parentedmodalform.h"
 #include "imaging/Fracture.h"
+#include "ui/Parentedmodalform.h"
 
 class QCheckBox;
 

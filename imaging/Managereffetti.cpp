@@ -11,10 +11,10 @@
 
 #include "foundation/Exception.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
 #include "foundation/Support/Supportstring.h"
 #include "imaging/Effectfilters.h"
 #include "imaging/Effects.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {

@@ -9,14 +9,14 @@
 
 #include "controls/ButtonEdit.h"
 #include "controls/PngButton.h"
-#include "foundation/DialogFolders.h"
 #include "foundation/Support/Supportfiles.h"
-#include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
 #include "imaging/Dialogparts.h"
 #include "imaging/Maschere.h"
 #include "imaging/Pngcodec.h"
+#include "ui/DialogFolders.h"
+#include "ui/Support/Supportform.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {

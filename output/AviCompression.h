@@ -1,7 +1,7 @@
 #pragma once
 
-#include "foundation/Parentedmodalform.h"
 #include "output/AviWriter.h"
+#include "ui/Parentedmodalform.h"
 
 class QComboBox;
 

@@ -12,9 +12,9 @@
 #include "foundation/StringList.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
 #include "imaging/Dialogparts.h"
 #include "output/AviWriter.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "foundation/Parentedmodalform.h"
+#include "ui/Parentedmodalform.h"
 
 class QComboBox;
 

@@ -9,9 +9,9 @@
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
 #include "imaging/Pictureformats.h"
 #include "imaging/Rawbmp.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 

@@ -9,10 +9,10 @@
 #include "controls/HintBox.h"
 #include "controls/PngButton.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
 #include "imaging/Dialogparts.h"
 #include "output/Mailmanager.h"
 #include "platform/DesktopOpener.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {

@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <string>
 
-#include "foundation/Parentedmodalform.h"
 #include "output/Structsendmail.h"
+#include "ui/Parentedmodalform.h"
 
 class QCheckBox;
 class QLabel;

@@ -15,11 +15,11 @@
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
 #include "imaging/Conversioni.h"
 #include "output/Funzioniesportazione.h"
 #include "output/Pdfcanvas.h"
 #include "tables/Fields.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {

@@ -12,7 +12,6 @@
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
 #include "foundation/Support/Supporto.h"
 #include "foundation/Support/Supportstring.h"
 #include "imaging/Bmpfile.h"
@@ -20,6 +19,7 @@
 #include "imaging/Rawbmp.h"
 #include "tables/DataSet.h"
 #include "tables/Fields.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {

@@ -25,16 +25,16 @@
 #include "controls/PngButton.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
-#include "foundation/DialogFolders.h"
-#include "foundation/Help.h"
 #include "foundation/Sharedmodule.h"
-#include "foundation/Suggerimenti.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
 #include "foundation/Support/Supportstring.h"
 #include "imaging/Dialogparts.h"
 #include "output/Mailmanager.h"
+#include "ui/DialogFolders.h"
+#include "ui/Help.h"
+#include "ui/Suggerimenti.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "foundation/Parentedmodalform.h"
+#include "ui/Parentedmodalform.h"
 
 class QCheckBox;
 class QFileInfo;

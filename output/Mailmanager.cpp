@@ -7,10 +7,10 @@
 
 #include "foundation/Configurazione.h"
 #include "foundation/Sharedmodule.h"
-#include "foundation/StandardPrompt.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportstring.h"
 #include "output/Mailthread.h"
+#include "ui/StandardPrompt.h"
 
 namespace ravelo {
 

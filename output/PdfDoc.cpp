@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "controls/Colors.h"
 #include "foundation/Clock.h"
+#include "foundation/Colors.h"
 
 namespace ravelo {
 namespace {

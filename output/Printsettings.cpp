@@ -15,8 +15,8 @@
 #include "controls/SpinEdit.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Sharedmodule.h"
-#include "foundation/Support/Supportform.h"
 #include "imaging/Dialogparts.h"
+#include "ui/Support/Supportform.h"
 
 namespace ravelo {
 namespace {

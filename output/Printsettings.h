@@ -5,7 +5,7 @@
 
 #include <QRect>
 
-#include "foundation/Parentedmodalform.h"
+#include "ui/Parentedmodalform.h"
 
 class QCheckBox;
 class QComboBox;

@@ -12,17 +12,17 @@
 #include "catalog/Ravelomain.h"
 #include "controls/ButtonEdit.h"
 #include "foundation/Configurazione.h"
-#include "foundation/DialogFolders.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportfiles.h"
-#include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
 #include "platform/DesktopOpener.h"
 #include "platform/Process.h"
 #include "platform/SystemError.h"
 #include "tables/Fields.h"
 #include "tables/Zormemtable.h"
+#include "ui/DialogFolders.h"
+#include "ui/Support/Supportform.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {

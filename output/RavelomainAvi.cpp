@@ -7,11 +7,11 @@
 #include "catalog/Ravelomain.h"
 #include "catalog/Visualprogress.h"
 #include "foundation/Settings.h"
-#include "foundation/Support/Supportform.h"
-#include "foundation/Support/Supportmsg.h"
 #include "output/AviCompression.h"
 #include "output/Avisaverthread.h"
 #include "output/Funzioniesportazione.h"
+#include "ui/Support/Supportform.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 

@@ -11,17 +11,17 @@
 #include "catalog/Ravelomain.h"
 #include "catalog/Visualprogress.h"
 #include "controls/ButtonEdit.h"
-#include "foundation/DialogFolders.h"
 #include "foundation/Settings.h"
 #include "foundation/StringList.h"
 #include "foundation/Support/Supportfiles.h"
-#include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
 #include "foundation/Support/Supportstring.h"
 #include "output/Esportaimmaginithread.h"
 #include "output/Pdfcanvas.h"
 #include "output/Sceltaschemanomefile.h"
+#include "ui/DialogFolders.h"
+#include "ui/Support/Supportform.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {

@@ -15,15 +15,15 @@
 #include "catalog/Progressthread.h"
 #include "catalog/Ravelomain.h"
 #include "catalog/Visualprogress.h"
-#include "foundation/Parentedmodalform.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
 #include "imaging/Rawbmp.h"
 #include "output/Funzioniesportazione.h"
 #include "output/Printsettings.h"
 #include "tables/Fields.h"
+#include "ui/Parentedmodalform.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {

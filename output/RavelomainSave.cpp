@@ -5,22 +5,22 @@
 #include <QFileDialog>
 #include <QToolButton>
 
-#include "catalog/Datamodule.h"
 #include "catalog/Catalogstrip.h"
+#include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Ravelomain.h"
 #include "controls/ButtonEdit.h"
-#include "foundation/DialogFolders.h"
 #include "foundation/Support/Supportfiles.h"
-#include "foundation/Support/Supportform.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Conversioni.h"
 #include "imaging/Drawer.h"
 #include "imaging/Rawbmp.h"
 #include "tables/Fields.h"
 #include "tables/Zormemtable.h"
+#include "ui/DialogFolders.h"
+#include "ui/Support/Supportform.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "controls/PngButton.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
 #include "foundation/Support/Supportstring.h"
 #include "imaging/Dialogparts.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {

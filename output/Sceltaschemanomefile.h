@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "foundation/Parentedmodalform.h"
+#include "ui/Parentedmodalform.h"
 
 class QComboBox;
 

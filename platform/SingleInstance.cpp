@@ -5,7 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include "platform/Folders.h"
+#include "foundation/Folders.h"
 
 namespace ravelo::platform {
 

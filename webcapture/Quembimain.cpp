@@ -20,15 +20,16 @@
 
 #include "controls/FormPlacement.h"
 #include "controls/PngButton.h"
-#include "foundation/DialogFolders.h"
 #include "foundation/IniFile.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Graphicfiles.h"
 #include "imaging/Rawrgb.h"
 #include "platform/HandBack.h"
+#include "ui/DialogFolders.h"
+#include "ui/Support/Supportlanguage.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {

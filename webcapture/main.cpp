@@ -1,9 +1,9 @@
 #include <QCoreApplication>
 #include <unistd.h>
 
-#include "foundation/Application.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/Support/Supportmsg.h"
+#include "ui/Application.h"
+#include "ui/Support/Supportmsg.h"
 #include "webcapture/Quembiargs.h"
 #include "webcapture/Quembimain.h"
 

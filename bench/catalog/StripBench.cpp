@@ -15,7 +15,7 @@
 #include "catalog/Percorsi.h"
 #include "catalog/Ravelomain.h"
 #include "foundation/Settings.h"
-#include "foundation/Support/Supportmsg.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {

@@ -15,9 +15,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include "foundation/Support/Supportmsg.h"
 #include "platform/HandBack.h"
 #include "tests/webcapture/PageServer.h"
+#include "ui/Support/Supportmsg.h"
 #include "webcapture/Quembimain.h"
 
 namespace ravelo {

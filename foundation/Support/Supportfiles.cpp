@@ -9,10 +9,10 @@
 #include <unistd.h>
 
 #include "foundation/Clock.h"
+#include "foundation/Folders.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supporto.h"
 #include "foundation/Support/Supportstring.h"
-#include "platform/Folders.h"
 
 namespace ravelo {
 namespace {

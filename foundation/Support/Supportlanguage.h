@@ -1,16 +1,12 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "foundation/StringList.h"
 
-class QAction;
 class QLocale;
-class QMenu;
-class QWidget;
 
 // Language files and translation. A language file "Langs/<language>.lng" beside the program
 // (Windows-1252 on disk) holds message lines "*<Key>=<Text>" and form text lines
@@ -33,8 +29,12 @@ std::string TranslateFormat(std::string_view key, std::string_view defaultText, 
 // does not exist. With neither file, shows the "Language file not found." box and leaves an
 // empty table.
 void LoadMessages(const std::string& path);
+// Replaces the message table with the "*" lines of a language file already read.
+void LoadMessageLines(const TStringList& lines);
 // Drops the message table: Translate gives its defaults again.
 void FreeMessages();
+// The "Language file not found." box.
+void ShowLanguageFileMissing();
 
 // The lines of a text file stored as Windows-1252 (language files, choice lists, quick hints),
 // or as UTF-8 behind a byte-order mark, decoded: lines end at CR, LF or CR LF and the file ends at its first NUL byte. Throws Exception when the file exists but cannot be read; a missing
@@ -53,27 +53,6 @@ std::string GetTranslatedCaption(const TStringList& lines, std::string_view form
 std::string GetTranslatedHint(const TStringList& lines, std::string_view formName, std::string_view componentName,
                               std::string_view defaultText);
 
-// Applies the form text lines to form (title and tool tip) and to every object in it, by the
-// object's class: labels, buttons, check boxes, group boxes, menus and actions, flat panels,
-// hint boxes ("Lines"), combo boxes ("Items"), line edits, tree views' columns ("Col_<i>"),
-// tab pages, and any widget with a "caption" property.
-void ApplyTranslation(QWidget* form, const TStringList& lines);
-
-// One text of a form that ApplyTranslation looks up: the key of its line and the text the
-// component holds now (the entries of a list joined by line feeds).
-struct TFormText {
-  std::string key;
-  std::string text;
-};
-// Every text ApplyTranslation looks up in form, in the order it visits them.
-std::vector<TFormText> ListFormTexts(QWidget* form);
-// False, after the "Language file not found." box, when path does not exist.
-bool TranslateFormFromFile(QWidget* form, const std::string& path);
-// Loads the messages and translates form from "Langs/<language>.lng", or from
-// "Langs/English.lng" when that file is missing; one box when neither exists. Qt's own texts
-// follow the language too (InstallQtTranslations).
-void TranslateForm(QWidget* form, const std::string& language);
-
 // The locale a language name stands for: the language whose own name or English name is the
 // name without regard to case ("Italiano", "Italian", "Deutsch"); C when none is.
 QLocale LanguageLocale(const std::string& language);
@@ -86,9 +65,6 @@ bool InstallQtTranslations(const std::string& language);
 // empty.
 std::string ResolveLanguageFile(const std::string& language);
 
-// Appends one item per "*.lng" file of the Langs folder (caption: the language name).
-void BuildLanguageMenu(QMenu* menu, const std::function<void(QAction*)>& onClick);
-void FillLanguageMenu(QMenu* menu, const std::string& folder, const std::function<void(QAction*)>& onClick);
 // The language names of the Langs folder, in the order the file system lists them.
 TStringList ListLanguages();
 // The language names of the ".lng" files in folder; nothing when the folder is missing.

@@ -1,86 +1,15 @@
 #include "foundation/Support/Supportmsg.h"
 
-#include <QAbstractButton>
-#include <QMessageBox>
+#include <cstdio>
 
-#include "foundation/ProductInfo.h"
-#include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportstring.h"
 
 namespace ravelo {
 namespace {
 
-std::string gApplicationTitle{kProductWord};
-MessageBoxHook gHook;
+ErrorBoxFunction gErrorBox = nullptr;
 
 }  // namespace
-
-void SetApplicationTitle(const std::string& title) { gApplicationTitle = title; }
-
-const std::string& ApplicationTitle() { return gApplicationTitle; }
-
-void SetMessageBoxHook(MessageBoxHook hook) { gHook = std::move(hook); }
-
-void TranslateBoxButtons(QMessageBox& box) {
-  const std::pair<QMessageBox::StandardButton, std::string> captions[] = {
-      {QMessageBox::Yes, Translate("Messages.BoxSi", "&S\xC3\xAC")},
-      {QMessageBox::No, Translate("Messages.BoxNo", "&No")},
-      {QMessageBox::Cancel, Translate("Messages.BoxAnnulla", "Annulla")},
-      {QMessageBox::Ok, Translate("Messages.BoxOk", "OK")}};
-  for (const auto& [which, caption] : captions)
-    if (QAbstractButton* button = box.button(which)) button->setText(QString::fromStdString(caption));
-}
-
-int OwnerMessageBox(QWidget* owner, const std::string& text, const std::string& caption, int flags) {
-  if (gHook) return gHook(owner, text, caption, flags);
-  QMessageBox box(owner);
-  box.setWindowTitle(QString::fromStdString(caption));
-  box.setText(QString::fromStdString(text));
-  switch (flags) {
-    case kMbQuestion:
-      box.setIcon(QMessageBox::Question);
-      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-      break;
-    case kMbYesNoCancel:
-      box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-      break;
-    case kMbInformation:
-      box.setIcon(QMessageBox::Information);
-      box.setStandardButtons(QMessageBox::Ok);
-      break;
-    default:
-      box.setIcon(QMessageBox::Critical);
-      box.setStandardButtons(QMessageBox::Ok);
-      break;
-  }
-  TranslateBoxButtons(box);
-  switch (box.exec()) {
-    case QMessageBox::Yes: return kIdYes;
-    case QMessageBox::No: return kIdNo;
-    case QMessageBox::Cancel: return kIdCancel;
-    default: return kIdOk;
-  }
-}
-
-int AppMessageBox(const std::string& text, const std::string& caption, int flags) {
-  return OwnerMessageBox(nullptr, text, caption, flags);
-}
-
-int ShowInfoMessage(const std::string& text, const std::string& caption) {
-  return AppMessageBox(text, caption, kMbInformation);
-}
-
-int ShowErrorMessage(const std::string& text, const std::string& caption) {
-  return AppMessageBox(text, caption, kMbError);
-}
-
-int AskYesNo(const std::string& text, const std::string& caption) { return AppMessageBox(text, caption, kMbQuestion); }
-
-int ShowAppError(const std::string& text) { return AppMessageBox(text, gApplicationTitle + " - Errore", kMbError); }
-
-int ShowAppErrorTitled(const std::string& text, const std::string& title) {
-  return AppMessageBox(text, gApplicationTitle + " - " + title, kMbError);
-}
 
 std::string FormatArgs(std::string_view text, const std::vector<std::string>& args) {
   std::string out(text);
@@ -88,24 +17,13 @@ std::string FormatArgs(std::string_view text, const std::vector<std::string>& ar
   return out;
 }
 
-int ShowLocalizedError(std::string_view key, std::string_view message, std::string_view title,
-                       const std::vector<std::string>& args) {
-  const std::string text = Translate(key, std::string(title) + std::string(kSectionSign) + std::string(message));
-  const auto sep = text.find(kSectionSign);
-  const std::string titlePart = sep == std::string::npos ? std::string() : text.substr(0, sep);
-  const std::string messagePart =
-      FormatArgs(sep == std::string::npos ? text : text.substr(sep + kSectionSign.size()), args);
-  return titlePart.empty() ? ShowAppError(messagePart) : ShowAppErrorTitled(messagePart, titlePart);
+void ShowErrorBox(const std::string& text, const std::string& caption) {
+  if (gErrorBox)
+    gErrorBox(text, caption);
+  else
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
 
-int ShowKeyedError(std::string_view key, std::string_view message) { return ShowKeyedErrorArgs(key, message, {}); }
-
-int ShowKeyedErrorArgs(std::string_view key, std::string_view message, const std::vector<std::string>& args) {
-  return ShowLocalizedError(key, message, Translate("Message.Error", "Errore"), args);
-}
-
-int ShowKeyedErrorTitled(std::string_view key, std::string_view message, std::string_view title) {
-  return ShowLocalizedError(key, message, title, {});
-}
+void SetErrorBoxFunction(ErrorBoxFunction show) { gErrorBox = show; }
 
 }  // namespace ravelo

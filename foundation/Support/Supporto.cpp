@@ -1,65 +1,8 @@
 #include "foundation/Support/Supporto.h"
 
-#include <QApplication>
-#include <QFileIconProvider>
-#include <QFileInfo>
-#include <QMessageBox>
-#include <QPixmap>
 #include <cstdio>
 
-#include "platform/CommandLine.h"
-#include "platform/CursorImage.h"
-#include "platform/Process.h"
-#include "platform/SystemError.h"
-
 namespace ravelo {
-namespace {
-
-std::unique_ptr<TShellImageList> gLargeImages;
-std::unique_ptr<TShellImageList> gSmallImages;
-
-}  // namespace
-
-long ExecuteCommand(std::string_view commandLine) {
-  int error = 0;
-  const pid_t pid = platform::StartProcess(platform::SplitCommandLine(commandLine), error);
-  if (pid > 0) return pid;
-  ShowSystemError(QApplication::activeWindow(), "Error executing command", std::string(commandLine), error);
-  return 0;
-}
-
-std::string SystemErrorMessage(const std::string& what, int code) {
-  return "Trying to open \"" + what + "\"\r\n" + platform::SystemErrorText(code);
-}
-
-void ShowSystemError(QWidget* owner, const std::string& caption, const std::string& what, int code) {
-  QMessageBox::warning(owner, QString::fromStdString(caption), QString::fromStdString(SystemErrorMessage(what, code)));
-}
-
-unsigned long GetCurrentCursor() {
-  static const std::unique_ptr<platform::CursorSource> source = platform::CreateX11CursorSource();
-  platform::CursorImage image;
-  return source->CurrentCursor(image) ? image.serial : 0;
-}
-
-QPixmap TShellImageList::IconFor(const std::string& path) const {
-  static const QFileIconProvider provider;
-  return provider.icon(QFileInfo(QString::fromStdString(path))).pixmap(size_, size_);
-}
-
-std::unique_ptr<TShellImageList> CreateShellImageList(std::string_view name) {
-  if (name == "LARGE") return std::make_unique<TShellImageList>(32);
-  if (name == "SMALL") return std::make_unique<TShellImageList>(16);
-  return nullptr;
-}
-
-TShellImageList* LargeShellImages() { return gLargeImages.get(); }
-TShellImageList* SmallShellImages() { return gSmallImages.get(); }
-
-void CreateShellImageLists() {
-  gLargeImages = CreateShellImageList("LARGE");
-  gSmallImages = CreateShellImageList("SMALL");
-}
 
 std::string MakeTimestamp(TDateTime value) {
   const DateTimeParts p = DecodeDateTime(value);

@@ -10,9 +10,9 @@
 #include "capture/Cppmagnifier.h"
 #include "capture/Magnify.h"
 #include "capture/Pickform.h"
-#include "tests/foundation/BoxRecorder.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/BoxRecorder.h"
 
 namespace ravelo {
 namespace {

@@ -48,9 +48,9 @@
 #include "platform/GlobalHotKeys.h"
 #include "platform/ShortcutText.h"
 #include "tests/catalog/CatalogFixture.h"
-#include "tests/foundation/BoxRecorder.h"
-#include "tests/foundation/ModalDriver.h"
 #include "tests/support/EventPump.h"
+#include "tests/ui/BoxRecorder.h"
+#include "tests/ui/ModalDriver.h"
 // Xlib after Qt.
 #include "tests/capture/CaptureTestSupport.h"
 #include "tests/support/EventPump.h"

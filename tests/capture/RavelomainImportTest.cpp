@@ -23,9 +23,9 @@
 #include "imaging/Pngcodec.h"
 #include "platform/HandBack.h"
 #include "tests/catalog/CatalogFixture.h"
-#include "tests/foundation/BoxRecorder.h"
 #include "tests/support/Display.h"
 #include "tests/support/EventPump.h"
+#include "tests/ui/BoxRecorder.h"
 
 namespace ravelo {
 namespace {

@@ -12,16 +12,16 @@
 #include "capture/Capturethread.h"
 #include "capture/Eventiacquisizione.h"
 #include "capture/Keycapture.h"
-#include "capture/Schedulatore.h"
 #include "capture/Mousecapture.h"
+#include "capture/Schedulatore.h"
 #include "catalog/Classiappoggio.h"
 #include "controls/SpinEdit.h"
 #include "foundation/Clock.h"
 #include "platform/InputHook.h"
-#include "tests/foundation/BoxRecorder.h"
-#include "tests/foundation/ModalDriver.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/BoxRecorder.h"
+#include "tests/ui/ModalDriver.h"
 
 namespace ravelo {
 namespace {

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "catalog/Percorsi.h"
-#include "foundation/Support/Supportform.h"
 #include "tests/catalog/CatalogFixture.h"
+#include "ui/Support/Supportform.h"
 
 namespace ravelo {
 namespace {

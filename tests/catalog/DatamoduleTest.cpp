@@ -13,10 +13,10 @@
 #include "catalog/Percorsi.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
-#include "foundation/Support/Supportmsg.h"
 #include "tests/catalog/CatalogFixture.h"
-#include "tests/foundation/BoxRecorder.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/ui/BoxRecorder.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {

@@ -16,7 +16,7 @@
 #include "imaging/Bmpfile.h"
 #include "imaging/Pngcodec.h"
 #include "tests/catalog/CatalogFixture.h"
-#include "tests/foundation/BoxRecorder.h"
+#include "tests/ui/BoxRecorder.h"
 
 namespace ravelo {
 namespace {

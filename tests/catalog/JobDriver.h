@@ -12,8 +12,8 @@
 
 #include "catalog/Progressthread.h"
 #include "catalog/Visualprogress.h"
-#include "foundation/Support/Supportmsg.h"
-#include "tests/foundation/BoxRecorder.h"
+#include "tests/ui/BoxRecorder.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo::test {
 

@@ -22,12 +22,7 @@
 #include "catalog/Ricercachiave.h"
 #include "catalog/Visualprogress.h"
 #include "foundation/AtomicFile.h"
-#include "foundation/ConfermaLista.h"
-#include "foundation/Dimensioni.h"
-#include "foundation/Impostazioni.h"
 #include "foundation/Sharedmodule.h"
-#include "foundation/StandardPrompt.h"
-#include "foundation/Support/LogViewer.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "imaging/Amounteffetto.h"
 #include "imaging/Amountrotazione.h"
@@ -43,7 +38,13 @@
 #include "output/Printsettings.h"
 #include "output/Sceltaschemanomefile.h"
 #include "tests/catalog/CatalogFixture.h"
-#include "tests/foundation/BoxRecorder.h"
+#include "tests/ui/BoxRecorder.h"
+#include "ui/ConfermaLista.h"
+#include "ui/Dimensioni.h"
+#include "ui/Impostazioni.h"
+#include "ui/StandardPrompt.h"
+#include "ui/Support/LogViewer.h"
+#include "ui/Support/Supportlanguage.h"
 
 namespace ravelo {
 namespace {

@@ -13,8 +13,8 @@
 #include <QCoreApplication>
 
 #include "foundation/Settings.h"
-#include "foundation/Support/Supportmsg.h"
 #include "tests/catalog/JobDriver.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {

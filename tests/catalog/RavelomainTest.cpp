@@ -24,8 +24,8 @@
 #include "catalog/Ricercachiave.h"
 #include "catalog/Selectablepaintbox.h"
 #include "catalog/VersionCheckerThread.h"
-#include "controls/PngButton.h"
 #include "controls/FlatPanel.h"
+#include "controls/PngButton.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
@@ -39,8 +39,8 @@
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/catalog/JobDriver.h"
-#include "tests/foundation/BoxRecorder.h"
-#include "tests/foundation/ModalDriver.h"
+#include "tests/ui/BoxRecorder.h"
+#include "tests/ui/ModalDriver.h"
 
 namespace ravelo {
 namespace {

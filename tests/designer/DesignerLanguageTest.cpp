@@ -16,6 +16,7 @@
 #include "designer/Pdfdesigner.h"
 #include "designer/Screenshotdesigner.h"
 #include "foundation/Support/Supportlanguage.h"
+#include "ui/Support/Supportlanguage.h"
 
 namespace ravelo {
 namespace {

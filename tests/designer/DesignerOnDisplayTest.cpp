@@ -28,11 +28,11 @@
 #include "imaging/Rawimg.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
-#include "tests/foundation/BoxRecorder.h"
-#include "tests/foundation/ModalDriver.h"
 #include "tests/support/Display.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/ScreenPixel.h"
+#include "tests/ui/BoxRecorder.h"
+#include "tests/ui/ModalDriver.h"
 
 namespace ravelo {
 namespace {

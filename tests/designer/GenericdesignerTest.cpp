@@ -28,8 +28,8 @@
 #include "foundation/Support/Supportfiles.h"
 #include "imaging/Bmpfile.h"
 #include "tests/designer/DesignerTestSupport.h"
-#include "tests/foundation/BoxRecorder.h"
-#include "tests/foundation/ModalDriver.h"
+#include "tests/ui/BoxRecorder.h"
+#include "tests/ui/ModalDriver.h"
 
 namespace ravelo {
 namespace {

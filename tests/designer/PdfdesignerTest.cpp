@@ -16,8 +16,8 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/Support/Supportfiles.h"
 #include "tests/designer/DesignerTestSupport.h"
-#include "tests/foundation/BoxRecorder.h"
-#include "tests/foundation/ModalDriver.h"
+#include "tests/ui/BoxRecorder.h"
+#include "tests/ui/ModalDriver.h"
 
 namespace ravelo {
 namespace {

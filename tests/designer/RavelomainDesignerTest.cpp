@@ -10,7 +10,6 @@
 #include "catalog/Percorsi.h"
 #include "designer/Designerpage.h"
 #include "designer/Pdfdesigner.h"
-#include "foundation/Support/Supportform.h"
 #include "designer/Schemarender.h"
 #include "designer/Screenshotdesigner.h"
 #include "foundation/AtomicFile.h"
@@ -18,10 +17,11 @@
 #include "imaging/Rawimg.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
-#include "tests/foundation/BoxRecorder.h"
 #include "tests/support/Display.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/ScreenPixel.h"
+#include "tests/ui/BoxRecorder.h"
+#include "ui/Support/Supportform.h"
 
 namespace ravelo {
 namespace {

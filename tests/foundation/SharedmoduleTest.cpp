@@ -9,8 +9,8 @@
 #include "foundation/Configurazione.h"
 #include "foundation/Exception.h"
 #include "foundation/Support/Supportfiles.h"
-#include "tests/foundation/BoxRecorder.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/BoxRecorder.h"
 
 namespace ravelo {
 namespace {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "tests/support/TempDir.h"
@@ -109,6 +110,20 @@ TEST(SecHash, MissingFileIsReported) {
   } catch (const ESecHashException& e) {
     EXPECT_STREQ(e.what(), "File not found !");
   }
+}
+
+TEST(SecHash, ShowsTheBusyCursorOnlyOnTheGuiThreadAndAlwaysEndsIt) {
+  static std::vector<bool> shown;
+  shown.clear();
+  SetHashBusyCursor([](bool busy) { shown.push_back(busy); });
+  test::TempDir dir;
+  const std::string path = dir.Write("f", "abc");
+  TSecHash().HashFile(path);
+  EXPECT_THROW(TSecHash().HashFile("/nonexistent/Support.dat"), ESecHashException);
+  std::thread([&] { TSecHash().HashFile(path); }).join();
+  SetHashBusyCursor(nullptr);
+  TSecHash().HashFile(path);
+  EXPECT_EQ(shown, (std::vector<bool>{true, false, true, false}));
 }
 
 TEST(DigestText, TakesWordsThreeTwoOneFour) {

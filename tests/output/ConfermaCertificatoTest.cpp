@@ -11,9 +11,9 @@
 #include "foundation/Sharedmodule.h"
 #include "output/ConfermaCertificato.h"
 #include "output/Mailmanager.h"
-#include "tests/foundation/BoxRecorder.h"
 #include "tests/support/TempDir.h"
-#include "tests/foundation/ModalDriver.h"
+#include "tests/ui/BoxRecorder.h"
+#include "tests/ui/ModalDriver.h"
 
 namespace ravelo {
 namespace {

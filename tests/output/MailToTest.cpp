@@ -19,8 +19,8 @@
 #include "foundation/Sharedmodule.h"
 #include "output/MailTo.h"
 #include "output/Mailmanager.h"
-#include "tests/foundation/ModalDriver.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/ModalDriver.h"
 
 namespace ravelo {
 namespace {

@@ -12,8 +12,8 @@
 #include "foundation/Sharedmodule.h"
 #include "output/Mailmanager.h"
 #include "output/Mailthread.h"
-#include "tests/foundation/ModalDriver.h"
 #include "tests/output/MailTestSupport.h"
+#include "tests/ui/ModalDriver.h"
 
 namespace ravelo {
 namespace {

@@ -18,18 +18,18 @@
 #include "catalog/Visualprogress.h"
 #include "controls/PngButton.h"
 #include "foundation/AtomicFile.h"
-#include "foundation/Support/Supportfiles.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
+#include "foundation/Support/Supportfiles.h"
 #include "output/Printsettings.h"
 #include "tables/Fields.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/catalog/JobDriver.h"
-#include "tests/foundation/ModalDriver.h"
 #include "tests/output/PdfTestSupport.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/ModalDriver.h"
 
 namespace ravelo {
 namespace {

@@ -10,7 +10,7 @@
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "tests/catalog/CatalogFixture.h"
-#include "tests/foundation/BoxRecorder.h"
+#include "tests/ui/BoxRecorder.h"
 
 namespace ravelo {
 namespace {

@@ -10,7 +10,7 @@
 #include "catalog/Ravelomain.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
-#include "tests/foundation/BoxRecorder.h"
+#include "tests/ui/BoxRecorder.h"
 
 namespace ravelo {
 namespace {

@@ -19,15 +19,15 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Sharedmodule.h"
-#include "foundation/Support/Supportform.h"
 #include "output/Mailmanager.h"
 #include "tables/Fields.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
-#include "tests/foundation/BoxRecorder.h"
-#include "tests/foundation/ModalDriver.h"
 #include "tests/output/MailTestSupport.h"
 #include "tests/output/PdfTestSupport.h"
+#include "tests/ui/BoxRecorder.h"
+#include "tests/ui/ModalDriver.h"
+#include "ui/Support/Supportform.h"
 
 namespace ravelo {
 namespace {

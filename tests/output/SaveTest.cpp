@@ -21,16 +21,16 @@
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportfiles.h"
-#include "foundation/Support/Supportform.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Rawbmp.h"
 #include "tables/Fields.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
-#include "tests/foundation/BoxRecorder.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
+#include "tests/ui/BoxRecorder.h"
+#include "ui/Support/Supportform.h"
 
 namespace ravelo {
 namespace {

@@ -6,8 +6,8 @@
 #include <QLineEdit>
 
 #include "output/Sceltaschemanomefile.h"
-#include "tests/foundation/BoxRecorder.h"
-#include "tests/foundation/ModalDriver.h"
+#include "tests/ui/BoxRecorder.h"
+#include "tests/ui/ModalDriver.h"
 
 namespace ravelo {
 namespace {

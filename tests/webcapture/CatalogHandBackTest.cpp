@@ -15,9 +15,9 @@
 #include "imaging/Bmpfile.h"
 #include "platform/HandBack.h"
 #include "tests/catalog/CatalogFixture.h"
-#include "tests/foundation/BoxRecorder.h"
 #include "tests/support/Display.h"
 #include "tests/support/EventPump.h"
+#include "tests/ui/BoxRecorder.h"
 #include "tests/webcapture/PageServer.h"
 #include "webcapture/Quembimain.h"
 

@@ -19,12 +19,12 @@
 
 #include "controls/PngButton.h"
 #include "foundation/AtomicFile.h"
-#include "foundation/Support/Supportmsg.h"
 #include "imaging/Bmpfile.h"
 #include "platform/HandBack.h"
 #include "tests/support/Display.h"
 #include "tests/support/TempDir.h"
 #include "tests/webcapture/PageServer.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {

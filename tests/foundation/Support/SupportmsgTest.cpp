@@ -2,13 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
-#include <QMessageBox>
-
-#include "foundation/Support/Supportlanguage.h"
-#include "tests/foundation/BoxRecorder.h"
-#include "tests/support/TempDir.h"
-
 namespace ravelo {
 namespace {
 
@@ -16,47 +9,6 @@ TEST(FormatArgs, FillsEachPlaceholderInOnePass) {
   EXPECT_EQ(FormatArgs("{0} e {1}", {"{0}", "b"}), "{0} e b");
   EXPECT_EQ(FormatArgs("{0} e {1}", {"{1}", "b"}), "b e b");
   EXPECT_EQ(FormatArgs("{0}", {}), "{0}");
-}
-
-TEST(KeyedErrors, TitleAndMessageFromTheLanguageFile) {
-  test::TempDir dir;
-  test::BoxRecorder boxes;
-  SetApplicationTitle("Ravelo 1.5.8");
-  LoadMessages(dir.Write("T.lng",
-                         "*MsgErr.Titolato=Mittente\xA7Manca il mittente {0}\r\n"
-                         "*MsgErr.Semplice=Solo messaggio\r\n"));
-  ShowKeyedErrorArgs("MsgErr.Titolato", "x", {"!"});
-  ShowKeyedError("MsgErr.Semplice", "x");
-  ShowKeyedErrorTitled("MsgErr.Assente", "Messaggio {0}", "Attenzione");
-  ShowKeyedError("MsgErr.Assente", "Predefinito");
-  FreeMessages();
-  ASSERT_EQ(boxes.boxes.size(), 4u);
-  const std::pair<std::string, std::string> expected[] = {
-      {"Manca il mittente !", "Ravelo 1.5.8 - Mittente"},
-      {"Solo messaggio", "Ravelo 1.5.8 - Errore"},
-      {"Messaggio {0}", "Ravelo 1.5.8 - Attenzione"},
-      {"Predefinito", "Ravelo 1.5.8 - Errore"},
-  };
-  for (std::size_t i = 0; i < 4; ++i) {
-    EXPECT_EQ(boxes.boxes[i].text, expected[i].first);
-    EXPECT_EQ(boxes.boxes[i].caption, expected[i].second);
-    EXPECT_EQ(boxes.boxes[i].flags, kMbError);
-  }
-}
-
-TEST(BoxButtons, SpeakTheCurrentLanguage) {
-  test::TempDir dir;
-  QMessageBox box;
-  box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-  TranslateBoxButtons(box);
-  EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QString::fromUtf8("&S\xC3\xAC"));
-  EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), "Annulla");
-  LoadMessages(dir.Write("T.lng", "*Messages.BoxSi=&Yes\r\n*Messages.BoxAnnulla=Cancel\r\n"));
-  TranslateBoxButtons(box);
-  FreeMessages();
-  EXPECT_EQ(box.button(QMessageBox::Yes)->text(), "&Yes");
-  EXPECT_EQ(box.button(QMessageBox::No)->text(), "&No");
-  EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), "Cancel");
 }
 
 }  // namespace

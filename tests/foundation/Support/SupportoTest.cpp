@@ -40,15 +40,5 @@ TEST(FreeStringListAndObjects, FreesObjectsAndLeavesNull) {
   EXPECT_EQ(freed, (std::vector<int>{3, 1}));
 }
 
-TEST(ShellImageList, OnlyTheTwoKnownNames) {
-  EXPECT_EQ(CreateShellImageList("LARGE")->IconSize(), 32);
-  EXPECT_EQ(CreateShellImageList("SMALL")->IconSize(), 16);
-  EXPECT_EQ(CreateShellImageList("large"), nullptr);
-}
-
-TEST(SystemErrorMessage, NamesWhatFailedAndWhy) {
-  EXPECT_EQ(SystemErrorMessage("/no/such", 2), "Trying to open \"/no/such\"\r\nNo such file or directory");
-}
-
 }  // namespace
 }  // namespace ravelo

@@ -1,0 +1,91 @@
+#include "foundation/Folders.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ravelo::platform {
+namespace {
+
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return "/";
+}
+
+std::string EnvFolder(const char* name, const std::string& fallback) {
+  const char* value = std::getenv(name);
+  // The XDG rules ignore relative paths.
+  if (value && value[0] == '/') return value;
+  return fallback;
+}
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+std::string ExecutablePath() {
+  // Read once: the program's file does not move while it runs, and the paths of a layer's
+  // pictures ask for its folder many times.
+  static const std::string path = [] {
+    char buf[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n <= 0 ? std::string() : std::string(buf, static_cast<std::size_t>(n));
+  }();
+  return path;
+}
+
+std::string ProgramFolder() {
+  const std::string self = ExecutablePath();
+  const auto slash = self.rfind('/');
+  return slash == std::string::npos || slash == 0 ? std::string("/") : self.substr(0, slash);
+}
+
+std::string ExecutableFileName() {
+  const std::string self = ExecutablePath();
+  const auto slash = self.rfind('/');
+  return slash == std::string::npos ? self : self.substr(slash + 1);
+}
+
+std::string UserAppDataFolder() { return EnvFolder("XDG_DATA_HOME", HomeFolder() + "/.local/share"); }
+
+std::string CommonAppDataFolder() { return "/var/lib"; }
+
+std::string DesktopFolder() { return EnvFolder("XDG_DESKTOP_DIR", HomeFolder() + "/Desktop"); }
+
+std::string RuntimeFolder() {
+  const std::string runtime = EnvFolder("XDG_RUNTIME_DIR", "");
+  if (!runtime.empty() && IsDirectory(runtime)) return runtime;
+  // Use the /tmp fallback only when it is our own private folder, never one planted by
+  // another user.
+  const std::string fallback = "/tmp/ravelo-runtime-" + std::to_string(::getuid());
+  ::mkdir(fallback.c_str(), 0700);
+  struct stat st {};
+  if (::lstat(fallback.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid() &&
+      (st.st_mode & 077) == 0)
+    return fallback;
+  const std::string home = HomeFolder() + "/.cache";
+  ForceDirectories(home);
+  return home;
+}
+
+bool ForceDirectories(const std::string& path) {
+  if (path.empty()) return false;
+  if (IsDirectory(path)) return true;
+  std::string partial;
+  std::size_t pos = 0;
+  while (pos != std::string::npos) {
+    pos = path.find('/', pos + 1);
+    partial = path.substr(0, pos);
+    if (!partial.empty() && ::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
+  }
+  return IsDirectory(path);
+}
+
+}  // namespace ravelo::platform

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+// Where the program and its users keep their files. Plain POSIX, so it lies below every library
+// that needs a folder; it keeps the namespace of our layer over the system.
+namespace ravelo::platform {
+
+// The full path of the running executable; empty when it cannot be read.
+std::string ExecutablePath();
+// The folder of the running executable, without a trailing "/".
+std::string ProgramFolder();
+// The executable's file name with its extension, if any ("Ravelo").
+std::string ExecutableFileName();
+// Per-user application data: $XDG_DATA_HOME, else ~/.local/share; no trailing "/".
+std::string UserAppDataFolder();
+// Application data shared by all users: /var/lib.
+std::string CommonAppDataFolder();
+// The user's desktop folder: $XDG_DESKTOP_DIR, else ~/Desktop.
+std::string DesktopFolder();
+// The runtime folder for sockets and locks: $XDG_RUNTIME_DIR, else a private 0700 folder
+// below /tmp.
+std::string RuntimeFolder();
+
+// Creates a folder with every missing parent; true when it exists afterwards.
+bool ForceDirectories(const std::string& path);
+
+}  // namespace ravelo::platform

@@ -1,0 +1,90 @@
+#include "ui/DialogFolders.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFileDialog>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "foundation/Configurazione.h"
+#include "foundation/Sharedmodule.h"
+#include "tests/support/TempDir.h"
+
+namespace ravelo {
+namespace {
+
+// A home folder of the test's own, and the user configuration in its data folder.
+class DialogFoldersTest : public ::testing::Test {
+ protected:
+  DialogFoldersTest() {
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"})
+      if (const char* value = std::getenv(name)) saved_.emplace_back(name, value);
+    ::setenv("HOME", Home().c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (Home() + "/.config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (Home() + "/.local/share").c_str(), 1);
+  }
+  ~DialogFoldersTest() override {
+    FreeSharedConfig();
+    SetUserDataDir("");
+    for (const char* name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) ::unsetenv(name);
+    for (const auto& [name, value] : saved_) ::setenv(name.c_str(), value.c_str(), 1);
+  }
+  std::string Home() const { return dir_.Path() + "home"; }
+  std::string Folder(const std::string& sub) const {
+    std::filesystem::create_directories(Home() + "/" + sub);
+    return Home() + "/" + sub;
+  }
+  static std::string Start(TDialogPurpose purpose) { return DialogStartFolder(purpose).toStdString(); }
+
+  test::TempDir dir_;
+  std::vector<std::pair<std::string, std::string>> saved_;
+};
+
+// Without a remembered folder, pictures start in the pictures folder and everything else in
+// the documents folder, each falling back to the next that exists and finally to home.
+TEST_F(DialogFoldersTest, StandardFoldersWhenNothingIsRemembered) {
+  std::filesystem::create_directories(Home());
+  EXPECT_EQ(Start(TDialogPurpose::OpenPictures), Home());
+  EXPECT_EQ(Start(TDialogPurpose::Archive), Home());
+  const std::string documents = Folder("Documents");
+  EXPECT_EQ(Start(TDialogPurpose::OpenPictures), documents);
+  const std::string pictures = Folder("Pictures");
+  const struct {
+    TDialogPurpose purpose;
+    std::string folder;
+  } cases[] = {{TDialogPurpose::OpenPictures, pictures}, {TDialogPurpose::SavePicture, pictures},
+               {TDialogPurpose::Export, pictures},       {TDialogPurpose::Archive, documents},
+               {TDialogPurpose::Program, documents},     {TDialogPurpose::Attachment, documents},
+               {TDialogPurpose::Layout, documents},      {TDialogPurpose::Document, documents}};
+  for (const auto& c : cases) EXPECT_EQ(Start(c.purpose), c.folder) << static_cast<int>(c.purpose);
+}
+
+// The folder the user last chose for a purpose is where its next dialog starts, kept in the
+// user configuration; a remembered folder that is gone is passed over.
+TEST_F(DialogFoldersTest, TheLastFolderOfEachPurposeIsRemembered) {
+  InitSharedConfig("Morvanta/Ravelo");
+  const std::string pictures = Folder("Pictures"), documents = Folder("Documents");
+  const std::string shots = Folder("shots"), out = Folder("out");
+  dir_.Write("home/shots/a.png", "x");
+
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setFileMode(QFileDialog::ExistingFile);
+  StartInDialogFolder(dialog, TDialogPurpose::OpenPictures);
+  EXPECT_EQ(QDir(dialog.directory()).absolutePath().toStdString(), pictures);
+  dialog.selectFile(QString::fromStdString(shots + "/a.png"));
+  static_cast<QDialog&>(dialog).accept();  // as the Open button does
+  RememberDialogFolder(TDialogPurpose::Export, QString::fromStdString(out), true);
+
+  EXPECT_EQ(Start(TDialogPurpose::OpenPictures), shots);
+  EXPECT_EQ(Start(TDialogPurpose::Export), out);
+  EXPECT_EQ(Start(TDialogPurpose::Archive), documents);
+  EXPECT_EQ(UserConfig()->ReadString("Persistenza", "CartellaApriImmagini", ""), shots);
+  std::filesystem::remove_all(out);
+  EXPECT_EQ(Start(TDialogPurpose::Export), pictures);
+}
+
+}  // namespace
+}  // namespace ravelo

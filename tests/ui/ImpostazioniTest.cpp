@@ -1,0 +1,399 @@
+#include "ui/Impostazioni.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTreeWidget>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "controls/ButtonEdit.h"
+#include "controls/UpDownEdit.h"
+#include "foundation/DateTime.h"
+#include "foundation/Settings.h"
+#include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "tests/support/EventPump.h"
+#include "tests/support/TempDir.h"
+#include "tests/ui/BoxRecorder.h"
+#include "tests/ui/ModalDriver.h"
+
+namespace ravelo {
+namespace {
+
+using test::Child;
+
+const std::string kShippedTemplate = std::string(RAVELO_SOURCE_DIR) + "/data/Config/Settings.tpl";
+
+// One key of every field type, and a section of three keys.
+constexpr const char* kTypesTemplate =
+    "[Tipi]\r\n"
+    "Intero=FieldType=INT\r\n"
+    "Reale=FieldType=FLOAT\r\n"
+    "Testo=FieldType=STRING,FieldWidth=150\r\n"
+    "Password=FieldType=CRYPTEDSTRING\r\n"
+    "Flag=FieldType=BOOL\r\n"
+    "Ora=FieldType=TIME\r\n"
+    "Data=FieldType=DATE\r\n"
+    "DataOra=FieldType=DATETIME\r\n"
+    "Cartella=FieldType=DIRECTORY\r\n"
+    "Suono=FieldType=FILE,FileExt=wav\r\n"
+    "Scelta=FieldType=CHOICE\r\n"
+    "SceltaFissa=FieldType=FIXEDCHOICE\r\n"
+    "Indice=FieldType=CHOICEINDEX\r\n"
+    "Colore=FieldType=COLOR\r\n"
+    "Strano=FieldType=COLOUR\r\n"
+    "[Tre]\r\n"
+    "A=FieldType=STRING\r\n"
+    "B=FieldType=STRING\r\n"
+    "C=FieldType=STRING\r\n";
+
+class SettingsDialogTest : public ::testing::Test {
+ protected:
+  TConfigurazione Make(const std::string& templatePath) {
+    return TConfigurazione(dir_.Path() + "Config/", "Morvanta/Ravelo", TConfigurazione::kModeIni,
+                           dir_.Write("Support.dat", std::string(4096, 's')), templatePath);
+  }
+  std::string TypesTemplate() { return dir_.Write("Types.tpl", kTypesTemplate); }
+  std::string Ini() const { return dir_.Read("Config/Morvanta/Ravelo.ini"); }
+
+  // Runs the dialog on config and hands it to action, which closes it.
+  int Run(TConfigurazione& config, const std::string& section, std::function<void(QWidget*)> action) {
+    TFormImpostazioni* dialog = CreateSettingsDialog();
+    EXPECT_NE(dialog, nullptr);
+    test::WhenModal(std::move(action));
+    return dialog->ShowSettings(&config, section);
+  }
+
+  test::TempDir dir_;
+  test::BoxRecorder boxes_;
+};
+
+void SelectPage(QWidget* form, int index) {
+  auto* tree = Child<QTreeWidget>(form, "AlberoImpostazioni");
+  tree->setCurrentItem(tree->topLevelItem(index));
+}
+
+template <typename T>
+T* Edit(QWidget* form, const std::string& key) {
+  return form->findChild<T*>(QString::fromStdString("Edit_" + key));
+}
+
+TEST_F(SettingsDialogTest, ShippedTemplateShowsEverySettingWithItsEditor) {
+  TConfigurazione config = Make(kShippedTemplate);
+  ASSERT_TRUE(config.HasTemplate());
+  int pages = 0;
+  Run(config, "", [&](QWidget* form) {
+    auto* tree = Child<QTreeWidget>(form, "AlberoImpostazioni");
+    pages = tree->topLevelItemCount();
+    for (int i = 0; i < pages; ++i) {
+      SelectPage(form, i);
+      const std::string section = config.GetSectionName(i);
+      const TStringList keys = config.GetSectionKeys(section);
+      EXPECT_EQ(Child<QWidget>(form, "PnlImpostazioni")->height(), 28 * keys.Count() + 11) << section;
+      for (int k = 0; k < keys.Count(); ++k) {
+        EXPECT_NE(config.GetFieldType(section, keys[k]), SettingFieldType::None) << keys[k];
+        QWidget* editor = Edit<QWidget>(form, keys[k]);
+        ASSERT_NE(editor, nullptr) << keys[k];
+        EXPECT_FALSE(editor->inherits("QLineEdit") && static_cast<QLineEdit*>(editor)->isReadOnly()) << keys[k];
+      }
+    }
+    SelectPage(form, config.GetSectionIndex("Eventi"));
+    EXPECT_EQ(Edit<TFileNameEdit>(form, "FileToPlay")->Filter(), "File WAV(*.WAV)|*.wav");
+    Child<QPushButton>(form, "BtnAnnulla")->click();
+  });
+  EXPECT_EQ(pages, 6);
+  EXPECT_TRUE(boxes_.boxes.empty());
+  EXPECT_EQ(Ini(), "");  // looked at, nothing written
+}
+
+TEST_F(SettingsDialogTest, ShippedTemplateDefaultsAreTheProgramsDefaults) {
+  TConfigurazione withTemplate = Make(kShippedTemplate);
+  TConfigurazione without = Make(dir_.Path() + "none.tpl");
+  LoadProgramSettings(without, true);
+  const TProgramSettings builtIn = ProgramSettings;
+  LoadProgramSettings(withTemplate, true);
+  EXPECT_TRUE(ProgramSettings == builtIn);
+}
+
+TEST_F(SettingsDialogTest, LanguageFilesNameEverySetting) {
+  TConfigurazione config = Make(kShippedTemplate);
+  for (const char* language : {"English", "Italiano"}) {
+    const TStringList lines = ReadWindows1252Lines(std::string(RAVELO_SOURCE_DIR) + "/data/Langs/" + language + ".lng");
+    for (int i = 0; i < config.GetSectionCount(); ++i) {
+      const std::string section = config.GetSectionName(i);
+      EXPECT_NE(LanguageValue(lines, "*Config." + section), "") << language << " " << section;
+      const TStringList keys = config.GetSectionKeys(section);
+      for (int k = 0; k < keys.Count(); ++k) {
+        EXPECT_NE(LanguageValue(lines, "*Config." + section + "." + keys[k]), "") << language << " " << keys[k];
+        EXPECT_NE(LanguageValue(lines, "*Config." + section + "." + keys[k] + ".Hint"), "") << language << " " << keys[k];
+      }
+    }
+  }
+}
+
+TEST_F(SettingsDialogTest, EveryFieldTypeLoadsAndSaves) {
+  TConfigurazione config = Make(TypesTemplate());
+  dir_.Write("Config/Scelta.lst", "alfa\r\nbeta\r\n");
+  dir_.Write("Config/SceltaFissa.lst", "uno\r\ndue\r\n");
+  dir_.Write("Config/Indice.lst", "zero\r\none\r\ntwo\r\n");
+  const std::string day = RegionalDateText(EncodeDate(2013, 5, 7));
+  ASSERT_TRUE(config.WriteCrypted("Tipi", "Password", "segreto"));
+  for (const auto& [key, value] : std::vector<std::pair<std::string, std::string>>{
+           {"Intero", "5"}, {"Reale", "2.5"}, {"Testo", "abc"}, {"Flag", "True"}, {"Ora", "10:00"},
+           {"Data", day}, {"DataOra", day}, {"Cartella", "/a"}, {"Suono", "/b.wav"}, {"Scelta", "libero"},
+           {"SceltaFissa", "due"}, {"Indice", "1"}, {"Colore", "255"}, {"Strano", "x"}})
+    ASSERT_TRUE(config.WriteString("Tipi", key, value));
+
+  const int result = Run(config, "tipi", [&](QWidget* form) {
+    EXPECT_EQ(Edit<TUpDownEdit>(form, "Intero")->Text(), "5");
+    EXPECT_EQ(Edit<TUpDownEdit>(form, "Reale")->Text(), "2.5");
+    EXPECT_EQ(Edit<QLineEdit>(form, "Testo")->text(), "abc");
+    EXPECT_EQ(Edit<QLineEdit>(form, "Testo")->width(), 150);
+    EXPECT_EQ(Edit<QLineEdit>(form, "Password")->text(), "segreto");
+    EXPECT_EQ(Edit<QLineEdit>(form, "Password")->echoMode(), QLineEdit::Password);
+    EXPECT_TRUE(Edit<QCheckBox>(form, "Flag")->isChecked());
+    EXPECT_TRUE(Edit<QLineEdit>(form, "Ora")->isReadOnly());
+    EXPECT_EQ(Edit<QLineEdit>(form, "Ora")->text(), "10:00");
+    EXPECT_EQ(Edit<QDateEdit>(form, "Data")->date(), QDate(2013, 5, 7));
+    EXPECT_EQ(Edit<TDirectoryEdit>(form, "Cartella")->Text(), "/a");
+    EXPECT_EQ(Edit<TFileNameEdit>(form, "Suono")->FileName(), "/b.wav");
+    EXPECT_EQ(Edit<QComboBox>(form, "Scelta")->currentText(), "libero");
+    EXPECT_EQ(Edit<QComboBox>(form, "SceltaFissa")->currentText(), "due");
+    EXPECT_EQ(Edit<QComboBox>(form, "Indice")->currentIndex(), 1);
+    EXPECT_EQ(Edit<TColorEdit>(form, "Colore")->Color(), 255);
+    EXPECT_TRUE(Edit<QLineEdit>(form, "Strano")->isReadOnly());
+    EXPECT_TRUE(Child<QWidget>(form, "PnlHint")->isVisibleTo(form));
+
+    Edit<TUpDownEdit>(form, "Intero")->SetText("12a");  // not a number: emptied, stored as 0
+    EXPECT_EQ(Edit<TUpDownEdit>(form, "Intero")->Text(), "");
+    Edit<TUpDownEdit>(form, "Reale")->SetText("0,75");
+    Edit<QLineEdit>(form, "Testo")->setText("def");
+    Edit<QLineEdit>(form, "Password")->setText("nuova");
+    Edit<QCheckBox>(form, "Flag")->setChecked(false);
+    Edit<QDateEdit>(form, "Data")->setDate(QDate(2020, 1, 2));
+    Edit<TDirectoryEdit>(form, "Cartella")->SetText("/c");
+    emit Edit<TDirectoryEdit>(form, "Cartella")->Changed();
+    Edit<TFileNameEdit>(form, "Suono")->SetText("/d.wav");
+    emit Edit<TFileNameEdit>(form, "Suono")->Changed();
+    Edit<QComboBox>(form, "Scelta")->setEditText("beta");
+    Edit<QComboBox>(form, "SceltaFissa")->setCurrentIndex(0);
+    Edit<QComboBox>(form, "Indice")->setCurrentIndex(2);
+    Edit<TColorEdit>(form, "Colore")->SetColor(0x00FF00);
+    emit Edit<TColorEdit>(form, "Colore")->Changed();
+    Child<QPushButton>(form, "BtnConferma")->click();
+  });
+  EXPECT_EQ(result, 1);
+  const std::pair<const char*, const char*> stored[] = {
+      {"Intero", "0"},      {"Reale", "0.75"}, {"Testo", "def"},  {"Flag", "False"},       {"Ora", "10:00"},
+      {"DataOra", day.c_str()}, {"Cartella", "/c"}, {"Suono", "/d.wav"}, {"Scelta", "beta"}, {"SceltaFissa", "uno"},
+      {"Indice", "2"},      {"Colore", "65280"}, {"Strano", "x"}};
+  for (const auto& [key, value] : stored) EXPECT_EQ(config.StoredText("Tipi", key), value) << key;
+  EXPECT_EQ(config.StoredText("Tipi", "Data"), RegionalDateText(EncodeDate(2020, 1, 2)));
+  EXPECT_EQ(config.ReadCrypted("Tipi", "Password", ""), "nuova");
+  EXPECT_FALSE(FileExists(config.BackupFileName()));
+  EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+TEST_F(SettingsDialogTest, UntouchedEditorsWriteNothing) {
+  TConfigurazione config = Make(TypesTemplate());
+  ASSERT_TRUE(config.WriteString("Tipi", "Data", "not a date"));
+  ASSERT_TRUE(config.WriteString("Tipi", "SceltaFissa", "not in the list"));
+  ASSERT_TRUE(config.WriteString("Tipi", "Indice", "7"));
+  const std::string before = Ini();
+  Run(config, "", [](QWidget* form) {
+    EXPECT_EQ(Edit<QComboBox>(form, "SceltaFissa")->currentIndex(), -1);
+    SelectPage(form, 1);
+    SelectPage(form, 0);
+    Child<QPushButton>(form, "BtnConferma")->click();
+  });
+  EXPECT_EQ(Ini(), before);
+  EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+TEST_F(SettingsDialogTest, CancelAndTheCloseBoxRestoreEveryKey) {
+  TConfigurazione config = Make(TypesTemplate());
+  ASSERT_TRUE(config.WriteString("Tipi", "Testo", "prima"));
+  ASSERT_TRUE(config.WriteCrypted("Tipi", "Password", "segreto"));
+  const std::string before = Ini();
+  for (const bool closeBox : {false, true}) {
+    const int result = Run(config, "", [&](QWidget* form) {
+      struct stat st {};
+      ASSERT_EQ(::stat(config.BackupFileName().c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0600u);
+      EXPECT_EQ(dir_.Read("Config/Settings.bkp").find("segreto"), std::string::npos);
+      Edit<QLineEdit>(form, "Testo")->setText("dopo");
+      Edit<QLineEdit>(form, "Password")->setText("altro");
+      Edit<TUpDownEdit>(form, "Intero")->SetText("3");  // not stored before
+      SelectPage(form, 1);  // leaving the page writes it
+      EXPECT_EQ(config.StoredText("Tipi", "Testo"), "dopo");
+      Edit<QLineEdit>(form, "A")->setText("nuovo");
+      if (closeBox)
+        form->close();
+      else
+        Child<QPushButton>(form, "BtnAnnulla")->click();
+    });
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(Ini(), before) << closeBox;
+    EXPECT_EQ(config.ReadCrypted("Tipi", "Password", ""), "segreto");
+    EXPECT_FALSE(FileExists(config.BackupFileName()));
+  }
+}
+
+TEST_F(SettingsDialogTest, StartSectionAndPageLayout) {
+  TConfigurazione config = Make(TypesTemplate());
+  Run(config, "TRE", [](QWidget* form) {
+    EXPECT_EQ(Child<QTreeWidget>(form, "AlberoImpostazioni")->currentIndex().row(), 1);
+    EXPECT_EQ(Child<QWidget>(form, "PnlImpostazioni")->height(), 95);
+    // The last key stands on top.
+    EXPECT_LT(Edit<QWidget>(form, "C")->mapTo(form, QPoint()).y(), Edit<QWidget>(form, "A")->mapTo(form, QPoint()).y());
+    EXPECT_FALSE(Child<QWidget>(form, "PnlHint")->isVisibleTo(form));  // no "Config.Tre.Hint"
+    Child<QPushButton>(form, "BtnAnnulla")->click();
+  });
+  EXPECT_NE(dir_.Read("Config/Lingua.lst").find("English\r\n"), std::string::npos);
+}
+
+// The name of the dialog's control that holds the focus: the editor of a row for any part of
+// it, else the control itself.
+std::string FocusName(QWidget* form) {
+  for (QWidget* w = QApplication::focusWidget(); w && w != form; w = w->parentWidget())
+    if (w->objectName().startsWith(QLatin1String("Edit_")) || w->objectName().startsWith(QLatin1String("Btn")) ||
+        w->objectName() == QLatin1String("AlberoImpostazioni"))
+      return w->objectName().toStdString();
+  return QApplication::focusWidget() ? "unnamed " + std::string(QApplication::focusWidget()->metaObject()->className())
+                                     : "nothing";
+}
+
+// Tab walks from the tree down the page as it stands on screen, every editor once and each
+// in sight, then to the buttons; Shift+Tab walks back the same way.
+TEST_F(SettingsDialogTest, TabWalksThePageFromTopToBottom) {
+  TConfigurazione config = Make(TypesTemplate());
+  for (const char* section : {"Tre", "Tipi"}) {
+    std::vector<std::string> forward, backward, expected;
+    Run(config, section, [&](QWidget* form) {
+      form->activateWindow();
+      ASSERT_TRUE(test::PumpUntil([form] { return form->isActiveWindow(); }, 10000)) << "the dialog never got active";
+      std::vector<std::pair<int, std::string>> rows;
+      for (QWidget* editor : Child<QWidget>(form, "PnlImpostazioni")->findChildren<QWidget*>())
+        if (editor->objectName().startsWith(QLatin1String("Edit_")))
+          rows.emplace_back(editor->mapTo(form, QPoint()).y(), editor->objectName().toStdString());
+      std::sort(rows.begin(), rows.end());
+      expected.push_back("AlberoImpostazioni");
+      for (const auto& row : rows) expected.push_back(row.second);
+      expected.insert(expected.end(), {"BtnConferma", "BtnAnnulla"});
+
+      Child<QWidget>(form, "AlberoImpostazioni")->setFocus(Qt::TabFocusReason);
+      for (auto* walk : {&forward, &backward}) {
+        const Qt::KeyboardModifiers modifiers = walk == &forward ? Qt::NoModifier : Qt::ShiftModifier;
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+          const std::string name = FocusName(form);
+          if (walk->empty() || walk->back() != name) walk->push_back(name);
+          auto* scroll = Child<QScrollArea>(form, "ScrollImpostazioni");
+          if (name.rfind("Edit_", 0) == 0) {
+            const QRect shown(scroll->viewport()->mapTo(form, QPoint()), scroll->viewport()->size());
+            const QWidget* focus = QApplication::focusWidget();
+            EXPECT_TRUE(shown.contains(QRect(focus->mapTo(form, QPoint()), focus->size()))) << name << " out of sight";
+          }
+          // A compound editor takes as many presses as it has parts.
+          for (int press = 0; press < 4 && FocusName(form) == name; ++press) {
+            QKeyEvent tab(QEvent::KeyPress, modifiers == Qt::NoModifier ? Qt::Key_Tab : Qt::Key_Backtab, modifiers);
+            QApplication::sendEvent(QApplication::focusWidget(), &tab);
+          }
+        }
+      }
+      Child<QPushButton>(form, "BtnAnnulla")->click();
+    });
+    EXPECT_EQ(forward, expected) << section;
+    std::vector<std::string> back(expected.rbegin(), expected.rend() - 1);
+    back.insert(back.begin(), "AlberoImpostazioni");
+    EXPECT_EQ(backward, back) << section;
+  }
+}
+
+// A language chosen from the main window's menu is not saved, yet the dialog shows it, and
+// confirming keeps it.
+TEST_F(SettingsDialogTest, ShowsTheLanguageInUse) {
+  TConfigurazione config = Make(kShippedTemplate);
+  config.WriteString("Interfaccia", "Lingua", "Italiano");
+  ProgramSettings.Lingua = "English";
+  QString shown;
+  Run(config, "Interfaccia", [&](QWidget* form) {
+    shown = Edit<QComboBox>(form, "Lingua")->currentText();
+    Child<QPushButton>(form, "BtnConferma")->click();
+  });
+  ProgramSettings = TProgramSettings{};
+  EXPECT_EQ(shown.toStdString(), "English");
+  EXPECT_EQ(config.ReadString("Interfaccia", "Lingua", ""), "English");
+}
+
+// The built-in PDF report is shown and offered by its name, while the settings keep its marker.
+TEST_F(SettingsDialogTest, BuiltInReportIsShownByItsName) {
+  TConfigurazione config = Make(kShippedTemplate);
+  dir_.Write("Config/ReportPdf.lst", "\r\nMio\r\n");
+  const struct {
+    const char* stored;
+    const char* shown;
+    const char* picked;  // none: another key of the page is changed instead
+    const char* saved;
+  } cases[] = {
+      {"%BogusValue%", "Default", nullptr, "%BogusValue%"},
+      {"%BogusValue%", "Default", "Mio", "Mio"},
+      {"Mio", "Mio", "Default", "%BogusValue%"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(config.WriteString("Esportazione", "ReportPdf", c.stored));
+    Run(config, "Esportazione", [&](QWidget* form) {
+      auto* combo = Edit<QComboBox>(form, "ReportPdf");
+      EXPECT_EQ(combo->currentText().toStdString(), c.shown) << c.stored;
+      EXPECT_EQ(combo->currentIndex(), combo->findText(QString::fromUtf8(c.shown))) << c.stored;
+      EXPECT_GE(combo->findText(QStringLiteral("Default")), 0);
+      EXPECT_LT(combo->findText(QStringLiteral("%BogusValue%")), 0);
+      if (c.picked)
+        combo->setCurrentIndex(combo->findText(QString::fromUtf8(c.picked)));
+      else
+        Edit<QCheckBox>(form, "ImmagineInScala")->toggle();
+      Child<QPushButton>(form, "BtnConferma")->click();
+    });
+    EXPECT_EQ(config.StoredText("Esportazione", "ReportPdf"), c.saved) << c.stored << " " << (c.picked ? c.picked : "");
+  }
+  EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+TEST_F(SettingsDialogTest, MissingTemplateGivesAnEmptyDialogWithAMessage) {
+  TConfigurazione config = Make(dir_.Path() + "none.tpl");
+  int nodes = -1;
+  Run(config, "", [&](QWidget* form) {
+    nodes = Child<QTreeWidget>(form, "AlberoImpostazioni")->topLevelItemCount();
+    Child<QPushButton>(form, "BtnConferma")->click();
+  });
+  EXPECT_EQ(nodes, 0);
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_NE(boxes_.boxes[0].text.find("Settings.tpl"), std::string::npos);
+}
+
+TEST_F(SettingsDialogTest, FailedWriteKeepsTheDialogOpen) {
+  TConfigurazione config = Make(TypesTemplate());
+  int result = Run(config, "", [&](QWidget* form) {
+    Edit<QLineEdit>(form, "Testo")->setText("x");
+    ::mkdir(config.GetIniFileName().c_str(), 0700);  // the file can no longer be written
+    Child<QPushButton>(form, "BtnConferma")->click();
+    EXPECT_TRUE(form->isVisible());
+    ::rmdir(config.GetIniFileName().c_str());
+    Child<QPushButton>(form, "BtnConferma")->click();
+  });
+  EXPECT_EQ(result, 1);
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_NE(boxes_.boxes[0].text.find("Ravelo.ini"), std::string::npos);
+  EXPECT_EQ(config.StoredText("Tipi", "Testo"), "x");
+}
+
+}  // namespace
+}  // namespace ravelo

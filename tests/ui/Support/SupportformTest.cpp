@@ -1,0 +1,169 @@
+#include "ui/Support/Supportform.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <QDialog>
+#include <QMenu>
+#include <QPushButton>
+#include <unistd.h>
+
+#include "controls/Colors.h"
+#include "controls/FormPlacement.h"
+#include "controls/PngButton.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/Configurazione.h"
+#include "foundation/Exception.h"
+#include "foundation/Support/Supportfiles.h"
+#include "tests/support/TempDir.h"
+
+namespace ravelo {
+namespace {
+
+TEST(EnableControls, ReachesNestedControls) {
+  QWidget panel;
+  auto* inner = new QWidget(&panel);
+  auto* button = new QPushButton(inner);
+  EnableControls(&panel, false);
+  EXPECT_FALSE(panel.isEnabled());
+  EXPECT_FALSE(inner->isEnabled());
+  EXPECT_FALSE(button->isEnabled());
+  EnableControls(&panel, true);
+  EXPECT_TRUE(button->isEnabled());
+  DestroyChildControls(&panel, false);
+  EXPECT_TRUE(panel.findChildren<QWidget*>().isEmpty());
+}
+
+TEST(LookColors, LightenAndDarkenClampEachByte) {
+  EXPECT_EQ(LightenColorBy(0xFFFFFF, 40), 0xFFFFFF);
+  EXPECT_EQ(LightenColorBy(0x0110F0, 20), 0x1524FF);
+  EXPECT_EQ(LightenColorBy(0x7F000000, 0), 0);  // the top byte is dropped
+  EXPECT_EQ(DarkenColorBy(0x000000, 40), 0x000000);
+  EXPECT_EQ(DarkenColorBy(0xBBAE84, 20), 0xA79A70);
+  const int face = ColorToRGB(kSystemColorBase + 15);
+  EXPECT_EQ(DarkenColorBy(kSystemColorBase + 15, 0), face);
+}
+
+TEST(BindFormPlacement, SectionIsTheNameBeforeItsUnderscore) {
+  test::TempDir dir;
+  TConfigurazione config(dir.Path(), "Ravelo", TConfigurazione::kModeIni, "", dir.Path() + "none.tpl");
+  for (const auto& [name, section] : std::vector<std::pair<QString, std::string>>{
+           {"FormMailTo", "FormMailTo"}, {"FormMailTo_1", "FormMailTo"}}) {
+    QWidget form;
+    form.setObjectName(name);
+    TFormPlacement placement(&form);
+    BindFormPlacement(&config, &placement, &form);
+    EXPECT_EQ(placement.IniSection, section);
+    EXPECT_EQ(placement.IniFileName, config.GetIniFileName());
+    EXPECT_FALSE(placement.UseRegistry);
+    form.resize(300, 200);
+    EXPECT_TRUE(placement.SaveFormPlacement());
+  }
+  EXPECT_EQ(config.ReadInteger("FormMailTo", "Width", 0), 300);
+}
+
+class MenuTest : public ::testing::Test {
+ protected:
+  QMenu* Menu(const char* name, int items) {
+    auto* menu = new QMenu(&owner_);
+    menu->setObjectName(name);
+    for (int i = 0; i < items; ++i)
+      CreateMenuItem(&owner_, menu, "", "Item " + std::to_string(i), nullptr, i, -1);
+    return menu;
+  }
+  static QStringList Captions(QMenu* menu) {
+    QStringList c;
+    for (QAction* a : menu->actions()) c << a->text();
+    return c;
+  }
+  QWidget owner_;
+};
+
+TEST_F(MenuTest, DeleteFromTheEndOrKeepTheLast) {
+  QMenu* menu = Menu("M", 5);
+  DeleteMenuItems(menu, 2, false);
+  EXPECT_EQ(Captions(menu), (QStringList{"Item 0", "Item 1"}));
+  menu = Menu("N", 5);
+  DeleteMenuItems(menu, 2, true);
+  EXPECT_EQ(Captions(menu), (QStringList{"Item 3", "Item 4"}));
+  ClearMenu(menu);
+  EXPECT_TRUE(menu->actions().isEmpty());
+}
+
+TEST_F(MenuTest, ItemsAndCopies) {
+  QMenu* source = Menu("Src", 0);
+  int clicked = -1;
+  CreateMenuItem(&owner_, source, "", "Uno", [&](QAction* a) { clicked = static_cast<TMenuItem*>(a)->Tag; }, 1, -1);
+  TMenuItem* hidden = CreateMenuItem(&owner_, source, "", "Due", nullptr, 2, -1);
+  hidden->setVisible(false);
+  TMenuItem* first = CreateMenuItem(&owner_, source, "PopPrimo", "Zero", nullptr, 0, 0);
+  EXPECT_EQ(source->actions().first(), first);
+  EXPECT_THROW(CreateMenuItem(&owner_, source, "PopPrimo", "x", nullptr, 0, -1), Exception);
+
+  QMenu* copy = Menu("PopCopia", 0);
+  CopyMenuItems(&owner_, copy, source, false, 100);
+  ASSERT_EQ(copy->actions().size(), 3);
+  EXPECT_EQ(copy->actions()[0]->objectName(), "PopCopiaPopPrimo");
+  EXPECT_EQ(copy->actions()[1]->objectName(), "PopCopia1");
+  EXPECT_EQ(copy->actions()[2]->objectName(), "PopCopia2");
+  EXPECT_FALSE(copy->actions()[2]->isVisible());
+  copy->actions()[1]->trigger();
+  EXPECT_EQ(clicked, 101);
+  EXPECT_EQ(static_cast<TMenuItem*>(copy->actions()[1])->Tag, 101);
+
+  first->setText("Nought");
+  EXPECT_EQ(copy->actions()[0]->text(), "Nought");
+  delete copy->actions()[0];
+  first->setText("Null");
+}
+
+TEST_F(MenuTest, FillFromFiles) {
+  test::TempDir dir;
+  dir.Write("Templates/Uno.scl", "");
+  dir.Write("Templates/Due.scl", "");
+  dir.Write("Templates/altro.txt", "");
+  QMenu* menu = Menu("M", 2);
+  FillMenuFromFiles(menu, dir.Path() + "Templates/*.scl", 7, nullptr);
+  QStringList captions = Captions(menu);
+  captions.sort();
+  EXPECT_EQ(captions, (QStringList{"Due", "Uno"}));
+  EXPECT_EQ(static_cast<TMenuItem*>(menu->actions()[0])->Tag, 7);
+  FillMenuFromFiles(menu, dir.Path() + "New/*.scl", 7, nullptr);
+  EXPECT_TRUE(menu->actions().isEmpty());
+  EXPECT_TRUE(DirectoryExists(dir.Path() + "New"));
+}
+
+// Pictures come from the test program's "pics" folder, under names of this process only.
+TEST(ButtonGlyphs, LoadedOnceFromThePicsFolder) {
+  const std::string name = "TestGlyph" + std::to_string(::getpid());
+  const std::string pics = GetAppSubFolder("pics");
+  std::filesystem::create_directories(pics);
+  QImage png(8, 8, QImage::Format_ARGB32);
+  png.fill(Qt::red);
+  ASSERT_TRUE(png.save(QString::fromStdString(pics + name + ".png")));
+  ASSERT_TRUE(png.save(QString::fromStdString(pics + name + "_Down.png")));
+  QImage bmp(16, 8, QImage::Format_RGB32);
+  bmp.fill(Qt::blue);
+  ASSERT_TRUE(bmp.save(QString::fromStdString(pics + name + ".bmp")));
+
+  TPNGButton pngButton;
+  SetButtonGlyph(&pngButton, name, 2);
+  EXPECT_FALSE(pngButton.ImageNormal().isNull());
+  EXPECT_TRUE(pngButton.ImageOver().isNull());  // no "_Over" picture
+  EXPECT_FALSE(pngButton.ImageDown().isNull());
+  QPushButton button;
+  SetButtonGlyph(&button, name, 2);
+  EXPECT_FALSE(button.icon().isNull());
+  EXPECT_EQ(button.icon().availableSizes().first(), QSize(8, 8));  // one of two glyphs
+
+  for (const char* suffix : {".png", "_Down.png", ".bmp"}) ::unlink((pics + name + suffix).c_str());
+  EXPECT_FALSE(GetGlyphBitmap(name, false).isNull());  // from the cache
+  EXPECT_FALSE(GetPngImage(name).isNull());
+  QPushButton missing;
+  SetButtonGlyph(&missing, name + "Missing", 2);
+  EXPECT_TRUE(missing.icon().isNull());
+}
+
+}  // namespace
+}  // namespace ravelo

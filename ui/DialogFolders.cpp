@@ -1,0 +1,105 @@
+#include "ui/DialogFolders.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include "foundation/Configurazione.h"
+#include "foundation/Sharedmodule.h"
+
+namespace ravelo {
+namespace {
+
+constexpr char kSection[] = "Persistenza";
+
+// The key of the folder last used for purpose, and whether its first choice is the pictures
+// folder.
+struct TPurposeEntry {
+  const char* key;
+  bool pictures;
+};
+
+TPurposeEntry Entry(TDialogPurpose purpose) {
+  switch (purpose) {
+    case TDialogPurpose::OpenPictures: return {"CartellaApriImmagini", true};
+    case TDialogPurpose::SavePicture: return {"CartellaSalvaImmagine", true};
+    case TDialogPurpose::Export: return {"CartellaEsportazioni", true};
+    case TDialogPurpose::Archive: return {"CartellaArchivi", false};
+    case TDialogPurpose::Program: return {"CartellaProgrammi", false};
+    case TDialogPurpose::Attachment: return {"CartellaAllegati", false};
+    case TDialogPurpose::Layout: return {"CartellaLayout", false};
+    case TDialogPurpose::Document: break;
+  }
+  return {"CartellaDocumenti", false};
+}
+
+bool IsFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).isDir(); }
+
+QString StandardFolder(bool pictures) {
+  QStringList candidates;
+  if (pictures) candidates << QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+  candidates << QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+             << QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+  for (const QString& folder : candidates)
+    if (IsFolder(folder)) return folder;
+  return QDir::rootPath();
+}
+
+}  // namespace
+
+QString DialogStartFolder(TDialogPurpose purpose) {
+  const TPurposeEntry entry = Entry(purpose);
+  if (const TConfigurazione* config = UserConfig()) {
+    const QString last = QString::fromStdString(config->ReadString(kSection, entry.key, ""));
+    if (IsFolder(last)) return last;
+  }
+  return StandardFolder(entry.pictures);
+}
+
+void RememberDialogFolder(TDialogPurpose purpose, const QString& chosen, bool isFolder) {
+  TConfigurazione* config = UserConfig();
+  if (!config || chosen.isEmpty()) return;
+  const QString folder = isFolder ? QFileInfo(chosen).absoluteFilePath() : QFileInfo(chosen).absolutePath();
+  const std::string key = Entry(purpose).key;
+  // Not being able to keep it only costs the user a walk to the folder next time.
+  if (config->ReadString(kSection, key, "") != folder.toStdString())
+    config->WriteString(kSection, key, folder.toStdString());
+}
+
+void StartInDialogFolder(QFileDialog& dialog, TDialogPurpose purpose) {
+  dialog.setDirectory(DialogStartFolder(purpose));
+  QObject::connect(&dialog, &QFileDialog::accepted, &dialog, [&dialog, purpose] {
+    const QStringList chosen = dialog.selectedFiles();
+    if (!chosen.isEmpty())
+      RememberDialogFolder(purpose, chosen.front(), dialog.fileMode() == QFileDialog::Directory);
+  });
+}
+
+QString OpenFileName(TDialogPurpose purpose, QWidget* parent, const QString& caption, const QString& filter) {
+  const QString file = QFileDialog::getOpenFileName(parent, caption, DialogStartFolder(purpose), filter);
+  RememberDialogFolder(purpose, file);
+  return file;
+}
+
+QStringList OpenFileNames(TDialogPurpose purpose, QWidget* parent, const QString& caption, const QString& filter) {
+  const QStringList files = QFileDialog::getOpenFileNames(parent, caption, DialogStartFolder(purpose), filter);
+  if (!files.isEmpty()) RememberDialogFolder(purpose, files.front());
+  return files;
+}
+
+QString SaveFileName(TDialogPurpose purpose, QWidget* parent, const QString& caption, const QString& name,
+                     const QString& filter) {
+  const QString start = QDir::isAbsolutePath(name) ? name : QDir(DialogStartFolder(purpose)).filePath(name);
+  const QString file = QFileDialog::getSaveFileName(parent, caption, start, filter);
+  RememberDialogFolder(purpose, file);
+  return file;
+}
+
+QString ExistingFolder(TDialogPurpose purpose, QWidget* parent, const QString& caption) {
+  const QString folder = QFileDialog::getExistingDirectory(parent, caption, DialogStartFolder(purpose));
+  RememberDialogFolder(purpose, folder, true);
+  return folder;
+}
+
+}  // namespace ravelo

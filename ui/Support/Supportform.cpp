@@ -1,0 +1,250 @@
+#include "ui/Support/Supportform.h"
+
+#include <QBitmap>
+#include <QIcon>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QWidget>
+#include <algorithm>
+#include <unordered_map>
+
+#include "controls/Colors.h"
+#include "controls/FlatPanel.h"
+#include "controls/FormPlacement.h"
+#include "controls/PngButton.h"
+#include "foundation/Configurazione.h"
+#include "foundation/Exception.h"
+#include "foundation/StringList.h"
+#include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportstring.h"
+
+namespace ravelo {
+namespace {
+
+QString Q(const std::string& s) { return QString::fromStdString(s); }
+
+std::unordered_map<std::string, QPixmap>& GlyphCache() {
+  static std::unordered_map<std::string, QPixmap> cache;
+  return cache;
+}
+
+// The cached picture of key, loading path into the cache when it exists.
+QPixmap CachedPicture(const std::string& key, const std::string& path, bool bitmapMask) {
+  auto& cache = GlyphCache();
+  if (const auto it = cache.find(UpperCase(key)); it != cache.end()) return it->second;
+  if (!FileExists(path)) return {};
+  QPixmap picture(Q(path));
+  if (picture.isNull()) throw Exception("Impossibile leggere l'immagine \"" + path + "\".");
+  if (bitmapMask) {
+    const QImage image = picture.toImage();
+    picture.setMask(picture.createMaskFromColor(image.pixelColor(0, image.height() - 1)));
+  }
+  cache.emplace(UpperCase(key), picture);
+  return picture;
+}
+
+int ClampByte(int v) { return std::clamp(v, 0, 255); }
+
+int AddToBytes(int rgb, int amount) {
+  return ClampByte((rgb & 0xFF) + amount) | ClampByte(((rgb >> 8) & 0xFF) + amount) << 8 |
+         ClampByte(((rgb >> 16) & 0xFF) + amount) << 16;
+}
+
+}  // namespace
+
+void EnableControls(QWidget* control, bool enabled) {
+  const auto children = control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  for (auto it = children.rbegin(); it != children.rend(); ++it) EnableControls(*it, enabled);
+  control->setEnabled(enabled);
+}
+
+void DestroyChildControls(QWidget* control, bool destroySelf) {
+  const auto children = control->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+  for (auto it = children.rbegin(); it != children.rend(); ++it) delete *it;
+  if (destroySelf) delete control;
+}
+
+void BindFormPlacement(TConfigurazione* configuration, TFormPlacement* placement, QWidget* form) {
+  placement->IniSection = TextBeforeEx(form->objectName().toStdString(), "_", true);
+  if (!configuration) return;
+  if (configuration->GetMode() == TConfigurazione::kModeIni) {
+    placement->IniFileName = configuration->GetIniFileName();
+    placement->UseRegistry = false;
+    placement->SetStorage(
+        [configuration](const std::string& section, const std::string& key) {
+          return configuration->StoredText(section, key).value_or(std::string());
+        },
+        [configuration](const std::string& section, const std::string& key, const std::string& value) {
+          return configuration->WriteString(section, key, value);
+        });
+  } else {
+    placement->IniFileName = configuration->GetRegistryKey();
+    placement->UseRegistry = true;
+  }
+}
+
+int LightenColorBy(int color, int amount) { return AddToBytes(color, amount); }
+
+int LightenColor(int color) { return LightenColorBy(color, 120); }
+
+int DarkenColorBy(int color, int amount) { return AddToBytes(ColorToRGB(color), -amount); }
+
+int DarkenColor(int color) { return DarkenColorBy(color, 120); }
+
+void SetFlatPanelColors(TFlatPanel* panel, int color, int amount) {
+  panel->SetColors(color, LightenColorBy(color, amount), DarkenColorBy(color, amount));
+}
+
+TMenuItem::TMenuItem(QObject* owner) : QAction(owner) {
+  connect(this, &QAction::triggered, this, [this] {
+    if (OnClick) OnClick(this);
+  });
+}
+
+TMenuItem* CreateMenuItem(QObject* owner, QMenu* parent, const std::string& name, const std::string& caption,
+                          TMenuItem::Click onClick, int tag, int position) {
+  if (!name.empty() && owner->findChild<QObject*>(Q(name), Qt::FindDirectChildrenOnly))
+    throw Exception("A component named " + name + " already exists.");
+  auto* item = new TMenuItem(owner);
+  item->setObjectName(Q(name));
+  // A separator keeps no text: some styles draw a separator's text in the menu.
+  item->setSeparator(caption == "-");
+  if (!item->isSeparator()) item->setText(Q(caption));
+  item->Tag = tag;
+  item->OnClick = std::move(onClick);
+  const auto actions = parent->actions();
+  if (position < 0 || position >= actions.size())
+    parent->addAction(item);
+  else
+    parent->insertAction(actions[position], item);
+  return item;
+}
+
+TMenuItem* AddMenuSeparator(QMenu* parent, QObject* owner, bool /*asLine*/) {
+  // Menus here have no column breaks, so both kinds are separator lines.
+  return CreateMenuItem(owner, parent, "", "-", nullptr, 0, -1);
+}
+
+void DeleteMenuItems(QMenu* parent, int n, bool keepLast) {
+  const auto actions = parent->actions();
+  const int count = static_cast<int>(actions.size());
+  const int first = keepLast ? 0 : n;
+  const int last = keepLast ? count - n - 1 : count - 1;
+  for (int i = last; i >= first && i >= 0; --i) delete actions[i];
+}
+
+void ClearMenu(QMenu* parent) { DeleteMenuItems(parent, 0, false); }
+
+void CopyMenuItems(QObject* owner, QMenu* destination, QMenu* source, bool flag, int tagOffset) {
+  CopyMenuItemsEx(owner, destination, source, flag, tagOffset, "");
+}
+
+void CopyMenuItemsEx(QObject* owner, QMenu* destination, QMenu* source, bool flag, int tagOffset,
+                     const std::string& prefix) {
+  std::string namePrefix = prefix;
+  const auto actions = source->actions();
+  for (int i = 0; i < actions.size(); ++i) {
+    QAction* item = actions[i];
+    std::string name = item->objectName().toStdString();
+    if (name.empty()) name = std::to_string(i);
+    if (namePrefix.empty()) namePrefix = destination->objectName().toStdString();
+    auto* menuItem = qobject_cast<TMenuItem*>(item);
+    TMenuItem::Click click = menuItem ? menuItem->OnClick : TMenuItem::Click([item](QAction*) { item->trigger(); });
+    TMenuItem* copy = CreateMenuItem(owner, destination, namePrefix + name,
+                                     item->isSeparator() ? "-" : item->text().toStdString(), std::move(click),
+                                     tagOffset + (menuItem ? menuItem->Tag : 0), -1);
+    copy->setVisible(item->isVisible());
+    // A copy keeps the caption of its source, so that a language switch reaches both.
+    QObject::connect(item, &QAction::changed, copy, [item, copy] {
+      if (!item->isSeparator()) copy->setText(item->text());
+    });
+    if (QMenu* sub = item->menu()) {
+      auto* subCopy = new QMenu(destination);
+      subCopy->setObjectName(copy->objectName());
+      copy->setMenu(subCopy);
+      CopyMenuItems(owner, subCopy, sub, flag, tagOffset);
+    }
+  }
+}
+
+void FillMenuFromFiles(QMenu* parent, const std::string& mask, int tag, TMenuItem::Click onClick) {
+  for (QAction* item : parent->actions()) {
+    parent->removeAction(item);
+    if (item->parent() == parent) delete item;
+  }
+  ForceDirectories(ExtractFilePath(mask));
+  const TStringList files = ListFiles(mask);
+  for (int i = 0; i < files.Count(); ++i) {
+    auto* item = new TMenuItem(parent);
+    item->setText(Q(FileNameWithoutExt(files[i])));
+    item->Tag = tag;
+    item->OnClick = onClick;
+    parent->addAction(item);
+  }
+}
+
+void PopupBelow(QWidget* control, QMenu* popup) { popup->popup(control->mapToGlobal(QPoint(0, control->height()))); }
+
+QPixmap GetPngImage(const std::string& name) {
+  return CachedPicture("PNG." + name, GetAppSubFolder("pics") + name + ".png", false);
+}
+
+QPixmap GetGlyphBitmap(const std::string& name, bool preferPng) {
+  auto& cache = GlyphCache();
+  if (const auto it = cache.find(UpperCase(name)); it != cache.end()) return it->second;
+  if (preferPng && FileExists(GetAppSubFolder("pics") + name + ".png")) return GetPngImage(name);
+  return CachedPicture(name, GetAppSubFolder("pics") + name + ".bmp", true);
+}
+
+void SetButtonGlyph(QObject* control, const std::string& name, int numGlyphs) {
+  SetGlyph(control, name, numGlyphs, false);
+}
+
+void SetToolGlyph(QObject* item, const std::string& name) { SetGlyphEx(item, name, false); }
+
+void SetGlyphEx(QObject* control, const std::string& name, bool preferPng) { SetGlyph(control, name, 2, preferPng); }
+
+void SetGlyph(QObject* control, const std::string& name, int numGlyphs, bool preferPng) {
+  if (control->metaObject() == &TPNGButton::staticMetaObject)
+    SetPngButtonImages(control, name);
+  else
+    SetBitmapGlyph(control, name, numGlyphs, preferPng);
+}
+
+void SetBitmapGlyph(QObject* control, const std::string& name, int numGlyphs, bool preferPng) {
+  const QMetaObject* meta = control->metaObject();
+  const bool button = meta == &QPushButton::staticMetaObject || meta == &QToolButton::staticMetaObject;
+  if (!button && meta != &QAction::staticMetaObject && meta != &TMenuItem::staticMetaObject) return;
+  const QPixmap picture = GetGlyphBitmap(name, preferPng);
+  const int glyphs = preferPng || numGlyphs < 1 ? 1 : numGlyphs;
+  QIcon icon;
+  if (!picture.isNull()) {
+    const int w = picture.width() / glyphs;
+    icon.addPixmap(picture.copy(0, 0, w, picture.height()), QIcon::Normal);
+    if (glyphs >= 2) icon.addPixmap(picture.copy(w, 0, w, picture.height()), QIcon::Disabled);
+  }
+  if (button)
+    static_cast<QAbstractButton*>(control)->setIcon(icon);
+  else
+    static_cast<QAction*>(control)->setIcon(icon);
+}
+
+void SetPngButtonImages(QObject* button, const std::string& name) {
+  SetPngButtonImagesEx(button, name, name + "_Over", name + "_Down");
+}
+
+void SetPngButtonImagesEx(QObject* button, const std::string& normal, const std::string& over, const std::string& down) {
+  try {
+    const QPixmap n = GetPngImage(normal), o = GetPngImage(over), d = GetPngImage(down);
+    if (button->metaObject() != &TPNGButton::staticMetaObject) return;
+    auto* b = static_cast<TPNGButton*>(button);
+    if (!n.isNull()) b->SetImageNormal(n);
+    if (!o.isNull()) b->SetImageOver(o);
+    if (!d.isNull()) b->SetImageDown(d);
+  } catch (const std::exception&) {
+    // A picture that cannot be read leaves the button as it was.
+  }
+}
+
+}  // namespace ravelo
