@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   Display* display = ravelo::platform::OpenDisplay();
   if (!display) return 1;
   const int x = std::atoi(argv[1]), y = std::atoi(argv[2]);
-  View view{display, 0, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[7])};
+  View view{display, 0, std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[7]), 0, {}};
   const int border = std::atoi(argv[8]);
   view.pixels.resize(static_cast<std::size_t>(view.width) * view.height);
   XSetWindowAttributes attributes{};

@@ -347,7 +347,7 @@ TEST_F(GenericdesignerForm, TemplatesStayInTheirFolderAndAreAnnouncedAtOnce) {
   EXPECT_EQ(designer->windowTitle().toStdString(), "Screenshot Template Designer - Desc_12.scl");
   designer->DropPaletteItem("Forma", "Rettangolo", {5, 5});
   test::BoxRecorder errors;
-  for (const std::string& name : {"../Frecce", "a/b", "..", "", "a\\b"}) {
+  for (const char* name : {"../Frecce", "a/b", "..", "", "a\\b"}) {
     EXPECT_FALSE(designer->SaveAsTemplate(name)) << name;
     EXPECT_EQ(designer->OpenedFile(), layer);
   }

@@ -80,7 +80,7 @@ TEST_F(PdfDesignerTest, ANewTemplateAsksItsNameAndIsSavedInTheReportFolder) {
 TEST_F(PdfDesignerTest, NamesThatLeaveTheReportFolderAreRefused) {
   TFormPdfDesigner* designer = Open();
   test::BoxRecorder errors;
-  for (const std::string& name : {"../Fattura", "a/b", "..", "."}) {
+  for (const char* name : {"../Fattura", "a/b", "..", "."}) {
     name_ = name;
     EXPECT_FALSE(designer->SaveSchema("")) << name;
     EXPECT_FALSE(designer->SaveAsTemplate(name)) << name;

@@ -419,7 +419,7 @@ TEST_F(QuembiWindow, TypedAddressesAreKeptSortedOnce) {
   EXPECT_EQ(form->EditS_URL->width(), form->PnlURL->width() - 18);
 
   // "Clear URLs...": no keeps the list, yes empties it and its file.
-  for (const auto [answer, items] : {std::pair{kIdNo, 4}, {kIdYes, 2}}) {
+  for (const auto& [answer, items] : {std::pair{kIdNo, 4}, {kIdYes, 2}}) {
     SetMessageBoxHook([answer](QWidget*, const std::string&, const std::string&, int) { return answer; });
     emit form->EditS_URL->activated(form->EditS_URL->count() - 1);
     EXPECT_EQ(form->EditS_URL->currentIndex(), -1);
