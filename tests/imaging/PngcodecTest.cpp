@@ -12,6 +12,7 @@
 
 #include "foundation/Zlib.h"
 #include "imaging/Bmpfile.h"
+#include "imaging/Pngwriter.h"
 #include "tests/imaging/Libpngreference.h"
 #include "tests/imaging/Reference.h"
 #include "tests/support/TempDir.h"
