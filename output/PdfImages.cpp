@@ -2,7 +2,7 @@
 
 #include <future>
 
-#include "imaging/Pngcodec.h"
+#include "imaging/Pngwriter.h"
 
 namespace ravelo {
 namespace {
