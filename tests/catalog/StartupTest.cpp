@@ -447,9 +447,7 @@ TEST_F(StartupTest, StartFinishesARestoreTheLastRunLeft) {
 
   const pid_t program = Start(program_);
   ASSERT_FALSE(WaitForWindow(program, "^Ravelo 1.5.8$").empty());
-  for (int i = 0; i < 200 && std::filesystem::exists(staging); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  EXPECT_FALSE(std::filesystem::exists(staging)) << "the restore was not finished";
+  EXPECT_TRUE(test::WaitUntil([&] { return !std::filesystem::exists(staging); })) << "the restore was not finished";
   EXPECT_EQ(home_.Read("data/Ravelo/Screenshots/Capture_0.bmp"), third);
   EXPECT_EQ(home_.Read("data/Ravelo/Screenshots/Thumbs/Thumb0.tmb"), thumbnail) << "the thumbnail of the restored picture";
   EXPECT_EQ(WindowsNow(program, "Errore"), "");
@@ -479,9 +477,8 @@ TEST_F(StartupTest, OutOfRangeSettingsStartAsUsual) {
     ASSERT_FALSE(window.empty()) << "no main window";
     Keys("key ctrl+F8");
     const std::string capture = data + "Screenshots/Capture_0.bmp";
-    for (int i = 0; i < 100 && !std::filesystem::exists(capture); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_TRUE(std::filesystem::exists(capture)) << "the capture is not in the default folder";
+    EXPECT_TRUE(test::WaitUntil([&] { return std::filesystem::exists(capture); }))
+        << "the capture is not in the default folder";
     EXPECT_EQ(WindowsNow(pid, "Errore"), "");
     EXPECT_TRUE(std::filesystem::is_empty(startedIn)) << "written into the folder it was started from";
     ASSERT_TRUE(Quit(pid, window));
