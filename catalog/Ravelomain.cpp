@@ -27,6 +27,7 @@
 #include "catalog/Classiappoggio.h"
 #include "catalog/Closequery.h"
 #include "catalog/Datamodule.h"
+#include "catalog/VersionCheckerThread.h"
 #include "catalog/Visualprogress.h"
 #include "controls/Colors.h"
 #include "controls/FlatPanel.h"
@@ -123,6 +124,7 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TFormRaveloMain::~TFormRaveloMain() {
+  versionCheck_.reset();
   // The magnifier borrows the hot keys.
   delete FormMagnify;
   SetProgressTray({});

@@ -51,6 +51,7 @@ class TSchedulatore;
 class TScreenGrabber;
 class TScreenshot;
 class TSelectablePaintBox;
+class TVersionCheckerThread;
 struct TFracture;
 struct TPrintPresets;
 
@@ -597,6 +598,7 @@ class TFormRaveloMain : public QMainWindow {
   std::vector<QAction*> waitingItems_;
   std::shared_ptr<QPrinter> printer_;  // shared only so that its type may stay incomplete here
   std::optional<int> versionResult_;  // the last answer of the update check
+  std::unique_ptr<TVersionCheckerThread> versionCheck_;  // the update check of this run
 };
 
 extern TFormRaveloMain* FormRaveloMain;
