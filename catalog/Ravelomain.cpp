@@ -126,7 +126,8 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
 TFormRaveloMain::~TFormRaveloMain() {
   versionCheck_.reset();
   // The magnifier borrows the hot keys.
-  delete FormMagnify;
+  FormMagnify = nullptr;
+  magnify_.reset();
   SetProgressTray({});
   FreeStripControls();
   delete Immagine;
