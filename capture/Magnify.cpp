@@ -87,8 +87,6 @@ QSize SnappedSize(QSize size, int zoom) {
 TFormMagnify::TFormMagnify(TMagnifyHost host)
     : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint), host_(std::move(host)) {
   setObjectName("FormMagnify");
-  setAttribute(Qt::WA_DeleteOnClose);
-  FormMagnify = this;
 
   pnlLens_ = NamedFrame(this, "PnlLens");
   pnlTtlLente_ = Title(pnlLens_, "PnlTtlLente", " Lente");
@@ -175,7 +173,6 @@ TFormMagnify::TFormMagnify(TMagnifyHost host)
 TFormMagnify::~TFormMagnify() {
   if (host_.HotKeys)
     for (int id : {host_.LensHotKeyId, host_.ColorHotKeyId}) host_.HotKeys->Unregister(id);
-  if (FormMagnify == this) FormMagnify = nullptr;
 }
 
 void TFormMagnify::showEvent(QShowEvent* event) {
@@ -275,6 +272,7 @@ void TFormMagnify::closeEvent(QCloseEvent* event) {
   if (pnlCntColore_->isHidden()) BtnMinimizzaColoreClick();
   magnifier_->SetActive(false);
   QWidget::closeEvent(event);
+  emit Closed();
 }
 
 void TFormMagnify::MagnifierTimerPaint() {

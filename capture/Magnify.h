@@ -36,8 +36,8 @@ struct TMagnifyHost {
 // The magnifier window: the lens and, below it, the colour under the cursor. While it is open
 // the lens key stores the screen under the lens as a capture and the colour key puts the
 // colour's record on the clipboard and appends it to the captured colours. A parentless window
-// that stays on top, so that it does not go with the main window when that is minimised. It
-// frees itself when closed and releases its hot keys then.
+// that stays on top, so that it does not go with the main window when that is minimised. Its
+// owner frees it once it has closed; it releases its hot keys when it is freed.
 class TFormMagnify : public QWidget {
   Q_OBJECT
 
@@ -64,6 +64,10 @@ class TFormMagnify : public QWidget {
   // The colour record of the colour shown at the last cursor position, onto the clipboard and
   // the captured colours.
   void HotKeyColoreHotKey();
+
+ signals:
+  // The window has closed; it is still there, for its owner to free.
+  void Closed();
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -92,7 +96,7 @@ class TFormMagnify : public QWidget {
   bool snapping_ = false;
 };
 
-// The magnifier window while one exists.
+// The magnifier window while one exists, set and cleared by its owner; it never owns the window.
 extern TFormMagnify* FormMagnify;
 
 }  // namespace ravelo

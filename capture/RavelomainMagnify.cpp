@@ -26,9 +26,19 @@ void TFormRaveloMain::PopMagnifierClick() {
       const TMonitorInfo* monitor = CurrentMonitor(UseMonitorAtCursor);
       return monitor ? std::optional<QRect>(monitor->Monitor) : std::nullopt;
     };
-    new TFormMagnify(std::move(host));
+    magnify_ = std::make_unique<TFormMagnify>(std::move(host));
+    FormMagnify = magnify_.get();
+    // Freed from the event loop: the close may come from the window's own menu.
+    connect(magnify_.get(), &TFormMagnify::Closed, this, &TFormRaveloMain::DropClosedMagnifier, Qt::QueuedConnection);
   }
-  FormMagnify->ShowTopmost();
+  magnify_->ShowTopmost();
+}
+
+void TFormRaveloMain::DropClosedMagnifier() {
+  // Opened again before this came: it stays.
+  if (!magnify_ || magnify_->isVisible()) return;
+  FormMagnify = nullptr;
+  magnify_.reset();
 }
 
 void TFormRaveloMain::CaptureLensRect(const QRect& lens) {

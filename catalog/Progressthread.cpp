@@ -11,18 +11,21 @@ namespace ravelo {
 
 TProgressThread::TProgressThread(bool) {}
 
-TProgressThread::~TProgressThread() {
-  if (thread_.joinable()) thread_.join();
-}
+TProgressThread::~TProgressThread() { Join(); }
 
-void TProgressThread::Resume() {
+void TProgressThread::Resume(TFormVisualProgress& window) {
   if (started_.exchange(true)) return;
+  window_ = &window;
   try {
     thread_ = std::thread([this] { Run(); });
   } catch (...) {
     started_ = false;
     throw;
   }
+}
+
+void TProgressThread::Join() {
+  if (thread_.joinable()) thread_.join();
 }
 
 void TProgressThread::Run() {
@@ -36,17 +39,8 @@ void TProgressThread::Run() {
     EndJob();
   }
   done_ = true;
-  // The last thing the worker does: from here on it touches neither the job nor the window.
-  QMetaObject::invokeMethod(QCoreApplication::instance(), [job = this] { Terminate(job); }, Qt::QueuedConnection);
-}
-
-void TProgressThread::Terminate(TProgressThread* job) {
-  const bool attached = FormVisualProgress && FormVisualProgress->Job() == job;
-  delete job;  // joins the worker, which has nothing left to do
-  if (attached && FormVisualProgress) {
-    FormVisualProgress->SetJob(nullptr);
-    FormVisualProgress->JobTerminated();
-  }
+  // The worker's last act; the window, which the job never outlives, drops it if it closed first.
+  QMetaObject::invokeMethod(window_, [window = window_] { window->TerminateJob(); }, Qt::QueuedConnection);
 }
 
 void TProgressThread::Synchronize(const std::function<void()>& fn) {
@@ -72,15 +66,17 @@ void TProgressThread::Synchronize(const std::function<void()>& fn) {
 void TProgressThread::ReportError(const std::string& text) {
   errorText_ = text;
   Synchronize([this] {
-    if (FormVisualProgress && FormVisualProgress->Job() == this) FormVisualProgress->ShowError(errorText_);
+    if (window_ && window_->Job() == this) window_->ShowError(errorText_);
   });
 }
 
 void TProgressThread::PostToWindow(std::function<void(TFormVisualProgress&)> step) {
+  if (!window_) return;
+  // A window runs one job: while it has one, it is this job.
   QMetaObject::invokeMethod(
-      QCoreApplication::instance(),
-      [job = this, step = std::move(step)] {
-        if (FormVisualProgress && FormVisualProgress->Job() == job) step(*FormVisualProgress);
+      window_,
+      [window = window_, step = std::move(step)] {
+        if (window->Job()) step(*window);
       },
       Qt::QueuedConnection);
 }

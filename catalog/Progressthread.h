@@ -6,9 +6,9 @@
 #include <thread>
 
 // The base of every long job: a worker thread that does the job's work while the modal
-// progress window shows how far it got. The starter creates the job, the progress window
-// starts it when it is shown, and the termination step on the GUI thread destroys it once its
-// thread has finished.
+// progress window shows how far it got. The starter creates the job and hands it to the
+// progress window, which starts it when it is shown and destroys it once its thread has
+// finished.
 namespace ravelo {
 
 class TFormVisualProgress;
@@ -17,13 +17,17 @@ class TProgressThread {
  public:
   // Jobs are always created suspended; the argument is kept for the form of the call.
   explicit TProgressThread(bool createSuspended = true);
-  // Joins the worker; only the termination step deletes a job that was started.
+  // Joins the worker, when its owner has not already done so.
   virtual ~TProgressThread();
   TProgressThread(const TProgressThread&) = delete;
   TProgressThread& operator=(const TProgressThread&) = delete;
 
-  // Starts the worker (once). Raises std::system_error when no thread can be made.
-  void Resume();
+  // GUI thread: starts the worker (once) for window, which owns the job and outlives its
+  // worker. Raises std::system_error when no thread can be made.
+  void Resume(TFormVisualProgress& window);
+  // GUI thread: waits for the worker to return. Only once the work has ended (IsDone), when
+  // the worker waits for nothing but its last post.
+  void Join();
 
   // Any thread.
   void Cancel() { cancelled_ = true; }
@@ -59,11 +63,9 @@ class TProgressThread {
 
  private:
   void Run();
-  // On the GUI thread, after the worker has finished its work: the job is destroyed and its
-  // window, when it still shows this job, forgets it.
-  static void Terminate(TProgressThread* job);
   void PostToWindow(std::function<void(TFormVisualProgress&)> step);
 
+  TFormVisualProgress* window_ = nullptr;  // borrowed from Resume on
   std::thread thread_;
   std::atomic<bool> started_{false};
   std::atomic<bool> cancelled_{false};

@@ -27,6 +27,7 @@
 #include "catalog/Classiappoggio.h"
 #include "catalog/Closequery.h"
 #include "catalog/Datamodule.h"
+#include "catalog/VersionCheckerThread.h"
 #include "catalog/Visualprogress.h"
 #include "controls/Colors.h"
 #include "controls/FlatPanel.h"
@@ -124,8 +125,10 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
 }
 
 TFormRaveloMain::~TFormRaveloMain() {
+  versionCheck_.reset();
   // The magnifier borrows the hot keys.
-  delete FormMagnify;
+  FormMagnify = nullptr;
+  magnify_.reset();
   SetProgressTray({});
   FreeStripControls();
   delete Immagine;

@@ -38,6 +38,7 @@ class HandBackReceiver;
 struct TAttributi;
 class TDrawer;
 class TFlatPanel;
+class TFormMagnify;
 class TFormPlacement;
 struct TImpostazioniCattura;
 class TMailManager;
@@ -51,6 +52,7 @@ class TSchedulatore;
 class TScreenGrabber;
 class TScreenshot;
 class TSelectablePaintBox;
+class TVersionCheckerThread;
 struct TFracture;
 struct TPrintPresets;
 
@@ -404,6 +406,8 @@ class TFormRaveloMain : public QMainWindow {
   void CreateMagnifierCommands();
   // Opens the magnifier window, or brings it to the front.
   void PopMagnifierClick();
+  // Frees the magnifier window once it has closed.
+  void DropClosedMagnifier();
   // Stores the screen rectangle as a capture of kind Lente.
   void CaptureLensRect(const QRect& lens);
 
@@ -597,6 +601,9 @@ class TFormRaveloMain : public QMainWindow {
   std::vector<QAction*> waitingItems_;
   std::shared_ptr<QPrinter> printer_;  // shared only so that its type may stay incomplete here
   std::optional<int> versionResult_;  // the last answer of the update check
+  std::unique_ptr<TVersionCheckerThread> versionCheck_;  // the update check of this run
+  // The magnifier window while it is open; FormMagnify borrows it.
+  std::unique_ptr<TFormMagnify> magnify_;
 };
 
 extern TFormRaveloMain* FormRaveloMain;

@@ -68,7 +68,7 @@ void TFormRaveloMain::ReloadCatalogAfterArchive() {
 }
 
 void TFormRaveloMain::OnAfterShow() {
-  StartVersionCheck(this, [this](int result) { ShowVersionCheckResult(result); });
+  versionCheck_ = StartVersionCheck(this, [this](int result) { ShowVersionCheckResult(result); });
 }
 
 void TFormRaveloMain::ShowVersionCheckResult(int result) {

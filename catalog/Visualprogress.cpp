@@ -151,6 +151,10 @@ TFormVisualProgress::TFormVisualProgress(QWidget* owner) : TModalForm(owner) {
 }
 
 TFormVisualProgress::~TFormVisualProgress() {
+  // Closing is refused while a job is attached; should the window go another way, its job is
+  // stopped and waited for.
+  if (job_) job_->Cancel();
+  FreeJob();
   if (FormVisualProgress == this) FormVisualProgress = nullptr;
 }
 
@@ -169,9 +173,14 @@ void TFormVisualProgress::Render() {
 }
 
 int TFormVisualProgress::RunJob(std::unique_ptr<TProgressThread> job) {
-  unstarted_ = std::move(job);
-  job_ = unstarted_.get();
+  job_ = std::move(job);
   return exec();
+}
+
+void TFormVisualProgress::FreeJob() {
+  if (!job_) return;
+  job_->Join();
+  job_.reset();
 }
 
 void TFormVisualProgress::showEvent(QShowEvent* event) {
@@ -179,15 +188,13 @@ void TFormVisualProgress::showEvent(QShowEvent* event) {
   if (started_) return;
   started_ = true;
   TranslateForm(this, ProgramSettings.Lingua);
-  if (!unstarted_) return;
+  if (!job_) return;
   try {
-    unstarted_->Resume();
-    unstarted_.release();  // running: the job's termination frees it
+    job_->Resume(*this);
   } catch (const std::exception& e) {
     // The job cannot run: the window ends in its final state with the reason, without a job.
     ShowError(e.what());
-    unstarted_.reset();
-    job_ = nullptr;
+    FreeJob();
     EndJob();
   }
 }
@@ -224,10 +231,14 @@ void TFormVisualProgress::ShowError(const std::string& text) {
   Render();
 }
 
+void TFormVisualProgress::TerminateJob() {
+  if (!job_) return;
+  FreeJob();
+  JobTerminated();
+}
+
 void TFormVisualProgress::JobTerminated() {
-  if (!AutoClose) return;
-  job_ = nullptr;
-  done(QDialog::Accepted);
+  if (AutoClose) done(QDialog::Accepted);
 }
 
 void TFormVisualProgress::BtnAnnullaClick() {
@@ -236,7 +247,7 @@ void TFormVisualProgress::BtnAnnullaClick() {
     job_->Cancel();
     return;
   }
-  job_ = nullptr;
+  FreeJob();
   done(QDialog::Accepted);
 }
 

@@ -58,14 +58,12 @@ class TFormVisualProgress : public TModalForm {
   ~TFormVisualProgress() override;
 
   // Takes the job, shows the window modally and returns when it has closed. Showing the window
-  // starts the job; from then on the job frees itself after its last step (its termination on
-  // the GUI thread detaches it with SetJob(nullptr)) and the window only borrows it. A job that
-  // cannot start, or a window closed before it started, frees the job here. The window is gone
-  // when this returns.
+  // starts the job. The window frees the job in its termination step, once the worker has
+  // ended; or, when the window closes first (a job that cannot start, or Chiudi pressed on a
+  // cancelled job that is done), as it closes. The window is gone when this returns.
   int RunJob(std::unique_ptr<TProgressThread> job);
   // The attached job, borrowed; null when none.
-  TProgressThread* Job() const { return job_; }
-  void SetJob(TProgressThread* job) { job_ = job; }
+  TProgressThread* Job() const { return job_.get(); }
   bool AutoClose = false;
 
   // GUI thread. Jobs use the forms of TProgressThread, which bring them to their own window.
@@ -75,6 +73,9 @@ class TFormVisualProgress : public TModalForm {
   void SetRangeAndProgress(int min, int max, int position, const std::string& text);
   void EndJob();
   void ShowError(const std::string& text);
+  // The termination step, posted by the job's worker as its last act: frees the job, then
+  // JobTerminated. Nothing when the job has gone already.
+  void TerminateJob();
   // GUI thread: the job has been destroyed; with AutoClose the window closes.
   void JobTerminated();
 
@@ -92,10 +93,11 @@ class TFormVisualProgress : public TModalForm {
   void BtnAnnullaClick();
   void BtnMinimizzaClick();
   void Render();
+  // Waits for the worker of a job that is done or never started, then destroys the job.
+  void FreeJob();
 
   TProgressModel model_;
-  std::unique_ptr<TProgressThread> unstarted_;  // the job until it has started
-  TProgressThread* job_ = nullptr;
+  std::unique_ptr<TProgressThread> job_;
   bool started_ = false;
   QLabel* progressLabel_;
   QProgressBar* progressBar_;

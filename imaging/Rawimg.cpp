@@ -18,10 +18,11 @@ TRawIMG::TRawIMG(QWidget* owner) : QWidget(owner) {
   setGeometry(x(), y(), 100, 100);
 }
 
-TRawIMG::~TRawIMG() { bitmap_ = nullptr; }
+TRawIMG::~TRawIMG() = default;
 
 void TRawIMG::SetBitmap(TRawRGB* bitmap) {
   bitmap_ = bitmap;
+  if (bitmap != made_.get()) made_.reset();
   if (!bitmap) return;
   dataType_ = dynamic_cast<TRaw256*>(bitmap) ? dtRaw256 : dtRawBMP;
   if (autoSize_) resize(bitmap->Width(), bitmap->Height());
@@ -31,9 +32,10 @@ void TRawIMG::LoadFromFile(const std::string& fileName) {
   if (!FileExists(fileName)) return;
   if (!bitmap_) {
     if (dataType_ == dtRaw256)
-      bitmap_ = new TRaw256();
+      made_ = std::make_unique<TRaw256>();
     else
-      bitmap_ = new TRawBMP();
+      made_ = std::make_unique<TRawBMP>();
+    bitmap_ = made_.get();
   }
   if (auto* indexed = dynamic_cast<TRaw256*>(bitmap_))
     indexed->LoadFromFile(fileName, convert256_);
@@ -63,7 +65,7 @@ void TRawIMG::SetConvert_256(TConversionMode value) {
 }
 
 void TRawIMG::SetFileName(const std::string& fileName) {
-  if (fileName.empty()) bitmap_ = nullptr;
+  if (fileName.empty()) SetBitmap(nullptr);
   fileName_ = fileName;
   LoadFromFile(fileName);
   update();

@@ -14,8 +14,9 @@
 
 // TRawIMG: a control that paints one fast bitmap (TRawBMP or TRaw256) in one of five styles,
 // optionally smoothed, straight from its pixel memory and without erasing its background
-// first. It never owns the bitmap it shows, not even one it created in LoadFromFile: the
-// user of the control frees it.
+// first. A bitmap given to SetBitmap is borrowed: its owner keeps it alive while it is shown.
+// A bitmap the control creates in LoadFromFile is the control's own, freed when another
+// bitmap is shown, the file name is cleared or the control goes.
 namespace ravelo {
 
 enum TDrawStyle { dsDraw, dsStretch, dsResize, dsTile, dsCenter };
@@ -28,13 +29,14 @@ class TRawIMG : public QWidget {
   explicit TRawIMG(QWidget* owner = nullptr);
   ~TRawIMG() override;
 
+  // The bitmap shown, borrowed; null when none.
   TRawRGB* Bitmap() const { return bitmap_; }
-  // Shows bitmap (not owned); DataType follows its class; with AutoSize the control takes
+  // Shows bitmap (borrowed); DataType follows its class; with AutoSize the control takes
   // its size. Does not repaint: the caller updates.
   void SetBitmap(TRawRGB* bitmap);
-  // When the file exists: creates a bitmap of DataType when there is none (the caller owns
-  // it), loads the file into it (EInvalidGraphic for a damaged file) and, with AutoSize,
-  // takes its size. A missing file changes nothing.
+  // When the file exists: creates a bitmap of DataType when there is none (the control owns
+  // it), loads the file into the bitmap shown (EInvalidGraphic for a damaged file) and, with
+  // AutoSize, takes its size. A missing file changes nothing.
   void LoadFromFile(const std::string& fileName);
 
   TDrawStyle DrawStyle() const { return drawStyle_; }
@@ -75,6 +77,7 @@ class TRawIMG : public QWidget {
   void FillAround(QPainter& painter, const QRect& picture) const;
 
   TRawRGB* bitmap_ = nullptr;
+  std::unique_ptr<TRawRGB> made_;  // the bitmap LoadFromFile created, while it is shown
   QImage overlay_;
   TDrawStyle drawStyle_ = dsDraw;
   bool bilinearResize_ = false;

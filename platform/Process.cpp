@@ -1,18 +1,115 @@
 #include "platform/Process.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <poll.h>
 #include <spawn.h>
+#include <sys/eventfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
-#include <thread>
+#include <system_error>
+#include <unistd.h>
 
 extern char** environ;
 
 namespace ravelo::platform {
+namespace {
+
+// The C library's declaration lacks C linkage in some versions: the system call itself.
+int OpenPidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+}  // namespace
+
+ChildReaper::ChildReaper() {
+  wake_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (wake_ < 0) throw std::system_error(errno, std::generic_category(), "eventfd");
+  try {
+    thread_ = std::thread([this] { Run(); });
+  } catch (...) {
+    ::close(wake_);
+    throw;
+  }
+}
+
+ChildReaper::~ChildReaper() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  const std::uint64_t one = 1;
+  (void)!::write(wake_, &one, sizeof one);
+  thread_.join();
+  for (const Child& child : children_)
+    if (child.pidfd >= 0) ::close(child.pidfd);
+  ::close(wake_);
+}
+
+void ChildReaper::Adopt(pid_t pid) {
+  {
+    std::lock_guard lock(mutex_);
+    children_.push_back({pid, OpenPidfd(pid)});
+  }
+  const std::uint64_t one = 1;
+  (void)!::write(wake_, &one, sizeof one);
+}
+
+std::size_t ChildReaper::Waiting() const {
+  std::lock_guard lock(mutex_);
+  return children_.size();
+}
+
+void ChildReaper::ReapEnded() {
+  std::erase_if(children_, [](const Child& child) {
+    int status = 0;
+    pid_t reaped;
+    while ((reaped = ::waitpid(child.pid, &status, WNOHANG)) < 0 && errno == EINTR) {
+    }
+    if (reaped == 0) return false;  // still running
+    if (child.pidfd >= 0) ::close(child.pidfd);
+    return true;
+  });
+}
+
+void ChildReaper::Run() {
+  std::vector<pollfd> watched;
+  for (;;) {
+    bool unwatched = false;
+    watched.assign(1, {wake_, POLLIN, 0});
+    {
+      std::lock_guard lock(mutex_);
+      ReapEnded();
+      if (stopping_) return;
+      for (const Child& child : children_) {
+        if (child.pidfd >= 0)
+          watched.push_back({child.pidfd, POLLIN, 0});
+        else
+          unwatched = true;
+      }
+    }
+    // A pidfd turns readable when its process ends.
+    if (::poll(watched.data(), watched.size(), unwatched ? 100 : -1) > 0 && (watched[0].revents & POLLIN)) {
+      std::uint64_t count;
+      (void)!::read(wake_, &count, sizeof count);
+    }
+  }
+}
+
+ChildReaper& ChildReaper::Shared() {
+  static ChildReaper reaper;
+  return reaper;
+}
 
 pid_t StartProcess(const std::vector<std::string>& argv, int& error) {
   error = 0;
   if (argv.empty() || argv[0].empty()) {
     error = ENOENT;
+    return 0;
+  }
+  ChildReaper* reaper = nullptr;
+  try {
+    reaper = &ChildReaper::Shared();
+  } catch (const std::system_error& e) {
+    error = e.code().value();
     return 0;
   }
   std::vector<char*> args;
@@ -32,11 +129,7 @@ pid_t StartProcess(const std::vector<std::string>& argv, int& error) {
     error = rc;
     return 0;
   }
-  std::thread([pid] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  reaper->Adopt(pid);
   return pid;
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 
 #include "capture/Coloricatturati.h"
 #include "capture/Cppmagnifier.h"
@@ -99,7 +100,8 @@ TEST(CapturedColors, RecordsFieldsAndExport) {
 
 TEST(Magnifier, PanelsCollapseAndExpandBackToTheSameSize) {
   test::BoxRecorder boxes;  // no hot-spot picture here
-  auto* form = new TFormMagnify(TMagnifyHost{});
+  const auto owned = std::make_unique<TFormMagnify>(TMagnifyHost{});
+  TFormMagnify* form = owned.get();
   ShowExposed(*form);
   // The layouts follow through posted events.
   const auto settled = [] {
@@ -132,8 +134,6 @@ TEST(Magnifier, PanelsCollapseAndExpandBackToTheSameSize) {
   form->BtnMinimizzaColoreClick();
   form->close();
   EXPECT_EQ(form->size(), full);
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(FormMagnify, nullptr);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QPointer>
 #include <QProcess>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -705,6 +706,46 @@ TEST_F(CaptureCommands, MagnifierLensAndColourKeysWhileItIsOpen) {
   KeysThenSettle("ctrl+F4 ctrl+F5");
   EXPECT_EQ(Main().HighestIndex, 0);
   EXPECT_EQ(CapturedColors().size(), 1u);
+}
+
+TEST_F(CaptureCommands, MagnifierBelongsToTheWindowFromOpenToEnd) {
+  test::BoxRecorder boxes;  // no hot-spot picture here
+  // Runs what was posted so far: a queued call of the test's own comes after it.
+  const auto settle = [this] {
+    bool reached = false;
+    QMetaObject::invokeMethod(&Main(), [&reached] { reached = true; }, Qt::QueuedConnection);
+    ASSERT_TRUE(WaitForCondition([&reached] { return reached; }));
+  };
+  QAction* open = Item("MagnifierMenuItem");
+  open->trigger();
+  const QPointer<TFormMagnify> first = FormMagnify;
+  ASSERT_FALSE(first.isNull());
+  EXPECT_TRUE(first->isVisible());
+
+  // Closed from its own menu: freed once the event loop runs, and the reference cleared.
+  first->PopupMenu()->findChild<QAction*>("PopChiudi")->trigger();
+  settle();
+  EXPECT_TRUE(first.isNull());
+  EXPECT_EQ(FormMagnify, nullptr);
+
+  // Closed and opened again before the loop ran: the window shown again stays.
+  open->trigger();
+  const QPointer<TFormMagnify> second = FormMagnify;
+  ASSERT_FALSE(second.isNull());
+  second->close();
+  open->trigger();
+  settle();
+  ASSERT_FALSE(second.isNull());
+  EXPECT_EQ(FormMagnify, second.data());
+  EXPECT_TRUE(second->isVisible());
+  EXPECT_EQ(second->findChild<TFlatPanel*>("PnlTtlLente")->Caption(), QStringLiteral(" Lente - Ctrl+F4"));
+
+  // The main window ends while the magnifier is open: the magnifier goes with it, before the
+  // hot keys it borrows.
+  window_.reset();
+  FormRaveloMain = nullptr;
+  EXPECT_TRUE(second.isNull());
+  EXPECT_EQ(FormMagnify, nullptr);
 }
 
 TEST(CaptureAreaValues, NormalisedAndCutToTheScreen) {

@@ -14,6 +14,7 @@
 
 #include "foundation/Settings.h"
 #include "tests/catalog/JobDriver.h"
+#include "tests/support/WaitUntil.h"
 #include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
@@ -173,6 +174,25 @@ TEST_F(ProgressWindow, AnnullaCancelsAndAFailingJobStillEnds) {
   });
   EXPECT_EQ(destroyed, 2);
   EXPECT_LT(reached, 1000);
+}
+
+TEST_F(ProgressWindow, APressThatClosesBeforeTheTerminationStepFreesTheJobThere) {
+  auto job = std::make_unique<CountingJob>(1000, destroyed);
+  std::atomic<int> reached{0};
+  job->onItem = [&](CountingJob&, int i) { reached = i; };
+  bool freedAtThePress = false;
+  RunDriven(std::move(job), false, [&](TFormVisualProgress& w) {
+    TProgressThread* running = w.Job();
+    if (reached < 2 || !running || running->IsCancelled()) return;
+    running->Cancel();
+    // Without the event loop neither EndJob nor the termination step reaches the window.
+    ASSERT_TRUE(test::WaitUntil([running] { return running->IsDone(); }));
+    w.BtnAnnulla()->click();
+    freedAtThePress = destroyed == 1 && !w.Job();
+  });
+  EXPECT_TRUE(freedAtThePress);
+  EXPECT_EQ(FormVisualProgress, nullptr);
+  EXPECT_EQ(destroyed, 1);
 }
 
 TEST_F(ProgressWindow, ReportErrorWaitsUntilTheTextIsShown) {

@@ -147,43 +147,98 @@ TEST_F(UpdateCheck, AFailedDownloadNeverReadsTheOldList) {
   EXPECT_EQ(Check(), kCheckFailed) << "nobody listens";
 }
 
+// Runs what was posted to the GUI thread so far: a queued call of the test's own comes after it.
+void RunPostedSoFar() {
+  bool reached = false;
+  QMetaObject::invokeMethod(QCoreApplication::instance(), [&reached] { reached = true; }, Qt::QueuedConnection);
+  EXPECT_TRUE(test::PumpUntil([&reached] { return reached; }));
+}
+
 TEST_F(UpdateCheck, ResultReachesOnlyAReceiverThatStillExists) {
   Publish("Ravelo=1.5.9\n");
   UserConfig()->WriteString("Interfaccia", "ServerAggiornamenti", server_.Url() + "/");
   ProgramSettings.CheckVersion = true;
   std::vector<int> results;
-  const auto waitFor = [&](std::size_t count) {
-    test::PumpUntil([&] { return results.size() >= count; });
-  };
   {
     QObject window;
-    StartVersionCheck(&window, [&](int result) { results.push_back(result); });
+    const auto check = StartVersionCheck(&window, [&](int result) { results.push_back(result); });
+    ASSERT_NE(check, nullptr);
     EXPECT_EQ(results, std::vector<int>{kCheckFailed}) << "the failure state comes first";
-    waitFor(2);
+    test::PumpUntil([&] { return results.size() >= 2; });
     EXPECT_EQ(results, (std::vector<int>{kCheckFailed, kNewerVersion}));
   }
   // A window that is gone before the answer: the check still runs (it rewrites its copy of
   // the list), but nothing is delivered.
   results.clear();
   std::filesystem::remove(temp_ + "updates.upd");
+  std::unique_ptr<TVersionCheckerThread> check;
   {
     auto window = std::make_unique<QObject>();
-    StartVersionCheck(window.get(), [&](int result) { results.push_back(result); });
+    check = StartVersionCheck(window.get(), [&](int result) { results.push_back(result); });
   }
-  test::PumpUntil([&] { return std::filesystem::exists(temp_ + "updates.upd"); });
-  // The check has no handle to wait on: a while for an answer that must not come.
-  QElapsedTimer settle;
-  settle.start();
-  while (settle.elapsed() < 300) QCoreApplication::processEvents();
+  ASSERT_NE(check, nullptr);
+  test::PumpUntil([&] { return check->Finished(); });
+  RunPostedSoFar();
   EXPECT_TRUE(std::filesystem::exists(temp_ + "updates.upd"));
   EXPECT_EQ(results, std::vector<int>{kCheckFailed});
 
   results.clear();
   ProgramSettings.CheckVersion = false;
   QObject window;
-  StartVersionCheck(&window, [&](int result) { results.push_back(result); });
+  EXPECT_EQ(StartVersionCheck(&window, [&](int result) { results.push_back(result); }), nullptr);
   QCoreApplication::processEvents();
   EXPECT_EQ(results, std::vector<int>{kCheckFailed}) << "no check: the indicator stays orange";
+}
+
+// A server on 127.0.0.1 that takes connections and never answers.
+class SilentServer {
+ public:
+  SilentServer() : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0)) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(socket_, 4);
+    socklen_t length = sizeof address;
+    ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentServer() {
+    for (int client : clients_) ::close(client);
+    ::close(socket_);
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  // Takes a waiting connection; true once one has come.
+  bool Connected() {
+    if (const int client = ::accept(socket_, nullptr, nullptr); client >= 0) clients_.push_back(client);
+    return !clients_.empty();
+  }
+
+ private:
+  int socket_;
+  int port_ = 0;
+  std::vector<int> clients_;
+};
+
+TEST_F(UpdateCheck, EndingTheCheckStopsItsDownloadAndDeliversNothing) {
+  SilentServer silent;
+  UserConfig()->WriteString("Interfaccia", "ServerAggiornamenti", silent.Url());
+  ProgramSettings.CheckVersion = true;
+  std::filesystem::remove(temp_ + "updates.upd");
+  std::vector<int> results;
+  QObject window;
+  auto check = StartVersionCheck(&window, [&](int result) { results.push_back(result); });
+  ASSERT_NE(check, nullptr);
+  ASSERT_TRUE(test::WaitUntil([&] { return silent.Connected(); })) << "the check never asked";
+  // The owner goes while the answer is awaited: the download stops long before its 20 s
+  // time-out, and the thread is over when the check is.
+  QElapsedTimer ending;
+  ending.start();
+  check.reset();
+  EXPECT_LT(ending.elapsed(), 10000);
+  RunPostedSoFar();
+  EXPECT_EQ(results, std::vector<int>{kCheckFailed});
+  EXPECT_FALSE(std::filesystem::exists(temp_ + "updates.upd"));
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include <QPainter>
 
@@ -128,12 +131,42 @@ TEST(TRawIMG, BitmapsAndFiles) {
   EXPECT_EQ(fresh.Bitmap(), nullptr);
   fresh.SetAutoSize(true);
   fresh.SetFileName(dir.Path() + "p.bmp");
-  // The control made a TRawBMP, which belongs to its user.
-  std::unique_ptr<TRawRGB> made(fresh.Bitmap());
-  ASSERT_NE(dynamic_cast<TRawBMP*>(made.get()), nullptr);
+  EXPECT_NE(dynamic_cast<TRawBMP*>(fresh.Bitmap()), nullptr);
   EXPECT_EQ(fresh.size(), QSize(6, 5));
   fresh.SetFileName("");
   EXPECT_EQ(fresh.Bitmap(), nullptr);
+}
+
+TEST(TRawIMG, FreesOnlyTheBitmapItMade) {
+  test::TempDir dir;
+  const std::string file = dir.Path() + "p.bmp";
+  SaveBmpFile(Red(6, 5)->MemoryImage(), file);
+  TRawBMP borrowed;
+  borrowed.SetSize(2, 2);
+  // Every way a bitmap the control made stops being shown frees it once: the sanitizer build
+  // reports a leak, a second free or a paint of freed pixels.
+  const std::vector<std::pair<const char*, std::function<void(TRawIMG&)>>> endings = {
+      {"another bitmap shown", [&borrowed](TRawIMG& view) { view.SetBitmap(&borrowed); }},
+      {"none shown", [](TRawIMG& view) { view.SetBitmap(nullptr); }},
+      {"file name cleared", [](TRawIMG& view) { view.SetFileName(""); }},
+      {"loaded again", [&file](TRawIMG& view) { view.LoadFromFile(file); }},
+      {"shown again", [](TRawIMG& view) { view.SetBitmap(view.Bitmap()); }},
+      {"the control goes", [](TRawIMG&) {}},
+  };
+  for (const auto& [name, ending] : endings) {
+    TRawIMG view;
+    view.LoadFromFile(file);
+    ASSERT_NE(view.Bitmap(), nullptr) << name;
+    ending(view);
+    if (view.Bitmap()) EXPECT_EQ(RedArea(Shown(view)).isEmpty(), view.Bitmap() == &borrowed) << name;
+  }
+  {
+    TRawIMG view;
+    view.SetBitmap(&borrowed);
+    view.LoadFromFile(file);
+    EXPECT_EQ(view.Bitmap(), &borrowed) << "a borrowed bitmap is loaded into";
+  }
+  EXPECT_EQ(borrowed.Width(), 6) << "and stays with its owner when the control goes";
 }
 
 }  // namespace

@@ -5,10 +5,15 @@
 #include <cerrno>
 #include <fstream>
 #include <signal.h>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <vector>
 
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
+
+extern char** environ;
 
 namespace ravelo::platform {
 namespace {
@@ -33,6 +38,48 @@ TEST(StartProcess, RunsWithoutShellAndIsReaped) {
   test::WaitUntil([pid] { return ProcessState(pid).empty(); });
   EXPECT_EQ(ProcessState(pid), "") << "the child must not stay behind as a zombie";
   EXPECT_TRUE(std::ifstream(out).good());
+}
+
+// A child started past any reaper.
+pid_t Spawn(std::vector<const char*> argv) {
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  EXPECT_EQ(::posix_spawnp(&pid, argv[0], nullptr, nullptr, const_cast<char**>(argv.data()), environ), 0);
+  return pid;
+}
+
+TEST(ChildReaper, ReapsEveryChildItAdopts) {
+  ChildReaper reaper;
+  // One that has ended before it is handed over, and some that end while it waits.
+  const pid_t ended = Spawn({"true"});
+  test::WaitUntil([ended] { return ProcessState(ended) == "Z"; });
+  ASSERT_EQ(ProcessState(ended), "Z");
+  reaper.Adopt(ended);
+  std::vector<pid_t> children{ended};
+  for (int i = 0; i < 5; ++i) {
+    children.push_back(Spawn({"true"}));
+    reaper.Adopt(children.back());
+  }
+  test::WaitUntil([&reaper] { return reaper.Waiting() == 0; });
+  EXPECT_EQ(reaper.Waiting(), 0u);
+  for (pid_t pid : children) EXPECT_EQ(ProcessState(pid), "") << pid;
+}
+
+TEST(ChildReaper, EndsWithoutWaitingForARunningChild) {
+  const pid_t running = Spawn({"sleep", "600"});
+  ASSERT_GT(running, 0);
+  {
+    ChildReaper reaper;
+    reaper.Adopt(running);
+    EXPECT_EQ(reaper.Waiting(), 1u);
+  }
+  // The reaper has gone and left the child alone: it is still ours to wait for.
+  EXPECT_NE(ProcessState(running), "");
+  EXPECT_NE(ProcessState(running), "Z");
+  ASSERT_EQ(::kill(running, SIGKILL), 0);
+  int status = 0;
+  EXPECT_EQ(::waitpid(running, &status, 0), running);
+  EXPECT_TRUE(WIFSIGNALED(status));
 }
 
 TEST(StartProcess, MissingProgramReportsTheError) {
