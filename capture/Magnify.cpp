@@ -216,7 +216,8 @@ void TFormMagnify::HotKeyColoreHotKey() {
 }
 
 void TFormMagnify::PopZoomLevelClick(QAction* item) {
-  for (QAction* other : item->parentWidget() ? static_cast<QMenu*>(item->parentWidget())->actions() : QList<QAction*>{})
+  auto* menu = qobject_cast<QMenu*>(item->parent());
+  for (QAction* other : menu ? menu->actions() : QList<QAction*>{})
     other->setChecked(other == item);
   magnifier_->SetZoom(item->data().toInt());
   SnapSizeToZoom();

@@ -158,7 +158,9 @@ TEST(TRawIMG, FreesOnlyTheBitmapItMade) {
     view.LoadFromFile(file);
     ASSERT_NE(view.Bitmap(), nullptr) << name;
     ending(view);
-    if (view.Bitmap()) EXPECT_EQ(RedArea(Shown(view)).isEmpty(), view.Bitmap() == &borrowed) << name;
+    if (view.Bitmap()) {
+      EXPECT_EQ(RedArea(Shown(view)).isEmpty(), view.Bitmap() == &borrowed) << name;
+    }
   }
   {
     TRawIMG view;
