@@ -14,16 +14,19 @@ function(ravelo_library name)
   endif()
 endfunction()
 
-# ravelo_test(<folder> SOURCES ... DEPS ... [QAPP] [XINPUT] [ON_DISPLAY <gtest filter>])
+# ravelo_test(<folder> SOURCES ... DEPS ... [QAPP] [XINPUT] [ON_DISPLAY <gtest filter>]
+#             [XINPUT_TESTS <gtest filter>])
 # One GoogleTest program per source folder. QAPP gives the program a main that creates a
 # QApplication (offscreen unless a test asks for X11). Tests that need an X server skip
 # themselves when no display is set. ON_DISPLAY names the tests whose application runs on the
 # test display (xcb) instead of offscreen: CTest lists them apart, with RAVELO_TEST_ON_DISPLAY.
 # XINPUT marks a folder whose tests grab keys or the pointer, or type and click on the shared
 # test display: CTest runs them one at a time, so that one test's keys never reach another's
-# grab.
+# grab. XINPUT_TESTS names the tests of another folder that take part in that order: tests that
+# make a main window, which grabs its hot keys on the test display, even offscreen, and would
+# take them from a program that a test of the XINPUT folders started and sends them to.
 function(ravelo_test folder)
-  cmake_parse_arguments(ARG "QAPP;XINPUT" "ON_DISPLAY" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QAPP;XINPUT" "ON_DISPLAY;XINPUT_TESTS" "SOURCES;DEPS" ${ARGN})
   set(exe ${folder}_tests)
   add_executable(${exe} ${ARG_SOURCES})
   if(ARG_QAPP)
@@ -39,7 +42,17 @@ function(ravelo_test folder)
   if(ARG_XINPUT)
     set(lock RESOURCE_LOCK x11-input)
   endif()
-  if(ARG_ON_DISPLAY)
+  if(ARG_XINPUT_TESTS)
+    if(ARG_ON_DISPLAY OR ARG_XINPUT)
+      message(FATAL_ERROR "${folder}: XINPUT_TESTS goes with neither XINPUT nor ON_DISPLAY")
+    endif()
+    gtest_discover_tests(${exe}
+      DISCOVERY_MODE PRE_TEST TEST_FILTER "-${ARG_XINPUT_TESTS}"
+      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS ${folder})
+    gtest_discover_tests(${exe}
+      DISCOVERY_MODE PRE_TEST TEST_FILTER "${ARG_XINPUT_TESTS}"
+      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS ${folder} RESOURCE_LOCK x11-input)
+  elseif(ARG_ON_DISPLAY)
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST TEST_FILTER "-${ARG_ON_DISPLAY}"
       PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS ${folder} ${lock})
