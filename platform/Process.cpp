@@ -36,8 +36,7 @@ ChildReaper::~ChildReaper() {
     std::lock_guard lock(mutex_);
     stopping_ = true;
   }
-  const std::uint64_t one = 1;
-  (void)!::write(wake_, &one, sizeof one);
+  Wake();
   thread_.join();
   for (const Child& child : children_)
     if (child.pidfd >= 0) ::close(child.pidfd);
@@ -49,6 +48,10 @@ void ChildReaper::Adopt(pid_t pid) {
     std::lock_guard lock(mutex_);
     children_.push_back({pid, OpenPidfd(pid)});
   }
+  Wake();
+}
+
+void ChildReaper::Wake() {
   const std::uint64_t one = 1;
   (void)!::write(wake_, &one, sizeof one);
 }

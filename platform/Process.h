@@ -33,6 +33,8 @@ class ChildReaper {
     int pidfd;  // -1 when none could be opened: then the child is looked at every 100 ms
   };
   void Run();
+  // Ends the reaper thread's wait.
+  void Wake();
   // Reaps the children that have ended; the lock is held.
   void ReapEnded();
 
