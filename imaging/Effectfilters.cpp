@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -185,46 +186,86 @@ bool ReadsRewritten(const TRawBMP& picture, const TRowOrder& order, int x, int y
 }
 
 // Remaps in place as a pass in row order would, each sample reading the pixels rewritten
-// before it: the samples that read none of them are taken side by side from a copy of the
-// picture; the others then in row order, from the picture where a pixel is already
-// rewritten and from the copy elsewhere.
+// before it. The samples are taken in stages into a buffer, the picture left as it was:
+// first, side by side, those that read none of those pixels; then, for a few stages, side by
+// side again, those whose pixels rewritten before were all taken in an earlier stage. One
+// pass in row order then puts them in and takes the rest from the picture itself, where
+// every pixel before the current one is final and every other one still the original.
 void RemapInPlace(TRawBMP& picture, const TRowOrder& order, const float* points, const std::uint8_t* dependent) {
-  TRawBMP original;
-  original.SetSize(picture.Width(), picture.Height());
-  std::memcpy(original.Bits(), picture.Bits(), picture.Size());
+  constexpr std::uint8_t kLater = 255;
+  constexpr std::uint8_t kStages = 2;
   const int cols = static_cast<int>(order.cols), rows = static_cast<int>(order.rows);
-  const std::size_t stride = 2 * static_cast<std::size_t>(cols);
+  const std::size_t count = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
+  const auto taken = std::make_unique_for_overwrite<Byte[]>(3 * count);
+  const auto stage = std::make_unique_for_overwrite<std::uint8_t[]>(count);
+  const std::int64_t width = picture.Width(), height = picture.Height();
   ForRowBands(rows, [&](int first, int last) {
     for (int y = first; y < last; ++y) {
-      const float* point = points + stride * static_cast<std::size_t>(y);
-      const std::uint8_t* late = dependent + static_cast<std::size_t>(cols) * static_cast<std::size_t>(y);
-      for (int x = 0; x < cols; ++x, point += 2)
-        if (!late[x]) PutSample(original, picture, x, y, point[0], point[1]);
+      std::size_t i = static_cast<std::size_t>(cols) * static_cast<std::size_t>(y);
+      for (int x = 0; x < cols; ++x, ++i) {
+        stage[i] = dependent[i] ? kLater : 0;
+        if (dependent[i]) continue;
+        Byte* out = taken.get() + 3 * i;
+        if (!SampleBilinear(picture, points[2 * i], points[2 * i + 1], out))
+          std::memcpy(out, Pixel(picture, x, y), 3);
+      }
     }
   });
+  // A stage reads the stage marks of other samples while they change; a mark it sees is
+  // either still "later" or the current stage, and neither counts as taken.
+  const auto stageOf = [&](std::size_t j) {
+    return std::atomic_ref<std::uint8_t>(stage[j]).load(std::memory_order_relaxed);
+  };
+  // Whether the pixels rewritten before pixel i = (x, y) that its sample reads were all taken
+  // before stage now.
+  const auto readsOnlyTaken = [&](std::size_t i, int x, int y, std::uint8_t now) {
+    AxisSample col, row;
+    MakeAxisSample(points[2 * i], width, col);
+    MakeAxisSample(points[2 * i + 1], height, row);
+    for (const std::int64_t r : {row.first, row.second})
+      for (const std::int64_t c : {col.first, col.second})
+        if (order.RewrittenBefore(c, r, x, y) && stageOf(static_cast<std::size_t>(r * cols + c)) >= now) return false;
+    return true;
+  };
+  for (std::uint8_t now = 1; now <= kStages; ++now) {
+    ForRowBands(rows, [&](int first, int last) {
+      for (int y = first; y < last; ++y) {
+        std::size_t i = static_cast<std::size_t>(cols) * static_cast<std::size_t>(y);
+        for (int x = 0; x < cols; ++x, ++i) {
+          if (!dependent[i] || stageOf(i) != kLater || !readsOnlyTaken(i, x, y, now)) continue;
+          const auto pixelAt = [&](std::int64_t c, std::int64_t r) {
+            return order.RewrittenBefore(c, r, x, y) ? taken.get() + 3 * static_cast<std::size_t>(r * cols + c)
+                                                     : Pixel(picture, c, r);
+          };
+          SampleBilinear(width, height, points[2 * i], points[2 * i + 1], pixelAt, taken.get() + 3 * i);
+          std::atomic_ref<std::uint8_t>(stage[i]).store(now, std::memory_order_relaxed);
+        }
+      }
+    });
+  }
   // The samples wander over the whole picture, so the pixels of a sample a little ahead are
   // fetched into the cache while this one is taken.
   constexpr std::size_t kAhead = 24;
-  const std::size_t count = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
-  const float width = static_cast<float>(picture.Width()), height = static_cast<float>(picture.Height());
+  const float fwidth = static_cast<float>(width), fheight = static_cast<float>(height);
   const auto prefetch = [&](std::size_t i) {
-    if (i >= count || !dependent[i]) return;
+    if (i >= count || stage[i] != kLater) return;
     const float u = points[2 * i], v = points[2 * i + 1];
-    if (u >= 0 && u < width - 1 && v >= 0 && v < height - 1) {
+    if (u >= 0 && u < fwidth - 1 && v >= 0 && v < fheight - 1) {
       const auto column = static_cast<std::int64_t>(u), row = static_cast<std::int64_t>(v);
       __builtin_prefetch(Pixel(picture, column, row));
       __builtin_prefetch(Pixel(picture, column, row + 1));
     }
   };
+  const auto pixelAt = [&](std::int64_t c, std::int64_t r) { return Pixel(picture, c, r); };
   std::size_t i = 0;
   for (int y = 0; y < rows; ++y) {
+    Byte* line = Pixel(picture, 0, y);
     for (int x = 0; x < cols; ++x, ++i) {
       prefetch(i + kAhead);
-      if (!dependent[i]) continue;
-      const auto pixelAt = [&](std::int64_t c, std::int64_t r) {
-        return order.RewrittenBefore(c, r, x, y) ? Pixel(picture, c, r) : Pixel(original, c, r);
-      };
-      SampleBilinear(picture.Width(), picture.Height(), points[2 * i], points[2 * i + 1], pixelAt, Pixel(picture, x, y));
+      if (stage[i] != kLater)
+        std::memcpy(line + 3 * x, taken.get() + 3 * i, 3);
+      else
+        SampleBilinear(width, height, points[2 * i], points[2 * i + 1], pixelAt, line + 3 * x);
     }
   }
 }
