@@ -6,7 +6,7 @@
 
 #include "capture/Capturearea.h"
 #include "capture/Screenpixels.h"
-#include "platform/WindowSource.h"
+#include "platform/Services.h"
 
 namespace ravelo {
 
@@ -76,7 +76,7 @@ void TCppMagnifier::SetActive(bool active) {
 }
 
 void TCppMagnifier::Refresh() {
-  const auto pointer = platform::CreateX11WindowSource()->PointerPosition();
+  const auto pointer = platform::CurrentServices().Windows().PointerPosition();
   if (pointer) cursor_ = *pointer;
   const QRect monitor = multiMonitor_ && !monitor_.isEmpty() ? monitor_ : MonitorsUnion();
   lens_ = LensRect(cursor_, size(), zoom_, monitor);

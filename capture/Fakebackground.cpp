@@ -5,6 +5,7 @@
 
 #include "capture/Pickform.h"
 #include "controls/Colors.h"
+#include "platform/Services.h"
 
 namespace ravelo {
 
@@ -24,8 +25,7 @@ bool TFormFakeBackground::ShowBehind(const QRect& rect, int color, platform::Win
   ShowExposed(*this);
   // The window must exist on the server before it can be restacked.
   QGuiApplication::sync();
-  if (!platform::CreateX11WindowSource()->StackBelow(static_cast<platform::WindowId>(winId()),
-                                                     above)) {
+  if (!platform::CurrentServices().Windows().StackBelow(static_cast<platform::WindowId>(winId()), above)) {
     hide();
     QGuiApplication::sync();
     return false;

@@ -1,6 +1,7 @@
 #include "capture/Hookclient.h"
 
 #include "foundation/Support/Supportlanguage.h"
+#include "platform/Services.h"
 #include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
@@ -20,7 +21,7 @@ bool THookClient::InstallHook(platform::HookedInput input, const std::vector<std
   events_ = events;
   count_ = count;
   std::string error;
-  hook_ = platform::InstallX11InputHook(
+  hook_ = platform::CurrentServices().WatchInput(
       input,
       [this, matches = std::move(matches)](platform::HookEvent event) {
         if (matches(event)) onTrigger_();

@@ -23,8 +23,8 @@
 #include "foundation/Sharedmodule.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Datafiles.h"
-#include "platform/CursorImage.h"
 #include "platform/GlobalHotKeys.h"
+#include "platform/Services.h"
 #include "ui/Support/Supportform.h"
 #include "ui/Support/Supportlanguage.h"
 #include "ui/Support/Supportmsg.h"
@@ -313,7 +313,7 @@ void TFormMagnify::PaintCursorOverlay() {
   const QPoint offset = magnifier_->LastCursor() - magnifier_->LastLens().topLeft();
   if (popMostraCursore_->isChecked()) {
     platform::CursorImage cursor;
-    if (platform::CreateX11CursorSource()->CurrentCursor(cursor) && !cursor.argb.empty()) {
+    if (platform::CurrentServices().Cursor().CurrentCursor(cursor) && !cursor.argb.empty()) {
       const QImage shape(reinterpret_cast<const uchar*>(cursor.argb.data()), cursor.width, cursor.height,
                          QImage::Format_ARGB32_Premultiplied);
       painter.drawImage(QRect((offset - QPoint(cursor.xHot, cursor.yHot)) * zoom, shape.size() * zoom), shape);

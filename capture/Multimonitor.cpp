@@ -1,6 +1,6 @@
 #include "capture/Multimonitor.h"
 
-#include "platform/WindowSource.h"
+#include "platform/Services.h"
 
 namespace ravelo {
 namespace {
@@ -10,7 +10,7 @@ const TMonitorInfo* gSelected = nullptr;
 
 }  // namespace
 
-void InitMonitors() { InitMonitors(platform::CreateX11MonitorSource()->Monitors()); }
+void InitMonitors() { InitMonitors(platform::CurrentServices().Monitors().Monitors()); }
 
 void InitMonitors(const std::vector<platform::MonitorInfo>& monitors) {
   gSelected = nullptr;
@@ -76,7 +76,7 @@ const TMonitorInfo* MonitorAtPoint(QPoint point) {
 }
 
 const TMonitorInfo* MonitorAtCursor() {
-  const auto position = platform::CreateX11WindowSource()->PointerPosition();
+  const auto position = platform::CurrentServices().Windows().PointerPosition();
   return position ? MonitorAtPoint(*position) : nullptr;
 }
 

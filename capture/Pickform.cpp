@@ -10,7 +10,7 @@
 
 #include "capture/Screengrabber.h"
 #include "capture/Screenpixels.h"
-#include "platform/InputGrab.h"
+#include "platform/Services.h"
 
 namespace ravelo {
 namespace {
@@ -85,14 +85,14 @@ void TPickForm::HoldInput() {
   QElapsedTimer clock;
   clock.start();
   for (;;) {
-    grab_ = std::make_unique<platform::InputGrab>(window, true);
+    grab_ = platform::CurrentServices().GrabInput(window, true);
     if (grab_->Held() || grab_->Outcome() == platform::InputGrabStatus::kNoDisplay ||
         clock.elapsed() > kGrabTimeoutMs)
       break;
     WaitDelay(20, TDelayStyle::wsDelay);
   }
   // Without the keyboard (another program keeps it) the mouse alone still picks.
-  if (!grab_->Held()) grab_ = std::make_unique<platform::InputGrab>(window, false);
+  if (!grab_->Held()) grab_ = platform::CurrentServices().GrabInput(window, false);
 }
 
 bool TPickForm::Ready() const { return loop_ && grab_ && grab_->Held(); }

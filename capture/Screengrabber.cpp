@@ -16,7 +16,7 @@
 #include "capture/Scrollcapture.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "imaging/Drawer.h"
-#include "platform/WindowSource.h"
+#include "platform/Services.h"
 
 namespace ravelo {
 namespace {
@@ -89,9 +89,9 @@ void TScreenGrabber::GrabIntoWork(const QRect& rect) {
 }
 
 std::unique_ptr<TRawBMP> GrabWindowAt(QPoint point, QPoint& topLeft) {
-  auto windows = platform::CreateX11WindowSource();
-  const platform::WindowId window = windows->DeepestWindowAt(point);
-  const auto rect = window ? windows->WindowRect(window) : std::nullopt;
+  platform::WindowSource& windows = platform::CurrentServices().Windows();
+  const platform::WindowId window = windows.DeepestWindowAt(point);
+  const auto rect = window ? windows.WindowRect(window) : std::nullopt;
   if (!rect) return nullptr;
   const QRect shown = ClipToMonitors(*rect);
   topLeft = shown.topLeft();
@@ -134,7 +134,7 @@ std::unique_ptr<TRawBMP> TScreenGrabber::CaptureObject(QPoint& topLeft) {
       if (form.ShowModal() != TPickForm::kResultOk) return false;
     }
     WaitDelay();
-    const auto pointer = platform::CreateX11WindowSource()->PointerPosition();
+    const auto pointer = platform::CurrentServices().Windows().PointerPosition();
     auto bitmap = pointer ? GrabWindowAt(*pointer, topLeft) : nullptr;
     if (!bitmap) return false;
     work_ = std::move(bitmap);

@@ -3,17 +3,9 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/ScreenSource.h"
+#include "platform/Services.h"
 
 namespace ravelo {
-namespace {
-
-platform::ScreenSource& Screen() {
-  static const std::unique_ptr<platform::ScreenSource> source = platform::CreateX11ScreenSource();
-  return *source;
-}
-
-}  // namespace
 
 std::unique_ptr<TRawBMP> GrabScreenBitmap(const QRect& rect) {
   auto bitmap = std::make_unique<TRawBMP>();
@@ -25,7 +17,7 @@ bool GrabScreenInto(TRawBMP& bitmap, const QRect& rect) {
   bitmap.SetSize(area.width(), area.height());
   if (area.isEmpty()) return true;
   const platform::Bgr24Target target{bitmap.Bits(), bitmap.Width(), bitmap.Height(), bitmap.RowInc()};
-  return Screen().Grab(area.topLeft(), target);
+  return platform::CurrentServices().Screen().Grab(area.topLeft(), target);
 }
 
 std::unique_ptr<TRawBMP> CutBitmap(const TRawBMP& source, const QRect& part) {

@@ -11,7 +11,7 @@
 #include "capture/Screengrabber.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "imaging/Rawrgb.h"
-#include "platform/SyntheticInput.h"
+#include "platform/Services.h"
 
 namespace ravelo {
 namespace {
@@ -43,7 +43,7 @@ void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 class TScrollSession {
  public:
   TScrollSession(platform::WindowId control, platform::WindowId top, QRect rect, bool useScrollMessages)
-      : input_(platform::CreateX11SyntheticInput()),
+      : input_(platform::CurrentServices().Input()),
         route_(useScrollMessages ? platform::InputRoute::kWindowEvents : platform::InputRoute::kUserInput),
         target_(useScrollMessages ? control : top),
         rect_(rect) {}
@@ -52,7 +52,7 @@ class TScrollSession {
     if (route_ != platform::InputRoute::kUserInput) return;
     QElapsedTimer clock;
     clock.start();
-    while (!input_->HasKeyboardFocus(target_)) {
+    while (!input_.HasKeyboardFocus(target_)) {
       if (clock.elapsed() > kFocusWaitMs) FocusLost();
       Pause(kPollMs);
     }
@@ -62,12 +62,12 @@ class TScrollSession {
 
   // The keys, then the view once it has stopped changing.
   std::unique_ptr<TRawBMP> Press(std::span<const SyntheticKey> keys, const TRawBMP& before) {
-    if (!input_->PressKeys(route_, target_, keys)) FocusLost();
+    if (!input_.PressKeys(route_, target_, keys)) FocusLost();
     return WaitForView(before);
   }
 
   std::unique_ptr<TRawBMP> Wheel(const TRawBMP& before) {
-    if (!input_->TurnWheel(route_, target_, 1)) FocusLost();
+    if (!input_.TurnWheel(route_, target_, 1)) FocusLost();
     return WaitForView(before);
   }
 
@@ -107,7 +107,7 @@ class TScrollSession {
   }
 
  private:
-  std::unique_ptr<platform::SyntheticInput> input_;
+  platform::SyntheticInput& input_;
   platform::InputRoute route_;
   platform::WindowId target_;
   QRect rect_;
@@ -233,17 +233,17 @@ int MaxScrollPages(QSize page, int borderWidth) {
 
 std::vector<std::unique_ptr<TRawBMP>> TakeScrollPages(int mode, int pages, bool useScrollMessages, QPoint& outPoint,
                                                       int borderWidth) {
-  auto windows = platform::CreateX11WindowSource();
-  const auto pointer = windows->PointerPosition();
-  const platform::WindowId control = pointer ? windows->DeepestWindowAt(*pointer) : 0;
-  const platform::WindowId top = pointer ? windows->TopLevelWindowAt(*pointer) : 0;
-  const auto rect = control ? (mode == 1 ? windows->ClientRect(control) : windows->WindowRect(control)) : std::nullopt;
+  platform::WindowSource& windows = platform::CurrentServices().Windows();
+  const auto pointer = windows.PointerPosition();
+  const platform::WindowId control = pointer ? windows.DeepestWindowAt(*pointer) : 0;
+  const platform::WindowId top = pointer ? windows.TopLevelWindowAt(*pointer) : 0;
+  const auto rect = control ? (mode == 1 ? windows.ClientRect(control) : windows.WindowRect(control)) : std::nullopt;
   if (!rect || rect->isEmpty())
     throw EScrollCapture(Translate("Messages.ScrollNessunaFinestra",
                                    "Nel punto cliccato non c'è una finestra da scorrere: cattura annullata."));
   outPoint = rect->topLeft();
   // Activated, never clicked: a click could land in another program.
-  windows->ActivateWindow(top);
+  windows.ActivateWindow(top);
   TScrollSession session(control, top, *rect, useScrollMessages);
   session.WaitForFocus();
 

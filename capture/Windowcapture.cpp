@@ -8,7 +8,7 @@
 #include "capture/Screengrabber.h"
 #include "capture/Screenpixels.h"
 #include "foundation/ThreadPool.h"
-#include "platform/WindowSource.h"
+#include "platform/Services.h"
 
 namespace ravelo {
 namespace {
@@ -22,15 +22,15 @@ struct TForeground {
 };
 
 std::optional<TForeground> ForegroundWindow(int xPad, int yPad) {
-  auto windows = platform::CreateX11WindowSource();
-  const platform::WindowId window = windows->ForegroundWindow();
-  const auto rect = window ? windows->WindowRect(window) : std::nullopt;
+  platform::WindowSource& windows = platform::CurrentServices().Windows();
+  const platform::WindowId window = windows.ForegroundWindow();
+  const auto rect = window ? windows.WindowRect(window) : std::nullopt;
   if (!rect) return std::nullopt;
   const QRect primary = PrimaryScreenRect();  // reads the monitors while the list is empty
   const TMonitorInfo* monitor = MonitorAtPoint(rect->center());
   const QRect screen = monitor ? monitor->Monitor : primary;
   return TForeground{window,
-                     ClipToMonitors(PadWindowRect(*rect, windows->IsMaximised(window), xPad, yPad, screen).Rect)};
+                     ClipToMonitors(PadWindowRect(*rect, windows.IsMaximised(window), xPad, yPad, screen).Rect)};
 }
 
 }  // namespace

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <mutex>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -20,26 +19,11 @@
 #include "imaging/Bmpfile.h"
 #include "imaging/Pictureformats.h"
 #include "imaging/Pngcodec.h"
-#include "platform/WindowSource.h"
+#include "platform/Services.h"
 
 namespace ravelo {
 
 namespace {
-
-TCursorSample ReadX11Cursor() {
-  static const std::unique_ptr<platform::WindowSource> windows = platform::CreateX11WindowSource();
-  static const std::unique_ptr<platform::CursorSource> cursors = platform::CreateX11CursorSource();
-  TCursorSample sample;
-  const std::optional<QPoint> position = windows->PointerPosition();
-  if (!position) return sample;
-  sample.ok = true;
-  sample.position = *position;
-  cursors->CurrentCursor(sample.image);
-  return sample;
-}
-
-std::mutex gSamplerMutex;
-TCursorSampler gSampler;
 
 // The cursor's pixels as an image over its own memory.
 QImage CursorPicture(const platform::CursorImage& image) {
@@ -56,24 +40,15 @@ QPoint CursorTopLeft(const TCursorRecord& cursor) {
 
 }  // namespace
 
-void SetCursorSampler(TCursorSampler sampler) {
-  std::lock_guard lock(gSamplerMutex);
-  gSampler = std::move(sampler);
-}
-
 TCursorRecord CursorAtCapture(int originX, int originY) {
-  TCursorSampler sampler;
-  {
-    std::lock_guard lock(gSamplerMutex);
-    sampler = gSampler;
-  }
-  const TCursorSample sample = sampler ? sampler() : ReadX11Cursor();
+  platform::Services& services = platform::CurrentServices();
   TCursorRecord cursor;
-  if (!sample.ok) return cursor;
-  cursor.X = sample.position.x() - originX;
-  cursor.Y = sample.position.y() - originY;
-  cursor.ID = static_cast<std::int32_t>(sample.image.serial);
-  cursor.Image = sample.image;
+  const std::optional<QPoint> position = services.Windows().PointerPosition();
+  if (!position) return cursor;
+  cursor.X = position->x() - originX;
+  cursor.Y = position->y() - originY;
+  services.Cursor().CurrentCursor(cursor.Image);
+  cursor.ID = static_cast<std::int32_t>(cursor.Image.serial);
   return cursor;
 }
 

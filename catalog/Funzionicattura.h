@@ -30,17 +30,6 @@ struct TCursorRecord {
   platform::CursorImage Image;
 };
 
-// Where the pointer is on the screen and what it looks like; ok is false when it cannot be
-// read (no display).
-struct TCursorSample {
-  bool ok = false;
-  QPoint position;
-  platform::CursorImage image;
-};
-using TCursorSampler = std::function<TCursorSample()>;
-// Replaces how the pointer is read (tests); an empty function restores the X11 reading.
-void SetCursorSampler(TCursorSampler sampler);
-
 // The pointer now, its position less the origin of the captured area. Without a display the
 // record is all zero.
 TCursorRecord CursorAtCapture(int originX, int originY);

@@ -14,7 +14,7 @@ function(ravelo_library name)
   endif()
 endfunction()
 
-# ravelo_test(<folder> SOURCES ... DEPS ... [QAPP] [XINPUT] [ON_DISPLAY <gtest filter>]
+# ravelo_test(<folder> SOURCES ... DEPS ... [QAPP] [XINPUT] [NO_DISPLAY] [ON_DISPLAY <gtest filter>]
 #             [XINPUT_TESTS <gtest filter>])
 # One GoogleTest program per source folder. QAPP gives the program a main that creates a
 # QApplication (offscreen unless a test asks for X11). Tests that need an X server skip
@@ -25,8 +25,10 @@ endfunction()
 # grab. XINPUT_TESTS names the tests of another folder that take part in that order: tests that
 # make a main window, which grabs its hot keys on the test display, even offscreen, and would
 # take them from a program that a test of the XINPUT folders started and sends them to.
+# NO_DISPLAY runs the program with $DISPLAY unset, whatever display the test command has: its
+# tests work on the in-memory platform (tests/support/FakePlatform) and never reach a server.
 function(ravelo_test folder)
-  cmake_parse_arguments(ARG "QAPP;XINPUT" "ON_DISPLAY;XINPUT_TESTS" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QAPP;XINPUT;NO_DISPLAY" "ON_DISPLAY;XINPUT_TESTS" "SOURCES;DEPS" ${ARGN})
   set(exe ${folder}_tests)
   add_executable(${exe} ${ARG_SOURCES})
   if(ARG_QAPP)
@@ -42,7 +44,15 @@ function(ravelo_test folder)
   if(ARG_XINPUT)
     set(lock RESOURCE_LOCK x11-input)
   endif()
-  if(ARG_XINPUT_TESTS)
+  if(ARG_NO_DISPLAY)
+    if(ARG_ON_DISPLAY OR ARG_XINPUT OR ARG_XINPUT_TESTS)
+      message(FATAL_ERROR "${folder}: NO_DISPLAY goes with none of XINPUT, XINPUT_TESTS and ON_DISPLAY")
+    endif()
+    gtest_discover_tests(${exe}
+      DISCOVERY_MODE PRE_TEST
+      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen ENVIRONMENT_MODIFICATION DISPLAY=unset:
+                 LABELS ${folder})
+  elseif(ARG_XINPUT_TESTS)
     if(ARG_ON_DISPLAY OR ARG_XINPUT)
       message(FATAL_ERROR "${folder}: XINPUT_TESTS goes with neither XINPUT nor ON_DISPLAY")
     endif()

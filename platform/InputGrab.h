@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/WindowSource.h"
@@ -19,25 +20,19 @@ enum class InputGrabStatus {
 // A text for the report of a failed grab, in English.
 std::string DescribeInputGrabStatus(InputGrabStatus status);
 
-// Takes the pointer, and the keyboard when asked, for one window of ours, so that a full-screen
+// Holds the pointer, and the keyboard when asked, for one window of ours, so that a full-screen
 // pick form gets every click and key (Escape included) wherever they happen; releases both when
-// it ends. The grab is made on the connection that owns the application's windows (Qt's own on
-// its xcb platform, else the shared one), so the events reach the window's widget. The window's
-// own cursor shows during the grab.
+// it goes.
 class InputGrab {
  public:
-  InputGrab(WindowId window, bool keyboardToo);
-  ~InputGrab();
-  InputGrab(const InputGrab&) = delete;
-  InputGrab& operator=(const InputGrab&) = delete;
-
-  bool Held() const { return status_ == InputGrabStatus::kGrabbed; }
-  InputGrabStatus Outcome() const { return status_; }
-
- private:
-  InputGrabStatus status_ = InputGrabStatus::kNoDisplay;
-  bool pointer_ = false;
-  bool keyboard_ = false;
+  virtual ~InputGrab() = default;
+  virtual InputGrabStatus Outcome() const = 0;
+  bool Held() const { return Outcome() == InputGrabStatus::kGrabbed; }
 };
+
+// The grab is made on the connection that owns the application's windows (Qt's own on its xcb
+// platform, else the shared one), so the events reach the window's widget. The window's own
+// cursor shows during the grab.
+std::unique_ptr<InputGrab> GrabX11Input(WindowId window, bool keyboardToo);
 
 }  // namespace ravelo::platform

@@ -43,7 +43,24 @@ std::string DescribeInputGrabStatus(InputGrabStatus status) {
   return "The X server refused to grab the pointer or the keyboard.";
 }
 
-InputGrab::InputGrab(WindowId window, bool keyboardToo) {
+namespace {
+
+class X11InputGrab final : public InputGrab {
+ public:
+  X11InputGrab(WindowId window, bool keyboardToo);
+  ~X11InputGrab() override;
+  X11InputGrab(const X11InputGrab&) = delete;
+  X11InputGrab& operator=(const X11InputGrab&) = delete;
+
+  InputGrabStatus Outcome() const override { return status_; }
+
+ private:
+  InputGrabStatus status_ = InputGrabStatus::kNoDisplay;
+  bool pointer_ = false;
+  bool keyboard_ = false;
+};
+
+X11InputGrab::X11InputGrab(WindowId window, bool keyboardToo) {
   Display* display = ApplicationDisplay();
   if (!display) return;
   const unsigned events = ButtonPressMask | ButtonReleaseMask | PointerMotionMask;
@@ -66,12 +83,18 @@ InputGrab::InputGrab(WindowId window, bool keyboardToo) {
   }
 }
 
-InputGrab::~InputGrab() {
+X11InputGrab::~X11InputGrab() {
   if (!pointer_ && !keyboard_) return;
   Display* display = ApplicationDisplay();
   if (keyboard_) XUngrabKeyboard(display, CurrentTime);
   if (pointer_) XUngrabPointer(display, CurrentTime);
   XSync(display, False);
+}
+
+}  // namespace
+
+std::unique_ptr<InputGrab> GrabX11Input(WindowId window, bool keyboardToo) {
+  return std::make_unique<X11InputGrab>(window, keyboardToo);
 }
 
 }  // namespace ravelo::platform

@@ -1,13 +1,4 @@
-#include <QApplication>
-#include <QDeadlineTimer>
-#include <QTimer>
-#include <QWidget>
-#include <memory>
-
-#include "capture/Pickform.h"
-// Xlib after Qt.
 #include "tests/capture/CaptureTestSupport.h"
-#include "tests/support/WaitUntil.h"
 
 #include <X11/extensions/XTest.h>
 
@@ -41,38 +32,6 @@ void FakeInput::Key(unsigned long keysym) {
   XTestFakeKeyEvent(display_, code, True, CurrentTime);
   XTestFakeKeyEvent(display_, code, False, CurrentTime);
   XSync(display_, False);
-}
-
-void WhenPickReady(std::function<void(TPickForm&)> action) {
-  auto* timer = new QTimer(qApp);
-  timer->setObjectName(QStringLiteral("PickWatch"));
-  QObject::connect(timer, &QTimer::timeout, [timer, deadline = QDeadlineTimer(test::kWaitMs), action = std::move(action)] {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-      auto* form = qobject_cast<TPickForm*>(widget);
-      if (!form || !form->isVisible()) continue;
-      if (form->Ready()) {
-        timer->deleteLater();
-        timer->stop();
-        action(*form);
-        return;
-      }
-      if (deadline.hasExpired()) {
-        ADD_FAILURE() << "the picker never got ready for input";
-        timer->deleteLater();
-        timer->stop();
-        form->close();
-        return;
-      }
-    }
-  });
-  timer->start(10);
-}
-
-void CancelPickWatches() {
-  for (QTimer* timer : qApp->findChildren<QTimer*>(QStringLiteral("PickWatch"), Qt::FindDirectChildrenOnly)) {
-    timer->stop();
-    timer->deleteLater();
-  }
 }
 
 std::string PatternMismatch(const TRawBMP& bitmap, const QRect& source) {

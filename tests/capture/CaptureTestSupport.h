@@ -6,11 +6,8 @@
 #include <string>
 
 #include "imaging/Rawbmp.h"
+#include "tests/capture/PickDriver.h"
 #include "tests/platform/X11TestWindows.h"
-
-namespace ravelo {
-class TPickForm;
-}
 
 namespace ravelo::test {
 
@@ -28,13 +25,6 @@ class FakeInput {
  private:
   Display* display_;
 };
-
-// Runs the action once a pick form is shown and holds the pointer. A form that is still open
-// after five seconds is closed (cancelled), so that a failing test does not hang.
-void WhenPickReady(std::function<void(TPickForm&)> action);
-
-// Drops the actions of WhenPickReady still waiting for a form.
-void CancelPickWatches();
 
 // "" when every pixel of the bitmap equals the pattern of the screen rectangle it should have
 // come from (its size included), else where the first difference is.

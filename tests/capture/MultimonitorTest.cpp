@@ -59,21 +59,6 @@ TEST(Multimonitor, ClipToMonitorsKeepsWhatTheMonitorsShow) {
   for (const auto& c : cases) EXPECT_EQ(ClipToMonitors(c.rect), c.shown) << c.rect.x() << "," << c.rect.y();
 }
 
-TEST(Multimonitor, CurrentMonitorIsTheSelectedOneOrTheOneUnderThePointer) {
-  X11_TEST_SETUP();
-  InitMonitors(SideBySide());
-  EXPECT_EQ(CurrentMonitor(false), nullptr);  // nothing selected yet
-  SelectMonitor(22);
-  EXPECT_EQ(CurrentMonitor(false)->Handle, 22u);
-  test::FakeInput input(x.display());
-  input.Move(QPoint(100, 100));
-  EXPECT_EQ(CurrentMonitor(true)->Handle, 11u);
-  input.Move(QPoint(700, 100));
-  EXPECT_EQ(CurrentMonitor(true)->Handle, 22u);
-  SelectMonitor(99);
-  EXPECT_EQ(SelectedMonitor(), nullptr);
-}
-
 TEST(Multimonitor, ReadsTheServersMonitors) {
   X11_TEST_SETUP();
   {

@@ -1,8 +1,5 @@
 #include "capture/Screengrabber.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QImage>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -17,69 +14,7 @@
 namespace ravelo {
 namespace {
 
-// A grabber that waits for nothing and leaves the application and the clipboard alone.
-struct QuietGrabber : TScreenGrabber {
-  QuietGrabber() {
-    Delay = 0;
-    Auto = false;
-    Minimize = false;
-  }
-};
-
-TEST(TScreenGrabber, DesktopIsThePrimaryMonitor) {
-  X11_TEST_SETUP();
-  test::CoverScreenWithPattern(x);
-  QuietGrabber grabber;
-  InitMonitors();
-  auto desktop = grabber.CaptureDesktop();
-  ASSERT_TRUE(desktop);
-  EXPECT_EQ(test::PatternMismatch(*desktop, x.ScreenRect()), "");
-  {
-    test::TwoMonitors two(x.display(), x.ScreenRect());
-    InitMonitors();
-    desktop = grabber.CaptureDesktop();
-  }
-  InitMonitors();
-  ASSERT_TRUE(desktop);
-  EXPECT_EQ(test::PatternMismatch(*desktop, QRect(0, 0, x.ScreenRect().width() / 2,
-                                                  x.ScreenRect().height())),
-            "");
-}
-
-TEST(TScreenGrabber, CaptureRectNormalisesTheCallersRectangle) {
-  X11_TEST_SETUP();
-  test::CoverScreenWithPattern(x);
-  QuietGrabber grabber;
-  QRect rect(300, 200, -100, -50);
-  auto bitmap = grabber.CaptureRect(rect);
-  EXPECT_EQ(rect, QRect(200, 150, 100, 50));
-  ASSERT_TRUE(bitmap);
-  EXPECT_EQ(test::PatternMismatch(*bitmap, rect), "");
-  EXPECT_EQ(test::PatternMismatch(grabber.WorkBitmap(), rect), "");
-  QRect flat(10, 10, 0, 5);
-  bitmap = grabber.CaptureRect(flat);
-  ASSERT_TRUE(bitmap);
-  EXPECT_EQ(bitmap->Width(), 0);
-}
-
-TEST(TScreenGrabber, AutoPutsTheCaptureOnTheClipboardAndRaisesOnCapture) {
-  X11_TEST_SETUP();
-  test::CoverScreenWithPattern(x);
-  QuietGrabber grabber;
-  int captures = 0;
-  grabber.OnCapture = [&](TScreenGrabber& sender) {
-    EXPECT_EQ(&sender, &grabber);
-    ++captures;
-  };
-  QGuiApplication::clipboard()->setText(QStringLiteral("before"));
-  QRect rect(0, 0, 30, 20);
-  grabber.CaptureRect(rect);
-  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
-  grabber.Auto = true;
-  grabber.CaptureRect(rect);
-  EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(30, 20));
-  EXPECT_EQ(captures, 2);
-}
+using test::QuietGrabber;
 
 TEST(TScreenGrabber, SelectionIsTheDraggedRectangleEitherWay) {
   X11_TEST_SETUP();

@@ -25,7 +25,6 @@ class CatalogFixture : public ::testing::Test {
     DC = dc_.get();
   }
   ~CatalogFixture() override {
-    SetCursorSampler(nullptr);
     DC = nullptr;
     dc_.reset();
     SetUserDataDir("");

@@ -16,6 +16,7 @@
 #include "imaging/Bmpfile.h"
 #include "imaging/Pngcodec.h"
 #include "tests/catalog/CatalogFixture.h"
+#include "tests/support/FakePlatform.h"
 #include "tests/ui/BoxRecorder.h"
 
 namespace ravelo {
@@ -84,16 +85,12 @@ class StoreCaptureTest : public test::CatalogFixture {
  protected:
   StoreCaptureTest() {
     // A 4 x 4 red arrow whose hot spot is (1, 1), at (-1200, 50) on the screen.
-    SetCursorSampler([] {
-      TCursorSample sample;
-      sample.ok = true;
-      sample.position = {-1200, 50};
-      sample.image.width = sample.image.height = 4;
-      sample.image.xHot = sample.image.yHot = 1;
-      sample.image.serial = 77;
-      sample.image.argb.assign(16, 0xFFFF0000u);
-      return sample;
-    });
+    platform_->pointer = QPoint(-1200, 50);
+    platform::CursorImage& arrow = platform_->cursor.emplace();
+    arrow.width = arrow.height = 4;
+    arrow.xHot = arrow.yHot = 1;
+    arrow.serial = 77;
+    arrow.argb.assign(16, 0xFFFF0000u);
   }
 
   static QImage Blue(int w, int h) {
@@ -101,6 +98,8 @@ class StoreCaptureTest : public test::CatalogFixture {
     image.fill(Qt::blue);
     return image;
   }
+
+  test::ScopedFakePlatform platform_;
 
   // The catalog's rows as "Screens.dat" holds them.
   static std::unique_ptr<TCatalogTable> OnDisk() {

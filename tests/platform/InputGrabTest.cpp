@@ -20,8 +20,8 @@ TEST(InputGrab, HoldsPointerAndKeyboardUntilItEnds) {
   test::TestConnection other;
   const Window window = x.CreateWindow(QRect(0, 0, 200, 200));
   {
-    InputGrab grab(window, true);
-    ASSERT_TRUE(grab.Held()) << DescribeInputGrabStatus(grab.Outcome());
+    const auto grab = GrabX11Input(window, true);
+    ASSERT_TRUE(grab->Held()) << DescribeInputGrabStatus(grab->Outcome());
     EXPECT_EQ(OtherClientGrab(other, window), AlreadyGrabbed);
     EXPECT_EQ(XGrabKeyboard(other.display(), window, False, GrabModeAsync, GrabModeAsync,
                             CurrentTime),
@@ -36,8 +36,8 @@ TEST(InputGrab, ReportsWhyItFailed) {
   const Window window = x.CreateWindow(QRect(0, 0, 200, 200));
   const Window hidden = XCreateSimpleWindow(x.display(), x.root(), 0, 0, 10, 10, 0, 0, 0);
   XSync(x.display(), False);
-  EXPECT_EQ(InputGrab(hidden, true).Outcome(), InputGrabStatus::kNotViewable);
-  EXPECT_EQ(InputGrab(0x7ffffff0ul, true).Outcome(), InputGrabStatus::kBadWindow);
+  EXPECT_EQ(GrabX11Input(hidden, true)->Outcome(), InputGrabStatus::kNotViewable);
+  EXPECT_EQ(GrabX11Input(0x7ffffff0ul, true)->Outcome(), InputGrabStatus::kBadWindow);
 
   // The keyboard is held elsewhere: the pointer is given back as well.
   ASSERT_EQ(XGrabKeyboard(other.display(), window, False, GrabModeAsync, GrabModeAsync,
@@ -45,11 +45,11 @@ TEST(InputGrab, ReportsWhyItFailed) {
             GrabSuccess);
   XSync(other.display(), False);
   {
-    InputGrab grab(window, true);
-    EXPECT_EQ(grab.Outcome(), InputGrabStatus::kAlreadyGrabbed);
-    EXPECT_FALSE(grab.Held());
+    const auto grab = GrabX11Input(window, true);
+    EXPECT_EQ(grab->Outcome(), InputGrabStatus::kAlreadyGrabbed);
+    EXPECT_FALSE(grab->Held());
     EXPECT_EQ(OtherClientGrab(other, window), GrabSuccess);
-    EXPECT_TRUE(InputGrab(window, false).Held());
+    EXPECT_TRUE(GrabX11Input(window, false)->Held());
   }
   XUngrabKeyboard(other.display(), CurrentTime);
   XSync(other.display(), False);

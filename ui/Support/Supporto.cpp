@@ -7,8 +7,8 @@
 #include <QPixmap>
 
 #include "platform/CommandLine.h"
-#include "platform/CursorImage.h"
 #include "platform/Process.h"
+#include "platform/Services.h"
 #include "platform/SystemError.h"
 
 namespace ravelo {
@@ -36,9 +36,8 @@ void ShowSystemError(QWidget* owner, const std::string& caption, const std::stri
 }
 
 unsigned long GetCurrentCursor() {
-  static const std::unique_ptr<platform::CursorSource> source = platform::CreateX11CursorSource();
   platform::CursorImage image;
-  return source->CurrentCursor(image) ? image.serial : 0;
+  return platform::CurrentServices().Cursor().CurrentCursor(image) ? image.serial : 0;
 }
 
 QPixmap TShellImageList::IconFor(const std::string& path) const {

@@ -5,7 +5,8 @@
 #include "capture/Fakebackground.h"
 #include "capture/Multimonitor.h"
 #include "capture/Screengrabber.h"
-#include "tests/capture/CaptureTestSupport.h"
+#include "tests/capture/PickDriver.h"
+#include "tests/capture/headless/FakeDesktop.h"
 
 namespace ravelo {
 namespace {
@@ -77,28 +78,18 @@ TEST(MergeAlpha, DerivesAlphaFromTheTwoBackgrounds) {
   EXPECT_THROW(MergeAlpha(white, other), std::invalid_argument);
 }
 
-class WindowCaptureTest : public ::testing::Test {
+class WindowCaptureTest : public test::FakeDesktopTest {
  protected:
-  void SetUp() override {
-    REQUIRE_DISPLAY();
-    x_ = std::make_unique<test::TestConnection>();
-    test::CoverScreenWithPattern(*x_);
-    InitMonitors();
-    grabber_.Delay = 0;
-    grabber_.Auto = false;
-    grabber_.Minimize = false;
-  }
-  void TearDown() override {
-    if (x_) x_->DeleteProperty(x_->root(), "_NET_ACTIVE_WINDOW");
-  }
-  Window Foreground(const QRect& rect) {
-    const Window window = x_->CreateWindow(rect);
-    x_->SetCardinals(x_->root(), "_NET_ACTIVE_WINDOW", "WINDOW", {window});
-    return window;
+  // A window made the one the user works in; on the screen it shows the desktop's pattern where
+  // it lies.
+  platform::WindowId Foreground(const QRect& rect) {
+    auto& window = fake_->AddWindow(rect);
+    if (fake_->desktop.rect().contains(rect)) window.picture = test::DesktopPattern(rect);
+    fake_->foreground = window.id;
+    return window.id;
   }
 
-  std::unique_ptr<test::TestConnection> x_;
-  TScreenGrabber grabber_;
+  test::QuietGrabber grabber_;
 };
 
 TEST_F(WindowCaptureTest, TakesTheForegroundWindowWithItsMargin) {
@@ -107,21 +98,19 @@ TEST_F(WindowCaptureTest, TakesTheForegroundWindowWithItsMargin) {
   const auto bitmap = GrabForegroundWindow(grabber_, 10, 0, topLeft);
   ASSERT_TRUE(bitmap);
   EXPECT_EQ(topLeft, QPoint(90, 100));
-  EXPECT_EQ(test::PatternMismatch(*bitmap, QRect(90, 100, 220, 150)), "");
+  EXPECT_EQ(test::BitmapMismatch(*bitmap, test::DesktopPattern(QRect(90, 100, 220, 150))), "");
 }
 
 TEST_F(WindowCaptureTest, AMaximisedWindowLosesWhatLiesBeyondTheScreen) {
-  const QRect screen = x_->ScreenRect();
-  const Window window = Foreground(screen.adjusted(-5, -5, 5, 5));
-  x_->SetCardinals(window, "_NET_WM_STATE", "ATOM",
-                   {x_->Intern("_NET_WM_STATE_MAXIMIZED_VERT"), x_->Intern("_NET_WM_STATE_MAXIMIZED_HORZ")});
+  const QRect screen = fake_->desktop.rect();
+  fake_->Find(Foreground(screen.adjusted(-5, -5, 5, 5)))->maximised = true;
   EXPECT_EQ(GetForegroundWindowRect(10, 10), screen);
 }
 
 // A 9000 x 9000 window (or a rectangle of that size) is cut to the screen before any pixel
 // memory is taken, in every grab that takes its rectangle from outside.
 TEST_F(WindowCaptureTest, AWindowLargerThanTheScreenIsCutToIt) {
-  const QRect screen = x_->ScreenRect();
+  const QRect screen = fake_->desktop.rect();
   Foreground(QRect(-50, -40, 9000, 9000));
   QPoint topLeft(-1, -1);
   auto bitmap = GrabForegroundWindow(grabber_, 10, 10, topLeft);
@@ -148,18 +137,22 @@ TEST_F(WindowCaptureTest, AWindowLargerThanTheScreenIsCutToIt) {
 }
 
 TEST_F(WindowCaptureTest, NoForegroundWindowGivesNothing) {
-  x_->DeleteProperty(x_->root(), "_NET_ACTIVE_WINDOW");
-  XSetInputFocus(x_->display(), PointerRoot, RevertToPointerRoot, CurrentTime);
-  XSync(x_->display(), False);
   QPoint topLeft;
   EXPECT_FALSE(GrabForegroundWindow(grabber_, 0, 0, topLeft));
   TFormFakeBackground background;
   EXPECT_FALSE(GrabForegroundWindowWithAlpha(grabber_, background, topLeft));
+  fake_->foreground = 0x7ffffff0;  // gone meanwhile
+  EXPECT_FALSE(GrabForegroundWindow(grabber_, 0, 0, topLeft));
+  EXPECT_FALSE(background.isVisible());
 }
 
+// The background form is stacked directly below the window, white and then black, and the
+// window's pixels over both give the alpha.
 TEST_F(WindowCaptureTest, AlphaChannelGivesATransparentMarginAroundTheOpaqueWindow) {
   const QRect window(200, 150, 160, 100);
   Foreground(window);
+  // A window above it covers part of the margin: it is in the grabs too, as opaque.
+  fake_->AddWindow(QRect(150, 100, 60, 60)).colour = 0xFF00FF00;
   TFormFakeBackground background;
   QPoint topLeft;
   const auto picture = GrabForegroundWindowWithAlpha(grabber_, background, topLeft);
@@ -172,10 +165,12 @@ TEST_F(WindowCaptureTest, AlphaChannelGivesATransparentMarginAroundTheOpaqueWind
   std::string fault;
   for (int y = 0; y < padded.height() && fault.empty(); ++y)
     for (int x = 0; x < padded.width() && fault.empty(); ++x) {
+      const QPoint at = padded.topLeft() + QPoint(x, y);
       const std::uint8_t* bgr = picture->Scanline(y) + x * 3;
-      const std::uint32_t colour = (bgr[2] << 16) | (bgr[1] << 8) | bgr[0];
-      const bool inside = window.contains(padded.topLeft() + QPoint(x, y));
-      const std::uint32_t wanted = inside ? test::PatternAt(padded.x() + x, padded.y() + y) : 0xFFFFFF;
+      const QRgb colour = qRgb(bgr[2], bgr[1], bgr[0]);
+      const bool above = QRect(150, 100, 60, 60).contains(at);
+      const bool inside = above || window.contains(at);
+      const QRgb wanted = above ? 0xFF00FF00 : inside ? test::DesktopPatternAt(at) : 0xFFFFFFFF;
       if (colour != wanted || picture->AlphaScanline(y)[x] != (inside ? 255 : 0))
         fault = "pixel " + std::to_string(x) + "," + std::to_string(y);
     }

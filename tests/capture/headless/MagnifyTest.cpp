@@ -1,5 +1,7 @@
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
+#include <QMenu>
 #include <QLineEdit>
 #include <QTableWidget>
 #include <gtest/gtest.h>
@@ -11,12 +13,17 @@
 #include "capture/Cppmagnifier.h"
 #include "capture/Magnify.h"
 #include "capture/Pickform.h"
+#include "foundation/Settings.h"
+#include "platform/ShortcutText.h"
+#include "tests/capture/headless/FakeDesktop.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/BoxRecorder.h"
 
 namespace ravelo {
 namespace {
+
+using MagnifierOnFake = test::FakeDesktopTest;
 
 TEST(Magnifier, LensCentredOnTheCursorAndKeptOnTheMonitor) {
   const QRect screen(0, 0, 1280, 1024), right(1280, 0, 1024, 768);
@@ -98,7 +105,7 @@ TEST(CapturedColors, RecordsFieldsAndExport) {
   delete dialog;
 }
 
-TEST(Magnifier, PanelsCollapseAndExpandBackToTheSameSize) {
+TEST_F(MagnifierOnFake, PanelsCollapseAndExpandBackToTheSameSize) {
   test::BoxRecorder boxes;  // no hot-spot picture here
   const auto owned = std::make_unique<TFormMagnify>(TMagnifyHost{});
   TFormMagnify* form = owned.get();
@@ -134,6 +141,80 @@ TEST(Magnifier, PanelsCollapseAndExpandBackToTheSameSize) {
   form->BtnMinimizzaColoreClick();
   form->close();
   EXPECT_EQ(form->size(), full);
+}
+
+TEST_F(MagnifierOnFake, TheLensShowsTheScreenAroundThePointerEnlarged) {
+  TCppMagnifier magnifier;
+  magnifier.resize(100, 100);
+  magnifier.SetZoom(2);
+  fake_->pointer = QPoint(500, 400);
+  magnifier.Refresh();
+  EXPECT_EQ(magnifier.LastCursor(), QPoint(500, 400));
+  const QRect lens(475, 375, 50, 50);
+  EXPECT_EQ(magnifier.LastLens(), lens);
+  EXPECT_EQ(test::BitmapMismatch(magnifier.LensPixels(), test::DesktopPattern(lens)), "");
+  const QImage& canvas = magnifier.Canvas();
+  for (const QPoint at : {QPoint(0, 0), QPoint(1, 1), QPoint(99, 99), QPoint(40, 60)})
+    EXPECT_EQ(canvas.pixel(at), test::DesktopPatternAt(lens.topLeft() + QPoint(at.x() / 2, at.y() / 2))) << at.x() << "," << at.y();
+
+  // One monitor of several: the lens stays on it; a pointer that cannot be read leaves the
+  // lens where it was.
+  magnifier.SetMultiMonitor(true);
+  magnifier.SetMonitor(QRect(640, 0, 640, 512));
+  magnifier.Refresh();
+  EXPECT_EQ(magnifier.LastLens(), QRect(640, 375, 50, 50));
+  fake_->pointer.reset();
+  magnifier.Refresh();
+  EXPECT_EQ(magnifier.LastCursor(), QPoint(500, 400));
+}
+
+// The window's hot keys exist while it does: the lens key stores the lens's rectangle, the
+// colour key takes the colour under the pointer; the cursor is drawn into the lens on demand.
+TEST_F(MagnifierOnFake, HotKeysCursorAndColourOfTheWindow) {
+  test::BoxRecorder boxes;  // no hot-spot picture here
+  const std::string lensKey = ProgramSettings.KeyCatturaLente, colourKey = ProgramSettings.KeyCatturaColore;
+  ProgramSettings.KeyCatturaLente = "Ctrl+F8";
+  ProgramSettings.KeyCatturaColore = "Shift+F9";
+  TFormMagnify* form = nullptr;
+  const auto hotKeys = fake_->CreateHotKeys([&](int id) { form->HotKeyPressed(id); });
+  std::vector<QRect> captured;
+  auto owned = std::make_unique<TFormMagnify>(
+      TMagnifyHost{hotKeys.get(), 31, 32, [&](const QRect& lens) { captured.push_back(lens); }, {}});
+  form = owned.get();
+  ShowExposed(*form);
+  EXPECT_EQ(fake_->HotKeyOf(31), platform::ParseShortcutText("Ctrl+F8"));
+  EXPECT_EQ(fake_->HotKeyOf(32), platform::ParseShortcutText("Shift+F9"));
+
+  platform::CursorImage shape;
+  shape.width = shape.height = 4;
+  shape.xHot = shape.yHot = 1;
+  shape.argb.assign(16, 0xFFFF0000u);
+  fake_->cursor = shape;
+  fake_->pointer = QPoint(300, 200);
+  form->PopupMenu()->findChild<QAction*>("PopMostraCursore")->setChecked(true);
+  TCppMagnifier& magnifier = *form->Magnifier();
+  magnifier.Refresh();
+  const QRect lens = magnifier.LastLens();
+  const int zoom = magnifier.Zoom();
+  const QPoint hot = (QPoint(300, 200) - lens.topLeft() - QPoint(1, 1)) * zoom;
+  EXPECT_EQ(magnifier.Canvas().pixel(hot), 0xFFFF0000u) << "the cursor's top-left at its hot spot";
+  EXPECT_EQ(magnifier.Canvas().pixel(hot + QPoint(4 * zoom - 1, 4 * zoom - 1)), 0xFFFF0000u);
+  const QPoint before = hot - QPoint(1, 1);
+  EXPECT_EQ(magnifier.Canvas().pixel(before),
+            test::DesktopPatternAt(lens.topLeft() + QPoint(before.x() / zoom, before.y() / zoom)));
+
+  EXPECT_TRUE(fake_->PressHotKey(*platform::ParseShortcutText("Ctrl+F8")));
+  EXPECT_EQ(captured, std::vector<QRect>{lens});
+  EXPECT_TRUE(fake_->PressHotKey(*platform::ParseShortcutText("Shift+F9")));
+  EXPECT_EQ(form->ShownColor(), test::DesktopPatternAt(QPoint(300, 200)) & 0xFFFFFF);
+  EXPECT_EQ(QApplication::clipboard()->text().toStdString(), ColorRecord(form->ShownColor(), QPoint(300, 200)));
+  CapturedColors().clear();
+
+  owned.reset();
+  EXPECT_FALSE(fake_->HotKeyOf(31)) << "released with the window";
+  EXPECT_FALSE(fake_->HotKeyOf(32));
+  ProgramSettings.KeyCatturaLente = lensKey;
+  ProgramSettings.KeyCatturaColore = colourKey;
 }
 
 }  // namespace
