@@ -14,7 +14,7 @@
 #include <string>
 
 #include "catalog/Datamodule.h"
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "catalog/Visualprogress.h"
 #include "controls/PngButton.h"
 #include "foundation/AtomicFile.h"

@@ -14,7 +14,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "controls/PngButton.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"

@@ -15,7 +15,7 @@
 
 #include "catalog/Catalogstrip.h"
 #include "catalog/Funzionicattura.h"
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Settings.h"

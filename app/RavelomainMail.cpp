@@ -7,7 +7,7 @@
 #include <QToolButton>
 
 #include "capture/Screengrabber.h"
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "catalog/Visualprogress.h"
 #include "catalog/Zipperthread.h"
 #include "foundation/Clock.h"

@@ -8,7 +8,7 @@
 #include "catalog/Catalogstrip.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "controls/ButtonEdit.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"

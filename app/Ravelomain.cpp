@@ -1,7 +1,7 @@
 // The main window's shell: construction order, showing, activation, minimising to the
 // notification area, closing, the language and settings commands.
 
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 
 #include <QApplication>
 #include <QCheckBox>

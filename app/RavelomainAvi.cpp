@@ -4,7 +4,7 @@
 
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "catalog/Visualprogress.h"
 #include "foundation/Settings.h"
 #include "output/AviCompression.h"

@@ -13,7 +13,7 @@
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
 #include "catalog/Progressthread.h"
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "catalog/Visualprogress.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"

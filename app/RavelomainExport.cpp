@@ -8,7 +8,7 @@
 
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "catalog/Visualprogress.h"
 #include "controls/ButtonEdit.h"
 #include "foundation/Settings.h"

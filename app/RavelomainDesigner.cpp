@@ -5,7 +5,7 @@
 #include "catalog/Catalogstrip.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "designer/Pdfdesigner.h"
 #include "designer/Schemarender.h"
 #include "designer/Screenshotdesigner.h"

@@ -9,7 +9,7 @@
 
 #include "catalog/Catalogstrip.h"
 #include "catalog/Datamodule.h"
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "controls/ButtonEdit.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Sharedmodule.h"

@@ -26,7 +26,7 @@
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
 #include "catalog/Previewthread.h"
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "catalog/Selectablepaintbox.h"
 #include "catalog/Striprowpanel.h"
 #include "catalog/Viewerzoom.h"
