@@ -32,6 +32,7 @@
 #include "controls/Colors.h"
 #include "controls/FlatPanel.h"
 #include "controls/FormPlacement.h"
+#include "designer/DesignerController.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
@@ -42,6 +43,7 @@
 #include "imaging/Effects.h"
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
+#include "output/AviController.h"
 #include "output/Mailmanager.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/HandBack.h"
@@ -73,6 +75,8 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName("FormRaveloMain");
   setWindowTitle(QString::fromStdString(ApplicationTitle()));
   CreateComponents();
+  designer_ = std::make_unique<TDesignerController>(*this, BtnModifica, PopModificaReport);
+  avi_ = std::make_unique<TAviController>(*this, BtnEsporta, PopEsportaImmagini);
   ConnectCommands();
 
   ApplySettingsToComponents();
@@ -95,9 +99,9 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   CreateSaveCommands();
   CreateExternalAppCommands();
   CreatePrintCommands();
-  CreateAviCommand();
+  avi_->CreateAviCommand();
   CreateMailCommands();
-  CreateDesignerCommands();
+  designer_->CreateDesignerCommands();
   BuildLanguageMenus();
 
   const auto pens = PenMenu->actions();

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/WindowHost.h"
 #include "foundation/StringList.h"
 
 class QAction;
@@ -41,6 +42,8 @@ class TFlatPanel;
 class TFormMagnify;
 class TFormPlacement;
 struct TImpostazioniCattura;
+class TAviController;
+class TDesignerController;
 class TMailManager;
 class TMenuItem;
 class TPNGButton;
@@ -58,12 +61,11 @@ struct TPrintPresets;
 
 // The main window: menus, toolbars, the thumbnail strip of the catalog, the capture on display
 // with its editing tools, the metadata panel, the status bar and the notification-area icon.
-// One class whose command groups live in the folders of their subsystems; the component
-// names are the keys of the language file ("FormRaveloMain.<component>.<property>").
-//
-// The capture, designer and output commands are added by their subsystems; until then their
-// buttons and menu items are present and disabled.
-class TFormRaveloMain : public QMainWindow {
+// The component names are the keys of the language file ("FormRaveloMain.<component>.<property>").
+// The window owns the controllers of the command groups that live in their subsystems' folders
+// and is their host; until a group is connected, its buttons and menu items are present and
+// disabled.
+class TFormRaveloMain : public QMainWindow, public TWindowHost {
   Q_OBJECT
 
  public:
@@ -104,6 +106,20 @@ class TFormRaveloMain : public QMainWindow {
   // it, and a new picture replaces it only through SetViewerBitmap.
   std::unique_ptr<TRawBMP> ViewerBitmap;
 
+  // ---- The controllers of the command groups ----
+  TDesignerController& Designer() { return *designer_; }
+  TAviController& Avi() { return *avi_; }
+
+  // ---- What the controllers borrow ----
+  QWidget* HostWidget() override { return this; }
+  int CurrentCapture() const override { return CurrentIndex; }
+  TRawIMG* Viewer() const override { return Immagine; }
+  bool LayersShown() const override;
+  std::string PrepareViewerImage(const std::string& path) override;
+  void ReloadViewerImage(int n) override;
+  void TemplatesChanged() override;
+  void ReportTemplatesChanged() override;
+
   // ---- Shell ----
   void ApplySettingsToComponents();
   void BuildLanguageMenus();
@@ -139,7 +155,7 @@ class TFormRaveloMain : public QMainWindow {
   // and a close that came meanwhile go on.
   void ShowCatalogOnceRead();
   // Writes both table files; a failure is shown and reported as false.
-  bool SaveCatalog();
+  bool SaveCatalog() override;
   // SaveCatalog for closing: after a failure the user chooses between staying and leaving.
   bool SaveCatalogOnClose();
   void RefreshCatalogView();
@@ -151,17 +167,6 @@ class TFormRaveloMain : public QMainWindow {
   bool LoadViewerImage(int n);
   // Shows the image file of capture n, with its annotation layer when layers are shown.
   bool ShowImageFile(const std::string& path, int n);
-  // Shows the annotation layer of capture n over the viewer's picture (bitmap, which it does
-  // not change) while BtnMostraDesign is down (designer/RavelomainDesigner.cpp).
-  void DrawViewerLayer(int n, TRawBMP& bitmap);
-  // Connects and enables the designer's button and menu items (designer/RavelomainDesigner.cpp).
-  void CreateDesignerCommands();
-  // Opens the current capture's layer in the screenshot designer, then shows the capture again.
-  void EditCaptureLayer();
-  // Opens a PDF report template in its designer; an empty path starts a new template.
-  void EditReportTemplate(const std::string& path);
-  // Lists the report templates under "Modifica report PDF".
-  void BuildReportEditMenu();
   void RecreateViewer();
   void SetZoom(int zoom);
   void ApplyZoom();
@@ -206,7 +211,7 @@ class TFormRaveloMain : public QMainWindow {
   void SetSliderQuietly(QSlider* slider, int value);
   void ShowAttributeSliders(bool visible);
   void ShowSliderValues(const TAttributi& attributes);
-  bool ConfirmDiscardEdits();
+  bool ConfirmDiscardEdits() override;
   void SyncPenWithMenus();
   int CheckedDrawTool() const;
   void SelectDrawTool(int tool);
@@ -356,12 +361,6 @@ class TFormRaveloMain : public QMainWindow {
   void PrintCurrentImage(const TPrintPresets& presets);
   // A page per selected capture with a file, walked under the progress window.
   void PrintSelectedImages(const TPrintPresets& presets);
-
-  // ---- AVI slide show (output/RavelomainAvi.cpp) ----
-  // Connects and enables the export item "Esporta come AVI" and its copy, and the menus that
-  // lead to them.
-  void CreateAviCommand();
-  void PopEsportaAVIClick();
 
   // ---- Captures from files, the clipboard and the companion (capture/RavelomainImport.cpp) ----
   // The hidden window that receives the companion's hand-backs.
@@ -571,9 +570,6 @@ class TFormRaveloMain : public QMainWindow {
   void UnhighlightStripEntry(int n);
   void StyleStripRow(int n, bool current);
   void CheckBoxPaint(TSelectablePaintBox* box, class QPainter& painter);
-  // The BMP file that shows an image in the viewer: the file itself, or a PNG drawn over the
-  // background colour into a work file of the "Temp" folder.
-  std::string PrepareViewerImage(const std::string& path);
   void ApplyAlphaToCurrent(const std::string& outputFile, int kind);
   void RunAlphaCommand(QAction* item, int kind, bool inThisImage);
   // One item per lens or chain of recipes, named by itemName, captioned from keyPrefix + name.
@@ -604,6 +600,8 @@ class TFormRaveloMain : public QMainWindow {
   std::unique_ptr<TVersionCheckerThread> versionCheck_;  // the update check of this run
   // The magnifier window while it is open; FormMagnify borrows it.
   std::unique_ptr<TFormMagnify> magnify_;
+  std::unique_ptr<TDesignerController> designer_;
+  std::unique_ptr<TAviController> avi_;
 };
 
 extern TFormRaveloMain* FormRaveloMain;

@@ -34,6 +34,7 @@
 #include "controls/Colors.h"
 #include "controls/FlatPanel.h"
 #include "controls/PngButton.h"
+#include "designer/DesignerController.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -452,7 +453,7 @@ bool TFormRaveloMain::ShowImageFile(const std::string& path, int n) {
     return false;
   }
   if (bitmap->Width() <= 0 || bitmap->Height() <= 0) return false;
-  DrawViewerLayer(n, *bitmap);
+  designer_->DrawViewerLayer(n, *bitmap);
   SetViewerBitmap(std::move(bitmap));
   if (PaintEngine) PaintEngine->SetImage(Immagine);
   return true;

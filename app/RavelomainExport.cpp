@@ -11,6 +11,7 @@
 #include "app/Ravelomain.h"
 #include "catalog/Visualprogress.h"
 #include "controls/ButtonEdit.h"
+#include "designer/DesignerController.h"
 #include "foundation/Settings.h"
 #include "foundation/StringList.h"
 #include "foundation/Support/Supportfiles.h"
@@ -100,7 +101,7 @@ void TFormRaveloMain::CreateExportCommands() {
 }
 
 void TFormRaveloMain::RebuildReportMenus() {
-  BuildReportEditMenu();
+  designer_->BuildReportEditMenu();
   const std::pair<QMenu*, void (TFormRaveloMain::*)(const std::string&)> menus[] = {
       {PopPdfSingolo, &TFormRaveloMain::ExportPdfSingle}, {PopPdfMultipli, &TFormRaveloMain::ExportPdfMultiple}};
   for (const auto& [menu, command] : menus) {
