@@ -44,6 +44,7 @@
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
 #include "output/AviController.h"
+#include "output/MailController.h"
 #include "output/Mailmanager.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/HandBack.h"
@@ -77,6 +78,7 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   CreateComponents();
   designer_ = std::make_unique<TDesignerController>(*this, BtnModifica, PopModificaReport);
   avi_ = std::make_unique<TAviController>(*this, BtnEsporta, PopEsportaImmagini);
+  mail_ = std::make_unique<TMailController>(*this, *this, StatusMessage, LedRed, LedGreen, LedYellow, BtnCondividi);
   ConnectCommands();
 
   ApplySettingsToComponents();
@@ -100,7 +102,7 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   CreateExternalAppCommands();
   CreatePrintCommands();
   avi_->CreateAviCommand();
-  CreateMailCommands();
+  mail_->CreateMailCommands();
   designer_->CreateDesignerCommands();
   BuildLanguageMenus();
 
@@ -108,7 +110,7 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   if (!pens.isEmpty() && !pens.front()->menu() && !pens.front()->isSeparator()) PopPenClick(pens.front());
   PopDrawClick(PopDisegnoLibero);
   PopItemZoomIn->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)));
-  CreateMailManager();
+  mail_->CreateMailManager();
   StatusMessage->setText(NoMailText());
   PopItemZoomOut->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)));
 
@@ -229,7 +231,7 @@ void TFormRaveloMain::BtnImpostazioniClick() {
   if (!dialog || dialog->ShowSettings(UserConfig(), "") != 1) return;
   const QString noMail = NoMailText();
   LoadProgramSettings(false);
-  if (MailManager) MailManager->ReadSettings();
+  if (mail_->MailManager) mail_->MailManager->ReadSettings();
   ApplySettingsToComponents();
   ApplyCaptureSettings();
   BuildLanguageMenus();
@@ -344,7 +346,7 @@ bool TFormRaveloMain::FormCloseQuery() {
   ExitRequested = false;
   return AskYesNo(Translate("Messages.ConfermaEsci", "Uscire dall'applicazione?"),
                   Translate("Messages.TtlConferma", "Conferma operazione")) == kIdYes &&
-         ConfirmCloseWithQueuedMails();
+         mail_->ConfirmCloseWithQueuedMails();
 }
 
 void TFormRaveloMain::HotKeyReceived(int id) {
@@ -373,7 +375,7 @@ bool TFormRaveloMain::FormClose() {
   if (PnlMetaTag >= 0 && LocateScreensRow(*DC->TblScreens, *DC->TblExtra, PnlMetaTag)) StoreMetadataIfAuto();
   if (!SaveCatalogOnClose()) return false;
   EndSeriesOnClose();
-  CloseMail();
+  mail_->CloseMail();
   DeleteTempAttachments();
   FreeStripControls();
   StripEntries.clear();
@@ -397,7 +399,7 @@ void TFormRaveloMain::DeleteTempAttachments() {
 }
 
 bool TFormRaveloMain::eventFilter(QObject* watched, QEvent* event) {
-  return CatalogViewEvent(watched, event) || MailLedEvent(watched, event) || QMainWindow::eventFilter(watched, event);
+  return CatalogViewEvent(watched, event) || QMainWindow::eventFilter(watched, event);
 }
 
 }  // namespace ravelo

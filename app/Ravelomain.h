@@ -12,6 +12,7 @@
 
 #include "catalog/WindowHost.h"
 #include "foundation/StringList.h"
+#include "output/ExportService.h"
 
 class QAction;
 class QCheckBox;
@@ -44,6 +45,7 @@ class TFormPlacement;
 struct TImpostazioniCattura;
 class TAviController;
 class TDesignerController;
+class TMailController;
 class TMailManager;
 class TMenuItem;
 class TPNGButton;
@@ -65,7 +67,7 @@ struct TPrintPresets;
 // The window owns the controllers of the command groups that live in their subsystems' folders
 // and is their host; until a group is connected, its buttons and menu items are present and
 // disabled.
-class TFormRaveloMain : public QMainWindow, public TWindowHost {
+class TFormRaveloMain : public QMainWindow, public TWindowHost, public TExportService {
   Q_OBJECT
 
  public:
@@ -109,10 +111,13 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   // ---- The controllers of the command groups ----
   TDesignerController& Designer() { return *designer_; }
   TAviController& Avi() { return *avi_; }
+  TMailController& Mail() { return *mail_; }
 
   // ---- What the controllers borrow ----
   QWidget* HostWidget() override { return this; }
   int CurrentCapture() const override { return CurrentIndex; }
+  const TRawBMP* Picture() const override { return ViewerBitmap.get(); }
+  std::string CaptureTitle() const override;
   TRawIMG* Viewer() const override { return Immagine; }
   bool LayersShown() const override;
   std::string PrepareViewerImage(const std::string& path) override;
@@ -308,7 +313,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   std::unique_ptr<TStringList> ExportSelectedToFolder(const std::string& ext);
   // Saves the catalog and runs the export job under the progress window.
   std::unique_ptr<TStringList> StartImageExport(const std::string& folder, const std::string& scheme,
-                                                const std::string& ext, bool withLayer, bool autoClose);
+                                                const std::string& ext, bool withLayer, bool autoClose) override;
   // For PNG: whether the user keeps the captures' transparency (and so leaves their layers out).
   bool AskKeepPngAlpha(const std::string& ext);
   // Every selected capture into one file the user names ("XML", or "PDF" laid out by the
@@ -316,7 +321,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   std::unique_ptr<TStringList> ExportToSingleFile(const std::string& ext, const std::string& reportTemplate = {});
   // A PDF without a template uses the one the ReportPdf setting names.
   std::unique_ptr<TStringList> StartSingleFileExport(const std::string& file, const std::string& ext, bool autoClose,
-                                                     const std::string& reportTemplate = {});
+                                                     const std::string& reportTemplate = {}) override;
   // The selection as PDF by the report template name: one document, or one per capture.
   void ExportPdfSingle(const std::string& name);
   void ExportPdfMultiple(const std::string& name);
@@ -335,7 +340,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   // one). A PNG target of a PNG capture may instead receive the capture's own file, as it is
   // stored, when the user keeps its transparency; copiedStored then says so. False, after an
   // error box, when nothing could be written.
-  bool SaveImageByExtension(const std::string& file, bool* copiedStored = nullptr);
+  bool SaveImageByExtension(const std::string& file, bool* copiedStored = nullptr) override;
   void CopyImageToClipboard();
 
   // ---- Opening the capture with other programs (output/RavelomainApps.cpp) ----
@@ -409,35 +414,6 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   void DropClosedMagnifier();
   // Stores the screen rectangle as a capture of kind Lente.
   void CaptureLensRect(const QRect& lens);
-
-  // ---- Mail (output/RavelomainMail.cpp) ----
-  // The mail queue, kept for the whole run; the status line shows its state.
-  std::unique_ptr<TMailManager> MailManager;
-  void CreateMailManager();
-  void ShowMailStatus(const std::string& text, int colour);
-  void SetMailLed(int colour);
-  void FitStatusPanel();
-  void LedDblClick();
-  bool MailLedEvent(QObject* watched, QEvent* event);
-  // Before closing: false when mails are still queued and the user does not want to close.
-  bool ConfirmCloseWithQueuedMails();
-  // Waits for or cancels the sender, frees the queue and the mail library.
-  void CloseMail();
-  // "Invia mail" of the export menu (the selected captures) and "Allega a mail" of the
-  // viewer's "PopupCondividi" (the image on display).
-  void CreateMailCommands();
-  // One item per report template under "Altri formati".
-  void FillMailReportMenu();
-  // The selected captures exported, or one PDF laid out by the named report template; zipped
-  // when "PopComprimiMail" is checked.
-  void MailSelectedImages(const std::string& ext, const std::string& reportName);
-  // The image on display saved as ext into the attachment folder.
-  void MailCurrentImage(const std::string& ext);
-  void ComposeAndQueueMail(const std::vector<std::string>& files);
-  // The files packed into one archive of the attachment folder; the files unchanged on failure.
-  std::vector<std::string> ZipAttachments(const std::vector<std::string>& files);
-  TMenuItem *PopComprimiMail = nullptr, *PopTitoloMail = nullptr, *PopTitoloMailImg = nullptr;
-  QMenu* PopMailPdfOther = nullptr;
 
   // ---- Capture series (capture/RavelomainSeries.cpp) ----
   TCaptureSeries* Series = nullptr;  // a child of the window
@@ -602,6 +578,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   std::unique_ptr<TFormMagnify> magnify_;
   std::unique_ptr<TDesignerController> designer_;
   std::unique_ptr<TAviController> avi_;
+  std::unique_ptr<TMailController> mail_;
 };
 
 extern TFormRaveloMain* FormRaveloMain;

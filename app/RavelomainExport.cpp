@@ -18,6 +18,7 @@
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportstring.h"
 #include "output/Esportaimmaginithread.h"
+#include "output/MailController.h"
 #include "output/Pdfcanvas.h"
 #include "output/Sceltaschemanomefile.h"
 #include "ui/DialogFolders.h"
@@ -110,7 +111,7 @@ void TFormRaveloMain::RebuildReportMenus() {
                       [this, command](QAction* item) { (this->*command)(item->data().toString().toStdString()); });
     for (QAction* item : menu->actions()) item->setData(item->text());
   }
-  FillMailReportMenu();
+  mail_->FillMailReportMenu();
 }
 
 std::unique_ptr<TStringList> TFormRaveloMain::ExportSelectedToFolder(const std::string& ext) {

@@ -1,10 +1,13 @@
 // What the main window lends the controllers of its command groups.
+#include <QLineEdit>
 #include <QToolButton>
 
 #include "app/Ravelomain.h"
 #include "imaging/Drawer.h"
 
 namespace ravelo {
+
+std::string TFormRaveloMain::CaptureTitle() const { return EditS_Titolo->text().toStdString(); }
 
 bool TFormRaveloMain::LayersShown() const { return BtnMostraDesign->isChecked(); }
 

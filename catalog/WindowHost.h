@@ -7,11 +7,12 @@
 
 namespace ravelo {
 
+class TRawBMP;
 class TRawIMG;
 
-// What the main window lends the controllers of its commands: the capture on display, the
-// viewer and its layer switch, the catalog's save, and the parent of their dialogs. Each
-// controller keeps its own state and reaches the window only through this.
+// What the main window lends the controllers of its commands: the capture on display with its
+// picture and title, the viewer and its layer switch, the catalog's save, and the parent of
+// their dialogs. Each controller keeps its own state and reaches the window only through this.
 class TWindowHost {
  public:
   virtual ~TWindowHost() = default;
@@ -20,6 +21,10 @@ class TWindowHost {
   virtual QWidget* HostWidget() = 0;
   // The ImgIndex on display, -1 for none.
   virtual int CurrentCapture() const = 0;
+  // The picture on display, nullptr for none; the window owns it.
+  virtual const TRawBMP* Picture() const = 0;
+  // The title typed for the capture on display.
+  virtual std::string CaptureTitle() const = 0;
   // The viewer of the capture on display; it is made anew, so ask for it at each use.
   virtual TRawIMG* Viewer() const = 0;
   // Whether the annotation layers are shown over the pictures (and exported with them).
