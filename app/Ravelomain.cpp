@@ -44,6 +44,7 @@
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
 #include "output/AviController.h"
+#include "output/ExportController.h"
 #include "output/MailController.h"
 #include "output/Mailmanager.h"
 #include "platform/GlobalHotKeys.h"
@@ -78,7 +79,10 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   CreateComponents();
   designer_ = std::make_unique<TDesignerController>(*this, BtnModifica, PopModificaReport);
   avi_ = std::make_unique<TAviController>(*this, BtnEsporta, PopEsportaImmagini);
-  mail_ = std::make_unique<TMailController>(*this, *this, StatusMessage, LedRed, LedGreen, LedYellow, BtnCondividi);
+  export_ = std::make_unique<TExportController>(
+      *this, TExportParts{BtnEsporta, BtnSalva, BtnClipboard, BtnStampa, BtnStampaCatture, BtnApri, PopEsportaImmagini,
+                          PopupEsporta, PopupExternalApps, PopApriCon});
+  mail_ = std::make_unique<TMailController>(*this, *export_, StatusMessage, LedRed, LedGreen, LedYellow, BtnCondividi);
   ConnectCommands();
 
   ApplySettingsToComponents();
@@ -97,10 +101,10 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   CopyMenuItems(this, PopEsportaImmagini, PopupEsporta, false, 0);
   DisableWaitingItems();
   CreateCaptureCommands();
-  CreateExportCommands();
-  CreateSaveCommands();
-  CreateExternalAppCommands();
-  CreatePrintCommands();
+  export_->CreateExportCommands();
+  export_->CreateSaveCommands();
+  export_->CreateExternalAppCommands();
+  export_->CreatePrintCommands();
   avi_->CreateAviCommand();
   mail_->CreateMailCommands();
   designer_->CreateDesignerCommands();
@@ -262,7 +266,7 @@ void TFormRaveloMain::TranslateRunTimeTexts(const QString& noMailBefore) {
   BuildLensMenu();
   BuildChainMenu();
   BuildTemplateMenus();
-  RebuildExternalAppMenus();
+  export_->RebuildExternalAppMenus();
 }
 
 void TFormRaveloMain::PopAutoreClick() {

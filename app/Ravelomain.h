@@ -12,7 +12,6 @@
 
 #include "catalog/WindowHost.h"
 #include "foundation/StringList.h"
-#include "output/ExportService.h"
 
 class QAction;
 class QCheckBox;
@@ -45,6 +44,7 @@ class TFormPlacement;
 struct TImpostazioniCattura;
 class TAviController;
 class TDesignerController;
+class TExportController;
 class TMailController;
 class TMailManager;
 class TMenuItem;
@@ -67,7 +67,7 @@ struct TPrintPresets;
 // The window owns the controllers of the command groups that live in their subsystems' folders
 // and is their host; until a group is connected, its buttons and menu items are present and
 // disabled.
-class TFormRaveloMain : public QMainWindow, public TWindowHost, public TExportService {
+class TFormRaveloMain : public QMainWindow, public TWindowHost {
   Q_OBJECT
 
  public:
@@ -112,6 +112,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost, public TExportSe
   TDesignerController& Designer() { return *designer_; }
   TAviController& Avi() { return *avi_; }
   TMailController& Mail() { return *mail_; }
+  TExportController& Export() { return *export_; }
 
   // ---- What the controllers borrow ----
   QWidget* HostWidget() override { return this; }
@@ -122,8 +123,13 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost, public TExportSe
   bool LayersShown() const override;
   std::string PrepareViewerImage(const std::string& path) override;
   void ReloadViewerImage(int n) override;
+  bool EditsUnsaved() const override { return ImageModified; }
+  void EditsSaved() override { ImageModified = false; }
   void TemplatesChanged() override;
   void ReportTemplatesChanged() override;
+  // The report template menus (editing, mailing, one document, one per capture) list the
+  // user's templates anew.
+  void RebuildReportMenus();
 
   // ---- Shell ----
   void ApplySettingsToComponents();
@@ -163,7 +169,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost, public TExportSe
   bool SaveCatalog() override;
   // SaveCatalog for closing: after a failure the user chooses between staying and leaving.
   bool SaveCatalogOnClose();
-  void RefreshCatalogView();
+  void RefreshCatalogView() override;
   // RefreshCatalogView with the strip scrolled, when needed, so that the new capture n shows.
   void ShowNewCapture(int n);
   void BuildThumbnailStrip();
@@ -304,68 +310,6 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost, public TExportSe
   void PopMonitorAtCursorClick(QAction* item);
   void ShowSelectedMonitor(int n);
   void LblDisplayClick();
-
-  // ---- Export commands (output/RavelomainExport.cpp) ----
-  // Connects the image export items of the export menu and its copy, and enables them.
-  void CreateExportCommands();
-  // The selected captures exported as ext ("BMP", "JPG" or "PNG") into a folder the user
-  // picks, named by a scheme the user gives; the files written (empty when it stopped early).
-  std::unique_ptr<TStringList> ExportSelectedToFolder(const std::string& ext);
-  // Saves the catalog and runs the export job under the progress window.
-  std::unique_ptr<TStringList> StartImageExport(const std::string& folder, const std::string& scheme,
-                                                const std::string& ext, bool withLayer, bool autoClose) override;
-  // For PNG: whether the user keeps the captures' transparency (and so leaves their layers out).
-  bool AskKeepPngAlpha(const std::string& ext);
-  // Every selected capture into one file the user names ("XML", or "PDF" laid out by the
-  // template file reportTemplate); the list holds that file once it is written.
-  std::unique_ptr<TStringList> ExportToSingleFile(const std::string& ext, const std::string& reportTemplate = {});
-  // A PDF without a template uses the one the ReportPdf setting names.
-  std::unique_ptr<TStringList> StartSingleFileExport(const std::string& file, const std::string& ext, bool autoClose,
-                                                     const std::string& reportTemplate = {}) override;
-  // The selection as PDF by the report template name: one document, or one per capture.
-  void ExportPdfSingle(const std::string& name);
-  void ExportPdfMultiple(const std::string& name);
-  // The report template menus (editing, one document, one per capture) list the user's
-  // templates anew.
-  void RebuildReportMenus();
-  QMenu *PopPdfSingolo = nullptr, *PopPdfMultipli = nullptr;
-
-  // ---- Saving and copying the picture on display (output/RavelomainSave.cpp) ----
-  void CreateSaveCommands();
-  // "Salva": the edited picture over the capture's own file, its thumbnail and size renewed.
-  void PopSalvaClick();
-  // "Salva con nome": the picture under a name the user chooses.
-  void PopSalvaNomeClick();
-  // Writes the picture on display to file in the format its extension names (BMP without
-  // one). A PNG target of a PNG capture may instead receive the capture's own file, as it is
-  // stored, when the user keeps its transparency; copiedStored then says so. False, after an
-  // error box, when nothing could be written.
-  bool SaveImageByExtension(const std::string& file, bool* copiedStored = nullptr) override;
-  void CopyImageToClipboard();
-
-  // ---- Opening the capture with other programs (output/RavelomainApps.cpp) ----
-  // The programs the user keeps in the settings, in order.
-  std::vector<std::string> ExternalApps;
-  void CreateExternalAppCommands();
-  // Rebuilds the program menu and its two "Apri con..." copies from the settings.
-  void RebuildExternalAppMenus();
-  // Opens the current capture's file with the desktop's program for it.
-  void PopApriClick();
-  // Starts program tag of the list with the current capture's file as its one argument.
-  void PopExternalApp(QAction* item);
-  void PopAddExternalApp();
-  void PopDelExternalApp(QAction* item);
-
-  // ---- Printing (output/RavelomainPrint.cpp) ----
-  // The printer every print command uses, made at its first use.
-  QPrinter& Printer();
-  void CreatePrintCommands();
-  void BtnStampaClick();
-  void BtnStampaCattureClick();
-  // One page with the picture on display; its title as typed.
-  void PrintCurrentImage(const TPrintPresets& presets);
-  // A page per selected capture with a file, walked under the progress window.
-  void PrintSelectedImages(const TPrintPresets& presets);
 
   // ---- Captures from files, the clipboard and the companion (capture/RavelomainImport.cpp) ----
   // The hidden window that receives the companion's hand-backs.
@@ -571,13 +515,13 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost, public TExportSe
   bool closeWaiting_ = false;     // a close came while the start read the catalog
   std::vector<int> heldHotKeys_;  // hot keys pressed meanwhile, in order
   std::vector<QAction*> waitingItems_;
-  std::shared_ptr<QPrinter> printer_;  // shared only so that its type may stay incomplete here
   std::optional<int> versionResult_;  // the last answer of the update check
   std::unique_ptr<TVersionCheckerThread> versionCheck_;  // the update check of this run
   // The magnifier window while it is open; FormMagnify borrows it.
   std::unique_ptr<TFormMagnify> magnify_;
   std::unique_ptr<TDesignerController> designer_;
   std::unique_ptr<TAviController> avi_;
+  std::unique_ptr<TExportController> export_;
   std::unique_ptr<TMailController> mail_;
 };
 

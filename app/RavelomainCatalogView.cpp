@@ -42,6 +42,7 @@
 #include "imaging/Drawer.h"
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
+#include "output/ExportController.h"
 #include "ui/Support/Supportform.h"
 #include "ui/Support/Supportmsg.h"
 
@@ -329,7 +330,7 @@ void TFormRaveloMain::BtnCheckAllClick() {
 
 bool TFormRaveloMain::ScrollAnteprimeKeyUp(int key, Qt::KeyboardModifiers modifiers) {
   if (modifiers == Qt::ControlModifier && key == Qt::Key_C) {
-    CopyImageToClipboard();
+    export_->CopyImageToClipboard();
     return true;
   }
   if (key == Qt::Key_V && modifiers == Qt::ControlModifier) {

@@ -3,7 +3,10 @@
 #include <QToolButton>
 
 #include "app/Ravelomain.h"
+#include "designer/DesignerController.h"
 #include "imaging/Drawer.h"
+#include "output/ExportController.h"
+#include "output/MailController.h"
 
 namespace ravelo {
 
@@ -19,5 +22,11 @@ void TFormRaveloMain::ReloadViewerImage(int n) {
 void TFormRaveloMain::TemplatesChanged() { BuildTemplateMenus(); }
 
 void TFormRaveloMain::ReportTemplatesChanged() { RebuildReportMenus(); }
+
+void TFormRaveloMain::RebuildReportMenus() {
+  designer_->BuildReportEditMenu();
+  export_->BuildPdfExportMenus();
+  mail_->FillMailReportMenu();
+}
 
 }  // namespace ravelo

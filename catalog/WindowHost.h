@@ -29,10 +29,15 @@ class TWindowHost {
   virtual TRawIMG* Viewer() const = 0;
   // Whether the annotation layers are shown over the pictures (and exported with them).
   virtual bool LayersShown() const = 0;
+  // Whether the picture on display has edits not yet saved, and that they have been saved.
+  virtual bool EditsUnsaved() const = 0;
+  virtual void EditsSaved() = 0;
   // Asks before unsaved edits of the picture on display are dropped; false when they stay.
   virtual bool ConfirmDiscardEdits() = 0;
   // Writes both table files; a failure is shown and reported as false.
   virtual bool SaveCatalog() = 0;
+  // The strip and the viewer show the catalog anew.
+  virtual void RefreshCatalogView() = 0;
   // The BMP file that shows an image in the viewer: the file itself, or a PNG drawn over the
   // background colour into a work file of the "Temp" folder.
   virtual std::string PrepareViewerImage(const std::string& path) = 0;
@@ -57,8 +62,8 @@ class TWindowController : public QObject {
  protected:
   // A component of the window by its object name (not one of the controller's own children).
   template <typename T>
-  T findChild(const char* name) const {
-    return host_.HostWidget()->findChild<T>(QString::fromLatin1(name));
+  T findChild(const QString& name) const {
+    return host_.HostWidget()->findChild<T>(name);
   }
 
   TWindowHost& host_;
