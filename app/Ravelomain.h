@@ -20,7 +20,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
-class QPrinter;
 class QScrollArea;
 class QScrollBar;
 class QSlider;
@@ -46,8 +45,6 @@ class TAviController;
 class TDesignerController;
 class TExportController;
 class TMailController;
-class TMailManager;
-class TMenuItem;
 class TPNGButton;
 class TPngPicture;
 class TRawBMP;
@@ -59,7 +56,6 @@ class TScreenshot;
 class TSelectablePaintBox;
 class TVersionCheckerThread;
 struct TFracture;
-struct TPrintPresets;
 
 // The main window: menus, toolbars, the thumbnail strip of the catalog, the capture on display
 // with its editing tools, the metadata panel, the status bar and the notification-area icon.
@@ -274,7 +270,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   void CancelTemplateOfCurrent();
   void CancelTemplateOfSelected();
 
-  // ---- Capture commands (capture/RavelomainCapture.cpp) ----
+  // ---- Capture commands (RavelomainCapture.cpp) ----
   std::unique_ptr<TScreenGrabber> ScreenCapture;
   QLabel* PicMonitor = nullptr;
   // Reads the monitors, makes the capture component, connects the capture buttons, menu
@@ -311,7 +307,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   void ShowSelectedMonitor(int n);
   void LblDisplayClick();
 
-  // ---- Captures from files, the clipboard and the companion (capture/RavelomainImport.cpp) ----
+  // ---- Captures from files, the clipboard and the companion (RavelomainImport.cpp) ----
   // The hidden window that receives the companion's hand-backs.
   std::unique_ptr<platform::HandBackReceiver> HandBack;
   // Hand-back numbers waiting for captures to be allowed again.
@@ -332,7 +328,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   // Hand-back file n as a capture of kind Browser; the file is removed once stored or refused.
   void StoreHandBack(std::int64_t number);
 
-  // ---- Fixed capture area (capture/RavelomainArea.cpp) ----
+  // ---- Fixed capture area (RavelomainArea.cpp) ----
   // The area kept in the settings, normalised and cut to the screen; none when it is not
   // defined or lies off the screen.
   void LoadCaptureArea();
@@ -341,7 +337,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   void CaptureAreaCommand();
   void PopMostraAreaClick();
 
-  // ---- Scrolling-window capture (capture/RavelomainScroll.cpp) ----
+  // ---- Scrolling-window capture (RavelomainScroll.cpp) ----
   // Connects the scroll submenu, makes its client-area page items and offers it under
   // "Cattura" too.
   void CreateScrollCommands();
@@ -350,7 +346,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   // Captures the window clicked next, page by page (pages 0: until the end), as kind Scroll.
   void CaptureScrollCommand(bool client, int pages);
 
-  // ---- Magnifier (capture/RavelomainMagnify.cpp) ----
+  // ---- Magnifier (RavelomainMagnify.cpp) ----
   void CreateMagnifierCommands();
   // Opens the magnifier window, or brings it to the front.
   void PopMagnifierClick();
@@ -359,7 +355,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   // Stores the screen rectangle as a capture of kind Lente.
   void CaptureLensRect(const QRect& lens);
 
-  // ---- Capture series (capture/RavelomainSeries.cpp) ----
+  // ---- Capture series (RavelomainSeries.cpp) ----
   TCaptureSeries* Series = nullptr;  // a child of the window
   // Connects the series button, menu items and hot key and enables them.
   void CreateSeriesCommands();
