@@ -13,7 +13,7 @@
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "foundation/Settings.h"
 #include "ui/Support/Supportmsg.h"
 

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "capture/Imagefiles.h"
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "imaging/Bmpfile.h"

@@ -18,7 +18,7 @@
 #include "capture/Magnify.h"
 #include "catalog/Aboutbox.h"
 #include "catalog/Effectnames.h"
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "catalog/Ricercachiave.h"
 #include "catalog/Visualprogress.h"
 #include "foundation/AtomicFile.h"

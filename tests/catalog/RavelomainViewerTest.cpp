@@ -1,4 +1,4 @@
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 
 #include <gtest/gtest.h>
 

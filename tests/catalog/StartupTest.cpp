@@ -1,4 +1,4 @@
-#include "catalog/Ravelo.h"
+#include "app/Ravelo.h"
 
 #include <gtest/gtest.h>
 

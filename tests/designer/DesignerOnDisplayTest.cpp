@@ -1,6 +1,6 @@
 // The designers driven through their windows on the test display: the pointer and the keys
 // come from the X server (xdotool), as a user's would.
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 
 #include <QApplication>
 #include <QGuiApplication>

@@ -1,4 +1,4 @@
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -15,6 +15,7 @@
 #include "foundation/AtomicFile.h"
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
+#include "output/ExportController.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/support/Display.h"
@@ -111,7 +112,7 @@ TEST_F(ViewerLayer, ANewReportTemplateIsListedAtOnce) {
   auto* create = window_->findChild<TMenuItem*>("PopCreaReport");
   ASSERT_TRUE(create && create->isEnabled());
   test::BoxRecorder no(kIdNo);
-  const std::vector<QMenu*> menus = {window_->PopPdfSingolo, window_->PopPdfMultipli, window_->PopModificaReport};
+  const std::vector<QMenu*> menus = {window_->Export().PopPdfSingolo, window_->Export().PopPdfMultipli, window_->PopModificaReport};
   std::vector<QStringList> listed(menus.size());
   QTimer::singleShot(0, [&] {
     auto* designer = qobject_cast<TFormPdfDesigner*>(QApplication::activeModalWidget());

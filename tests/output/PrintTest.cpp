@@ -14,7 +14,7 @@
 #include <string>
 
 #include "catalog/Datamodule.h"
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "catalog/Visualprogress.h"
 #include "controls/PngButton.h"
 #include "foundation/AtomicFile.h"
@@ -22,6 +22,7 @@
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportfiles.h"
+#include "output/ExportController.h"
 #include "output/Printsettings.h"
 #include "tables/Fields.h"
 #include "tests/catalog/CaptureCatalog.h"
@@ -69,8 +70,8 @@ class Printing : public test::CatalogFixture {
     DC->TblExtra->EmptyTable();
     window = std::make_unique<TFormRaveloMain>();
     FormRaveloMain = window.get();
-    window->Printer().setOutputFormat(QPrinter::PdfFormat);
-    window->Printer().setOutputFileName(QString::fromStdString(pdf));
+    window->Export().Printer().setOutputFormat(QPrinter::PdfFormat);
+    window->Export().Printer().setOutputFileName(QString::fromStdString(pdf));
     boxes.boxes.clear();
   }
   void TearDown() override {
@@ -96,7 +97,7 @@ TEST_F(Printing, SelectedCapturesGetAPageEachWithTheirTitleAndNumber) {
   ASSERT_TRUE(WriteFileAtomically(DescriptorFile(2), "[*Generale*]\r\n[Rotta]\r\nX=1\r\nY=1\r\nW=x\r\nH=1\r\nKindOf=Forma\r\n"));
   window->BtnMostraDesign->setChecked(true);
   test::WindowDriver driver(test::CloseWhenFinished);
-  window->PrintSelectedImages(presets);
+  window->Export().PrintSelectedImages(presets);
   EXPECT_EQ(test::QpdfProblems(pdf), "");
   const std::string info = test::RunTool("pdfinfo", {pdf}).out;
   EXPECT_NE(info.find("Pages:           2"), std::string::npos) << info;
@@ -119,7 +120,7 @@ TEST_F(Printing, ThePictureOnDisplayPrintsOnOnePageWithItsTitleAsTyped) {
   ASSERT_TRUE(window->ShowCatalogImage(2));
   TPrintPresets presets;
   presets.Text = "As typed [TblExtra.Title]";
-  window->PrintCurrentImage(presets);
+  window->Export().PrintCurrentImage(presets);
   EXPECT_EQ(test::QpdfProblems(pdf), "");
   EXPECT_NE(test::RunTool("pdfinfo", {pdf}).out.find("Pages:           1"), std::string::npos);
   EXPECT_NE(Text(1).find("As typed [TblExtra.Title]"), std::string::npos) << Text(1);
@@ -172,8 +173,8 @@ QRectF PrintedImageRect(const std::string& pdf) {
 TEST_F(Printing, ThePictureStartsItsShareOfThePrintableWidthFromThePrintableAreasEdge) {
   window->show();
   ASSERT_TRUE(window->ShowCatalogImage(2));
-  window->PrintCurrentImage(TPrintPresets{});
-  const QRectF printable = window->Printer().pageLayout().paintRect(QPageLayout::Point);
+  window->Export().PrintCurrentImage(TPrintPresets{});
+  const QRectF printable = window->Export().Printer().pageLayout().paintRect(QPageLayout::Point);
   ASSERT_GT(printable.left(), 5);  // a margin the picture could be shifted by twice
   const QRectF image = PrintedImageRect(pdf);
   EXPECT_NEAR(image.left(), printable.left() + printable.width() * 0.12, 0.5);
@@ -195,7 +196,7 @@ TEST_F(Printing, TheDocumentIsWholeWhenTheJobSaysItIsDone) {
     if (progress.Model().Label == "Elaborazione terminata" && atDone == "not reported") atDone = test::QpdfProblems(pdf);
     test::CloseWhenFinished(progress);
   });
-  window->PrintSelectedImages(TPrintPresets{});
+  window->Export().PrintSelectedImages(TPrintPresets{});
   EXPECT_EQ(atDone, "");
   EXPECT_EQ(test::QpdfProblems(pdf), "");
 }
@@ -218,7 +219,7 @@ TEST_F(Printing, ThePrinterButtonFitsItsCaptionAndShowsItsPictureInBothLanguages
     ProgramSettings.Lingua =
         std::filesystem::relative(std::string(RAVELO_SOURCE_DIR) + "/data/Langs/" + c.language, GetAppSubFolder("Langs"))
             .string();
-    auto* dialog = CreateForm<TFormPrintSettings>(&window->Printer());
+    auto* dialog = CreateForm<TFormPrintSettings>(&window->Export().Printer());
     ASSERT_NE(dialog, nullptr);
     test::WhenModal([&c](QWidget* form) {
       auto* printer = test::Child<TPNGButton>(form, "BtnPrintSettings");

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "tests/catalog/CatalogFixture.h"

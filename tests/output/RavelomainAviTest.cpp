@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <memory>
 
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/ui/BoxRecorder.h"

@@ -14,11 +14,12 @@
 #include <algorithm>
 #include <memory>
 
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "controls/PngButton.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Sharedmodule.h"
+#include "output/MailController.h"
 #include "output/Mailmanager.h"
 #include "tables/Fields.h"
 #include "tests/catalog/CaptureCatalog.h"
@@ -58,7 +59,7 @@ TEST_F(MainWindowMail, TheStatusLineStartsGreenAndEachColourLightsItsLed) {
   const std::pair<int, const char*> cases[] = {
       {kMailLedRed, "red"}, {kMailLedGreen, "green"}, {kMailLedYellow, "yellow"}, {0, ""}, {0x8001, ""}};
   for (const auto& [colour, expected] : cases) {
-    window_->ShowMailStatus("stato", colour);
+    window_->Mail().ShowMailStatus("stato", colour);
     EXPECT_EQ(Lit(), expected) << colour;
   }
 }
@@ -164,7 +165,7 @@ TEST_F(MailingCaptures, APdfByANamedTemplateReachesTheServerWhole) {
   window_->RebuildReportMenus();
   test::InstallMailLibrary();
   const test::SmtpServer server;
-  TMailManager& mails = *window_->MailManager;
+  TMailManager& mails = *window_->Mail().MailManager;
   mails.Username = "mario";
   mails.Password = "segreto";
   mails.ServerSMTP = "127.0.0.1";
@@ -209,7 +210,7 @@ TEST_F(MailingCaptures, TheAccountConfirmedInTheSettingsIsUsedByTheNextMail) {
     test::Child<QPushButton>(form, "BtnConferma")->click();
   });
   window_->BtnImpostazioniClick();
-  const TMailManager& mails = *window_->MailManager;
+  const TMailManager& mails = *window_->Mail().MailManager;
   ASSERT_EQ(mails.ServerSMTP, "127.0.0.1");
   ASSERT_EQ(mails.PortaSMTP, std::to_string(server.Port()));
   ASSERT_EQ(mails.Username, "mario");
@@ -233,7 +234,7 @@ TEST_F(MailingCaptures, TheTitleItemDecidesWhetherAttachmentNamesCarryTheTitle) 
   test::InstallMailLibrary();
   const QRegularExpression stamp(QStringLiteral("\\d{17}"));
   for (const bool withTitle : {true, false}) {
-    ASSERT_EQ(window_->PopTitoloMail->isChecked(), withTitle);
+    ASSERT_EQ(window_->Mail().PopTitoloMail->isChecked(), withTitle);
     QStringList names;
     WhenComposing([&names](QWidget* form) {
       auto* list = test::Child<QTreeWidget>(form, "ListaAllegati");
@@ -246,28 +247,28 @@ TEST_F(MailingCaptures, TheTitleItemDecidesWhetherAttachmentNamesCarryTheTitle) 
     const QStringList expected = withTitle ? QStringList{"Vedar_Capture_0_<stamp>.JPEG", "Vedar__<stamp>.JPEG"}
                                            : QStringList{"Vedar_<stamp>.JPEG", "Vedar_<stamp>.JPEG"};
     EXPECT_EQ(names, expected) << names.join(',').toStdString();
-    window_->PopTitoloMail->trigger();
+    window_->Mail().PopTitoloMail->trigger();
   }
 }
 
 TEST_F(MainWindowMail, ClosingWithAMailInTheQueueAsksFirst) {
   boxes_.boxes.clear();
-  EXPECT_TRUE(window_->ConfirmCloseWithQueuedMails());
+  EXPECT_TRUE(window_->Mail().ConfirmCloseWithQueuedMails());
   EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes[0].text;
   const test::SilentServer silent;
-  window_->MailManager->Password = "segreto";
-  window_->MailManager->ServerSMTP = "127.0.0.1";
-  window_->MailManager->PortaSMTP = std::to_string(silent.Port());
-  window_->MailManager->UseTLS = false;
+  window_->Mail().MailManager->Password = "segreto";
+  window_->Mail().MailManager->ServerSMTP = "127.0.0.1";
+  window_->Mail().MailManager->PortaSMTP = std::to_string(silent.Port());
+  window_->Mail().MailManager->UseTLS = false;
   auto mail = std::make_unique<TStrutturaMail>();
   mail->From = "mario@prova.it";
   mail->To = "anna@prova.it";
-  window_->MailManager->Enqueue(std::move(mail));
-  EXPECT_FALSE(window_->ConfirmCloseWithQueuedMails());
+  window_->Mail().MailManager->Enqueue(std::move(mail));
+  EXPECT_FALSE(window_->Mail().ConfirmCloseWithQueuedMails());
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   EXPECT_EQ(boxes_.boxes[0].text, "Restano 1 mail da inviare: chiudendo il programma andranno perse. Uscire comunque?");
-  window_->CloseMail();  // cancels the sender
-  EXPECT_EQ(window_->MailManager, nullptr);
+  window_->Mail().CloseMail();  // cancels the sender
+  EXPECT_EQ(window_->Mail().MailManager, nullptr);
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 
 #include "catalog/Catalogstrip.h"
 #include "catalog/Funzionicattura.h"
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Settings.h"
@@ -23,6 +23,7 @@
 #include "foundation/Support/Supportfiles.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Rawbmp.h"
+#include "output/ExportController.h"
 #include "tables/Fields.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
@@ -67,7 +68,7 @@ class SavingTheViewer : public test::CatalogFixture {
 };
 
 TEST_F(SavingTheViewer, SaveWritesTheEditsOverTheCaptureAndRenewsItsThumbnailAndSize) {
-  window->PopSalvaClick();
+  window->Export().PopSalvaClick();
   EXPECT_FALSE(window->ImageModified);
   const QImage stored = LoadBmpFile(ScreensFolder() + "Capture_0.bmp");
   EXPECT_EQ(stored.size(), QSize(40, 30));
@@ -100,7 +101,7 @@ TEST_F(SavingTheViewer, SaveOnAnEditedPngCaptureAsksWhetherToKeepItsTransparency
     window->ViewerBitmap->CopyFromImage(edited);
     window->ImageModified = true;
     test::BoxRecorder answers(c.answer);
-    window->PopSalvaClick();
+    window->Export().PopSalvaClick();
     ASSERT_EQ(answers.boxes.size(), 1u);
     EXPECT_EQ(answers.boxes[0].caption, "Mantenere canale alpha?");
     EXPECT_FALSE(window->ImageModified);
@@ -122,7 +123,7 @@ TEST_F(SavingTheViewer, SaveOnAnEditedPngCaptureAsksWhetherToKeepItsTransparency
 
 TEST_F(SavingTheViewer, SaveAsWritesTheFormatItsExtensionNames) {
   for (const auto& [name, format] : {std::pair{"a.PNG", "PNG"}, {"b.jpeg", "JPEG"}, {"c", "BMP"}, {"d.Bmp", "BMP"}}) {
-    ASSERT_TRUE(window->SaveImageByExtension(out.Path() + name)) << name;
+    ASSERT_TRUE(window->Export().SaveImageByExtension(out.Path() + name)) << name;
     QImage written(QString::fromStdString(out.Path() + name), format);
     EXPECT_EQ(written.size(), QSize(40, 30)) << name;
   }
@@ -137,19 +138,19 @@ TEST_F(SavingTheViewer, AFailedWriteIsReportedAndKeepsTheEdits) {
     const std::string full = out.Path() + name;
     if (::mknod(full.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0) GTEST_SKIP() << "no device nodes here";
     boxes.boxes.clear();
-    EXPECT_FALSE(window->SaveImageByExtension(full)) << name;
+    EXPECT_FALSE(window->Export().SaveImageByExtension(full)) << name;
     ASSERT_EQ(boxes.boxes.size(), 1u) << name;
     EXPECT_NE(boxes.boxes[0].text.find(full), std::string::npos);
   }
   DC->TblScreens->Edit();
   DC->TblScreens->FieldByName("Path")->SetAsString(out.Path() + "missing/Capture_0.bmp");
   DC->TblScreens->Post();
-  window->PopSalvaClick();
+  window->Export().PopSalvaClick();
   EXPECT_TRUE(window->ImageModified);
 }
 
 TEST_F(SavingTheViewer, CopyPutsTheEditedPictureOnTheClipboard) {
-  window->CopyImageToClipboard();
+  window->Export().CopyImageToClipboard();
   const QImage copied = QApplication::clipboard()->image();
   EXPECT_EQ(copied.size(), QSize(40, 30));
 }
@@ -171,7 +172,7 @@ TEST_F(SavingTheViewer, ExternalProgramsAreKeptInTheSettingsAndGetThePathAsOneAr
   UserConfig()->WriteInteger("Custom", "ExternalApps", 2);
   UserConfig()->WriteString("Custom", "ExternalApp0", "/usr/bin/first");
   UserConfig()->WriteString("Custom", "ExternalApp1", program);
-  window->RebuildExternalAppMenus();
+  window->Export().RebuildExternalAppMenus();
   EXPECT_EQ(Captions(window->PopApriCon), (QStringList{"first", "show args", "-", "Aggiungi applicazione",
                                                         "Elimina applicazione"}));
 

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "foundation/Settings.h"
 #include "imaging/Bmpfile.h"
 #include "platform/HandBack.h"

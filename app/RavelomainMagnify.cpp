@@ -2,7 +2,7 @@
 #include "capture/Magnify.h"
 #include "capture/Multimonitor.h"
 #include "capture/Screengrabber.h"
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "foundation/Settings.h"
 
 namespace ravelo {

@@ -1,4 +1,4 @@
-#include "catalog/Ravelo.h"
+#include "app/Ravelo.h"
 
 #include <cstdio>
 #include <memory>
@@ -11,7 +11,7 @@
 #include "capture/Screengrabber.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "catalog/Zipperthread.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Folders.h"

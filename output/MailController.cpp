@@ -1,4 +1,5 @@
 // The main window's mail queue and its status line.
+#include "output/MailController.h"
 
 #include <QEvent>
 #include <QLabel>
@@ -7,7 +8,6 @@
 #include <QToolButton>
 
 #include "capture/Screengrabber.h"
-#include "catalog/Ravelomain.h"
 #include "catalog/Visualprogress.h"
 #include "catalog/Zipperthread.h"
 #include "foundation/Clock.h"
@@ -17,6 +17,7 @@
 #include "foundation/Support/Supporto.h"
 #include "foundation/Support/Supportstring.h"
 #include "output/ConfermaCertificato.h"
+#include "output/ExportService.h"
 #include "output/MailTo.h"
 #include "output/Mailmanager.h"
 #include "output/Mailthread.h"
@@ -27,7 +28,23 @@
 
 namespace ravelo {
 
-void TFormRaveloMain::CreateMailManager() {
+TMailController::TMailController(TWindowHost& host, TExportService& exports, QLabel* statusMessage, QLabel* ledRed,
+                                 QLabel* ledGreen, QLabel* ledYellow, QToolButton* btnCondividi)
+    : TWindowController(host),
+      exports_(exports),
+      StatusMessage(statusMessage),
+      LedRed(ledRed),
+      LedGreen(ledGreen),
+      LedYellow(ledYellow),
+      BtnCondividi(btnCondividi) {}
+
+TMailController::~TMailController() = default;
+
+bool TMailController::eventFilter(QObject* watched, QEvent* event) {
+  return MailLedEvent(watched, event) || TWindowController::eventFilter(watched, event);
+}
+
+void TMailController::CreateMailManager() {
   MailManager = std::make_unique<TMailManager>(
       TMailStatusView{[this](const std::string& text, int colour) { ShowMailStatus(text, colour); },
                       [this] { FitStatusPanel(); }});
@@ -36,33 +53,33 @@ void TFormRaveloMain::CreateMailManager() {
   ShowMailStatus(Translate("Messages.NoMailSended", "Nessuna mail inviata"), kMailLedGreen);
 }
 
-void TFormRaveloMain::ShowMailStatus(const std::string& text, int colour) {
+void TMailController::ShowMailStatus(const std::string& text, int colour) {
   SetMailLed(colour);
   StatusMessage->setText(QString::fromStdString(text));
   FitStatusPanel();
 }
 
-void TFormRaveloMain::SetMailLed(int colour) {
+void TMailController::SetMailLed(int colour) {
   LedRed->setVisible(colour == kMailLedRed);
   LedGreen->setVisible(colour == kMailLedGreen);
   LedYellow->setVisible(colour == kMailLedYellow);
 }
 
-void TFormRaveloMain::FitStatusPanel() { StatusMessage->adjustSize(); }
+void TMailController::FitStatusPanel() { StatusMessage->adjustSize(); }
 
-void TFormRaveloMain::LedDblClick() {
+void TMailController::LedDblClick() {
   if (TFormLogViewer* viewer = CreateLogViewer())
     viewer->ShowLog(Translate("Messages.ErroriInvioMail", "Errori invio mail"), MailManager->ErrorLogLines(), 620, 410);
 }
 
-bool TFormRaveloMain::MailLedEvent(QObject* watched, QEvent* event) {
+bool TMailController::MailLedEvent(QObject* watched, QEvent* event) {
   if (event->type() != QEvent::MouseButtonDblClick || !MailManager) return false;
   if (watched != LedRed && watched != LedGreen && watched != LedYellow) return false;
   LedDblClick();
   return true;
 }
 
-bool TFormRaveloMain::ConfirmCloseWithQueuedMails() {
+bool TMailController::ConfirmCloseWithQueuedMails() {
   if (!MailManager || MailManager->PendingCount() == 0) return true;
   return AskYesNo(TranslateFormat("Messages.MailInCoda",
                                   "Restano {0} mail da inviare: chiudendo il programma andranno perse. Uscire comunque?",
@@ -70,7 +87,7 @@ bool TFormRaveloMain::ConfirmCloseWithQueuedMails() {
                   Translate("Messages.TtlConferma", "Conferma operazione")) == kIdYes;
 }
 
-void TFormRaveloMain::CloseMail() {
+void TMailController::CloseMail() {
   MailManager.reset();
   UnloadMailLibrary();
 }
@@ -104,24 +121,26 @@ QMenu* NamedSubMenu(QWidget* owner, QMenu* parent, const char* name, const char*
 
 }  // namespace
 
-void TFormRaveloMain::CreateMailCommands() {
-  const auto onOff = [this](QMenu* menu, const char* name, const char* caption) {
-    TMenuItem* item = CreateMenuItem(this, menu, name, caption, nullptr, 0, -1);
+void TMailController::CreateMailCommands() {
+  // The menus and items belong to the window, whose language lines name them.
+  QWidget* window = host_.HostWidget();
+  const auto onOff = [window](QMenu* menu, const char* name, const char* caption) {
+    TMenuItem* item = CreateMenuItem(window, menu, name, caption, nullptr, 0, -1);
     item->setCheckable(true);
     return item;
   };
   // The selected captures: the item of the export menu and its copy in the main menu share it.
-  auto* send = new QMenu(this);
+  auto* send = new QMenu(window);
   send->setObjectName("PopInviaMailMenu");
   for (const char* ext : {"BMP", "JPEG", "PNG"})
-    CreateMenuItem(this, send, std::string("PopMail") + ext, std::string("Invia come ") + ext,
+    CreateMenuItem(window, send, std::string("PopMail") + ext, std::string("Invia come ") + ext,
                    [this, ext = std::string(ext)](QAction*) { MailSelectedImages(ext, ""); }, 0, -1);
-  QMenu* pdf = NamedSubMenu(this, send, "PopMailPdf", "Invia come PDF");
-  CreateMenuItem(this, pdf, "PopMailPdfDefault", "Default",
+  QMenu* pdf = NamedSubMenu(window, send, "PopMailPdf", "Invia come PDF");
+  CreateMenuItem(window, pdf, "PopMailPdfDefault", "Default",
                  [this](QAction*) { MailSelectedImages("PDF", ProgramSettings.ReportPdf); }, 0, -1);
-  PopMailPdfOther = NamedSubMenu(this, pdf, "PopMailPdfOther", "Altri formati");
+  PopMailPdfOther = NamedSubMenu(window, pdf, "PopMailPdfOther", "Altri formati");
   FillMailReportMenu();
-  AddMenuSeparator(send, this, true);
+  AddMenuSeparator(send, window, true);
   PopComprimiMail = onOff(send, "PopComprimiMail", "Comprimi prima di inviare");
   PopTitoloMail = onOff(send, "PopTitoloMail", "Includi titolo nel nome file");
   PopTitoloMail->setChecked(true);
@@ -132,12 +151,12 @@ void TFormRaveloMain::CreateMailCommands() {
     }
 
   // The image on display.
-  auto* attach = new QMenu(this);
+  auto* attach = new QMenu(window);
   attach->setObjectName("PopMailImgMenu");
   for (const char* ext : {"JPEG", "PNG", "BMP"})
-    CreateMenuItem(this, attach, std::string("PopMailImg") + ext, std::string("Invia come ") + ext,
+    CreateMenuItem(window, attach, std::string("PopMailImg") + ext, std::string("Invia come ") + ext,
                    [this, ext = std::string(ext)](QAction*) { MailCurrentImage(ext); }, 0, -1);
-  AddMenuSeparator(attach, this, true);
+  AddMenuSeparator(attach, window, true);
   PopTitoloMailImg = onOff(attach, "PopTitoloMailImg", "Includi titolo nel nome file");
   if (auto* item = findChild<TMenuItem*>("PopMailImg")) {
     item->setMenu(attach);
@@ -146,21 +165,21 @@ void TFormRaveloMain::CreateMailCommands() {
   BtnCondividi->setEnabled(true);
 }
 
-void TFormRaveloMain::FillMailReportMenu() {
+void TMailController::FillMailReportMenu() {
   if (!PopMailPdfOther) return;
   FillMenuFromFiles(PopMailPdfOther, ReportTemplatePath("*"), 0,
                     [this](QAction* item) { MailSelectedImages("PDF", item->data().toString().toStdString()); });
   for (QAction* item : PopMailPdfOther->actions()) item->setData(item->text());
 }
 
-void TFormRaveloMain::MailSelectedImages(const std::string& ext, const std::string& reportName) {
+void TMailController::MailSelectedImages(const std::string& ext, const std::string& reportName) {
   if (!MailAvailable()) return;
   std::unique_ptr<TStringList> exported =
       UpperCase(ext) == "PDF"
-          ? StartSingleFileExport(MakeAttachmentName("pdf"), "PDF", true, ReportTemplatePath(reportName))
-          : StartImageExport(GetAttachmentsFolder(),
+          ? exports_.StartSingleFileExport(MakeAttachmentName("pdf"), "PDF", true, ReportTemplatePath(reportName))
+          : exports_.StartImageExport(GetAttachmentsFolder(),
                              PopTitoloMail->isChecked() ? "Vedar_[Title]_[ExportTimeStamp]" : "Vedar_[ExportTimeStamp]", ext,
-                             BtnMostraDesign->isChecked(), true);
+                             host_.LayersShown(), true);
   std::vector<std::string> files = ListItems(exported.get());
   WaitDelay(500, TDelayStyle::wsDelay);
   if (PopComprimiMail->isChecked() && !files.empty()) files = ZipAttachments(files);
@@ -168,7 +187,7 @@ void TFormRaveloMain::MailSelectedImages(const std::string& ext, const std::stri
   ComposeAndQueueMail(files);
 }
 
-std::vector<std::string> TFormRaveloMain::ZipAttachments(const std::vector<std::string>& files) {
+std::vector<std::string> TMailController::ZipAttachments(const std::vector<std::string>& files) {
   const std::string archive = MakeAttachmentName("ZIP");
   try {
     auto job = std::make_unique<TZipperThread>(true);
@@ -184,17 +203,17 @@ std::vector<std::string> TFormRaveloMain::ZipAttachments(const std::vector<std::
   return FileExists(archive) ? std::vector<std::string>{archive} : files;
 }
 
-void TFormRaveloMain::MailCurrentImage(const std::string& ext) {
-  if (!ViewerBitmap || !MailAvailable()) return;
+void TMailController::MailCurrentImage(const std::string& ext) {
+  if (!host_.Picture() || !MailAvailable()) return;
   const std::string file =
       PopTitoloMailImg->isChecked()
-          ? GetAttachmentsFolder() + "Vedar_" + MakeValidFileName(EditS_Titolo->text().toStdString()) + "_" +
+          ? GetAttachmentsFolder() + "Vedar_" + MakeValidFileName(host_.CaptureTitle()) + "_" +
                 MakeTimestamp(Now()) + "." + ext
           : MakeAttachmentName(ext);
-  if (SaveImageByExtension(file)) ComposeAndQueueMail({file});
+  if (exports_.SaveImageByExtension(file)) ComposeAndQueueMail({file});
 }
 
-void TFormRaveloMain::ComposeAndQueueMail(const std::vector<std::string>& files) {
+void TMailController::ComposeAndQueueMail(const std::vector<std::string>& files) {
   std::unique_ptr<TStrutturaMail> mail = NewDefaultMail();
   mail->Attachments.insert(mail->Attachments.end(), files.begin(), files.end());
   TFormMailTo* form = CreateMailToForm();

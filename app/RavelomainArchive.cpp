@@ -6,7 +6,7 @@
 #include <QToolButton>
 
 #include "catalog/Percorsi.h"
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "catalog/VersionCheckerThread.h"
 #include "catalog/Zipperthread.h"
 #include "controls/ButtonEdit.h"

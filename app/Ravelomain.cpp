@@ -1,7 +1,7 @@
 // The main window's shell: construction order, showing, activation, minimising to the
 // notification area, closing, the language and settings commands.
 
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,6 +32,7 @@
 #include "controls/Colors.h"
 #include "controls/FlatPanel.h"
 #include "controls/FormPlacement.h"
+#include "designer/DesignerController.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
@@ -42,6 +43,9 @@
 #include "imaging/Effects.h"
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
+#include "output/AviController.h"
+#include "output/ExportController.h"
+#include "output/MailController.h"
 #include "output/Mailmanager.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/HandBack.h"
@@ -73,6 +77,12 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName("FormRaveloMain");
   setWindowTitle(QString::fromStdString(ApplicationTitle()));
   CreateComponents();
+  designer_ = std::make_unique<TDesignerController>(*this, BtnModifica, PopModificaReport);
+  avi_ = std::make_unique<TAviController>(*this, BtnEsporta, PopEsportaImmagini);
+  export_ = std::make_unique<TExportController>(
+      *this, TExportParts{BtnEsporta, BtnSalva, BtnClipboard, BtnStampa, BtnStampaCatture, BtnApri, PopEsportaImmagini,
+                          PopupEsporta, PopupExternalApps, PopApriCon});
+  mail_ = std::make_unique<TMailController>(*this, *export_, StatusMessage, LedRed, LedGreen, LedYellow, BtnCondividi);
   ConnectCommands();
 
   ApplySettingsToComponents();
@@ -91,20 +101,20 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   CopyMenuItems(this, PopEsportaImmagini, PopupEsporta, false, 0);
   DisableWaitingItems();
   CreateCaptureCommands();
-  CreateExportCommands();
-  CreateSaveCommands();
-  CreateExternalAppCommands();
-  CreatePrintCommands();
-  CreateAviCommand();
-  CreateMailCommands();
-  CreateDesignerCommands();
+  export_->CreateExportCommands();
+  export_->CreateSaveCommands();
+  export_->CreateExternalAppCommands();
+  export_->CreatePrintCommands();
+  avi_->CreateAviCommand();
+  mail_->CreateMailCommands();
+  designer_->CreateDesignerCommands();
   BuildLanguageMenus();
 
   const auto pens = PenMenu->actions();
   if (!pens.isEmpty() && !pens.front()->menu() && !pens.front()->isSeparator()) PopPenClick(pens.front());
   PopDrawClick(PopDisegnoLibero);
   PopItemZoomIn->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)));
-  CreateMailManager();
+  mail_->CreateMailManager();
   StatusMessage->setText(NoMailText());
   PopItemZoomOut->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)));
 
@@ -225,7 +235,7 @@ void TFormRaveloMain::BtnImpostazioniClick() {
   if (!dialog || dialog->ShowSettings(UserConfig(), "") != 1) return;
   const QString noMail = NoMailText();
   LoadProgramSettings(false);
-  if (MailManager) MailManager->ReadSettings();
+  if (mail_->MailManager) mail_->MailManager->ReadSettings();
   ApplySettingsToComponents();
   ApplyCaptureSettings();
   BuildLanguageMenus();
@@ -256,7 +266,7 @@ void TFormRaveloMain::TranslateRunTimeTexts(const QString& noMailBefore) {
   BuildLensMenu();
   BuildChainMenu();
   BuildTemplateMenus();
-  RebuildExternalAppMenus();
+  export_->RebuildExternalAppMenus();
 }
 
 void TFormRaveloMain::PopAutoreClick() {
@@ -340,7 +350,7 @@ bool TFormRaveloMain::FormCloseQuery() {
   ExitRequested = false;
   return AskYesNo(Translate("Messages.ConfermaEsci", "Uscire dall'applicazione?"),
                   Translate("Messages.TtlConferma", "Conferma operazione")) == kIdYes &&
-         ConfirmCloseWithQueuedMails();
+         mail_->ConfirmCloseWithQueuedMails();
 }
 
 void TFormRaveloMain::HotKeyReceived(int id) {
@@ -369,7 +379,7 @@ bool TFormRaveloMain::FormClose() {
   if (PnlMetaTag >= 0 && LocateScreensRow(*DC->TblScreens, *DC->TblExtra, PnlMetaTag)) StoreMetadataIfAuto();
   if (!SaveCatalogOnClose()) return false;
   EndSeriesOnClose();
-  CloseMail();
+  mail_->CloseMail();
   DeleteTempAttachments();
   FreeStripControls();
   StripEntries.clear();
@@ -393,7 +403,7 @@ void TFormRaveloMain::DeleteTempAttachments() {
 }
 
 bool TFormRaveloMain::eventFilter(QObject* watched, QEvent* event) {
-  return CatalogViewEvent(watched, event) || MailLedEvent(watched, event) || QMainWindow::eventFilter(watched, event);
+  return CatalogViewEvent(watched, event) || QMainWindow::eventFilter(watched, event);
 }
 
 }  // namespace ravelo

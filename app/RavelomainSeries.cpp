@@ -18,7 +18,7 @@
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "controls/FlatPanel.h"
 #include "foundation/Clock.h"
 #include "foundation/Settings.h"

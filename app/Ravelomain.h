@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "catalog/WindowHost.h"
 #include "foundation/StringList.h"
 
 class QAction;
@@ -19,7 +20,6 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
-class QPrinter;
 class QScrollArea;
 class QScrollBar;
 class QSlider;
@@ -41,8 +41,10 @@ class TFlatPanel;
 class TFormMagnify;
 class TFormPlacement;
 struct TImpostazioniCattura;
-class TMailManager;
-class TMenuItem;
+class TAviController;
+class TDesignerController;
+class TExportController;
+class TMailController;
 class TPNGButton;
 class TPngPicture;
 class TRawBMP;
@@ -54,16 +56,14 @@ class TScreenshot;
 class TSelectablePaintBox;
 class TVersionCheckerThread;
 struct TFracture;
-struct TPrintPresets;
 
 // The main window: menus, toolbars, the thumbnail strip of the catalog, the capture on display
 // with its editing tools, the metadata panel, the status bar and the notification-area icon.
-// One class whose command groups live in the folders of their subsystems; the component
-// names are the keys of the language file ("FormRaveloMain.<component>.<property>").
-//
-// The capture, designer and output commands are added by their subsystems; until then their
-// buttons and menu items are present and disabled.
-class TFormRaveloMain : public QMainWindow {
+// The component names are the keys of the language file ("FormRaveloMain.<component>.<property>").
+// The window owns the controllers of the command groups that live in their subsystems' folders
+// and is their host; until a group is connected, its buttons and menu items are present and
+// disabled.
+class TFormRaveloMain : public QMainWindow, public TWindowHost {
   Q_OBJECT
 
  public:
@@ -104,6 +104,29 @@ class TFormRaveloMain : public QMainWindow {
   // it, and a new picture replaces it only through SetViewerBitmap.
   std::unique_ptr<TRawBMP> ViewerBitmap;
 
+  // ---- The controllers of the command groups ----
+  TDesignerController& Designer() { return *designer_; }
+  TAviController& Avi() { return *avi_; }
+  TMailController& Mail() { return *mail_; }
+  TExportController& Export() { return *export_; }
+
+  // ---- What the controllers borrow ----
+  QWidget* HostWidget() override { return this; }
+  int CurrentCapture() const override { return CurrentIndex; }
+  const TRawBMP* Picture() const override { return ViewerBitmap.get(); }
+  std::string CaptureTitle() const override;
+  TRawIMG* Viewer() const override { return Immagine; }
+  bool LayersShown() const override;
+  std::string PrepareViewerImage(const std::string& path) override;
+  void ReloadViewerImage(int n) override;
+  bool EditsUnsaved() const override { return ImageModified; }
+  void EditsSaved() override { ImageModified = false; }
+  void TemplatesChanged() override;
+  void ReportTemplatesChanged() override;
+  // The report template menus (editing, mailing, one document, one per capture) list the
+  // user's templates anew.
+  void RebuildReportMenus();
+
   // ---- Shell ----
   void ApplySettingsToComponents();
   void BuildLanguageMenus();
@@ -139,10 +162,10 @@ class TFormRaveloMain : public QMainWindow {
   // and a close that came meanwhile go on.
   void ShowCatalogOnceRead();
   // Writes both table files; a failure is shown and reported as false.
-  bool SaveCatalog();
+  bool SaveCatalog() override;
   // SaveCatalog for closing: after a failure the user chooses between staying and leaving.
   bool SaveCatalogOnClose();
-  void RefreshCatalogView();
+  void RefreshCatalogView() override;
   // RefreshCatalogView with the strip scrolled, when needed, so that the new capture n shows.
   void ShowNewCapture(int n);
   void BuildThumbnailStrip();
@@ -151,17 +174,6 @@ class TFormRaveloMain : public QMainWindow {
   bool LoadViewerImage(int n);
   // Shows the image file of capture n, with its annotation layer when layers are shown.
   bool ShowImageFile(const std::string& path, int n);
-  // Shows the annotation layer of capture n over the viewer's picture (bitmap, which it does
-  // not change) while BtnMostraDesign is down (designer/RavelomainDesigner.cpp).
-  void DrawViewerLayer(int n, TRawBMP& bitmap);
-  // Connects and enables the designer's button and menu items (designer/RavelomainDesigner.cpp).
-  void CreateDesignerCommands();
-  // Opens the current capture's layer in the screenshot designer, then shows the capture again.
-  void EditCaptureLayer();
-  // Opens a PDF report template in its designer; an empty path starts a new template.
-  void EditReportTemplate(const std::string& path);
-  // Lists the report templates under "Modifica report PDF".
-  void BuildReportEditMenu();
   void RecreateViewer();
   void SetZoom(int zoom);
   void ApplyZoom();
@@ -206,7 +218,7 @@ class TFormRaveloMain : public QMainWindow {
   void SetSliderQuietly(QSlider* slider, int value);
   void ShowAttributeSliders(bool visible);
   void ShowSliderValues(const TAttributi& attributes);
-  bool ConfirmDiscardEdits();
+  bool ConfirmDiscardEdits() override;
   void SyncPenWithMenus();
   int CheckedDrawTool() const;
   void SelectDrawTool(int tool);
@@ -258,7 +270,7 @@ class TFormRaveloMain : public QMainWindow {
   void CancelTemplateOfCurrent();
   void CancelTemplateOfSelected();
 
-  // ---- Capture commands (capture/RavelomainCapture.cpp) ----
+  // ---- Capture commands (RavelomainCapture.cpp) ----
   std::unique_ptr<TScreenGrabber> ScreenCapture;
   QLabel* PicMonitor = nullptr;
   // Reads the monitors, makes the capture component, connects the capture buttons, menu
@@ -295,75 +307,7 @@ class TFormRaveloMain : public QMainWindow {
   void ShowSelectedMonitor(int n);
   void LblDisplayClick();
 
-  // ---- Export commands (output/RavelomainExport.cpp) ----
-  // Connects the image export items of the export menu and its copy, and enables them.
-  void CreateExportCommands();
-  // The selected captures exported as ext ("BMP", "JPG" or "PNG") into a folder the user
-  // picks, named by a scheme the user gives; the files written (empty when it stopped early).
-  std::unique_ptr<TStringList> ExportSelectedToFolder(const std::string& ext);
-  // Saves the catalog and runs the export job under the progress window.
-  std::unique_ptr<TStringList> StartImageExport(const std::string& folder, const std::string& scheme,
-                                                const std::string& ext, bool withLayer, bool autoClose);
-  // For PNG: whether the user keeps the captures' transparency (and so leaves their layers out).
-  bool AskKeepPngAlpha(const std::string& ext);
-  // Every selected capture into one file the user names ("XML", or "PDF" laid out by the
-  // template file reportTemplate); the list holds that file once it is written.
-  std::unique_ptr<TStringList> ExportToSingleFile(const std::string& ext, const std::string& reportTemplate = {});
-  // A PDF without a template uses the one the ReportPdf setting names.
-  std::unique_ptr<TStringList> StartSingleFileExport(const std::string& file, const std::string& ext, bool autoClose,
-                                                     const std::string& reportTemplate = {});
-  // The selection as PDF by the report template name: one document, or one per capture.
-  void ExportPdfSingle(const std::string& name);
-  void ExportPdfMultiple(const std::string& name);
-  // The report template menus (editing, one document, one per capture) list the user's
-  // templates anew.
-  void RebuildReportMenus();
-  QMenu *PopPdfSingolo = nullptr, *PopPdfMultipli = nullptr;
-
-  // ---- Saving and copying the picture on display (output/RavelomainSave.cpp) ----
-  void CreateSaveCommands();
-  // "Salva": the edited picture over the capture's own file, its thumbnail and size renewed.
-  void PopSalvaClick();
-  // "Salva con nome": the picture under a name the user chooses.
-  void PopSalvaNomeClick();
-  // Writes the picture on display to file in the format its extension names (BMP without
-  // one). A PNG target of a PNG capture may instead receive the capture's own file, as it is
-  // stored, when the user keeps its transparency; copiedStored then says so. False, after an
-  // error box, when nothing could be written.
-  bool SaveImageByExtension(const std::string& file, bool* copiedStored = nullptr);
-  void CopyImageToClipboard();
-
-  // ---- Opening the capture with other programs (output/RavelomainApps.cpp) ----
-  // The programs the user keeps in the settings, in order.
-  std::vector<std::string> ExternalApps;
-  void CreateExternalAppCommands();
-  // Rebuilds the program menu and its two "Apri con..." copies from the settings.
-  void RebuildExternalAppMenus();
-  // Opens the current capture's file with the desktop's program for it.
-  void PopApriClick();
-  // Starts program tag of the list with the current capture's file as its one argument.
-  void PopExternalApp(QAction* item);
-  void PopAddExternalApp();
-  void PopDelExternalApp(QAction* item);
-
-  // ---- Printing (output/RavelomainPrint.cpp) ----
-  // The printer every print command uses, made at its first use.
-  QPrinter& Printer();
-  void CreatePrintCommands();
-  void BtnStampaClick();
-  void BtnStampaCattureClick();
-  // One page with the picture on display; its title as typed.
-  void PrintCurrentImage(const TPrintPresets& presets);
-  // A page per selected capture with a file, walked under the progress window.
-  void PrintSelectedImages(const TPrintPresets& presets);
-
-  // ---- AVI slide show (output/RavelomainAvi.cpp) ----
-  // Connects and enables the export item "Esporta come AVI" and its copy, and the menus that
-  // lead to them.
-  void CreateAviCommand();
-  void PopEsportaAVIClick();
-
-  // ---- Captures from files, the clipboard and the companion (capture/RavelomainImport.cpp) ----
+  // ---- Captures from files, the clipboard and the companion (RavelomainImport.cpp) ----
   // The hidden window that receives the companion's hand-backs.
   std::unique_ptr<platform::HandBackReceiver> HandBack;
   // Hand-back numbers waiting for captures to be allowed again.
@@ -384,7 +328,7 @@ class TFormRaveloMain : public QMainWindow {
   // Hand-back file n as a capture of kind Browser; the file is removed once stored or refused.
   void StoreHandBack(std::int64_t number);
 
-  // ---- Fixed capture area (capture/RavelomainArea.cpp) ----
+  // ---- Fixed capture area (RavelomainArea.cpp) ----
   // The area kept in the settings, normalised and cut to the screen; none when it is not
   // defined or lies off the screen.
   void LoadCaptureArea();
@@ -393,7 +337,7 @@ class TFormRaveloMain : public QMainWindow {
   void CaptureAreaCommand();
   void PopMostraAreaClick();
 
-  // ---- Scrolling-window capture (capture/RavelomainScroll.cpp) ----
+  // ---- Scrolling-window capture (RavelomainScroll.cpp) ----
   // Connects the scroll submenu, makes its client-area page items and offers it under
   // "Cattura" too.
   void CreateScrollCommands();
@@ -402,7 +346,7 @@ class TFormRaveloMain : public QMainWindow {
   // Captures the window clicked next, page by page (pages 0: until the end), as kind Scroll.
   void CaptureScrollCommand(bool client, int pages);
 
-  // ---- Magnifier (capture/RavelomainMagnify.cpp) ----
+  // ---- Magnifier (RavelomainMagnify.cpp) ----
   void CreateMagnifierCommands();
   // Opens the magnifier window, or brings it to the front.
   void PopMagnifierClick();
@@ -411,36 +355,7 @@ class TFormRaveloMain : public QMainWindow {
   // Stores the screen rectangle as a capture of kind Lente.
   void CaptureLensRect(const QRect& lens);
 
-  // ---- Mail (output/RavelomainMail.cpp) ----
-  // The mail queue, kept for the whole run; the status line shows its state.
-  std::unique_ptr<TMailManager> MailManager;
-  void CreateMailManager();
-  void ShowMailStatus(const std::string& text, int colour);
-  void SetMailLed(int colour);
-  void FitStatusPanel();
-  void LedDblClick();
-  bool MailLedEvent(QObject* watched, QEvent* event);
-  // Before closing: false when mails are still queued and the user does not want to close.
-  bool ConfirmCloseWithQueuedMails();
-  // Waits for or cancels the sender, frees the queue and the mail library.
-  void CloseMail();
-  // "Invia mail" of the export menu (the selected captures) and "Allega a mail" of the
-  // viewer's "PopupCondividi" (the image on display).
-  void CreateMailCommands();
-  // One item per report template under "Altri formati".
-  void FillMailReportMenu();
-  // The selected captures exported, or one PDF laid out by the named report template; zipped
-  // when "PopComprimiMail" is checked.
-  void MailSelectedImages(const std::string& ext, const std::string& reportName);
-  // The image on display saved as ext into the attachment folder.
-  void MailCurrentImage(const std::string& ext);
-  void ComposeAndQueueMail(const std::vector<std::string>& files);
-  // The files packed into one archive of the attachment folder; the files unchanged on failure.
-  std::vector<std::string> ZipAttachments(const std::vector<std::string>& files);
-  TMenuItem *PopComprimiMail = nullptr, *PopTitoloMail = nullptr, *PopTitoloMailImg = nullptr;
-  QMenu* PopMailPdfOther = nullptr;
-
-  // ---- Capture series (capture/RavelomainSeries.cpp) ----
+  // ---- Capture series (RavelomainSeries.cpp) ----
   TCaptureSeries* Series = nullptr;  // a child of the window
   // Connects the series button, menu items and hot key and enables them.
   void CreateSeriesCommands();
@@ -571,9 +486,6 @@ class TFormRaveloMain : public QMainWindow {
   void UnhighlightStripEntry(int n);
   void StyleStripRow(int n, bool current);
   void CheckBoxPaint(TSelectablePaintBox* box, class QPainter& painter);
-  // The BMP file that shows an image in the viewer: the file itself, or a PNG drawn over the
-  // background colour into a work file of the "Temp" folder.
-  std::string PrepareViewerImage(const std::string& path);
   void ApplyAlphaToCurrent(const std::string& outputFile, int kind);
   void RunAlphaCommand(QAction* item, int kind, bool inThisImage);
   // One item per lens or chain of recipes, named by itemName, captioned from keyPrefix + name.
@@ -599,11 +511,14 @@ class TFormRaveloMain : public QMainWindow {
   bool closeWaiting_ = false;     // a close came while the start read the catalog
   std::vector<int> heldHotKeys_;  // hot keys pressed meanwhile, in order
   std::vector<QAction*> waitingItems_;
-  std::shared_ptr<QPrinter> printer_;  // shared only so that its type may stay incomplete here
   std::optional<int> versionResult_;  // the last answer of the update check
   std::unique_ptr<TVersionCheckerThread> versionCheck_;  // the update check of this run
   // The magnifier window while it is open; FormMagnify borrows it.
   std::unique_ptr<TFormMagnify> magnify_;
+  std::unique_ptr<TDesignerController> designer_;
+  std::unique_ptr<TAviController> avi_;
+  std::unique_ptr<TExportController> export_;
+  std::unique_ptr<TMailController> mail_;
 };
 
 extern TFormRaveloMain* FormRaveloMain;

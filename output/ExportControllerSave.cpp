@@ -1,5 +1,7 @@
 // Saving the picture on display, as edited, over its capture or under another name, and
 // copying it to the clipboard.
+#include "output/ExportController.h"
+
 #include <filesystem>
 
 #include <QFileDialog>
@@ -8,7 +10,6 @@
 #include "catalog/Catalogstrip.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
-#include "catalog/Ravelomain.h"
 #include "controls/ButtonEdit.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -43,29 +44,29 @@ const std::pair<const char*, const char*> kSaveTypes[] = {
 
 }  // namespace
 
-void TFormRaveloMain::CreateSaveCommands() {
-  const std::pair<const char*, void (TFormRaveloMain::*)()> items[] = {
-      {"PopItemSalva", &TFormRaveloMain::PopSalvaClick},
-      {"PopSalvaSalva", &TFormRaveloMain::PopSalvaClick},
-      {"PopItemSalvaConNome", &TFormRaveloMain::PopSalvaNomeClick},
-      {"PopSalvaConNome", &TFormRaveloMain::PopSalvaNomeClick},
-      {"PopImgSalvaConNome", &TFormRaveloMain::PopSalvaNomeClick},
-      {"PopItemClipboard", &TFormRaveloMain::CopyImageToClipboard},
-      {"PopImgCopia", &TFormRaveloMain::CopyImageToClipboard}};
+void TExportController::CreateSaveCommands() {
+  const std::pair<const char*, void (TExportController::*)()> items[] = {
+      {"PopItemSalva", &TExportController::PopSalvaClick},
+      {"PopSalvaSalva", &TExportController::PopSalvaClick},
+      {"PopItemSalvaConNome", &TExportController::PopSalvaNomeClick},
+      {"PopSalvaConNome", &TExportController::PopSalvaNomeClick},
+      {"PopImgSalvaConNome", &TExportController::PopSalvaNomeClick},
+      {"PopItemClipboard", &TExportController::CopyImageToClipboard},
+      {"PopImgCopia", &TExportController::CopyImageToClipboard}};
   for (const auto& [name, command] : items)
     if (auto* item = findChild<TMenuItem*>(name)) {
       item->OnClick = [this, command = command](QAction*) { (this->*command)(); };
       item->setEnabled(true);
     }
-  connect(BtnSalva, &QToolButton::clicked, this, &TFormRaveloMain::PopSalvaClick);
-  connect(BtnClipboard, &QToolButton::clicked, this, &TFormRaveloMain::CopyImageToClipboard);
+  connect(BtnSalva, &QToolButton::clicked, this, &TExportController::PopSalvaClick);
+  connect(BtnClipboard, &QToolButton::clicked, this, &TExportController::CopyImageToClipboard);
   BtnSalva->setEnabled(true);
   BtnClipboard->setEnabled(true);
 }
 
-bool TFormRaveloMain::SaveImageByExtension(const std::string& file, bool* copiedStored) {
+bool TExportController::SaveImageByExtension(const std::string& file, bool* copiedStored) {
   if (copiedStored) *copiedStored = false;
-  if (!ViewerBitmap) return false;
+  if (!host_.Picture()) return false;
   std::string extension = UpperCase(ExtractFileExt(file));
   if (extension.empty()) extension = ".BMP";
   const std::string stored = DC->TblScreens->FieldByName("Path")->AsString();
@@ -76,7 +77,7 @@ bool TFormRaveloMain::SaveImageByExtension(const std::string& file, bool* copied
       std::filesystem::copy_file(stored, file, std::filesystem::copy_options::overwrite_existing, ec);
     if (copiedStored) *copiedStored = !ec;
     if (!ec) return true;
-  } else if (WritePicture(ViewerBitmap->MemoryImage(), file, extension)) {
+  } else if (WritePicture(host_.Picture()->MemoryImage(), file, extension)) {
     return true;
   }
   ShowErrorMessage(TranslateFormat("Messages.EsportazioneNonRiuscita", "Impossibile scrivere il file {0}.", {file}),
@@ -84,16 +85,18 @@ bool TFormRaveloMain::SaveImageByExtension(const std::string& file, bool* copied
   return false;
 }
 
-void TFormRaveloMain::PopSalvaClick() {
+void TExportController::PopSalvaClick() {
   // An untouched picture is the stored file already; writing it again could only lose what
   // the file holds beyond the picture on display (a PNG's transparency).
-  if (!ViewerBitmap || !ImageModified || !LocateScreensRow(*DC->TblScreens, *DC->TblExtra, CurrentIndex)) return;
+  if (!host_.Picture() || !host_.EditsUnsaved() ||
+      !LocateScreensRow(*DC->TblScreens, *DC->TblExtra, host_.CurrentCapture()))
+    return;
   const std::string path = DC->TblScreens->FieldByName("Path")->AsString();
   bool keptStored = false;
   if (!SaveImageByExtension(path, &keptStored)) return;
-  ImageModified = false;
+  host_.EditsSaved();
   if (keptStored) return;  // the file, its size and its thumbnail are as they were
-  const QImage picture = ViewerBitmap->MemoryImage();
+  const QImage picture = host_.Picture()->MemoryImage();
   TzorMemTable& screens = *DC->TblScreens;
   if (screens.FieldByName("Width")->AsInteger() != picture.width() ||
       screens.FieldByName("Height")->AsInteger() != picture.height()) {
@@ -101,19 +104,19 @@ void TFormRaveloMain::PopSalvaClick() {
     screens.FieldByName("Width")->SetAsInteger(picture.width());
     screens.FieldByName("Height")->SetAsInteger(picture.height());
     screens.Post();
-    SaveCatalog();
+    host_.SaveCatalog();
   }
   try {
-    MakeThumbnail(picture, CurrentIndex, true);
+    MakeThumbnail(picture, host_.CurrentCapture(), true);
   } catch (const std::exception& e) {
     ShowAppError(e.what());
   }
-  RefreshCatalogView();
+  host_.RefreshCatalogView();
 }
 
-void TFormRaveloMain::PopSalvaNomeClick() {
-  if (!ViewerBitmap) return;
-  QFileDialog dialog(this);
+void TExportController::PopSalvaNomeClick() {
+  if (!host_.Picture()) return;
+  QFileDialog dialog(host_.HostWidget());
   dialog.setObjectName("DialogSalvaImmagine");
   StartInDialogFolder(dialog, TDialogPurpose::SavePicture);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -130,8 +133,8 @@ void TFormRaveloMain::PopSalvaNomeClick() {
   SaveImageByExtension(dialog.selectedFiles().front().toStdString());
 }
 
-void TFormRaveloMain::CopyImageToClipboard() {
-  if (ViewerBitmap) CopyBitmapToClipboard(*ViewerBitmap);
+void TExportController::CopyImageToClipboard() {
+  if (host_.Picture()) CopyBitmapToClipboard(*host_.Picture());
 }
 
 }  // namespace ravelo

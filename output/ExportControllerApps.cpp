@@ -1,5 +1,7 @@
 // Opening the capture on display with the desktop's program for it, or with one of the
 // programs the user keeps in the settings ("Custom" "ExternalApps" and "ExternalApp<i>").
+#include "output/ExportController.h"
+
 #include <QFileDialog>
 #include <QMenu>
 #include <QTimer>
@@ -9,7 +11,6 @@
 
 #include "catalog/Catalogstrip.h"
 #include "catalog/Datamodule.h"
-#include "catalog/Ravelomain.h"
 #include "controls/ButtonEdit.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Sharedmodule.h"
@@ -48,7 +49,7 @@ void ShowSettingsNotSaved(const TConfigurazione& config) {
 
 }  // namespace
 
-void TFormRaveloMain::CreateExternalAppCommands() {
+void TExportController::CreateExternalAppCommands() {
   for (const char* name : {"PopApri", "PopImgApri"})
     if (auto* item = findChild<TMenuItem*>(name)) {
       item->OnClick = [this](QAction*) { PopApriClick(); };
@@ -60,7 +61,9 @@ void TFormRaveloMain::CreateExternalAppCommands() {
   RebuildExternalAppMenus();
 }
 
-void TFormRaveloMain::RebuildExternalAppMenus() {
+void TExportController::RebuildExternalAppMenus() {
+  // The items belong to the window, whose language lines name them.
+  QWidget* window = host_.HostWidget();
   QMenu* imageCopy = findChild<QMenu*>("PopImgApriCon");
   for (QMenu* menu : {PopupExternalApps, PopApriCon, imageCopy}) ClearMenuTree(menu);
   ExternalApps.clear();
@@ -71,34 +74,34 @@ void TFormRaveloMain::RebuildExternalAppMenus() {
   }
 
   for (std::size_t i = 0; i < ExternalApps.size(); ++i)
-    CreateMenuItem(this, PopupExternalApps, "PopExtApp_" + std::to_string(i), ExtractFileName(ExternalApps[i]),
+    CreateMenuItem(window, PopupExternalApps, "PopExtApp_" + std::to_string(i), ExtractFileName(ExternalApps[i]),
                    [this](QAction* item) { PopExternalApp(item); }, static_cast<int>(i), -1);
-  AddMenuSeparator(PopupExternalApps, this, true);
-  CreateMenuItem(this, PopupExternalApps, "PopAddExternalApp",
+  AddMenuSeparator(PopupExternalApps, window, true);
+  CreateMenuItem(window, PopupExternalApps, "PopAddExternalApp",
                  Translate("Messages.AddExternalApp", "Aggiungi applicazione"), [this](QAction*) { PopAddExternalApp(); },
                  -1, -1);
-  TMenuItem* remove = CreateMenuItem(this, PopupExternalApps, "PopDelExternalApp",
+  TMenuItem* remove = CreateMenuItem(window, PopupExternalApps, "PopDelExternalApp",
                                      Translate("Messages.DelExternalApp", "Elimina applicazione"), nullptr, -1, -1);
   auto* removeMenu = new QMenu(PopupExternalApps);
   remove->setMenu(removeMenu);
   for (std::size_t i = 0; i < ExternalApps.size(); ++i)
-    CreateMenuItem(this, removeMenu, "PopDelExtApp_" + std::to_string(i), ExtractFileName(ExternalApps[i]),
+    CreateMenuItem(window, removeMenu, "PopDelExtApp_" + std::to_string(i), ExtractFileName(ExternalApps[i]),
                    [this](QAction* item) { PopDelExternalApp(item); }, static_cast<int>(i), -1);
-  CopyMenuItems(this, PopApriCon, PopupExternalApps, false, 0);
-  if (imageCopy) CopyMenuItems(this, imageCopy, PopupExternalApps, false, 0);
+  CopyMenuItems(window, PopApriCon, PopupExternalApps, false, 0);
+  if (imageCopy) CopyMenuItems(window, imageCopy, PopupExternalApps, false, 0);
 }
 
-void TFormRaveloMain::PopApriClick() {
-  if (!LocateScreensRow(*DC->TblScreens, *DC->TblExtra, CurrentIndex)) return;
+void TExportController::PopApriClick() {
+  if (!LocateScreensRow(*DC->TblScreens, *DC->TblExtra, host_.CurrentCapture())) return;
   const std::string path = DC->TblScreens->FieldByName("Path")->AsString();
   if (!platform::OpenWithDesktop(path))
     ShowAppError(TranslateFormat("Messages.FileNonAperto", "Impossibile aprire il file {0}.", {path}));
 }
 
-void TFormRaveloMain::PopExternalApp(QAction* item) {
+void TExportController::PopExternalApp(QAction* item) {
   const auto* menuItem = qobject_cast<TMenuItem*>(item);
   if (!menuItem || menuItem->Tag < 0 || menuItem->Tag >= static_cast<int>(ExternalApps.size())) return;
-  if (!LocateScreensRow(*DC->TblScreens, *DC->TblExtra, CurrentIndex)) return;
+  if (!LocateScreensRow(*DC->TblScreens, *DC->TblExtra, host_.CurrentCapture())) return;
   const std::string program = ExternalApps[static_cast<std::size_t>(menuItem->Tag)];
   const std::string path = DC->TblScreens->FieldByName("Path")->AsString();
   if (!FileExists(path)) {
@@ -111,8 +114,8 @@ void TFormRaveloMain::PopExternalApp(QAction* item) {
                                  {program, platform::SystemErrorText(error)}));
 }
 
-void TFormRaveloMain::PopAddExternalApp() {
-  QFileDialog dialog(this);
+void TExportController::PopAddExternalApp() {
+  QFileDialog dialog(host_.HostWidget());
   dialog.setObjectName("DialogApriFile");
   StartInDialogFolder(dialog, TDialogPurpose::Program);
   dialog.setFileMode(QFileDialog::ExistingFile);
@@ -126,7 +129,7 @@ void TFormRaveloMain::PopAddExternalApp() {
   RebuildExternalAppMenus();
 }
 
-void TFormRaveloMain::PopDelExternalApp(QAction* item) {
+void TExportController::PopDelExternalApp(QAction* item) {
   const auto* menuItem = qobject_cast<TMenuItem*>(item);
   if (!menuItem || menuItem->Tag < 0 || menuItem->Tag >= static_cast<int>(ExternalApps.size()) || !UserConfig())
     return;

@@ -26,7 +26,7 @@
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
 #include "catalog/Previewthread.h"
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "catalog/Selectablepaintbox.h"
 #include "catalog/Striprowpanel.h"
 #include "catalog/Viewerzoom.h"
@@ -34,6 +34,7 @@
 #include "controls/Colors.h"
 #include "controls/FlatPanel.h"
 #include "controls/PngButton.h"
+#include "designer/DesignerController.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -41,6 +42,7 @@
 #include "imaging/Drawer.h"
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
+#include "output/ExportController.h"
 #include "ui/Support/Supportform.h"
 #include "ui/Support/Supportmsg.h"
 
@@ -328,7 +330,7 @@ void TFormRaveloMain::BtnCheckAllClick() {
 
 bool TFormRaveloMain::ScrollAnteprimeKeyUp(int key, Qt::KeyboardModifiers modifiers) {
   if (modifiers == Qt::ControlModifier && key == Qt::Key_C) {
-    CopyImageToClipboard();
+    export_->CopyImageToClipboard();
     return true;
   }
   if (key == Qt::Key_V && modifiers == Qt::ControlModifier) {
@@ -452,7 +454,7 @@ bool TFormRaveloMain::ShowImageFile(const std::string& path, int n) {
     return false;
   }
   if (bitmap->Width() <= 0 || bitmap->Height() <= 0) return false;
-  DrawViewerLayer(n, *bitmap);
+  designer_->DrawViewerLayer(n, *bitmap);
   SetViewerBitmap(std::move(bitmap));
   if (PaintEngine) PaintEngine->SetImage(Immagine);
   return true;

@@ -1,4 +1,6 @@
 // Printing the picture on display, or every selected capture on a page of its own.
+#include "output/ExportController.h"
+
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
@@ -13,7 +15,6 @@
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
 #include "catalog/Progressthread.h"
-#include "catalog/Ravelomain.h"
 #include "catalog/Visualprogress.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
@@ -100,48 +101,48 @@ std::optional<TPrintPresets> AskPrintPresets(QPrinter& printer) {
 
 }  // namespace
 
-QPrinter& TFormRaveloMain::Printer() {
-  if (!printer_) printer_ = std::make_shared<QPrinter>(QPrinter::HighResolution);
+QPrinter& TExportController::Printer() {
+  if (!printer_) printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
   return *printer_;
 }
 
-void TFormRaveloMain::CreatePrintCommands() {
-  connect(BtnStampa, &QToolButton::clicked, this, &TFormRaveloMain::BtnStampaClick);
-  connect(BtnStampaCatture, &QToolButton::clicked, this, &TFormRaveloMain::BtnStampaCattureClick);
+void TExportController::CreatePrintCommands() {
+  connect(BtnStampa, &QToolButton::clicked, this, &TExportController::BtnStampaClick);
+  connect(BtnStampaCatture, &QToolButton::clicked, this, &TExportController::BtnStampaCattureClick);
   BtnStampa->setEnabled(true);
   BtnStampaCatture->setEnabled(true);
 }
 
-void TFormRaveloMain::BtnStampaClick() {
-  if (!ViewerBitmap) return;
+void TExportController::BtnStampaClick() {
+  if (!host_.Picture()) return;
   if (const auto presets = AskPrintPresets(Printer())) PrintCurrentImage(*presets);
 }
 
-void TFormRaveloMain::BtnStampaCattureClick() {
+void TExportController::BtnStampaCattureClick() {
   if (const auto presets = AskPrintPresets(Printer())) PrintSelectedImages(*presets);
 }
 
-void TFormRaveloMain::PrintCurrentImage(const TPrintPresets& presets) {
-  if (!ViewerBitmap) return;
+void TExportController::PrintCurrentImage(const TPrintPresets& presets) {
+  if (!host_.Picture()) return;
   QPrinter& printer = Printer();
   QPainter painter;
   if (!painter.begin(&printer)) {
     ShowAppError(Translate("Messages.StampanteNonPronta", "Impossibile avviare la stampa."));
     return;
   }
-  PrintImagePage(painter, PrintableArea(printer), printer.resolution(), ViewerBitmap->MemoryImage(), presets.Text,
+  PrintImagePage(painter, PrintableArea(printer), printer.resolution(), host_.Picture()->MemoryImage(), presets.Text,
                  presets.BorderWidth, presets.PageWidth, 0);
 }
 
-void TFormRaveloMain::PrintSelectedImages(const TPrintPresets& presets) {
-  if (CountSelectedImages() <= 0 || !SaveCatalog()) return;
+void TExportController::PrintSelectedImages(const TPrintPresets& presets) {
+  if (CountSelectedImages() <= 0 || !host_.SaveCatalog()) return;
   QPrinter& printer = Printer();
   QPainter painter;
   if (!painter.begin(&printer)) {
     ShowAppError(Translate("Messages.StampanteNonPronta", "Impossibile avviare la stampa."));
     return;
   }
-  RunJob(std::make_unique<TStampaCattureThread>(painter, printer, presets, BtnMostraDesign->isChecked()),
+  RunJob(std::make_unique<TStampaCattureThread>(painter, printer, presets, host_.LayersShown()),
          ProgramSettings.CloseOnDone);
 }
 

@@ -20,7 +20,7 @@
 #include <QVBoxLayout>
 
 #include "catalog/Formparts.h"
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "controls/FlatPanel.h"
 #include "imaging/Drawer.h"
 #include "ui/Support/Supportform.h"

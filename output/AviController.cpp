@@ -1,10 +1,11 @@
 // The main window's AVI slide show: the selected captures, one per frame, into a video file.
+#include "output/AviController.h"
+
 #include <QMenu>
 #include <QToolButton>
 
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
-#include "catalog/Ravelomain.h"
 #include "catalog/Visualprogress.h"
 #include "foundation/Settings.h"
 #include "output/AviCompression.h"
@@ -15,7 +16,10 @@
 
 namespace ravelo {
 
-void TFormRaveloMain::CreateAviCommand() {
+TAviController::TAviController(TWindowHost& host, QToolButton* btnEsporta, QMenu* popEsportaImmagini)
+    : TWindowController(host), BtnEsporta(btnEsporta), PopEsportaImmagini(popEsportaImmagini) {}
+
+void TAviController::CreateAviCommand() {
   // The item of the export menu and its copy under "Esporta immagini".
   for (const char* name : {"PopEsportaAVI", "PopEsportaImmaginiPopEsportaAVI"})
     if (auto* item = findChild<TMenuItem*>(name)) {
@@ -26,12 +30,12 @@ void TFormRaveloMain::CreateAviCommand() {
   PopEsportaImmagini->menuAction()->setEnabled(true);
 }
 
-void TFormRaveloMain::PopEsportaAVIClick() {
+void TAviController::PopEsportaAVIClick() {
   try {
     if (CountSelectedImages() <= 0) return;
-    if (!SaveCatalog()) return;
+    if (!host_.SaveCatalog()) return;
     auto job = std::make_unique<TAviSaverThread>(ScreensDatPath(), true, ExtraDatPath());
-    job->WithLayer = BtnMostraDesign->isChecked();
+    job->WithLayer = host_.LayersShown();
     job->PrepareImage = [](const std::string& path, TzorMemTable& screens, bool withLayer,
                            std::vector<std::string>& failures) {
       return PrepareImageForExport(path, screens, withLayer, false, &failures);

@@ -1,14 +1,16 @@
 // The export commands of the main window: the selected captures written as image files into
 // a folder, named by an export name scheme, or into one XML or PDF file.
+#include "output/ExportController.h"
+
 #include <QFileDialog>
 #include <QMenu>
+#include <QPrinter>
 #include <QToolButton>
 #include <functional>
 #include <optional>
 
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
-#include "catalog/Ravelomain.h"
 #include "catalog/Visualprogress.h"
 #include "controls/ButtonEdit.h"
 #include "foundation/Settings.h"
@@ -58,7 +60,22 @@ bool ReportTemplateExists(const std::string& file) {
 
 }  // namespace
 
-void TFormRaveloMain::CreateExportCommands() {
+TExportController::TExportController(TWindowHost& host, const TExportParts& parts)
+    : TWindowController(host),
+      BtnEsporta(parts.BtnEsporta),
+      BtnSalva(parts.BtnSalva),
+      BtnClipboard(parts.BtnClipboard),
+      BtnStampa(parts.BtnStampa),
+      BtnStampaCatture(parts.BtnStampaCatture),
+      BtnApri(parts.BtnApri),
+      PopEsportaImmagini(parts.PopEsportaImmagini),
+      PopupEsporta(parts.PopupEsporta),
+      PopupExternalApps(parts.PopupExternalApps),
+      PopApriCon(parts.PopApriCon) {}
+
+TExportController::~TExportController() = default;
+
+void TExportController::CreateExportCommands() {
   const std::string copyPrefix = PopEsportaImmagini->objectName().toStdString();
   for (const auto& [name, ext] : kImageExports)
     for (const std::string& itemName : {std::string(name), copyPrefix + name}) {
@@ -96,39 +113,37 @@ void TFormRaveloMain::CreateExportCommands() {
     PopupEsporta->insertMenu(before, menu);
     PopEsportaImmagini->insertMenu(copyBefore, menu);
   }
-  RebuildReportMenus();
+  BuildPdfExportMenus();
 }
 
-void TFormRaveloMain::RebuildReportMenus() {
-  BuildReportEditMenu();
-  const std::pair<QMenu*, void (TFormRaveloMain::*)(const std::string&)> menus[] = {
-      {PopPdfSingolo, &TFormRaveloMain::ExportPdfSingle}, {PopPdfMultipli, &TFormRaveloMain::ExportPdfMultiple}};
+void TExportController::BuildPdfExportMenus() {
+  const std::pair<QMenu*, void (TExportController::*)(const std::string&)> menus[] = {
+      {PopPdfSingolo, &TExportController::ExportPdfSingle}, {PopPdfMultipli, &TExportController::ExportPdfMultiple}};
   for (const auto& [menu, command] : menus) {
     if (!menu) continue;
     FillMenuFromFiles(menu, ReportTemplatePath("*"), 0,
                       [this, command](QAction* item) { (this->*command)(item->data().toString().toStdString()); });
     for (QAction* item : menu->actions()) item->setData(item->text());
   }
-  FillMailReportMenu();
 }
 
-std::unique_ptr<TStringList> TFormRaveloMain::ExportSelectedToFolder(const std::string& ext) {
+std::unique_ptr<TStringList> TExportController::ExportSelectedToFolder(const std::string& ext) {
   if (CountSelectedImages() <= 0) return std::make_unique<TStringList>();
-  const QString folder = ExistingFolder(TDialogPurpose::Export, this, QString::fromStdString(Translate(
+  const QString folder = ExistingFolder(TDialogPurpose::Export, host_.HostWidget(), QString::fromStdString(Translate(
                                                                      "Messages.TtlCartellaEsportazione",
                                                                      "Cartella di destinazione")));
   if (folder.isEmpty()) return std::make_unique<TStringList>();
   const std::string scheme = AskNameScheme();
   if (Trim(scheme).empty()) return std::make_unique<TStringList>();
-  return StartImageExport(folder.toStdString(), scheme, ext, BtnMostraDesign->isChecked(), ProgramSettings.CloseOnDone);
+  return StartImageExport(folder.toStdString(), scheme, ext, host_.LayersShown(), ProgramSettings.CloseOnDone);
 }
 
-std::unique_ptr<TStringList> TFormRaveloMain::StartImageExport(const std::string& folder, const std::string& scheme,
+std::unique_ptr<TStringList> TExportController::StartImageExport(const std::string& folder, const std::string& scheme,
                                                                const std::string& ext, bool withLayer,
                                                                bool autoClose) {
   auto written = std::make_unique<TStringList>();
   const bool keepAlpha = AskKeepPngAlpha(ext);
-  if (!SaveCatalog()) return written;
+  if (!host_.SaveCatalog()) return written;
   auto job = std::make_unique<TEsportaImmaginiThread>(ScreensDatPath(), true, written.get(), ExtraDatPath());
   job->Folder = folder;
   job->NameScheme = scheme;
@@ -140,22 +155,22 @@ std::unique_ptr<TStringList> TFormRaveloMain::StartImageExport(const std::string
   return written;
 }
 
-void TFormRaveloMain::ExportPdfSingle(const std::string& name) {
+void TExportController::ExportPdfSingle(const std::string& name) {
   const std::string reportTemplate = ReportTemplatePath(name);
   if (ReportTemplateExists(reportTemplate)) ExportToSingleFile("PDF", reportTemplate);
 }
 
-void TFormRaveloMain::ExportPdfMultiple(const std::string& name) {
+void TExportController::ExportPdfMultiple(const std::string& name) {
   const std::string reportTemplate = ReportTemplatePath(name);
   if (!ReportTemplateExists(reportTemplate)) return;
   TPdfCanvasScope canvas(reportTemplate);
   ExportSelectedToFolder("PDF");
 }
 
-std::unique_ptr<TStringList> TFormRaveloMain::ExportToSingleFile(const std::string& ext,
+std::unique_ptr<TStringList> TExportController::ExportToSingleFile(const std::string& ext,
                                                                  const std::string& reportTemplate) {
   if (CountSelectedImages() <= 0) return std::make_unique<TStringList>();
-  QFileDialog dialog(this);
+  QFileDialog dialog(host_.HostWidget());
   dialog.setObjectName("DialogSalvaFile");
   StartInDialogFolder(dialog, TDialogPurpose::Export);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -169,10 +184,10 @@ std::unique_ptr<TStringList> TFormRaveloMain::ExportToSingleFile(const std::stri
                                reportTemplate);
 }
 
-std::unique_ptr<TStringList> TFormRaveloMain::StartSingleFileExport(const std::string& file, const std::string& ext,
+std::unique_ptr<TStringList> TExportController::StartSingleFileExport(const std::string& file, const std::string& ext,
                                                                     bool autoClose, const std::string& reportTemplate) {
   auto written = std::make_unique<TStringList>();
-  if (!SaveCatalog()) return written;
+  if (!host_.SaveCatalog()) return written;
   const bool pdf = UpperCase(ext) == "PDF";
   const std::string layout =
       pdf && reportTemplate.empty() ? ReportTemplatePath(ProgramSettings.ReportPdf) : reportTemplate;
@@ -183,13 +198,13 @@ std::unique_ptr<TStringList> TFormRaveloMain::StartSingleFileExport(const std::s
   job->Extension = ext;
   job->SingleFile = file;
   job->SingleFileMode = true;
-  job->WithLayer = BtnMostraDesign->isChecked();
+  job->WithLayer = host_.LayersShown();
   job->PdfCanvas = FormPdfCanvas;
   RunJob(std::move(job), autoClose);
   return written;
 }
 
-bool TFormRaveloMain::AskKeepPngAlpha(const std::string& ext) {
+bool TExportController::AskKeepPngAlpha(const std::string& ext) {
   if (UpperCase(ext) != "PNG") return false;
   const std::string text =
       Translate("Messages.MantenereAlphaPNG1", "Si desidera mantenere la trasparenza dell'immagine?") + "\n\n" +

@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <cstring>
 
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "controls/Colors.h"
 #include "controls/FlatPanel.h"
 #include "foundation/Support/Supportlanguage.h"

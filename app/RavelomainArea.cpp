@@ -4,7 +4,7 @@
 #include "capture/Multimonitor.h"
 #include "capture/Screengrabber.h"
 #include "capture/Selezionaarea.h"
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"

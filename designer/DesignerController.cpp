@@ -1,27 +1,31 @@
 // The annotation layer commands of the main window.
+#include "designer/DesignerController.h"
+
 #include <QMenu>
 #include <QToolButton>
 
 #include "catalog/Catalogstrip.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
-#include "catalog/Ravelomain.h"
 #include "designer/Pdfdesigner.h"
 #include "designer/Schemarender.h"
 #include "designer/Screenshotdesigner.h"
 #include "foundation/Support/Supportfiles.h"
-#include "imaging/Drawer.h"
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
 #include "ui/Support/Supportform.h"
 
 namespace ravelo {
 
-void TFormRaveloMain::DrawViewerLayer(int n, TRawBMP& bitmap) {
+TDesignerController::TDesignerController(TWindowHost& host, QToolButton* btnModifica, QMenu* popModificaReport)
+    : TWindowController(host), BtnModifica(btnModifica), PopModificaReport(popModificaReport) {}
+
+void TDesignerController::DrawViewerLayer(int n, TRawBMP& bitmap) {
   // The layer is shown over the picture, never drawn into it: edits and saves keep it apart,
   // in its own file.
+  TRawIMG* Immagine = host_.Viewer();
   Immagine->SetOverlay({});
-  if (!BtnMostraDesign->isChecked()) return;
+  if (!host_.LayersShown()) return;
   const std::string layer = DescriptorFile(n);
   if (!FileExists(layer)) return;
   try {
@@ -31,8 +35,8 @@ void TFormRaveloMain::DrawViewerLayer(int n, TRawBMP& bitmap) {
   }
 }
 
-void TFormRaveloMain::CreateDesignerCommands() {
-  connect(BtnModifica, &QToolButton::clicked, this, &TFormRaveloMain::EditCaptureLayer);
+void TDesignerController::CreateDesignerCommands() {
+  connect(BtnModifica, &QToolButton::clicked, this, &TDesignerController::EditCaptureLayer);
   BtnModifica->setEnabled(true);
   if (auto* item = findChild<TMenuItem*>("PopModificaElementi")) {
     item->OnClick = [this](QAction*) { EditCaptureLayer(); };
@@ -46,7 +50,7 @@ void TFormRaveloMain::CreateDesignerCommands() {
   BuildReportEditMenu();
 }
 
-void TFormRaveloMain::BuildReportEditMenu() {
+void TDesignerController::BuildReportEditMenu() {
   FillMenuFromFiles(PopModificaReport, ReportTemplateFile("*"), 0, [this](QAction* item) {
     const std::string name = item->data().toString().toStdString();
     if (IsPlainTemplateName(name)) EditReportTemplate(ReportTemplateFile(name));
@@ -54,10 +58,10 @@ void TFormRaveloMain::BuildReportEditMenu() {
   for (QAction* item : PopModificaReport->actions()) item->setData(item->text());
 }
 
-void TFormRaveloMain::EditReportTemplate(const std::string& path) {
+void TDesignerController::EditReportTemplate(const std::string& path) {
   TFormPdfDesigner* designer = nullptr;
   try {
-    designer = new TFormPdfDesigner([this] { RebuildReportMenus(); }, this);
+    designer = new TFormPdfDesigner([this] { host_.ReportTemplatesChanged(); }, host_.HostWidget());
   } catch (const std::exception& e) {
     ReportFormCreationError(e, "TFormPdfDesigner");
     return;
@@ -66,24 +70,23 @@ void TFormRaveloMain::EditReportTemplate(const std::string& path) {
   designer->ShowDesigner(path);
 }
 
-void TFormRaveloMain::EditCaptureLayer() {
-  if (CurrentIndex < 0 || !ConfirmDiscardEdits()) return;
-  if (!LocateScreensRow(*DC->TblScreens, *DC->TblExtra, CurrentIndex)) return;
-  const int n = CurrentIndex;
-  const std::string picture = PrepareViewerImage(DC->TblScreens->FieldByName("Path")->AsString());
+void TDesignerController::EditCaptureLayer() {
+  if (host_.CurrentCapture() < 0 || !host_.ConfirmDiscardEdits()) return;
+  if (!LocateScreensRow(*DC->TblScreens, *DC->TblExtra, host_.CurrentCapture())) return;
+  const int n = host_.CurrentCapture();
+  const std::string picture = host_.PrepareViewerImage(DC->TblScreens->FieldByName("Path")->AsString());
   const std::string layer = DescriptorFile(n);
   ForceDirectories(ExtractFilePath(layer));
   TFormScreenshotDesigner* designer = nullptr;
   try {
-    designer = new TFormScreenshotDesigner(picture, [this] { BuildTemplateMenus(); }, this);
+    designer = new TFormScreenshotDesigner(picture, [this] { host_.TemplatesChanged(); }, host_.HostWidget());
   } catch (const std::exception& e) {
     ReportFormCreationError(e, "TFormScreenshotDesigner");
     return;
   }
   // The designer frees itself when it closes.
   designer->ShowDesigner(layer);
-  LoadViewerImage(n);
-  if (PaintEngine) PaintEngine->SaveBackup();
+  host_.ReloadViewerImage(n);
 }
 
 }  // namespace ravelo

@@ -1,3 +1,3 @@
-#include "catalog/Ravelo.h"
+#include "app/Ravelo.h"
 
 int main(int argc, char** argv) { return ravelo::WinMain(argc, argv); }

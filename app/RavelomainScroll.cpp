@@ -5,7 +5,7 @@
 
 #include "capture/Screengrabber.h"
 #include "capture/Scrollcapture.h"
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "ui/StandardPrompt.h"

@@ -13,7 +13,7 @@
 #include "catalog/Effettibatch.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "catalog/Visualprogress.h"
 #include "controls/ButtonEdit.h"
 #include "foundation/AtomicFile.h"

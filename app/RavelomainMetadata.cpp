@@ -8,7 +8,7 @@
 #include "catalog/Catalogstrip.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
-#include "catalog/Ravelomain.h"
+#include "app/Ravelomain.h"
 #include "catalog/Ricercachiave.h"
 #include "controls/FlatPanel.h"
 #include "foundation/Support/Supportlanguage.h"

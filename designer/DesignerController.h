@@ -1,0 +1,39 @@
+#pragma once
+
+#include <string>
+
+#include "catalog/WindowHost.h"
+
+class QMenu;
+class QToolButton;
+
+namespace ravelo {
+
+class TRawBMP;
+
+// The main window's annotation layer commands: the layer over the viewer, the screenshot
+// designer for the capture on display and the PDF report designer.
+class TDesignerController : public TWindowController {
+ public:
+  // The window's components these commands own: the viewer's "Modifica" button and the menu
+  // of report templates to edit.
+  TDesignerController(TWindowHost& host, QToolButton* btnModifica, QMenu* popModificaReport);
+
+  // Shows the annotation layer of capture n over the viewer's picture (bitmap, which it does
+  // not change) while the layers are shown.
+  void DrawViewerLayer(int n, TRawBMP& bitmap);
+  // Connects and enables the designer's button and menu items.
+  void CreateDesignerCommands();
+  // Opens the current capture's layer in the screenshot designer, then shows the capture again.
+  void EditCaptureLayer();
+  // Opens a PDF report template in its designer; an empty path starts a new template.
+  void EditReportTemplate(const std::string& path);
+  // Lists the report templates under "Modifica report PDF".
+  void BuildReportEditMenu();
+
+ private:
+  QToolButton* BtnModifica;
+  QMenu* PopModificaReport;
+};
+
+}  // namespace ravelo
