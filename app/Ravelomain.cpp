@@ -49,6 +49,7 @@
 #include "output/Mailmanager.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/HandBack.h"
+#include "platform/Services.h"
 #include "ui/Impostazioni.h"
 #include "ui/Support/Supportform.h"
 #include "ui/Support/Supportlanguage.h"
@@ -92,7 +93,7 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   // The messages caption the menus made below; the form is translated once they all exist.
   if (const std::string language = ResolveLanguageFile(ProgramSettings.Lingua); !language.empty())
     LoadMessages(language);
-  HotKeys = platform::CreateX11GlobalHotKeys([this](int id) { HotKeyReceived(id); });
+  HotKeys = platform::CurrentServices().CreateHotKeys([this](int id) { HotKeyReceived(id); });
   BuildPenMenus(false);
   BuildLensMenu();
   BuildChainMenu();

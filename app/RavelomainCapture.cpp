@@ -27,6 +27,7 @@
 #include "imaging/Pngcodec.h"
 #include "imaging/Rawbmp.h"
 #include "platform/GlobalHotKeys.h"
+#include "platform/Services.h"
 #include "platform/WindowSource.h"
 #include "ui/Support/Supportform.h"
 
@@ -283,10 +284,10 @@ void TFormRaveloMain::PopCatturaFinestraTrayClick() {
     point = picker.PickPoint();
   }
   if (!point) return;
-  auto windows = platform::CreateX11WindowSource();
-  const platform::WindowId window = windows->TopLevelWindowAt(*point);
+  platform::WindowSource& windows = platform::CurrentServices().Windows();
+  const platform::WindowId window = windows.TopLevelWindowAt(*point);
   if (!window) return;
-  windows->ActivateWindow(window);
+  windows.ActivateWindow(window);
   // The window manager makes the window the active one meanwhile.
   WaitDelay(100, TDelayStyle::wsSleep);
   BtnCatturaFinestraClick();

@@ -22,6 +22,7 @@
 #include "imaging/Pngcodec.h"
 #include "platform/HandBack.h"
 #include "platform/Process.h"
+#include "platform/Services.h"
 #include "ui/DialogFolders.h"
 #include "ui/Support/Supportform.h"
 #include "ui/Support/Supportmsg.h"
@@ -36,7 +37,7 @@ constexpr int kPendingHandBackRetryMs = 250;
 }  // namespace
 
 void TFormRaveloMain::CreateImportCommands() {
-  HandBack = platform::CreateX11HandBackReceiver([this](std::int64_t number) { ExtraScreenshotReceived(number); });
+  HandBack = platform::CurrentServices().CreateHandBackReceiver([this](std::int64_t number) { ExtraScreenshotReceived(number); });
   for (const auto& [name, command] : {std::pair{"PopAggiungiFile", &TFormRaveloMain::PopAggiungiFileClick},
                                       {"PopIncollaDaClipboard", &TFormRaveloMain::AddClipboardImage}})
     EnableCommandItem(name, command);
