@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <utility>
 
 #include "catalog/Classiappoggio.h"
 #include "catalog/Datamodule.h"
@@ -190,9 +191,9 @@ void CatalogStore::SetMetadata(const std::string& keys, const std::string& title
 void CatalogStore::AppendMetadata(const CaptureRow& row) {
   Extra().Append();
   Field(kExtraImgIndex)->SetAsInteger(row.ImgIndex);
-  Field(kKeys)->SetAsString(row.Keys);
-  Field(kTitle)->SetAsString(row.Title);
-  Field(kText)->SetAsString(row.Text);
+  // Texts left empty stay unset, as in a row the catalog view appends.
+  for (const auto& [slot, text] : {std::pair{kKeys, &row.Keys}, {kTitle, &row.Title}, {kText, &row.Text}})
+    if (!text->empty()) Field(slot)->SetAsString(*text);
   Extra().Post();
 }
 

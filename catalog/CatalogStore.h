@@ -102,7 +102,7 @@ class CatalogStore {
   std::string Keys() const;
   // Changes the current metadata row.
   void SetMetadata(const std::string& keys, const std::string& title, const std::string& text);
-  // Appends a metadata row with ImgIndex, Keys, Title and Text of row.
+  // Appends a metadata row with ImgIndex, Keys, Title and Text of row (empty texts unset).
   void AppendMetadata(const CaptureRow& row);
   // Deletes the current metadata row; nothing when the table is empty.
   void DeleteMetadata();
