@@ -3,12 +3,12 @@
 #include <QApplication>
 
 #include "capture/Capturesound.h"
+#include "catalog/CatalogStore.h"
 #include "foundation/Settings.h"
 #include "platform/CommandLine.h"
 #include "platform/Process.h"
 #include "tables/DataSet.h"
 #include "tables/Fields.h"
-#include "tables/Variant.h"
 #include "ui/Support/Supporto.h"
 
 namespace ravelo {
@@ -46,7 +46,7 @@ std::vector<std::string> FillCommandArguments(std::string_view commandLine, cons
 long RunPostCaptureCommand(int newIndex, const std::string& commandLine, TDataSet& table) {
   PlayCaptureSound(ProgramSettings.CaptureSound);
   if (commandLine.empty()) return 0;
-  if (!table.Locate("ImgIndex", TVariant(newIndex), 0)) return 0;
+  if (!CatalogStore(table).Locate(newIndex)) return 0;
   const auto arguments = FillCommandArguments(commandLine, table);
   if (arguments.empty()) return 0;
   int error = 0;

@@ -70,80 +70,77 @@ TStripLabelColors StripLabelColors(int base, bool hover) {
   return {DarkenColorBy(base, 90), LightenColorBy(base, 50)};
 }
 
-bool LocateImageRow(TDataSet& table, int n) {
-  if (!table.IsEmpty() && !table.Eof() && table.FieldByName("ImgIndex")->AsInteger() == n) return true;
-  return table.Locate("ImgIndex", TVariant(n), 0);
-}
-
 bool LocateScreensRow(TDataSet& screens, TDataSet& extra, int n) {
-  if (!LocateImageRow(screens, n)) return false;
-  LocateOrAppendExtraRow(extra, n);
-  return true;
+  return CatalogStore(screens, extra).LocateWithMetadata(n);
 }
 
 std::vector<TStripRow> StripPageIndices(TzorCustomMemTable& screens, int first, int count, int highestIndex) {
   std::vector<TStripRow> rows;
   if (count <= 0 || first > highestIndex || !screens.FindNearest({TVariant(first)})) return rows;
-  TField* index = screens.FieldByName("ImgIndex");
-  for (; !screens.Eof() && static_cast<int>(rows.size()) < count; screens.Next()) {
-    const int i = index->AsInteger();
+  CatalogStore store(screens);
+  for (; !store.AtEnd() && static_cast<int>(rows.size()) < count; store.Next()) {
+    const int i = store.ImgIndex();
     if (i > highestIndex) break;
-    rows.push_back({i, screens.FieldByName("Date")->AsDateTime(), screens.FieldByName("Selected")->AsBoolean()});
+    rows.push_back({i, store.Date(), store.Selected()});
   }
   return rows;
 }
 
 void SetAllSelected(TDataSet& screens, bool value) {
-  TField* selected = screens.FieldByName("Selected");
-  for (screens.First(); !screens.Eof(); screens.Next()) {
-    screens.Edit();
-    selected->SetAsBoolean(value);
-    screens.Post();
-  }
+  CatalogStore store(screens);
+  for (store.First(); !store.AtEnd(); store.Next()) store.SetSelected(value);
 }
 
 bool SetImageSelected(TDataSet& screens, int n, bool value) {
-  if (!LocateImageRow(screens, n)) return false;
-  screens.Edit();
-  screens.FieldByName("Selected")->SetAsBoolean(value);
-  screens.Post();
+  CatalogStore store(screens);
+  if (!store.Locate(n)) return false;
+  store.SetSelected(value);
   return true;
 }
 
 int NeighbourImage(TDataSet& screens, int n) {
-  TField* index = screens.FieldByName("ImgIndex");
+  CatalogStore store(screens);
   int below = -1;
-  for (screens.First(); !screens.Eof(); screens.Next()) {
-    const int i = index->AsInteger();
+  for (store.First(); !store.AtEnd(); store.Next()) {
+    const int i = store.ImgIndex();
     if (i > n) return i;
     if (i < n) below = i;
   }
   return below;
 }
 
-bool DeleteImage(TDataSet& screens, TDataSet& extra, int n) {
-  if (!LocateScreensRow(screens, extra, n)) return false;
-  DeleteCatalogFile(screens.FieldByName("Path")->AsString());
+namespace {
+
+bool DeleteImage(CatalogStore& store, int n) {
+  if (!store.LocateWithMetadata(n)) return false;
+  DeleteCatalogFile(store.Path());
   DeleteCatalogFile(ThumbnailFileName(n));
   DeleteCatalogFile(DescriptorFile(n));
-  screens.Delete();
-  if (!extra.IsEmpty()) extra.Delete();
+  store.Delete();
+  store.DeleteMetadata();
   return true;
 }
 
+}  // namespace
+
+bool DeleteImage(TDataSet& screens, TDataSet& extra, int n) {
+  CatalogStore store(screens, extra);
+  return DeleteImage(store, n);
+}
+
 int DeleteSelectedImages(TDataSet& screens, TDataSet& extra) {
+  CatalogStore store(screens, extra);
   int deleted = 0;
-  screens.First();
-  while (!screens.Eof()) {
-    if (!screens.FieldByName("Selected")->AsBoolean()) {
-      screens.Next();
+  store.First();
+  while (!store.AtEnd()) {
+    if (!store.Selected()) {
+      store.Next();
       continue;
     }
-    const int n = screens.FieldByName("ImgIndex")->AsInteger();
-    if (DeleteImage(screens, extra, n))
+    if (DeleteImage(store, store.ImgIndex()))
       ++deleted;  // the following row is current now
     else
-      screens.Next();
+      store.Next();
   }
   return deleted;
 }

@@ -7,6 +7,7 @@
 #include <QRect>
 #include <QSize>
 
+#include "catalog/CatalogStore.h"
 #include "foundation/DateTime.h"
 
 // The catalog as the main window pages it: the geometry and title of the thumbnail strip, the
@@ -62,9 +63,6 @@ struct TStripLabelColors {
 };
 TStripLabelColors StripLabelColors(int base, bool hover);
 
-// Makes the row with ImgIndex n current: no search when it already is; false when there is no
-// such row.
-bool LocateImageRow(TDataSet& table, int n);
 // Locates n in TblScreens and, when found, its metadata row in TblExtra (made when missing).
 bool LocateScreensRow(TDataSet& screens, TDataSet& extra, int n);
 

@@ -1,9 +1,8 @@
 #include "catalog/Classiappoggio.h"
 
-#include <algorithm>
 #include <exception>
 
-#include "tables/DataSet.h"
+#include "catalog/CatalogStore.h"
 #include "foundation/Support/Supportfiles.h"
 #include "imaging/Bmpfile.h"
 
@@ -20,25 +19,7 @@ TScreenshot::TScreenshot(int imgIndex, std::string thumbnailPath, TDateTime date
 }
 
 std::unique_ptr<TScreensSummary> CreateScreensSummary(TDataSet& table) {
-  auto summary = std::make_unique<TScreensSummary>();
-  summary->RecordCount = table.RecordCount();
-  FillScreensSummary(table, *summary);
-  return summary;
-}
-
-void FillScreensSummary(TDataSet& table, TScreensSummary& summary) {
-  summary.SelectedCount = 0;
-  TField* selected = table.FieldByName("Selected");
-  TField* width = table.FieldByName("Width");
-  TField* height = table.FieldByName("Height");
-  TField* index = table.FieldByName("ImgIndex");
-  for (table.First(); !table.Eof(); table.Next()) {
-    if (!selected->AsBoolean()) continue;
-    ++summary.SelectedCount;
-    summary.MaxWidth = std::max(summary.MaxWidth, width->AsInteger());
-    summary.MaxHeight = std::max(summary.MaxHeight, height->AsInteger());
-    summary.MaxImgIndex = std::max(summary.MaxImgIndex, index->AsInteger());
-  }
+  return std::make_unique<TScreensSummary>(CatalogStore(table).Summary());
 }
 
 TTestoModificato::TTestoModificato(const TStringList& lines, const QFont& font)

@@ -40,10 +40,8 @@ struct TScreensSummary {
   std::int32_t MaxImgIndex = 0;
 };
 
-// A summary of table; the table is left past its last row.
+// A summary of a TblScreens-shaped table; the table is left past its last row.
 std::unique_ptr<TScreensSummary> CreateScreensSummary(TDataSet& table);
-// Counts the selected rows into summary from the table's first row to its end.
-void FillScreensSummary(TDataSet& table, TScreensSummary& summary);
 
 // The settings of a timed or event-triggered capture series.
 struct TImpostazioniCattura {

@@ -211,9 +211,7 @@ void TDC::SaveCatalog() {
 }
 
 int TDC::HighestImageIndex() {
-  if (TblScreens->IsEmpty()) return -1;
-  TblScreens->Last();
-  return TblScreens->FieldByName("ImgIndex")->AsInteger();
+  return CatalogStore(*TblScreens).HighestIndex();
 }
 
 void TDC::WriteReportList() {
@@ -226,13 +224,6 @@ void TDC::WriteReportList() {
 
 // ---------------------------------------------------------------------------------------------
 // Catalog helpers
-
-void LocateOrAppendExtraRow(TDataSet& table, int n) {
-  if (LocateImageRow(table, n)) return;
-  table.Append();
-  table.FieldByName("ImgIndex")->SetAsInteger(n);
-  table.Post();
-}
 
 int CountSelectedImages() {
   const int count = CreateScreensSummary(*DC->TblScreens)->SelectedCount;

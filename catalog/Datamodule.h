@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "catalog/CatalogStore.h"
 #include "tables/Fields.h"
 #include "tables/Zormembinarystreamformat.h"
 #include "tables/Zormemtable.h"
@@ -116,9 +117,6 @@ class TDC {
 // The program-wide data module; null outside the run.
 extern TDC* DC;
 
-// Makes the row of capture n current in a metadata table (the live TblExtra or a job's copy),
-// appending a row with only ImgIndex set when there is none. The file is not saved.
-void LocateOrAppendExtraRow(TDataSet& table, int n);
 // The number of selected TblScreens rows; with none, the "no image selected" error box.
 int CountSelectedImages();
 

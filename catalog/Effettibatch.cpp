@@ -4,6 +4,7 @@
 #include <exception>
 #include <thread>
 
+#include "catalog/CatalogStore.h"
 #include "catalog/Classiappoggio.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
@@ -54,15 +55,12 @@ void TEffettiBatchThread::Run() {
   BeginJob(caption, 0, selected, ProgramSettings.MostraBalloon);
   digits_ = static_cast<int>(std::to_string(summary_->MaxImgIndex).size());
 
-  TField* selectedField = screens_->FieldByName("Selected");
-  TField* indexField = screens_->FieldByName("ImgIndex");
-  TField* pathField = screens_->FieldByName("Path");
+  CatalogStore store(*screens_, *extra_);
   int n = 0;
-  for (screens_->First(); !screens_->Eof() && !IsCancelled(); screens_->Next()) {
-    if (!selectedField->AsBoolean()) continue;
-    imgIndex_ = indexField->AsInteger();
-    LocateOrAppendExtraRow(*extra_, imgIndex_);
-    path_ = pathField->AsString();
+  for (bool on = store.FirstSelected(); on && !IsCancelled(); on = store.NextSelected()) {
+    imgIndex_ = store.ImgIndex();
+    store.LocateOrAppendMetadata(imgIndex_);
+    path_ = store.Path();
     if (FileExists(path_)) {
       Synchronize([this] { ProcessImage(); });
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -136,18 +134,15 @@ void TEffettiBatchThread::ProcessImage() {
 }
 
 void TEffettiBatchThread::UpdateCatalog() {
-  TzorMemTable& live = *DC->TblScreens;
-  TField* path = live.FieldByName("Path");
+  CatalogStore live = CatalogStore::Live();
   std::vector<std::pair<int, std::string>> kept;  // the processed captures still in the catalog
   std::vector<std::pair<std::string, std::string>> replaced;
   for (const auto& [index, output] : processed_) {
-    if (!live.Locate("ImgIndex", TVariant(index), 0)) continue;
+    if (!live.Locate(index)) continue;
     kept.emplace_back(index, output);
-    const std::string old = path->AsString();
+    const std::string old = live.Path();
     if (old == output) continue;
-    live.Edit();
-    path->SetAsString(output);
-    live.Post();
+    live.SetPath(output);
     replaced.emplace_back(old, output);
   }
   if (!replaced.empty()) {

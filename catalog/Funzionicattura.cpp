@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 
+#include "catalog/CatalogStore.h"
 #include "catalog/Percorsi.h"
 #include "tables/Zormemtable.h"
 #include "controls/Colors.h"
@@ -127,20 +128,21 @@ void MakeThumbnailFromFile(const std::string& imagePath, int n, bool force) {
 
 void AppendScreensRow(TzorCustomMemTable& table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
                       const std::string& path, int imgIndex, const TCursorRecord& cursor, int width, int height) {
-  table.Append();
-  table.FieldByName("ImgIndex")->SetAsInteger(imgIndex);
-  table.FieldByName("Date")->SetAsDateTime(Now());
-  table.FieldByName("Path")->SetAsString(path);
-  table.FieldByName("CursorX")->SetAsInteger(cursor.X);
-  table.FieldByName("CursorY")->SetAsInteger(cursor.Y);
-  table.FieldByName("CursorID")->SetAsInteger(cursor.ID);
-  table.FieldByName("Width")->SetAsInteger(width);
-  table.FieldByName("Height")->SetAsInteger(height);
-  table.Post();
+  CatalogStore store(table);
+  CaptureRow row;
+  row.ImgIndex = imgIndex;
+  row.Date = Now();
+  row.Path = path;
+  row.CursorX = cursor.X;
+  row.CursorY = cursor.Y;
+  row.CursorID = cursor.ID;
+  row.Width = width;
+  row.Height = height;
+  store.Append(row);
   try {
     table.SaveToFileViaFormat(screensDatPath, format);
   } catch (...) {
-    if (table.Locate("ImgIndex", TVariant(imgIndex), 0)) table.Delete();
+    if (store.Locate(imgIndex)) store.Delete();
     throw;
   }
 }

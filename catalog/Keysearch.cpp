@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include "catalog/CatalogStore.h"
 #include "tables/Zormemtable.h"
 #include "foundation/Support/Supportstring.h"
 
@@ -53,9 +54,9 @@ int FindNextKeyMatch(TzorCustomMemTable& extra, std::string_view searchText, boo
     extra.First();
   else
     extra.Next();
-  TField* keysField = extra.FieldByName("Keys");
+  const CatalogStore metadata(nullptr, &extra);
   for (; !extra.Eof(); extra.Next())
-    if (HoldsKeys(keysField->AsString(), keys, all, caseSensitive)) return extra.FieldByName("ImgIndex")->AsInteger();
+    if (HoldsKeys(metadata.Keys(), keys, all, caseSensitive)) return metadata.MetadataIndex();
   if (extra.BookmarkValid(start)) extra.GotoBookmark(start);
   return -1;
 }

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "catalog/CatalogStore.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Visualprogress.h"
@@ -14,10 +15,9 @@ namespace ravelo {
 
 TPreviewThread::TPreviewThread(bool createSuspended, TDataSet& table, bool force)
     : TProgressThread(createSuspended), force_(force) {
-  TField* index = table.FieldByName("ImgIndex");
-  TField* path = table.FieldByName("Path");
-  items_.reserve(static_cast<std::size_t>(table.RecordCount()));
-  for (table.First(); !table.Eof(); table.Next()) items_.push_back({index->AsInteger(), path->AsString()});
+  CatalogStore store(table);
+  items_.reserve(static_cast<std::size_t>(store.Count()));
+  for (store.First(); !store.AtEnd(); store.Next()) items_.push_back({store.ImgIndex(), store.Path()});
 }
 
 void TPreviewThread::Execute() {

@@ -15,6 +15,7 @@
 #include <QCoreApplication>
 #include <zip.h>
 
+#include "catalog/CatalogStore.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
 #include "catalog/Visualprogress.h"
@@ -432,17 +433,14 @@ void ReloadCatalogTables() {
   DC->TblScreens->ResetStructure();
   DC->TblExtra->ResetStructure();
   if (!DC->LoadCatalog()) return;
-  TzorMemTable& screens = *DC->TblScreens;
-  TField* path = screens.FieldByName("Path");
+  CatalogStore store = CatalogStore::Live();
   const std::string folder = ScreensFolder();
   bool moved = false;
-  for (screens.First(); !screens.Eof(); screens.Next()) {
-    const std::string old = path->AsString();
+  for (store.First(); !store.AtEnd(); store.Next()) {
+    const std::string old = store.Path();
     const std::string rebased = folder + ExtractFileName(Slashed(old));
     if (rebased == old) continue;
-    screens.Edit();
-    path->SetAsString(rebased);
-    screens.Post();
+    store.SetPath(rebased);
     moved = true;
   }
   if (!moved) return;

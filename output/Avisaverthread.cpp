@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "catalog/CatalogStore.h"
 #include "catalog/Classiappoggio.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
@@ -17,9 +18,10 @@ namespace ravelo {
 
 QSize DefaultAviFrameSize(TzorMemTable& screens) {
   QSize size;
-  screens.First();
-  if (!screens.Eof()) {
-    const std::string path = screens.FieldByName("Path")->AsString();
+  CatalogStore store(screens);
+  store.First();
+  if (!store.AtEnd()) {
+    const std::string path = store.Path();
     try {
       if (FileExists(path)) size = LoadPictureFile(path).size();
     } catch (const std::exception&) {
@@ -36,13 +38,9 @@ TAviSaverThread::~TAviSaverThread() = default;
 
 void TAviSaverThread::OpenCatalog() {
   if (screens_) return;
-  auto format = CreateCatalogFormat();
-  auto screens = CreateScreensTable();
-  auto extra = CreateExtraTable();
-  screens->LoadFromFileViaFormat(screensFile_, format.get());
-  extra->LoadFromFileViaFormat(extraFile_, format.get());
-  screens_ = std::move(screens);
-  extra_ = std::move(extra);
+  TPrivateCatalog catalog = LoadPrivateCatalog(screensFile_, extraFile_);
+  screens_ = std::move(catalog.Screens);
+  extra_ = std::move(catalog.Extra);
 }
 
 bool TAviSaverThread::PrepareAviExport() {
@@ -72,11 +70,9 @@ void TAviSaverThread::WriteSlideshow() {
   summary_ = CreateScreensSummary(*screens_);
   BeginJob(Translate("Messages.AviIniziaFile", "Inizializzazione file"), 0, summary_->SelectedCount,
            ProgramSettings.MostraBalloon);
-  TField* selected = screens_->FieldByName("Selected");
-  TField* index = screens_->FieldByName("ImgIndex");
-  TField* path = screens_->FieldByName("Path");
-  for (screens_->First(); !screens_->Eof(); screens_->Next())
-    if (selected->AsBoolean()) candidates_.push_back({index->AsInteger(), path->AsString()});
+  CatalogStore store(*screens_);
+  for (bool on = store.FirstSelected(); on; on = store.NextSelected())
+    candidates_.push_back({store.ImgIndex(), store.Path()});
   pending_ = NextFrame();
   if (pending_.isNull()) {
     if (!IsCancelled())
@@ -129,7 +125,7 @@ QImage TAviSaverThread::NextFrame() {
       std::vector<std::string> layerFailures;
       if (PrepareImage)
         Synchronize([&] {
-          screens_->Locate("ImgIndex", TVariant(candidate.imgIndex), 0);
+          CatalogStore(*screens_).Locate(candidate.imgIndex);
           prepared = PrepareImage(candidate.path, *screens_, WithLayer, layerFailures);
         });
       for (const std::string& failure : layerFailures) ReportError(failure);

@@ -7,6 +7,7 @@
 
 #include <QScopeGuard>
 
+#include "catalog/CatalogStore.h"
 #include "catalog/Classiappoggio.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
@@ -18,7 +19,6 @@
 #include "imaging/Conversioni.h"
 #include "output/Funzioniesportazione.h"
 #include "output/Pdfcanvas.h"
-#include "tables/Fields.h"
 #include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
@@ -80,11 +80,10 @@ void TEsportaImmaginiThread::ExportLoop() {
     PdfCanvas->BeginReport(SingleFile, true, summary_->MaxWidth, summary_->MaxHeight);
   }
 
-  TField* selectedField = screens_->FieldByName("Selected");
+  CatalogStore store(*screens_, *extra_);
   int k = 0;
-  for (screens_->First(); !screens_->Eof() && !IsCancelled(); screens_->Next()) {
-    if (!selectedField->AsBoolean()) continue;
-    ExportCurrent(digits);
+  for (bool on = store.FirstSelected(); on && !IsCancelled(); on = store.NextSelected()) {
+    ExportCurrent(store, digits);
     ++k;
     SetRangeAndProgress(0, selected, k,
                         Translate("Messages.EsportazioneImmagine", "Esportazione immagine") + " " + std::to_string(k) +
@@ -140,9 +139,9 @@ void TEsportaImmaginiThread::CloseExport() {
   if (resultList_) resultList_->Add(SingleFile);
 }
 
-void TEsportaImmaginiThread::ExportCurrent(int digits) {
-  LocateOrAppendExtraRow(*extra_, screens_->FieldByName("ImgIndex")->AsInteger());
-  const std::string path = screens_->FieldByName("Path")->AsString();
+void TEsportaImmaginiThread::ExportCurrent(CatalogStore& store, int digits) {
+  store.LocateOrAppendMetadata(store.ImgIndex());
+  const std::string path = store.Path();
   if (!FileExists(path)) {
     ShowErrorSync(TranslateFormat("Messages.FileCatturaMancante", "Il file della cattura {0} non esiste.", {path}));
     return;

@@ -11,6 +11,7 @@
 // name scheme, or all into one XML file.
 namespace ravelo {
 
+class CatalogStore;
 class TCatalogTable;
 class TFormPdfCanvas;
 struct TScreensSummary;
@@ -42,7 +43,8 @@ class TEsportaImmaginiThread : public TProgressThread {
  private:
   void ExportLoop();
   void OpenExport();
-  void ExportCurrent(int digits);
+  // The capture current in store (over the private tables).
+  void ExportCurrent(CatalogStore& store, int digits);
   bool WritesXml() const;
   bool WritesPdf() const;
   // One PDF document with the current capture's page; true when it was written. A layer that

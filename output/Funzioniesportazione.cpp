@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "catalog/CatalogStore.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
 #include "catalog/Visualprogress.h"
@@ -47,10 +48,10 @@ std::string NumberedName(const std::string& name, const std::string& folder, con
 
 // The layer of a capture over its picture (a BMP file), or without one over an empty container
 // of the capture's size; the sections that failed go to failed.
-std::unique_ptr<TRawBMP> RenderLayer(const std::string& layer, const std::string& bmpPicture, TDataSet& screens,
-                                     std::vector<std::string>& failed) {
+std::unique_ptr<TRawBMP> RenderLayer(const std::string& layer, const std::string& bmpPicture,
+                                     const CatalogStore& capture, std::vector<std::string>& failed) {
   if (bmpPicture.empty()) {
-    const QSize container(screens.FieldByName("Width")->AsInteger(), screens.FieldByName("Height")->AsInteger());
+    const QSize container(capture.Width(), capture.Height());
     return RenderSchemaOverImage(layer, nullptr, container, &failed);
   }
   TRawBMP background;
@@ -72,14 +73,15 @@ void ReportLayerFailures(const std::string& file, const std::vector<std::string>
 
 std::string ExportFileName(TDataSet& screens, TDataSet& extra, const std::string& folder, const std::string& scheme,
                            int digits, const std::string& extension) {
-  const TDateTime date = screens.FieldByName("Date")->AsDateTime();
+  const CaptureRow capture = CatalogStore(screens, extra).Row();
+  const TDateTime date = capture.Date;
   const DateTimeParts taken = DecodeDateTime(date);
-  std::string name = ReplaceAll(scheme, "[Index]", Padded(screens.FieldByName("ImgIndex")->AsInteger(), digits));
+  std::string name = ReplaceAll(scheme, "[Index]", Padded(capture.ImgIndex, digits));
   name = ReplaceAll(name, "[Date]", DateToken(taken));
   name = ReplaceAll(name, "[Time]", TimeToken(taken));
   name = ReplaceAll(name, "[TimeStamp]", MakeTimestamp(date));
   name = ReplaceAll(name, "[ExportTimeStamp]", MakeTimestamp(Now()));
-  name = ReplaceAll(name, "[Title]", MakeValidFileName(extra.FieldByName("Title")->AsString()));
+  name = ReplaceAll(name, "[Title]", MakeValidFileName(capture.Title));
   // The scheme dialog refuses separators; a scheme from elsewhere loses them here, so that
   // the name stays inside its folder.
   name = RemoveChars(name, kInvalidFileNameChars);
@@ -102,11 +104,12 @@ std::string PrepareImageForExport(const std::string& file, TDataSet& screens, bo
                                   ? PngToBmp(file, GetTempFolder() + "CurrentScreenPng.bmp")
                                   : file;
   if (!withLayer) return picture;
-  const std::string layer = DescriptorFile(screens.FieldByName("ImgIndex")->AsInteger());
+  const CatalogStore capture(screens);
+  const std::string layer = DescriptorFile(capture.ImgIndex());
   if (!FileExists(layer)) return picture;
   std::vector<std::string> failed;
   try {
-    std::unique_ptr<TRawBMP> rendered = RenderLayer(layer, hasPicture ? picture : std::string(), screens, failed);
+    std::unique_ptr<TRawBMP> rendered = RenderLayer(layer, hasPicture ? picture : std::string(), capture, failed);
     const std::string output = GetTempFolder() + "CurrentScreen.bmp";
     SaveBmpFile(rendered->MemoryImage(), output);
     ReportLayerFailures(file, failed, failures);
@@ -144,14 +147,14 @@ std::string XmlElement(TDataSet& screens, TDataSet& extra) {
   const auto line = [](const char* tag, std::string_view value) {
     return std::string("      <") + tag + ">" + XmlText(value) + "</" + tag + ">\r\n";
   };
-  const auto number = [&screens](const char* field) { return std::to_string(screens.FieldByName(field)->AsInteger()); };
-  const TDateTime date = screens.FieldByName("Date")->AsDateTime();
-  return "   <screenshot id=\"" + number("ImgIndex") + "\">\r\n" + line("path", screens.FieldByName("Path")->AsString()) +
-         line("date", RegionalDateText(date)) + line("time", RegionalTimeText(date)) +
-         line("keys", extra.FieldByName("Keys")->AsString()) + line("title", extra.FieldByName("Title")->AsString()) +
-         line("text", extra.FieldByName("Text")->AsString()) + line("xcursor", number("CursorX")) +
-         line("ycursor", number("CursorY")) + line("idcursor", number("CursorID")) +
-         line("selected", screens.FieldByName("Selected")->AsBoolean() ? "True" : "False") + "   </screenshot>\r\n";
+  const CaptureRow capture = CatalogStore(screens, extra).Row();
+  const auto number = [](int value) { return std::to_string(value); };
+  return "   <screenshot id=\"" + number(capture.ImgIndex) + "\">\r\n" + line("path", capture.Path) +
+         line("date", RegionalDateText(capture.Date)) + line("time", RegionalTimeText(capture.Date)) +
+         line("keys", capture.Keys) + line("title", capture.Title) + line("text", capture.Text) +
+         line("xcursor", number(capture.CursorX)) + line("ycursor", number(capture.CursorY)) +
+         line("idcursor", number(capture.CursorID)) + line("selected", capture.Selected ? "True" : "False") +
+         "   </screenshot>\r\n";
 }
 
 }  // namespace ravelo

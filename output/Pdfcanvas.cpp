@@ -7,6 +7,7 @@
 #include <cmath>
 #include <utility>
 
+#include "catalog/CatalogStore.h"
 #include "catalog/Funzionicattura.h"
 #include "designer/Fonttext.h"
 #include "designer/Schemapaths.h"
@@ -149,7 +150,7 @@ void TFormPdfCanvas::RenderReportPage(TDataSet& screens, TDataSet& extra, bool w
                                       std::vector<std::string>* failures) {
   ++pageCount_;
   const std::string prepared =
-      PrepareImageForExport(screens.FieldByName("Path")->AsString(), screens, withLayer, false, failures);
+      PrepareImageForExport(CatalogStore(screens).Path(), screens, withLayer, false, failures);
   for (TRpItem* item : items_) {
     const std::string kind = NamePrefix(item->Name());
     if (kind == "Screen") {

@@ -22,6 +22,7 @@
 #include "capture/Mousecapture.h"
 #include "capture/Screengrabber.h"
 #include "capture/Screenpixels.h"
+#include "catalog/CatalogStore.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
@@ -58,14 +59,14 @@ TDC& Catalog() {
     ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
     auto made = std::make_unique<TDC>();
     DC = made.get();
-    TzorMemTable& t = *made->TblScreens;
+    CatalogStore store(*made->TblScreens);
+    CaptureRow row;
+    row.Width = 1920;
+    row.Height = 1080;
     for (int n = 0; n < kCatalogSize; ++n) {
-      t.Append();
-      t.FieldByName("ImgIndex")->SetAsInteger(n);
-      t.FieldByName("Path")->SetAsString(ScreensFolder() + CaptureFileName(n) + ".bmp");
-      t.FieldByName("Width")->SetAsInteger(1920);
-      t.FieldByName("Height")->SetAsInteger(1080);
-      t.Post();
+      row.ImgIndex = n;
+      row.Path = ScreensFolder() + CaptureFileName(n) + ".bmp";
+      store.Append(row);
     }
     return made;
   }();

@@ -12,6 +12,7 @@
 
 #include <QImage>
 
+#include "catalog/CatalogStore.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Classiappoggio.h"
 #include "catalog/Datamodule.h"
@@ -68,26 +69,23 @@ void WriteCatalog(int n) {
   if (written == n) return;
   dc.TblScreens->ResetStructure();
   dc.TblExtra->ResetStructure();
-  TzorMemTable& screens = *dc.TblScreens;
-  TzorMemTable& extra = *dc.TblExtra;
+  CatalogStore store(*dc.TblScreens, *dc.TblExtra);
   const std::string folder = ScreensFolder();
   for (int i = 0; i < n; ++i) {
-    screens.Append();
-    screens.FieldByName("ImgIndex")->SetAsInteger(i);
-    screens.FieldByName("Date")->SetAsDateTime(45000.0 + i / 1440.0);
-    screens.FieldByName("Path")->SetAsString(folder + CaptureFileName(i) + ".png");
-    screens.FieldByName("CursorX")->SetAsInteger(i % 1920);
-    screens.FieldByName("CursorY")->SetAsInteger(i % 1080);
-    screens.FieldByName("CursorID")->SetAsInteger(65539);
-    screens.FieldByName("Width")->SetAsInteger(1920);
-    screens.FieldByName("Height")->SetAsInteger(1080);
-    if (i % 3 == 0) screens.FieldByName("Selected")->SetAsBoolean(true);
-    screens.Post();
-    extra.Append();
-    extra.FieldByName("ImgIndex")->SetAsInteger(i);
-    extra.FieldByName("Keys")->SetAsString("progetto,cliente " + std::to_string(i % 50));
-    extra.FieldByName("Title")->SetAsString("Schermata " + std::to_string(i));
-    extra.Post();
+    CaptureRow row;
+    row.ImgIndex = i;
+    row.Date = 45000.0 + i / 1440.0;
+    row.Path = folder + CaptureFileName(i) + ".png";
+    row.CursorX = i % 1920;
+    row.CursorY = i % 1080;
+    row.CursorID = 65539;
+    row.Width = 1920;
+    row.Height = 1080;
+    row.Selected = i % 3 == 0;
+    row.Keys = "progetto,cliente " + std::to_string(i % 50);
+    row.Title = "Schermata " + std::to_string(i);
+    store.Append(row);
+    store.AppendMetadata(row);
   }
   dc.SaveCatalog();
   const QImage picture = Screenshot();
@@ -144,8 +142,8 @@ void BM_StoreCaptureTableSave(benchmark::State& state) {
     AppendScreensRow(*dc.TblScreens, ScreensDatPath(), dc.SaveFormat.get(), ScreensFolder() + "Capture_1000.bmp", 1000,
                      cursor, 1920, 1080);
     state.PauseTiming();
-    dc.TblScreens->Locate("ImgIndex", TVariant(1000), 0);
-    dc.TblScreens->Delete();
+    CatalogStore store(*dc.TblScreens);
+    if (store.Locate(1000)) store.Delete();
     state.ResumeTiming();
   }
 }
@@ -160,8 +158,8 @@ void BM_StoreCaptureWhole(benchmark::State& state) {
   for (auto _ : state) {
     StoreCapture(dc.TblScreens.get(), ScreensDatPath(), dc.SaveFormat.get(), picture, 1000, false, true, 0, 0);
     state.PauseTiming();
-    dc.TblScreens->Locate("ImgIndex", TVariant(1000), 0);
-    dc.TblScreens->Delete();
+    CatalogStore store(*dc.TblScreens);
+    if (store.Locate(1000)) store.Delete();
     state.ResumeTiming();
   }
 }

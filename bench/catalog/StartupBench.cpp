@@ -17,6 +17,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "catalog/CatalogStore.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
@@ -80,24 +81,21 @@ void WriteCatalog(int n) {
   ProgramSettings.DimAnteprime = 64;
   dc->TblScreens->ResetStructure();
   dc->TblExtra->ResetStructure();
-  TzorMemTable& screens = *dc->TblScreens;
-  TzorMemTable& extra = *dc->TblExtra;
+  CatalogStore store(*dc->TblScreens, *dc->TblExtra);
+  CaptureRow row;
+  row.Width = 1920;
+  row.Height = 1080;
   QImage thumbnail(64, 36, QImage::Format_RGB32);
   thumbnail.fill(QColor(120, 160, 200));
   for (int i = 0; i < n; ++i) {
     const std::string path = folder + CaptureFileName(i) + ".png";
-    screens.Append();
-    screens.FieldByName("ImgIndex")->SetAsInteger(i);
-    screens.FieldByName("Date")->SetAsDateTime(45000.0 + i / 1440.0);
-    screens.FieldByName("Path")->SetAsString(path);
-    screens.FieldByName("Width")->SetAsInteger(1920);
-    screens.FieldByName("Height")->SetAsInteger(1080);
-    screens.Post();
+    row.ImgIndex = i;
+    row.Date = 45000.0 + i / 1440.0;
+    row.Path = path;
+    store.Append(row);
     if (i % 4 == 0) {
-      extra.Append();
-      extra.FieldByName("ImgIndex")->SetAsInteger(i);
-      extra.FieldByName("Keys")->SetAsString("progetto " + std::to_string(i % 50));
-      extra.Post();
+      row.Keys = "progetto " + std::to_string(i % 50);
+      store.AppendMetadata(row);
     }
     ::close(::open(path.c_str(), O_WRONLY | O_CREAT, 0600));
     if (i < 16)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "catalog/CatalogStore.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
@@ -43,16 +44,16 @@ void MakeCatalog(int first, int count) {
   ProgramSettings.DimAnteprime = 64;
   dc.TblScreens->ResetStructure();
   dc.TblExtra->ResetStructure();
-  TzorMemTable& screens = *dc.TblScreens;
+  CatalogStore store(*dc.TblScreens);
   const std::string folder = ScreensFolder();
+  CaptureRow row;
+  row.Width = 1920;
+  row.Height = 1080;
   for (int i = first; i < first + count; ++i) {
-    screens.Append();
-    screens.FieldByName("ImgIndex")->SetAsInteger(i);
-    screens.FieldByName("Date")->SetAsDateTime(45000.0 + i / 1440.0);
-    screens.FieldByName("Path")->SetAsString(folder + CaptureFileName(i) + ".png");
-    screens.FieldByName("Width")->SetAsInteger(1920);
-    screens.FieldByName("Height")->SetAsInteger(1080);
-    screens.Post();
+    row.ImgIndex = i;
+    row.Date = 45000.0 + i / 1440.0;
+    row.Path = folder + CaptureFileName(i) + ".png";
+    store.Append(row);
   }
   dc.SaveCatalog();
   dc.TblScreens->ResetStructure();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/output/Screenshot.h"
+#include "catalog/CatalogStore.h"
 #include "catalog/Datamodule.h"
 #include "imaging/Bmpfile.h"
 #include "output/Esportaimmaginithread.h"
@@ -39,20 +40,21 @@ struct TCaptures {
   TCaptures() {
     fs::remove_all(folder);
     fs::create_directories(folder / "captures");
+    CatalogStore store(*screens, *extra);
+    CaptureRow row;
+    row.Width = 1920;
+    row.Height = 1080;
+    row.Selected = true;
     for (int i = 0; i < kPngCaptures; ++i) {
       files.push_back((folder / "captures" / ("Capture_" + std::to_string(i) + ".bmp")).string());
       SaveBmpFile(bench::Screenshot(i), files.back());
-      screens->Append();
-      screens->FieldByName("ImgIndex")->SetAsInteger(i);
-      screens->FieldByName("Path")->SetAsString(files.back());
-      screens->FieldByName("Width")->SetAsInteger(1920);
-      screens->FieldByName("Height")->SetAsInteger(1080);
-      screens->FieldByName("Selected")->SetAsBoolean(true);
-      screens->Post();
+      row.ImgIndex = i;
+      row.Path = files.back();
+      store.Append(row);
     }
-    extra->Append();
-    extra->FieldByName("Title")->SetAsString("Benchmark");
-    extra->Post();
+    row.ImgIndex = 0;
+    row.Title = "Benchmark";
+    store.AppendMetadata(row);
   }
   ~TCaptures() { fs::remove_all(folder); }
 
@@ -115,11 +117,11 @@ void BM_ExportPngOurs(benchmark::State& state) {
   TCaptures& captures = Captures();
   const std::string out = captures.Output("ours-png");
   TCatalogTable& screens = *captures.screens;
+  CatalogStore store(screens);
   Measure(state, RUSAGE_SELF, out, [&] {
     int n = 0;
-    for (screens.First(); !screens.Eof() && n < kPngCaptures; screens.Next(), ++n) {
-      const std::string prepared =
-          PrepareImageForExport(screens.FieldByName("Path")->AsString(), screens, false, false);
+    for (store.First(); !store.AtEnd() && n < kPngCaptures; store.Next(), ++n) {
+      const std::string prepared = PrepareImageForExport(store.Path(), screens, false, false);
       ConvertExportFile(prepared, out + "Shot " + std::to_string(n) + ".PNG", "PNG", false);
     }
   });

@@ -16,6 +16,7 @@
 #include <sstream>
 
 #include "capture/Capturesound.h"
+#include "catalog/CatalogStore.h"
 #include "catalog/Datamodule.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
@@ -31,14 +32,14 @@ class PostCaptureTest : public ::testing::Test {
     AddRow(4, "[TblScreens.Width]");
   }
   void AddRow(int n, const std::string& path) {
-    table_->Append();
-    table_->FieldByName("ImgIndex")->SetAsInteger(n);
-    table_->FieldByName("Path")->SetAsString(path);
-    table_->FieldByName("Width")->SetAsInteger(640);
-    table_->FieldByName("Height")->SetAsInteger(480);
-    table_->Post();
+    CaptureRow row;
+    row.ImgIndex = n;
+    row.Path = path;
+    row.Width = 640;
+    row.Height = 480;
+    CatalogStore(*table_).Append(row);
   }
-  void Go(int n) { ASSERT_TRUE(table_->Locate("ImgIndex", TVariant(n), 0)); }
+  void Go(int n) { ASSERT_TRUE(CatalogStore(*table_).Locate(n)); }
 
   // The lines the recorder wrote (its arguments, one a line), once it has written them all.
   static std::string ReadWhenWritten(const std::string& path) {
@@ -79,7 +80,7 @@ TEST_F(PostCaptureTest, FillsPlaceholdersOfTheTableByExactName) {
 
 TEST_F(PostCaptureTest, SplitsTheCommandLineBeforeFillingIt) {
   Go(3);
-  const std::string path = table_->FieldByName("Path")->AsString();
+  const std::string path = CatalogStore(*table_).Path();
   EXPECT_EQ(FillCommandArguments("/usr/bin/viewer [TblScreens.Path] --size=[TblScreens.Width]", *table_),
             (std::vector<std::string>{"/usr/bin/viewer", path, "--size=640"}));
   EXPECT_EQ(FillCommandArguments("\"/opt/my viewer/run\" \"[TblScreens.Path]\"", *table_),
@@ -93,8 +94,8 @@ TEST_F(PostCaptureTest, StartsTheProgramWithTheNewFileAsOneArgument) {
       "/usr/bin/python3 -c \"import sys; open(sys.argv[1], 'w').write(chr(10).join(sys.argv[2:] + ['END']))\" " +
       out + " [TblScreens.Path] [tblscreens.path]";
   ASSERT_GT(RunPostCaptureCommand(3, command, *table_), 0);
-  EXPECT_EQ(ReadWhenWritten(out), table_->FieldByName("Path")->AsString() + "\n[tblscreens.path]\nEND");
-  EXPECT_EQ(table_->FieldByName("ImgIndex")->AsInteger(), 3);
+  EXPECT_EQ(ReadWhenWritten(out), CatalogStore(*table_).Path() + "\n[tblscreens.path]\nEND");
+  EXPECT_EQ(CatalogStore(*table_).ImgIndex(), 3);
 }
 
 TEST_F(PostCaptureTest, StartsNothingWithoutACommandOrARow) {

@@ -165,13 +165,13 @@ TEST_F(CaptureCommands, DesktopHotKeyStoresTheScreenAsAnIndependentGrabSeesIt) {
 
   auto rows = SavedRows();
   ASSERT_TRUE(rows->Locate("ImgIndex", TVariant(1), 0));
-  EXPECT_EQ(rows->FieldByName("Path")->AsString(), Capture(1));
-  EXPECT_EQ(rows->FieldByName("CursorX")->AsInteger(), 123);
-  EXPECT_EQ(rows->FieldByName("CursorY")->AsInteger(), 45);
-  EXPECT_NE(rows->FieldByName("CursorID")->AsInteger(), 0);
-  EXPECT_EQ(rows->FieldByName("Width")->AsInteger(), screen_.width());
-  EXPECT_EQ(rows->FieldByName("Height")->AsInteger(), screen_.height());
-  EXPECT_NEAR(rows->FieldByName("Date")->AsDateTime(), Now(), 1.0 / 1440);
+  EXPECT_EQ(CatalogStore(*rows).Path(), Capture(1));
+  EXPECT_EQ(CatalogStore(*rows).Row().CursorX, 123);
+  EXPECT_EQ(CatalogStore(*rows).Row().CursorY, 45);
+  EXPECT_NE(CatalogStore(*rows).Row().CursorID, 0);
+  EXPECT_EQ(CatalogStore(*rows).Width(), screen_.width());
+  EXPECT_EQ(CatalogStore(*rows).Height(), screen_.height());
+  EXPECT_NEAR(CatalogStore(*rows).Date(), Now(), 1.0 / 1440);
 }
 
 TEST_F(CaptureCommands, CursorIsDrawnAtItsPositionLessItsHotSpot) {
@@ -399,7 +399,7 @@ TEST_F(CaptureCommands, ObjectAndSelectionPicksStoreWhatWasPickedAndCancelsStore
   EXPECT_EQ(Mismatch(Stored(0), QRect(150, 140, 120, 80)), "");
   auto rows = SavedRows();
   ASSERT_TRUE(rows->Locate("ImgIndex", TVariant(0), 0));
-  EXPECT_EQ(rows->FieldByName("CursorX")->AsInteger(), 50) << "the pointer relative to the object";
+  EXPECT_EQ(CatalogStore(*rows).Row().CursorX, 50) << "the pointer relative to the object";
 
   test::WhenPickReady([&](TPickForm&) { input.Drag(QPoint(400, 300), QPoint(250, 220)); });
   Keys("ctrl+F11");
@@ -494,7 +494,7 @@ TEST_F(CaptureCommands, TwoMonitorsMenuCurrentMonitorAndDesktop) {
   EXPECT_EQ(Mismatch(Stored(2), right), "");
   auto rows = SavedRows();
   ASSERT_TRUE(rows->Locate("ImgIndex", TVariant(2), 0));
-  EXPECT_EQ(rows->FieldByName("CursorX")->AsInteger(), 20) << "the pointer relative to the monitor";
+  EXPECT_EQ(CatalogStore(*rows).Row().CursorX, 20) << "the pointer relative to the monitor";
 
   // Choosing a monitor clears the check mark but the mode stays on.
   Item("PopMonitor_1")->trigger();
@@ -825,7 +825,7 @@ void ExpectRowsMatchFiles(int expected) {
   EXPECT_EQ(files, expected);
   for (int n = 0; n < expected; ++n) {
     ASSERT_TRUE(rows->Locate("ImgIndex", TVariant(n), 0)) << n;
-    EXPECT_TRUE(fs::is_regular_file(rows->FieldByName("Path")->AsString())) << n;
+    EXPECT_TRUE(fs::is_regular_file(CatalogStore(*rows).Path())) << n;
   }
 }
 

@@ -5,9 +5,11 @@
 #include <QPainter>
 #include <cstdint>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <zlib.h>
 
+#include "catalog/CatalogStore.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
@@ -28,25 +30,37 @@ inline QImage CapturePicture(int n, int w, int h) {
 // Captures 0 to count - 1, each w x h; every tenth one has the keys "sample" and its number.
 // The live tables hold them and "Screens.dat" and "Extra.dat" are written.
 inline void MakeCaptureCatalog(int count, int w = 64, int h = 48) {
-  TzorMemTable& screens = *DC->TblScreens;
-  TzorMemTable& extra = *DC->TblExtra;
+  CatalogStore store = CatalogStore::Live();
   for (int n = 0; n < count; ++n) {
     StoreCapture(nullptr, ScreensDatPath(), DC->SaveFormat.get(), CapturePicture(n, w, h), n, false, true, 0, 0);
-    screens.Append();
-    screens.FieldByName("ImgIndex")->SetAsInteger(n);
-    screens.FieldByName("Date")->SetAsDateTime(46000.25 + n / 100.0);
-    screens.FieldByName("Path")->SetAsString(ScreensFolder() + CaptureFileName(n) + ".bmp");
-    screens.FieldByName("Width")->SetAsInteger(w);
-    screens.FieldByName("Height")->SetAsInteger(h);
-    screens.Post();
+    CaptureRow row;
+    row.ImgIndex = n;
+    row.Date = 46000.25 + n / 100.0;
+    row.Path = ScreensFolder() + CaptureFileName(n) + ".bmp";
+    row.Width = w;
+    row.Height = h;
+    store.Append(row);
     if (n % 10 != 0) continue;
-    extra.Append();
-    extra.FieldByName("ImgIndex")->SetAsInteger(n);
-    extra.FieldByName("Keys")->SetAsString("sample," + std::to_string(n));
-    extra.FieldByName("Title")->SetAsString("Capture " + std::to_string(n));
-    extra.Post();
+    row.Keys = "sample," + std::to_string(n);
+    row.Title = "Capture " + std::to_string(n);
+    store.AppendMetadata(row);
   }
   DC->SaveCatalog();
+}
+
+// Checks the captures of the live catalog (the files are not saved).
+inline void SelectCaptures(std::initializer_list<int> captures) {
+  CatalogStore store = CatalogStore::Live();
+  for (int n : captures)
+    if (store.Locate(n)) store.SetSelected(true);
+}
+
+// Gives capture n of the live catalog its metadata (the files are not saved).
+inline void SetCaptureMetadata(int n, const std::string& title, const std::string& text = "",
+                               const std::string& keys = "") {
+  CatalogStore store = CatalogStore::Live();
+  store.LocateOrAppendMetadata(n);
+  store.SetMetadata(keys, title, text);
 }
 
 // A PNG file of one chunk after its signature: a header that claims w x h pixels of 8-bit RGBA.
@@ -61,11 +75,8 @@ inline std::string PngHeaderOnly(std::uint32_t w, std::uint32_t h) {
 inline void ReplaceCaptureFile(int n, const std::string& bytes) {
   const std::string path = ScreensFolder() + CaptureFileName(n) + ".png";
   std::ofstream(path, std::ios::binary) << bytes;
-  TzorMemTable& screens = *DC->TblScreens;
-  if (!screens.Locate("ImgIndex", TVariant(n), 0)) return;
-  screens.Edit();
-  screens.FieldByName("Path")->SetAsString(path);
-  screens.Post();
+  CatalogStore store = CatalogStore::Live();
+  if (store.Locate(n)) store.SetPath(path);
 }
 
 }  // namespace ravelo::test

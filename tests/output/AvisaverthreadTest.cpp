@@ -32,12 +32,7 @@ class AviSlideshow : public test::CatalogFixture {
     fs::create_directories(out_);
   }
   void Select(std::initializer_list<int> captures) {
-    for (int n : captures) {
-      DC->TblScreens->Locate("ImgIndex", TVariant(n), 0);
-      DC->TblScreens->Edit();
-      DC->TblScreens->FieldByName("Selected")->SetAsBoolean(true);
-      DC->TblScreens->Post();
-    }
+    test::SelectCaptures(captures);
     DC->SaveCatalog();  // as the starter does
   }
   // A job as the command starts it, its file in the output folder, its compression chosen
@@ -101,10 +96,9 @@ TEST_F(AviSlideshow, ACaptureWithoutItsFileGivesNoFrameAndATransparentOneIsFlatt
   for (int y = 0; y < 48; ++y)
     for (int x = 32; x < 64; ++x) half.setPixel(x, y, qRgb(0, 0, 255));
   ASSERT_TRUE(half.save(QString::fromStdString(ScreensFolder() + "Capture_3.png"), "PNG"));
-  DC->TblScreens->Locate("ImgIndex", TVariant(3), 0);
-  DC->TblScreens->Edit();
-  DC->TblScreens->FieldByName("Path")->SetAsString(ScreensFolder() + "Capture_3.png");
-  DC->TblScreens->Post();
+  CatalogStore store = CatalogStore::Live();
+  ASSERT_TRUE(store.Locate(3));
+  store.SetPath(ScreensFolder() + "Capture_3.png");
   DC->SaveCatalog();
   ProgramSettings.ColoreSfondo = 0x0000FF00;  // green
 

@@ -10,6 +10,7 @@
 
 #include <QImage>
 
+#include "catalog/CatalogStore.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
@@ -24,7 +25,7 @@
 #include "output/Funzioniesportazione.h"
 #include "output/Pdfcanvas.h"
 #include "output/Sceltaschemanomefile.h"
-#include "tables/Fields.h"
+#include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/catalog/JobDriver.h"
 #include "tests/output/PdfTestSupport.h"
@@ -39,14 +40,12 @@ class ExportNames : public test::CatalogFixture {
  protected:
   // One capture taken on 7 March 2009 at 09:05:31.250 with the given index and title.
   void Capture(int index, const std::string& title) {
-    AddRow(index);
-    DC->TblScreens->Edit();
-    DC->TblScreens->FieldByName("Date")->SetAsDateTime(EncodeDateTime({2009, 3, 7, 9, 5, 31, 250}));
-    DC->TblScreens->Post();
-    LocateOrAppendExtraRow(*DC->TblExtra, index);
-    DC->TblExtra->Edit();
-    DC->TblExtra->FieldByName("Title")->SetAsString(title);
-    DC->TblExtra->Post();
+    CaptureRow row;
+    row.ImgIndex = index;
+    row.Date = EncodeDateTime({2009, 3, 7, 9, 5, 31, 250});
+    row.Path = ScreensFolder() + CaptureFileName(index) + ".bmp";
+    CatalogStore::Live().Append(row);
+    test::SetCaptureMetadata(index, title);
   }
   std::string Name(const std::string& scheme, int digits, const std::string& ext = "PNG") {
     return ExportFileName(*DC->TblScreens, *DC->TblExtra, folder_.Path(), scheme, digits, ext);
@@ -126,12 +125,7 @@ class ExportJob : public test::CatalogFixture {
     StoreCapturePng(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), std::move(png), 2, false, false, 0,
                     0);
     fs::remove(ScreensFolder() + "Capture_1.bmp");
-    for (int n : {0, 1, 2, 3}) {
-      DC->TblScreens->Locate("ImgIndex", TVariant(n), 0);
-      DC->TblScreens->Edit();
-      DC->TblScreens->FieldByName("Selected")->SetAsBoolean(true);
-      DC->TblScreens->Post();
-    }
+    test::SelectCaptures({0, 1, 2, 3});
     DC->SaveCatalog();  // as the starter does
     ForceDirectories(DescriptorsFolder());
     for (int n : {0, 1, 2}) WriteFileAtomically(DescriptorFile(n), kGreenLayer);
@@ -252,7 +246,7 @@ TEST_F(ExportJob, PreparedFilesFollowKeepAlphaLayerAndMissingPictures) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.file + (c.withLayer ? " with layer" : "") + (c.keepAlpha ? " keeping alpha" : ""));
     fs::remove(layered);
-    ASSERT_TRUE(DC->TblScreens->Locate("ImgIndex", TVariant(c.index), 0));
+    ASSERT_TRUE(CatalogStore::Live().Locate(c.index));
     std::vector<std::string> failures;
     EXPECT_EQ(PrepareImageForExport(c.file, *DC->TblScreens, c.withLayer, c.keepAlpha, &failures), c.result);
     EXPECT_TRUE(failures.empty());
@@ -289,12 +283,7 @@ TEST(XmlText, EscapesMarkupAndDropsWhatXmlForbids) {
 TEST_F(ExportJob, XmlHoldsOneElementPerCaptureWhoseFileExists) {
   for (const auto& [n, title, text] : {std::tuple{0, "Tom & Jerry", "line one\r\nline two"},
                                        {3, "Снимок <3>", "\x02"}}) {
-    LocateOrAppendExtraRow(*DC->TblExtra, n);
-    DC->TblExtra->Edit();
-    DC->TblExtra->FieldByName("Title")->SetAsString(title);
-    DC->TblExtra->FieldByName("Text")->SetAsString(text);
-    DC->TblExtra->FieldByName("Keys")->SetAsString("k1,k2");
-    DC->TblExtra->Post();
+    test::SetCaptureMetadata(n, title, text, "k1,k2");
   }
   DC->SaveCatalog();
   TStringList written;
@@ -356,10 +345,7 @@ class PdfExport : public ExportJob {
  protected:
   PdfExport() {
     for (int n : {0, 2, 3}) {
-      LocateOrAppendExtraRow(*DC->TblExtra, n);
-      DC->TblExtra->Edit();
-      DC->TblExtra->FieldByName("Title")->SetAsString("Titolo" + std::to_string(n) + "x");
-      DC->TblExtra->Post();
+      test::SetCaptureMetadata(n, "Titolo" + std::to_string(n) + "x");
     }
     DC->SaveCatalog();
     template_ = out_.Path() + "Test.scm";
@@ -465,9 +451,8 @@ TEST_F(PdfExport, OneDocumentPerCaptureIsNamedByTheScheme) {
 }
 
 TEST_F(PdfExport, ADocumentWithoutPagesIsReportedAndNotListed) {
-  for (int n : {0, 2, 3}) fs::remove(DC->TblScreens->Locate("ImgIndex", TVariant(n), 0)
-                                         ? DC->TblScreens->FieldByName("Path")->AsString()
-                                         : std::string());
+  CatalogStore store = CatalogStore::Live();
+  for (int n : {0, 2, 3}) fs::remove(store.Locate(n) ? store.Path() : std::string());
   boxes.boxes.clear();
   const TStringList written = ExportSingle("empty.pdf");
   EXPECT_EQ(written.Count(), 0);

@@ -57,11 +57,11 @@ class Printing : public test::CatalogFixture {
     for (int n : {0, 1, 2}) {
       LocateOrAppendExtraRow(*DC->TblExtra, n);
       DC->TblExtra->Edit();
-      DC->TblExtra->FieldByName("Title")->SetAsString("Titolo " + std::to_string(n));
+      CatalogStore(nullptr, DC->TblExtra.get()).SetMetadata("", "Titolo " + std::to_string(n), "");
       DC->TblExtra->Post();
       DC->TblScreens->Locate("ImgIndex", TVariant(n), 0);
       DC->TblScreens->Edit();
-      DC->TblScreens->FieldByName("Selected")->SetAsBoolean(true);
+      CatalogStore(*DC->TblScreens).SetSelected(true);
       DC->TblScreens->Post();
     }
     DC->SaveCatalog();

@@ -137,7 +137,7 @@ class MailingCaptures : public MainWindowMail {
     for (int n : {0, 1}) {
       DC->TblScreens->Locate("ImgIndex", TVariant(n), 0);
       DC->TblScreens->Edit();
-      DC->TblScreens->FieldByName("Selected")->SetAsBoolean(true);
+      CatalogStore(*DC->TblScreens).SetSelected(true);
       DC->TblScreens->Post();
     }
     DC->SaveCatalog();

@@ -75,8 +75,8 @@ TEST_F(SavingTheViewer, SaveWritesTheEditsOverTheCaptureAndRenewsItsThumbnailAnd
   EXPECT_EQ(stored.pixel(5, 5) & 0xFFFFFF, 0u);
   EXPECT_EQ(LoadBmpFile(ThumbnailFileName(0)).pixel(5, 5) & 0xFFFFFF, 0u);
   ASSERT_TRUE(LocateScreensRow(*DC->TblScreens, *DC->TblExtra, 0));
-  EXPECT_EQ(DC->TblScreens->FieldByName("Width")->AsInteger(), 40);
-  EXPECT_EQ(DC->TblScreens->FieldByName("Height")->AsInteger(), 30);
+  EXPECT_EQ(CatalogStore(*DC->TblScreens).Width(), 40);
+  EXPECT_EQ(CatalogStore(*DC->TblScreens).Height(), 30);
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -111,12 +111,12 @@ TEST_F(SavingTheViewer, SaveOnAnEditedPngCaptureAsksWhetherToKeepItsTransparency
     ASSERT_TRUE(LocateScreensRow(*DC->TblScreens, *DC->TblExtra, c.capture));
     if (c.kept) {
       EXPECT_EQ(stored, png.toStdString());
-      EXPECT_EQ(DC->TblScreens->FieldByName("Width")->AsInteger(), 64);
+      EXPECT_EQ(CatalogStore(*DC->TblScreens).Width(), 64);
     } else {
       const QImage written = QImage::fromData(QByteArray::fromStdString(stored), "PNG");
       EXPECT_EQ(written.size(), QSize(40, 30));
       EXPECT_EQ(written.pixel(5, 5), 0xFF000000u);
-      EXPECT_EQ(DC->TblScreens->FieldByName("Width")->AsInteger(), 40);
+      EXPECT_EQ(CatalogStore(*DC->TblScreens).Width(), 40);
     }
   }
 }
@@ -143,7 +143,7 @@ TEST_F(SavingTheViewer, AFailedWriteIsReportedAndKeepsTheEdits) {
     EXPECT_NE(boxes.boxes[0].text.find(full), std::string::npos);
   }
   DC->TblScreens->Edit();
-  DC->TblScreens->FieldByName("Path")->SetAsString(out.Path() + "missing/Capture_0.bmp");
+  CatalogStore(*DC->TblScreens).SetPath(out.Path() + "missing/Capture_0.bmp");
   DC->TblScreens->Post();
   window->Export().PopSalvaClick();
   EXPECT_TRUE(window->ImageModified);
@@ -188,7 +188,7 @@ TEST_F(SavingTheViewer, ExternalProgramsAreKeptInTheSettingsAndGetThePathAsOneAr
   const std::string spaced = ScreensFolder() + "with blank.bmp";
   std::filesystem::rename(ScreensFolder() + "Capture_0.bmp", spaced);
   DC->TblScreens->Edit();
-  DC->TblScreens->FieldByName("Path")->SetAsString(spaced);
+  CatalogStore(*DC->TblScreens).SetPath(spaced);
   DC->TblScreens->Post();
   auto* run = window->findChild<TMenuItem*>("PopExtApp_0");
   ASSERT_NE(run, nullptr);
