@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "catalog/CatalogStore.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Classiappoggio.h"
 #include "catalog/Datamodule.h"
@@ -358,16 +359,15 @@ void TFormRaveloMain::BtnAggiornaClick() { RefreshCatalogView(); }
 
 void TFormRaveloMain::BtnPrimoClick() {
   ScrollAnteprime->setValue(0);
-  if (DC->TblScreens->IsEmpty()) return;
-  DC->TblScreens->First();
-  ShowCatalogImage(DC->TblScreens->FieldByName("ImgIndex")->AsInteger());
+  CatalogStore live = CatalogStore::Live();
+  live.First();
+  if (!live.AtEnd()) ShowCatalogImage(live.ImgIndex());
 }
 
 void TFormRaveloMain::BtnUltimoClick() {
   ScrollAnteprime->setValue(ScrollAnteprime->maximum());
-  if (DC->TblScreens->IsEmpty()) return;
-  DC->TblScreens->Last();
-  ShowCatalogImage(DC->TblScreens->FieldByName("ImgIndex")->AsInteger());
+  const int last = CatalogStore::Live().HighestIndex();
+  if (last >= 0) ShowCatalogImage(last);
 }
 
 void TFormRaveloMain::PopDimAnteprimaClick(QAction* item) {
@@ -422,8 +422,9 @@ void TFormRaveloMain::PopRigeneraAnteprimeClick() {
 // Viewer
 
 bool TFormRaveloMain::LoadViewerImage(int n) {
-  const bool found = LocateScreensRow(*DC->TblScreens, *DC->TblExtra, n);
-  const bool shown = found && ShowImageFile(DC->TblScreens->FieldByName("Path")->AsString(), n);
+  CatalogStore live = CatalogStore::Live();
+  const bool found = live.LocateWithMetadata(n);
+  const bool shown = found && ShowImageFile(live.Path(), n);
   PnlCampiAttributi->setEnabled(shown);
   EnableControls(PnlCampiMeta, found);
   return shown;

@@ -5,6 +5,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "catalog/CatalogStore.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
@@ -38,19 +39,15 @@ std::string LinesToText(const QString& lines) {
 }  // namespace
 
 void TFormRaveloMain::ShowMetadata() {
-  TDataSet& extra = *DC->TblExtra;
-  EditS_Chiavi->setText(QString::fromStdString(extra.FieldByName("Keys")->AsString()));
-  EditS_Titolo->setText(QString::fromStdString(extra.FieldByName("Title")->AsString()));
-  EditS_Testo->setPlainText(TextToLines(extra.FieldByName("Text")->AsString()));
+  const CatalogStore live = CatalogStore::Live();
+  EditS_Chiavi->setText(QString::fromStdString(live.Keys()));
+  EditS_Titolo->setText(QString::fromStdString(live.Title()));
+  EditS_Testo->setPlainText(TextToLines(live.Text()));
 }
 
 void TFormRaveloMain::WriteMetadataFields() {
-  TDataSet& extra = *DC->TblExtra;
-  extra.Edit();
-  extra.FieldByName("Keys")->SetAsString(EditS_Chiavi->text().toStdString());
-  extra.FieldByName("Title")->SetAsString(EditS_Titolo->text().toStdString());
-  extra.FieldByName("Text")->SetAsString(LinesToText(EditS_Testo->toPlainText()));
-  extra.Post();
+  CatalogStore::Live().SetMetadata(EditS_Chiavi->text().toStdString(), EditS_Titolo->text().toStdString(),
+                                   LinesToText(EditS_Testo->toPlainText()));
 }
 
 void TFormRaveloMain::StoreMetadataIfAuto() {

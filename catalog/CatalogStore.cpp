@@ -110,8 +110,8 @@ CaptureRow CatalogStore::Row() const {
   row.Selected = Selected();
   if (!extra_) return row;
   row.Keys = Keys();
-  row.Title = Field(kTitle)->AsString();
-  row.Text = Field(kText)->AsString();
+  row.Title = Title();
+  row.Text = Text();
   return row;
 }
 
@@ -179,6 +179,10 @@ void CatalogStore::LocateOrAppendMetadata(int n) {
 int CatalogStore::MetadataIndex() const { return Field(kExtraImgIndex)->AsInteger(); }
 
 std::string CatalogStore::Keys() const { return Field(kKeys)->AsString(); }
+
+std::string CatalogStore::Title() const { return Field(kTitle)->AsString(); }
+
+std::string CatalogStore::Text() const { return Field(kText)->AsString(); }
 
 void CatalogStore::SetMetadata(const std::string& keys, const std::string& title, const std::string& text) {
   Extra().Edit();

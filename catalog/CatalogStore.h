@@ -100,6 +100,8 @@ class CatalogStore {
   // The current metadata row's fields.
   int MetadataIndex() const;
   std::string Keys() const;
+  std::string Title() const;
+  std::string Text() const;
   // Changes the current metadata row.
   void SetMetadata(const std::string& keys, const std::string& title, const std::string& text);
   // Appends a metadata row with ImgIndex, Keys, Title and Text of row (empty texts unset).

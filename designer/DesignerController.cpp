@@ -4,6 +4,7 @@
 #include <QMenu>
 #include <QToolButton>
 
+#include "catalog/CatalogStore.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
@@ -72,9 +73,10 @@ void TDesignerController::EditReportTemplate(const std::string& path) {
 
 void TDesignerController::EditCaptureLayer() {
   if (host_.CurrentCapture() < 0 || !host_.ConfirmDiscardEdits()) return;
-  if (!LocateScreensRow(*DC->TblScreens, *DC->TblExtra, host_.CurrentCapture())) return;
+  CatalogStore live = CatalogStore::Live();
+  if (!live.LocateWithMetadata(host_.CurrentCapture())) return;
   const int n = host_.CurrentCapture();
-  const std::string picture = host_.PrepareViewerImage(DC->TblScreens->FieldByName("Path")->AsString());
+  const std::string picture = host_.PrepareViewerImage(live.Path());
   const std::string layer = DescriptorFile(n);
   ForceDirectories(ExtractFilePath(layer));
   TFormScreenshotDesigner* designer = nullptr;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "catalog/CatalogStore.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Datamodule.h"
 #include "controls/ButtonEdit.h"
@@ -92,8 +93,9 @@ void TExportController::RebuildExternalAppMenus() {
 }
 
 void TExportController::PopApriClick() {
-  if (!LocateScreensRow(*DC->TblScreens, *DC->TblExtra, host_.CurrentCapture())) return;
-  const std::string path = DC->TblScreens->FieldByName("Path")->AsString();
+  CatalogStore live = CatalogStore::Live();
+  if (!live.LocateWithMetadata(host_.CurrentCapture())) return;
+  const std::string path = live.Path();
   if (!platform::OpenWithDesktop(path))
     ShowAppError(TranslateFormat("Messages.FileNonAperto", "Impossibile aprire il file {0}.", {path}));
 }
@@ -101,9 +103,10 @@ void TExportController::PopApriClick() {
 void TExportController::PopExternalApp(QAction* item) {
   const auto* menuItem = qobject_cast<TMenuItem*>(item);
   if (!menuItem || menuItem->Tag < 0 || menuItem->Tag >= static_cast<int>(ExternalApps.size())) return;
-  if (!LocateScreensRow(*DC->TblScreens, *DC->TblExtra, host_.CurrentCapture())) return;
+  CatalogStore live = CatalogStore::Live();
+  if (!live.LocateWithMetadata(host_.CurrentCapture())) return;
   const std::string program = ExternalApps[static_cast<std::size_t>(menuItem->Tag)];
-  const std::string path = DC->TblScreens->FieldByName("Path")->AsString();
+  const std::string path = live.Path();
   if (!FileExists(path)) {
     ShowAppError(TranslateFormat("Messages.FileCatturaMancante", "Il file della cattura {0} non esiste.", {path}));
     return;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "capture/Postcapture.h"
+#include "catalog/CatalogStore.h"
 #include "catalog/Classiappoggio.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
@@ -41,15 +42,13 @@ class TStampaCattureThread : public TProgressThread {
     const std::string caption = Translate("Messages.StampaImmagini", "Stampa immagini");
     BeginJob(caption, 0, 0, ProgramSettings.MostraBalloon);
     TPrivateCatalog catalog = LoadPrivateCatalog(ScreensDatPath(), ExtraDatPath());
-    TCatalogTable* screens = catalog.Screens.get();
-    TCatalogTable* extra = catalog.Extra.get();
-    const int selected = CreateScreensSummary(*screens)->SelectedCount;
+    CatalogStore store(catalog);
+    const int selected = store.Summary().SelectedCount;
     BeginJob(caption, 0, selected, ProgramSettings.MostraBalloon);
     int k = 0, pages = 0;
-    for (screens->First(); !screens->Eof() && !IsCancelled(); screens->Next()) {
-      if (!screens->FieldByName("Selected")->AsBoolean()) continue;
-      LocateOrAppendExtraRow(*extra, screens->FieldByName("ImgIndex")->AsInteger());
-      if (PrintRow(*screens, *extra, pages)) ++pages;
+    for (bool on = store.FirstSelected(); on && !IsCancelled(); on = store.NextSelected()) {
+      store.LocateOrAppendMetadata(store.ImgIndex());
+      if (PrintRow(store, pages)) ++pages;
       ++k;
       SetRangeAndProgress(0, selected, k, caption + " " + std::to_string(k) + "/" + std::to_string(selected));
     }
@@ -63,22 +62,22 @@ class TStampaCattureThread : public TProgressThread {
 
  private:
   // False, after its message, when the capture printed no page.
-  bool PrintRow(TDataSet& screens, TDataSet& extra, int pages) {
-    const std::string path = screens.FieldByName("Path")->AsString();
+  bool PrintRow(CatalogStore& store, int pages) {
+    const std::string path = store.Path();
     std::vector<std::string> errors;
     QImage picture;
     if (!FileExists(path)) {
       errors.push_back(TranslateFormat("Messages.FileCatturaMancante", "Il file della cattura {0} non esiste.", {path}));
     } else {
       try {
-        picture = LoadPictureOverBackground(PrepareImageForExport(path, screens, withLayer_, false, &errors));
+        picture = LoadPictureOverBackground(PrepareImageForExport(path, store.Screens(), withLayer_, false, &errors));
       } catch (const std::exception& e) {
         errors.push_back(e.what());
       }
     }
     for (const std::string& error : errors) Synchronize([&] { ShowJobError(error); });
     if (picture.isNull()) return false;
-    const std::string title = FillFieldPlaceholders(FillFieldPlaceholders(presets_.Text, screens), extra);
+    const std::string title = FillFieldPlaceholders(FillFieldPlaceholders(presets_.Text, store.Screens()), store.Extra());
     const int number = presets_.PageNumbers ? pages + 1 : 0;
     Synchronize([&] {
       if (pages > 0) printer_.newPage();

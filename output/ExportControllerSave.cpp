@@ -7,6 +7,7 @@
 #include <QFileDialog>
 #include <QToolButton>
 
+#include "catalog/CatalogStore.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
@@ -69,7 +70,7 @@ bool TExportController::SaveImageByExtension(const std::string& file, bool* copi
   if (!host_.Picture()) return false;
   std::string extension = UpperCase(ExtractFileExt(file));
   if (extension.empty()) extension = ".BMP";
-  const std::string stored = DC->TblScreens->FieldByName("Path")->AsString();
+  const std::string stored = CatalogStore::Live().Path();
   // A BMP capture has no transparency to keep, and its file is no PNG.
   if (extension == ".PNG" && UpperCase(ExtractFileExt(stored)) == ".PNG" && AskKeepPngAlpha("PNG")) {
     std::error_code ec;
@@ -89,21 +90,17 @@ void TExportController::PopSalvaClick() {
   // An untouched picture is the stored file already; writing it again could only lose what
   // the file holds beyond the picture on display (a PNG's transparency).
   if (!host_.Picture() || !host_.EditsUnsaved() ||
-      !LocateScreensRow(*DC->TblScreens, *DC->TblExtra, host_.CurrentCapture()))
+      !CatalogStore::Live().LocateWithMetadata(host_.CurrentCapture()))
     return;
-  const std::string path = DC->TblScreens->FieldByName("Path")->AsString();
+  const std::string path = CatalogStore::Live().Path();
   bool keptStored = false;
   if (!SaveImageByExtension(path, &keptStored)) return;
   host_.EditsSaved();
   if (keptStored) return;  // the file, its size and its thumbnail are as they were
   const QImage picture = host_.Picture()->MemoryImage();
-  TzorMemTable& screens = *DC->TblScreens;
-  if (screens.FieldByName("Width")->AsInteger() != picture.width() ||
-      screens.FieldByName("Height")->AsInteger() != picture.height()) {
-    screens.Edit();
-    screens.FieldByName("Width")->SetAsInteger(picture.width());
-    screens.FieldByName("Height")->SetAsInteger(picture.height());
-    screens.Post();
+  CatalogStore live = CatalogStore::Live();
+  if (live.Width() != picture.width() || live.Height() != picture.height()) {
+    live.SetSize(picture.width(), picture.height());
     host_.SaveCatalog();
   }
   try {
