@@ -27,6 +27,7 @@
 #include "catalog/Classiappoggio.h"
 #include "catalog/Closequery.h"
 #include "catalog/Datamodule.h"
+#include "catalog/ImageEditController.h"
 #include "catalog/VersionCheckerThread.h"
 #include "catalog/Visualprogress.h"
 #include "controls/Colors.h"
@@ -84,6 +85,12 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
       *this, TExportParts{BtnEsporta, BtnSalva, BtnClipboard, BtnStampa, BtnStampaCatture, BtnApri, PopEsportaImmagini,
                           PopupEsporta, PopupExternalApps, PopApriCon});
   mail_ = std::make_unique<TMailController>(*this, *export_, StatusMessage, LedRed, LedGreen, LedYellow, BtnCondividi);
+  imageEdit_ = std::make_unique<TImageEditController>(
+      *this, TImageEditParts{ScrollRed, ScrollGreen, ScrollBlue, ScrollBrightness, ScrollContrast, ScrollSaturation,
+                             PnlAttributi, PnlCampiAttributi, Sep1, Sep2, TtlAttributi, BtnUndoAttributi, BtnMinPen,
+                             BtnPen, BtnDraw, BtnPenColor, BtnMostraDesign, LblCoords, PenMenu, DrawMenu,
+                             PopCustomBrushes, PopImgSelezione, PopLens, PopChains, PopEffetti, PopupEffetti,
+                             PopEffettiBatch, PopModelli, PopModelliBatch, PopupModelli});
   ConnectCommands();
 
   ApplySettingsToComponents();
@@ -94,9 +101,9 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   if (const std::string language = ResolveLanguageFile(ProgramSettings.Lingua); !language.empty())
     LoadMessages(language);
   HotKeys = platform::CurrentServices().CreateHotKeys([this](int id) { HotKeyReceived(id); });
-  BuildPenMenus(false);
-  BuildLensMenu();
-  BuildChainMenu();
+  imageEdit_->BuildPenMenus(false);
+  imageEdit_->BuildLensMenu();
+  imageEdit_->BuildChainMenu();
   FormPlacement = new TFormPlacement(this);
   BindFormPlacement(UserConfig(), FormPlacement, this);
   CopyMenuItems(this, PopEsportaImmagini, PopupEsporta, false, 0);
@@ -112,8 +119,8 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   BuildLanguageMenus();
 
   const auto pens = PenMenu->actions();
-  if (!pens.isEmpty() && !pens.front()->menu() && !pens.front()->isSeparator()) PopPenClick(pens.front());
-  PopDrawClick(PopDisegnoLibero);
+  if (!pens.isEmpty() && !pens.front()->menu() && !pens.front()->isSeparator()) imageEdit_->PopPenClick(pens.front());
+  imageEdit_->PopDrawClick(PopDisegnoLibero);
   PopItemZoomIn->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)));
   mail_->CreateMailManager();
   StatusMessage->setText(NoMailText());
@@ -160,14 +167,17 @@ void TFormRaveloMain::ConnectCommands() {
   click(BtnZoomOut, &TFormRaveloMain::BtnZoomOutClick);
   click(BtnZoomMargini, &TFormRaveloMain::BtnZoomMarginiClick);
   click(BtnZoomAdatta, &TFormRaveloMain::BtnZoomAdattaClick);
-  click(BtnMostraDesign, &TFormRaveloMain::BtnMostraDesignClick);
-  click(BtnUndo, &TFormRaveloMain::BtnUndoClick);
-  click(BtnRedo, &TFormRaveloMain::BtnRedoClick);
-  click(BtnReset, &TFormRaveloMain::BtnResetClick);
+  const auto edit = [this](QToolButton* button, void (TImageEditController::*handler)()) {
+    connect(button, &QToolButton::clicked, imageEdit_.get(), handler);
+  };
+  edit(BtnMostraDesign, &TImageEditController::BtnMostraDesignClick);
+  edit(BtnUndo, &TImageEditController::BtnUndoClick);
+  edit(BtnRedo, &TImageEditController::BtnRedoClick);
+  edit(BtnReset, &TImageEditController::BtnResetClick);
   click(BtnBgColor, &TFormRaveloMain::BtnBgColorClick);
-  click(BtnMinimizzaAttributi, &TFormRaveloMain::BtnMinimizzaAttributiClick);
-  click(BtnUndoAttributi, &TFormRaveloMain::BtnUndoAttributiClick);
-  click(BtnPenColor, &TFormRaveloMain::BtnPenColorClick);
+  edit(BtnMinimizzaAttributi, &TImageEditController::BtnMinimizzaAttributiClick);
+  edit(BtnUndoAttributi, &TImageEditController::BtnUndoAttributiClick);
+  edit(BtnPenColor, &TImageEditController::BtnPenColorClick);
   click(BtnMinimizzaAltriDati, &TFormRaveloMain::BtnMinimizzaAltriDatiClick);
   click(BtnAggiornaDati, &TFormRaveloMain::BtnAggiornaDatiClick);
   click(BtnCerca, &TFormRaveloMain::BtnCercaClick);
@@ -177,7 +187,8 @@ void TFormRaveloMain::ConnectCommands() {
   connect(BtnMinPen, &QToolButton::clicked, this, [this] { PopupBelow(BtnMinPen, PenMenu); });
   connect(ScrollAnteprime, &QScrollBar::valueChanged, this, &TFormRaveloMain::ScrollAnteprimeChange);
   for (QSlider* slider : {ScrollRed, ScrollGreen, ScrollBlue, ScrollBrightness, ScrollContrast, ScrollSaturation})
-    connect(slider, &QSlider::valueChanged, this, [this, slider] { ScrollRedChange(slider); });
+    connect(slider, &QSlider::valueChanged, imageEdit_.get(),
+            [edit = imageEdit_.get(), slider] { edit->ScrollRedChange(slider); });
   // At most one of the two fit toggles and the layer toggle is down; all may be up.
   const std::array<QToolButton*, 3> group{BtnZoomMargini, BtnZoomAdatta, BtnMostraDesign};
   for (QToolButton* toggle : group)
@@ -259,14 +270,14 @@ void TFormRaveloMain::TranslateRunTimeTexts(const QString& noMailBefore) {
       if (pen->isChecked()) checkedPen = pen->objectName();
       if (pen->objectName().startsWith(QLatin1String("PopPen_"))) delete pen;
     }
-  BuildPenMenus(false);
+  imageEdit_->BuildPenMenus(false);
   if (auto* pen = findChild<QAction*>(checkedPen, Qt::FindDirectChildrenOnly); pen && !checkedPen.isEmpty())
     pen->setChecked(true);
   ClearMenu(PopLens);
   ClearMenu(PopChains);
-  BuildLensMenu();
-  BuildChainMenu();
-  BuildTemplateMenus();
+  imageEdit_->BuildLensMenu();
+  imageEdit_->BuildChainMenu();
+  imageEdit_->BuildTemplateMenus();
   export_->RebuildExternalAppMenus();
 }
 
@@ -290,9 +301,9 @@ void TFormRaveloMain::FormShow() {
   setWindowTitle(QString::fromStdString(ApplicationTitle()));
   SetButtonGlyph(BtnCheckAll, "BtnCheck", 1);
   SetButtonGlyph(BtnAggiornaDati, "BtnAggiorna", 1);
-  BuildTemplateMenus();
+  imageEdit_->BuildTemplateMenus();
   if (ProgramSettings.MetaMinimizzati) BtnMinimizzaAltriDatiClick();
-  if (ProgramSettings.AttributiMinimizzati) BtnMinimizzaAttributiClick();
+  if (ProgramSettings.AttributiMinimizzati) imageEdit_->BtnMinimizzaAttributiClick();
   EnableControls(PnlCampiMeta, false);
   QMetaObject::invokeMethod(this, &TFormRaveloMain::OnAfterShow, Qt::QueuedConnection);
 }

@@ -7,7 +7,6 @@
 #include <memory>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "catalog/WindowHost.h"
@@ -35,11 +34,11 @@ class GlobalHotKeys;
 class HandBackReceiver;
 }
 
-struct TAttributi;
 class TDrawer;
 class TFlatPanel;
 class TFormMagnify;
 class TFormPlacement;
+class TImageEditController;
 struct TImpostazioniCattura;
 class TAviController;
 class TDesignerController;
@@ -55,7 +54,6 @@ class TScreenGrabber;
 class TScreenshot;
 class TSelectablePaintBox;
 class TVersionCheckerThread;
-struct TFracture;
 
 // The main window: menus, toolbars, the thumbnail strip of the catalog, the capture on display
 // with its editing tools, the metadata panel, the status bar and the notification-area icon.
@@ -90,9 +88,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   int ZoomPercent = 100;
   bool CaptureAllowed = true;  // false while a job reads the live catalog; every capture tests it
   bool ImageModified = false;  // the picture on display has unsaved edits
-  bool SlidersPending = false;  // slider result shown but not yet an undo snapshot
   bool ExitRequested = false;
-  bool OverwriteBatch = false;
   bool UseMonitorAtCursor = false;
   std::optional<QRect> CaptureArea;
   std::optional<QPoint> PickedPoint;
@@ -109,6 +105,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   TAviController& Avi() { return *avi_; }
   TMailController& Mail() { return *mail_; }
   TExportController& Export() { return *export_; }
+  TImageEditController& ImageEdit() { return *imageEdit_; }
 
   // ---- What the controllers borrow ----
   QWidget* HostWidget() override { return this; }
@@ -123,6 +120,14 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   void EditsSaved() override { ImageModified = false; }
   void TemplatesChanged() override;
   void ReportTemplatesChanged() override;
+  bool ConfirmDiscardEdits() override;
+  TDrawer* Painter() const override { return PaintEngine.get(); }
+  TRawBMP* EditedPicture() override { return ViewerBitmap.get(); }
+  void EditsMade() override { ImageModified = true; }
+  // bitmap becomes the picture on display, shown at the current zoom; the old one is freed.
+  void SetViewerBitmap(std::unique_ptr<TRawBMP> bitmap) override;
+  std::string AskExportNameScheme() override;
+  void LendExportTo(TEffettiBatchThread& job) override;
   // The report template menus (editing, mailing, one document, one per capture) list the
   // user's templates anew.
   void RebuildReportMenus();
@@ -171,12 +176,12 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   void BuildThumbnailStrip();
   void HighlightStripEntry(int n, bool on);
   bool ShowCatalogImage(int n);
-  bool LoadViewerImage(int n);
+  bool LoadViewerImage(int n) override;
   // Shows the image file of capture n, with its annotation layer when layers are shown.
   bool ShowImageFile(const std::string& path, int n);
   void RecreateViewer();
   void SetZoom(int zoom);
-  void ApplyZoom();
+  void ApplyZoom() override;
   void AnteprimeMouseDown(int n);
   void CheckBoxClick(TSelectablePaintBox* box);
   void BtnCheckAllClick();
@@ -210,65 +215,6 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   void BtnAggiornaDatiClick();
   void BtnMinimizzaAltriDatiClick();
   void BtnCercaClick();
-
-  // ---- Image edit ----
-  void ApplyColorSliders();
-  void CommitColorSliders();
-  void ResetColorSliders();
-  void SetSliderQuietly(QSlider* slider, int value);
-  void ShowAttributeSliders(bool visible);
-  void ShowSliderValues(const TAttributi& attributes);
-  bool ConfirmDiscardEdits() override;
-  void SyncPenWithMenus();
-  int CheckedDrawTool() const;
-  void SelectDrawTool(int tool);
-  void BuildPenMenus(bool customOnly);
-  void ImmagineMouseDown(Qt::MouseButton button, int x, int y);
-  void ImmagineMouseMove(Qt::MouseButtons buttons, int x, int y);
-  void ImmagineMouseUp(Qt::MouseButton button);
-  void ImmagineDblClick();
-  void PopPenClick(QAction* item);
-  void PopSceltaBrushClick();
-  void PopDrawClick(QAction* item);
-  void BtnUndoClick();
-  void BtnRedoClick();
-  void BtnResetClick();
-  void BtnPenColorClick();
-  void PopDimensioniClick();
-  void PopupImmaginePopup();
-  void PopImgSelCopiaClick();
-  void PopImgSelRitagliaClick();
-  void PopSelIncollaClick(QAction* item);
-  void ScrollRedChange(QSlider* slider);
-  void BtnUndoAttributiClick();
-  void BtnMinimizzaAttributiClick();
-  void BtnMostraDesignClick();
-
-  // ---- Effects, templates and batches ----
-  void BuildLensMenu();
-  void BuildChainMenu();
-  void BuildTemplateMenus();
-  void RunNamedEffect(const std::string& name, bool batch);
-  void ApplyEffectToSelected(const std::string& name, int amount, const TFracture* fracture,
-                             const std::string& maskFile, bool overwrite);
-  void ApplyFractureToCurrent(const std::string& outputFile);
-  void ApplyShadowToCurrent(const std::string& outputFile);
-  void ApplyMaskToCurrent(const std::string& outputFile);
-  void DeleteLayerFile(int n);
-  void PopApplicaEffettoClick(QAction* item);
-  void PopEff_RotateClick();
-  void PopFratturaQuestaImmagineClick(QAction* item);
-  void PopFratturaSuFileClick(QAction* item);
-  void PopOmbraQuestaImmagineClick(QAction* item);
-  void PopOmbraSuFileClick(QAction* item);
-  void PopMaskTraspQuestaImmagineClick(QAction* item);
-  void PopMaskTrasparenzaSuFileClick(QAction* item);
-  void PopOverwriteBatchScreenshots(QAction* item);
-  void PopManageModelliClick();
-  void ApplyTemplateToCurrent(QAction* item);
-  void ApplyTemplateToSelected(QAction* item);
-  void CancelTemplateOfCurrent();
-  void CancelTemplateOfSelected();
 
   // ---- Capture commands (RavelomainCapture.cpp) ----
   std::unique_ptr<TScreenGrabber> ScreenCapture;
@@ -442,7 +388,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   QMenu* PopCatturaScroll;
   QMenu *PopLens, *PopChains, *PopCustomBrushes, *PopEffetti, *PopModelli, *PopImgSelezione;
   QAction *PopItemZoomIn, *PopItemZoomOut, *PopItemUndo, *PopItemRedo, *PopDimensioni, *PopEff_Rotate;
-  QAction *PopDisegnoLibero, *PopEffettiBatchOverwrite = nullptr;
+  QAction* PopDisegnoLibero;
   QSystemTrayIcon* TrayIcon = nullptr;
   TFormPlacement* FormPlacement;
 
@@ -486,19 +432,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   void UnhighlightStripEntry(int n);
   void StyleStripRow(int n, bool current);
   void CheckBoxPaint(TSelectablePaintBox* box, class QPainter& painter);
-  void ApplyAlphaToCurrent(const std::string& outputFile, int kind);
-  void RunAlphaCommand(QAction* item, int kind, bool inThisImage);
-  // One item per lens or chain of recipes, named by itemName, captioned from keyPrefix + name.
-  void AddRecipeItems(QMenu* menu, const TStringList* recipes, const std::string& keyPrefix,
-                      std::string (*itemName)(std::string_view));
-  // bitmap becomes the picture on display, shown at the current zoom; the old one is freed.
-  void SetViewerBitmap(std::unique_ptr<TRawBMP> bitmap);
-  // A new picture in the viewer (crop, resize), recorded as one snapshot.
-  void ReplaceViewerBitmap(std::unique_ptr<TRawBMP> bitmap);
-  // Undo or redo; the sliders show the values stored with the snapshot reached.
-  void StepHistory(bool (TDrawer::*step)());
   void AddEffectItem(QMenu* menu, const std::string& name, const std::string& caption, bool visible = true);
-  void SetViewerCursor(bool cross);
   // The status line's text while no mail was sent, in the language in use.
   static QString NoMailText();
   // After a change of language: the texts the window made at run time from the messages
@@ -519,6 +453,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   std::unique_ptr<TAviController> avi_;
   std::unique_ptr<TExportController> export_;
   std::unique_ptr<TMailController> mail_;
+  std::unique_ptr<TImageEditController> imageEdit_;
 };
 
 extern TFormRaveloMain* FormRaveloMain;

@@ -25,6 +25,7 @@
 #include "catalog/Classiappoggio.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
+#include "catalog/ImageEditController.h"
 #include "catalog/Percorsi.h"
 #include "catalog/Previewthread.h"
 #include "app/Ravelomain.h"
@@ -276,7 +277,7 @@ void TFormRaveloMain::HighlightStripEntry(int n, bool on) {
     ShowMetadata();
   }
   if (isEnabled() && isVisible()) {
-    ResetColorSliders();
+    imageEdit_->ResetColorSliders();
     ScrollAnteprime->setFocus();
   }
 }
@@ -394,7 +395,7 @@ void TFormRaveloMain::BtnEliminaClick() {
 
 void TFormRaveloMain::ShowInPlaceOfDeleted(int next) {
   ImageModified = false;
-  SlidersPending = false;
+  imageEdit_->SlidersPending = false;
   PnlMetaTag = -1;
   CurrentIndex = next;
   RecreateViewer();
@@ -478,8 +479,8 @@ void TFormRaveloMain::RecreateViewer() {
   ScrollBox->setWidget(Immagine);
   // The paint engine never keeps the viewer that was just destroyed.
   if (PaintEngine) PaintEngine->SetImage(Immagine);
-  SetViewerCursor(CheckedDrawTool() == TDrawer::ToolSelection);
-  ResetColorSliders();
+  imageEdit_->SetViewerCursor(imageEdit_->CheckedDrawTool() == TDrawer::ToolSelection);
+  imageEdit_->ResetColorSliders();
 }
 
 void TFormRaveloMain::SetZoom(int zoom) {
@@ -537,19 +538,21 @@ bool TFormRaveloMain::CatalogViewEvent(QObject* watched, QEvent* event) {
     switch (type) {
       case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        ImmagineMouseDown(mouse->button(), mouse->position().toPoint().x(), mouse->position().toPoint().y());
+        imageEdit_->ImmagineMouseDown(mouse->button(), mouse->position().toPoint().x(),
+                                      mouse->position().toPoint().y());
         return false;
       }
       case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        ImmagineMouseMove(mouse->buttons(), mouse->position().toPoint().x(), mouse->position().toPoint().y());
+        imageEdit_->ImmagineMouseMove(mouse->buttons(), mouse->position().toPoint().x(),
+                                      mouse->position().toPoint().y());
         return false;
       }
       case QEvent::MouseButtonRelease:
-        ImmagineMouseUp(static_cast<QMouseEvent*>(event)->button());
+        imageEdit_->ImmagineMouseUp(static_cast<QMouseEvent*>(event)->button());
         return false;
       case QEvent::MouseButtonDblClick:
-        ImmagineDblClick();
+        imageEdit_->ImmagineDblClick();
         return true;
       case QEvent::ContextMenu:
         PopupImmagine->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
@@ -588,7 +591,7 @@ bool TFormRaveloMain::CatalogViewEvent(QObject* watched, QEvent* event) {
     }
     // The attributes panel's title, its body and the pictures beside the sliders.
     if (watched == TtlAttributi || watched == PnlCampiAttributi || watched->parent() == PnlCampiAttributi) {
-      BtnMinimizzaAttributiClick();
+      imageEdit_->BtnMinimizzaAttributiClick();
       return true;
     }
   }

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 
 #include "catalog/Formparts.h"
+#include "catalog/ImageEditController.h"
 #include "app/Ravelomain.h"
 #include "controls/FlatPanel.h"
 #include "imaging/Drawer.h"
@@ -224,12 +225,13 @@ void TFormRaveloMain::CreateMainMenu() {
                         [this](QAction*) { BtnZoomOutClick(); });
   AddMenuSeparator(PopImage, this, true);
   PopItemUndo = Item(this, PopImage, "PopItemUndo", QStringLiteral("Annulla operazione"),
-                     [this](QAction*) { BtnUndoClick(); });
+                     [this](QAction*) { imageEdit_->BtnUndoClick(); });
   PopItemUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
   PopItemRedo = Item(this, PopImage, "PopItemRedo", QStringLiteral("Riesegui operazione"),
-                     [this](QAction*) { BtnRedoClick(); });
+                     [this](QAction*) { imageEdit_->BtnRedoClick(); });
   PopItemRedo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
-  Item(this, PopImage, "PopItemReset", QStringLiteral("Ripristina immagine"), [this](QAction*) { BtnResetClick(); });
+  Item(this, PopImage, "PopItemReset", QStringLiteral("Ripristina immagine"),
+       [this](QAction*) { imageEdit_->BtnResetClick(); });
   PopMnuImgSelezione = SubMenu(this, PopImage, "PopMnuImgSelezione", QStringLiteral("Selezione"));
   AddMenuSeparator(PopImage, this, true);
   waitingItems_.push_back(Item(this, PopImage, "PopApri", QStringLiteral("Apri")));
@@ -242,7 +244,7 @@ void TFormRaveloMain::CreateMainMenu() {
   Item(this, PopStrumenti, "PopOpzioni", QStringLiteral("Opzioni"), [this](QAction*) { BtnImpostazioniClick(); });
   PopLingue = SubMenu(this, PopStrumenti, "PopLingue", QStringLiteral("Lingue"));
   Item(this, PopStrumenti, "PopManageModelli", QStringLiteral("Elimina modelli"),
-       [this](QAction*) { PopManageModelliClick(); });
+       [this](QAction*) { imageEdit_->PopManageModelliClick(); });
   AddMenuSeparator(PopStrumenti, this, true);
   waitingItems_.push_back(Item(this, PopStrumenti, "PopCreaReport", QStringLiteral("Crea report PDF")));
   PopModificaReport = SubMenu(this, PopStrumenti, "PopModificaReport", QStringLiteral("Modifica report PDF"));
@@ -264,14 +266,15 @@ void TFormRaveloMain::CreateMainMenu() {
   for (QMenu* selection : {PopImgSelezione, PopMnuImgSelezione}) {
     const std::string prefix = selection->objectName().toStdString();
     Item(this, selection, (prefix + "Ritaglia").c_str(), QStringLiteral("Ritaglia"),
-         [this](QAction*) { PopImgSelRitagliaClick(); });
+         [this](QAction*) { imageEdit_->PopImgSelRitagliaClick(); });
     Item(this, selection, (prefix + "Copia").c_str(), QStringLiteral("Copia"),
-         [this](QAction*) { PopImgSelCopiaClick(); });
+         [this](QAction*) { imageEdit_->PopImgSelCopiaClick(); });
     QMenu* paste = SubMenu(this, selection, (prefix + "Incolla").c_str(), QStringLiteral("Incolla"));
     int tag = 0;
     for (const char* fit : {"Normale", "Adatta", "Adatta con antialiasing", "Ripeti"}) {
       const std::string name = prefix + "Incolla" + std::to_string(tag);
-      Item(this, paste, name.c_str(), QString::fromUtf8(fit), [this](QAction* item) { PopSelIncollaClick(item); }, tag);
+      Item(this, paste, name.c_str(), QString::fromUtf8(fit),
+           [this](QAction* item) { imageEdit_->PopSelIncollaClick(item); }, tag);
       ++tag;
     }
   }
@@ -305,7 +308,7 @@ void TFormRaveloMain::CreatePopupMenus() {
                                {"PopEff_VShift", "Traslazione verticale"}})
     AddEffectItem(PopupEffetti, name, caption);
   PopEff_Rotate = Item(this, PopupEffetti, "PopEff_Rotate", QStringLiteral("Rotazione"),
-                       [this](QAction*) { PopEff_RotateClick(); });
+                       [this](QAction*) { imageEdit_->PopEff_RotateClick(); });
   for (auto [name, caption] : {std::pair{"PopEff_Flip", "Specchia verticalmente"},
                                {"PopEff_Flop", "Specchia orizzontalmente"}, {"PopEff_Emboss", "Rilievo"},
                                {"PopEff_FishEye", "Curva"}, {"PopEff_Twist", "Vortice"},
@@ -319,19 +322,19 @@ void TFormRaveloMain::CreatePopupMenus() {
   AddMenuSeparator(PopupEffetti, this, true);
   QMenu* shadow = SubMenu(this, PopupEffetti, "PopEff_Shadow", QStringLiteral("Proietta ombra"));
   Item(this, shadow, "PopOmbraQuestaImmagine", QStringLiteral("In questa immagine"),
-       [this](QAction* item) { PopOmbraQuestaImmagineClick(item); });
+       [this](QAction* item) { imageEdit_->PopOmbraQuestaImmagineClick(item); });
   Item(this, shadow, "PopOmbraSuFile", QStringLiteral("In un altro file"),
-       [this](QAction* item) { PopOmbraSuFileClick(item); });
+       [this](QAction* item) { imageEdit_->PopOmbraSuFileClick(item); });
   QMenu* fracture = SubMenu(this, PopupEffetti, "PopEff_Fracture", QStringLiteral("Frattura bordi"));
   Item(this, fracture, "PopFratturaQuestaImmagine", QStringLiteral("In questa immagine"),
-       [this](QAction* item) { PopFratturaQuestaImmagineClick(item); });
+       [this](QAction* item) { imageEdit_->PopFratturaQuestaImmagineClick(item); });
   Item(this, fracture, "PopFratturaSuFile", QStringLiteral("In un altro file"),
-       [this](QAction* item) { PopFratturaSuFileClick(item); });
+       [this](QAction* item) { imageEdit_->PopFratturaSuFileClick(item); });
   QMenu* mask = SubMenu(this, PopupEffetti, "PopEff_MascheraTrasparenza", QStringLiteral("Maschera trasparenza"));
   Item(this, mask, "PopMaskTraspQuestaImmagine", QStringLiteral("In questa immagine"),
-       [this](QAction* item) { PopMaskTraspQuestaImmagineClick(item); });
+       [this](QAction* item) { imageEdit_->PopMaskTraspQuestaImmagineClick(item); });
   Item(this, mask, "PopMaskTrasparenzaSuFile", QStringLiteral("In un altro file"),
-       [this](QAction* item) { PopMaskTrasparenzaSuFileClick(item); });
+       [this](QAction* item) { imageEdit_->PopMaskTrasparenzaSuFileClick(item); });
 
   PopupImmagine = Menu(this, "PopupImmagine", QString());
   waitingItems_.push_back(Item(this, PopupImmagine, "PopImgSalvaConNome", QStringLiteral("Salva con nome")));
@@ -340,7 +343,7 @@ void TFormRaveloMain::CreatePopupMenus() {
   AddMenuSeparator(PopupImmagine, this, true);
   PopEffetti = SubMenu(this, PopupImmagine, "PopEffetti", QStringLiteral("Effetti"));
   PopDimensioni = Item(this, PopupImmagine, "PopDimensioni", QStringLiteral("Dimensioni"),
-                       [this](QAction*) { PopDimensioniClick(); });
+                       [this](QAction*) { imageEdit_->PopDimensioniClick(); });
   PopImgSelezione = SubMenu(this, PopupImmagine, "PopImgSelezione", QStringLiteral("Selezione"));
   AddMenuSeparator(PopupImmagine, this, true);
   waitingItems_.push_back(Item(this, PopupImmagine, "PopModificaElementi", QStringLiteral("Modifica elementi")));
@@ -349,7 +352,7 @@ void TFormRaveloMain::CreatePopupMenus() {
   waitingItems_.push_back(Item(this, PopupImmagine, "PopImgApri", QStringLiteral("Apri")));
   QMenu* apriCon = SubMenu(this, PopupImmagine, "PopImgApriCon", QStringLiteral("Apri con..."));
   waitingItems_.push_back(apriCon->menuAction());
-  connect(PopupImmagine, &QMenu::aboutToShow, this, &TFormRaveloMain::PopupImmaginePopup);
+  connect(PopupImmagine, &QMenu::aboutToShow, this, [this] { imageEdit_->PopupImmaginePopup(); });
 
   PopupSalva = Menu(this, "PopupSalva", QString());
   waitingItems_.push_back(Item(this, PopupSalva, "PopSalvaSalva", QStringLiteral("Salva")));
@@ -367,12 +370,13 @@ void TFormRaveloMain::CreatePopupMenus() {
   PenMenu = Menu(this, "PenMenu", QString());
   PopCustomBrushes = SubMenu(this, PenMenu, "PopCustomBrushes", QStringLiteral("Personalizzati"));
   AddMenuSeparator(PenMenu, this, true);
-  Item(this, PenMenu, "PopSceltaBrush", QStringLiteral("Formato pennello"), [this](QAction*) { PopSceltaBrushClick(); },
-       5);
+  Item(this, PenMenu, "PopSceltaBrush", QStringLiteral("Formato pennello"),
+       [this](QAction*) { imageEdit_->PopSceltaBrushClick(); }, 5);
 
   DrawMenu = Menu(this, "DrawMenu", QString());
   const auto draw = [this](const char* name, const char* caption, int tag) {
-    TMenuItem* item = Item(this, DrawMenu, name, QString::fromUtf8(caption), [this](QAction* i) { PopDrawClick(i); }, tag);
+    TMenuItem* item = Item(this, DrawMenu, name, QString::fromUtf8(caption),
+                           [this](QAction* i) { imageEdit_->PopDrawClick(i); }, tag);
     item->setCheckable(true);
     return item;
   };
@@ -416,7 +420,7 @@ void TFormRaveloMain::CreatePopupMenus() {
 }
 
 void TFormRaveloMain::AddEffectItem(QMenu* menu, const std::string& name, const std::string& caption, bool visible) {
-  CreateMenuItem(this, menu, name, caption, [this](QAction* item) { PopApplicaEffettoClick(item); }, 0, -1)
+  CreateMenuItem(this, menu, name, caption, [this](QAction* item) { imageEdit_->PopApplicaEffettoClick(item); }, 0, -1)
       ->setVisible(visible);
 }
 

@@ -3,10 +3,18 @@
 #include <QToolButton>
 
 #include "app/Ravelomain.h"
+#include "catalog/Effettibatch.h"
+#include "catalog/ImageEditController.h"
 #include "designer/DesignerController.h"
+#include "foundation/Support/Supportlanguage.h"
 #include "imaging/Drawer.h"
+#include "imaging/Rawimg.h"
 #include "output/ExportController.h"
+#include "output/Funzioniesportazione.h"
 #include "output/MailController.h"
+#include "output/Sceltaschemanomefile.h"
+#include "tables/Zormemtable.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 
@@ -19,7 +27,7 @@ void TFormRaveloMain::ReloadViewerImage(int n) {
   if (PaintEngine) PaintEngine->SaveBackup();
 }
 
-void TFormRaveloMain::TemplatesChanged() { BuildTemplateMenus(); }
+void TFormRaveloMain::TemplatesChanged() { imageEdit_->BuildTemplateMenus(); }
 
 void TFormRaveloMain::ReportTemplatesChanged() { RebuildReportMenus(); }
 
@@ -27,6 +35,32 @@ void TFormRaveloMain::RebuildReportMenus() {
   designer_->BuildReportEditMenu();
   export_->BuildPdfExportMenus();
   mail_->FillMailReportMenu();
+}
+
+bool TFormRaveloMain::ConfirmDiscardEdits() {
+  if (!ImageModified) return true;
+  if (AskYesNo(Translate("Messages.AnnullaModifiche", "Questa operazione annullerà tutte le modifiche all'immagine "
+                                                      "corrente. Continuare comunque?"),
+               Translate("Messages.TtlAnnullaModifiche", "Annulla modifiche")) != kIdYes)
+    return false;
+  ImageModified = false;
+  return true;
+}
+
+void TFormRaveloMain::SetViewerBitmap(std::unique_ptr<TRawBMP> bitmap) {
+  Immagine->SetBitmap(bitmap.get());
+  ViewerBitmap = std::move(bitmap);
+  ApplyZoom();
+}
+
+std::string TFormRaveloMain::AskExportNameScheme() { return AskNameScheme(); }
+
+void TFormRaveloMain::LendExportTo(TEffettiBatchThread& job) {
+  job.PrepareImage = [](const std::string& path, TzorMemTable& screens, bool withLayer,
+                        std::vector<std::string>& failures) {
+    return PrepareImageForExport(path, screens, withLayer, false, &failures);
+  };
+  job.ExportName = ExportFileName;
 }
 
 }  // namespace ravelo

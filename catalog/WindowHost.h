@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include <QObject>
@@ -7,6 +8,8 @@
 
 namespace ravelo {
 
+class TDrawer;
+class TEffettiBatchThread;
 class TRawBMP;
 class TRawIMG;
 
@@ -46,6 +49,22 @@ class TWindowHost {
   // The user's capture templates or report templates changed: their menus are built anew.
   virtual void TemplatesChanged() = 0;
   virtual void ReportTemplatesChanged() = 0;
+  // The paint engine that edits the picture on display; nullptr while there is none.
+  virtual TDrawer* Painter() const = 0;
+  // The picture on display for its pixels to be changed in place, nullptr for none.
+  virtual TRawBMP* EditedPicture() = 0;
+  // The picture on display now has edits not yet saved.
+  virtual void EditsMade() = 0;
+  // A new picture on display (crop, resize), shown at the current zoom; the old one is freed.
+  virtual void SetViewerBitmap(std::unique_ptr<TRawBMP> bitmap) = 0;
+  // The viewer takes the size of the picture at the zoom in use.
+  virtual void ApplyZoom() = 0;
+  // Shows capture n from its files, with its layer while layers are shown; false when it cannot.
+  virtual bool LoadViewerImage(int n) = 0;
+  // Asks for the name scheme of files written into a folder; empty when the user cancels.
+  virtual std::string AskExportNameScheme() = 0;
+  // Gives a batch that writes files the export's preparing of each picture and naming of each file.
+  virtual void LendExportTo(TEffettiBatchThread& job) = 0;
 
  protected:
   TWindowHost() = default;

@@ -21,6 +21,7 @@
 
 #include "catalog/Catalogstrip.h"
 #include "catalog/Classiappoggio.h"
+#include "catalog/ImageEditController.h"
 #include "catalog/Ricercachiave.h"
 #include "catalog/Selectablepaintbox.h"
 #include "catalog/VersionCheckerThread.h"
@@ -266,7 +267,7 @@ TEST_F(MainWindow, ChoosingALanguageTranslatesTheWholeWindow) {
   Open();
   window->ShowVersionCheckResult(kUpToDate);
   ASSERT_EQ(window->StatusMessage->text(), QStringLiteral("Nessuna mail inviata"));
-  window->PopPenClick(Item("PopPen_Matita"));
+  window->ImageEdit().PopPenClick(Item("PopPen_Matita"));
   QAction* english = nullptr;
   for (QAction* item : window->PopLingue->actions())
     if (item->data().toString() == QStringLiteral("ShippedEnglish")) english = item;
@@ -392,13 +393,13 @@ TEST_F(MainWindow, SlidersCommitAsOneSnapshotBeforeAStroke) {
   const QColor tinted = window->ViewerBitmap->MemoryImage().pixelColor(30, 30);
   ASSERT_NE(tinted, original);
   const int snapshots = window->PaintEngine->UndoCount();
-  window->ImmagineMouseDown(Qt::LeftButton, 5, 5);  // free-hand pen: the sliders are committed first
-  window->ImmagineMouseMove(Qt::LeftButton, 20, 5);
-  window->ImmagineMouseUp(Qt::LeftButton);
+  window->ImageEdit().ImmagineMouseDown(Qt::LeftButton, 5, 5);  // free-hand pen: the sliders are committed first
+  window->ImageEdit().ImmagineMouseMove(Qt::LeftButton, 20, 5);
+  window->ImageEdit().ImmagineMouseUp(Qt::LeftButton);
   EXPECT_EQ(window->ScrollBlue->value(), 0);
   EXPECT_GE(window->PaintEngine->UndoCount(), snapshots + 1);
-  window->BtnUndoClick();
-  window->BtnUndoClick();
+  window->ImageEdit().BtnUndoClick();
+  window->ImageEdit().BtnUndoClick();
   EXPECT_EQ(window->ViewerBitmap->MemoryImage().pixelColor(30, 30), original);
 }
 
@@ -556,15 +557,15 @@ TEST_F(MainWindow, EffectMenusAreCopiedForThePopUpAndTheBatch) {
   ASSERT_NE(item("PopMulti_PopEff_Rotate"), nullptr);
   EXPECT_FALSE(item("PopMulti_PopEff_Rotate")->isEnabled());
   EXPECT_FALSE(item("PopEffettiPopEff_OilPaint")->isVisible());
-  ASSERT_EQ(window->PopEffettiBatch->actions().front(), window->PopEffettiBatchOverwrite);
+  ASSERT_EQ(window->PopEffettiBatch->actions().front(), window->ImageEdit().PopEffettiBatchOverwrite);
 
-  window->PopEffettiBatchOverwrite->trigger();
-  EXPECT_TRUE(window->OverwriteBatch);
-  window->BuildTemplateMenus();  // rebuilt: the toggle shows unchecked, the value stays
-  EXPECT_TRUE(window->OverwriteBatch);
-  EXPECT_FALSE(window->PopEffettiBatchOverwrite->isChecked());
-  window->PopEffettiBatchOverwrite->trigger();
-  EXPECT_TRUE(window->OverwriteBatch);
+  window->ImageEdit().PopEffettiBatchOverwrite->trigger();
+  EXPECT_TRUE(window->ImageEdit().OverwriteBatch);
+  window->ImageEdit().BuildTemplateMenus();  // rebuilt: the toggle shows unchecked, the value stays
+  EXPECT_TRUE(window->ImageEdit().OverwriteBatch);
+  EXPECT_FALSE(window->ImageEdit().PopEffettiBatchOverwrite->isChecked());
+  window->ImageEdit().PopEffettiBatchOverwrite->trigger();
+  EXPECT_TRUE(window->ImageEdit().OverwriteBatch);
 }
 
 TEST_F(MainWindow, ABatchEffectOverwritesTheCheckedCaptures) {
@@ -585,9 +586,9 @@ TEST_F(MainWindow, ABatchEffectOverwritesTheCheckedCaptures) {
   confirm.start();
 
   // Overwriting: the amount dialog starts the batch, and the strip shows the new pictures.
-  window->PopEffettiBatchOverwrite->trigger();
+  window->ImageEdit().PopEffettiBatchOverwrite->trigger();
   test::WindowDriver closeWhenDone(test::CloseWhenFinished);
-  window->RunNamedEffect("Invert", true);
+  window->ImageEdit().RunNamedEffect("Invert", true);
   EXPECT_TRUE(Asked("Questa operazione sovrascriverà tutti gli screenshot correntemente selezionati. "
                     "L'operazione non potrà essere annullata. Si desidera continuare?"));
   for (int n : {0, 2}) {
@@ -621,7 +622,7 @@ TEST_F(MainWindow, TemplatesAreCopiedOntoTheLayerAndTakenAwayAgain) {
 
   const std::string layer = "[*Generale*]\r\nVersione=1\r\n";
   std::ofstream(UserSubFolder("Templates") + "Base.scl") << layer;
-  window->BuildTemplateMenus();
+  window->ImageEdit().BuildTemplateMenus();
   ASSERT_EQ(window->PopModelli->actions().size(), 3);
   QAction* base = window->PopModelli->actions().front();
   EXPECT_EQ(base->text(), QStringLiteral("Base"));
@@ -633,7 +634,7 @@ TEST_F(MainWindow, TemplatesAreCopiedOntoTheLayerAndTakenAwayAgain) {
   std::string written;
   ASSERT_TRUE(ReadWholeFile(DescriptorFile(2), written));
   EXPECT_EQ(written, layer);
-  window->CancelTemplateOfCurrent();
+  window->ImageEdit().CancelTemplateOfCurrent();
   EXPECT_FALSE(fs::exists(DescriptorFile(2)));
 }
 
@@ -644,7 +645,7 @@ TEST_F(MainWindow, TornEdgesComeBackIntoTheViewerAsOneSnapshot) {
   window->ImageModified = false;
   const int snapshots = window->PaintEngine->UndoCount();
   ConfirmNextDialog();
-  window->ApplyFractureToCurrent("");
+  window->ImageEdit().ApplyFractureToCurrent("");
   // The 62 x 46 top-left part, with the same padding added on every side.
   const int padding = (window->ViewerBitmap->Width() - 62) / 2;
   EXPECT_GT(padding, 0);

@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "catalog/ImageEditController.h"
 #include "foundation/Sharedmodule.h"
 #include "imaging/Drawer.h"
 #include "imaging/Rawbmp.h"
@@ -64,7 +65,7 @@ class ViewerOnDisplay : public test::CatalogFixture {
     ASSERT_NE(window_->ViewerBitmap, nullptr);
     QAction* pen = window_->findChild<QAction*>("PopPen_Matita");
     ASSERT_NE(pen, nullptr);
-    window_->PopPenClick(pen);
+    window_->ImageEdit().PopPenClick(pen);
   }
   void TearDown() override {
     window_.reset();
@@ -119,7 +120,7 @@ QPoint PixelUnder(QPoint at, QRect shown, QSize size) {
 
 TEST_F(ViewerOnDisplay, AStrokeChangesThePixelsUnderThePointerAtEveryZoom) {
   TFormRaveloMain& w = *window_;
-  w.SelectDrawTool(TDrawer::ToolLine);
+  w.ImageEdit().SelectDrawTool(TDrawer::ToolLine);
   const auto zoomTo = [&w](int percent) {
     return [&w, percent] {
       while (w.ZoomPercent < percent) w.BtnZoomIn->click();
@@ -177,9 +178,9 @@ TEST_F(ViewerOnDisplay, AnUndoneSizeChangeLeavesThePictureWithItsOneOwner) {
   TFormRaveloMain& w = *window_;
   const auto size = [&w] { return QSize(w.ViewerBitmap->Width(), w.ViewerBitmap->Height()); };
 
-  w.SelectDrawTool(TDrawer::ToolSelection);
+  w.ImageEdit().SelectDrawTool(TDrawer::ToolSelection);
   DragOnViewer({5, 5}, {30, 20}, [&w] { return w.PaintEngine->HasSelection() && w.PaintEngine->IsIdle(); });
-  w.PopImgSelRitagliaClick();
+  w.ImageEdit().PopImgSelRitagliaClick();
   const QSize cropped = size();
   EXPECT_EQ(cropped, QSize(26, 16));
   ASSERT_TRUE(OneOwner());
@@ -195,7 +196,7 @@ TEST_F(ViewerOnDisplay, AnUndoneSizeChangeLeavesThePictureWithItsOneOwner) {
     test::Child<QSpinBox>(dialog, "EditS_Larghezza")->setValue(52);
     test::Child<QAbstractButton>(dialog, "BtnConferma")->click();
   });
-  w.PopDimensioniClick();
+  w.ImageEdit().PopDimensioniClick();
   EXPECT_EQ(size().width(), 52);
   ASSERT_TRUE(OneOwner());
   w.BtnUndo->click();

@@ -1,6 +1,7 @@
 // The main window's effect, template and batch commands: named effects, lenses, chains and
 // rotation on the picture on display, torn edges, drop shadow and transparency masks, batches
 // over the checked captures, and the annotation templates.
+#include "catalog/ImageEditController.h"
 
 #include <QFileDialog>
 #include <QMenu>
@@ -13,7 +14,6 @@
 #include "catalog/Effettibatch.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
-#include "app/Ravelomain.h"
 #include "catalog/Visualprogress.h"
 #include "controls/ButtonEdit.h"
 #include "foundation/AtomicFile.h"
@@ -32,8 +32,6 @@
 #include "imaging/Pngcodec.h"
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
-#include "output/Funzioniesportazione.h"
-#include "output/Sceltaschemanomefile.h"
 #include "ui/ConfermaLista.h"
 #include "ui/DialogFolders.h"
 #include "ui/Support/Supportform.h"
@@ -101,16 +99,16 @@ std::vector<int> SelectedImages() {
 // ---------------------------------------------------------------------------------------------
 // Menus
 
-void TFormRaveloMain::BuildLensMenu() { AddRecipeItems(PopLens, LensList(), "Lens.", LensItemName); }
+void TImageEditController::BuildLensMenu() { AddRecipeItems(PopLens, LensList(), "Lens.", LensItemName); }
 
-void TFormRaveloMain::BuildChainMenu() { AddRecipeItems(PopChains, ChainList(), "Chain.", ChainItemName); }
+void TImageEditController::BuildChainMenu() { AddRecipeItems(PopChains, ChainList(), "Chain.", ChainItemName); }
 
-void TFormRaveloMain::AddRecipeItems(QMenu* menu, const TStringList* recipes, const std::string& keyPrefix,
-                                     std::string (*itemName)(std::string_view)) {
+void TImageEditController::AddRecipeItems(QMenu* menu, const TStringList* recipes, const std::string& keyPrefix,
+                                         std::string (*itemName)(std::string_view)) {
   for (int i = 0; recipes && i < recipes->Count(); ++i) {
     const std::string name = CleanEffectName((*recipes)[i]);
     try {
-      CreateMenuItem(this, menu, itemName(name), Translate(keyPrefix + name, name),
+      CreateMenuItem(host_.HostWidget(), menu, itemName(name), Translate(keyPrefix + name, name),
                      [this](QAction* item) { PopApplicaEffettoClick(item); }, -1, -1);
     } catch (const std::exception& e) {
       ShowAppError(e.what());
@@ -118,15 +116,15 @@ void TFormRaveloMain::AddRecipeItems(QMenu* menu, const TStringList* recipes, co
   }
 }
 
-void TFormRaveloMain::BuildTemplateMenus() {
+void TImageEditController::BuildTemplateMenus() {
   const std::string mask = TemplatesFolder() + "*.scl";
   const std::string cancelCaption = Translate("Messages.AnnullaModello", "Annulla modello");
   for (QMenu* menu : {PopModelli, PopModelliBatch, PopupModelli, PopEffetti, PopEffettiBatch}) EmptyMenu(menu);
 
   FillMenuFromFiles(PopModelli, mask, 0, [this](QAction* item) { ApplyTemplateToCurrent(item); });
   RememberFileNames(PopModelli);
-  AddMenuSeparator(PopModelli, this, true);
-  CreateMenuItem(this, PopModelli, "PopAnnullaSchemaSingolo", cancelCaption,
+  AddMenuSeparator(PopModelli, host_.HostWidget(), true);
+  CreateMenuItem(host_.HostWidget(), PopModelli, "PopAnnullaSchemaSingolo", cancelCaption,
                  [this](QAction*) { CancelTemplateOfCurrent(); }, 0, -1);
 
   FillMenuFromFiles(PopModelliBatch, mask, 0, [this](QAction* item) { ApplyTemplateToSelected(item); });
@@ -134,86 +132,92 @@ void TFormRaveloMain::BuildTemplateMenus() {
 
   FillMenuFromFiles(PopupModelli, mask, 0, [this](QAction* item) { ApplyTemplateToSelected(item); });
   RememberFileNames(PopupModelli);
-  AddMenuSeparator(PopupModelli, this, true);
-  CreateMenuItem(this, PopupModelli, "PopAnnullaSchema", cancelCaption, [this](QAction*) { CancelTemplateOfSelected(); },
-                 0, -1);
+  AddMenuSeparator(PopupModelli, host_.HostWidget(), true);
+  CreateMenuItem(host_.HostWidget(), PopupModelli, "PopAnnullaSchema", cancelCaption,
+                 [this](QAction*) { CancelTemplateOfSelected(); }, 0, -1);
 
-  CopyMenuItems(this, PopEffetti, PopupEffetti, false, 0);
-  CopyMenuItemsEx(this, PopEffettiBatch, PopupEffetti, false, 0, std::string(kBatchItemPrefix));
+  CopyMenuItems(host_.HostWidget(), PopEffetti, PopupEffetti, false, 0);
+  CopyMenuItemsEx(host_.HostWidget(), PopEffettiBatch, PopupEffetti, false, 0, std::string(kBatchItemPrefix));
   TMenuItem* overwrite =
-      CreateMenuItem(this, PopEffettiBatch, "PopEffettiBatchOverwrite",
+      CreateMenuItem(host_.HostWidget(), PopEffettiBatch, "PopEffettiBatchOverwrite",
                      Translate("Messages.BatchOverwriteScreenshot", "Sovrascrivi screenshot"),
                      [this](QAction* item) { PopOverwriteBatchScreenshots(item); }, 0, 0);
   overwrite->setCheckable(true);
   overwrite->setChecked(false);
   PopEffettiBatchOverwrite = overwrite;
-  CreateMenuItem(this, PopEffettiBatch, "", "-", nullptr, 0, 1)->setSeparator(true);
+  CreateMenuItem(host_.HostWidget(), PopEffettiBatch, "", "-", nullptr, 0, 1)->setSeparator(true);
   const std::string batch(kBatchItemPrefix);
   // Rotation has no batch form; writing into another folder needs the export name scheme,
   // which comes with the output commands.
   for (const std::string& name : {batch + "PopEff_Rotate", batch + "PopEff_ShadowPopOmbraSuFile",
                                   batch + "PopEff_FracturePopFratturaSuFile",
                                   batch + "PopEff_MascheraTrasparenzaPopMaskTrasparenzaSuFile"})
-    if (auto* item = findChild<QAction*>(QString::fromStdString(name), Qt::FindDirectChildrenOnly))
+    if (auto* item = host_.HostWidget()->findChild<QAction*>(QString::fromStdString(name), Qt::FindDirectChildrenOnly))
       item->setEnabled(false);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Effects on the picture on display
 
-void TFormRaveloMain::PopApplicaEffettoClick(QAction* item) {
+void TImageEditController::PopApplicaEffettoClick(QAction* item) {
   const TEffectCommand command = EffectFromItemName(item->objectName().toStdString());
   RunNamedEffect(command.Name, command.Batch);
 }
 
-void TFormRaveloMain::RunNamedEffect(const std::string& name, bool batch) {
+void TImageEditController::RunNamedEffect(const std::string& name, bool batch) {
   CommitColorSliders();
   TFormAmountEffetto* dialog = CreateFormAmountEffetto();
+  TDrawer* PaintEngine = host_.Painter();
   if (!dialog || !PaintEngine) return;
   if (!batch && PaintEngine->HasSelection()) {
     const std::unique_ptr<TRawBMP> source = PaintEngine->GetCurrentUndoBitmap();
     const std::unique_ptr<TRawBMP> piece = PaintEngine->GetSelectionBitmap();
     const std::unique_ptr<TRawBMP> pieceSource = PaintEngine->GetSelectionBitmap();
     const TSelectionRect r = PaintEngine->GetSelectionRect();
-    if (dialog->Execute(name, Immagine, source.get(), piece.get(), r.Left, r.Top, pieceSource.get()) !=
+    if (dialog->Execute(name, host_.Viewer(), source.get(), piece.get(), r.Left, r.Top, pieceSource.get()) !=
         QDialog::Accepted)
       return;
     PaintEngine->DiscardRedo();
     PaintEngine->PushUndo();
     PaintEngine->SaveBackup();
     PaintEngine->DrawSelectionOverlay();
-    ImageModified = true;
+    host_.EditsMade();
     return;
   }
-  const std::unique_ptr<TRawBMP> source = ViewerBitmap ? PaintEngine->GetCurrentUndoBitmap() : nullptr;
+  const std::unique_ptr<TRawBMP> source = host_.Picture() ? PaintEngine->GetCurrentUndoBitmap() : nullptr;
   dialog->OnBatchStart = [this](const std::string& effect, int amount) {
     ApplyEffectToSelected(effect, amount, nullptr, "", OverwriteBatch);
   };
-  if (dialog->ExecuteForBatch(name, Immagine, source.get(), batch) != QDialog::Accepted || !source) return;
+  if (dialog->ExecuteForBatch(name, host_.Viewer(), source.get(), batch) != QDialog::Accepted || !source) return;
   PaintEngine->DiscardRedo();
   PaintEngine->PushUndo();
-  ImageModified = true;
+  host_.EditsMade();
 }
 
-void TFormRaveloMain::PopEff_RotateClick() {
+void TImageEditController::PopEff_RotateClick() {
   CommitColorSliders();
-  if (!ViewerBitmap || !PaintEngine) return;
+  TDrawer* PaintEngine = host_.Painter();
+  if (!host_.Picture() || !PaintEngine) return;
   TFormAmountRotazione* dialog = CreateFormAmountRotazione();
   if (!dialog) return;
   const std::unique_ptr<TRawBMP> source = PaintEngine->GetCurrentUndoBitmap();
-  if (!source || dialog->Execute(Immagine, source.get()) != QDialog::Accepted) return;
+  if (!source || dialog->Execute(host_.Viewer(), source.get()) != QDialog::Accepted) return;
   PaintEngine->DiscardRedo();
   PaintEngine->PushUndo();
-  ImageModified = true;
+  host_.EditsMade();
 }
 
-void TFormRaveloMain::ApplyFractureToCurrent(const std::string& outputFile) { ApplyAlphaToCurrent(outputFile, kFracture); }
+void TImageEditController::ApplyFractureToCurrent(const std::string& outputFile) {
+  ApplyAlphaToCurrent(outputFile, kFracture);
+}
 
-void TFormRaveloMain::ApplyShadowToCurrent(const std::string& outputFile) { ApplyAlphaToCurrent(outputFile, kShadow); }
+void TImageEditController::ApplyShadowToCurrent(const std::string& outputFile) {
+  ApplyAlphaToCurrent(outputFile, kShadow);
+}
 
-void TFormRaveloMain::ApplyMaskToCurrent(const std::string& outputFile) { ApplyAlphaToCurrent(outputFile, kMask); }
+void TImageEditController::ApplyMaskToCurrent(const std::string& outputFile) { ApplyAlphaToCurrent(outputFile, kMask); }
 
-void TFormRaveloMain::ApplyAlphaToCurrent(const std::string& outputFile, int kind) {
+void TImageEditController::ApplyAlphaToCurrent(const std::string& outputFile, int kind) {
   CommitColorSliders();
   std::unique_ptr<TFracture> fracture;
   std::string maskFile;
@@ -228,9 +232,11 @@ void TFormRaveloMain::ApplyAlphaToCurrent(const std::string& outputFile, int kin
     fracture = dialog->Execute();
     if (!fracture) return;
   }
+  TRawBMP* ViewerBitmap = host_.EditedPicture();
+  TDrawer* PaintEngine = host_.Painter();
   if (!ViewerBitmap || ViewerBitmap->Width() <= 2 || ViewerBitmap->Height() <= 2 || !PaintEngine) return;
   const std::string out =
-      outputFile.empty() ? GetTempFolder() + CaptureFileName(CurrentIndex) + "Temp.PNG" : outputFile;
+      outputFile.empty() ? GetTempFolder() + CaptureFileName(host_.CurrentCapture()) + "Temp.PNG" : outputFile;
   try {
     // The picture without its two rightmost columns and two bottom rows.
     const QImage picture = ViewerBitmap->MemoryImage().copy(0, 0, ViewerBitmap->Width() - 2, ViewerBitmap->Height() - 2);
@@ -247,21 +253,21 @@ void TFormRaveloMain::ApplyAlphaToCurrent(const std::string& outputFile, int kin
     result->SaveToFile(out);
     if (!outputFile.empty()) return;
     // The result comes back into the viewer, drawn over the background colour.
-    LocateScreensRow(*DC->TblScreens, *DC->TblExtra, CurrentIndex);
-    const std::string work = PrepareViewerImage(out);
+    LocateScreensRow(*DC->TblScreens, *DC->TblExtra, host_.CurrentCapture());
+    const std::string work = host_.PrepareViewerImage(out);
     if (!work.empty()) ViewerBitmap->LoadFromFile(work);
     std::remove(out.c_str());
-    Immagine->update();
-    ApplyZoom();
+    host_.Viewer()->update();
+    host_.ApplyZoom();
     PaintEngine->DiscardRedo();
     PaintEngine->PushUndo();
-    ImageModified = true;
+    host_.EditsMade();
   } catch (const std::exception& e) {
     ShowAppError(e.what());
   }
 }
 
-void TFormRaveloMain::RunAlphaCommand(QAction* item, int kind, bool inThisImage) {
+void TImageEditController::RunAlphaCommand(QAction* item, int kind, bool inThisImage) {
   if (IsBatchItemName(item->objectName().toStdString())) {
     if (kind == kMask) {
       TFormMaschere* dialog = CreateFormMaschere();
@@ -278,7 +284,7 @@ void TFormRaveloMain::RunAlphaCommand(QAction* item, int kind, bool inThisImage)
     ApplyAlphaToCurrent("", kind);
     return;
   }
-  QFileDialog dialog(this);
+  QFileDialog dialog(host_.HostWidget());
   dialog.setObjectName("DialogSalvaFile");
   StartInDialogFolder(dialog, TDialogPurpose::SavePicture);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -288,25 +294,25 @@ void TFormRaveloMain::RunAlphaCommand(QAction* item, int kind, bool inThisImage)
   ApplyAlphaToCurrent(dialog.selectedFiles().front().toStdString(), kind);
 }
 
-void TFormRaveloMain::PopFratturaQuestaImmagineClick(QAction* item) { RunAlphaCommand(item, kFracture, true); }
+void TImageEditController::PopFratturaQuestaImmagineClick(QAction* item) { RunAlphaCommand(item, kFracture, true); }
 
-void TFormRaveloMain::PopFratturaSuFileClick(QAction* item) { RunAlphaCommand(item, kFracture, false); }
+void TImageEditController::PopFratturaSuFileClick(QAction* item) { RunAlphaCommand(item, kFracture, false); }
 
-void TFormRaveloMain::PopOmbraQuestaImmagineClick(QAction* item) { RunAlphaCommand(item, kShadow, true); }
+void TImageEditController::PopOmbraQuestaImmagineClick(QAction* item) { RunAlphaCommand(item, kShadow, true); }
 
-void TFormRaveloMain::PopOmbraSuFileClick(QAction* item) { RunAlphaCommand(item, kShadow, false); }
+void TImageEditController::PopOmbraSuFileClick(QAction* item) { RunAlphaCommand(item, kShadow, false); }
 
-void TFormRaveloMain::PopMaskTraspQuestaImmagineClick(QAction* item) { RunAlphaCommand(item, kMask, true); }
+void TImageEditController::PopMaskTraspQuestaImmagineClick(QAction* item) { RunAlphaCommand(item, kMask, true); }
 
-void TFormRaveloMain::PopMaskTrasparenzaSuFileClick(QAction* item) { RunAlphaCommand(item, kMask, false); }
+void TImageEditController::PopMaskTrasparenzaSuFileClick(QAction* item) { RunAlphaCommand(item, kMask, false); }
 
 // ---------------------------------------------------------------------------------------------
 // Batches
 
-void TFormRaveloMain::PopOverwriteBatchScreenshots(QAction* item) { OverwriteBatch = item->isChecked(); }
+void TImageEditController::PopOverwriteBatchScreenshots(QAction* item) { OverwriteBatch = item->isChecked(); }
 
-void TFormRaveloMain::ApplyEffectToSelected(const std::string& name, int amount, const TFracture* fracture,
-                                            const std::string& maskFile, bool overwrite) {
+void TImageEditController::ApplyEffectToSelected(const std::string& name, int amount, const TFracture* fracture,
+                                                const std::string& maskFile, bool overwrite) {
   if (CountSelectedImages() <= 0) return;
   std::string folder, scheme;
   if (overwrite) {
@@ -316,84 +322,80 @@ void TFormRaveloMain::ApplyEffectToSelected(const std::string& name, int amount,
                  Translate("Messages.TtlOperazioneNonAnnullabile", "Operazione non annullabile")) != kIdYes)
       return;
   } else {
-    folder = ExistingFolder(TDialogPurpose::Export, this,
+    folder = ExistingFolder(TDialogPurpose::Export, host_.HostWidget(),
                             QString::fromStdString(Translate("Messages.TtlCartellaEsportazione", "Cartella di destinazione")))
                  .toStdString();
     if (folder.empty()) return;
-    scheme = AskNameScheme();
+    scheme = host_.AskExportNameScheme();
     if (Trim(scheme).empty()) return;
   }
-  if (!SaveCatalog()) return;
+  if (!host_.SaveCatalog()) return;
   auto job = std::make_unique<TEffettiBatchThread>(ScreensDatPath(), true, nullptr, ExtraDatPath());
   job->DestinationFolder = folder;
   job->NameScheme = scheme;
-  job->WithLayer = BtnMostraDesign->isChecked();
-  job->PrepareImage = [](const std::string& path, TzorMemTable& screens, bool withLayer,
-                         std::vector<std::string>& failures) {
-    return PrepareImageForExport(path, screens, withLayer, false, &failures);
-  };
-  job->ExportName = ExportFileName;
+  job->WithLayer = host_.LayersShown();
+  host_.LendExportTo(*job);
   job->InPlace = overwrite;
   job->EffectName = name;
   job->Amount = amount;
   if (fracture) job->Fracture = *fracture;
   job->MaskPath = maskFile;
   RunJob(std::move(job), ProgramSettings.CloseOnDone);
-  RefreshCatalogView();  // the strip shows the new thumbnails
+  host_.RefreshCatalogView();  // the strip shows the new thumbnails
 }
 
 // ---------------------------------------------------------------------------------------------
 // Templates
 
-void TFormRaveloMain::DeleteLayerFile(int n) { DeleteCatalogFile(DescriptorFile(n)); }
+void TImageEditController::DeleteLayerFile(int n) { DeleteCatalogFile(DescriptorFile(n)); }
 
-void TFormRaveloMain::ApplyTemplateToCurrent(QAction* item) {
+void TImageEditController::ApplyTemplateToCurrent(QAction* item) {
   const std::string templateFile = TemplateFile(item);
-  if (templateFile.empty() || !ConfirmDiscardEdits()) return;
+  if (templateFile.empty() || !host_.ConfirmDiscardEdits()) return;
   // Only the capture on display gets the layer, and only when it exists.
-  if (!LocateScreensRow(*DC->TblScreens, *DC->TblExtra, CurrentIndex)) return;
-  if (!CopyTemplate(templateFile, CurrentIndex))
+  if (!LocateScreensRow(*DC->TblScreens, *DC->TblExtra, host_.CurrentCapture())) return;
+  if (!CopyTemplate(templateFile, host_.CurrentCapture()))
     ShowAppError(TranslateFormat("Messages.ModelloNonApplicato", "Impossibile applicare il modello {0}.", {templateFile}));
-  LoadViewerImage(CurrentIndex);
+  host_.LoadViewerImage(host_.CurrentCapture());
 }
 
-void TFormRaveloMain::ApplyTemplateToSelected(QAction* item) {
+void TImageEditController::ApplyTemplateToSelected(QAction* item) {
   const std::string templateFile = TemplateFile(item);
   if (templateFile.empty() || CountSelectedImages() < 1) return;
   if (AskYesNo(Translate("Messages.ConfermaApplicaModelloSelezionati",
                          "Applicare il modello corrente a tutte le immagini selezionate?"),
                Translate("Messages.TtlConfermaApplicaModello", "Applica modello")) != kIdYes ||
-      !ConfirmDiscardEdits())
+      !host_.ConfirmDiscardEdits())
     return;
   for (int n : SelectedImages())
     if (!CopyTemplate(templateFile, n)) {
       ShowAppError(TranslateFormat("Messages.ModelloNonApplicato", "Impossibile applicare il modello {0}.", {templateFile}));
       break;
     }
-  LoadViewerImage(CurrentIndex);
+  host_.LoadViewerImage(host_.CurrentCapture());
 }
 
-void TFormRaveloMain::CancelTemplateOfCurrent() {
+void TImageEditController::CancelTemplateOfCurrent() {
   if (AskYesNo(Translate("Messages.ConfermaAnnullaModello", "Annullare il modello associato a questa immagine?"),
                Translate("Messages.TtlConfermaAnnullaModello", "Annulla modello")) != kIdYes ||
-      !ConfirmDiscardEdits())
+      !host_.ConfirmDiscardEdits())
     return;
-  if (LocateScreensRow(*DC->TblScreens, *DC->TblExtra, CurrentIndex)) DeleteLayerFile(CurrentIndex);
-  LoadViewerImage(CurrentIndex);
+  if (LocateScreensRow(*DC->TblScreens, *DC->TblExtra, host_.CurrentCapture())) DeleteLayerFile(host_.CurrentCapture());
+  host_.LoadViewerImage(host_.CurrentCapture());
 }
 
-void TFormRaveloMain::CancelTemplateOfSelected() {
+void TImageEditController::CancelTemplateOfSelected() {
   if (CountSelectedImages() < 1) return;
   if (AskYesNo(Translate("Messages.ConfermaAnnullaModelloSelezionati",
                          "Annullare i modelli associati alle immagini selezionate?"),
                Translate("Messages.TtlConfermaApplicaModello", "Annulla modello")) != kIdYes ||
-      !ConfirmDiscardEdits())
+      !host_.ConfirmDiscardEdits())
     return;
   for (int n : SelectedImages()) DeleteLayerFile(n);
-  LoadViewerImage(CurrentIndex);
+  host_.LoadViewerImage(host_.CurrentCapture());
 }
 
-void TFormRaveloMain::PopManageModelliClick() {
+void TImageEditController::PopManageModelliClick() {
   const TStringList names = ListFilesEx(TemplatesFolder() + "*.scl", false, false);
   TFormConfermaLista* dialog = CreateConfirmList();
   if (!dialog) return;

@@ -1,5 +1,6 @@
 // The main window's image-edit commands: colour sliders, pens and drawing tools, selection with
 // copy, crop and paste, resize, undo, redo and reset, and the annotation layer toggle.
+#include "catalog/ImageEditController.h"
 
 #include <QColorDialog>
 #include <QFrame>
@@ -11,7 +12,6 @@
 #include <QToolButton>
 #include <cstring>
 
-#include "app/Ravelomain.h"
 #include "controls/Colors.h"
 #include "controls/FlatPanel.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -79,22 +79,25 @@ int ItemTag(const QAction* item) {
 
 }  // namespace
 
+TImageEditController::TImageEditController(TWindowHost& host, const TImageEditParts& parts)
+    : TWindowController(host), TImageEditParts(parts) {}
+
 // ---------------------------------------------------------------------------------------------
 // Colour sliders
 
-void TFormRaveloMain::ResetColorSliders() {
+void TImageEditController::ResetColorSliders() {
   for (QSlider* slider : {ScrollRed, ScrollGreen, ScrollBlue, ScrollBrightness, ScrollContrast})
     SetSliderQuietly(slider, 0);
   SetSliderQuietly(ScrollSaturation, 255);
 }
 
-void TFormRaveloMain::SetSliderQuietly(QSlider* slider, int value) {
+void TImageEditController::SetSliderQuietly(QSlider* slider, int value) {
   slider->setEnabled(false);
   slider->setValue(value);
   slider->setEnabled(true);
 }
 
-void TFormRaveloMain::ShowSliderValues(const TAttributi& attributes) {
+void TImageEditController::ShowSliderValues(const TAttributi& attributes) {
   SetSliderQuietly(ScrollRed, attributes.Red);
   SetSliderQuietly(ScrollGreen, attributes.Green);
   SetSliderQuietly(ScrollBlue, attributes.Blue);
@@ -103,16 +106,19 @@ void TFormRaveloMain::ShowSliderValues(const TAttributi& attributes) {
   SetSliderQuietly(ScrollSaturation, attributes.Saturation);
 }
 
-void TFormRaveloMain::ShowAttributeSliders(bool visible) {
+void TImageEditController::ShowAttributeSliders(bool visible) {
   for (QSlider* slider : {ScrollRed, ScrollGreen, ScrollBlue, ScrollBrightness, ScrollContrast, ScrollSaturation})
     slider->setVisible(visible);
 }
 
-void TFormRaveloMain::ScrollRedChange(QSlider* slider) {
+void TImageEditController::ScrollRedChange(QSlider* slider) {
   if (slider->isEnabled()) ApplyColorSliders();
 }
 
-void TFormRaveloMain::ApplyColorSliders() {
+void TImageEditController::ApplyColorSliders() {
+  TRawBMP* ViewerBitmap = host_.EditedPicture();
+  TDrawer* PaintEngine = host_.Painter();
+  TRawIMG* Immagine = host_.Viewer();
   if (!ViewerBitmap || !PaintEngine) return;
   TRawBMP& picture = *ViewerBitmap;
   std::unique_ptr<TRawBMP> piece;
@@ -149,10 +155,11 @@ void TFormRaveloMain::ApplyColorSliders() {
   }
   Immagine->update();
   SlidersPending = true;
-  ImageModified = true;
+  host_.EditsMade();
 }
 
-void TFormRaveloMain::CommitColorSliders() {
+void TImageEditController::CommitColorSliders() {
+  TDrawer* PaintEngine = host_.Painter();
   if (!SlidersPending || !PaintEngine) return;
   SlidersPending = false;
   PaintEngine->DiscardRedo();
@@ -162,12 +169,12 @@ void TFormRaveloMain::CommitColorSliders() {
   ResetColorSliders();
 }
 
-void TFormRaveloMain::BtnUndoAttributiClick() {
+void TImageEditController::BtnUndoAttributiClick() {
   ResetColorSliders();
   ApplyColorSliders();
 }
 
-void TFormRaveloMain::BtnMinimizzaAttributiClick() {
+void TImageEditController::BtnMinimizzaAttributiClick() {
   const bool collapsed = PnlAttributi->width() == TtlAttributi->height();
   PnlAttributi->setFixedWidth(collapsed ? PnlAttributi->property("Tag").toInt() : TtlAttributi->height());
   BtnUndoAttributi->setVisible(collapsed);
@@ -176,26 +183,16 @@ void TFormRaveloMain::BtnMinimizzaAttributiClick() {
   Sep2->setFixedWidth(Sep1->width());
 }
 
-bool TFormRaveloMain::ConfirmDiscardEdits() {
-  if (!ImageModified) return true;
-  if (AskYesNo(Translate("Messages.AnnullaModifiche", "Questa operazione annullerà tutte le modifiche all'immagine "
-                                                      "corrente. Continuare comunque?"),
-               Translate("Messages.TtlAnnullaModifiche", "Annulla modifiche")) != kIdYes)
-    return false;
-  ImageModified = false;
-  return true;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Pens and drawing tools
 
-int TFormRaveloMain::CheckedDrawTool() const {
+int TImageEditController::CheckedDrawTool() const {
   for (const QAction* item : DrawMenu->actions())
     if (item->isChecked()) return ItemTag(item);
   return 0;
 }
 
-void TFormRaveloMain::SelectDrawTool(int tool) {
+void TImageEditController::SelectDrawTool(int tool) {
   QAction* chosen = nullptr;
   for (QAction* item : DrawMenu->actions()) {
     item->setChecked(false);
@@ -204,10 +201,11 @@ void TFormRaveloMain::SelectDrawTool(int tool) {
   if (chosen) PopDrawClick(chosen);
 }
 
-void TFormRaveloMain::SyncPenWithMenus() {
+void TImageEditController::SyncPenWithMenus() {
+  TDrawer* PaintEngine = host_.Painter();
   if (!PaintEngine) return;
   PaintEngine->Tool = TDrawer::ToolNone;
-  const auto select = [this](QMenu* menu, const TStringList* list) {
+  const auto select = [PaintEngine](QMenu* menu, const TStringList* list) {
     if (!list) return;
     for (const QAction* item : menu->actions()) {
       if (!item->isChecked() || item->menu()) continue;
@@ -223,14 +221,15 @@ void TFormRaveloMain::SyncPenWithMenus() {
     PaintEngine->Tool = static_cast<std::uint8_t>(tool);
 }
 
-void TFormRaveloMain::BuildPenMenus(bool customOnly) {
+void TImageEditController::BuildPenMenus(bool customOnly) {
   TDrawer::LoadBrushes();
   const auto customItems = PopCustomBrushes->actions();
   for (auto it = customItems.rbegin(); it != customItems.rend(); ++it)
     if (TextBeforeEx((*it)->objectName().toStdString(), "_", true) == "PopCstPen") delete *it;
   const auto add = [this](QMenu* menu, const std::string& prefix, const TStringList& list, int i, int tag) {
     const std::string name = list.Name(i);
-    TMenuItem* item = CreateMenuItem(this, menu, prefix + name, Translate("Brushes." + name, list.ValueFromIndex(i)),
+    TMenuItem* item = CreateMenuItem(host_.HostWidget(), menu, prefix + name,
+                                     Translate("Brushes." + name, list.ValueFromIndex(i)),
                                      [this](QAction* sender) { PopPenClick(sender); }, tag, i);
     item->setCheckable(true);
     item->setIcon(PenPicture(tag));
@@ -242,11 +241,14 @@ void TFormRaveloMain::BuildPenMenus(bool customOnly) {
     for (int j = 0; j < custom->Count(); ++j) add(PopCustomBrushes, "PopCstPen_", *custom, j, kCustomPenPicture);
 }
 
-void TFormRaveloMain::SetViewerCursor(bool cross) {
+void TImageEditController::SetViewerCursor(bool cross) {
+  TRawIMG* Immagine = host_.Viewer();
   if (Immagine) Immagine->setCursor(cross ? Qt::CrossCursor : Qt::ArrowCursor);
 }
 
-void TFormRaveloMain::PopPenClick(QAction* item) {
+void TImageEditController::PopPenClick(QAction* item) {
+  TDrawer* PaintEngine = host_.Painter();
+  TRawIMG* Immagine = host_.Viewer();
   CommitColorSliders();
   const int tag = ItemTag(item);
   if (CheckedDrawTool() == TDrawer::ToolSelection) SelectDrawTool(tag > 0 ? TDrawer::ToolFreehand : TDrawer::ToolNone);
@@ -267,13 +269,15 @@ void TFormRaveloMain::PopPenClick(QAction* item) {
   }
 }
 
-void TFormRaveloMain::PopSceltaBrushClick() {
+void TImageEditController::PopSceltaBrushClick() {
+  TDrawer* PaintEngine = host_.Painter();
   if (!PaintEngine) return;
   TFormBrush* dialog = CreateFormBrush();
   if (dialog && dialog->Execute(PaintEngine->GetBrush()) == QDialog::Accepted) BuildPenMenus(true);
 }
 
-void TFormRaveloMain::PopDrawClick(QAction* item) {
+void TImageEditController::PopDrawClick(QAction* item) {
+  TDrawer* PaintEngine = host_.Painter();
   if (PaintEngine) PaintEngine->ClearSelection();
   for (QAction* tool : DrawMenu->actions()) tool->setChecked(false);
   const int tag = ItemTag(item);
@@ -282,10 +286,11 @@ void TFormRaveloMain::PopDrawClick(QAction* item) {
   item->setChecked(true);
 }
 
-void TFormRaveloMain::BtnPenColorClick() {
+void TImageEditController::BtnPenColorClick() {
+  TDrawer* PaintEngine = host_.Painter();
   if (!PaintEngine) return;
   TRawBrush& brush = PaintEngine->GetBrush();
-  const QColor colour = QColorDialog::getColor(ToQColor(static_cast<int>(BgrToColor(brush.Color))), this);
+  const QColor colour = QColorDialog::getColor(ToQColor(static_cast<int>(BgrToColor(brush.Color))), host_.HostWidget());
   if (!colour.isValid()) return;
   brush.Color = ColorToBgr(static_cast<std::uint32_t>(FromQColor(colour)));
   QPalette palette = BtnPenColor->palette();
@@ -296,66 +301,76 @@ void TFormRaveloMain::BtnPenColorClick() {
 // ---------------------------------------------------------------------------------------------
 // Mouse on the viewer
 
-void TFormRaveloMain::ImmagineMouseDown(Qt::MouseButton button, int x, int y) {
+void TImageEditController::ImmagineMouseDown(Qt::MouseButton button, int x, int y) {
+  TDrawer* PaintEngine = host_.Painter();
   if (button != Qt::LeftButton || !PaintEngine) return;
   if (PaintEngine->Tool != TDrawer::ToolNone) CommitColorSliders();
   SyncPenWithMenus();
   PaintEngine->MouseDown(x, y);
 }
 
-void TFormRaveloMain::ImmagineMouseMove(Qt::MouseButtons buttons, int x, int y) {
+void TImageEditController::ImmagineMouseMove(Qt::MouseButtons buttons, int x, int y) {
+  TDrawer* PaintEngine = host_.Painter();
+  TRawIMG* Immagine = host_.Viewer();
   // The pixel of the picture under the pointer, whatever the zoom.
   const QPoint pixel = Immagine ? Immagine->PixelAt(x, y) : QPoint(x, y);
   LblCoords->setText(QStringLiteral("%1, %2").arg(pixel.x()).arg(pixel.y()));
   if (!PaintEngine) return;
   if ((buttons & Qt::LeftButton) || !PaintEngine->IsIdle()) {
     PaintEngine->MouseMove(x, y);
-    if (PaintEngine->Tool != TDrawer::ToolNone) ImageModified = true;
+    if (PaintEngine->Tool != TDrawer::ToolNone) host_.EditsMade();
   }
 }
 
-void TFormRaveloMain::ImmagineMouseUp(Qt::MouseButton button) {
+void TImageEditController::ImmagineMouseUp(Qt::MouseButton button) {
+  TDrawer* PaintEngine = host_.Painter();
   if (button == Qt::LeftButton && PaintEngine) PaintEngine->MouseUp();
 }
 
-void TFormRaveloMain::ImmagineDblClick() {
+void TImageEditController::ImmagineDblClick() {
+  TDrawer* PaintEngine = host_.Painter();
   if (PaintEngine) PaintEngine->DblClick();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Undo, redo, reset
 
-void TFormRaveloMain::StepHistory(bool (TDrawer::*step)()) {
-  if (!ViewerBitmap || !PaintEngine || !(PaintEngine.get()->*step)()) return;
+void TImageEditController::StepHistory(bool (TDrawer::*step)()) {
+  TDrawer* PaintEngine = host_.Painter();
+  if (!host_.Picture() || !PaintEngine || !(PaintEngine->*step)()) return;
   ShowSliderValues(PaintEngine->Attributes());
 }
 
-void TFormRaveloMain::BtnUndoClick() { StepHistory(&TDrawer::Undo); }
+void TImageEditController::BtnUndoClick() { StepHistory(&TDrawer::Undo); }
 
-void TFormRaveloMain::BtnRedoClick() { StepHistory(&TDrawer::Redo); }
+void TImageEditController::BtnRedoClick() { StepHistory(&TDrawer::Redo); }
 
-void TFormRaveloMain::BtnResetClick() {
-  if (!ViewerBitmap || !PaintEngine) return;
+void TImageEditController::BtnResetClick() {
+  TDrawer* PaintEngine = host_.Painter();
+  if (!host_.Picture() || !PaintEngine) return;
   if (AskYesNo(Translate("Messages.ConfermaRipristino", "Ripristinare l'immagine originale?"),
                Translate("Messages.TtlConferma", "Conferma")) != kIdYes)
     return;
-  PaintEngine->SetImage(Immagine);
-  LoadViewerImage(CurrentIndex);
+  PaintEngine->SetImage(host_.Viewer());
+  host_.LoadViewerImage(host_.CurrentCapture());
 }
 
 // ---------------------------------------------------------------------------------------------
 // Selection, resize
 
-void TFormRaveloMain::PopupImmaginePopup() {
+void TImageEditController::PopupImmaginePopup() {
+  TDrawer* PaintEngine = host_.Painter();
   PopImgSelezione->menuAction()->setEnabled(PaintEngine && PaintEngine->HasSelection());
 }
 
-void TFormRaveloMain::PopImgSelCopiaClick() {
+void TImageEditController::PopImgSelCopiaClick() {
+  TDrawer* PaintEngine = host_.Painter();
   if (!PaintEngine) return;
   if (const std::unique_ptr<TRawBMP> piece = PaintEngine->GetSelectionBitmap()) CopyBitmapToClipboard(*piece);
 }
 
-void TFormRaveloMain::PopImgSelRitagliaClick() {
+void TImageEditController::PopImgSelRitagliaClick() {
+  TDrawer* PaintEngine = host_.Painter();
   if (!PaintEngine || !PaintEngine->HasSelection()) return;
   std::unique_ptr<TRawBMP> piece = PaintEngine->GetSelectionBitmap();
   if (!piece) return;
@@ -363,20 +378,18 @@ void TFormRaveloMain::PopImgSelRitagliaClick() {
   ReplaceViewerBitmap(std::move(piece));
 }
 
-void TFormRaveloMain::SetViewerBitmap(std::unique_ptr<TRawBMP> bitmap) {
-  Immagine->SetBitmap(bitmap.get());
-  ViewerBitmap = std::move(bitmap);
-  ApplyZoom();
-}
-
-void TFormRaveloMain::ReplaceViewerBitmap(std::unique_ptr<TRawBMP> bitmap) {
-  SetViewerBitmap(std::move(bitmap));
+void TImageEditController::ReplaceViewerBitmap(std::unique_ptr<TRawBMP> bitmap) {
+  TDrawer* PaintEngine = host_.Painter();
+  host_.SetViewerBitmap(std::move(bitmap));
   PaintEngine->DiscardRedo();
   PaintEngine->PushUndo();
-  ImageModified = true;
+  host_.EditsMade();
 }
 
-void TFormRaveloMain::PopSelIncollaClick(QAction* item) {
+void TImageEditController::PopSelIncollaClick(QAction* item) {
+  TRawBMP* ViewerBitmap = host_.EditedPicture();
+  TDrawer* PaintEngine = host_.Painter();
+  TRawIMG* Immagine = host_.Viewer();
   if (!PaintEngine || !PaintEngine->HasSelection() || !ViewerBitmap) return;
   PaintEngine->PasteFromClipboard(*ViewerBitmap, ItemTag(item));
   Immagine->update();
@@ -384,33 +397,35 @@ void TFormRaveloMain::PopSelIncollaClick(QAction* item) {
   PaintEngine->PushUndo();
   PaintEngine->SaveBackup();
   PaintEngine->DrawSelectionOverlay();
-  ImageModified = true;
+  host_.EditsMade();
 }
 
-void TFormRaveloMain::PopDimensioniClick() {
-  if (!ViewerBitmap || !PaintEngine) return;
+void TImageEditController::PopDimensioniClick() {
+  TDrawer* PaintEngine = host_.Painter();
+  if (!host_.Picture() || !PaintEngine) return;
   TFormDimensioni* dialog = CreateResizeDialog();
   if (!dialog) return;
-  const QPoint size = dialog->AskSize(ViewerBitmap->Width(), ViewerBitmap->Height());
+  const QPoint size = dialog->AskSize(host_.Picture()->Width(), host_.Picture()->Height());
   if (size.x() <= 0 || size.y() <= 0) return;
   auto resized = std::make_unique<TRawBMP>();
   resized->SetSize(size.x(), size.y());
-  ViewerBitmap->SmoothResize(*resized);
+  host_.EditedPicture()->SmoothResize(*resized);
   ReplaceViewerBitmap(std::move(resized));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Annotation layer
 
-void TFormRaveloMain::BtnMostraDesignClick() {
+void TImageEditController::BtnMostraDesignClick() {
+  TDrawer* PaintEngine = host_.Painter();
   // Showing the capture again drops the edits: only with the user's agreement; a refusal puts
   // the toggle back.
-  if (!ConfirmDiscardEdits()) {
+  if (!host_.ConfirmDiscardEdits()) {
     const QSignalBlocker quiet(BtnMostraDesign);
     BtnMostraDesign->setChecked(!BtnMostraDesign->isChecked());
     return;
   }
-  LoadViewerImage(CurrentIndex);
+  host_.LoadViewerImage(host_.CurrentCapture());
   if (PaintEngine) PaintEngine->SaveBackup();
 }
 
