@@ -20,7 +20,7 @@
 #include <array>
 #include <cstdio>
 
-#include "capture/Magnify.h"
+#include "capture/CaptureController.h"
 #include "capture/Screengrabber.h"
 #include "catalog/Aboutbox.h"
 #include "catalog/Catalogstrip.h"
@@ -49,7 +49,6 @@
 #include "output/MailController.h"
 #include "output/Mailmanager.h"
 #include "platform/GlobalHotKeys.h"
-#include "platform/HandBack.h"
 #include "platform/Services.h"
 #include "ui/Impostazioni.h"
 #include "ui/Support/Supportform.h"
@@ -79,6 +78,10 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName("FormRaveloMain");
   setWindowTitle(QString::fromStdString(ApplicationTitle()));
   CreateComponents();
+  capture_ = std::make_unique<TCaptureController>(
+      *this, TCaptureParts{BtnCatturaDesktop, BtnCatturaFinestra, BtnCatturaSelezione, BtnCatturaOggetto,
+                           BtnIniziaCattura, BtnAggiungiImmagine, LblDisplay, LblSched, PnlScheds, MonitorMenu,
+                           PopCattura, PopCatturaScroll, TrayMenu, TrayIcon});
   designer_ = std::make_unique<TDesignerController>(*this, BtnModifica, PopModificaReport);
   avi_ = std::make_unique<TAviController>(*this, BtnEsporta, PopEsportaImmagini);
   export_ = std::make_unique<TExportController>(
@@ -108,7 +111,8 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   BindFormPlacement(UserConfig(), FormPlacement, this);
   CopyMenuItems(this, PopEsportaImmagini, PopupEsporta, false, 0);
   DisableWaitingItems();
-  CreateCaptureCommands();
+  capture_->CreateCaptureCommands();
+  connect(this, &TFormRaveloMain::HotKeyPressed, capture_.get(), &TCaptureController::HotKeyPressed);
   export_->CreateExportCommands();
   export_->CreateSaveCommands();
   export_->CreateExternalAppCommands();
@@ -144,9 +148,8 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
 
 TFormRaveloMain::~TFormRaveloMain() {
   versionCheck_.reset();
-  // The magnifier borrows the hot keys.
-  FormMagnify = nullptr;
-  magnify_.reset();
+  // The capture controller's magnifier borrows the hot keys.
+  capture_.reset();
   SetProgressTray({});
   FreeStripControls();
   delete Immagine;
@@ -229,7 +232,7 @@ void TFormRaveloMain::BuildLanguageMenus() {
     for (QAction* item : menu->actions()) item->setData(item->text());
   }
   TranslateForm(this, ProgramSettings.Lingua);
-  CaptionCaptureItems();
+  capture_->CaptionCaptureItems();
   UpdateStripTitle();
 }
 
@@ -237,7 +240,7 @@ void TFormRaveloMain::PopLinguaClick(QAction* item) {
   const QString noMail = NoMailText();
   ProgramSettings.Lingua = item->data().toString().toStdString();
   TranslateForm(this, ProgramSettings.Lingua);
-  CaptionCaptureItems();
+  capture_->CaptionCaptureItems();
   TranslateRunTimeTexts(noMail);
   RefreshCatalogView();
 }
@@ -249,7 +252,7 @@ void TFormRaveloMain::BtnImpostazioniClick() {
   LoadProgramSettings(false);
   if (mail_->MailManager) mail_->MailManager->ReadSettings();
   ApplySettingsToComponents();
-  ApplyCaptureSettings();
+  capture_->ApplyCaptureSettings();
   BuildLanguageMenus();
   TranslateRunTimeTexts(noMail);
   RefreshCatalogView();
@@ -390,14 +393,14 @@ void TFormRaveloMain::closeEvent(QCloseEvent* event) {
 bool TFormRaveloMain::FormClose() {
   if (PnlMetaTag >= 0 && LocateScreensRow(*DC->TblScreens, *DC->TblExtra, PnlMetaTag)) StoreMetadataIfAuto();
   if (!SaveCatalogOnClose()) return false;
-  EndSeriesOnClose();
+  capture_->EndSeriesOnClose();
   mail_->CloseMail();
   DeleteTempAttachments();
   FreeStripControls();
   StripEntries.clear();
   FreeBrushLists();
   FreeEffectLists();
-  CaptureArea.reset();
+  capture_->CaptureArea.reset();
   if (Immagine) Immagine->SetBitmap(nullptr);
   ViewerBitmap.reset();
   PaintEngine.reset();

@@ -31,26 +31,20 @@ namespace ravelo {
 
 namespace platform {
 class GlobalHotKeys;
-class HandBackReceiver;
 }
 
 class TDrawer;
 class TFlatPanel;
-class TFormMagnify;
 class TFormPlacement;
 class TImageEditController;
-struct TImpostazioniCattura;
 class TAviController;
+class TCaptureController;
 class TDesignerController;
 class TExportController;
 class TMailController;
 class TPNGButton;
-class TPngPicture;
 class TRawBMP;
 class TRawIMG;
-class TCaptureSeries;
-class TSchedulatore;
-class TScreenGrabber;
 class TScreenshot;
 class TSelectablePaintBox;
 class TVersionCheckerThread;
@@ -68,18 +62,6 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   explicit TFormRaveloMain(QWidget* parent = nullptr);
   ~TFormRaveloMain() override;
 
-  // The system-wide hot keys of the capture commands, by their ids in HotKeys.
-  enum THotKeyId {
-    HotKeyDesktop,
-    HotKeyFinestra,
-    HotKeySelezione,
-    HotKeyOggetto,
-    HotKeyEventi,
-    HotKeyArea,
-    HotKeyLente,   // held by the magnifier while it is open
-    HotKeyColore,  // held by the magnifier while it is open
-  };
-
   // ---- State the other subsystems read and change ----
   std::vector<std::unique_ptr<TScreenshot>> StripEntries;  // the rows of the visible strip page
   int CurrentIndex = -1;       // ImgIndex on display, -1 for none
@@ -89,10 +71,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   bool CaptureAllowed = true;  // false while a job reads the live catalog; every capture tests it
   bool ImageModified = false;  // the picture on display has unsaved edits
   bool ExitRequested = false;
-  bool UseMonitorAtCursor = false;
-  std::optional<QRect> CaptureArea;
   std::optional<QPoint> PickedPoint;
-  std::unique_ptr<TImpostazioniCattura> CaptureSettings;
   std::unique_ptr<TDrawer> PaintEngine;
   TStringList ExternalAppList;
   std::unique_ptr<platform::GlobalHotKeys> HotKeys;
@@ -143,7 +122,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   void FormActivate();
   void AppEventsMinimize();
   void AppEventsRestore();
-  void RestoreApplication();
+  void RestoreApplication() override;
   void ShowTrayMenu();
   void DeleteTempAttachments();
   // The window's close handler: metadata, catalog, temporary attachments, lists. False when
@@ -172,7 +151,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   bool SaveCatalogOnClose();
   void RefreshCatalogView() override;
   // RefreshCatalogView with the strip scrolled, when needed, so that the new capture n shows.
-  void ShowNewCapture(int n);
+  void ShowNewCapture(int n) override;
   void BuildThumbnailStrip();
   void HighlightStripEntry(int n, bool on);
   bool ShowCatalogImage(int n);
@@ -197,7 +176,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   // nothing when next is -1.
   void ShowInPlaceOfDeleted(int next);
   void PopRigeneraAnteprimeClick();
-  void RegenerateThumbnails(bool force, bool autoClose);
+  void RegenerateThumbnails(bool force, bool autoClose) override;
   void BtnZoomInClick();
   void BtnZoomOutClick();
   void BtnZoomMarginiClick();
@@ -216,117 +195,14 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   void BtnMinimizzaAltriDatiClick();
   void BtnCercaClick();
 
-  // ---- Capture commands (RavelomainCapture.cpp) ----
-  std::unique_ptr<TScreenGrabber> ScreenCapture;
-  QLabel* PicMonitor = nullptr;
-  // Reads the monitors, makes the capture component, connects the capture buttons, menu
-  // items and hot keys and enables them, and builds the monitor menu.
-  void CreateCaptureCommands();
-  // The capture settings into ScreenCapture, then SetupCaptureHotKeys.
-  void ApplyCaptureSettings();
-  void SetupCaptureHotKeys();
-  // The capture items' captions with their hot keys; again after every translation of the form.
-  void CaptionCaptureItems();
-  // The menu item's click runs the command; the item is enabled.
-  void EnableCommandItem(const char* name, void (TFormRaveloMain::*command)());
-  void BtnCatturaDesktopClick();
-  void BtnCatturaOggettoClick();
-  void BtnCatturaSelezioneClick();
-  void BtnCatturaFinestraClick();
-  void PopCatturaFinestraTrayClick();
-  void CaptureDesktopCommand();
-  void CaptureObjectCommand();
-  void CaptureSelectionCommand();
-  void CaptureForegroundWindow();
-  void CaptureForegroundWindowWithAlpha();
-  void WaitCaptureDelay();
-  // The end of every capture command: the new ImgIndex, the store, the post-capture command
-  // and the refresh. Nothing happens without a picture; a failed store takes no index, and the
-  // strip is refreshed before its error goes on.
-  void StoreNewCapture(std::unique_ptr<TRawBMP> bitmap, bool drawCursor, QPoint origin,
-                       const std::string& command);
-  void StoreNewCapturePng(std::unique_ptr<TPngPicture> picture, bool drawCursor, QPoint origin,
-                          const std::string& command);
-  void BuildMonitorMenu();
-  void PopSelectMonitorClick(QAction* item);
-  void PopMonitorAtCursorClick(QAction* item);
-  void ShowSelectedMonitor(int n);
-  void LblDisplayClick();
-
-  // ---- Captures from files, the clipboard and the companion (RavelomainImport.cpp) ----
-  // The hidden window that receives the companion's hand-backs.
-  std::unique_ptr<platform::HandBackReceiver> HandBack;
-  // Hand-back numbers waiting for captures to be allowed again.
-  std::vector<std::int64_t> PendingHandBacks;
-  void CreateImportCommands();
-  void PopAggiungiFileClick();
-  // Each file in order as a new capture, then one refresh; the files that cannot be read are
-  // reported together and the others are still added.
-  void AddImageFiles(const std::vector<std::string>& paths);
-  // One file as a new capture; raises when it cannot be read.
-  void AddImageFile(const std::string& path);
-  // The clipboard's picture as a new capture; nothing when it holds none.
-  void AddClipboardImage();
-  // Starts the web-page companion with the language and the receiver's window.
-  void PopQuembiClick();
-  void ExtraScreenshotReceived(std::int64_t number);
-  void StorePendingHandBacks();
-  // Hand-back file n as a capture of kind Browser; the file is removed once stored or refused.
-  void StoreHandBack(std::int64_t number);
-
-  // ---- Fixed capture area (RavelomainArea.cpp) ----
-  // The area kept in the settings, normalised and cut to the screen; none when it is not
-  // defined or lies off the screen.
-  void LoadCaptureArea();
-  // Defines the area with the mouse; a cancelled or empty definition keeps the old one.
-  void PopDefinisciAreaClick();
-  void CaptureAreaCommand();
-  void PopMostraAreaClick();
-
-  // ---- Scrolling-window capture (RavelomainScroll.cpp) ----
-  // Connects the scroll submenu, makes its client-area page items and offers it under
-  // "Cattura" too.
-  void CreateScrollCommands();
-  void PscrClick(QAction* item);
-  void PopNumeroPagineClick(QAction* item);
-  // Captures the window clicked next, page by page (pages 0: until the end), as kind Scroll.
-  void CaptureScrollCommand(bool client, int pages);
-
-  // ---- Magnifier (RavelomainMagnify.cpp) ----
-  void CreateMagnifierCommands();
-  // Opens the magnifier window, or brings it to the front.
-  void PopMagnifierClick();
-  // Frees the magnifier window once it has closed.
-  void DropClosedMagnifier();
-  // Stores the screen rectangle as a capture of kind Lente.
-  void CaptureLensRect(const QRect& lens);
-
-  // ---- Capture series (RavelomainSeries.cpp) ----
-  TCaptureSeries* Series = nullptr;  // a child of the window
-  // Connects the series button, menu items and hot key and enables them.
-  void CreateSeriesCommands();
-  void BtnIniziaCatturaClick();
-  void PopCatturaEventiClick();
-  void PopStartCatturaClick();
-  void PopStopCatturaClick();
-  void HotKeyEventiHotKey();
-  // The settings of the last series, made on first use.
-  TImpostazioniCattura& GetCaptureSettings();
-  void StartTriggeredCapture(bool interactive);
-  void TimerCatturaTimer();
-  // Asks for one shot of the series.
-  void TriggerCapture();
-  void StopTriggeredCapture(bool interactive);
-  void UninstallMouseCapture();
-  void UninstallKeyCapture();
-  // The close of the window: the triggers stop and the waiting shot is dropped.
-  void EndSeriesOnClose();
-  TSchedulatore* Scheduler = nullptr;  // a child of the window
-  // Reads the schedule file and arms the scheduler; a damaged file is reported and kept.
-  void LoadSchedule();
-  void UpdateSchedulerLabel();
-  void NotifySchedulerChanged();
-  void PopSchedulaCatturaClick();
+  // ---- The capture controller and what it borrows ----
+  TCaptureController& Capture() { return *capture_; }
+  bool CapturesAllowed() const override { return CaptureAllowed; }
+  int HighestCapture() const override { return HighestIndex; }
+  void SetHighestCapture(int n) override { HighestIndex = n; }
+  platform::GlobalHotKeys* SystemHotKeys() override { return HotKeys.get(); }
+  void ShowStatusText(const std::string& text) override;
+  void MinimiseWindow() override { showMinimized(); }
 
   // ---- Components (their object names are the language file's keys) ----
   // The window filters events of its parts while it builds them: those the filter compares
@@ -447,8 +323,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   std::vector<QAction*> waitingItems_;
   std::optional<int> versionResult_;  // the last answer of the update check
   std::unique_ptr<TVersionCheckerThread> versionCheck_;  // the update check of this run
-  // The magnifier window while it is open; FormMagnify borrows it.
-  std::unique_ptr<TFormMagnify> magnify_;
+  std::unique_ptr<TCaptureController> capture_;
   std::unique_ptr<TDesignerController> designer_;
   std::unique_ptr<TAviController> avi_;
   std::unique_ptr<TExportController> export_;

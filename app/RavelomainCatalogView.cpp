@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "capture/CaptureController.h"
 #include "catalog/CatalogStore.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Classiappoggio.h"
@@ -336,7 +337,7 @@ bool TFormRaveloMain::ScrollAnteprimeKeyUp(int key, Qt::KeyboardModifiers modifi
     return true;
   }
   if (key == Qt::Key_V && modifiers == Qt::ControlModifier) {
-    AddClipboardImage();
+    capture_->AddClipboardImage();
     return true;
   }
   if (modifiers & (Qt::ControlModifier | Qt::AltModifier)) return false;

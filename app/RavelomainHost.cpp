@@ -1,4 +1,5 @@
 // What the main window lends the controllers of its command groups.
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -21,6 +22,8 @@ namespace ravelo {
 std::string TFormRaveloMain::CaptureTitle() const { return EditS_Titolo->text().toStdString(); }
 
 bool TFormRaveloMain::LayersShown() const { return BtnMostraDesign->isChecked(); }
+
+void TFormRaveloMain::ShowStatusText(const std::string& text) { StatusMessage->setText(QString::fromStdString(text)); }
 
 void TFormRaveloMain::ReloadViewerImage(int n) {
   LoadViewerImage(n);

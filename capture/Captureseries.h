@@ -14,7 +14,7 @@ namespace ravelo {
 
 // What the main window keeps for its capture series: the series timer, the mouse and key
 // triggers, the shots, and the animation of the notification-area icon while a series runs.
-// A child of the main window; its death stops the triggers and drops the waiting shots.
+// A child of the capture controller; its death stops the triggers and drops the waiting shots.
 class TCaptureSeries : public QObject {
  public:
   TCaptureSeries(QObject* parent, std::function<void()> trigger, std::function<int()> reserve,

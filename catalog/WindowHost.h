@@ -8,6 +8,10 @@
 
 namespace ravelo {
 
+namespace platform {
+class GlobalHotKeys;
+}
+
 class TDrawer;
 class TEffettiBatchThread;
 class TRawBMP;
@@ -41,6 +45,22 @@ class TWindowHost {
   virtual bool SaveCatalog() = 0;
   // The strip and the viewer show the catalog anew.
   virtual void RefreshCatalogView() = 0;
+  // Whether captures may be stored now: false while a job reads the live catalog.
+  virtual bool CapturesAllowed() const = 0;
+  // The highest ImgIndex taken, -1 for none; a new capture takes the next one and sets it.
+  virtual int HighestCapture() const = 0;
+  virtual void SetHighestCapture(int n) = 0;
+  // RefreshCatalogView with the strip scrolled, when needed, so that the new capture n shows.
+  virtual void ShowNewCapture(int n) = 0;
+  // Makes the missing thumbnails (all of them when forced) in the progress window.
+  virtual void RegenerateThumbnails(bool force, bool autoClose) = 0;
+  // The window's system-wide hot keys, null when there are none.
+  virtual platform::GlobalHotKeys* SystemHotKeys() = 0;
+  // A text on the status line.
+  virtual void ShowStatusText(const std::string& text) = 0;
+  // The window minimised, and brought back to the front.
+  virtual void MinimiseWindow() = 0;
+  virtual void RestoreApplication() = 0;
   // The BMP file that shows an image in the viewer: the file itself, or a PNG drawn over the
   // background colour into a work file of the "Temp" folder.
   virtual std::string PrepareViewerImage(const std::string& path) = 0;

@@ -21,6 +21,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "capture/CaptureController.h"
 #include "capture/Capturearea.h"
 #include "capture/Captureseries.h"
 #include "capture/Coloricatturati.h"
@@ -111,7 +112,7 @@ class CaptureCommands : public test::CatalogFixture {
   }
   // Runs the series' queued shots until none waits or runs.
   void SettleSeries() {
-    ASSERT_TRUE(test::PumpUntil([&] { return Main().Series->Shots.Waiting() == 0 && !Main().Series->Shots.Running(); }))
+    ASSERT_TRUE(test::PumpUntil([&] { return Main().Capture().Series->Shots.Waiting() == 0 && !Main().Capture().Series->Shots.Running(); }))
         << "the series' shots never ended";
   }
   static std::string Capture(int n, const char* extension = ".bmp") {
@@ -180,7 +181,7 @@ TEST_F(CaptureCommands, CursorIsDrawnAtItsPositionLessItsHotSpot) {
   test::FakeInput(x_->display()).Move(pointer);
   platform::CursorImage cursor;
   ASSERT_TRUE(platform::CreateX11CursorSource()->CurrentCursor(cursor));
-  Main().BtnCatturaDesktopClick();
+  Main().Capture().BtnCatturaDesktopClick();
   const QImage stored = Stored(0);
   ASSERT_EQ(stored.size(), screen_.size());
   const QRect shape(pointer - QPoint(cursor.xHot, cursor.yHot), QSize(cursor.width, cursor.height));
@@ -230,14 +231,14 @@ TEST_F(CaptureCommands, HotKeyCaptionsFollowTheSettings) {
   EXPECT_EQ(Item("PopCatturaOggettoTray")->text(), QStringLiteral("Cattura oggetto (Ctrl+F10)"));
   EXPECT_EQ(Item("PopCatturaFinestraTray")->text(), QStringLiteral("Cattura finestra selezionata"));
   ProgramSettings.KeyCatturaDesktop = "Ctrl+F8";
-  Main().ApplyCaptureSettings();
-  Main().ApplyCaptureSettings();
+  Main().Capture().ApplyCaptureSettings();
+  Main().Capture().ApplyCaptureSettings();
   EXPECT_EQ(Item("PopCatturaDesktop")->text(), QStringLiteral("Cattura desktop (Ctrl+F8)"));
   EXPECT_TRUE(Item("PopCatturaDesktop")->isEnabled());
   EXPECT_TRUE(Main().BtnCatturaDesktop->isEnabled());
   // "(None)" releases the key: pressing it stores nothing.
   ProgramSettings.KeyCatturaDesktop = "(None)";
-  Main().ApplyCaptureSettings();
+  Main().Capture().ApplyCaptureSettings();
   KeysThenSettle("ctrl+F8");
   EXPECT_EQ(Main().HighestIndex, -1);
 }
@@ -259,7 +260,7 @@ TEST_F(CaptureCommands, MenuStartedCapturesDoNotShowTheMenu) {
                         Case{"PopDefinisciArea", true, true}}) {
     SCOPED_TRACE(std::string(c.item) + (c.sleep ? " Sleep" : " Delay"));
     ProgramSettings.TipoDelay = !c.sleep;
-    Main().ApplyCaptureSettings();
+    Main().Capture().ApplyCaptureSettings();
     Main().setGeometry(main);
     ShowExposed(Main());
     QAction* item = Item(c.item);
@@ -340,12 +341,12 @@ TEST_F(CaptureCommands, NothingIsTakenWhileCapturesAreNotAllowed) {
     ADD_FAILURE() << "a pick form opened";
     form.close();
   });
-  Main().BtnCatturaDesktopClick();
-  Main().BtnCatturaOggettoClick();
-  Main().BtnCatturaSelezioneClick();
-  Main().BtnCatturaFinestraClick();
+  Main().Capture().BtnCatturaDesktopClick();
+  Main().Capture().BtnCatturaOggettoClick();
+  Main().Capture().BtnCatturaSelezioneClick();
+  Main().Capture().BtnCatturaFinestraClick();
   ProgramSettings.WindowCaptureMode = "AlphaChannel";
-  Main().BtnCatturaFinestraClick();
+  Main().Capture().BtnCatturaFinestraClick();
   test::CancelPickWatches();
   EXPECT_EQ(Main().HighestIndex, -1);
   EXPECT_FALSE(fs::exists(ScreensDatPath()));
@@ -354,10 +355,10 @@ TEST_F(CaptureCommands, NothingIsTakenWhileCapturesAreNotAllowed) {
 TEST_F(CaptureCommands, AFailedStoreTakesNoIndex) {
   fs::create_directories(Capture(0));  // a folder where the picture goes
   Main();
-  EXPECT_ANY_THROW(Main().BtnCatturaDesktopClick());
+  EXPECT_ANY_THROW(Main().Capture().BtnCatturaDesktopClick());
   EXPECT_EQ(Main().HighestIndex, -1);
   fs::remove(Capture(0));
-  Main().BtnCatturaDesktopClick();
+  Main().Capture().BtnCatturaDesktopClick();
   EXPECT_EQ(Main().HighestIndex, 0);
   EXPECT_EQ(Mismatch(Stored(0), screen_), "");
   EXPECT_FALSE(fs::exists(Capture(1)));
@@ -374,7 +375,7 @@ TEST_F(CaptureCommands, NoCaptureWhileTheCatalogFailedToLoad) {
   Main();
   ASSERT_EQ(boxes.boxes.size(), 1u) << "the failed load is shown";
   try {
-    Main().BtnCatturaDesktopClick();
+    Main().Capture().BtnCatturaDesktopClick();
     ADD_FAILURE() << "a capture was stored";
   } catch (const std::exception& e) {
     EXPECT_NE(std::string(e.what()).find(ScreensDatPath()), std::string::npos) << e.what();
@@ -395,7 +396,7 @@ TEST_F(CaptureCommands, ObjectAndSelectionPicksStoreWhatWasPickedAndCancelsStore
   x_->CreateWindow(QRect(50, 40, 120, 80), parent);
   test::FakeInput input(x_->display());
   test::WhenPickReady([&](TPickForm&) { input.Click(QPoint(200, 190)); });
-  Main().BtnCatturaOggettoClick();
+  Main().Capture().BtnCatturaOggettoClick();
   EXPECT_EQ(Mismatch(Stored(0), QRect(150, 140, 120, 80)), "");
   auto rows = SavedRows();
   ASSERT_TRUE(rows->Locate("ImgIndex", TVariant(0), 0));
@@ -407,11 +408,11 @@ TEST_F(CaptureCommands, ObjectAndSelectionPicksStoreWhatWasPickedAndCancelsStore
   EXPECT_EQ(Mismatch(Stored(1), QRect(250, 220, 150, 80)), "");
 
   test::WhenPickReady([&](TPickForm&) { input.Click(QPoint(60, 60)); });
-  Main().BtnCatturaSelezioneClick();
+  Main().Capture().BtnCatturaSelezioneClick();
   test::WhenPickReady([&](TPickForm&) { input.Key(XK_Escape); });
-  Main().BtnCatturaSelezioneClick();
+  Main().Capture().BtnCatturaSelezioneClick();
   test::WhenPickReady([&](TPickForm&) { input.Key(XK_Escape); });
-  Main().BtnCatturaOggettoClick();
+  Main().Capture().BtnCatturaOggettoClick();
   EXPECT_EQ(Main().HighestIndex, 1);
   EXPECT_FALSE(fs::exists(Capture(2)));
 }
@@ -424,11 +425,11 @@ TEST_F(CaptureCommands, WindowCaptureInItsThreeModes) {
   ProgramSettings.YPadWindow = 5;
   for (const char* mode : {"Standard", "ExpandArea", "alphachannel"}) {
     ProgramSettings.WindowCaptureMode = mode;
-    Main().BtnCatturaFinestraClick();
+    Main().Capture().BtnCatturaFinestraClick();
     EXPECT_EQ(Mismatch(Stored(Main().HighestIndex), rect.adjusted(-10, -5, 10, 5)), "") << mode;
   }
   ProgramSettings.WindowCaptureMode = "AlphaChannel";
-  Main().BtnCatturaFinestraClick();
+  Main().Capture().BtnCatturaFinestraClick();
   delete FormFakeBackground;
   FormFakeBackground = nullptr;
   ASSERT_EQ(Main().HighestIndex, 3);
@@ -479,18 +480,18 @@ TEST_F(CaptureCommands, TwoMonitorsMenuCurrentMonitorAndDesktop) {
   Item("PopMonitor_2")->trigger();
   EXPECT_EQ(Main().LblDisplay->text(), QStringLiteral("Display 2"));
   EXPECT_FALSE(Item("PopMonitor_1")->isChecked());
-  Main().BtnCatturaDesktopClick();
+  Main().Capture().BtnCatturaDesktopClick();
   EXPECT_EQ(Mismatch(Stored(0), right), "");
 
   // The monitor under the pointer.
   Item("PopMonitorAtCursor")->trigger();
-  EXPECT_TRUE(Main().UseMonitorAtCursor);
+  EXPECT_TRUE(Main().Capture().UseMonitorAtCursor);
   test::FakeInput input(x_->display());
   input.Move(QPoint(20, 20));
-  Main().BtnCatturaDesktopClick();
+  Main().Capture().BtnCatturaDesktopClick();
   EXPECT_EQ(Mismatch(Stored(1), left), "");
   input.Move(right.topLeft() + QPoint(20, 20));
-  Main().BtnCatturaDesktopClick();
+  Main().Capture().BtnCatturaDesktopClick();
   EXPECT_EQ(Mismatch(Stored(2), right), "");
   auto rows = SavedRows();
   ASSERT_TRUE(rows->Locate("ImgIndex", TVariant(2), 0));
@@ -499,12 +500,12 @@ TEST_F(CaptureCommands, TwoMonitorsMenuCurrentMonitorAndDesktop) {
   // Choosing a monitor clears the check mark but the mode stays on.
   Item("PopMonitor_1")->trigger();
   EXPECT_FALSE(Item("PopMonitorAtCursor")->isChecked());
-  EXPECT_TRUE(Main().UseMonitorAtCursor);
+  EXPECT_TRUE(Main().Capture().UseMonitorAtCursor);
   EXPECT_EQ(Main().LblDisplay->text(), QStringLiteral("Display 2"));
 
   // Selection on the current monitor, in screen coordinates.
   test::WhenPickReady([&](TPickForm&) { input.Drag(right.topLeft() + QPoint(30, 40), right.topLeft() + QPoint(90, 70)); });
-  Main().BtnCatturaSelezioneClick();
+  Main().Capture().BtnCatturaSelezioneClick();
   EXPECT_EQ(Mismatch(Stored(3), QRect(right.topLeft() + QPoint(30, 40), QSize(60, 30))), "");
 }
 
@@ -594,7 +595,7 @@ TEST_F(CaptureCommands, ScrollingWindowTakenPageByPageByBothRoutesAndPutBack) {
       {true, "Pscr3", false, 331, {0, 200, 400}},
       {true, nullptr, true, 99, {0}},
   };
-  Main().ApplyCaptureSettings();
+  Main().Capture().ApplyCaptureSettings();
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.messages ? "messages " : "keys ") + (c.item ? c.item : "one page"));
     ScrollHelper helper(x_->display(), rect, lines, c.start, border);
@@ -605,7 +606,7 @@ TEST_F(CaptureCommands, ScrollingWindowTakenPageByPageByBothRoutesAndPutBack) {
     if (c.item)
       Item(c.item)->trigger();
     else
-      Main().CaptureScrollCommand(c.client, 1);
+      Main().Capture().CaptureScrollCommand(c.client, 1);
     ASSERT_EQ(Main().HighestIndex, before + 1);
     EXPECT_EQ(ScrollLayoutMismatch(Stored(Main().HighestIndex), rect.size(), border, c.client, 5, c.positions), "");
     EXPECT_EQ(helper.Position(), c.start) << "put back where it was";
@@ -778,7 +779,7 @@ TEST_F(CaptureCommands, FixedAreaDefinedKeptAcrossARestartShownAndCaptured) {
   const QRect area(250, 220, 150, 80);
   test::WhenPickReady([&](TPickForm&) { input.Drag(QPoint(400, 300), QPoint(250, 220)); });
   Item("PopDefinisciArea")->trigger();
-  EXPECT_EQ(Main().CaptureArea, area);
+  EXPECT_EQ(Main().Capture().CaptureArea, area);
   const auto stored = [](const char* key) { return UserConfig()->ReadInteger("Persistenza", key, 0); };
   EXPECT_EQ(stored("AreaCatturaLeft"), 250);
   EXPECT_EQ(stored("AreaCatturaBottom"), 300);
@@ -788,11 +789,11 @@ TEST_F(CaptureCommands, FixedAreaDefinedKeptAcrossARestartShownAndCaptured) {
   Item("PopDefinisciArea")->trigger();
   test::WhenPickReady([&](TPickForm&) { input.Key(XK_Escape); });
   Item("PopDefinisciArea")->trigger();
-  EXPECT_EQ(Main().CaptureArea, area);
+  EXPECT_EQ(Main().Capture().CaptureArea, area);
   EXPECT_EQ(stored("AreaCatturaRight"), 400);
 
   window_.reset();
-  EXPECT_EQ(Main().CaptureArea, area) << "after a restart";
+  EXPECT_EQ(Main().Capture().CaptureArea, area) << "after a restart";
   test::WhenPickReady([&](TPickForm&) { input.Click(QPoint(10, 10)); });
   Item("PopMostraArea")->trigger();
   Item("PopCatturaArea")->trigger();
@@ -810,7 +811,7 @@ TEST_F(CaptureCommands, FixedAreaDefinedKeptAcrossARestartShownAndCaptured) {
   UserConfig()->WriteInteger("Persistenza", "AreaCatturaLeft", -5000);
   UserConfig()->WriteInteger("Persistenza", "AreaCatturaRight", -4000);
   window_.reset();
-  EXPECT_EQ(Main().CaptureArea, std::nullopt);
+  EXPECT_EQ(Main().Capture().CaptureArea, std::nullopt);
 }
 
 // Every stored row of the catalog has its file, and every capture file its row.
@@ -838,7 +839,7 @@ TEST_F(CaptureCommands, TimedSeriesFromTheButtonTakesItsShotsAnIntervalApartThum
   });
   Main().BtnIniziaCattura->click();
   ASSERT_TRUE(Main().BtnIniziaCattura->isChecked());
-  EXPECT_EQ(Main().ScreenCapture->Delay, 0);
+  EXPECT_EQ(Main().Capture().ScreenCapture->Delay, 0);
   QElapsedTimer clock;
   clock.start();
   ASSERT_TRUE(WaitForCondition([&] { return Main().HighestIndex >= 2; }));
@@ -846,23 +847,23 @@ TEST_F(CaptureCommands, TimedSeriesFromTheButtonTakesItsShotsAnIntervalApartThum
   EXPECT_FALSE(fs::exists(ThumbnailFileName(0)));
   Item("PopStopCattura")->trigger();
   EXPECT_FALSE(Main().BtnIniziaCattura->isChecked());
-  EXPECT_EQ(Main().ScreenCapture->Delay, 120);
+  EXPECT_EQ(Main().Capture().ScreenCapture->Delay, 120);
   const int taken = Main().HighestIndex + 1;
   for (int n = 0; n < taken; ++n) EXPECT_TRUE(fs::exists(ThumbnailFileName(n))) << n;
-  EXPECT_FALSE(Main().Series->Timer.isActive());
+  EXPECT_FALSE(Main().Capture().Series->Timer.isActive());
   SettleSeries();
   EXPECT_EQ(Main().HighestIndex + 1, taken);
   ExpectRowsMatchFiles(taken);
 }
 
 TEST_F(CaptureCommands, MouseAndKeySeriesFollowTheChosenEventsAndTheFilter) {
-  TImpostazioniCattura& settings = Main().GetCaptureSettings();
+  TImpostazioniCattura& settings = Main().Capture().GetCaptureSettings();
   settings.Mouse = true;
   settings.MouseEvents = {515, 522, -1};
   settings.Keyboard = true;
   settings.KeyEvents = {256, -1};
   settings.Characters = "ab1";
-  Main().StartTriggeredCapture(true);
+  Main().Capture().StartTriggeredCapture(true);
   int expected = 0;
   struct Step {
     const char* xdotool;
@@ -881,7 +882,7 @@ TEST_F(CaptureCommands, MouseAndKeySeriesFollowTheChosenEventsAndTheFilter) {
     SettleSeries();
     EXPECT_EQ(Main().HighestIndex + 1, expected);
   }
-  Main().StopTriggeredCapture(true);
+  Main().Capture().StopTriggeredCapture(true);
   // Stopped, the hooks are gone: nothing can come.
   ASSERT_EQ(std::system("xdotool click 1 click 1 key a"), 0);
   QCoreApplication::sendPostedEvents();
@@ -892,12 +893,12 @@ TEST_F(CaptureCommands, MouseAndKeySeriesFollowTheChosenEventsAndTheFilter) {
   settings.Mouse = false;
   settings.KeyEvents = {257, -1};
   settings.Characters = "";
-  Main().StartTriggeredCapture(true);
+  Main().Capture().StartTriggeredCapture(true);
   // The click is no trigger now; each release of x is, the second one ending the step.
   ASSERT_EQ(std::system("xdotool click 1 key x key x"), 0);
   ASSERT_TRUE(WaitForFile(Capture(expected + 1))) << "the second release was never captured";
   SettleSeries();
-  Main().StopTriggeredCapture(true);
+  Main().Capture().StopTriggeredCapture(true);
   EXPECT_EQ(Main().HighestIndex + 1, expected + 2);
   ExpectRowsMatchFiles(expected + 2);
 }
@@ -910,17 +911,17 @@ TEST_F(CaptureCommands, EveryTriggerOfABurstGivesItsShotWithConsecutiveIndices) 
   int stored = 0;
   for (const Case& c : {Case{"click --repeat 5 --delay 1 5", true}, Case{"type --delay 5 aaaaa", false}}) {
     SCOPED_TRACE(c.xdotool);
-    TImpostazioniCattura& settings = Main().GetCaptureSettings();
+    TImpostazioniCattura& settings = Main().Capture().GetCaptureSettings();
     settings.Mouse = c.mouse;
     settings.MouseEvents = {522, -1};
     settings.Keyboard = !c.mouse;
     settings.KeyEvents = {256, -1};
     ASSERT_EQ(std::system("xdotool mousemove 300 300"), 0);
-    Main().StartTriggeredCapture(true);
+    Main().Capture().StartTriggeredCapture(true);
     ASSERT_EQ(std::system((std::string("xdotool ") + c.xdotool).c_str()), 0);
     EXPECT_TRUE(test::PumpUntil([&] { return fs::exists(Capture(stored + 4)); }))
         << "the fifth shot was not stored";
-    Main().StopTriggeredCapture(true);
+    Main().Capture().StopTriggeredCapture(true);
     stored += 5;
     EXPECT_EQ(Main().HighestIndex + 1, stored);
     ExpectRowsMatchFiles(stored);
@@ -928,10 +929,10 @@ TEST_F(CaptureCommands, EveryTriggerOfABurstGivesItsShotWithConsecutiveIndices) 
 }
 
 TEST_F(CaptureCommands, StoppingDropsTheWaitingShotAndAnUnwritableShotLeavesNoRow) {
-  Main().GetCaptureSettings().Timed = false;
-  Main().StartTriggeredCapture(true);
-  for (int i = 0; i < 30; ++i) Main().TriggerCapture();
-  Main().StopTriggeredCapture(true);
+  Main().Capture().GetCaptureSettings().Timed = false;
+  Main().Capture().StartTriggeredCapture(true);
+  for (int i = 0; i < 30; ++i) Main().Capture().TriggerCapture();
+  Main().Capture().StopTriggeredCapture(true);
   SettleSeries();
   EXPECT_EQ(Main().HighestIndex, -1);
 
@@ -939,22 +940,22 @@ TEST_F(CaptureCommands, StoppingDropsTheWaitingShotAndAnUnwritableShotLeavesNoRo
   fs::create_directories(Capture(0));
   fs::create_directories(Capture(1));
   test::BoxRecorder boxes;
-  Main().StartTriggeredCapture(true);
+  Main().Capture().StartTriggeredCapture(true);
   for (int shot = 0; shot < 2; ++shot) {
-    Main().TriggerCapture();
+    Main().Capture().TriggerCapture();
     SettleSeries();
   }
-  Main().StopTriggeredCapture(true);
+  Main().Capture().StopTriggeredCapture(true);
   EXPECT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(Main().HighestIndex, -1);
   auto rows = SavedRows();
   EXPECT_EQ(rows->RecordCount(), 0);
   fs::remove(Capture(0));
   fs::remove(Capture(1));
-  Main().StartTriggeredCapture(true);
-  Main().TriggerCapture();
+  Main().Capture().StartTriggeredCapture(true);
+  Main().Capture().TriggerCapture();
   SettleSeries();
-  Main().StopTriggeredCapture(true);
+  Main().Capture().StopTriggeredCapture(true);
   ExpectRowsMatchFiles(1);
 }
 
@@ -967,15 +968,15 @@ TEST_F(CaptureCommands, ScheduledRunWaitsForAJobAndEndsOnlyItsOwnSeries) {
   schedule.StartCaptureTime = EncodeTime(9, 0, 0, 0);
   schedule.Days[1] = true;
   ASSERT_TRUE(WriteSchedule(SchedulerFile(), schedule));
-  TSchedulatore& scheduler = *Main().Scheduler;
+  TSchedulatore& scheduler = *Main().Capture().Scheduler;
   EXPECT_TRUE(scheduler.Armed());
   EXPECT_TRUE(Main().PnlScheds->isVisibleTo(&Main()));
   EXPECT_EQ(Main().LblSched->text().toStdString(), RegionalTimeText(schedule.StartCaptureTime) + " - 2");
 
   // An interactive series runs beside the scheduled one.
-  Main().GetCaptureSettings().Timed = false;
+  Main().Capture().GetCaptureSettings().Timed = false;
   Main().BtnIniziaCattura->setChecked(true);
-  Main().StartTriggeredCapture(true);
+  Main().Capture().StartTriggeredCapture(true);
   clock.Set(EncodeDate(2026, 3, 2) + EncodeTime(9, 0, 0, 0));
   scheduler.AlarmTick();
   ASSERT_TRUE(scheduler.RunRunning());
@@ -993,9 +994,9 @@ TEST_F(CaptureCommands, ScheduledRunWaitsForAJobAndEndsOnlyItsOwnSeries) {
   EXPECT_FALSE(scheduler.RunRunning());
   EXPECT_TRUE(fs::exists(ThumbnailFileName(1)));
   // The interactive series still runs.
-  Main().TriggerCapture();
+  Main().Capture().TriggerCapture();
   EXPECT_TRUE(WaitForFile(Capture(2)));
-  Main().StopTriggeredCapture(true);
+  Main().Capture().StopTriggeredCapture(true);
   ExpectRowsMatchFiles(3);
   SetClock(nullptr);
 }
@@ -1007,7 +1008,7 @@ TEST_F(CaptureCommands, DamagedScheduleIsReportedAndKept) {
   Main();
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_NE(boxes.boxes[0].text.find(SchedulerFile()), std::string::npos);
-  EXPECT_FALSE(Main().Scheduler->Armed());
+  EXPECT_FALSE(Main().Capture().Scheduler->Armed());
   EXPECT_FALSE(Main().PnlScheds->isVisibleTo(&Main()));
   std::stringstream text;
   text << std::ifstream(SchedulerFile()).rdbuf();

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <unistd.h>
 
+#include "capture/CaptureController.h"
 #include "capture/Imagefiles.h"
 #include "app/Ravelomain.h"
 #include "foundation/Settings.h"
@@ -65,7 +66,7 @@ class ImportCommands : public test::CatalogFixture {
   std::int64_t HandBack(std::string_view bytes) {
     const auto n = platform::WriteHandBackFile(bytes);
     EXPECT_TRUE(n.has_value());
-    EXPECT_TRUE(platform::SendHandBack(Main().HandBack->Window(), n.value_or(0)));
+    EXPECT_TRUE(platform::SendHandBack(Main().Capture().HandBack->Window(), n.value_or(0)));
     return n.value_or(0);
   }
   std::string HandBackPath(std::int64_t n) { return platform::HandBackFolder() + "/" + platform::HandBackFileName(n); }
@@ -84,7 +85,7 @@ TEST_F(ImportCommands, FilesBecomeConsecutiveCapturesAndAnUnreadableOneIsReporte
   ASSERT_TRUE(BitmapToJpegFile(picture, jpeg));
   std::ofstream(damaged) << "BM not really";
   test::BoxRecorder boxes;
-  Main().AddImageFiles({bmp, damaged, png, jpeg});
+  Main().Capture().AddImageFiles({bmp, damaged, png, jpeg});
 
   EXPECT_EQ(Main().HighestIndex, 2);
   EXPECT_TRUE(SamePixels(LoadBmpFile(Capture(0)), picture));
@@ -113,13 +114,13 @@ TEST_F(ImportCommands, OpenDialogFilterMatchesNamesWithoutCase) {
 TEST_F(ImportCommands, ClipboardPictureIsAddedAndTextAloneAddsNothing) {
   QClipboard* clipboard = QGuiApplication::clipboard();
   clipboard->setText(QStringLiteral("only text"));
-  Main().AddClipboardImage();
+  Main().Capture().AddClipboardImage();
   EXPECT_EQ(Main().HighestIndex, -1);
   EXPECT_FALSE(fs::exists(ScreensDatPath()));
 
   const QImage picture = Picture(33, 21);
   clipboard->setImage(picture);
-  Main().AddClipboardImage();
+  Main().Capture().AddClipboardImage();
   EXPECT_EQ(Main().HighestIndex, 0);
   EXPECT_TRUE(SamePixels(LoadBmpFile(Capture(0)), picture));
 
@@ -154,14 +155,14 @@ TEST_F(ImportCommands, HandBacksAreStoredOnceEachAndTheirFilesRemoved) {
   Main().CaptureAllowed = false;
   const std::int64_t held = HandBack(bmp);
   const std::int64_t alsoHeld = HandBack(bmp);
-  ASSERT_TRUE(WaitFor([&] { return Main().PendingHandBacks.size() == 2; })) << "the two hand-backs never arrived";
+  ASSERT_TRUE(WaitFor([&] { return Main().Capture().PendingHandBacks.size() == 2; })) << "the two hand-backs never arrived";
   EXPECT_EQ(Main().HighestIndex, 1);
   EXPECT_TRUE(fs::exists(HandBackPath(held)));
   Main().CaptureAllowed = true;
   ASSERT_TRUE(WaitFor([&] { return Main().HighestIndex == 3; }));
   EXPECT_FALSE(fs::exists(HandBackPath(held)));
   EXPECT_FALSE(fs::exists(HandBackPath(alsoHeld)));
-  EXPECT_TRUE(Main().PendingHandBacks.empty());
+  EXPECT_TRUE(Main().Capture().PendingHandBacks.empty());
   EXPECT_EQ(Main().HighestIndex, 3) << "stored once";
 }
 
@@ -176,7 +177,7 @@ TEST_F(ImportCommands, DamagedLinkedAndUnknownHandBacksAreRefused) {
   const std::string outside = home_.Path() + "outside.bmp";
   SaveBmpFile(Picture(10, 10), outside);
   ::symlink(outside.c_str(), HandBackPath(7).c_str());
-  ASSERT_TRUE(platform::SendHandBack(Main().HandBack->Window(), 7));
+  ASSERT_TRUE(platform::SendHandBack(Main().Capture().HandBack->Window(), 7));
   ASSERT_TRUE(WaitFor([&] { return boxes.boxes.size() == 2; }));
   EXPECT_FALSE(fs::exists(fs::symlink_status(HandBackPath(7))));
   EXPECT_TRUE(fs::exists(outside));
@@ -184,8 +185,8 @@ TEST_F(ImportCommands, DamagedLinkedAndUnknownHandBacksAreRefused) {
   // Only "Quembi_<n>" in the folder is ever read.
   SaveBmpFile(Picture(10, 10), platform::HandBackFolder() + "/Quembi_8.bmp");
   SaveBmpFile(Picture(10, 10), home_.Path() + "Quembi_9");
-  ASSERT_TRUE(platform::SendHandBack(Main().HandBack->Window(), 8));
-  ASSERT_TRUE(platform::SendHandBack(Main().HandBack->Window(), 9));
+  ASSERT_TRUE(platform::SendHandBack(Main().Capture().HandBack->Window(), 8));
+  ASSERT_TRUE(platform::SendHandBack(Main().Capture().HandBack->Window(), 9));
   // A damaged one sent after them is refused with a box: once it has come, so have they.
   const std::int64_t marker = HandBack("BM damaged");
   ASSERT_TRUE(WaitFor([&] { return boxes.boxes.size() >= 3; })) << "the damaged hand-back was never refused";
@@ -223,7 +224,7 @@ TEST_F(ImportCommands, WebCaptureStartsTheCompanionWithItsArgumentsAndNoShell) {
   std::ifstream lines(record);
   std::vector<std::string> arguments;
   for (std::string line; std::getline(lines, line);) arguments.push_back(line);
-  EXPECT_EQ(arguments, (std::vector<std::string>{language, std::to_string(Main().HandBack->Window())}));
+  EXPECT_EQ(arguments, (std::vector<std::string>{language, std::to_string(Main().Capture().HandBack->Window())}));
   EXPECT_FALSE(fs::exists(home_.Path() + "shell"));
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "capture/CaptureController.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Classiappoggio.h"
 #include "catalog/ImageEditController.h"
@@ -296,7 +297,7 @@ TEST_F(MainWindow, ANewCaptureIsScrolledIntoView) {
   const auto rows = static_cast<std::size_t>(window->StripRowsPerPage());
   auto bitmap = std::make_unique<TRawBMP>();
   bitmap->CopyFromImage(test::CapturePicture(40, 64, 48).convertToFormat(QImage::Format_BGR888));
-  window->StoreNewCapture(std::move(bitmap), false, QPoint(), "");
+  window->Capture().StoreNewCapture(std::move(bitmap), false, QPoint(), "");
   ASSERT_EQ(window->HighestIndex, 40);
   ASSERT_EQ(window->StripEntries.size(), rows);
   EXPECT_EQ(PageIndices().back(), 40) << "the page ends at the new capture";

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "app/Ravelomain.h"
+#include "capture/CaptureController.h"
 #include "foundation/Settings.h"
 #include "imaging/Bmpfile.h"
 #include "platform/HandBack.h"
@@ -44,7 +45,7 @@ TEST_F(QuembiToCatalog, AWholePageBecomesABrowserCaptureAndRunsTheBrowserEvent) 
       " [TblScreens.ImgIndex]";
   auto main = std::make_unique<TFormRaveloMain>();
   FormRaveloMain = main.get();
-  TFormQuembiMain quembi(ParseQuembiArgs({"Italiano", std::to_string(main->HandBack->Window())}));
+  TFormQuembiMain quembi(ParseQuembiArgs({"Italiano", std::to_string(main->Capture().HandBack->Window())}));
   quembi.show();
   bool loaded = false;
   QObject::connect(quembi.WebBrowser, &QWebEngineView::loadFinished, [&] { loaded = true; });

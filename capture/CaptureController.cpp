@@ -1,6 +1,8 @@
 // The capture commands of the main window: desktop, object, selection and window captures from
 // the toolbar, the menus, the notification-area menu and the system-wide hot keys, the monitor
 // menu of the status bar, and the store that every capture command ends with.
+#include "capture/CaptureController.h"
+
 #include <QBoxLayout>
 #include <QEvent>
 #include <QLabel>
@@ -12,21 +14,23 @@
 #include "capture/Capturesound.h"
 #include "capture/Fakebackground.h"
 #include "capture/Fakecursor.h"
+#include "capture/Magnify.h"
 #include "capture/Multimonitor.h"
 #include "capture/Postcapture.h"
 #include "capture/Screengrabber.h"
 #include "capture/Screenpixels.h"
 #include "capture/Selezionaarea.h"
 #include "capture/Windowcapture.h"
+#include "catalog/Classiappoggio.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
-#include "app/Ravelomain.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "imaging/Pngcodec.h"
 #include "imaging/Rawbmp.h"
 #include "platform/GlobalHotKeys.h"
+#include "platform/HandBack.h"
 #include "platform/Services.h"
 #include "platform/WindowSource.h"
 #include "ui/Support/Supportform.h"
@@ -42,49 +46,57 @@ struct THotKeyRow {
   const char* item;
   const char* trayItem;
   std::string TProgramSettings::*shortcut;
-  void (TFormRaveloMain::*command)();
-  void (TFormRaveloMain::*trayCommand)();
+  void (TCaptureController::*command)();
+  void (TCaptureController::*trayCommand)();
 };
 
 const THotKeyRow kHotKeyTable[] = {
-    {TFormRaveloMain::HotKeyDesktop, "PopCatturaDesktop", "PopCatturaDesktopTray",
-     &TProgramSettings::KeyCatturaDesktop, &TFormRaveloMain::BtnCatturaDesktopClick,
-     &TFormRaveloMain::BtnCatturaDesktopClick},
-    {TFormRaveloMain::HotKeyFinestra, "PopCatturaFinestra", "PopCatturaFinestraTray",
-     &TProgramSettings::KeyCatturaFinestra, &TFormRaveloMain::BtnCatturaFinestraClick,
-     &TFormRaveloMain::PopCatturaFinestraTrayClick},
-    {TFormRaveloMain::HotKeyOggetto, "PopCatturaOggetto", "PopCatturaOggettoTray",
-     &TProgramSettings::KeyCatturaOggetto, &TFormRaveloMain::BtnCatturaOggettoClick,
-     &TFormRaveloMain::BtnCatturaOggettoClick},
-    {TFormRaveloMain::HotKeySelezione, "PopCatturaSelezione", "PopCatturaSelezioneTray",
-     &TProgramSettings::KeyCatturaSelezione, &TFormRaveloMain::BtnCatturaSelezioneClick,
-     &TFormRaveloMain::BtnCatturaSelezioneClick},
-    {TFormRaveloMain::HotKeyArea, "PopCatturaArea", "PopCatturaAreaTray", &TProgramSettings::KeyCatturaArea,
-     &TFormRaveloMain::CaptureAreaCommand, &TFormRaveloMain::CaptureAreaCommand},
+    {TCaptureController::HotKeyDesktop, "PopCatturaDesktop", "PopCatturaDesktopTray",
+     &TProgramSettings::KeyCatturaDesktop, &TCaptureController::BtnCatturaDesktopClick,
+     &TCaptureController::BtnCatturaDesktopClick},
+    {TCaptureController::HotKeyFinestra, "PopCatturaFinestra", "PopCatturaFinestraTray",
+     &TProgramSettings::KeyCatturaFinestra, &TCaptureController::BtnCatturaFinestraClick,
+     &TCaptureController::PopCatturaFinestraTrayClick},
+    {TCaptureController::HotKeyOggetto, "PopCatturaOggetto", "PopCatturaOggettoTray",
+     &TProgramSettings::KeyCatturaOggetto, &TCaptureController::BtnCatturaOggettoClick,
+     &TCaptureController::BtnCatturaOggettoClick},
+    {TCaptureController::HotKeySelezione, "PopCatturaSelezione", "PopCatturaSelezioneTray",
+     &TProgramSettings::KeyCatturaSelezione, &TCaptureController::BtnCatturaSelezioneClick,
+     &TCaptureController::BtnCatturaSelezioneClick},
+    {TCaptureController::HotKeyArea, "PopCatturaArea", "PopCatturaAreaTray", &TProgramSettings::KeyCatturaArea,
+     &TCaptureController::CaptureAreaCommand, &TCaptureController::CaptureAreaCommand},
     // The series item runs its own command (CreateSeriesCommands); the hot key this one.
-    {TFormRaveloMain::HotKeyEventi, "PopCatturaEventi", nullptr, &TProgramSettings::KeyCatturaEventi,
-     &TFormRaveloMain::HotKeyEventiHotKey, nullptr},
+    {TCaptureController::HotKeyEventi, "PopCatturaEventi", nullptr, &TProgramSettings::KeyCatturaEventi,
+     &TCaptureController::HotKeyEventiHotKey, nullptr},
 };
 
 // Stores the next capture through store(n): the index counts as taken only once the store
 // succeeded, and the strip is refreshed either way.
 template <typename Store>
-void StoreAsNextCapture(TFormRaveloMain& window, const std::string& command, Store store) {
-  const int n = window.HighestIndex + 1;
+void StoreAsNextCapture(TWindowHost& window, const std::string& command, Store store) {
+  const int n = window.HighestCapture() + 1;
   try {
     store(n);
   } catch (...) {
     window.RefreshCatalogView();
     throw;
   }
-  window.HighestIndex = n;
+  window.SetHighestCapture(n);
   RunPostCaptureCommand(n, command, *DC->TblScreens);
   window.ShowNewCapture(n);
 }
 
 }  // namespace
 
-void TFormRaveloMain::CreateCaptureCommands() {
+TCaptureController::TCaptureController(TWindowHost& host, const TCaptureParts& parts)
+    : TWindowController(host), TCaptureParts(parts) {}
+
+TCaptureController::~TCaptureController() {
+  // The magnifier goes with the controller, before the window's hot keys it borrows.
+  FormMagnify = nullptr;
+}
+
+void TCaptureController::CreateCaptureCommands() {
   InitMonitors();
   LoadCaptureArea();
   ScreenCapture = std::make_unique<TScreenGrabber>();
@@ -93,11 +105,11 @@ void TFormRaveloMain::CreateCaptureCommands() {
   ScreenCapture->Minimize = false;
   ApplyCaptureSettings();
 
-  const std::pair<QToolButton*, void (TFormRaveloMain::*)()> buttons[] = {
-      {BtnCatturaDesktop, &TFormRaveloMain::BtnCatturaDesktopClick},
-      {BtnCatturaFinestra, &TFormRaveloMain::BtnCatturaFinestraClick},
-      {BtnCatturaSelezione, &TFormRaveloMain::BtnCatturaSelezioneClick},
-      {BtnCatturaOggetto, &TFormRaveloMain::BtnCatturaOggettoClick}};
+  const std::pair<QToolButton*, void (TCaptureController::*)()> buttons[] = {
+      {BtnCatturaDesktop, &TCaptureController::BtnCatturaDesktopClick},
+      {BtnCatturaFinestra, &TCaptureController::BtnCatturaFinestraClick},
+      {BtnCatturaSelezione, &TCaptureController::BtnCatturaSelezioneClick},
+      {BtnCatturaOggetto, &TCaptureController::BtnCatturaOggettoClick}};
   for (const auto& [button, handler] : buttons) {
     connect(button, &QToolButton::clicked, this, handler);
     button->setEnabled(true);
@@ -105,10 +117,6 @@ void TFormRaveloMain::CreateCaptureCommands() {
   for (const THotKeyRow& row : kHotKeyTable)
     for (const auto& [name, command] : {std::pair{row.item, row.command}, {row.trayItem, row.trayCommand}})
       if (name) EnableCommandItem(name, command);
-  connect(this, &TFormRaveloMain::HotKeyPressed, this, [this](int id) {
-    for (const THotKeyRow& row : kHotKeyTable)
-      if (row.id == id) (this->*row.command)();
-  });
 
   PicMonitor = new QLabel(LblDisplay->parentWidget());
   PicMonitor->setObjectName("PicMonitor");
@@ -117,24 +125,30 @@ void TFormRaveloMain::CreateCaptureCommands() {
     row->insertWidget(row->indexOf(LblDisplay), PicMonitor);
   LblDisplay->installEventFilter(new TClickFilter(LblDisplay, [this] { LblDisplayClick(); }));
   BuildMonitorMenu();
-  for (const auto& [name, command] : {std::pair{"PopMostraArea", &TFormRaveloMain::PopMostraAreaClick},
-                                      {"PopDefinisciArea", &TFormRaveloMain::PopDefinisciAreaClick}})
+  for (const auto& [name, command] : {std::pair{"PopMostraArea", &TCaptureController::PopMostraAreaClick},
+                                      {"PopDefinisciArea", &TCaptureController::PopDefinisciAreaClick}})
     EnableCommandItem(name, command);
   CreateImportCommands();
   CreateScrollCommands();
   CreateMagnifierCommands();
   CreateSeriesCommands();
-  connect(this, &QObject::destroyed, [] { StopCaptureSound(); });
+  connect(host_.HostWidget(), &QObject::destroyed, [] { StopCaptureSound(); });
 }
 
-void TFormRaveloMain::EnableCommandItem(const char* name, void (TFormRaveloMain::*command)()) {
+void TCaptureController::HotKeyPressed(int id) {
+  for (const THotKeyRow& row : kHotKeyTable)
+    if (row.id == id) (this->*row.command)();
+  if (FormMagnify) FormMagnify->HotKeyPressed(id);
+}
+
+void TCaptureController::EnableCommandItem(const char* name, void (TCaptureController::*command)()) {
   auto* item = findChild<TMenuItem*>(name);
   if (!item) return;
   item->OnClick = [this, command](QAction*) { (this->*command)(); };
   item->setEnabled(true);
 }
 
-void TFormRaveloMain::ApplyCaptureSettings() {
+void TCaptureController::ApplyCaptureSettings() {
   ScreenCapture->Delay = ProgramSettings.DelayCattura;
   ScreenCapture->DelayStyle = ProgramSettings.TipoDelay ? TDelayStyle::wsDelay : TDelayStyle::wsSleep;
   ScreenCapture->BorderColor = ProgramSettings.ScrollBorderColor;
@@ -142,12 +156,12 @@ void TFormRaveloMain::ApplyCaptureSettings() {
   SetupCaptureHotKeys();
 }
 
-void TFormRaveloMain::SetupCaptureHotKeys() {
+void TCaptureController::SetupCaptureHotKeys() {
   std::string refused;
   for (const THotKeyRow& row : kHotKeyTable) {
     const std::string& text = ProgramSettings.*row.shortcut;
     if (!findChild<QAction*>(row.item)) continue;
-    if (HotKeys) {
+    if (platform::GlobalHotKeys* HotKeys = host_.SystemHotKeys()) {
       // A text that names no key leaves the hot key without one.
       const auto status = HotKeys->Register(row.id, platform::ParseShortcutText(text).value_or(platform::Shortcut{}));
       if (status == platform::HotKeyStatus::kTaken || status == platform::HotKeyStatus::kKeyNotOnKeyboard ||
@@ -156,10 +170,10 @@ void TFormRaveloMain::SetupCaptureHotKeys() {
     }
   }
   CaptionCaptureItems();
-  if (!refused.empty()) StatusMessage->setText(QString::fromStdString(refused));
+  if (!refused.empty()) host_.ShowStatusText(refused);
 }
 
-void TFormRaveloMain::CaptionCaptureItems() {
+void TCaptureController::CaptionCaptureItems() {
   for (const THotKeyRow& row : kHotKeyTable) {
     const std::string& text = ProgramSettings.*row.shortcut;
     if (auto* item = findChild<QAction*>(row.item))
@@ -171,32 +185,32 @@ void TFormRaveloMain::CaptionCaptureItems() {
   }
 }
 
-void TFormRaveloMain::WaitCaptureDelay() { ScreenCapture->WaitDelay(); }
+void TCaptureController::WaitCaptureDelay() { ScreenCapture->WaitDelay(); }
 
-void TFormRaveloMain::BtnCatturaDesktopClick() { CaptureDesktopCommand(); }
-void TFormRaveloMain::BtnCatturaOggettoClick() { CaptureObjectCommand(); }
-void TFormRaveloMain::BtnCatturaSelezioneClick() { CaptureSelectionCommand(); }
+void TCaptureController::BtnCatturaDesktopClick() { CaptureDesktopCommand(); }
+void TCaptureController::BtnCatturaOggettoClick() { CaptureObjectCommand(); }
+void TCaptureController::BtnCatturaSelezioneClick() { CaptureSelectionCommand(); }
 
-void TFormRaveloMain::StoreNewCapture(std::unique_ptr<TRawBMP> bitmap, bool drawCursor, QPoint origin,
+void TCaptureController::StoreNewCapture(std::unique_ptr<TRawBMP> bitmap, bool drawCursor, QPoint origin,
                                       const std::string& command) {
   if (!bitmap || bitmap->Width() == 0 || bitmap->Height() == 0) return;
-  StoreAsNextCapture(*this, command, [&](int n) {
+  StoreAsNextCapture(host_, command, [&](int n) {
     StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), TakeAsImage(std::move(bitmap)), n,
                  drawCursor, true, origin.x(), origin.y());
   });
 }
 
-void TFormRaveloMain::StoreNewCapturePng(std::unique_ptr<TPngPicture> picture, bool drawCursor, QPoint origin,
+void TCaptureController::StoreNewCapturePng(std::unique_ptr<TPngPicture> picture, bool drawCursor, QPoint origin,
                                          const std::string& command) {
   if (!picture || picture->Empty()) return;
-  StoreAsNextCapture(*this, command, [&](int n) {
+  StoreAsNextCapture(host_, command, [&](int n) {
     StoreCapturePng(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), std::move(picture), n, drawCursor,
                     true, origin.x(), origin.y());
   });
 }
 
-void TFormRaveloMain::CaptureDesktopCommand() {
-  if (!CaptureAllowed) return;
+void TCaptureController::CaptureDesktopCommand() {
+  if (!host_.CapturesAllowed()) return;
   if (!HasSeveralMonitors()) {
     StoreNewCapture(ScreenCapture->CaptureDesktop(), ProgramSettings.SalvaCursoreDesktop, QPoint(0, 0),
                     ProgramSettings.EvtCatturaDesktop);
@@ -209,8 +223,8 @@ void TFormRaveloMain::CaptureDesktopCommand() {
                   monitor.Monitor.topLeft(), ProgramSettings.EvtCatturaDesktop);
 }
 
-void TFormRaveloMain::CaptureObjectCommand() {
-  if (!CaptureAllowed) return;
+void TCaptureController::CaptureObjectCommand() {
+  if (!host_.CapturesAllowed()) return;
   QPoint topLeft;
   if (!HasSeveralMonitors()) {
     auto bitmap = ScreenCapture->CaptureObject(topLeft);
@@ -230,8 +244,8 @@ void TFormRaveloMain::CaptureObjectCommand() {
   StoreNewCapture(std::move(bitmap), ProgramSettings.SalvaCursoreOggetto, topLeft, ProgramSettings.EvtCatturaOggetto);
 }
 
-void TFormRaveloMain::CaptureSelectionCommand() {
-  if (!CaptureAllowed) return;
+void TCaptureController::CaptureSelectionCommand() {
+  if (!host_.CapturesAllowed()) return;
   if (!HasSeveralMonitors()) {
     QPoint topLeft;
     auto bitmap = ScreenCapture->CaptureSelection(topLeft);
@@ -248,22 +262,22 @@ void TFormRaveloMain::CaptureSelectionCommand() {
                   ProgramSettings.EvtCatturaSelezione);
 }
 
-void TFormRaveloMain::BtnCatturaFinestraClick() {
+void TCaptureController::BtnCatturaFinestraClick() {
   if (ParseWindowCaptureMode(ProgramSettings.WindowCaptureMode) == TWindowCaptureMode::AlphaChannel)
     CaptureForegroundWindowWithAlpha();
   else
     CaptureForegroundWindow();
 }
 
-void TFormRaveloMain::CaptureForegroundWindow() {
-  if (!CaptureAllowed) return;
+void TCaptureController::CaptureForegroundWindow() {
+  if (!host_.CapturesAllowed()) return;
   QPoint topLeft;
   auto bitmap = GrabForegroundWindow(*ScreenCapture, ProgramSettings.XPadWindow, ProgramSettings.YPadWindow, topLeft);
   StoreNewCapture(std::move(bitmap), ProgramSettings.SalvaCursoreFinestra, topLeft, ProgramSettings.EvtCatturaFinestra);
 }
 
-void TFormRaveloMain::CaptureForegroundWindowWithAlpha() {
-  if (!CaptureAllowed) return;
+void TCaptureController::CaptureForegroundWindowWithAlpha() {
+  if (!host_.CapturesAllowed()) return;
   std::unique_ptr<TFormFakeBackground> own;
   TFormFakeBackground* background = FormFakeBackground;
   if (!background) {
@@ -276,8 +290,8 @@ void TFormRaveloMain::CaptureForegroundWindowWithAlpha() {
                      ProgramSettings.EvtCatturaFinestra);
 }
 
-void TFormRaveloMain::PopCatturaFinestraTrayClick() {
-  showMinimized();
+void TCaptureController::PopCatturaFinestraTrayClick() {
+  host_.MinimiseWindow();
   std::optional<QPoint> point;
   {
     TFormFakeCursor picker;
@@ -293,12 +307,12 @@ void TFormRaveloMain::PopCatturaFinestraTrayClick() {
   BtnCatturaFinestraClick();
 }
 
-void TFormRaveloMain::BuildMonitorMenu() {
+void TCaptureController::BuildMonitorMenu() {
   ClearMenu(MonitorMenu);
   for (int i = 0; i < MonitorCount(); ++i) {
     const TMonitorInfo& monitor = *MonitorByIndex(i);
     const int n = monitor.Index;
-    TMenuItem* item = CreateMenuItem(this, MonitorMenu, "PopMonitor_" + std::to_string(n),
+    TMenuItem* item = CreateMenuItem(host_.HostWidget(), MonitorMenu, "PopMonitor_" + std::to_string(n),
                                      MonitorMenuCaption(n, monitor),
                                      [this](QAction* sender) { PopSelectMonitorClick(sender); }, 0, -1);
     item->setData(QVariant::fromValue<qulonglong>(monitor.Handle));
@@ -309,8 +323,8 @@ void TFormRaveloMain::BuildMonitorMenu() {
       item->setChecked(true);
     }
   }
-  AddMenuSeparator(MonitorMenu, this, true);
-  TMenuItem* atCursor = CreateMenuItem(this, MonitorMenu, "PopMonitorAtCursor",
+  AddMenuSeparator(MonitorMenu, host_.HostWidget(), true);
+  TMenuItem* atCursor = CreateMenuItem(host_.HostWidget(), MonitorMenu, "PopMonitorAtCursor",
                                        Translate("Messages.MonitorAtCursor", "Seleziona in base al cursore"),
                                        [this](QAction* sender) { PopMonitorAtCursorClick(sender); }, 0, -1);
   atCursor->setCheckable(true);
@@ -318,7 +332,7 @@ void TFormRaveloMain::BuildMonitorMenu() {
   ShowSelectedMonitor(1);
 }
 
-void TFormRaveloMain::PopSelectMonitorClick(QAction* item) {
+void TCaptureController::PopSelectMonitorClick(QAction* item) {
   for (QAction* other : MonitorMenu->actions()) other->setChecked(false);
   item->setChecked(true);
   SelectMonitor(item->data().toULongLong());
@@ -326,16 +340,16 @@ void TFormRaveloMain::PopSelectMonitorClick(QAction* item) {
   if (const TMonitorInfo* current = CurrentMonitor(UseMonitorAtCursor)) ShowSelectedMonitor(current->Index);
 }
 
-void TFormRaveloMain::PopMonitorAtCursorClick(QAction* item) {
+void TCaptureController::PopMonitorAtCursorClick(QAction* item) {
   UseMonitorAtCursor = !UseMonitorAtCursor;
   item->setChecked(UseMonitorAtCursor);
 }
 
-void TFormRaveloMain::ShowSelectedMonitor(int n) {
+void TCaptureController::ShowSelectedMonitor(int n) {
   LblDisplay->setText(QStringLiteral("Display %1").arg(n));
   PicMonitor->setPixmap(MonitorPicture(n));
 }
 
-void TFormRaveloMain::LblDisplayClick() { PopupBelow(LblDisplay, MonitorMenu); }
+void TCaptureController::LblDisplayClick() { PopupBelow(LblDisplay, MonitorMenu); }
 
 }  // namespace ravelo

@@ -1,10 +1,11 @@
 // The main window's fixed capture area: defined once with the mouse, kept in the settings,
 // shown framed on the screen and captured again and again.
+#include "capture/CaptureController.h"
+
 #include "capture/Capturearea.h"
 #include "capture/Multimonitor.h"
 #include "capture/Screengrabber.h"
 #include "capture/Selezionaarea.h"
-#include "app/Ravelomain.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
@@ -19,7 +20,7 @@ constexpr const char* kAreaKeys[] = {"AreaCatturaLeft", "AreaCatturaTop", "AreaC
 
 }  // namespace
 
-void TFormRaveloMain::LoadCaptureArea() {
+void TCaptureController::LoadCaptureArea() {
   CaptureArea.reset();
   TConfigurazione* config = UserConfig();
   if (!config) return;
@@ -30,7 +31,7 @@ void TFormRaveloMain::LoadCaptureArea() {
                                       config->ReadInteger(kAreaSection, kAreaKeys[3], 0), MonitorsUnion());
 }
 
-void TFormRaveloMain::PopDefinisciAreaClick() {
+void TCaptureController::PopDefinisciAreaClick() {
   const TMonitorInfo* current = CurrentMonitor(UseMonitorAtCursor);
   if (!current) return;
   const TMonitorInfo monitor = *current;
@@ -50,8 +51,8 @@ void TFormRaveloMain::PopDefinisciAreaClick() {
   }
 }
 
-void TFormRaveloMain::CaptureAreaCommand() {
-  if (!CaptureAllowed || !CaptureArea || !CurrentMonitor(UseMonitorAtCursor)) return;
+void TCaptureController::CaptureAreaCommand() {
+  if (!host_.CapturesAllowed() || !CaptureArea || !CurrentMonitor(UseMonitorAtCursor)) return;
   const auto area = ClipCaptureArea(*CaptureArea, MonitorsUnion());
   if (!area) return;
   WaitCaptureDelay();
@@ -59,7 +60,7 @@ void TFormRaveloMain::CaptureAreaCommand() {
                   ProgramSettings.EvtCatturaArea);
 }
 
-void TFormRaveloMain::PopMostraAreaClick() {
+void TCaptureController::PopMostraAreaClick() {
   if (!CaptureArea) {
     ShowInfoMessage(Translate("Messages.NessunaArea", "Non è stata definita alcuna area di cattura. Utilizzare la "
                                                       "funzione 'Definisci area'"),

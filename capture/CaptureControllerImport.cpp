@@ -1,5 +1,7 @@
 // The main window's captures that do not come from the screen: picture files, the clipboard's
 // picture, and the pages that the web-page companion hands back.
+#include "capture/CaptureController.h"
+
 #include <QClipboard>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -13,7 +15,6 @@
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
-#include "app/Ravelomain.h"
 #include "foundation/Settings.h"
 #include "foundation/StringList.h"
 #include "foundation/Support/Supportfiles.h"
@@ -36,34 +37,35 @@ constexpr int kPendingHandBackRetryMs = 250;
 
 }  // namespace
 
-void TFormRaveloMain::CreateImportCommands() {
+void TCaptureController::CreateImportCommands() {
   HandBack = platform::CurrentServices().CreateHandBackReceiver([this](std::int64_t number) { ExtraScreenshotReceived(number); });
-  for (const auto& [name, command] : {std::pair{"PopAggiungiFile", &TFormRaveloMain::PopAggiungiFileClick},
-                                      {"PopIncollaDaClipboard", &TFormRaveloMain::AddClipboardImage}})
+  for (const auto& [name, command] : {std::pair{"PopAggiungiFile", &TCaptureController::PopAggiungiFileClick},
+                                      {"PopIncollaDaClipboard", &TCaptureController::AddClipboardImage}})
     EnableCommandItem(name, command);
   BtnAggiungiImmagine->setEnabled(true);
-  for (const char* name : {"QuembiMenuItem", "QuembiTrayItem"}) EnableCommandItem(name, &TFormRaveloMain::PopQuembiClick);
+  for (const char* name : {"QuembiMenuItem", "QuembiTrayItem"}) EnableCommandItem(name, &TCaptureController::PopQuembiClick);
 }
 
-void TFormRaveloMain::PopQuembiClick() {
+void TCaptureController::PopQuembiClick() {
   // An argument list, never a shell: the language is passed as it stands. Without a receiver
   // (no display) the companion works alone.
   std::vector<std::string> command{GetAppSubFolder("Quembi") + "Quembi", ProgramSettings.Lingua};
   if (HandBack && HandBack->Window()) command.push_back(std::to_string(HandBack->Window()));
   int error = 0;
   if (platform::StartProcess(command, error) == 0)
-    ShowSystemError(this, "Error executing command", command.front(), error);
+    ShowSystemError(host_.HostWidget(), "Error executing command", command.front(), error);
 }
 
-void TFormRaveloMain::PopAggiungiFileClick() {
-  const QStringList files = OpenFileNames(TDialogPurpose::OpenPictures, this, QString(), QtFileDialogFilter(ImageFileFilter()));
+void TCaptureController::PopAggiungiFileClick() {
+  const QStringList files = OpenFileNames(TDialogPurpose::OpenPictures, host_.HostWidget(), QString(),
+                                          QtFileDialogFilter(ImageFileFilter()));
   if (files.isEmpty()) return;
   std::vector<std::string> paths;
   for (const QString& file : files) paths.push_back(file.toStdString());
   AddImageFiles(paths);
 }
 
-void TFormRaveloMain::AddImageFiles(const std::vector<std::string>& paths) {
+void TCaptureController::AddImageFiles(const std::vector<std::string>& paths) {
   std::string failed;
   for (const std::string& path : paths) try {
       AddImageFile(path);
@@ -72,46 +74,46 @@ void TFormRaveloMain::AddImageFiles(const std::vector<std::string>& paths) {
                                 {path, e.what()}) +
                 "\n";
     }
-  RefreshCatalogView();
+  host_.RefreshCatalogView();
   if (!failed.empty()) ShowAppError(failed);
 }
 
-void TFormRaveloMain::AddImageFile(const std::string& path) {
+void TCaptureController::AddImageFile(const std::string& path) {
   if (UpperCase(std::filesystem::path(path).extension().string()) == ".PNG") {
     auto png = std::make_unique<TPngPicture>();
     png->LoadFromFile(path);
-    StoreCapturePng(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), std::move(png), HighestIndex + 1,
-                    false, true, 0, 0);
+    StoreCapturePng(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), std::move(png),
+                    host_.HighestCapture() + 1, false, true, 0, 0);
   } else {
     StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), LoadImageAsBitmap(path),
-                 HighestIndex + 1, false, true, 0, 0);
+                 host_.HighestCapture() + 1, false, true, 0, 0);
   }
-  ++HighestIndex;
+  host_.SetHighestCapture(host_.HighestCapture() + 1);
 }
 
-void TFormRaveloMain::AddClipboardImage() {
+void TCaptureController::AddClipboardImage() {
   const QMimeData* data = QGuiApplication::clipboard()->mimeData();
   if (!data || !data->hasImage()) return;
   const QImage image = qvariant_cast<QImage>(data->imageData());
   if (image.isNull()) return;
   try {
     StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), image.convertToFormat(QImage::Format_RGB32),
-                 HighestIndex + 1, false, true, 0, 0);
-    ++HighestIndex;
+                 host_.HighestCapture() + 1, false, true, 0, 0);
+    host_.SetHighestCapture(host_.HighestCapture() + 1);
   } catch (const std::exception& e) {
     ShowAppError(e.what());
   }
-  RefreshCatalogView();
+  host_.RefreshCatalogView();
 }
 
-void TFormRaveloMain::ExtraScreenshotReceived(std::int64_t number) {
+void TCaptureController::ExtraScreenshotReceived(std::int64_t number) {
   PendingHandBacks.push_back(number);
   // With numbers already waiting, their retry takes this one along.
   if (PendingHandBacks.size() == 1) StorePendingHandBacks();
 }
 
-void TFormRaveloMain::StorePendingHandBacks() {
-  if (!CaptureAllowed) {
+void TCaptureController::StorePendingHandBacks() {
+  if (!host_.CapturesAllowed()) {
     // A job reads the live catalog: the pages wait for it to end.
     QTimer::singleShot(kPendingHandBackRetryMs, this, [this] { StorePendingHandBacks(); });
     return;
@@ -120,7 +122,7 @@ void TFormRaveloMain::StorePendingHandBacks() {
   for (std::int64_t number : numbers) StoreHandBack(number);
 }
 
-void TFormRaveloMain::StoreHandBack(std::int64_t number) {
+void TCaptureController::StoreHandBack(std::int64_t number) {
   std::string bytes;
   const platform::HandBackRead read = platform::ReadHandBackFile(number, bytes, platform::kMaxHandBackFileBytes);
   if (read == platform::HandBackRead::kMissing) return;
@@ -129,12 +131,12 @@ void TFormRaveloMain::StoreHandBack(std::int64_t number) {
     if (read == platform::HandBackRead::kRefused)
       throw EInvalidGraphic(Translate("Messages.HandBackRifiutato", "Il file non è un file ordinario del programma."));
     const QImage image = BmpToImage(DecodeBmp(bytes));
-    const int n = HighestIndex + 1;
+    const int n = host_.HighestCapture() + 1;
     StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), image, n, false, true, 0, 0);
-    HighestIndex = n;
+    host_.SetHighestCapture(n);
     platform::RemoveHandBackFile(number);
     RunPostCaptureCommand(n, ProgramSettings.EvtCatturaBrowser, *DC->TblScreens);
-    RefreshCatalogView();
+    host_.RefreshCatalogView();
   } catch (const std::exception& e) {
     platform::RemoveHandBackFile(number);
     ShowAppError(TranslateFormat("Messages.ErroreHandBack", "Impossibile aggiungere la pagina web {0}: {1}",

@@ -1,6 +1,8 @@
 // The capture series of the main window: started and stopped from the toolbar toggle, the
 // "Cattura" menu, the notification-area menu and a hot key; its shots come from the timer,
 // the mouse and key triggers and the scheduler.
+#include "capture/CaptureController.h"
+
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -18,7 +20,6 @@
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
-#include "app/Ravelomain.h"
 #include "controls/FlatPanel.h"
 #include "foundation/Clock.h"
 #include "foundation/Settings.h"
@@ -37,21 +38,21 @@ constexpr std::size_t kKeyEventCount = 9;
 
 }  // namespace
 
-void TFormRaveloMain::CreateSeriesCommands() {
+void TCaptureController::CreateSeriesCommands() {
   Series = new TCaptureSeries(
       this, [this] { TriggerCapture(); },
       // A refresh of the strip meanwhile recomputes the highest index from the table, without
       // the shots that still wait: they keep theirs.
       [this] {
-        HighestIndex = Series->LastIndex = std::max(HighestIndex, Series->LastIndex) + 1;
-        return HighestIndex;
+        host_.SetHighestCapture(Series->LastIndex = std::max(host_.HighestCapture(), Series->LastIndex) + 1);
+        return host_.HighestCapture();
       },
       [this](int n) {
         auto bitmap = ScreenCapture->CaptureDesktop();
         if (!bitmap || bitmap->Width() == 0 || bitmap->Height() == 0) return;
         StoreSeriesCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(),
                            TakeAsImage(std::move(bitmap)), n, ProgramSettings.SalvaCursoreDesktop);
-        HighestIndex = std::max(HighestIndex, n);
+        host_.SetHighestCapture(std::max(host_.HighestCapture(), n));
       },
       [](const std::string& reason) {
         ShowErrorMessage(TranslateFormat("Messages.ErroreCatturaSerie",
@@ -63,17 +64,17 @@ void TFormRaveloMain::CreateSeriesCommands() {
     Series->TrayIconIndex = (Series->TrayIconIndex + 1) % static_cast<int>(Series->TrayIcons.size());
     TrayIcon->setIcon(Series->TrayIcons[Series->TrayIconIndex]);
   });
-  connect(BtnIniziaCattura, &QToolButton::clicked, this, &TFormRaveloMain::BtnIniziaCatturaClick);
+  connect(BtnIniziaCattura, &QToolButton::clicked, this, &TCaptureController::BtnIniziaCatturaClick);
   BtnIniziaCattura->setEnabled(true);
-  EnableCommandItem("PopCatturaEventi", &TFormRaveloMain::PopCatturaEventiClick);
-  EnableCommandItem("PopStartCattura", &TFormRaveloMain::PopStartCatturaClick);
-  EnableCommandItem("PopStopCattura", &TFormRaveloMain::PopStopCatturaClick);
-  EnableCommandItem("PopSchedulaCattura", &TFormRaveloMain::PopSchedulaCatturaClick);
+  EnableCommandItem("PopCatturaEventi", &TCaptureController::PopCatturaEventiClick);
+  EnableCommandItem("PopStartCattura", &TCaptureController::PopStartCatturaClick);
+  EnableCommandItem("PopStopCattura", &TCaptureController::PopStopCatturaClick);
+  EnableCommandItem("PopSchedulaCattura", &TCaptureController::PopSchedulaCatturaClick);
   LblSched->installEventFilter(new TClickFilter(LblSched, [this] { PopSchedulaCatturaClick(); }));
   PnlScheds->installEventFilter(new TClickFilter(PnlScheds, [this] { PopSchedulaCatturaClick(); }));
   Scheduler = new TSchedulatore({[this] { StartTriggeredCapture(false); },
                                  [this] {
-                                   if (!CaptureAllowed) return false;
+                                   if (!host_.CapturesAllowed()) return false;
                                    TriggerCapture();
                                    return true;
                                  },
@@ -86,7 +87,7 @@ void TFormRaveloMain::CreateSeriesCommands() {
   });
 }
 
-void TFormRaveloMain::BtnIniziaCatturaClick() {
+void TCaptureController::BtnIniziaCatturaClick() {
   if (!BtnIniziaCattura->isChecked()) {
     StopTriggeredCapture(true);
     return;
@@ -98,33 +99,33 @@ void TFormRaveloMain::BtnIniziaCatturaClick() {
     BtnIniziaCattura->setChecked(false);
 }
 
-void TFormRaveloMain::PopCatturaEventiClick() {
+void TCaptureController::PopCatturaEventiClick() {
   BtnIniziaCattura->setChecked(!BtnIniziaCattura->isChecked());
   BtnIniziaCatturaClick();
 }
 
-void TFormRaveloMain::PopStartCatturaClick() {
+void TCaptureController::PopStartCatturaClick() {
   BtnIniziaCattura->setChecked(true);
   BtnIniziaCatturaClick();
 }
 
-void TFormRaveloMain::PopStopCatturaClick() {
+void TCaptureController::PopStopCatturaClick() {
   BtnIniziaCattura->setChecked(false);
   BtnIniziaCatturaClick();
 }
 
-void TFormRaveloMain::HotKeyEventiHotKey() {
+void TCaptureController::HotKeyEventiHotKey() {
   // Not while the trigger dialog (or another) is open: the series would start behind its back.
-  if (CaptureAllowed && !FindActiveModalForm()) PopCatturaEventiClick();
+  if (host_.CapturesAllowed() && !FindActiveModalForm()) PopCatturaEventiClick();
 }
 
-TImpostazioniCattura& TFormRaveloMain::GetCaptureSettings() {
+TImpostazioniCattura& TCaptureController::GetCaptureSettings() {
   if (!CaptureSettings) CaptureSettings = std::make_unique<TImpostazioniCattura>();
   return *CaptureSettings;
 }
 
-void TFormRaveloMain::StartTriggeredCapture(bool interactive) {
-  if (interactive) showMinimized();
+void TCaptureController::StartTriggeredCapture(bool interactive) {
+  if (interactive) host_.MinimiseWindow();
   if (!Series->Interactive && !Series->Scheduled) {
     Series->Shots.Start();
     Series->LastIndex = -1;
@@ -144,20 +145,20 @@ void TFormRaveloMain::StartTriggeredCapture(bool interactive) {
   if (settings.Keyboard) Series->KeyCapture->Install(settings.KeyEvents, kKeyEventCount, settings.Characters);
 }
 
-void TFormRaveloMain::TimerCatturaTimer() { TriggerCapture(); }
+void TCaptureController::TimerCatturaTimer() { TriggerCapture(); }
 
-void TFormRaveloMain::TriggerCapture() {
+void TCaptureController::TriggerCapture() {
   if (Series && (Series->Interactive || Series->Scheduled)) Series->Shots.Trigger();
 }
 
-void TFormRaveloMain::StopTriggeredCapture(bool interactive) {
+void TCaptureController::StopTriggeredCapture(bool interactive) {
   if (interactive ? !Series->Interactive : !Series->Scheduled) return;
   if (interactive) {
     Series->Interactive = false;
     Series->Timer.stop();
     UninstallMouseCapture();
     UninstallKeyCapture();
-    RestoreApplication();
+    host_.RestoreApplication();
   } else {
     Series->Scheduled = false;
   }
@@ -180,19 +181,19 @@ void TFormRaveloMain::StopTriggeredCapture(bool interactive) {
   } catch (const std::exception& error) {
     ShowErrorMessage(error.what(), Translate("Messages.TtlErrore", "Errore"));
   }
-  RegenerateThumbnails(false, true);
-  RefreshCatalogView();
+  host_.RegenerateThumbnails(false, true);
+  host_.RefreshCatalogView();
 }
 
-void TFormRaveloMain::UninstallMouseCapture() {
+void TCaptureController::UninstallMouseCapture() {
   if (Series) Series->MouseCapture->Uninstall();
 }
 
-void TFormRaveloMain::UninstallKeyCapture() {
+void TCaptureController::UninstallKeyCapture() {
   if (Series) Series->KeyCapture->Uninstall();
 }
 
-void TFormRaveloMain::LoadSchedule() {
+void TCaptureController::LoadSchedule() {
   PnlScheds->hide();
   const std::string path = SchedulerFile();
   if (Scheduler->Load(path) == TScheduleRead::kDamaged)
@@ -204,7 +205,7 @@ void TFormRaveloMain::LoadSchedule() {
   if (Scheduler->Armed()) UpdateSchedulerLabel();
 }
 
-void TFormRaveloMain::UpdateSchedulerLabel() {
+void TCaptureController::UpdateSchedulerLabel() {
   const TSchedule& schedule = Scheduler->Schedule();
   const std::string start = RegionalTimeText(schedule.StartCaptureTime);
   const QString hint = QString::fromStdString(TranslateFormat(
@@ -218,14 +219,14 @@ void TFormRaveloMain::UpdateSchedulerLabel() {
   PnlScheds->setVisible(schedule.NumScreens > 0 && schedule.Interval > 0);
 }
 
-void TFormRaveloMain::NotifySchedulerChanged() { UpdateSchedulerLabel(); }
+void TCaptureController::NotifySchedulerChanged() { UpdateSchedulerLabel(); }
 
-void TFormRaveloMain::PopSchedulaCatturaClick() {
+void TCaptureController::PopSchedulaCatturaClick() {
   TFormEventiAcquisizione* dialog = CreateFormEventiAcquisizione();
   if (dialog && dialog->EditSchedule(Scheduler->Schedule(), SchedulerFile()) == 1) LoadSchedule();
 }
 
-void TFormRaveloMain::EndSeriesOnClose() {
+void TCaptureController::EndSeriesOnClose() {
   if (Scheduler) Scheduler->Disarm();
   if (!Series) return;
   Series->Interactive = Series->Scheduled = false;

@@ -1,11 +1,12 @@
 // The main window's scrolling-window captures: the scroll submenu of the notification-area
 // menu, offered under "Cattura" too.
+#include "capture/CaptureController.h"
+
 #include <QMenu>
 #include <algorithm>
 
 #include "capture/Screengrabber.h"
 #include "capture/Scrollcapture.h"
-#include "app/Ravelomain.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "ui/StandardPrompt.h"
@@ -25,7 +26,7 @@ int PagesOfCaption(const QString& caption) {
 
 }  // namespace
 
-void TFormRaveloMain::CreateScrollCommands() {
+void TCaptureController::CreateScrollCommands() {
   findChild<TMenuItem*>("PopScrollBrute")->OnClick = [this](QAction*) { CaptureScrollCommand(false, 0); };
   findChild<TMenuItem*>("PopScrollBruteClient")->OnClick = [this](QAction*) { CaptureScrollCommand(true, 0); };
   auto* pages = findChild<QMenu*>("PopScrollBruteTimes");
@@ -37,17 +38,17 @@ void TFormRaveloMain::CreateScrollCommands() {
         else
           PscrClick(i);
       };
-  CopyMenuItems(this, findChild<QMenu*>("PopScrollBruteClientTimes"), pages, false, 1);
+  CopyMenuItems(host_.HostWidget(), findChild<QMenu*>("PopScrollBruteClientTimes"), pages, false, 1);
   PopCatturaScroll->menuAction()->setEnabled(true);
   PopCattura->insertMenu(findChild<QAction*>("PopCatturaEventi"), PopCatturaScroll);
 }
 
-void TFormRaveloMain::PscrClick(QAction* item) {
+void TCaptureController::PscrClick(QAction* item) {
   const auto* menuItem = qobject_cast<TMenuItem*>(item);
   CaptureScrollCommand(menuItem && menuItem->Tag != 0, PagesOfCaption(item->text()));
 }
 
-void TFormRaveloMain::PopNumeroPagineClick(QAction* item) {
+void TCaptureController::PopNumeroPagineClick(QAction* item) {
   TFormStandardPrompt* prompt = CreateStandardPrompt();
   if (!prompt) return;
   prompt->SetButtonCaptions(Translate("Messages.BtnConferma", "Conferma"), Translate("Messages.BtnAnnulla", "Cancel"));
@@ -58,7 +59,7 @@ void TFormRaveloMain::PopNumeroPagineClick(QAction* item) {
   CaptureScrollCommand(menuItem && menuItem->Tag != 0, std::min(pages, kMaxScrollPages));
 }
 
-void TFormRaveloMain::CaptureScrollCommand(bool client, int pages) {
+void TCaptureController::CaptureScrollCommand(bool client, int pages) {
   QPoint outPoint;
   std::unique_ptr<TRawBMP> bitmap;
   try {

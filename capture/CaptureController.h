@@ -1,0 +1,187 @@
+#pragma once
+
+#include <QPoint>
+#include <QRect>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "catalog/WindowHost.h"
+
+class QAction;
+class QLabel;
+class QMenu;
+class QSystemTrayIcon;
+class QToolButton;
+
+namespace ravelo {
+
+namespace platform {
+class HandBackReceiver;
+}
+
+class TCaptureSeries;
+class TFlatPanel;
+class TFormMagnify;
+struct TImpostazioniCattura;
+class TPngPicture;
+class TRawBMP;
+class TSchedulatore;
+class TScreenGrabber;
+
+// The window's components the capture commands connect, enable and show their state in.
+struct TCaptureParts {
+  QToolButton *BtnCatturaDesktop, *BtnCatturaFinestra, *BtnCatturaSelezione, *BtnCatturaOggetto, *BtnIniziaCattura,
+      *BtnAggiungiImmagine;
+  QLabel *LblDisplay, *LblSched;
+  TFlatPanel* PnlScheds;
+  QMenu *MonitorMenu, *PopCattura, *PopCatturaScroll, *TrayMenu;
+  QSystemTrayIcon* TrayIcon;  // null without a notification area
+};
+
+// The main window's capture commands: desktop, object, selection and window captures, the
+// monitor menu, the fixed area, scrolling captures, captures from files, the clipboard and the
+// companion, the magnifier and the capture series with its scheduler.
+class TCaptureController : public TWindowController, private TCaptureParts {
+ public:
+  TCaptureController(TWindowHost& host, const TCaptureParts& parts);
+  ~TCaptureController() override;
+
+  // The system-wide hot keys of the capture commands, by their ids in the window's hot keys.
+  enum THotKeyId {
+    HotKeyDesktop,
+    HotKeyFinestra,
+    HotKeySelezione,
+    HotKeyOggetto,
+    HotKeyEventi,
+    HotKeyArea,
+    HotKeyLente,   // held by the magnifier while it is open
+    HotKeyColore,  // held by the magnifier while it is open
+  };
+
+  bool UseMonitorAtCursor = false;
+  std::optional<QRect> CaptureArea;
+  std::unique_ptr<TImpostazioniCattura> CaptureSettings;
+
+  // ---- Capture commands (CaptureController.cpp) ----
+  std::unique_ptr<TScreenGrabber> ScreenCapture;
+  QLabel* PicMonitor = nullptr;
+  // Reads the monitors, makes the capture component, connects the capture buttons, menu
+  // items and hot keys and enables them, and builds the monitor menu.
+  void CreateCaptureCommands();
+  // The capture settings into ScreenCapture, then SetupCaptureHotKeys.
+  void ApplyCaptureSettings();
+  void SetupCaptureHotKeys();
+  // The capture items' captions with their hot keys; again after every translation of the form.
+  void CaptionCaptureItems();
+  // A system-wide hot key was pressed: its command runs, and the open magnifier hears of it.
+  void HotKeyPressed(int id);
+  // The menu item's click runs the command; the item is enabled.
+  void EnableCommandItem(const char* name, void (TCaptureController::*command)());
+  void BtnCatturaDesktopClick();
+  void BtnCatturaOggettoClick();
+  void BtnCatturaSelezioneClick();
+  void BtnCatturaFinestraClick();
+  void PopCatturaFinestraTrayClick();
+  void CaptureDesktopCommand();
+  void CaptureObjectCommand();
+  void CaptureSelectionCommand();
+  void CaptureForegroundWindow();
+  void CaptureForegroundWindowWithAlpha();
+  void WaitCaptureDelay();
+  // The end of every capture command: the new ImgIndex, the store, the post-capture command
+  // and the refresh. Nothing happens without a picture; a failed store takes no index, and the
+  // strip is refreshed before its error goes on.
+  void StoreNewCapture(std::unique_ptr<TRawBMP> bitmap, bool drawCursor, QPoint origin,
+                       const std::string& command);
+  void StoreNewCapturePng(std::unique_ptr<TPngPicture> picture, bool drawCursor, QPoint origin,
+                          const std::string& command);
+  void BuildMonitorMenu();
+  void PopSelectMonitorClick(QAction* item);
+  void PopMonitorAtCursorClick(QAction* item);
+  void ShowSelectedMonitor(int n);
+  void LblDisplayClick();
+
+  // ---- Captures from files, the clipboard and the companion (CaptureControllerImport.cpp) ----
+  // The hidden window that receives the companion's hand-backs.
+  std::unique_ptr<platform::HandBackReceiver> HandBack;
+  // Hand-back numbers waiting for captures to be allowed again.
+  std::vector<std::int64_t> PendingHandBacks;
+  void CreateImportCommands();
+  void PopAggiungiFileClick();
+  // Each file in order as a new capture, then one refresh; the files that cannot be read are
+  // reported together and the others are still added.
+  void AddImageFiles(const std::vector<std::string>& paths);
+  // One file as a new capture; raises when it cannot be read.
+  void AddImageFile(const std::string& path);
+  // The clipboard's picture as a new capture; nothing when it holds none.
+  void AddClipboardImage();
+  // Starts the web-page companion with the language and the receiver's window.
+  void PopQuembiClick();
+  void ExtraScreenshotReceived(std::int64_t number);
+  void StorePendingHandBacks();
+  // Hand-back file n as a capture of kind Browser; the file is removed once stored or refused.
+  void StoreHandBack(std::int64_t number);
+
+  // ---- Fixed capture area (CaptureControllerArea.cpp) ----
+  // The area kept in the settings, normalised and cut to the screen; none when it is not
+  // defined or lies off the screen.
+  void LoadCaptureArea();
+  // Defines the area with the mouse; a cancelled or empty definition keeps the old one.
+  void PopDefinisciAreaClick();
+  void CaptureAreaCommand();
+  void PopMostraAreaClick();
+
+  // ---- Scrolling-window capture (CaptureControllerScroll.cpp) ----
+  // Connects the scroll submenu, makes its client-area page items and offers it under
+  // "Cattura" too.
+  void CreateScrollCommands();
+  void PscrClick(QAction* item);
+  void PopNumeroPagineClick(QAction* item);
+  // Captures the window clicked next, page by page (pages 0: until the end), as kind Scroll.
+  void CaptureScrollCommand(bool client, int pages);
+
+  // ---- Magnifier (CaptureControllerMagnify.cpp) ----
+  void CreateMagnifierCommands();
+  // Opens the magnifier window, or brings it to the front.
+  void PopMagnifierClick();
+  // Frees the magnifier window once it has closed.
+  void DropClosedMagnifier();
+  // Stores the screen rectangle as a capture of kind Lente.
+  void CaptureLensRect(const QRect& lens);
+
+  // ---- Capture series (CaptureControllerSeries.cpp) ----
+  TCaptureSeries* Series = nullptr;  // a child of the controller
+  // Connects the series button, menu items and hot key and enables them.
+  void CreateSeriesCommands();
+  void BtnIniziaCatturaClick();
+  void PopCatturaEventiClick();
+  void PopStartCatturaClick();
+  void PopStopCatturaClick();
+  void HotKeyEventiHotKey();
+  // The settings of the last series, made on first use.
+  TImpostazioniCattura& GetCaptureSettings();
+  void StartTriggeredCapture(bool interactive);
+  void TimerCatturaTimer();
+  // Asks for one shot of the series.
+  void TriggerCapture();
+  void StopTriggeredCapture(bool interactive);
+  void UninstallMouseCapture();
+  void UninstallKeyCapture();
+  // The close of the window: the triggers stop and the waiting shot is dropped.
+  void EndSeriesOnClose();
+  TSchedulatore* Scheduler = nullptr;  // a child of the controller
+  // Reads the schedule file and arms the scheduler; a damaged file is reported and kept.
+  void LoadSchedule();
+  void UpdateSchedulerLabel();
+  void NotifySchedulerChanged();
+  void PopSchedulaCatturaClick();
+
+ private:
+  // The magnifier window while it is open; FormMagnify borrows it.
+  std::unique_ptr<TFormMagnify> magnify_;
+};
+
+}  // namespace ravelo
