@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <cstdio>
 
+#include "catalog/CatalogStore.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Effectnames.h"
@@ -86,11 +87,8 @@ bool CopyTemplate(const std::string& templateFile, int n) {
 // The ImgIndex of every checked capture.
 std::vector<int> SelectedImages() {
   std::vector<int> indices;
-  TDataSet& screens = *DC->TblScreens;
-  TField* selected = screens.FieldByName("Selected");
-  TField* index = screens.FieldByName("ImgIndex");
-  for (screens.First(); !screens.Eof(); screens.Next())
-    if (selected->AsBoolean()) indices.push_back(index->AsInteger());
+  CatalogStore live = CatalogStore::Live();
+  for (bool on = live.FirstSelected(); on; on = live.NextSelected()) indices.push_back(live.ImgIndex());
   return indices;
 }
 
