@@ -56,7 +56,6 @@ int CreateObjectsAndRun(TApplication& app) {
   auto background = std::make_unique<TFormFakeBackground>();
   FormFakeBackground = background.get();
 
-  mainWindow->show();
   mainWindow->ShowCatalogOnceRead();
   // What interrupted writes of earlier runs left goes once the window is up; the writes of
   // this run are safe from it.

@@ -140,10 +140,10 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   // ---- Catalog: tables, strip and viewer ----
   // Loads the catalog, or takes the load the start began (TDC::StartLoadingCatalog).
   void LoadCatalog();
-  // For a window made while the start reads the catalog, once it is shown: until the catalog is
-  // in, the window paints and follows the window manager, while input, hot keys, hand-backs and
-  // timers wait and the strip stays empty. Then the catalog is taken and shown, and the hot keys
-  // and a close that came meanwhile go on.
+  // Shows a window made while the start reads the catalog: until the catalog is in, the window
+  // paints and follows the window manager, while input, hot keys, hand-backs and timers wait and
+  // the strip stays empty. Then the catalog is taken and shown, and the hot keys and a close
+  // that came meanwhile go on.
   void ShowCatalogOnceRead();
   // Writes both table files; a failure is shown and reported as false.
   bool SaveCatalog() override;

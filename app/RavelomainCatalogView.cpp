@@ -105,9 +105,11 @@ TCaptureLabel* RowLabel(QWidget* panel) {
 void TFormRaveloMain::LoadCatalog() { DC->LoadCatalog(); }
 
 void TFormRaveloMain::ShowCatalogOnceRead() {
-  // Captures and the strip keep off the tables as they do while a job reads them. The event
-  // loop below may answer hot keys, which HotKeyReceived keeps until the catalog is in.
+  // Captures and the strip keep off the tables as they do while a job reads them, from before
+  // the window is shown: showing it sizes the strip, which would read the tables being loaded.
+  // The event loop below may answer hot keys, which HotKeyReceived keeps until the catalog is in.
   CaptureAllowed = false;
+  show();
   while (!DC->CatalogRead())
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
                                     QEventLoop::X11ExcludeTimers | QEventLoop::WaitForMoreEvents);

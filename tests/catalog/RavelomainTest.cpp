@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,31 @@ TEST_F(MainWindow, StripPagesThroughAThousandCaptures) {
   window->BtnPrimoClick();
   EXPECT_EQ(window->CurrentIndex, 0);
   EXPECT_EQ(window->FirstVisibleIndex, 0);
+}
+
+// A window made while the start reads the catalog is shown with the strip already kept off the
+// tables: showing it sizes the strip, which must not read tables that are still being loaded.
+TEST_F(MainWindow, AWindowMadeWhileTheCatalogLoadsIsShownKeepingOffIt) {
+  MakeCatalog(3);
+  DC->StartLoadingCatalog([] {});
+  window = std::make_unique<TFormRaveloMain>();
+  FormRaveloMain = window.get();
+  struct ShowWatch : QObject {
+    TFormRaveloMain* form = nullptr;
+    std::optional<bool> allowedWhenShown;
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Show && !allowedWhenShown) allowedWhenShown = form->CaptureAllowed;
+      return false;
+    }
+  } watch;
+  watch.form = window.get();
+  window->installEventFilter(&watch);
+  window->ShowCatalogOnceRead();
+  window->removeEventFilter(&watch);
+  ASSERT_TRUE(watch.allowedWhenShown.has_value()) << "the window was not shown";
+  EXPECT_FALSE(*watch.allowedWhenShown) << "the strip could read the tables while they loaded";
+  EXPECT_TRUE(window->CaptureAllowed);
+  EXPECT_EQ(PageIndices(), (std::vector<int>{0, 1, 2}));
 }
 
 TEST_F(MainWindow, ThumbnailSizeMenuChangesTheRows) {
