@@ -185,26 +185,26 @@ bool ReadsRewritten(const TRawBMP& picture, const TRowOrder& order, int x, int y
   return false;
 }
 
+// The stage of a sample that reads a pixel rewritten before it and is not taken yet.
+constexpr std::uint8_t kLater = 255;
+
 // Remaps in place as a pass in row order would, each sample reading the pixels rewritten
 // before it. The samples are taken in stages into a buffer, the picture left as it was:
 // first, side by side, those that read none of those pixels; then, for a few stages, side by
 // side again, those whose pixels rewritten before were all taken in an earlier stage. One
 // pass in row order then puts them in and takes the rest from the picture itself, where
 // every pixel before the current one is final and every other one still the original.
-void RemapInPlace(TRawBMP& picture, const TRowOrder& order, const float* points, const std::uint8_t* dependent) {
-  constexpr std::uint8_t kLater = 255;
+void RemapInPlace(TRawBMP& picture, const TRowOrder& order, const float* points, std::uint8_t* stage) {
   constexpr std::uint8_t kStages = 2;
   const int cols = static_cast<int>(order.cols), rows = static_cast<int>(order.rows);
   const std::size_t count = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
   const auto taken = std::make_unique_for_overwrite<Byte[]>(3 * count);
-  const auto stage = std::make_unique_for_overwrite<std::uint8_t[]>(count);
   const std::int64_t width = picture.Width(), height = picture.Height();
   ForRowBands(rows, [&](int first, int last) {
     for (int y = first; y < last; ++y) {
       std::size_t i = static_cast<std::size_t>(cols) * static_cast<std::size_t>(y);
       for (int x = 0; x < cols; ++x, ++i) {
-        stage[i] = dependent[i] ? kLater : 0;
-        if (dependent[i]) continue;
+        if (stage[i] == kLater) continue;
         Byte* out = taken.get() + 3 * i;
         if (!SampleBilinear(picture, points[2 * i], points[2 * i + 1], out))
           std::memcpy(out, Pixel(picture, x, y), 3);
@@ -232,7 +232,7 @@ void RemapInPlace(TRawBMP& picture, const TRowOrder& order, const float* points,
       for (int y = first; y < last; ++y) {
         std::size_t i = static_cast<std::size_t>(cols) * static_cast<std::size_t>(y);
         for (int x = 0; x < cols; ++x, ++i) {
-          if (!dependent[i] || stageOf(i) != kLater || !readsOnlyTaken(i, x, y, now)) continue;
+          if (stageOf(i) != kLater || !readsOnlyTaken(i, x, y, now)) continue;
           const auto pixelAt = [&](std::int64_t c, std::int64_t r) {
             return order.RewrittenBefore(c, r, x, y) ? taken.get() + 3 * static_cast<std::size_t>(r * cols + c)
                                                      : Pixel(picture, c, r);
@@ -291,18 +291,20 @@ void Remap(const TRawBMP& source, TRawBMP& target, int cols, int rows, const Coo
   const TRowOrder order{cols, rows};
   const std::size_t count = static_cast<std::size_t>(cols) * static_cast<std::size_t>(rows);
   const auto points = std::make_unique_for_overwrite<float[]>(2 * count);
-  const auto dependent = std::make_unique_for_overwrite<std::uint8_t[]>(count);
+  // Each sample's stage: 0 for those that read no pixel rewritten before them, kLater for
+  // the others until RemapInPlace takes them.
+  const auto stage = std::make_unique_for_overwrite<std::uint8_t[]>(count);
   ForRowBands(rows, [&](int first, int last) {
     for (int y = first; y < last; ++y) {
       const std::size_t at = static_cast<std::size_t>(cols) * static_cast<std::size_t>(y);
       for (int x = 0; x < cols; ++x) {
         float* point = points.get() + 2 * (at + static_cast<std::size_t>(x));
         coordinate(x, y, point[0], point[1]);
-        dependent[at + static_cast<std::size_t>(x)] = ReadsRewritten(target, order, x, y, point[0], point[1]);
+        stage[at + static_cast<std::size_t>(x)] = ReadsRewritten(target, order, x, y, point[0], point[1]) ? kLater : 0;
       }
     }
   });
-  RemapInPlace(target, order, points.get(), dependent.get());
+  RemapInPlace(target, order, points.get(), stage.get());
 }
 
 // Index of a 16.16 fixed-point coordinate into a dimension of size n, wrapped.
