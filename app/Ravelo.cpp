@@ -9,6 +9,7 @@
 
 #include "capture/Fakebackground.h"
 #include "capture/Screengrabber.h"
+#include "catalog/CatalogViewController.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
 #include "app/Ravelomain.h"
@@ -66,7 +67,7 @@ int CreateObjectsAndRun(TApplication& app) {
     // it runs as the restore itself would have.
     QTimer::singleShot(0, mainWindow.get(), [window = mainWindow.get()] {
       ReloadCatalogTables();
-      window->ReloadCatalogAfterArchive();
+      window->CatalogView().ReloadCatalogAfterArchive();
     });
   }
   const int rc = app.exec();

@@ -23,6 +23,7 @@
 #include "capture/CaptureController.h"
 #include "capture/Screengrabber.h"
 #include "catalog/Aboutbox.h"
+#include "catalog/CatalogViewController.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Classiappoggio.h"
 #include "catalog/Closequery.h"
@@ -94,6 +95,11 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
                              BtnPen, BtnDraw, BtnPenColor, BtnMostraDesign, LblCoords, PenMenu, DrawMenu,
                              PopCustomBrushes, PopImgSelezione, PopLens, PopChains, PopEffetti, PopupEffetti,
                              PopEffettiBatch, PopModelli, PopModelliBatch, PopupModelli});
+  catalogView_ = std::make_unique<TCatalogViewController>(
+      *this, *imageEdit_,
+      TCatalogViewParts{RxSplitter1, PnlAnteprime, TtlAnteprime, Anteprime, ScrollAnteprime, PopupImmagine,
+                        BtnClipboard, ScrollBox, EditI_BgColor, PnlCampiAttributi, BtnZoomMargini, BtnZoomAdatta,
+                        PnlMetaDati, PnlCampiMeta, TtlMetaDati, EditS_Chiavi, EditS_Titolo, EditS_Testo, ChkAutoUpdate});
   ConnectCommands();
 
   ApplySettingsToComponents();
@@ -151,44 +157,42 @@ TFormRaveloMain::~TFormRaveloMain() {
   // The capture controller's magnifier borrows the hot keys.
   capture_.reset();
   SetProgressTray({});
-  FreeStripControls();
-  delete Immagine;
-  Immagine = nullptr;
+  // The viewer goes before the paint engine that draws on it and the controllers it calls.
+  catalogView_.reset();
 }
 
 void TFormRaveloMain::ConnectCommands() {
-  const auto click = [this](QToolButton* button, void (TFormRaveloMain::*handler)()) {
-    connect(button, &QToolButton::clicked, this, handler);
+  // A button's click calls a handler of the window or of one of its controllers.
+  const auto click = [](QToolButton* button, auto* receiver, auto handler) {
+    connect(button, &QToolButton::clicked, receiver, handler);
   };
-  click(BtnImpostazioni, &TFormRaveloMain::BtnImpostazioniClick);
-  click(BtnCheckAll, &TFormRaveloMain::BtnCheckAllClick);
-  click(BtnPrimo, &TFormRaveloMain::BtnPrimoClick);
-  click(BtnUltimo, &TFormRaveloMain::BtnUltimoClick);
-  click(BtnElimina, &TFormRaveloMain::BtnEliminaClick);
-  click(BtnAggiorna, &TFormRaveloMain::BtnAggiornaClick);
-  click(BtnZoomIn, &TFormRaveloMain::BtnZoomInClick);
-  click(BtnZoomOut, &TFormRaveloMain::BtnZoomOutClick);
-  click(BtnZoomMargini, &TFormRaveloMain::BtnZoomMarginiClick);
-  click(BtnZoomAdatta, &TFormRaveloMain::BtnZoomAdattaClick);
-  const auto edit = [this](QToolButton* button, void (TImageEditController::*handler)()) {
-    connect(button, &QToolButton::clicked, imageEdit_.get(), handler);
-  };
-  edit(BtnMostraDesign, &TImageEditController::BtnMostraDesignClick);
-  edit(BtnUndo, &TImageEditController::BtnUndoClick);
-  edit(BtnRedo, &TImageEditController::BtnRedoClick);
-  edit(BtnReset, &TImageEditController::BtnResetClick);
-  click(BtnBgColor, &TFormRaveloMain::BtnBgColorClick);
-  edit(BtnMinimizzaAttributi, &TImageEditController::BtnMinimizzaAttributiClick);
-  edit(BtnUndoAttributi, &TImageEditController::BtnUndoAttributiClick);
-  edit(BtnPenColor, &TImageEditController::BtnPenColorClick);
-  click(BtnMinimizzaAltriDati, &TFormRaveloMain::BtnMinimizzaAltriDatiClick);
-  click(BtnAggiornaDati, &TFormRaveloMain::BtnAggiornaDatiClick);
-  click(BtnCerca, &TFormRaveloMain::BtnCercaClick);
-  click(BtnSalvaCatture, &TFormRaveloMain::BtnSalvaCattureClick);
-  click(BtnCaricaCatture, &TFormRaveloMain::BtnCaricaCattureClick);
+  click(BtnImpostazioni, this, &TFormRaveloMain::BtnImpostazioniClick);
+  click(BtnCheckAll, catalogView_.get(), &TCatalogViewController::BtnCheckAllClick);
+  click(BtnPrimo, catalogView_.get(), &TCatalogViewController::BtnPrimoClick);
+  click(BtnUltimo, catalogView_.get(), &TCatalogViewController::BtnUltimoClick);
+  click(BtnElimina, catalogView_.get(), &TCatalogViewController::BtnEliminaClick);
+  click(BtnAggiorna, catalogView_.get(), &TCatalogViewController::BtnAggiornaClick);
+  click(BtnZoomIn, catalogView_.get(), &TCatalogViewController::BtnZoomInClick);
+  click(BtnZoomOut, catalogView_.get(), &TCatalogViewController::BtnZoomOutClick);
+  click(BtnZoomMargini, catalogView_.get(), &TCatalogViewController::BtnZoomMarginiClick);
+  click(BtnZoomAdatta, catalogView_.get(), &TCatalogViewController::BtnZoomAdattaClick);
+  click(BtnBgColor, catalogView_.get(), &TCatalogViewController::BtnBgColorClick);
+  click(BtnMinimizzaAltriDati, catalogView_.get(), &TCatalogViewController::BtnMinimizzaAltriDatiClick);
+  click(BtnAggiornaDati, catalogView_.get(), &TCatalogViewController::BtnAggiornaDatiClick);
+  click(BtnCerca, catalogView_.get(), &TCatalogViewController::BtnCercaClick);
+  click(BtnSalvaCatture, catalogView_.get(), &TCatalogViewController::BtnSalvaCattureClick);
+  click(BtnCaricaCatture, catalogView_.get(), &TCatalogViewController::BtnCaricaCattureClick);
+  click(BtnMostraDesign, imageEdit_.get(), &TImageEditController::BtnMostraDesignClick);
+  click(BtnUndo, imageEdit_.get(), &TImageEditController::BtnUndoClick);
+  click(BtnRedo, imageEdit_.get(), &TImageEditController::BtnRedoClick);
+  click(BtnReset, imageEdit_.get(), &TImageEditController::BtnResetClick);
+  click(BtnMinimizzaAttributi, imageEdit_.get(), &TImageEditController::BtnMinimizzaAttributiClick);
+  click(BtnUndoAttributi, imageEdit_.get(), &TImageEditController::BtnUndoAttributiClick);
+  click(BtnPenColor, imageEdit_.get(), &TImageEditController::BtnPenColorClick);
   connect(BtnEffetti, &QToolButton::clicked, this, [this] { PopupBelow(BtnEffetti, PopupEffetti); });
   connect(BtnMinPen, &QToolButton::clicked, this, [this] { PopupBelow(BtnMinPen, PenMenu); });
-  connect(ScrollAnteprime, &QScrollBar::valueChanged, this, &TFormRaveloMain::ScrollAnteprimeChange);
+  connect(ScrollAnteprime, &QScrollBar::valueChanged, catalogView_.get(),
+          &TCatalogViewController::ScrollAnteprimeChange);
   for (QSlider* slider : {ScrollRed, ScrollGreen, ScrollBlue, ScrollBrightness, ScrollContrast, ScrollSaturation})
     connect(slider, &QSlider::valueChanged, imageEdit_.get(),
             [edit = imageEdit_.get(), slider] { edit->ScrollRedChange(slider); });
@@ -218,12 +222,7 @@ void TFormRaveloMain::DisableWaitingItems() {
   PopEsportaImmagini->menuAction()->setEnabled(false);
 }
 
-void TFormRaveloMain::ApplySettingsToComponents() {
-  ChkAutoUpdate->setChecked(ProgramSettings.MetaAutoUpdate);
-  QPalette palette = EditI_BgColor->palette();
-  palette.setColor(QPalette::Window, ToQColor(ProgramSettings.ColoreSfondo));
-  EditI_BgColor->setPalette(palette);
-}
+void TFormRaveloMain::ApplySettingsToComponents() { catalogView_->ShowSettings(); }
 
 void TFormRaveloMain::BuildLanguageMenus() {
   for (QMenu* menu : {PopupLingue, PopLingue}) {
@@ -233,7 +232,7 @@ void TFormRaveloMain::BuildLanguageMenus() {
   }
   TranslateForm(this, ProgramSettings.Lingua);
   capture_->CaptionCaptureItems();
-  UpdateStripTitle();
+  catalogView_->UpdateStripTitle();
 }
 
 void TFormRaveloMain::PopLinguaClick(QAction* item) {
@@ -305,7 +304,7 @@ void TFormRaveloMain::FormShow() {
   SetButtonGlyph(BtnCheckAll, "BtnCheck", 1);
   SetButtonGlyph(BtnAggiornaDati, "BtnAggiorna", 1);
   imageEdit_->BuildTemplateMenus();
-  if (ProgramSettings.MetaMinimizzati) BtnMinimizzaAltriDatiClick();
+  if (ProgramSettings.MetaMinimizzati) catalogView_->BtnMinimizzaAltriDatiClick();
   if (ProgramSettings.AttributiMinimizzati) imageEdit_->BtnMinimizzaAttributiClick();
   EnableControls(PnlCampiMeta, false);
   QMetaObject::invokeMethod(this, &TFormRaveloMain::OnAfterShow, Qt::QueuedConnection);
@@ -391,22 +390,75 @@ void TFormRaveloMain::closeEvent(QCloseEvent* event) {
 }
 
 bool TFormRaveloMain::FormClose() {
-  if (PnlMetaTag >= 0 && LocateScreensRow(*DC->TblScreens, *DC->TblExtra, PnlMetaTag)) StoreMetadataIfAuto();
+  catalogView_->StoreShownMetadataIfAuto();
   if (!SaveCatalogOnClose()) return false;
   capture_->EndSeriesOnClose();
   mail_->CloseMail();
   DeleteTempAttachments();
-  FreeStripControls();
-  StripEntries.clear();
   FreeBrushLists();
   FreeEffectLists();
   capture_->CaptureArea.reset();
-  if (Immagine) Immagine->SetBitmap(nullptr);
-  ViewerBitmap.reset();
+  catalogView_->FreeView();
   PaintEngine.reset();
   ExternalAppList.Clear();
   FreeMessages();
   return true;
+}
+
+void TFormRaveloMain::LoadCatalog() { DC->LoadCatalog(); }
+
+void TFormRaveloMain::ShowCatalogOnceRead() {
+  // Captures and the strip keep off the tables as they do while a job reads them, from before
+  // the window is shown: showing it sizes the strip, which would read the tables being loaded.
+  // The event loop below may answer hot keys, which HotKeyReceived keeps until the catalog is in.
+  CaptureAllowed = false;
+  show();
+  while (!DC->CatalogRead())
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
+                                    QEventLoop::X11ExcludeTimers | QEventLoop::WaitForMoreEvents);
+  CaptureAllowed = true;
+  LoadCatalog();
+  RefreshCatalogView();
+  for (int id : std::exchange(heldHotKeys_, {})) emit HotKeyPressed(id);
+  if (std::exchange(closeWaiting_, false)) close();
+}
+
+bool TFormRaveloMain::SaveCatalog() {
+  try {
+    DC->SaveCatalog();
+    return true;
+  } catch (const std::exception& e) {
+    ShowErrorMessage(e.what(), Translate("Messages.TtlErrore", "Errore"));
+    return false;
+  }
+}
+
+bool TFormRaveloMain::SaveCatalogOnClose() {
+  try {
+    DC->SaveCatalog();
+    return true;
+  } catch (const std::exception& e) {
+    // A table whose file could not be read is not saved over on purpose: that was shown at start.
+    if (!DC->TblScreens->FailedLoadFile().empty() || !DC->TblExtra->FailedLoadFile().empty()) return true;
+    return AskYesNo(TranslateFormat("Messages.CatalogoNonSalvato",
+                                    "Impossibile salvare il catalogo: {0}\n\nUscire comunque?", {e.what()}),
+                    Translate("Messages.TtlErrore", "Errore")) == kIdYes;
+  }
+}
+
+void TFormRaveloMain::OnAfterShow() {
+  versionCheck_ = StartVersionCheck(this, [this](int result) { ShowVersionCheckResult(result); });
+}
+
+void TFormRaveloMain::ShowVersionCheckResult(int result) {
+  versionResult_ = result;
+  TVersionIndicator indicator;
+  if (!VersionIndicator(result, indicator)) return;
+  const QString hint = QString::fromStdString(indicator.Hint);
+  BtnAggiornamenti->setToolTip(hint);
+  LblAggiornamenti->setToolTip(hint);
+  BtnAggiornamenti->SetColors(indicator.Colour, LightenColor(indicator.Colour), DarkenColor(indicator.Colour));
+  LblAggiornamenti->setText(QString::fromStdString(indicator.Label));
 }
 
 void TFormRaveloMain::DeleteTempAttachments() {
@@ -418,7 +470,16 @@ void TFormRaveloMain::DeleteTempAttachments() {
 }
 
 bool TFormRaveloMain::eventFilter(QObject* watched, QEvent* event) {
-  return CatalogViewEvent(watched, event) || QMainWindow::eventFilter(watched, event);
+  return (catalogView_ && catalogView_->CatalogViewEvent(watched, event)) || AttributesPanelEvent(watched, event) ||
+         QMainWindow::eventFilter(watched, event);
+}
+
+bool TFormRaveloMain::AttributesPanelEvent(QObject* watched, QEvent* event) {
+  // A double click on the attributes panel's title, its body or the pictures beside the sliders.
+  if (event->type() != QEvent::MouseButtonDblClick || !imageEdit_) return false;
+  if (watched != TtlAttributi && watched != PnlCampiAttributi && watched->parent() != PnlCampiAttributi) return false;
+  imageEdit_->BtnMinimizzaAttributiClick();
+  return true;
 }
 
 }  // namespace ravelo

@@ -36,6 +36,7 @@ class GlobalHotKeys;
 class TDrawer;
 class TFlatPanel;
 class TFormPlacement;
+class TCatalogViewController;
 class TImageEditController;
 class TAviController;
 class TCaptureController;
@@ -45,8 +46,6 @@ class TMailController;
 class TPNGButton;
 class TRawBMP;
 class TRawIMG;
-class TScreenshot;
-class TSelectablePaintBox;
 class TVersionCheckerThread;
 
 // The main window: menus, toolbars, the thumbnail strip of the catalog, the capture on display
@@ -63,11 +62,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   ~TFormRaveloMain() override;
 
   // ---- State the other subsystems read and change ----
-  std::vector<std::unique_ptr<TScreenshot>> StripEntries;  // the rows of the visible strip page
-  int CurrentIndex = -1;       // ImgIndex on display, -1 for none
   int HighestIndex = -1;       // highest ImgIndex of TblScreens, -1 when empty
-  int FirstVisibleIndex = 0;   // ImgIndex at the top of the strip page
-  int ZoomPercent = 100;
   bool CaptureAllowed = true;  // false while a job reads the live catalog; every capture tests it
   bool ImageModified = false;  // the picture on display has unsaved edits
   bool ExitRequested = false;
@@ -75,9 +70,6 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   std::unique_ptr<TDrawer> PaintEngine;
   TStringList ExternalAppList;
   std::unique_ptr<platform::GlobalHotKeys> HotKeys;
-  // The picture on display, owned here alone: the viewer shows it and the paint engine edits
-  // it, and a new picture replaces it only through SetViewerBitmap.
-  std::unique_ptr<TRawBMP> ViewerBitmap;
 
   // ---- The controllers of the command groups ----
   TDesignerController& Designer() { return *designer_; }
@@ -85,13 +77,14 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   TMailController& Mail() { return *mail_; }
   TExportController& Export() { return *export_; }
   TImageEditController& ImageEdit() { return *imageEdit_; }
+  TCatalogViewController& CatalogView() { return *catalogView_; }
 
   // ---- What the controllers borrow ----
   QWidget* HostWidget() override { return this; }
-  int CurrentCapture() const override { return CurrentIndex; }
-  const TRawBMP* Picture() const override { return ViewerBitmap.get(); }
+  int CurrentCapture() const override;
+  const TRawBMP* Picture() const override;
   std::string CaptureTitle() const override;
-  TRawIMG* Viewer() const override { return Immagine; }
+  TRawIMG* Viewer() const override;
   bool LayersShown() const override;
   std::string PrepareViewerImage(const std::string& path) override;
   void ReloadViewerImage(int n) override;
@@ -101,10 +94,17 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   void ReportTemplatesChanged() override;
   bool ConfirmDiscardEdits() override;
   TDrawer* Painter() const override { return PaintEngine.get(); }
-  TRawBMP* EditedPicture() override { return ViewerBitmap.get(); }
+  TRawBMP* EditedPicture() override;
   void EditsMade() override { ImageModified = true; }
-  // bitmap becomes the picture on display, shown at the current zoom; the old one is freed.
   void SetViewerBitmap(std::unique_ptr<TRawBMP> bitmap) override;
+  void ApplyZoom() override;
+  bool LoadViewerImage(int n) override;
+  void RefreshCatalogView() override;
+  void ShowNewCapture(int n) override;
+  void RegenerateThumbnails(bool force, bool autoClose) override;
+  void DrawCaptureLayer(int n, TRawBMP& picture) override;
+  void CopyCaptureToClipboard() override;
+  void AddClipboardCapture() override;
   std::string AskExportNameScheme() override;
   void LendExportTo(TEffettiBatchThread& job) override;
   // The report template menus (editing, mailing, one document, one per capture) list the
@@ -129,15 +129,12 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   // the catalog could not be saved and the user chose to stay.
   bool FormClose();
 
-  // ---- Catalog archives and the update indicator ----
-  void BtnSalvaCattureClick();
-  void BtnCaricaCattureClick();
-  void ReloadCatalogAfterArchive();
+  // ---- The update indicator ----
   // After the first show, once the window is on screen: starts the update check.
   void OnAfterShow();
   void ShowVersionCheckResult(int result);
 
-  // ---- Catalog: tables, strip and viewer ----
+  // ---- Catalog tables ----
   // Loads the catalog, or takes the load the start began (TDC::StartLoadingCatalog).
   void LoadCatalog();
   // Shows a window made while the start reads the catalog: until the catalog is in, the window
@@ -149,51 +146,6 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   bool SaveCatalog() override;
   // SaveCatalog for closing: after a failure the user chooses between staying and leaving.
   bool SaveCatalogOnClose();
-  void RefreshCatalogView() override;
-  // RefreshCatalogView with the strip scrolled, when needed, so that the new capture n shows.
-  void ShowNewCapture(int n) override;
-  void BuildThumbnailStrip();
-  void HighlightStripEntry(int n, bool on);
-  bool ShowCatalogImage(int n);
-  bool LoadViewerImage(int n) override;
-  // Shows the image file of capture n, with its annotation layer when layers are shown.
-  bool ShowImageFile(const std::string& path, int n);
-  void RecreateViewer();
-  void SetZoom(int zoom);
-  void ApplyZoom() override;
-  void AnteprimeMouseDown(int n);
-  void CheckBoxClick(TSelectablePaintBox* box);
-  void BtnCheckAllClick();
-  void ScrollAnteprimeChange();
-  bool ScrollAnteprimeKeyUp(int key, Qt::KeyboardModifiers modifiers);
-  void BtnAggiornaClick();
-  void BtnPrimoClick();
-  void BtnUltimoClick();
-  void PopDimAnteprimaClick(QAction* item);
-  void PopNascondiAnteprimeClick();
-  void BtnEliminaClick();
-  // The capture on display is gone: its edits and metadata with it; the viewer shows next, or
-  // nothing when next is -1.
-  void ShowInPlaceOfDeleted(int next);
-  void PopRigeneraAnteprimeClick();
-  void RegenerateThumbnails(bool force, bool autoClose) override;
-  void BtnZoomInClick();
-  void BtnZoomOutClick();
-  void BtnZoomMarginiClick();
-  void BtnZoomAdattaClick();
-  void ScrollBoxResize();
-  void BtnBgColorClick();
-  // The number of rows of a strip page at the strip's height now.
-  int StripRowsPerPage() const;
-
-  // ---- Metadata panel and key search ----
-  void ShowMetadata();
-  void WriteMetadataFields();
-  void StoreMetadataIfAuto();
-  void StoreMetadata(bool refresh);
-  void BtnAggiornaDatiClick();
-  void BtnMinimizzaAltriDatiClick();
-  void BtnCercaClick();
 
   // ---- The capture controller and what it borrows ----
   TCaptureController& Capture() { return *capture_; }
@@ -225,7 +177,6 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   QFrame* PnlImmagine;
   TFlatPanel* TtlImmagine;
   QScrollArea* ScrollBox = nullptr;
-  TRawIMG* Immagine = nullptr;
   QFrame* PannelloAnteprima;
   QLabel* SfondoAnteprima;
   QToolBar* PulsantiImmagine;
@@ -248,7 +199,6 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   QPlainTextEdit* EditS_Testo;
   QCheckBox* ChkAutoUpdate;
   QToolButton* BtnAggiornaDati;
-  int PnlMetaTag = -1;  // the ImgIndex whose metadata the editors show, -1 for none
   // Status bar.
   QFrame* Panel11;
   QLabel *StatusMessage, *LedYellow, *LedRed, *LedGreen, *LblAggiornamenti, *LblDisplay, *LblSched;
@@ -296,18 +246,11 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   void FormShow();
   // FormCloseQuery: whether the close may go on.
   bool FormCloseQuery();
+  // A double click on the attributes panel folds or unfolds it; true when the event was handled.
+  bool AttributesPanelEvent(QObject* watched, QEvent* event);
   // HotKeyPressed, or, while the start reads the catalog, kept for ShowCatalogOnceRead.
   void HotKeyReceived(int id);
 
-  // Mouse, keys and sizes of the strip and the viewer; true when the event was handled.
-  bool CatalogViewEvent(QObject* watched, QEvent* event);
-  void UpdateStripTitle();
-  void FreeStripControls();
-  // Makes the strip's side of the window wide enough for rows of that width.
-  void WidenStripTo(int rowWidth);
-  void UnhighlightStripEntry(int n);
-  void StyleStripRow(int n, bool current);
-  void CheckBoxPaint(TSelectablePaintBox* box, class QPainter& painter);
   void AddEffectItem(QMenu* menu, const std::string& name, const std::string& caption, bool visible = true);
   // The status line's text while no mail was sent, in the language in use.
   static QString NoMailText();
@@ -329,6 +272,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   std::unique_ptr<TExportController> export_;
   std::unique_ptr<TMailController> mail_;
   std::unique_ptr<TImageEditController> imageEdit_;
+  std::unique_ptr<TCatalogViewController> catalogView_;
 };
 
 extern TFormRaveloMain* FormRaveloMain;

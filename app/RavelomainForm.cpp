@@ -19,9 +19,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/Ravelomain.h"
+#include "catalog/CatalogViewController.h"
 #include "catalog/Formparts.h"
 #include "catalog/ImageEditController.h"
-#include "app/Ravelomain.h"
 #include "controls/FlatPanel.h"
 #include "imaging/Drawer.h"
 #include "ui/Support/Supportform.h"
@@ -175,18 +176,19 @@ void TFormRaveloMain::CreateMainMenu() {
   PopImmagine = Menu(this, "PopImmagine", QStringLiteral("Immagini"));
   bar->addMenu(PopImmagine);
   Item(this, PopImmagine, "PopCaricaImmagini", QStringLiteral("Carica immagini"),
-       [this](QAction*) { BtnCaricaCattureClick(); });
+       [this](QAction*) { catalogView_->BtnCaricaCattureClick(); });
   Item(this, PopImmagine, "PopSalvaImmagini", QStringLiteral("Salva immagini"),
-       [this](QAction*) { BtnSalvaCattureClick(); });
+       [this](QAction*) { catalogView_->BtnSalvaCattureClick(); });
   Item(this, PopImmagine, "PopSvuotaImmagini", QStringLiteral("Cancella immagini"),
-       [this](QAction*) { BtnEliminaClick(); });
+       [this](QAction*) { catalogView_->BtnEliminaClick(); });
   PopEsportaImmagini = SubMenu(this, PopImmagine, "PopEsportaImmagini", QStringLiteral("Esporta immagini"));
   PopOperazioniBatch = SubMenu(this, PopImmagine, "PopOperazioniBatch", QStringLiteral("Operazioni batch"));
   PopEffettiBatch = SubMenu(this, PopOperazioniBatch, "PopEffettiBatch", QStringLiteral("Applica effetto"));
   PopModelliBatch = SubMenu(this, PopOperazioniBatch, "PopModelliBatch", QStringLiteral("Applica modello"));
-  Item(this, PopImmagine, "PopCercaScreen", QStringLiteral("Cerca screenshot"), [this](QAction*) { BtnCercaClick(); });
+  Item(this, PopImmagine, "PopCercaScreen", QStringLiteral("Cerca screenshot"),
+       [this](QAction*) { catalogView_->BtnCercaClick(); });
   Item(this, PopImmagine, "PopRigeneraAnteprime", QStringLiteral("Rigenera anteprime"),
-       [this](QAction*) { PopRigeneraAnteprimeClick(); });
+       [this](QAction*) { catalogView_->PopRigeneraAnteprimeClick(); });
   AddMenuSeparator(PopImmagine, this, true);
   Item(this, PopImmagine, "PopEsciDaRavelo", QStringLiteral("Esci da Ravelo"), [this](QAction*) { RequestExit(); });
 
@@ -216,13 +218,13 @@ void TFormRaveloMain::CreateMainMenu() {
   waitingItems_.push_back(Item(this, PopImage, "PopItemClipboard", QStringLiteral("Copia nella clipboard")));
   AddMenuSeparator(PopImage, this, true);
   PopItemZoomIn = Item(this, PopImage, "PopItemZoomIn", QStringLiteral("Zoom - Avanti"),
-                       [this](QAction*) { BtnZoomInClick(); });
+                       [this](QAction*) { catalogView_->BtnZoomInClick(); });
   Item(this, PopImage, "PopItemZoomMargini", QStringLiteral("Zoom - Margini"),
-       [this](QAction*) { BtnZoomMarginiClick(); });
+       [this](QAction*) { catalogView_->BtnZoomMarginiClick(); });
   Item(this, PopImage, "PopItemZoomAdatta", QStringLiteral("Zoom - Adatta alla finestra"),
-       [this](QAction*) { BtnZoomAdattaClick(); });
+       [this](QAction*) { catalogView_->BtnZoomAdattaClick(); });
   PopItemZoomOut = Item(this, PopImage, "PopItemZoomOut", QStringLiteral("Zoom - Indietro "),
-                        [this](QAction*) { BtnZoomOutClick(); });
+                        [this](QAction*) { catalogView_->BtnZoomOutClick(); });
   AddMenuSeparator(PopImage, this, true);
   PopItemUndo = Item(this, PopImage, "PopItemUndo", QStringLiteral("Annulla operazione"),
                      [this](QAction*) { imageEdit_->BtnUndoClick(); });
@@ -285,10 +287,10 @@ void TFormRaveloMain::CreatePopupMenus() {
   // The Tag of a size item is its size.
   for (int size : {32, 64, 128, 160, 256})
     Item(this, PopupAnteprime, ("PopDimAnteprima" + std::to_string(size)).c_str(), QStringLiteral("%1x%1").arg(size),
-         [this](QAction* item) { PopDimAnteprimaClick(item); }, size);
+         [this](QAction* item) { catalogView_->PopDimAnteprimaClick(item); }, size);
   AddMenuSeparator(PopupAnteprime, this, true);
   Item(this, PopupAnteprime, "PopNascondiAnteprime", QStringLiteral("Nascondi anteprime"),
-       [this](QAction*) { PopNascondiAnteprimeClick(); });
+       [this](QAction*) { catalogView_->PopNascondiAnteprimeClick(); });
 
   PopupEsporta = Menu(this, "PopupEsporta", QString());
   for (auto [name, caption] : {std::pair{"PopEsportaBMP", "Esporta come BMP"}, {"PopEsportaJPEG", "Esporta come JPEG"},
@@ -339,7 +341,8 @@ void TFormRaveloMain::CreatePopupMenus() {
   PopupImmagine = Menu(this, "PopupImmagine", QString());
   waitingItems_.push_back(Item(this, PopupImmagine, "PopImgSalvaConNome", QStringLiteral("Salva con nome")));
   waitingItems_.push_back(Item(this, PopupImmagine, "PopImgCopia", QStringLiteral("Copia")));
-  Item(this, PopupImmagine, "PopImgElimina", QStringLiteral("Elimina"), [this](QAction*) { BtnEliminaClick(); });
+  Item(this, PopupImmagine, "PopImgElimina", QStringLiteral("Elimina"),
+       [this](QAction*) { catalogView_->BtnEliminaClick(); });
   AddMenuSeparator(PopupImmagine, this, true);
   PopEffetti = SubMenu(this, PopupImmagine, "PopEffetti", QStringLiteral("Effetti"));
   PopDimensioni = Item(this, PopupImmagine, "PopDimensioni", QStringLiteral("Dimensioni"),

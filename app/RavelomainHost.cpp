@@ -4,7 +4,10 @@
 #include <QToolButton>
 
 #include "app/Ravelomain.h"
+#include "capture/CaptureController.h"
+#include "catalog/CatalogViewController.h"
 #include "catalog/Effettibatch.h"
+#include "catalog/Previewthread.h"
 #include "catalog/ImageEditController.h"
 #include "designer/DesignerController.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -24,6 +27,40 @@ std::string TFormRaveloMain::CaptureTitle() const { return EditS_Titolo->text().
 bool TFormRaveloMain::LayersShown() const { return BtnMostraDesign->isChecked(); }
 
 void TFormRaveloMain::ShowStatusText(const std::string& text) { StatusMessage->setText(QString::fromStdString(text)); }
+
+int TFormRaveloMain::CurrentCapture() const { return catalogView_->CurrentIndex; }
+
+const TRawBMP* TFormRaveloMain::Picture() const { return catalogView_->Picture(); }
+
+TRawBMP* TFormRaveloMain::EditedPicture() { return catalogView_->Picture(); }
+
+TRawIMG* TFormRaveloMain::Viewer() const { return catalogView_->Viewer(); }
+
+void TFormRaveloMain::SetViewerBitmap(std::unique_ptr<TRawBMP> bitmap) {
+  catalogView_->SetViewerBitmap(std::move(bitmap));
+}
+
+void TFormRaveloMain::ApplyZoom() { catalogView_->ApplyZoom(); }
+
+bool TFormRaveloMain::LoadViewerImage(int n) { return catalogView_->LoadViewerImage(n); }
+
+std::string TFormRaveloMain::PrepareViewerImage(const std::string& path) {
+  return catalogView_->PrepareViewerImage(path);
+}
+
+void TFormRaveloMain::RefreshCatalogView() { catalogView_->RefreshCatalogView(); }
+
+void TFormRaveloMain::ShowNewCapture(int n) { catalogView_->ShowNewCapture(n); }
+
+void TFormRaveloMain::RegenerateThumbnails(bool force, bool autoClose) {
+  ravelo::RegenerateThumbnails(force, autoClose, CaptureAllowed);
+}
+
+void TFormRaveloMain::DrawCaptureLayer(int n, TRawBMP& picture) { designer_->DrawViewerLayer(n, picture); }
+
+void TFormRaveloMain::CopyCaptureToClipboard() { export_->CopyImageToClipboard(); }
+
+void TFormRaveloMain::AddClipboardCapture() { capture_->AddClipboardImage(); }
 
 void TFormRaveloMain::ReloadViewerImage(int n) {
   LoadViewerImage(n);
@@ -48,12 +85,6 @@ bool TFormRaveloMain::ConfirmDiscardEdits() {
     return false;
   ImageModified = false;
   return true;
-}
-
-void TFormRaveloMain::SetViewerBitmap(std::unique_ptr<TRawBMP> bitmap) {
-  Immagine->SetBitmap(bitmap.get());
-  ViewerBitmap = std::move(bitmap);
-  ApplyZoom();
 }
 
 std::string TFormRaveloMain::AskExportNameScheme() { return AskNameScheme(); }

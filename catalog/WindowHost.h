@@ -85,6 +85,12 @@ class TWindowHost {
   virtual std::string AskExportNameScheme() = 0;
   // Gives a batch that writes files the export's preparing of each picture and naming of each file.
   virtual void LendExportTo(TEffettiBatchThread& job) = 0;
+  // Draws the annotation layer of capture n over picture, when layers are shown.
+  virtual void DrawCaptureLayer(int n, TRawBMP& picture) = 0;
+  // The picture on display copied to the clipboard, and a picture of the clipboard added to the
+  // catalog as a new capture.
+  virtual void CopyCaptureToClipboard() = 0;
+  virtual void AddClipboardCapture() = 0;
 
  protected:
   TWindowHost() = default;

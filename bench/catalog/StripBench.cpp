@@ -10,6 +10,7 @@
 #include <string>
 
 #include "catalog/CatalogStore.h"
+#include "catalog/CatalogViewController.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
@@ -97,9 +98,9 @@ void BM_RefreshCatalogView(benchmark::State& state) {
   window.resize(900, 1080);
   window.show();
   QApplication::processEvents();
-  window.FirstVisibleIndex = n / 2;
+  window.CatalogView().FirstVisibleIndex = n / 2;
   for (auto _ : state) window.RefreshCatalogView();
-  state.counters["rows"] = static_cast<double>(window.StripEntries.size());
+  state.counters["rows"] = static_cast<double>(window.CatalogView().StripEntries.size());
 }
 BENCHMARK(BM_RefreshCatalogView)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);
 

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "capture/CaptureController.h"
+#include "catalog/CatalogViewController.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Classiappoggio.h"
 #include "catalog/ImageEditController.h"
@@ -115,12 +116,12 @@ class MainWindow : public test::CatalogFixture {
 
   void CheckRow(int n) {
     ASSERT_NE(Row(n), nullptr) << n;
-    window->CheckBoxClick(Row(n)->findChild<TSelectablePaintBox*>());
+    window->CatalogView().CheckBoxClick(Row(n)->findChild<TSelectablePaintBox*>());
   }
 
   std::vector<int> PageIndices() const {
     std::vector<int> indices;
-    for (const auto& entry : window->StripEntries) indices.push_back(entry->ImgIndex);
+    for (const auto& entry : window->CatalogView().StripEntries) indices.push_back(entry->ImgIndex);
     return indices;
   }
 
@@ -150,28 +151,28 @@ TEST_F(MainWindow, StripPagesThroughAThousandCaptures) {
   Open();
   EXPECT_EQ(window->HighestIndex, 999);
   EXPECT_EQ(window->ScrollAnteprime->maximum(), 999);
-  const int rows = window->StripRowsPerPage();
+  const int rows = window->CatalogView().StripRowsPerPage();
   ASSERT_GE(rows, 4);
-  ASSERT_EQ(window->StripEntries.size(), static_cast<std::size_t>(rows));
-  EXPECT_EQ(window->StripEntries.front()->ImgIndex, 0);
-  EXPECT_FALSE(window->StripEntries.front()->Thumbnail.isNull());
+  ASSERT_EQ(window->CatalogView().StripEntries.size(), static_cast<std::size_t>(rows));
+  EXPECT_EQ(window->CatalogView().StripEntries.front()->ImgIndex, 0);
+  EXPECT_FALSE(window->CatalogView().StripEntries.front()->Thumbnail.isNull());
   EXPECT_EQ(window->TtlAnteprime->Caption().toStdString(), " Anteprime (0-" + std::to_string(rows - 1) + "/1000)");
 
   window->ScrollAnteprime->setValue(500);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(window->FirstVisibleIndex, 500);
-  EXPECT_EQ(window->StripEntries.front()->ImgIndex, 500);
+  EXPECT_EQ(window->CatalogView().FirstVisibleIndex, 500);
+  EXPECT_EQ(window->CatalogView().StripEntries.front()->ImgIndex, 500);
   EXPECT_NE(Row(500), nullptr);
   EXPECT_EQ(Row(0), nullptr);
   // Only one page of rows exists, whatever the catalog's size.
   EXPECT_EQ(window->Anteprime->findChildren<TFlatPanel*>(QString(), Qt::FindDirectChildrenOnly).size(), rows);
 
-  window->BtnUltimoClick();
-  EXPECT_EQ(window->CurrentIndex, 999);
+  window->CatalogView().BtnUltimoClick();
+  EXPECT_EQ(window->CatalogView().CurrentIndex, 999);
   EXPECT_EQ(PageIndices(), std::vector<int>{999});
-  window->BtnPrimoClick();
-  EXPECT_EQ(window->CurrentIndex, 0);
-  EXPECT_EQ(window->FirstVisibleIndex, 0);
+  window->CatalogView().BtnPrimoClick();
+  EXPECT_EQ(window->CatalogView().CurrentIndex, 0);
+  EXPECT_EQ(window->CatalogView().FirstVisibleIndex, 0);
 }
 
 // A window made while the start reads the catalog is shown with the strip already kept off the
@@ -205,8 +206,8 @@ TEST_F(MainWindow, ThumbnailSizeMenuChangesTheRows) {
   const auto item = [this](const char* name) { return window->findChild<QAction*>(name, Qt::FindDirectChildrenOnly); };
   item("PopDimAnteprima128")->trigger();
   EXPECT_EQ(ProgramSettings.DimAnteprime, 128);
-  EXPECT_EQ(window->StripRowsPerPage(), StripRowsPerPage(window->Anteprime->height(), 128));
-  EXPECT_EQ(window->StripEntries.size(), static_cast<std::size_t>(window->StripRowsPerPage()));
+  EXPECT_EQ(window->CatalogView().StripRowsPerPage(), StripRowsPerPage(window->Anteprime->height(), 128));
+  EXPECT_EQ(window->CatalogView().StripEntries.size(), static_cast<std::size_t>(window->CatalogView().StripRowsPerPage()));
   EXPECT_EQ(Row(0)->height(), 138);
   item("PopNascondiAnteprime")->trigger();
   EXPECT_EQ(ProgramSettings.DimAnteprime, 0);
@@ -264,9 +265,9 @@ TEST_F(MainWindow, ClickOnACaptureThatCannotBeShownKeepsTheStripAlive) {
     QWidget* target = part(Row(n));
     ASSERT_NE(target, nullptr) << n;
     errors.clear();
-    window->AnteprimeMouseDown(3);  // a capture that can be shown first
+    window->CatalogView().AnteprimeMouseDown(3);  // a capture that can be shown first
     Press(target);
-    EXPECT_EQ(window->CurrentIndex, n) << target->metaObject()->className();
+    EXPECT_EQ(window->CatalogView().CurrentIndex, n) << target->metaObject()->className();
     EXPECT_EQ(errors.size(), 1u) << target->metaObject()->className();
     EXPECT_FALSE(window->PnlCampiAttributi->isEnabled());
     ASSERT_NE(Row(n), nullptr);
@@ -274,8 +275,8 @@ TEST_F(MainWindow, ClickOnACaptureThatCannotBeShownKeepsTheStripAlive) {
   }
   SetMessageBoxHook(nullptr);
   ClickRow(0);
-  EXPECT_EQ(window->CurrentIndex, 0);
-  EXPECT_NE(window->ViewerBitmap, nullptr);
+  EXPECT_EQ(window->CatalogView().CurrentIndex, 0);
+  EXPECT_NE(window->EditedPicture(), nullptr);
 }
 
 // A language chosen from the menu reaches every text of the window, also those it makes at
@@ -320,38 +321,38 @@ TEST_F(MainWindow, ChoosingALanguageTranslatesTheWholeWindow) {
 TEST_F(MainWindow, ANewCaptureIsScrolledIntoView) {
   MakeCatalog(40);
   Open();
-  const auto rows = static_cast<std::size_t>(window->StripRowsPerPage());
+  const auto rows = static_cast<std::size_t>(window->CatalogView().StripRowsPerPage());
   auto bitmap = std::make_unique<TRawBMP>();
   bitmap->CopyFromImage(test::CapturePicture(40, 64, 48).convertToFormat(QImage::Format_BGR888));
   window->Capture().StoreNewCapture(std::move(bitmap), false, QPoint(), "");
   ASSERT_EQ(window->HighestIndex, 40);
-  ASSERT_EQ(window->StripEntries.size(), rows);
+  ASSERT_EQ(window->CatalogView().StripEntries.size(), rows);
   EXPECT_EQ(PageIndices().back(), 40) << "the page ends at the new capture";
-  EXPECT_EQ(window->ScrollAnteprime->value(), window->FirstVisibleIndex);
+  EXPECT_EQ(window->ScrollAnteprime->value(), window->CatalogView().FirstVisibleIndex);
 }
 
 TEST_F(MainWindow, EmptyCatalogShowsNothing) {
   Open();
   EXPECT_EQ(window->HighestIndex, -1);
-  EXPECT_EQ(window->CurrentIndex, -1);
-  EXPECT_TRUE(window->StripEntries.empty());
+  EXPECT_EQ(window->CatalogView().CurrentIndex, -1);
+  EXPECT_TRUE(window->CatalogView().StripEntries.empty());
   EXPECT_EQ(window->ScrollAnteprime->maximum(), 0);
   EXPECT_EQ(window->TtlAnteprime->Caption(), QStringLiteral(" Anteprime (0--1/0)"));
-  window->BtnPrimoClick();
-  window->ScrollAnteprimeKeyUp(Qt::Key_Down, Qt::NoModifier);
-  EXPECT_EQ(window->ViewerBitmap, nullptr);
+  window->CatalogView().BtnPrimoClick();
+  window->CatalogView().ScrollAnteprimeKeyUp(Qt::Key_Down, Qt::NoModifier);
+  EXPECT_EQ(window->EditedPicture(), nullptr);
 }
 
 TEST_F(MainWindow, ClickShowsTheCaptureAndItsMetadataIsStoredAndFoundAgain) {
   MakeCatalog(30);
   Open();
   ClickRow(3);
-  EXPECT_EQ(window->CurrentIndex, 3);
-  ASSERT_NE(window->ViewerBitmap, nullptr);
-  const QImage shown = window->ViewerBitmap->MemoryImage();
+  EXPECT_EQ(window->CatalogView().CurrentIndex, 3);
+  ASSERT_NE(window->EditedPicture(), nullptr);
+  const QImage shown = window->EditedPicture()->MemoryImage();
   EXPECT_EQ(shown.size(), QSize(64, 48));
   EXPECT_EQ(shown.pixelColor(1, 1), test::CapturePicture(3, 64, 48).pixelColor(1, 1));
-  EXPECT_EQ(window->Immagine->size(), QSize(64, 48));  // zoom 100
+  EXPECT_EQ(window->Viewer()->size(), QSize(64, 48));  // zoom 100
   EXPECT_TRUE(window->PnlCampiMeta->isEnabled());
   EXPECT_TRUE(window->EditS_Titolo->text().isEmpty());
   EXPECT_TRUE(LocateImageRow(*DC->TblExtra, 3)) << "shown once, the capture has its metadata row";
@@ -359,23 +360,23 @@ TEST_F(MainWindow, ClickShowsTheCaptureAndItsMetadataIsStoredAndFoundAgain) {
   window->EditS_Chiavi->setText("red car");
   window->EditS_Titolo->setText(QString::fromUtf8("Tre città"));
   window->EditS_Testo->setPlainText("a\nb");
-  window->BtnAggiornaDatiClick();
+  window->CatalogView().BtnAggiornaDatiClick();
   const auto stored = CreateExtraTable();
   stored->LoadFromFileViaFormat(ExtraDatPath(), DC->SaveFormat.get());
   ASSERT_TRUE(stored->Locate("ImgIndex", TVariant(3), 0));
   EXPECT_EQ(stored->FieldByName("Keys")->AsString(), "red car");
   EXPECT_EQ(stored->FieldByName("Text")->AsString(), "a\r\nb\r\n");
 
-  window->ShowCatalogImage(0);
+  window->CatalogView().ShowCatalogImage(0);
   EXPECT_EQ(window->EditS_Titolo->text(), QStringLiteral("Capture 0"));
-  TFormRicercaChiave search(*DC->TblExtra, [this](int n) { window->ShowCatalogImage(n); }, window.get());
+  TFormRicercaChiave search(*DC->TblExtra, [this](int n) { window->CatalogView().ShowCatalogImage(n); }, window.get());
   search.EditChiavi()->setText("CAR");
   EXPECT_TRUE(search.BtnProssimoClick());
-  EXPECT_EQ(window->CurrentIndex, 3);
-  EXPECT_EQ(window->FirstVisibleIndex, 3);
+  EXPECT_EQ(window->CatalogView().CurrentIndex, 3);
+  EXPECT_EQ(window->CatalogView().FirstVisibleIndex, 3);
   EXPECT_EQ(window->EditS_Titolo->text(), QString::fromUtf8("Tre città"));
   EXPECT_FALSE(search.BtnProssimoClick()) << "the search never wraps";
-  EXPECT_EQ(window->CurrentIndex, 3);
+  EXPECT_EQ(window->CatalogView().CurrentIndex, 3);
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
@@ -383,12 +384,12 @@ TEST_F(MainWindow, MovingAwayAsksBeforeDroppingEdits) {
   MakeCatalog(10);
   Open();
   ClickRow(3);
-  const QColor before = window->ViewerBitmap->MemoryImage().pixelColor(5, 5);
+  const QColor before = window->EditedPicture()->MemoryImage().pixelColor(5, 5);
   window->ScrollRed->setValue(50);
   EXPECT_TRUE(window->ImageModified);
-  EXPECT_NE(window->ViewerBitmap->MemoryImage().pixelColor(5, 5), before);
+  EXPECT_NE(window->EditedPicture()->MemoryImage().pixelColor(5, 5), before);
   window->ScrollRed->setValue(0);
-  EXPECT_EQ(window->ViewerBitmap->MemoryImage().pixelColor(5, 5), before) << "slider changes never build on each other";
+  EXPECT_EQ(window->EditedPicture()->MemoryImage().pixelColor(5, 5), before) << "slider changes never build on each other";
 
   ClickRow(3);  // the capture already shown: nothing happens, nothing is asked
   EXPECT_TRUE(boxes.boxes.empty());
@@ -396,28 +397,28 @@ TEST_F(MainWindow, MovingAwayAsksBeforeDroppingEdits) {
   boxes.boxes.clear();
   {
     test::BoxRecorder refuse(kIdNo);
-    window->ScrollAnteprimeKeyUp(Qt::Key_Down, Qt::NoModifier);
+    window->CatalogView().ScrollAnteprimeKeyUp(Qt::Key_Down, Qt::NoModifier);
     ClickRow(5);
     EXPECT_EQ(refuse.boxes.size(), 2u);
   }
-  EXPECT_EQ(window->CurrentIndex, 3);
+  EXPECT_EQ(window->CatalogView().CurrentIndex, 3);
   EXPECT_TRUE(window->ImageModified);
 
   test::BoxRecorder agree(kIdYes);
-  window->ScrollAnteprimeKeyUp(Qt::Key_Down, Qt::NoModifier);
-  EXPECT_EQ(window->CurrentIndex, 4);
+  window->CatalogView().ScrollAnteprimeKeyUp(Qt::Key_Down, Qt::NoModifier);
+  EXPECT_EQ(window->CatalogView().CurrentIndex, 4);
   EXPECT_FALSE(window->ImageModified);
-  window->ScrollAnteprimeKeyUp(Qt::Key_Up, Qt::NoModifier);
-  EXPECT_EQ(window->CurrentIndex, 3);
+  window->CatalogView().ScrollAnteprimeKeyUp(Qt::Key_Up, Qt::NoModifier);
+  EXPECT_EQ(window->CatalogView().CurrentIndex, 3);
 }
 
 TEST_F(MainWindow, SlidersCommitAsOneSnapshotBeforeAStroke) {
   MakeCatalog(5);
   Open();
   ClickRow(2);
-  const QColor original = window->ViewerBitmap->MemoryImage().pixelColor(30, 30);
+  const QColor original = window->EditedPicture()->MemoryImage().pixelColor(30, 30);
   window->ScrollBlue->setValue(100);
-  const QColor tinted = window->ViewerBitmap->MemoryImage().pixelColor(30, 30);
+  const QColor tinted = window->EditedPicture()->MemoryImage().pixelColor(30, 30);
   ASSERT_NE(tinted, original);
   const int snapshots = window->PaintEngine->UndoCount();
   window->ImageEdit().ImmagineMouseDown(Qt::LeftButton, 5, 5);  // free-hand pen: the sliders are committed first
@@ -427,19 +428,19 @@ TEST_F(MainWindow, SlidersCommitAsOneSnapshotBeforeAStroke) {
   EXPECT_GE(window->PaintEngine->UndoCount(), snapshots + 1);
   window->ImageEdit().BtnUndoClick();
   window->ImageEdit().BtnUndoClick();
-  EXPECT_EQ(window->ViewerBitmap->MemoryImage().pixelColor(30, 30), original);
+  EXPECT_EQ(window->EditedPicture()->MemoryImage().pixelColor(30, 30), original);
 }
 
 TEST_F(MainWindow, DeleteRemovesTheCheckedCapturesAndTheirFiles) {
   MakeCatalog(12);
   Open();
-  window->BtnEliminaClick();
+  window->CatalogView().BtnEliminaClick();
   EXPECT_TRUE(Asked("Non è stata selezionata nessuna immagine."));
   EXPECT_EQ(DC->TblScreens->RecordCount(), 12);
 
   CheckRow(5);
   CheckRow(6);
-  window->BtnEliminaClick();
+  window->CatalogView().BtnEliminaClick();
   EXPECT_TRUE(Asked("Eliminare l'immagine selezionata?"));
   EXPECT_EQ(DC->TblScreens->RecordCount(), 10);
   for (int n : {5, 6}) {
@@ -461,26 +462,26 @@ TEST_F(MainWindow, DeletingTheCaptureOnDisplayShowsANeighbourOrNothing) {
     int next;  // -1: nothing is shown
   } steps[] = {{3, {3}, 4}, {7, {7}, 6}, {5, {5, 6}, 4}, {4, {0, 1, 2, 4}, -1}};
   for (const auto& step : steps) {
-    window->ShowCatalogImage(step.shown);
+    window->CatalogView().ShowCatalogImage(step.shown);
     window->ScrollRed->setValue(40);  // unsaved edits go with the capture, unasked
     window->EditS_Titolo->setText("typed for the deleted capture");
     for (int n : step.deleted) SetImageSelected(*DC->TblScreens, n, true);
     boxes.boxes.clear();
-    window->BtnEliminaClick();
+    window->CatalogView().BtnEliminaClick();
     EXPECT_EQ(boxes.boxes.size(), 1u) << step.shown;  // the deletion's own question
-    EXPECT_EQ(window->CurrentIndex, step.next) << step.shown;
+    EXPECT_EQ(window->CatalogView().CurrentIndex, step.next) << step.shown;
     EXPECT_FALSE(window->ImageModified) << step.shown;
     EXPECT_EQ(window->PnlCampiMeta->isEnabled(), step.next >= 0) << step.shown;
     EXPECT_EQ(window->PnlCampiAttributi->isEnabled(), step.next >= 0) << step.shown;
     // The editors show the metadata of what is on display (none of these has a title).
-    EXPECT_EQ(window->PnlMetaTag, step.next) << step.shown;
+    EXPECT_EQ(window->CatalogView().PnlMetaTag, step.next) << step.shown;
     EXPECT_TRUE(window->EditS_Titolo->text().isEmpty()) << step.shown;
     if (step.next < 0) {
-      EXPECT_EQ(window->ViewerBitmap, nullptr);
+      EXPECT_EQ(window->EditedPicture(), nullptr);
       continue;
     }
-    ASSERT_NE(window->ViewerBitmap, nullptr) << step.shown;
-    EXPECT_EQ(window->ViewerBitmap->MemoryImage().pixelColor(1, 1), test::CapturePicture(step.next, 64, 48).pixelColor(1, 1))
+    ASSERT_NE(window->EditedPicture(), nullptr) << step.shown;
+    EXPECT_EQ(window->EditedPicture()->MemoryImage().pixelColor(1, 1), test::CapturePicture(step.next, 64, 48).pixelColor(1, 1))
         << step.shown;
   }
 }
@@ -488,14 +489,14 @@ TEST_F(MainWindow, DeletingTheCaptureOnDisplayShowsANeighbourOrNothing) {
 TEST_F(MainWindow, AReplacedCatalogLeavesTheViewerEmpty) {
   MakeCatalog(4);
   Open();
-  window->ShowCatalogImage(2);
-  ASSERT_NE(window->ViewerBitmap, nullptr);
+  window->CatalogView().ShowCatalogImage(2);
+  ASSERT_NE(window->EditedPicture(), nullptr);
   {
     test::WindowDriver driver([](TFormVisualProgress& w) { test::CloseWhenFinished(w); });
-    window->ReloadCatalogAfterArchive();
+    window->CatalogView().ReloadCatalogAfterArchive();
   }
-  EXPECT_EQ(window->CurrentIndex, -1);
-  EXPECT_EQ(window->ViewerBitmap, nullptr);
+  EXPECT_EQ(window->CatalogView().CurrentIndex, -1);
+  EXPECT_EQ(window->EditedPicture(), nullptr);
   EXPECT_FALSE(window->PnlCampiMeta->isEnabled());
 }
 
@@ -507,11 +508,11 @@ TEST_F(MainWindow, CheckAllChecksEveryRowUntilAllAreChecked) {
   Press(box);
   Press(box, QEvent::MouseButtonRelease);
   EXPECT_TRUE(box->Selected());
-  EXPECT_EQ(window->CurrentIndex, -1);
-  window->BtnCheckAllClick();
+  EXPECT_EQ(window->CatalogView().CurrentIndex, -1);
+  window->CatalogView().BtnCheckAllClick();
   EXPECT_EQ(CreateScreensSummary(*DC->TblScreens)->SelectedCount, 6);
   EXPECT_TRUE(Row(0)->findChild<TSelectablePaintBox*>()->Selected());
-  window->BtnCheckAllClick();
+  window->CatalogView().BtnCheckAllClick();
   EXPECT_EQ(CreateScreensSummary(*DC->TblScreens)->SelectedCount, 0);
 }
 
@@ -520,9 +521,9 @@ TEST_F(MainWindow, CloseSavesTheCatalogAndARestartShowsTheSameState) {
   Open();
   ClickRow(3);
   window->EditS_Chiavi->setText("kept");
-  window->BtnAggiornaDatiClick();
+  window->CatalogView().BtnAggiornaDatiClick();
   CheckRow(4);
-  window->BtnEliminaClick();
+  window->CatalogView().BtnEliminaClick();
   CheckRow(5);  // checked, not deleted
   window->ChkAutoUpdate->setChecked(true);
   window->EditS_Titolo->setText("typed before closing");  // kept by the automatic update on close
@@ -543,14 +544,14 @@ TEST_F(MainWindow, CloseSavesTheCatalogAndARestartShowsTheSameState) {
   EXPECT_FALSE(LocateImageRow(*DC->TblScreens, 4));
   ASSERT_TRUE(LocateImageRow(*DC->TblScreens, 5));
   EXPECT_TRUE(DC->TblScreens->FieldByName("Selected")->AsBoolean());
-  window->ShowCatalogImage(500);
-  TFormRicercaChiave search(*DC->TblExtra, [this](int n) { window->ShowCatalogImage(n); }, window.get());
+  window->CatalogView().ShowCatalogImage(500);
+  TFormRicercaChiave search(*DC->TblExtra, [this](int n) { window->CatalogView().ShowCatalogImage(n); }, window.get());
   search.EditChiavi()->setText("kept");
   search.ChkCaseSensitive()->setChecked(true);
   EXPECT_FALSE(search.BtnProssimoClick()) << "the search goes forward from the capture on display";
-  window->BtnPrimoClick();
+  window->CatalogView().BtnPrimoClick();
   EXPECT_TRUE(search.BtnProssimoClick());
-  EXPECT_EQ(window->CurrentIndex, 3);
+  EXPECT_EQ(window->CatalogView().CurrentIndex, 3);
   EXPECT_EQ(window->EditS_Chiavi->text(), QStringLiteral("kept"));
   EXPECT_EQ(window->EditS_Titolo->text(), QStringLiteral("typed before closing"));
 }
@@ -623,9 +624,9 @@ TEST_F(MainWindow, ABatchEffectOverwritesTheCheckedCaptures) {
     const QColor inverted(255 - before.red(), 255 - before.green(), 255 - before.blue());
     ASSERT_TRUE(LocateImageRow(*DC->TblScreens, n));
     EXPECT_EQ(LoadBmpFile(DC->TblScreens->FieldByName("Path")->AsString()).pixelColor(1, 1), inverted) << n;
-    EXPECT_EQ(window->StripEntries[static_cast<std::size_t>(n)]->Thumbnail.pixelColor(1, 1), inverted) << n;
+    EXPECT_EQ(window->CatalogView().StripEntries[static_cast<std::size_t>(n)]->Thumbnail.pixelColor(1, 1), inverted) << n;
   }
-  EXPECT_EQ(window->StripEntries[1]->Thumbnail.pixelColor(1, 1), test::CapturePicture(1, 64, 48).pixelColor(1, 1));
+  EXPECT_EQ(window->CatalogView().StripEntries[1]->Thumbnail.pixelColor(1, 1), test::CapturePicture(1, 64, 48).pixelColor(1, 1));
 }
 
 TEST_F(MainWindow, MenuSeparatorsShowNoText) {
@@ -674,10 +675,10 @@ TEST_F(MainWindow, TornEdgesComeBackIntoTheViewerAsOneSnapshot) {
   ConfirmNextDialog();
   window->ImageEdit().ApplyFractureToCurrent("");
   // The 62 x 46 top-left part, with the same padding added on every side.
-  const int padding = (window->ViewerBitmap->Width() - 62) / 2;
+  const int padding = (window->EditedPicture()->Width() - 62) / 2;
   EXPECT_GT(padding, 0);
-  EXPECT_EQ(window->ViewerBitmap->Width(), 62 + 2 * padding);
-  EXPECT_EQ(window->ViewerBitmap->Height(), 46 + 2 * padding);
+  EXPECT_EQ(window->EditedPicture()->Width(), 62 + 2 * padding);
+  EXPECT_EQ(window->EditedPicture()->Height(), 46 + 2 * padding);
   EXPECT_EQ(window->PaintEngine->UndoCount(), snapshots + 1);
   EXPECT_TRUE(window->ImageModified);
   EXPECT_FALSE(fs::exists(GetTempFolder() + "Capture_1Temp.PNG"));

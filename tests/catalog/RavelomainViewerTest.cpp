@@ -17,6 +17,7 @@
 #include <string>
 #include <utility>
 
+#include "catalog/CatalogViewController.h"
 #include "catalog/ImageEditController.h"
 #include "foundation/Sharedmodule.h"
 #include "imaging/Drawer.h"
@@ -61,8 +62,8 @@ class ViewerOnDisplay : public test::CatalogFixture {
     ASSERT_TRUE(test::PumpUntil([this] { return window_->windowHandle() && window_->windowHandle()->isExposed(); }))
         << "the main window was never shown on the display";
     window_->RefreshCatalogView();
-    window_->AnteprimeMouseDown(0);
-    ASSERT_NE(window_->ViewerBitmap, nullptr);
+    window_->CatalogView().AnteprimeMouseDown(0);
+    ASSERT_NE(window_->EditedPicture(), nullptr);
     QAction* pen = window_->findChild<QAction*>("PopPen_Matita");
     ASSERT_NE(pen, nullptr);
     window_->ImageEdit().PopPenClick(pen);
@@ -75,7 +76,7 @@ class ViewerOnDisplay : public test::CatalogFixture {
   // A drag with the left button from a to b, points of the viewer, until finished says the
   // window has seen it.
   void DragOnViewer(QPoint a, QPoint b, const std::function<bool()>& finished) {
-    const QPoint from = window_->Immagine->mapToGlobal(a), to = window_->Immagine->mapToGlobal(b);
+    const QPoint from = window_->Viewer()->mapToGlobal(a), to = window_->Viewer()->mapToGlobal(b);
     const std::string command = "xdotool mousemove --sync " + std::to_string(from.x()) + " " + std::to_string(from.y()) +
                                 " mousedown 1 mousemove --sync " + std::to_string(to.x()) + " " +
                                 std::to_string(to.y()) + " mouseup 1";
@@ -88,7 +89,7 @@ class ViewerOnDisplay : public test::CatalogFixture {
     DragOnViewer(a, b, [&] { return window_->PaintEngine->UndoPosition() > position; });
   }
 
-  QImage Picture() const { return window_->ViewerBitmap->MemoryImage().copy(); }
+  QImage Picture() const { return window_->EditedPicture()->MemoryImage().copy(); }
 
   // The pixels (x, y from the top) in which two pictures of one size differ.
   static Pixels Changed(const QImage& before, const QImage& after) {
@@ -101,8 +102,8 @@ class ViewerOnDisplay : public test::CatalogFixture {
 
   // The viewer shows the window's picture, and the paint engine edits that same picture.
   bool OneOwner() const {
-    const TRawBMP* picture = window_->ViewerBitmap.get();
-    return picture && window_->Immagine->Bitmap() == picture && window_->PaintEngine->Picture() == picture;
+    const TRawBMP* picture = window_->EditedPicture();
+    return picture && window_->Viewer()->Bitmap() == picture && window_->PaintEngine->Picture() == picture;
   }
 
   std::unique_ptr<TFormRaveloMain> window_;
@@ -123,8 +124,8 @@ TEST_F(ViewerOnDisplay, AStrokeChangesThePixelsUnderThePointerAtEveryZoom) {
   w.ImageEdit().SelectDrawTool(TDrawer::ToolLine);
   const auto zoomTo = [&w](int percent) {
     return [&w, percent] {
-      while (w.ZoomPercent < percent) w.BtnZoomIn->click();
-      while (w.ZoomPercent > percent) w.BtnZoomOut->click();
+      while (w.CatalogView().ZoomPercent < percent) w.BtnZoomIn->click();
+      while (w.CatalogView().ZoomPercent > percent) w.BtnZoomOut->click();
     };
   };
   const auto fit = [&w](QToolButton* on, QToolButton* off) {
@@ -152,9 +153,9 @@ TEST_F(ViewerOnDisplay, AStrokeChangesThePixelsUnderThePointerAtEveryZoom) {
     c.zoom();
     QApplication::processEvents();
     if (!c.viewer.isEmpty()) {
-      ASSERT_EQ(w.Immagine->size(), c.viewer);
+      ASSERT_EQ(w.Viewer()->size(), c.viewer);
     }
-    const QRect shown = w.Immagine->PictureRect();
+    const QRect shown = w.Viewer()->PictureRect();
     QPoint from = c.from, to = c.to, first = c.first, last = c.last;
     if (c.viewer.isEmpty()) {
       ASSERT_GT(shown.width(), 2 * size.width());  // the box is larger than the picture
@@ -176,7 +177,7 @@ TEST_F(ViewerOnDisplay, AStrokeChangesThePixelsUnderThePointerAtEveryZoom) {
 TEST_F(ViewerOnDisplay, AnUndoneSizeChangeLeavesThePictureWithItsOneOwner) {
   test::BoxRecorder boxes{kIdYes};
   TFormRaveloMain& w = *window_;
-  const auto size = [&w] { return QSize(w.ViewerBitmap->Width(), w.ViewerBitmap->Height()); };
+  const auto size = [&w] { return QSize(w.EditedPicture()->Width(), w.EditedPicture()->Height()); };
 
   w.ImageEdit().SelectDrawTool(TDrawer::ToolSelection);
   DragOnViewer({5, 5}, {30, 20}, [&w] { return w.PaintEngine->HasSelection() && w.PaintEngine->IsIdle(); });
@@ -204,8 +205,8 @@ TEST_F(ViewerOnDisplay, AnUndoneSizeChangeLeavesThePictureWithItsOneOwner) {
   ASSERT_TRUE(OneOwner());
 
   // Another capture, dropping the changes, and back to its file.
-  w.ScrollAnteprimeKeyUp(Qt::Key_Down, Qt::NoModifier);
-  EXPECT_EQ(w.CurrentIndex, 1);
+  w.CatalogView().ScrollAnteprimeKeyUp(Qt::Key_Down, Qt::NoModifier);
+  EXPECT_EQ(w.CatalogView().CurrentIndex, 1);
   ASSERT_TRUE(OneOwner());
   w.BtnReset->click();
   EXPECT_EQ(size(), QSize(64, 48));

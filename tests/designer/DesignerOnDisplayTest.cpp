@@ -18,6 +18,7 @@
 #include <functional>
 #include <string>
 
+#include "catalog/CatalogViewController.h"
 #include "catalog/Percorsi.h"
 #include "designer/Designerpage.h"
 #include "designer/Oggetto.h"
@@ -77,7 +78,7 @@ class DesignerOnDisplay : public test::CatalogFixture {
     window_->show();
     ASSERT_TRUE(test::PumpUntil([this] { return window_->windowHandle() && window_->windowHandle()->isExposed(); }));
     window_->RefreshCatalogView();
-    ASSERT_TRUE(window_->ShowCatalogImage(0));
+    ASSERT_TRUE(window_->CatalogView().ShowCatalogImage(0));
   }
   void TearDown() override {
     window_.reset();
@@ -142,7 +143,7 @@ class DesignerOnDisplay : public test::CatalogFixture {
   }
 
   bool ShowsOnScreen(QPoint viewerPoint, const QColor& expected) {
-    return test::ShowsOnScreen(*window_->Immagine, viewerPoint, expected);
+    return test::ShowsOnScreen(*window_->Viewer(), viewerPoint, expected);
   }
 
   std::unique_ptr<TFormRaveloMain> window_;

@@ -7,6 +7,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+#include "catalog/CatalogViewController.h"
 #include "catalog/Percorsi.h"
 #include "designer/Designerpage.h"
 #include "designer/Pdfdesigner.h"
@@ -53,7 +54,7 @@ class ViewerLayer : public test::CatalogFixture {
   }
 
   bool ShowsOnScreen(int x, int y, const QColor& expected) {
-    return test::ShowsOnScreen(*window_->Immagine, QPoint(x, y), expected);
+    return test::ShowsOnScreen(*window_->Viewer(), QPoint(x, y), expected);
   }
 
   // Message boxes (a language file missing from a test build) are answered, not shown.
@@ -63,7 +64,7 @@ class ViewerLayer : public test::CatalogFixture {
 
 TEST_F(ViewerLayer, TheViewerDrawsTheCapturesLayerWhileLayersAreShown) {
   ASSERT_TRUE(window_->BtnMostraDesign->isChecked());
-  ASSERT_TRUE(window_->ShowCatalogImage(1));
+  ASSERT_TRUE(window_->CatalogView().ShowCatalogImage(1));
   const QColor capture = test::CapturePicture(1, 200, 150).pixelColor(150, 120);
   EXPECT_TRUE(ShowsOnScreen(50, 40, QColor(0, 255, 0))) << "inside the shape";
   EXPECT_TRUE(ShowsOnScreen(20, 30, QColor(255, 0, 0))) << "on its outline";
@@ -74,12 +75,12 @@ TEST_F(ViewerLayer, TheViewerDrawsTheCapturesLayerWhileLayersAreShown) {
   EXPECT_TRUE(ShowsOnScreen(50, 40, test::CapturePicture(1, 200, 150).pixelColor(50, 40))) << "the layer hidden";
 
   window_->BtnMostraDesign->click();
-  ASSERT_TRUE(window_->ShowCatalogImage(0));
+  ASSERT_TRUE(window_->CatalogView().ShowCatalogImage(0));
   EXPECT_TRUE(ShowsOnScreen(50, 40, test::CapturePicture(0, 200, 150).pixelColor(50, 40))) << "capture 0 has no layer";
 }
 
 TEST_F(ViewerLayer, ModificaEditsTheLayerAndShowsItAfterwards) {
-  ASSERT_TRUE(window_->ShowCatalogImage(1));
+  ASSERT_TRUE(window_->CatalogView().ShowCatalogImage(1));
   window_->ImageModified = true;
   {
     test::BoxRecorder keep(kIdNo);

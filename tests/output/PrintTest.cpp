@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 
+#include "catalog/CatalogViewController.h"
 #include "catalog/Datamodule.h"
 #include "app/Ravelomain.h"
 #include "catalog/Visualprogress.h"
@@ -117,7 +118,7 @@ TEST_F(Printing, SelectedCapturesGetAPageEachWithTheirTitleAndNumber) {
 
 TEST_F(Printing, ThePictureOnDisplayPrintsOnOnePageWithItsTitleAsTyped) {
   window->show();
-  ASSERT_TRUE(window->ShowCatalogImage(2));
+  ASSERT_TRUE(window->CatalogView().ShowCatalogImage(2));
   TPrintPresets presets;
   presets.Text = "As typed [TblExtra.Title]";
   window->Export().PrintCurrentImage(presets);
@@ -172,7 +173,7 @@ QRectF PrintedImageRect(const std::string& pdf) {
 
 TEST_F(Printing, ThePictureStartsItsShareOfThePrintableWidthFromThePrintableAreasEdge) {
   window->show();
-  ASSERT_TRUE(window->ShowCatalogImage(2));
+  ASSERT_TRUE(window->CatalogView().ShowCatalogImage(2));
   window->Export().PrintCurrentImage(TPrintPresets{});
   const QRectF printable = window->Export().Printer().pageLayout().paintRect(QPageLayout::Point);
   ASSERT_GT(printable.left(), 5);  // a margin the picture could be shifted by twice

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/CatalogViewController.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Funzionicattura.h"
 #include "app/Ravelomain.h"
@@ -50,11 +51,11 @@ class SavingTheViewer : public test::CatalogFixture {
     FormRaveloMain = window.get();
     window->show();
     QApplication::processEvents();
-    ASSERT_TRUE(window->ShowCatalogImage(0));
+    ASSERT_TRUE(window->CatalogView().ShowCatalogImage(0));
     boxes.boxes.clear();
-    QImage edited = window->ViewerBitmap->MemoryImage().copy(0, 0, 40, 30);
+    QImage edited = window->EditedPicture()->MemoryImage().copy(0, 0, 40, 30);
     edited.fill(Qt::black);
-    window->ViewerBitmap->CopyFromImage(edited);
+    window->EditedPicture()->CopyFromImage(edited);
     window->ImageModified = true;
   }
   void TearDown() override {
@@ -95,10 +96,10 @@ TEST_F(SavingTheViewer, SaveOnAnEditedPngCaptureAsksWhetherToKeepItsTransparency
     test::ReplaceCaptureFile(c.capture, png.toStdString());
     DC->SaveCatalog();
     window->ImageModified = false;
-    ASSERT_TRUE(window->ShowCatalogImage(c.capture));
-    QImage edited = window->ViewerBitmap->MemoryImage().copy(0, 0, 40, 30);
+    ASSERT_TRUE(window->CatalogView().ShowCatalogImage(c.capture));
+    QImage edited = window->EditedPicture()->MemoryImage().copy(0, 0, 40, 30);
     edited.fill(Qt::black);
-    window->ViewerBitmap->CopyFromImage(edited);
+    window->EditedPicture()->CopyFromImage(edited);
     window->ImageModified = true;
     test::BoxRecorder answers(c.answer);
     window->Export().PopSalvaClick();

@@ -1,16 +1,12 @@
-// The main window's catalog archive commands and its update indicator.
+// The catalog view's archive commands: the whole catalog saved to an archive file and read back.
 
 #include <QFileDialog>
-#include <QLabel>
 #include <QScrollBar>
-#include <QToolButton>
 
+#include "catalog/CatalogViewController.h"
 #include "catalog/Percorsi.h"
-#include "app/Ravelomain.h"
-#include "catalog/VersionCheckerThread.h"
 #include "catalog/Zipperthread.h"
 #include "controls/ButtonEdit.h"
-#include "controls/FlatPanel.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "ui/DialogFolders.h"
 #include "ui/Support/Supportform.h"
@@ -37,23 +33,23 @@ std::string AskArchiveFile(QWidget* owner, const char* name, bool save) {
 
 }  // namespace
 
-void TFormRaveloMain::BtnSalvaCattureClick() {
-  const std::string file = AskArchiveFile(this, "DialogSalvaFile", true);
+void TCatalogViewController::BtnSalvaCattureClick() {
+  const std::string file = AskArchiveFile(host_.HostWidget(), "DialogSalvaFile", true);
   if (!file.empty()) SaveCatalogArchive(file);
 }
 
-void TFormRaveloMain::BtnCaricaCattureClick() {
+void TCatalogViewController::BtnCaricaCattureClick() {
   if (AskYesNo(Translate("Messages.ConfermaCaricamento",
                          "Questa operazione sovrascriverà eventuali immagini già presenti. Continuare?"),
                Translate("Messages.TtlConferma", "Conferma")) != kIdYes)
     return;
-  const std::string file = AskArchiveFile(this, "DialogApriFile", false);
+  const std::string file = AskArchiveFile(host_.HostWidget(), "DialogApriFile", false);
   if (file.empty()) return;
   LoadCatalogArchive(file);
   ReloadCatalogAfterArchive();
 }
 
-void TFormRaveloMain::ReloadCatalogAfterArchive() {
+void TCatalogViewController::ReloadCatalogAfterArchive() {
   // The capture on display and its metadata belong to the catalog that was replaced.
   ShowInPlaceOfDeleted(-1);
   ZoomPercent = 100;
@@ -62,24 +58,9 @@ void TFormRaveloMain::ReloadCatalogAfterArchive() {
     const QSignalBlocker quiet(ScrollAnteprime);
     ScrollAnteprime->setValue(0);
   }
-  RegenerateThumbnails(true, false);
+  host_.RegenerateThumbnails(true, false);
   RefreshCatalogView();
   DropFinishedExtraction(ScreensFolder());  // the restored catalog is loaded, its thumbnails made
-}
-
-void TFormRaveloMain::OnAfterShow() {
-  versionCheck_ = StartVersionCheck(this, [this](int result) { ShowVersionCheckResult(result); });
-}
-
-void TFormRaveloMain::ShowVersionCheckResult(int result) {
-  versionResult_ = result;
-  TVersionIndicator indicator;
-  if (!VersionIndicator(result, indicator)) return;
-  const QString hint = QString::fromStdString(indicator.Hint);
-  BtnAggiornamenti->setToolTip(hint);
-  LblAggiornamenti->setToolTip(hint);
-  BtnAggiornamenti->SetColors(indicator.Colour, LightenColor(indicator.Colour), DarkenColor(indicator.Colour));
-  LblAggiornamenti->setText(QString::fromStdString(indicator.Label));
 }
 
 }  // namespace ravelo

@@ -1,6 +1,9 @@
-// The main window's catalog view: the catalog tables, the thumbnail strip, the viewer with its
-// zoom and background colour, deleting and checking captures, regenerating thumbnails.
+// The catalog view: the thumbnail strip, the viewer with its zoom and background colour,
+// deleting and checking captures, regenerating thumbnails.
 
+#include "catalog/CatalogViewController.h"
+
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QCoreApplication>
 #include <QContextMenuEvent>
@@ -18,9 +21,9 @@
 #include <QStyleOptionButton>
 #include <QToolButton>
 #include <algorithm>
+#include <functional>
 #include <utility>
 
-#include "capture/CaptureController.h"
 #include "catalog/CatalogStore.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Classiappoggio.h"
@@ -28,8 +31,6 @@
 #include "catalog/Funzionicattura.h"
 #include "catalog/ImageEditController.h"
 #include "catalog/Percorsi.h"
-#include "catalog/Previewthread.h"
-#include "app/Ravelomain.h"
 #include "catalog/Selectablepaintbox.h"
 #include "catalog/Striprowpanel.h"
 #include "catalog/Viewerzoom.h"
@@ -37,7 +38,6 @@
 #include "controls/Colors.h"
 #include "controls/FlatPanel.h"
 #include "controls/PngButton.h"
-#include "designer/DesignerController.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -45,7 +45,6 @@
 #include "imaging/Drawer.h"
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
-#include "output/ExportController.h"
 #include "ui/Support/Supportform.h"
 #include "ui/Support/Supportmsg.h"
 
@@ -99,63 +98,35 @@ TCaptureLabel* RowLabel(QWidget* panel) {
 
 }  // namespace
 
-// ---------------------------------------------------------------------------------------------
-// Catalog tables
+TCatalogViewController::TCatalogViewController(TWindowHost& host, TImageEditController& imageEdit,
+                                               const TCatalogViewParts& parts)
+    : TWindowController(host), TCatalogViewParts(parts), imageEdit_(imageEdit) {}
 
-void TFormRaveloMain::LoadCatalog() { DC->LoadCatalog(); }
-
-void TFormRaveloMain::ShowCatalogOnceRead() {
-  // Captures and the strip keep off the tables as they do while a job reads them, from before
-  // the window is shown: showing it sizes the strip, which would read the tables being loaded.
-  // The event loop below may answer hot keys, which HotKeyReceived keeps until the catalog is in.
-  CaptureAllowed = false;
-  show();
-  while (!DC->CatalogRead())
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::ExcludeSocketNotifiers |
-                                    QEventLoop::X11ExcludeTimers | QEventLoop::WaitForMoreEvents);
-  CaptureAllowed = true;
-  LoadCatalog();
-  RefreshCatalogView();
-  for (int id : std::exchange(heldHotKeys_, {})) emit HotKeyPressed(id);
-  if (std::exchange(closeWaiting_, false)) close();
+TCatalogViewController::~TCatalogViewController() {
+  FreeStripControls();
+  delete Immagine;
 }
 
-bool TFormRaveloMain::SaveCatalog() {
-  try {
-    DC->SaveCatalog();
-    return true;
-  } catch (const std::exception& e) {
-    ShowErrorMessage(e.what(), Translate("Messages.TtlErrore", "Errore"));
-    return false;
-  }
-}
-
-bool TFormRaveloMain::SaveCatalogOnClose() {
-  try {
-    DC->SaveCatalog();
-    return true;
-  } catch (const std::exception& e) {
-    // A table whose file could not be read is not saved over on purpose: that was shown at start.
-    if (!DC->TblScreens->FailedLoadFile().empty() || !DC->TblExtra->FailedLoadFile().empty()) return true;
-    return AskYesNo(TranslateFormat("Messages.CatalogoNonSalvato",
-                                    "Impossibile salvare il catalogo: {0}\n\nUscire comunque?", {e.what()}),
-                    Translate("Messages.TtlErrore", "Errore")) == kIdYes;
-  }
+void TCatalogViewController::FreeView() {
+  FreeStripControls();
+  StripEntries.clear();
+  if (Immagine) Immagine->SetBitmap(nullptr);
+  ViewerBitmap.reset();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Strip
 
-int TFormRaveloMain::StripRowsPerPage() const {
+int TCatalogViewController::StripRowsPerPage() const {
   return ravelo::StripRowsPerPage(Anteprime->height(), ProgramSettings.DimAnteprime);
 }
 
-void TFormRaveloMain::RefreshCatalogView() {
+void TCatalogViewController::RefreshCatalogView() {
   // A job that reads the live catalog keeps the strip as it is until the job is over.
-  if (!CaptureAllowed || (FormVisualProgress && FormVisualProgress->Job())) return;
-  HighestIndex = DC->HighestImageIndex();
+  if (!host_.CapturesAllowed() || (FormVisualProgress && FormVisualProgress->Job())) return;
+  host_.SetHighestCapture(DC->HighestImageIndex());
   BuildThumbnailStrip();
-  if (CurrentIndex >= 0 && CurrentIndex <= HighestIndex && LocateImageRow(*DC->TblScreens, CurrentIndex)) {
+  if (CurrentIndex >= 0 && CurrentIndex <= host_.HighestCapture() && LocateImageRow(*DC->TblScreens, CurrentIndex)) {
     HighlightStripEntry(CurrentIndex, true);
   } else {
     CurrentIndex = -1;
@@ -163,18 +134,19 @@ void TFormRaveloMain::RefreshCatalogView() {
   }
 }
 
-void TFormRaveloMain::ShowNewCapture(int n) {
+void TCatalogViewController::ShowNewCapture(int n) {
   FirstVisibleIndex = StripFirstVisibleShowing(n, FirstVisibleIndex, StripRowsPerPage());
   RefreshCatalogView();
 }
 
-void TFormRaveloMain::UpdateStripTitle() {
-  TtlAnteprime->SetCaption(QString::fromStdString(StripTitle(TtlAnteprime->Caption().toStdString(), FirstVisibleIndex,
-                                                             static_cast<int>(StripEntries.size()), HighestIndex)));
+void TCatalogViewController::UpdateStripTitle() {
+  const std::string title = StripTitle(TtlAnteprime->Caption().toStdString(), FirstVisibleIndex,
+                                       static_cast<int>(StripEntries.size()), host_.HighestCapture());
+  TtlAnteprime->SetCaption(QString::fromStdString(title));
 }
 
-void TFormRaveloMain::BuildThumbnailStrip() {
-  const int last = std::max(HighestIndex, 0);
+void TCatalogViewController::BuildThumbnailStrip() {
+  const int last = std::max(host_.HighestCapture(), 0);
   {
     const QSignalBlocker quiet(ScrollAnteprime);
     ScrollAnteprime->setRange(0, last);
@@ -184,8 +156,8 @@ void TFormRaveloMain::BuildThumbnailStrip() {
   FreeStripControls();
   StripEntries.clear();
 
-  const int rows = StripPageRows(StripRowsPerPage(), FirstVisibleIndex, HighestIndex);
-  for (const TStripRow& row : StripPageIndices(*DC->TblScreens, FirstVisibleIndex, rows, HighestIndex))
+  const int rows = StripPageRows(StripRowsPerPage(), FirstVisibleIndex, host_.HighestCapture());
+  for (const TStripRow& row : StripPageIndices(*DC->TblScreens, FirstVisibleIndex, rows, host_.HighestCapture()))
     StripEntries.push_back(
         std::make_unique<TScreenshot>(row.ImgIndex, ThumbnailFileName(row.ImgIndex), row.Date, row.Selected));
   UpdateStripTitle();
@@ -202,7 +174,7 @@ void TFormRaveloMain::BuildThumbnailStrip() {
     panel->setGeometry(0, static_cast<int>(position) * height, width, height);
     panel->setCursor(Qt::PointingHandCursor);
     SetFlatPanelColors(panel, StripRowColor(base, static_cast<int>(position)), kStripFrameAmount);
-    connect(panel, &TStripRowPanel::clicked, this, &TFormRaveloMain::AnteprimeMouseDown, Qt::QueuedConnection);
+    connect(panel, &TStripRowPanel::clicked, this, &TCatalogViewController::AnteprimeMouseDown, Qt::QueuedConnection);
     connect(panel, &TStripRowPanel::menuRequested, PopupImmagine, [this](const QPoint& at) { PopupImmagine->popup(at); });
 
     auto* box = new TSelectablePaintBox(panel);
@@ -237,7 +209,7 @@ void TFormRaveloMain::BuildThumbnailStrip() {
   }
 }
 
-void TFormRaveloMain::WidenStripTo(int rowWidth) {
+void TCatalogViewController::WidenStripTo(int rowWidth) {
   // The strip is never narrower than a row: its side of the window grows when the thumbnails do.
   Anteprime->setMinimumWidth(rowWidth);
   PnlAnteprime->layout()->activate();
@@ -250,7 +222,7 @@ void TFormRaveloMain::WidenStripTo(int rowWidth) {
   RxSplitter1->setSizes(sizes);
 }
 
-void TFormRaveloMain::FreeStripControls() {
+void TCatalogViewController::FreeStripControls() {
   // A row may still be delivering the event that led here: it goes once the event is over,
   // out of sight and out of the lookups by name at once.
   for (TStripRowPanel* panel : Anteprime->findChildren<TStripRowPanel*>(QString(), Qt::FindDirectChildrenOnly)) {
@@ -260,7 +232,7 @@ void TFormRaveloMain::FreeStripControls() {
   }
 }
 
-void TFormRaveloMain::StyleStripRow(int n, bool current) {
+void TCatalogViewController::StyleStripRow(int n, bool current) {
   TStripRowPanel* panel = RowPanel(Anteprime, n);
   if (!panel) return;
   const int base = ProgramSettings.StripColor;
@@ -269,7 +241,7 @@ void TFormRaveloMain::StyleStripRow(int n, bool current) {
   if (TCaptureLabel* label = RowLabel(panel)) label->SetColors(StripLabelColors(base, current));
 }
 
-void TFormRaveloMain::HighlightStripEntry(int n, bool on) {
+void TCatalogViewController::HighlightStripEntry(int n, bool on) {
   StyleStripRow(n, on);
   if (!on) return;
   TDataSet& screens = *DC->TblScreens;
@@ -279,17 +251,17 @@ void TFormRaveloMain::HighlightStripEntry(int n, bool on) {
     PnlMetaTag = n;
     ShowMetadata();
   }
-  if (isEnabled() && isVisible()) {
-    imageEdit_->ResetColorSliders();
+  if (host_.HostWidget()->isEnabled() && host_.HostWidget()->isVisible()) {
+    imageEdit_.ResetColorSliders();
     ScrollAnteprime->setFocus();
   }
 }
 
-void TFormRaveloMain::UnhighlightStripEntry(int n) { HighlightStripEntry(n, false); }
+void TCatalogViewController::UnhighlightStripEntry(int n) { HighlightStripEntry(n, false); }
 
-bool TFormRaveloMain::ShowCatalogImage(int n) {
+bool TCatalogViewController::ShowCatalogImage(int n) {
   // Moving away drops the edits of the picture on display: only with the user's agreement.
-  if (!ConfirmDiscardEdits()) return false;
+  if (!host_.ConfirmDiscardEdits()) return false;
   UnhighlightStripEntry(CurrentIndex);
   CurrentIndex = n;
   FirstVisibleIndex = n;
@@ -298,15 +270,15 @@ bool TFormRaveloMain::ShowCatalogImage(int n) {
   return LoadViewerImage(n);
 }
 
-void TFormRaveloMain::AnteprimeMouseDown(int n) {
-  if (n == CurrentIndex || !ConfirmDiscardEdits()) return;
+void TCatalogViewController::AnteprimeMouseDown(int n) {
+  if (n == CurrentIndex || !host_.ConfirmDiscardEdits()) return;
   UnhighlightStripEntry(CurrentIndex);
   CurrentIndex = n;
   LoadViewerImage(n);
   HighlightStripEntry(n, true);
 }
 
-void TFormRaveloMain::CheckBoxPaint(TSelectablePaintBox* box, QPainter& painter) {
+void TCatalogViewController::CheckBoxPaint(TSelectablePaintBox* box, QPainter& painter) {
   QStyleOptionButton option;
   option.initFrom(box);
   option.rect = box->rect();
@@ -315,14 +287,14 @@ void TFormRaveloMain::CheckBoxPaint(TSelectablePaintBox* box, QPainter& painter)
   box->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &option, &painter, box);
 }
 
-void TFormRaveloMain::CheckBoxClick(TSelectablePaintBox* box) {
+void TCatalogViewController::CheckBoxClick(TSelectablePaintBox* box) {
   const bool value = !box->Selected();
   if (!SetImageSelected(*DC->TblScreens, box->Tag, value)) return;
   box->SetSelected(value);
   box->update();
 }
 
-void TFormRaveloMain::BtnCheckAllClick() {
+void TCatalogViewController::BtnCheckAllClick() {
   const std::unique_ptr<TScreensSummary> summary = CreateScreensSummary(*DC->TblScreens);
   const bool value = summary->RecordCount != summary->SelectedCount;
   SetAllSelected(*DC->TblScreens, value);
@@ -333,13 +305,13 @@ void TFormRaveloMain::BtnCheckAllClick() {
     }
 }
 
-bool TFormRaveloMain::ScrollAnteprimeKeyUp(int key, Qt::KeyboardModifiers modifiers) {
+bool TCatalogViewController::ScrollAnteprimeKeyUp(int key, Qt::KeyboardModifiers modifiers) {
   if (modifiers == Qt::ControlModifier && key == Qt::Key_C) {
-    export_->CopyImageToClipboard();
+    host_.CopyCaptureToClipboard();
     return true;
   }
   if (key == Qt::Key_V && modifiers == Qt::ControlModifier) {
-    capture_->AddClipboardImage();
+    host_.AddClipboardCapture();
     return true;
   }
   if (modifiers & (Qt::ControlModifier | Qt::AltModifier)) return false;
@@ -348,43 +320,43 @@ bool TFormRaveloMain::ScrollAnteprimeKeyUp(int key, Qt::KeyboardModifiers modifi
     return true;
   }
   if (key == Qt::Key_Down) {
-    if (CurrentIndex < HighestIndex) ShowCatalogImage(CurrentIndex + 1);
+    if (CurrentIndex < host_.HighestCapture()) ShowCatalogImage(CurrentIndex + 1);
     return true;
   }
   return false;
 }
 
-void TFormRaveloMain::ScrollAnteprimeChange() {
+void TCatalogViewController::ScrollAnteprimeChange() {
   FirstVisibleIndex = ScrollAnteprime->value();
   RefreshCatalogView();
 }
 
-void TFormRaveloMain::BtnAggiornaClick() { RefreshCatalogView(); }
+void TCatalogViewController::BtnAggiornaClick() { RefreshCatalogView(); }
 
-void TFormRaveloMain::BtnPrimoClick() {
+void TCatalogViewController::BtnPrimoClick() {
   ScrollAnteprime->setValue(0);
   CatalogStore live = CatalogStore::Live();
   live.First();
   if (!live.AtEnd()) ShowCatalogImage(live.ImgIndex());
 }
 
-void TFormRaveloMain::BtnUltimoClick() {
+void TCatalogViewController::BtnUltimoClick() {
   ScrollAnteprime->setValue(ScrollAnteprime->maximum());
   const int last = CatalogStore::Live().HighestIndex();
   if (last >= 0) ShowCatalogImage(last);
 }
 
-void TFormRaveloMain::PopDimAnteprimaClick(QAction* item) {
+void TCatalogViewController::PopDimAnteprimaClick(QAction* item) {
   if (auto* sized = qobject_cast<TMenuItem*>(item)) ProgramSettings.DimAnteprime = sized->Tag;
   RefreshCatalogView();
 }
 
-void TFormRaveloMain::PopNascondiAnteprimeClick() {
+void TCatalogViewController::PopNascondiAnteprimeClick() {
   ProgramSettings.DimAnteprime = 0;
   RefreshCatalogView();
 }
 
-void TFormRaveloMain::BtnEliminaClick() {
+void TCatalogViewController::BtnEliminaClick() {
   if (CountSelectedImages() <= 0) return;
   if (AskYesNo(Translate("Messages.ConfermaEliminazione", "Eliminare l'immagine selezionata?"),
                Translate("Messages.TtlConfermaEliminazione", "Conferma eliminazione")) != kIdYes)
@@ -396,9 +368,9 @@ void TFormRaveloMain::BtnEliminaClick() {
   RefreshCatalogView();
 }
 
-void TFormRaveloMain::ShowInPlaceOfDeleted(int next) {
-  ImageModified = false;
-  imageEdit_->SlidersPending = false;
+void TCatalogViewController::ShowInPlaceOfDeleted(int next) {
+  host_.EditsSaved();  // the edits went with the capture
+  imageEdit_.SlidersPending = false;
   PnlMetaTag = -1;
   CurrentIndex = next;
   RecreateViewer();
@@ -413,19 +385,15 @@ void TFormRaveloMain::ShowInPlaceOfDeleted(int next) {
   EnableControls(PnlCampiMeta, false);
 }
 
-void TFormRaveloMain::RegenerateThumbnails(bool force, bool autoClose) {
-  ravelo::RegenerateThumbnails(force, autoClose, CaptureAllowed);
-}
-
-void TFormRaveloMain::PopRigeneraAnteprimeClick() {
-  RegenerateThumbnails(true, false);
+void TCatalogViewController::PopRigeneraAnteprimeClick() {
+  host_.RegenerateThumbnails(true, false);
   RefreshCatalogView();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Viewer
 
-bool TFormRaveloMain::LoadViewerImage(int n) {
+bool TCatalogViewController::LoadViewerImage(int n) {
   CatalogStore live = CatalogStore::Live();
   const bool found = live.LocateWithMetadata(n);
   const bool shown = found && ShowImageFile(live.Path(), n);
@@ -434,7 +402,7 @@ bool TFormRaveloMain::LoadViewerImage(int n) {
   return shown;
 }
 
-std::string TFormRaveloMain::PrepareViewerImage(const std::string& path) {
+std::string TCatalogViewController::PrepareViewerImage(const std::string& path) {
   if (!FileExists(path) || UpperCase(ExtractFileExt(path)) == ".BMP") return path;
   try {
     const QImage picture = LoadPictureOverBackground(path);
@@ -447,7 +415,7 @@ std::string TFormRaveloMain::PrepareViewerImage(const std::string& path) {
   }
 }
 
-bool TFormRaveloMain::ShowImageFile(const std::string& path, int n) {
+bool TCatalogViewController::ShowImageFile(const std::string& path, int n) {
   const std::string work = PrepareViewerImage(path);
   if (work.empty() || !FileExists(work)) return false;
   RecreateViewer();
@@ -459,34 +427,35 @@ bool TFormRaveloMain::ShowImageFile(const std::string& path, int n) {
     return false;
   }
   if (bitmap->Width() <= 0 || bitmap->Height() <= 0) return false;
-  designer_->DrawViewerLayer(n, *bitmap);
+  host_.DrawCaptureLayer(n, *bitmap);
   SetViewerBitmap(std::move(bitmap));
-  if (PaintEngine) PaintEngine->SetImage(Immagine);
+  if (host_.Painter()) host_.Painter()->SetImage(Immagine);
   return true;
 }
 
-void TFormRaveloMain::RecreateViewer() {
+void TCatalogViewController::RecreateViewer() {
   if (Immagine) {
     ScrollBox->takeWidget();
     Immagine->SetBitmap(nullptr);
     delete Immagine;
   }
   ViewerBitmap.reset();
-  Immagine = new TRawIMG(this);
+  Immagine = new TRawIMG(host_.HostWidget());
   Immagine->setObjectName("Immagine");
   Immagine->SetAutoSize(false);
   Immagine->SetDataType(dtRawBMP);
   Immagine->SetBilinearResize(true);
   Immagine->setMouseTracking(true);
-  Immagine->installEventFilter(this);
+  // The window hands the viewer's events to CatalogViewEvent, as it does for the strip's.
+  Immagine->installEventFilter(host_.HostWidget());
   ScrollBox->setWidget(Immagine);
   // The paint engine never keeps the viewer that was just destroyed.
-  if (PaintEngine) PaintEngine->SetImage(Immagine);
-  imageEdit_->SetViewerCursor(imageEdit_->CheckedDrawTool() == TDrawer::ToolSelection);
-  imageEdit_->ResetColorSliders();
+  if (host_.Painter()) host_.Painter()->SetImage(Immagine);
+  imageEdit_.SetViewerCursor(imageEdit_.CheckedDrawTool() == TDrawer::ToolSelection);
+  imageEdit_.ResetColorSliders();
 }
 
-void TFormRaveloMain::SetZoom(int zoom) {
+void TCatalogViewController::SetZoom(int zoom) {
   if (!Immagine) return;
   const TViewerZoom z =
       ComputeViewerZoom(zoom, ViewerBitmap ? ViewerBitmap->Width() : 0, ViewerBitmap ? ViewerBitmap->Height() : 0,
@@ -497,65 +466,78 @@ void TFormRaveloMain::SetZoom(int zoom) {
   Immagine->update();
 }
 
-void TFormRaveloMain::ApplyZoom() {
+void TCatalogViewController::ApplyZoom() {
   SetZoom(BtnZoomMargini->isChecked() || BtnZoomAdatta->isChecked() ? 0 : ZoomPercent);
 }
 
-void TFormRaveloMain::BtnZoomInClick() {
+void TCatalogViewController::BtnZoomInClick() {
   ZoomPercent += kZoomStep;
   BtnZoomMargini->setChecked(false);
   BtnZoomAdatta->setChecked(false);
   SetZoom(ZoomPercent);
 }
 
-void TFormRaveloMain::BtnZoomOutClick() {
+void TCatalogViewController::BtnZoomOutClick() {
   ZoomPercent -= kZoomStep;
   BtnZoomMargini->setChecked(false);
   BtnZoomAdatta->setChecked(false);
   SetZoom(ZoomPercent);
 }
 
-void TFormRaveloMain::BtnZoomMarginiClick() { SetZoom(0); }
+void TCatalogViewController::BtnZoomMarginiClick() { SetZoom(0); }
 
-void TFormRaveloMain::BtnZoomAdattaClick() { SetZoom(0); }
+void TCatalogViewController::BtnZoomAdattaClick() { SetZoom(0); }
 
-void TFormRaveloMain::ScrollBoxResize() {
+void TCatalogViewController::ScrollBoxResize() {
   if (BtnZoomMargini->isChecked() || BtnZoomAdatta->isChecked()) SetZoom(0);
 }
 
-void TFormRaveloMain::BtnBgColorClick() {
-  if (!ConfirmDiscardEdits()) return;
-  const QColor colour = QColorDialog::getColor(ToQColor(ProgramSettings.ColoreSfondo), this);
+void TCatalogViewController::ShowSettings() {
+  ChkAutoUpdate->setChecked(ProgramSettings.MetaAutoUpdate);
+  QPalette palette = EditI_BgColor->palette();
+  palette.setColor(QPalette::Window, ToQColor(ProgramSettings.ColoreSfondo));
+  EditI_BgColor->setPalette(palette);
+}
+
+void TCatalogViewController::SetViewerBitmap(std::unique_ptr<TRawBMP> bitmap) {
+  Immagine->SetBitmap(bitmap.get());
+  ViewerBitmap = std::move(bitmap);
+  ApplyZoom();
+}
+
+void TCatalogViewController::BtnBgColorClick() {
+  if (!host_.ConfirmDiscardEdits()) return;
+  const QColor colour = QColorDialog::getColor(ToQColor(ProgramSettings.ColoreSfondo), host_.HostWidget());
   if (!colour.isValid()) return;
   ProgramSettings.ColoreSfondo = FromQColor(colour);
-  ApplySettingsToComponents();
+  ShowSettings();
   LoadViewerImage(CurrentIndex);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Mouse and keys of the strip and the viewer
 
-bool TFormRaveloMain::CatalogViewEvent(QObject* watched, QEvent* event) {
+bool TCatalogViewController::CatalogViewEvent(QObject* watched, QEvent* event) {
   const QEvent::Type type = event->type();
   if (watched == Immagine && Immagine) {
     switch (type) {
       case QEvent::MouseButtonPress: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        imageEdit_->ImmagineMouseDown(mouse->button(), mouse->position().toPoint().x(),
+        imageEdit_.ImmagineMouseDown(mouse->button(), mouse->position().toPoint().x(),
                                       mouse->position().toPoint().y());
         return false;
       }
       case QEvent::MouseMove: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        imageEdit_->ImmagineMouseMove(mouse->buttons(), mouse->position().toPoint().x(),
+        imageEdit_.ImmagineMouseMove(mouse->buttons(), mouse->position().toPoint().x(),
                                       mouse->position().toPoint().y());
         return false;
       }
       case QEvent::MouseButtonRelease:
-        imageEdit_->ImmagineMouseUp(static_cast<QMouseEvent*>(event)->button());
+        imageEdit_.ImmagineMouseUp(static_cast<QMouseEvent*>(event)->button());
         return false;
       case QEvent::MouseButtonDblClick:
-        imageEdit_->ImmagineDblClick();
+        imageEdit_.ImmagineDblClick();
         return true;
       case QEvent::ContextMenu:
         PopupImmagine->popup(static_cast<QContextMenuEvent*>(event)->globalPos());
@@ -587,16 +569,9 @@ bool TFormRaveloMain::CatalogViewEvent(QObject* watched, QEvent* event) {
     BtnBgColorClick();
     return true;
   }
-  if (type == QEvent::MouseButtonDblClick) {
-    if (watched == TtlMetaDati) {
-      BtnMinimizzaAltriDatiClick();
-      return true;
-    }
-    // The attributes panel's title, its body and the pictures beside the sliders.
-    if (watched == TtlAttributi || watched == PnlCampiAttributi || watched->parent() == PnlCampiAttributi) {
-      imageEdit_->BtnMinimizzaAttributiClick();
-      return true;
-    }
+  if (type == QEvent::MouseButtonDblClick && watched == TtlMetaDati) {
+    BtnMinimizzaAltriDatiClick();
+    return true;
   }
   return false;
 }

@@ -1,4 +1,4 @@
-// The main window's metadata panel: the keys, title and text of the capture on display, and
+// The catalog view's metadata panel: the keys, title and text of the capture on display, and
 // the key search.
 
 #include <QCheckBox>
@@ -6,10 +6,10 @@
 #include <QPlainTextEdit>
 
 #include "catalog/CatalogStore.h"
+#include "catalog/CatalogViewController.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
-#include "app/Ravelomain.h"
 #include "catalog/Ricercachiave.h"
 #include "controls/FlatPanel.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -38,23 +38,27 @@ std::string LinesToText(const QString& lines) {
 
 }  // namespace
 
-void TFormRaveloMain::ShowMetadata() {
+void TCatalogViewController::ShowMetadata() {
   const CatalogStore live = CatalogStore::Live();
   EditS_Chiavi->setText(QString::fromStdString(live.Keys()));
   EditS_Titolo->setText(QString::fromStdString(live.Title()));
   EditS_Testo->setPlainText(TextToLines(live.Text()));
 }
 
-void TFormRaveloMain::WriteMetadataFields() {
+void TCatalogViewController::WriteMetadataFields() {
   CatalogStore::Live().SetMetadata(EditS_Chiavi->text().toStdString(), EditS_Titolo->text().toStdString(),
                                    LinesToText(EditS_Testo->toPlainText()));
 }
 
-void TFormRaveloMain::StoreMetadataIfAuto() {
+void TCatalogViewController::StoreMetadataIfAuto() {
   if (ChkAutoUpdate->isChecked()) WriteMetadataFields();
 }
 
-void TFormRaveloMain::StoreMetadata(bool refresh) {
+void TCatalogViewController::StoreShownMetadataIfAuto() {
+  if (PnlMetaTag >= 0 && LocateScreensRow(*DC->TblScreens, *DC->TblExtra, PnlMetaTag)) StoreMetadataIfAuto();
+}
+
+void TCatalogViewController::StoreMetadata(bool refresh) {
   if (!LocateScreensRow(*DC->TblScreens, *DC->TblExtra, CurrentIndex)) return;
   WriteMetadataFields();
   try {
@@ -65,9 +69,9 @@ void TFormRaveloMain::StoreMetadata(bool refresh) {
   if (refresh) HighlightStripEntry(CurrentIndex, true);
 }
 
-void TFormRaveloMain::BtnAggiornaDatiClick() { StoreMetadata(true); }
+void TCatalogViewController::BtnAggiornaDatiClick() { StoreMetadata(true); }
 
-void TFormRaveloMain::BtnMinimizzaAltriDatiClick() {
+void TCatalogViewController::BtnMinimizzaAltriDatiClick() {
   if (PnlMetaDati->height() == TtlMetaDati->height()) {
     PnlCampiMeta->show();
     PnlMetaDati->setFixedHeight(PnlMetaDati->property("Tag").toInt());
@@ -77,8 +81,8 @@ void TFormRaveloMain::BtnMinimizzaAltriDatiClick() {
   }
 }
 
-void TFormRaveloMain::BtnCercaClick() {
-  auto* search = new TFormRicercaChiave(*DC->TblExtra, [this](int n) { ShowCatalogImage(n); }, this);
+void TCatalogViewController::BtnCercaClick() {
+  auto* search = new TFormRicercaChiave(*DC->TblExtra, [this](int n) { ShowCatalogImage(n); }, host_.HostWidget());
   search->exec();
 }
 

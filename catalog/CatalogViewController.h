@@ -1,0 +1,154 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <Qt>
+
+#include "catalog/WindowHost.h"
+
+class QAction;
+class QCheckBox;
+class QEvent;
+class QFrame;
+class QLineEdit;
+class QMenu;
+class QPainter;
+class QPlainTextEdit;
+class QScrollArea;
+class QScrollBar;
+class QSplitter;
+class QToolButton;
+
+namespace ravelo {
+
+class TFlatPanel;
+class TImageEditController;
+class TScreenshot;
+class TSelectablePaintBox;
+
+// The window's components that the catalog view works with.
+struct TCatalogViewParts {
+  // The strip.
+  QSplitter* RxSplitter1;
+  QFrame* PnlAnteprime;
+  TFlatPanel* TtlAnteprime;
+  QWidget* Anteprime;
+  QScrollBar* ScrollAnteprime;
+  QMenu* PopupImmagine;
+  QToolButton* BtnClipboard;
+  // The viewer.
+  QScrollArea* ScrollBox;
+  QFrame *EditI_BgColor, *PnlCampiAttributi;
+  QToolButton *BtnZoomMargini, *BtnZoomAdatta;
+  // The metadata panel.
+  QFrame *PnlMetaDati, *PnlCampiMeta;
+  TFlatPanel* TtlMetaDati;
+  QLineEdit *EditS_Chiavi, *EditS_Titolo;
+  QPlainTextEdit* EditS_Testo;
+  QCheckBox* ChkAutoUpdate;
+};
+
+// The main window's catalog view: the thumbnail strip and its pages, the capture on display in
+// the viewer with its zoom and background colour, checking and deleting captures, regenerating
+// thumbnails, the metadata panel and the key search, and the catalog archives. It owns what is
+// on display (the capture, its picture and the viewer); the unsaved-edits flag, the paint engine
+// and whether captures are allowed stay the window's.
+class TCatalogViewController : public TWindowController, private TCatalogViewParts {
+ public:
+  TCatalogViewController(TWindowHost& host, TImageEditController& imageEdit, const TCatalogViewParts& parts);
+  ~TCatalogViewController() override;
+
+  std::vector<std::unique_ptr<TScreenshot>> StripEntries;  // the rows of the visible strip page
+  int CurrentIndex = -1;      // ImgIndex on display, -1 for none
+  int FirstVisibleIndex = 0;  // ImgIndex at the top of the strip page
+  int ZoomPercent = 100;
+  int PnlMetaTag = -1;  // the ImgIndex whose metadata the editors show, -1 for none
+
+  // ---- The viewer ----
+  // The viewer of the capture on display; it is made anew with each picture.
+  TRawIMG* Viewer() const { return Immagine; }
+  // The picture on display, owned here alone: the viewer shows it and the paint engine edits
+  // it, and a new picture replaces it only through SetViewerBitmap.
+  TRawBMP* Picture() const { return ViewerBitmap.get(); }
+  void SetViewerBitmap(std::unique_ptr<TRawBMP> bitmap);
+  bool ShowCatalogImage(int n);
+  bool LoadViewerImage(int n);
+  // Shows the image file of capture n, with its annotation layer when layers are shown.
+  bool ShowImageFile(const std::string& path, int n);
+  std::string PrepareViewerImage(const std::string& path);
+  void RecreateViewer();
+  void SetZoom(int zoom);
+  void ApplyZoom();
+  void BtnZoomInClick();
+  void BtnZoomOutClick();
+  void BtnZoomMarginiClick();
+  void BtnZoomAdattaClick();
+  void ScrollBoxResize();
+  void BtnBgColorClick();
+  // The background colour of the settings in its swatch, and the metadata's auto-update box.
+  void ShowSettings();
+
+  // ---- The strip ----
+  void RefreshCatalogView();
+  // RefreshCatalogView with the strip scrolled, when needed, so that the new capture n shows.
+  void ShowNewCapture(int n);
+  void BuildThumbnailStrip();
+  void UpdateStripTitle();
+  void HighlightStripEntry(int n, bool on);
+  void AnteprimeMouseDown(int n);
+  void CheckBoxClick(TSelectablePaintBox* box);
+  void BtnCheckAllClick();
+  void ScrollAnteprimeChange();
+  bool ScrollAnteprimeKeyUp(int key, Qt::KeyboardModifiers modifiers);
+  void BtnAggiornaClick();
+  void BtnPrimoClick();
+  void BtnUltimoClick();
+  void PopDimAnteprimaClick(QAction* item);
+  void PopNascondiAnteprimeClick();
+  void BtnEliminaClick();
+  // The capture on display is gone: its edits and metadata with it; the viewer shows next, or
+  // nothing when next is -1.
+  void ShowInPlaceOfDeleted(int next);
+  void PopRigeneraAnteprimeClick();
+  void RegenerateThumbnails(bool force, bool autoClose);
+  // The number of rows of a strip page at the strip's height now.
+  int StripRowsPerPage() const;
+
+  // ---- Metadata panel and key search ----
+  void ShowMetadata();
+  void WriteMetadataFields();
+  void StoreMetadataIfAuto();
+  // StoreMetadataIfAuto for the capture whose metadata the editors show, if it is still there.
+  void StoreShownMetadataIfAuto();
+  void StoreMetadata(bool refresh);
+  void BtnAggiornaDatiClick();
+  void BtnMinimizzaAltriDatiClick();
+  void BtnCercaClick();
+
+  // ---- Catalog archives ----
+  void BtnSalvaCattureClick();
+  void BtnCaricaCattureClick();
+  void ReloadCatalogAfterArchive();
+
+  // Mouse, keys and sizes of the strip, the viewer and the metadata title; true when the event
+  // was handled.
+  bool CatalogViewEvent(QObject* watched, QEvent* event);
+  // The window closes: the strip's rows, the viewer's picture and the page go.
+  void FreeView();
+
+ private:
+  void FreeStripControls();
+  // Makes the strip's side of the window wide enough for rows of that width.
+  void WidenStripTo(int rowWidth);
+  void UnhighlightStripEntry(int n);
+  void StyleStripRow(int n, bool current);
+  void CheckBoxPaint(TSelectablePaintBox* box, QPainter& painter);
+
+  TImageEditController& imageEdit_;
+  TRawIMG* Immagine = nullptr;
+  std::unique_ptr<TRawBMP> ViewerBitmap;
+};
+
+}  // namespace ravelo
