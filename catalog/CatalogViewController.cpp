@@ -494,9 +494,9 @@ void TCatalogViewController::ScrollBoxResize() {
 
 void TCatalogViewController::ShowSettings() {
   ChkAutoUpdate->setChecked(ProgramSettings.MetaAutoUpdate);
-  QPalette palette = EditI_BgColor->palette();
-  palette.setColor(QPalette::Window, ToQColor(ProgramSettings.ColoreSfondo));
-  EditI_BgColor->setPalette(palette);
+  // A style sheet, since a frame on a tool bar is not filled from its palette.
+  EditI_BgColor->setStyleSheet(
+      QStringLiteral("QFrame { background-color: %1; }").arg(ToQColor(ProgramSettings.ColoreSfondo).name()));
 }
 
 void TCatalogViewController::SetViewerBitmap(std::unique_ptr<TRawBMP> bitmap) {

@@ -343,6 +343,21 @@ TEST_F(MainWindow, EmptyCatalogShowsNothing) {
   EXPECT_EQ(window->EditedPicture(), nullptr);
 }
 
+TEST_F(MainWindow, TheBackgroundSwatchShowsTheColourOfTheSettings) {
+  const int before = ProgramSettings.ColoreSfondo;
+  const auto swatch = [this] {
+    const QImage shown = window->EditI_BgColor->grab().toImage();
+    return shown.pixelColor(shown.width() / 2, shown.height() / 2).name();
+  };
+  ProgramSettings.ColoreSfondo = 0x0000FF;  // 0x00BBGGRR
+  Open();
+  EXPECT_EQ(swatch(), "#ff0000") << "the swatch at start";
+  ProgramSettings.ColoreSfondo = 0xFF8000;
+  window->ApplySettingsToComponents();
+  EXPECT_EQ(swatch(), "#0080ff") << "the swatch after the settings changed";
+  ProgramSettings.ColoreSfondo = before;
+}
+
 TEST_F(MainWindow, ClickShowsTheCaptureAndItsMetadataIsStoredAndFoundAgain) {
   MakeCatalog(30);
   Open();

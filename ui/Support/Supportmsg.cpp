@@ -1,7 +1,10 @@
 #include "ui/Support/Supportmsg.h"
 
 #include <QAbstractButton>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 #include "foundation/ProductInfo.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -41,6 +44,18 @@ void TranslateBoxButtons(QMessageBox& box) {
     if (QAbstractButton* button = box.button(which)) button->setText(QString::fromStdString(caption));
 }
 
+void WidenBoxForTitle(QMessageBox& box) {
+  // Title bars draw their text bold; the room beside it holds the icon and three buttons.
+  constexpr int kTitleBarButtons = 100;
+  QFont bold = box.font();
+  bold.setBold(true);
+  const int width = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+  auto* grid = qobject_cast<QGridLayout*>(box.layout());
+  if (!grid) return;
+  grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Fixed), grid->rowCount(), 0, 1,
+                grid->columnCount());
+}
+
 int OwnerMessageBox(QWidget* owner, const std::string& text, const std::string& caption, int flags) {
   if (gHook) return gHook(owner, text, caption, flags);
   QMessageBox box(owner);
@@ -64,6 +79,7 @@ int OwnerMessageBox(QWidget* owner, const std::string& text, const std::string& 
       break;
   }
   TranslateBoxButtons(box);
+  WidenBoxForTitle(box);
   switch (box.exec()) {
     case QMessageBox::Yes: return kIdYes;
     case QMessageBox::No: return kIdNo;

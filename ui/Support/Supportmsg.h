@@ -30,6 +30,9 @@ const std::string& ApplicationTitle();
 int OwnerMessageBox(QWidget* owner, const std::string& text, const std::string& caption, int flags);
 // Gives a box's standard buttons (Yes, No, Cancel, OK) their captions in the current language.
 void TranslateBoxButtons(QMessageBox& box);
+// Makes a box at least as wide as its title needs in the title bar, beside the window
+// manager's buttons; the window manager would otherwise shorten the title.
+void WidenBoxForTitle(QMessageBox& box);
 int AppMessageBox(const std::string& text, const std::string& caption, int flags);
 int ShowInfoMessage(const std::string& text, const std::string& caption);
 int ShowErrorMessage(const std::string& text, const std::string& caption);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QFontMetrics>
 #include <QMessageBox>
 
 #include "foundation/Support/Supportlanguage.h"
@@ -51,6 +52,19 @@ TEST(BoxButtons, SpeakTheCurrentLanguage) {
   EXPECT_EQ(box.button(QMessageBox::Yes)->text(), "&Yes");
   EXPECT_EQ(box.button(QMessageBox::No)->text(), "&No");
   EXPECT_EQ(box.button(QMessageBox::Cancel)->text(), "Cancel");
+}
+
+TEST(BoxWidth, TheTitleFitsBesideTheTitleBarButtons) {
+  QMessageBox box;
+  box.setWindowTitle("Conferma operazione di eliminazione delle catture");
+  box.setText("No?");
+  box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+  QFont bold = box.font();
+  bold.setBold(true);
+  const int title = QFontMetrics(bold).horizontalAdvance(box.windowTitle());
+  WidenBoxForTitle(box);
+  box.show();
+  EXPECT_GE(box.width(), title + 100) << "the box is narrower than its title";
 }
 
 }  // namespace
