@@ -1,3 +1,12 @@
+#include <malloc.h>
+
 #include "app/Ravelo.h"
 
-int main(int argc, char** argv) { return ravelo::WinMain(argc, argv); }
+int main(int argc, char** argv) {
+  // A capture's pictures, file bytes and compressor blocks are megabytes each. Freed, they
+  // stay with the allocator for the next capture instead of going back to the system, which
+  // would fault every page in again: that doubled the time from a hot key to a stored PNG.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  return ravelo::WinMain(argc, argv);
+}
