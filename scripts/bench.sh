@@ -65,6 +65,9 @@ export RAVELO_BENCH_SCREEN_FILE="$scratch/screen.png"
 mkdir -p "$scratch/bench"
 cp "$build"/bench/bench_* "$scratch/bench/"
 export RAVELO_BENCH_SCREEN_READY=1
+# The allocator keeps freed memory as the program does (app/main.cpp), for every program of
+# the run, peers included.
+export GLIBC_TUNABLES=glibc.malloc.mmap_threshold=33554432:glibc.malloc.trim_threshold=67108864
 load=$(cut -d' ' -f1-3 /proc/loadavg)
 # The report rows run each in a process of its own: Qt's PDF writer is fast or slow by what
 # the allocator kept from the row before it.
