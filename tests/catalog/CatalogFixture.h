@@ -11,6 +11,7 @@
 #include "catalog/Percorsi.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
+#include "foundation/Support/Supportlanguage.h"
 #include "tests/support/TempDir.h"
 
 namespace ravelo::test {
@@ -29,6 +30,7 @@ class CatalogFixture : public ::testing::Test {
     dc_.reset();
     SetUserDataDir("");
     ProgramSettings = TProgramSettings{};
+    FreeMessages();  // a language a test loaded would change the texts of the tests after it
   }
 
   // Appends a TblScreens row for capture n whose file is at path (the default capture path
