@@ -244,10 +244,8 @@ void TCatalogViewController::StyleStripRow(int n, bool current) {
 void TCatalogViewController::HighlightStripEntry(int n, bool on) {
   StyleStripRow(n, on);
   if (!on) return;
-  TDataSet& screens = *DC->TblScreens;
-  TDataSet& extra = *DC->TblExtra;
-  if (PnlMetaTag >= 0 && LocateScreensRow(screens, extra, PnlMetaTag)) StoreMetadataIfAuto();
-  if (LocateScreensRow(screens, extra, n)) {
+  StoreShownMetadataIfAuto();
+  if (LocateScreensRow(*DC->TblScreens, *DC->TblExtra, n)) {
     PnlMetaTag = n;
     ShowMetadata();
   }
