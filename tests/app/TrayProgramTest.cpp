@@ -246,12 +246,27 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
     return menus;
   }
 
-  void StopFromTrayMenu() {
+  // Picks the item of the notification-area menu that is `fromBottom` items above its last one.
+  void PickFromTrayMenu(int fromBottom) {
     ClickIcon();
-    if (WaitForTrayMenu().empty()) return;
-    // From the bottom: "Esci dal programma", "Ripristina", "Strumenti utili", "Arresta Cattura".
-    Xdotool("key Up Up Up Up Return");
+    const std::string menu = WaitForTrayMenu();
+    if (menu.empty()) return;
+    const std::string id = menu.substr(0, menu.find('\n'));
+    const QImage shown = Picture(id);
+    // The menu takes the keys once it has grabbed the keyboard: the first Up it takes marks its
+    // last item.
+    ASSERT_TRUE(test::WaitUntil([&] {
+      Xdotool("key Up");
+      return Picture(id) != shown;
+    }))
+        << "the menu never took a key";
+    std::string keys = "key";
+    for (int i = 0; i < fromBottom; ++i) keys += " Up";
+    Xdotool(keys + " Return");
   }
+
+  // From the bottom: "Esci dal programma", "Ripristina", "Strumenti utili", "Arresta Cattura".
+  void StopFromTrayMenu() { PickFromTrayMenu(3); }
 
   // Waits for the stop to end: the window back, the thumbnails made, and every capture of the
   // series with its row and its thumbnail.
@@ -308,9 +323,7 @@ TEST_P(TrayProgram, SeriesStoppedByItsHotKeyAndFromTheTrayMenuKeepsTheProgramAnd
   }
 
   // "Esci dal programma" and its question end it.
-  ClickIcon();
-  ASSERT_FALSE(WaitForTrayMenu().empty());
-  Xdotool("key Up Return");
+  PickFromTrayMenu(0);
   const std::string question = Window("^Conferma operazione$");
   ASSERT_FALSE(question.empty()) << "no question before the exit";
   Xdotool("windowfocus --sync " + question + " key Return");
