@@ -201,17 +201,23 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
     return c;
   }
 
-  std::string Window(const std::string& title) {
-    const std::string ids = Output("xdotool search --sync --all --onlyvisible --pid " +
-                                   std::to_string(program_.processId()) + " --name '" + title + "'");
+  // The first shown window whose title matches, once one shows within ms; else empty.
+  std::string Window(const std::string& title, int ms = test::kWaitMs) {
+    std::string ids;
+    test::WaitUntil([&] { return !(ids = ShownWindows(title)).empty() || !Running(); }, ms);
     return ids.substr(0, ids.find('\n'));
   }
 
   // Starts a series through the series hot key and its dialog, ticking the boxes at the points
   // of the dialog given (its first use in a run: nothing is ticked).
   void StartSeries(const std::string& ticks) {
-    Xdotool("key ctrl+F7");
-    const std::string dialog = Window(kSeriesDialog);
+    // The hot key is not taken while a shot is being stored, as the one a stop waits for may still
+    // be: it is pressed again until the dialog shows. Once it shows, a press is not taken either.
+    std::string dialog;
+    test::WaitUntil([&] {
+      Xdotool("key ctrl+F7");
+      return !(dialog = Window(kSeriesDialog, 5000)).empty() || !Running();
+    });
     ASSERT_FALSE(dialog.empty()) << "the series dialog never showed";
     // Each point is "x y", maybe followed by more to do there.
     std::string clicks;
