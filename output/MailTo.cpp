@@ -34,6 +34,7 @@
 #include "ui/DialogFolders.h"
 #include "ui/Help.h"
 #include "ui/Suggerimenti.h"
+#include "ui/Support/Supportform.h"
 #include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
@@ -238,7 +239,10 @@ void TFormMailTo::RemoveSelectedAttachment() {
 }
 
 void TFormMailTo::showEvent(QShowEvent* event) {
-  PrepareDialogShow(this, {btnConferma_, btnAnnulla_, btnAggiungi_, btnElimina_});
+  PrepareDialogShow(this, {btnConferma_, btnAnnulla_});
+  SetButtonGlyph(btnAggiungi_, "BtnSomma", 2);
+  SetButtonGlyph(btnElimina_, "BtnSottrai", 2);
+  SetButtonGlyph(findChild<QToolButton*>("BtnSceltaIcone"), "BtnSceltaIcone", 2);
   TModalForm::showEvent(event);
 }
 
