@@ -11,6 +11,7 @@
 #include "foundation/Support/Supportstring.h"
 #include "output/Mailthread.h"
 #include "ui/StandardPrompt.h"
+#include "ui/Support/LogViewer.h"
 
 namespace ravelo {
 
@@ -138,13 +139,9 @@ TStringList TMailManager::ErrorLogLines() const {
   for (const auto& mail : queue_) {
     const std::string subject =
         mail->Subject.empty() ? Translate("Messages.MailSenzaOggetto", "(senza oggetto)") : mail->Subject;
-    std::string text = TranslateFormat("Messages.MailRigaErrore", "\"{0}\" a {1}: {2}",
-                                       {subject, Recipients(*mail), mail->StatusText});
-    // The list viewer shows one line per mail and ends its text at the first "=": the failure's
-    // reason goes beside the title, and an equals sign of the mail's own is shown by its
-    // full-width form.
-    text = ReplaceAll(ReplaceAll(ReplaceAll(text, "\r", ""), "\n", " "), "=", "\xEF\xBC\x9D");
-    lines.Add(text + (mail->Status == msFailed ? "=2" : mail->Status == msSent ? "=0" : "=1"));
+    const std::string text = TranslateFormat("Messages.MailRigaErrore", "\"{0}\" a {1}: {2}",
+                                             {subject, Recipients(*mail), mail->StatusText});
+    lines.Add(LogViewerLine(text, mail->Status == msFailed ? 2 : mail->Status == msSent ? 0 : 1));
   }
   return lines;
 }

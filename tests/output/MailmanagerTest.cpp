@@ -14,6 +14,7 @@
 #include "output/Mailthread.h"
 #include "tests/output/MailTestSupport.h"
 #include "tests/ui/ModalDriver.h"
+#include "ui/Support/LogViewer.h"
 
 namespace ravelo {
 namespace {
@@ -64,13 +65,15 @@ TEST_F(MailQueue, TwoMailsQueuedQuicklyAreSentOneAfterTheOtherAndFailuresStayLis
             std::make_pair(std::string("Restano 0 mail da inviare. L'invio di 2 mail \xC3\xA8 fallito"), kMailLedRed));
   const TStringList lines = manager.ErrorLogLines();
   ASSERT_EQ(lines.Count(), 2);
-  // Each line names its mail; the viewer ends a line's text at its first "=".
+  // Each row of the viewer names its mail, its subject as it was typed, on one line.
   const char* const mails[] = {"\"uno\" a anna@prova.it: Invio mail fallito ",
-                               "\"due \xEF\xBC\x9D 2\" a anna@prova.it, carla@prova.it: Invio mail fallito "};
+                               "\"due = 2\" a anna@prova.it, carla@prova.it: Invio mail fallito "};
+  const auto rows = LogViewerRows(lines);
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(lines[i].rfind(mails[i], 0), 0u) << lines[i];  // one line in the viewer
-    EXPECT_EQ(lines[i].find_first_of("\r\n"), std::string::npos) << lines[i];
-    EXPECT_EQ(lines[i].substr(lines[i].size() - 2), "=2");
+    const std::string row = rows[i].first.toStdString();
+    EXPECT_EQ(row.rfind(mails[i], 0), 0u) << row;
+    EXPECT_EQ(row.find_first_of("\r\n"), std::string::npos) << row;
+    EXPECT_EQ(rows[i].second, 2) << "the failed mail's picture";
   }
 }
 
