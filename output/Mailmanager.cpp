@@ -15,6 +15,22 @@
 
 namespace ravelo {
 
+namespace {
+
+// The subject as the lists and boxes show it.
+std::string ShownSubject(const TStrutturaMail& mail) {
+  return mail.Subject.empty() ? Translate("Messages.MailSenzaOggetto", "(senza oggetto)") : mail.Subject;
+}
+
+std::string Recipients(const TStrutturaMail& mail) {
+  std::string list;
+  for (const std::string* field : {&mail.To, &mail.Cc, &mail.Bcc})
+    if (!Trim(*field).empty()) list += (list.empty() ? "" : ", ") + Trim(*field);
+  return list;
+}
+
+}  // namespace
+
 void TStrutturaMail::WriteMessageFile(const std::string& path) const {
   const std::pair<const char*, const std::string*> header[] = {{"From: ", &From}, {"Reply-To: ", &From},
                                                                {"To: ", &To},     {"Cc: ", &Cc},
@@ -30,6 +46,12 @@ void TStrutturaMail::WriteMessageFile(const std::string& path) const {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
   if (!out.flush()) throw std::runtime_error("Cannot write " + path);
+}
+
+void TStrutturaMail::Fail(const std::string& reason) {
+  Status = msFailed;
+  Reason = reason;
+  StatusText = Translate("Messages.MailFallita", "Invio mail fallito") + "\n" + reason;
 }
 
 TMailManager::TMailManager(TMailStatusView view) : view_(std::move(view)), context_(std::make_unique<QObject>()) {
@@ -67,6 +89,7 @@ void TMailManager::Enqueue(std::unique_ptr<TStrutturaMail> mail) {
 }
 
 void TMailManager::ProcessQueue() {
+  const std::vector<TStrutturaMail*> refused = FailMailsWithoutServer();
   int failed = 0, waiting = 0, sending = 0;
   TStrutturaMail* firstWaiting = nullptr;
   for (auto it = queue_.begin(); it != queue_.end();) {
@@ -94,6 +117,25 @@ void TMailManager::ProcessQueue() {
     view_.ShowMailStatus(text, kMailLedGreen);
   if (waiting > 0 && sending == 0 && !thread_) StartMail(firstWaiting);
   view_.FitStatusPanel();
+  for (const TStrutturaMail* mail : refused) TellFailure(*mail);
+}
+
+std::vector<TStrutturaMail*> TMailManager::FailMailsWithoutServer() {
+  std::vector<TStrutturaMail*> refused;
+  if (!Trim(ServerSMTP).empty()) return refused;
+  for (const auto& mail : queue_)
+    if (mail->Status == msQueued) {
+      mail->Fail(MailCauseText(TMailFailure::NoServer, "", 0));
+      refused.push_back(mail.get());
+    }
+  return refused;
+}
+
+void TMailManager::TellFailure(const TStrutturaMail& mail) const {
+  if (!view_.ShowMailError) return;
+  const std::string what = TranslateFormat("Messages.MailNonInviata", "La mail \"{0}\" non \xC3\xA8 stata inviata.",
+                                           {ShownSubject(mail)});
+  view_.ShowMailError(what + "\n" + mail.Reason);
 }
 
 void TMailManager::StartMail(TStrutturaMail* mail) {
@@ -118,29 +160,20 @@ void TMailManager::MailFinished() { current_ = nullptr; }
 void TMailManager::SenderEnded() {
   if (!thread_) return;
   thread_->Join();
+  const bool cancelled = thread_->Cancelled();
+  const TStrutturaMail* mail = current_;
   thread_.reset();
   MailFinished();
+  // A mail that failed is told before the next one starts; nothing is said while closing.
+  if (!cancelled && mail && mail->Status == msFailed) TellFailure(*mail);
   ProcessQueue();
 }
-
-namespace {
-
-std::string Recipients(const TStrutturaMail& mail) {
-  std::string list;
-  for (const std::string* field : {&mail.To, &mail.Cc, &mail.Bcc})
-    if (!Trim(*field).empty()) list += (list.empty() ? "" : ", ") + Trim(*field);
-  return list;
-}
-
-}  // namespace
 
 TStringList TMailManager::ErrorLogLines() const {
   TStringList lines;
   for (const auto& mail : queue_) {
-    const std::string subject =
-        mail->Subject.empty() ? Translate("Messages.MailSenzaOggetto", "(senza oggetto)") : mail->Subject;
     const std::string text = TranslateFormat("Messages.MailRigaErrore", "\"{0}\" a {1}: {2}",
-                                             {subject, Recipients(*mail), mail->StatusText});
+                                             {ShownSubject(*mail), Recipients(*mail), mail->StatusText});
     lines.Add(LogViewerLine(text, mail->Status == msFailed ? 2 : mail->Status == msSent ? 0 : 1));
   }
   return lines;
