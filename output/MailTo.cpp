@@ -178,6 +178,7 @@ TFormMailTo::TFormMailTo(QWidget* owner)
   btnSceltaIcone->setToolTip(QStringLiteral("Sceglie come mostrare gli allegati"));
   btnSceltaIcone->setMenu(viewMenu);
   btnSceltaIcone->setPopupMode(QToolButton::InstantPopup);
+  btnSceltaIcone->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   auto* btnFastHint = new QToolButton(this);
   btnFastHint->setObjectName("BtnFastHint");
   btnFastHint->setText(QStringLiteral("?"));

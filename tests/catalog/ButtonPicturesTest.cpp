@@ -1,10 +1,13 @@
 // The pictures of the program's buttons against the shipped ones: every picture a form asks for
-// is shipped in "pics/", as a bitmap or as a PNG picture.
+// is shipped in "pics/", as a bitmap or as a PNG picture, and shows as one glyph.
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QWidget>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +18,7 @@
 #include "capture/Eventiacquisizione.h"
 #include "catalog/Aboutbox.h"
 #include "catalog/Ricercachiave.h"
+#include "controls/PngButton.h"
 #include "designer/Genericdesigner.h"
 #include "designer/ModificaTesto.h"
 #include "designer/Pdfdesigner.h"
@@ -43,6 +47,8 @@
 namespace ravelo {
 namespace {
 
+namespace fs = std::filesystem;
+
 template <class Form>
 std::unique_ptr<QWidget> Make() {
   return std::make_unique<Form>();
@@ -52,12 +58,26 @@ class ButtonPictures : public test::CatalogFixture {
  protected:
   ~ButtonPictures() override { FormRaveloMain = nullptr; }
 
+  // The shipped pictures beside the test program, as they are beside the program; each copy is
+  // renamed into place, so that a test running beside this one never sees half a picture.
+  static void InstallShippedPictures() {
+    const std::string pics = GetAppSubFolder("pics");
+    fs::create_directories(pics);
+    for (const auto& entry : fs::directory_iterator(std::string(RAVELO_SOURCE_DIR) + "/data/pics")) {
+      const std::string target = pics + entry.path().filename().string();
+      const std::string copy = target + "." + std::to_string(::getpid());
+      fs::copy_file(entry.path(), copy, fs::copy_options::overwrite_existing);
+      fs::rename(copy, target);
+    }
+  }
+
   test::BoxRecorder boxes;  // the test program has no Langs folder: the main window says so
 };
 
-// Each form is shown, as that is when most set their buttons' pictures; the pictures the test
-// program's own folder does not hold must be among the shipped ones.
+// Each form is shown, as that is when most set their buttons' pictures: every picture it asks
+// for is shipped, and a button shows one glyph of a bitmap, never the row of them.
 TEST_F(ButtonPictures, EveryFormFindsItsButtonsPicturesAmongTheShippedOnes) {
+  InstallShippedPictures();
   test::MakeCaptureCatalog(2);
   DC->TblScreens->EmptyTable();
   DC->TblExtra->EmptyTable();
@@ -101,12 +121,18 @@ TEST_F(ButtonPictures, EveryFormFindsItsButtonsPicturesAmongTheShippedOnes) {
     form->setAttribute(Qt::WA_DeleteOnClose, false);
     form->show();
     QApplication::processEvents();
+    // A bitmap holds its glyphs side by side: a button shows one of them, never the row.
+    for (const QAbstractButton* button : form->findChildren<QAbstractButton*>()) {
+      if (button->objectName().startsWith("qt_")) continue;  // Qt's own, drawn by the style
+      const auto* picture = qobject_cast<const TPNGButton*>(button);
+      const QSize shown = picture ? picture->ImageNormal().size()
+                                  : button->icon().availableSizes().value(0, QSize());
+      EXPECT_LE(shown.width(), shown.height()) << form->objectName().toStdString() << "."
+                                               << button->objectName().toStdString() << " shows a row of glyphs";
+    }
     form->hide();
   }
-  const std::string shipped = std::string(RAVELO_SOURCE_DIR) + "/data/pics/";
-  for (const std::string& name : MissingButtonPictures())
-    EXPECT_TRUE(FileExists(shipped + name + ".png") || FileExists(shipped + name + ".bmp"))
-        << "no picture " << name << " is shipped";
+  for (const std::string& name : MissingButtonPictures()) ADD_FAILURE() << "no picture " << name << " is shipped";
 }
 
 }  // namespace
