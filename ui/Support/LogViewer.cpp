@@ -91,6 +91,7 @@ int TFormLogViewer::ShowLog(const std::string& caption, const TStringList& lines
   int row = 0;
   for (const auto& [text, image] : LogViewerRows(lines)) {
     auto* item = new QListWidgetItem(QIcon(StatusPicture(image)), text, lista_);
+    item->setToolTip(text);  // a row too long for the list shows whole under the pointer
     item->setSizeHint(QSize(0, kRowHeight));
     item->setBackground(ToQColor(kRowColors[row++ % 2]));
   }
