@@ -164,8 +164,10 @@ void TMailManager::SenderEnded() {
   const TStrutturaMail* mail = current_;
   thread_.reset();
   MailFinished();
-  // A mail that failed is told before the next one starts; nothing is said while closing.
-  if (!cancelled && mail && mail->Status == msFailed) TellFailure(*mail);
+  // While closing nothing is told and no other mail starts.
+  if (cancelled) return;
+  // A mail that failed is told before the next one starts.
+  if (mail && mail->Status == msFailed) TellFailure(*mail);
   ProcessQueue();
 }
 
