@@ -166,7 +166,7 @@ void TFormColoriCatturati::BtnClearColorsClick() {
 }
 
 void TFormColoriCatturati::BtnExportColorsClick() {
-  const QString path = SaveFileName(TDialogPurpose::Document, this, QString(), QString(), QString());
+  const QString path = SaveFileName(TDialogPurpose::ColorList, this, QString(), QString(), QString());
   if (path.isEmpty()) return;
   try {
     ExportColors(colors_, path.toStdString());

@@ -204,7 +204,7 @@ void TCatalogViewController::BuildThumbnailStrip() {
     copy->setGeometry(textLeft + 90, 18, 21, 21);
     copy->setToolTip(BtnClipboard->toolTip());
     SetButtonGlyph(copy, "BtnCopy", 1);
-    copy->setEnabled(false);  // the clipboard copy comes with the output commands
+    connect(copy, &TPNGButton::pressed, this, [this, n] { BtnCopyMouseDown(n); }, Qt::QueuedConnection);
     panel->show();
   }
 }
@@ -274,6 +274,12 @@ void TCatalogViewController::AnteprimeMouseDown(int n) {
   CurrentIndex = n;
   LoadViewerImage(n);
   HighlightStripEntry(n, true);
+}
+
+void TCatalogViewController::BtnCopyMouseDown(int n) {
+  AnteprimeMouseDown(n);
+  // A capture that cannot be shown leaves the picture before it in the viewer: not to be copied.
+  if (n == CurrentIndex && PnlCampiAttributi->isEnabled()) host_.CopyCaptureToClipboard();
 }
 
 void TCatalogViewController::CheckBoxPaint(TSelectablePaintBox* box, QPainter& painter) {

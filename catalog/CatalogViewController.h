@@ -98,6 +98,9 @@ class TCatalogViewController : public TWindowController, private TCatalogViewPar
   void UpdateStripTitle();
   void HighlightStripEntry(int n, bool on);
   void AnteprimeMouseDown(int n);
+  // The row's copy button: the row is shown as a click shows it, then its capture goes to the
+  // clipboard. Nothing is copied when the user keeps the edits of the capture on display.
+  void BtnCopyMouseDown(int n);
   void CheckBoxClick(TSelectablePaintBox* box);
   void BtnCheckAllClick();
   void ScrollAnteprimeChange();

@@ -320,7 +320,7 @@ void TImageEditController::ApplyEffectToSelected(const std::string& name, int am
                  Translate("Messages.TtlOperazioneNonAnnullabile", "Operazione non annullabile")) != kIdYes)
       return;
   } else {
-    folder = ExistingFolder(TDialogPurpose::Export, host_.HostWidget(),
+    folder = ExistingFolder(TDialogPurpose::BatchEffects, host_.HostWidget(),
                             QString::fromStdString(Translate("Messages.TtlCartellaEsportazione", "Cartella di destinazione")))
                  .toStdString();
     if (folder.empty()) return;

@@ -75,6 +75,8 @@ void TFormRicercaChiave::showEvent(QShowEvent* event) {
 void TFormRicercaChiave::FitToTexts() {
   // The hint wraps at the dialog's width, so the dialog grows with its (translated) lines.
   constexpr int kWidth = 282, kHeight = 218;
+  // The buttons' pictures may just have changed their height: no layout keeps the old one.
+  for (QLayout* part : findChildren<QLayout*>()) part->invalidate();
   setFixedSize(kWidth, std::max(kHeight, heightForWidth(kWidth)));
 }
 

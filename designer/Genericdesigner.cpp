@@ -232,7 +232,8 @@ TFormGenericDesigner::TFormGenericDesigner(QWidget* owner) : TModalForm(owner) {
   resize(848, 694);
   setWindowState(Qt::WindowMaximized);
   askPicture_ = [this] {
-    return OpenFileName(TDialogPurpose::OpenPictures, this, {}, QStringLiteral("Immagini (*.bmp *.png *.jpg *.jpeg *.gif)"))
+    return OpenFileName(TDialogPurpose::DesignerPictures, this, {},
+                        QStringLiteral("Immagini (*.bmp *.png *.jpg *.jpeg *.gif)"))
         .toStdString();
   };
   controller_ = std::make_unique<TModificatore>(baseSize_, [this](QPoint at) {
@@ -929,7 +930,7 @@ std::string TFormGenericDesigner::AskSavePath() { return AskSaveFile(); }
 
 std::string TFormGenericDesigner::AskSaveFile() {
   QFileDialog dialog(this, QStringLiteral("Salva layout"), {}, SchemaFilter());
-  StartInDialogFolder(dialog, TDialogPurpose::Layout);
+  StartInDialogFolder(dialog, SchemaPurpose());
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(SchemaExtension());
   return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0).toStdString() : std::string();
@@ -945,7 +946,7 @@ void TFormGenericDesigner::SaveClicked() {
 
 void TFormGenericDesigner::LoadClicked() {
   page_->setEnabled(false);
-  const QString path = OpenFileName(TDialogPurpose::Layout, this, QStringLiteral("Carica layout"), SchemaFilter());
+  const QString path = OpenFileName(SchemaPurpose(), this, QStringLiteral("Carica layout"), SchemaFilter());
   if (!path.isEmpty()) {
     PulisciSchema();
     LoadSchema(path.toStdString());
@@ -958,7 +959,7 @@ void TFormGenericDesigner::ExportClicked() {
                                        QStringLiteral("File PNG (*.png)")};
   page_->setEnabled(false);
   QFileDialog dialog(this, QStringLiteral("Esporta immagine schema"));
-  StartInDialogFolder(dialog, TDialogPurpose::Export);
+  StartInDialogFolder(dialog, TDialogPurpose::SchemaImage);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setNameFilters(kFilters);
   dialog.setDefaultSuffix(exportExtension_);

@@ -13,6 +13,7 @@
 #include "designer/Modificatore.h"
 #include "designer/Schemafile.h"
 #include "foundation/Colors.h"
+#include "ui/DialogFolders.h"
 #include "ui/Parentedmodalform.h"
 
 class QComboBox;
@@ -135,6 +136,8 @@ class TFormGenericDesigner : public TModalForm {
   // The save dialog's filter and default extension.
   virtual QString SchemaFilter() const;
   virtual QString SchemaExtension() const { return QStringLiteral("scl"); }
+  // The purpose whose last folder the load and save dialogs start in.
+  virtual TDialogPurpose SchemaPurpose() const { return TDialogPurpose::Layout; }
   void SetRulerUnits(TRulerUnits units, const QString& hint);
   // The save button: asks where to save.
   virtual void BtnSalvaSchemaClick();

@@ -94,8 +94,8 @@ void FinishButtonRow(const TDialogParts& parts) {
 
 void ShowTranslated(TModalForm* form) {
   TranslateForm(form, ProgramSettings.Lingua);
-  SetButtonGlyph(form->findChild<QPushButton*>("BtnConferma"), "BtnConferma", 1);
-  SetButtonGlyph(form->findChild<QPushButton*>("BtnAnnulla"), "BtnAnnulla", 1);
+  SetButtonGlyph(form->findChild<QPushButton*>("BtnConferma"), "BtnConferma", 2);
+  SetButtonGlyph(form->findChild<QPushButton*>("BtnAnnulla"), "BtnAnnulla", 2);
 }
 
 std::unique_ptr<TEditedText> RunForResult(TModalForm* form, std::unique_ptr<TEditedText>& result) {

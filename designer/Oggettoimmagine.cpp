@@ -35,6 +35,7 @@ QImage TPictureTransform::Apply(const QImage& picture) const {
 }
 
 TOggettoImmagine::TOggettoImmagine(const TComponentFile& component, const TAskPicture& askPicture) {
+  UseDefaultFont();
   ReadComponentCommonKeys(component);
   if (const std::string transparent = component.Read("Transparent", kNone); transparent != kNone) {
     picture_->SetTransparent(IsTrueText(transparent));
@@ -45,12 +46,13 @@ TOggettoImmagine::TOggettoImmagine(const TComponentFile& component, const TAskPi
     picture_->SetStretch(IsTrueText(component.Read("Stretch", kNone)));
   }
   PlaceNew(original_.size());
-  InitCapabilities(false, false, false, false);
+  InitCapabilities(false, false, true, true);
 }
 
 TOggettoImmagine::TOggettoImmagine(const TStringList& section) {
+  UseDefaultFont();
   LoadFromStrings(section);
-  InitCapabilities(false, false, false, false);
+  InitCapabilities(false, false, true, true);
 }
 
 void TOggettoImmagine::LoadPicture() {

@@ -23,8 +23,8 @@ struct TPictureTransform {
 };
 
 // The annotation object that shows a picture file, at its natural size or stretched, with a
-// transparent colour, turned in quarter turns and mirrored. It has no font and no text of its
-// own to show.
+// transparent colour, turned in quarter turns and mirrored. It keeps a text and a font that
+// the designer edits and its layer stores, though the picture shows neither.
 class TOggettoImmagine : public TOggetto {
  public:
   // Asks the user for a picture file; empty when cancelled.
@@ -37,8 +37,6 @@ class TOggettoImmagine : public TOggetto {
 
   std::string GetClassName() const override { return "TOggettoImmagine"; }
   std::string KindOf() const override { return "Immagine"; }
-  const TFont* GetFont() const override { return nullptr; }
-  void SetFont(const TFont&) override {}
   // Multiples of 90 degrees; a turn of an empty picture does nothing.
   void Rotate(int angle) override;
   void FlipVertical() override;

@@ -35,6 +35,7 @@ class TFormPdfDesigner : public TFormGenericDesigner {
  protected:
   QString SchemaFilter() const override { return QStringLiteral("PDF Schema Template (*.scm)"); }
   QString SchemaExtension() const override { return QStringLiteral("scm"); }
+  TDialogPurpose SchemaPurpose() const override { return TDialogPurpose::ReportTemplate; }
   void BtnSalvaSchemaClick() override { SaveSchema(OpenedFile()); }
   std::string AskSavePath() override;
 

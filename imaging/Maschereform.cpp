@@ -116,7 +116,7 @@ void TFormMaschere::ShowMask(const std::string& path) {
 }
 
 void TFormMaschere::BtnAggiungiClick() {
-  const QString file = OpenFileName(TDialogPurpose::OpenPictures, this, QString(), QtFileFilter(PictureFilter()));
+  const QString file = OpenFileName(TDialogPurpose::MaskPictures, this, QString(), QtFileFilter(PictureFilter()));
   if (file.isEmpty()) return;
   try {
     ImportMask(file.toStdString(), folder_);

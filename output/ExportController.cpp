@@ -28,6 +28,8 @@
 namespace ravelo {
 namespace {
 
+bool IsPdf(const std::string& ext) { return UpperCase(ext) == "PDF"; }
+
 // The export items and the extension each writes.
 const std::pair<const char*, const char*> kImageExports[] = {
     {"PopEsportaBMP", "BMP"}, {"PopEsportaJPEG", "JPG"}, {"PopEsportaPNG", "PNG"}};
@@ -129,9 +131,10 @@ void TExportController::BuildPdfExportMenus() {
 
 std::unique_ptr<TStringList> TExportController::ExportSelectedToFolder(const std::string& ext) {
   if (CountSelectedImages() <= 0) return std::make_unique<TStringList>();
-  const QString folder = ExistingFolder(TDialogPurpose::Export, host_.HostWidget(), QString::fromStdString(Translate(
-                                                                     "Messages.TtlCartellaEsportazione",
-                                                                     "Cartella di destinazione")));
+  const TDialogPurpose purpose = IsPdf(ext) ? TDialogPurpose::ExportPdf : TDialogPurpose::Export;
+  const QString caption =
+      QString::fromStdString(Translate("Messages.TtlCartellaEsportazione", "Cartella di destinazione"));
+  const QString folder = ExistingFolder(purpose, host_.HostWidget(), caption);
   if (folder.isEmpty()) return std::make_unique<TStringList>();
   const std::string scheme = AskNameScheme();
   if (Trim(scheme).empty()) return std::make_unique<TStringList>();
@@ -172,10 +175,10 @@ std::unique_ptr<TStringList> TExportController::ExportToSingleFile(const std::st
   if (CountSelectedImages() <= 0) return std::make_unique<TStringList>();
   QFileDialog dialog(host_.HostWidget());
   dialog.setObjectName("DialogSalvaFile");
-  StartInDialogFolder(dialog, TDialogPurpose::Export);
+  StartInDialogFolder(dialog, IsPdf(ext) ? TDialogPurpose::ExportPdf : TDialogPurpose::ExportXml);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
-  const std::string kind = UpperCase(ext) == "PDF" ? Translate("Messages.FilePDF", "File PDF") + " (*.pdf)|*.PDF|"
-                                                   : Translate("Messages.FileXML", "File XML") + " (*.xml)|*.XML|";
+  const std::string kind = IsPdf(ext) ? Translate("Messages.FilePDF", "File PDF") + " (*.pdf)|*.PDF|"
+                                      : Translate("Messages.FileXML", "File XML") + " (*.xml)|*.XML|";
   dialog.setNameFilter(QtFileFilter(QString::fromStdString(
       kind + Translate("Messages.FileQualunque", "Tutti i file") + " (*.*)|*.*")));
   dialog.setDefaultSuffix(QString::fromStdString(ext));
@@ -188,7 +191,7 @@ std::unique_ptr<TStringList> TExportController::StartSingleFileExport(const std:
                                                                     bool autoClose, const std::string& reportTemplate) {
   auto written = std::make_unique<TStringList>();
   if (!host_.SaveCatalog()) return written;
-  const bool pdf = UpperCase(ext) == "PDF";
+  const bool pdf = IsPdf(ext);
   const std::string layout =
       pdf && reportTemplate.empty() ? ReportTemplatePath(ProgramSettings.ReportPdf) : reportTemplate;
   if (pdf && !ReportTemplateExists(layout)) return written;

@@ -10,6 +10,7 @@
 
 class QAction;
 class QMenu;
+class QPainter;
 class QPrinter;
 class QToolButton;
 
@@ -93,6 +94,9 @@ class TExportController : public TWindowController, public TExportService {
   void PrintSelectedImages(const TPrintPresets& presets);
 
  private:
+  // Starts a document on the printer, or tells the user why it cannot.
+  bool BeginPrinting(QPainter& painter);
+
   QToolButton *BtnEsporta, *BtnSalva, *BtnClipboard, *BtnStampa, *BtnStampaCatture, *BtnApri;
   QMenu *PopEsportaImmagini, *PopupEsporta, *PopupExternalApps, *PopApriCon;
   std::unique_ptr<QPrinter> printer_;

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QToolButton>
 #include <memory>
 #include <string>
@@ -121,26 +122,34 @@ void TExportController::BtnStampaCattureClick() {
   if (const auto presets = AskPrintPresets(Printer())) PrintSelectedImages(*presets);
 }
 
+bool TExportController::BeginPrinting(QPainter& painter) {
+  const TPrintTarget target = PrintTargetOf(Printer());
+  std::string problem = PrintStartProblem(target, !QPrinterInfo::availablePrinters().isEmpty());
+  if (problem.empty() && painter.begin(&Printer())) return true;
+  if (problem.empty()) {
+    problem = PrintStartFailure(target);
+    // A printer whose document did not start stays busy and takes no new settings: the next
+    // print, and its printer dialog, get a new one.
+    printer_.reset();
+  }
+  ShowAppError(problem);
+  return false;
+}
+
 void TExportController::PrintCurrentImage(const TPrintPresets& presets) {
   if (!host_.Picture()) return;
-  QPrinter& printer = Printer();
   QPainter painter;
-  if (!painter.begin(&printer)) {
-    ShowAppError(Translate("Messages.StampanteNonPronta", "Impossibile avviare la stampa."));
-    return;
-  }
+  if (!BeginPrinting(painter)) return;
+  QPrinter& printer = Printer();
   PrintImagePage(painter, PrintableArea(printer), printer.resolution(), host_.Picture()->MemoryImage(), presets.Text,
                  presets.BorderWidth, presets.PageWidth, 0);
 }
 
 void TExportController::PrintSelectedImages(const TPrintPresets& presets) {
   if (CountSelectedImages() <= 0 || !host_.SaveCatalog()) return;
-  QPrinter& printer = Printer();
   QPainter painter;
-  if (!painter.begin(&printer)) {
-    ShowAppError(Translate("Messages.StampanteNonPronta", "Impossibile avviare la stampa."));
-    return;
-  }
+  if (!BeginPrinting(painter)) return;
+  QPrinter& printer = Printer();
   RunJob(std::make_unique<TStampaCattureThread>(painter, printer, presets, host_.LayersShown()),
          ProgramSettings.CloseOnDone);
 }

@@ -47,7 +47,7 @@ bool TMailController::eventFilter(QObject* watched, QEvent* event) {
 void TMailController::CreateMailManager() {
   MailManager = std::make_unique<TMailManager>(
       TMailStatusView{[this](const std::string& text, int colour) { ShowMailStatus(text, colour); },
-                      [this] { FitStatusPanel(); }});
+                      [this] { FitStatusPanel(); }, [](const std::string& text) { ShowAppError(text); }});
   MailManager->VerifyCertificate = VerifyCertificateSync;
   for (QLabel* led : {LedRed, LedGreen, LedYellow}) led->installEventFilter(this);
   ShowMailStatus(Translate("Messages.NoMailSended", "Nessuna mail inviata"), kMailLedGreen);

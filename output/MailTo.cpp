@@ -34,6 +34,7 @@
 #include "ui/DialogFolders.h"
 #include "ui/Help.h"
 #include "ui/Suggerimenti.h"
+#include "ui/Support/Supportform.h"
 #include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
@@ -177,6 +178,7 @@ TFormMailTo::TFormMailTo(QWidget* owner)
   btnSceltaIcone->setToolTip(QStringLiteral("Sceglie come mostrare gli allegati"));
   btnSceltaIcone->setMenu(viewMenu);
   btnSceltaIcone->setPopupMode(QToolButton::InstantPopup);
+  btnSceltaIcone->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   auto* btnFastHint = new QToolButton(this);
   btnFastHint->setObjectName("BtnFastHint");
   btnFastHint->setText(QStringLiteral("?"));
@@ -238,7 +240,10 @@ void TFormMailTo::RemoveSelectedAttachment() {
 }
 
 void TFormMailTo::showEvent(QShowEvent* event) {
-  PrepareDialogShow(this, {btnConferma_, btnAnnulla_, btnAggiungi_, btnElimina_});
+  PrepareDialogShow(this, {btnConferma_, btnAnnulla_});
+  SetButtonGlyph(btnAggiungi_, "BtnSomma", 2);
+  SetButtonGlyph(btnElimina_, "BtnSottrai", 2);
+  SetButtonGlyph(findChild<QToolButton*>("BtnSceltaIcone"), "BtnSceltaIcone", 2);
   TModalForm::showEvent(event);
 }
 

@@ -11,8 +11,25 @@
 #include "foundation/Support/Supportstring.h"
 #include "output/Mailthread.h"
 #include "ui/StandardPrompt.h"
+#include "ui/Support/LogViewer.h"
 
 namespace ravelo {
+
+namespace {
+
+// The subject as the lists and boxes show it.
+std::string ShownSubject(const TStrutturaMail& mail) {
+  return mail.Subject.empty() ? Translate("Messages.MailSenzaOggetto", "(senza oggetto)") : mail.Subject;
+}
+
+std::string Recipients(const TStrutturaMail& mail) {
+  std::string list;
+  for (const std::string* field : {&mail.To, &mail.Cc, &mail.Bcc})
+    if (!Trim(*field).empty()) list += (list.empty() ? "" : ", ") + Trim(*field);
+  return list;
+}
+
+}  // namespace
 
 void TStrutturaMail::WriteMessageFile(const std::string& path) const {
   const std::pair<const char*, const std::string*> header[] = {{"From: ", &From}, {"Reply-To: ", &From},
@@ -29,6 +46,12 @@ void TStrutturaMail::WriteMessageFile(const std::string& path) const {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << text;
   if (!out.flush()) throw std::runtime_error("Cannot write " + path);
+}
+
+void TStrutturaMail::Fail(const std::string& reason) {
+  Status = msFailed;
+  Reason = reason;
+  StatusText = Translate("Messages.MailFallita", "Invio mail fallito") + "\n" + reason;
 }
 
 TMailManager::TMailManager(TMailStatusView view) : view_(std::move(view)), context_(std::make_unique<QObject>()) {
@@ -66,6 +89,7 @@ void TMailManager::Enqueue(std::unique_ptr<TStrutturaMail> mail) {
 }
 
 void TMailManager::ProcessQueue() {
+  const std::vector<TStrutturaMail*> refused = FailMailsWithoutServer();
   int failed = 0, waiting = 0, sending = 0;
   TStrutturaMail* firstWaiting = nullptr;
   for (auto it = queue_.begin(); it != queue_.end();) {
@@ -93,6 +117,25 @@ void TMailManager::ProcessQueue() {
     view_.ShowMailStatus(text, kMailLedGreen);
   if (waiting > 0 && sending == 0 && !thread_) StartMail(firstWaiting);
   view_.FitStatusPanel();
+  for (const TStrutturaMail* mail : refused) TellFailure(*mail);
+}
+
+std::vector<TStrutturaMail*> TMailManager::FailMailsWithoutServer() {
+  std::vector<TStrutturaMail*> refused;
+  if (!Trim(ServerSMTP).empty()) return refused;
+  for (const auto& mail : queue_)
+    if (mail->Status == msQueued) {
+      mail->Fail(MailCauseText(TMailFailure::NoServer, "", 0));
+      refused.push_back(mail.get());
+    }
+  return refused;
+}
+
+void TMailManager::TellFailure(const TStrutturaMail& mail) const {
+  if (!view_.ShowMailError) return;
+  const std::string what = TranslateFormat("Messages.MailNonInviata", "La mail \"{0}\" non \xC3\xA8 stata inviata.",
+                                           {ShownSubject(mail)});
+  view_.ShowMailError(what + "\n" + mail.Reason);
 }
 
 void TMailManager::StartMail(TStrutturaMail* mail) {
@@ -117,34 +160,23 @@ void TMailManager::MailFinished() { current_ = nullptr; }
 void TMailManager::SenderEnded() {
   if (!thread_) return;
   thread_->Join();
+  const bool cancelled = thread_->Cancelled();
+  const TStrutturaMail* mail = current_;
   thread_.reset();
   MailFinished();
+  // While closing nothing is told and no other mail starts.
+  if (cancelled) return;
+  // A mail that failed is told before the next one starts.
+  if (mail && mail->Status == msFailed) TellFailure(*mail);
   ProcessQueue();
 }
-
-namespace {
-
-std::string Recipients(const TStrutturaMail& mail) {
-  std::string list;
-  for (const std::string* field : {&mail.To, &mail.Cc, &mail.Bcc})
-    if (!Trim(*field).empty()) list += (list.empty() ? "" : ", ") + Trim(*field);
-  return list;
-}
-
-}  // namespace
 
 TStringList TMailManager::ErrorLogLines() const {
   TStringList lines;
   for (const auto& mail : queue_) {
-    const std::string subject =
-        mail->Subject.empty() ? Translate("Messages.MailSenzaOggetto", "(senza oggetto)") : mail->Subject;
-    std::string text = TranslateFormat("Messages.MailRigaErrore", "\"{0}\" a {1}: {2}",
-                                       {subject, Recipients(*mail), mail->StatusText});
-    // The list viewer shows one line per mail and ends its text at the first "=": the failure's
-    // reason goes beside the title, and an equals sign of the mail's own is shown by its
-    // full-width form.
-    text = ReplaceAll(ReplaceAll(ReplaceAll(text, "\r", ""), "\n", " "), "=", "\xEF\xBC\x9D");
-    lines.Add(text + (mail->Status == msFailed ? "=2" : mail->Status == msSent ? "=0" : "=1"));
+    const std::string text = TranslateFormat("Messages.MailRigaErrore", "\"{0}\" a {1}: {2}",
+                                             {ShownSubject(*mail), Recipients(*mail), mail->StatusText});
+    lines.Add(LogViewerLine(text, mail->Status == msFailed ? 2 : mail->Status == msSent ? 0 : 1));
   }
   return lines;
 }

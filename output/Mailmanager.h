@@ -29,6 +29,10 @@ struct TStrutturaMail {
   std::vector<std::string> Attachments;  // full paths
   TMailStatus Status = msQueued;
   std::string StatusText;
+  std::string Reason;  // why it was not sent, in the user's language; empty unless it failed
+
+  // The mail failed for reason: its status and the text the failure list shows.
+  void Fail(const std::string& reason);
 
   // Writes the message file: the header lines, an empty line and the body, in CR LF lines.
   // A header field holding a carriage return or line feed raises std::invalid_argument.
@@ -39,6 +43,8 @@ struct TStrutturaMail {
 struct TMailStatusView {
   std::function<void(const std::string& text, int colour)> ShowMailStatus;
   std::function<void()> FitStatusPanel;
+  // Tells the user that a mail was not sent, and why; may be unset.
+  std::function<void(const std::string& text)> ShowMailError;
 };
 
 class TMailManager {
@@ -76,8 +82,12 @@ class TMailManager {
 
  private:
   friend class TMailThread;
-  // Posted by the sender when it has ended: frees it and goes on with the queue.
+  // Posted by the sender when it has ended: frees it, tells a failure and goes on with the queue.
   void SenderEnded();
+  // Without a server every waiting mail fails at once, before anything asks for a password;
+  // the mails that failed.
+  std::vector<TStrutturaMail*> FailMailsWithoutServer();
+  void TellFailure(const TStrutturaMail& mail) const;
 
   TMailStatusView view_;
   std::unique_ptr<QObject> context_;  // receives the sender's posted end; gone with the manager

@@ -57,6 +57,33 @@ std::string MailLibraryError() {
                          {libraryError});
 }
 
+std::string MailCauseText(TMailFailure cause, const std::string& server, intptr_t port) {
+  switch (cause) {
+    case TMailFailure::NoServer:
+      return Translate("Messages.MailNessunServer",
+                       "Nessun server SMTP \xC3\xA8 impostato: indicarlo in Opzioni, E-mail.");
+    case TMailFailure::HostNotFound:
+      return TranslateFormat("Messages.MailServerNonTrovato", "Il server SMTP {0} non \xC3\xA8 stato trovato.",
+                             {server});
+    case TMailFailure::ConnectionRefused:
+      return TranslateFormat("Messages.MailConnessioneRifiutata",
+                             "Il server SMTP {0} non accetta connessioni sulla porta {1}.",
+                             {server, std::to_string(port)});
+    case TMailFailure::TimedOut:
+      return TranslateFormat("Messages.MailTempoScaduto", "Il server SMTP {0} non ha risposto in tempo.", {server});
+    case TMailFailure::AuthenticationFailed:
+      return TranslateFormat("Messages.MailAutenticazioneFallita",
+                             "Il server SMTP {0} non ha accettato il nome utente o la password.", {server});
+    case TMailFailure::Other: break;
+  }
+  return {};
+}
+
+std::string MailFailureReason(const std::string& libraryText, const std::string& server, intptr_t port) {
+  const auto [cause, details] = ParseMailFailure(libraryText);
+  return cause == TMailFailure::Other ? details : MailCauseText(cause, server, port);
+}
+
 std::string MailProgressText(int64_t current, int64_t total) {
   const int64_t percent = total > 0 ? current * 100 / total : 0;
   return Translate("Messages.SendingMail", "Invio mail in corso") + " " + std::to_string(percent) + "% (" +
@@ -111,12 +138,16 @@ void TMailThread::SendCurrentMail() {
   } catch (const std::exception& error) {
     result = error.what();
   }
-  const TMailStatus status = result.empty() ? msSent : msFailed;
-  const std::string text = result.empty() ? Translate("Messages.MailInviata", "Mail inviata...")
-                                          : Translate("Messages.MailFallita", "Invio mail fallito") + "\n" + result;
+  const std::string reason = result.empty() ? "" : MailFailureReason(result, server_, SmtpPort(port_, useTls_));
+  std::string text;
   TProgressThread::Synchronize([&] {
-    mail_.Status = status;
-    mail_.StatusText = text;
+    if (result.empty()) {
+      mail_.Status = msSent;
+      mail_.StatusText = Translate("Messages.MailInviata", "Mail inviata...");
+    } else {
+      mail_.Fail(reason);
+    }
+    text = mail_.StatusText;
   });
   ShowStatusSync(text, result.empty() ? kMailLedGreen : kMailLedRed);
 }

@@ -19,6 +19,12 @@ void* LoadMailLibrary(const std::string& path = MailLibraryPath());
 void UnloadMailLibrary();
 std::string MailLibraryError();
 
+// A failure of a known cause in the user's language, naming the server and port; "" for Other.
+std::string MailCauseText(TMailFailure cause, const std::string& server, intptr_t port);
+// A failure the library returned, in the user's language: its cause, or the text as it stands
+// when the cause is not known.
+std::string MailFailureReason(const std::string& libraryText, const std::string& server, intptr_t port);
+
 // Progress in the status line: "<prefix> p% (current/total)...", p 0 when total is not above 0.
 std::string MailProgressText(int64_t current, int64_t total);
 
@@ -33,6 +39,7 @@ class TMailThread {
   void Start();
   // From now on the sender asks nothing: certificates are rejected, time-outs not retried.
   void Cancel() { cancelled_ = true; }
+  bool Cancelled() const { return cancelled_; }
   bool Finished() const { return finished_; }
   void Join();
 

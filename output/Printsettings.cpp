@@ -15,6 +15,7 @@
 #include "controls/SpinEdit.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Sharedmodule.h"
+#include "foundation/Support/Supportlanguage.h"
 #include "imaging/Dialogparts.h"
 #include "ui/Support/Supportform.h"
 
@@ -54,6 +55,29 @@ QRect PrintedPictureRect(int pageWidth, int top, QSize pictureSize, int leftPerc
   const int height =
       pictureSize.width() > 0 ? static_cast<int>(static_cast<long long>(pictureSize.height()) * width / pictureSize.width()) : 0;
   return {left, top, width, height};
+}
+
+TPrintTarget PrintTargetOf(const QPrinter& printer) {
+  return {printer.outputFormat() == QPrinter::PdfFormat, printer.outputFileName().toStdString(),
+          printer.printerName().toStdString()};
+}
+
+std::string PrintStartProblem(const TPrintTarget& target, bool printersInstalled) {
+  const bool nowhere = target.ToFile ? target.FileName.empty() : target.PrinterName.empty();
+  if (!nowhere) return {};
+  if (!printersInstalled)
+    return Translate("Messages.StampanteNessuna",
+                     "Nessuna stampante \xC3\xA8 installata. Con \"Imposta stampante\" si pu\xC3\xB2 stampare in un "
+                     "file PDF.");
+  return Translate("Messages.StampaSenzaFile",
+                   "Non \xC3\xA8 stato scelto il file in cui stampare: sceglierlo con \"Imposta stampante\".");
+}
+
+std::string PrintStartFailure(const TPrintTarget& target) {
+  if (target.ToFile)
+    return TranslateFormat("Messages.StampaFileNonScritto", "Impossibile scrivere il file di stampa {0}.",
+                           {target.FileName});
+  return TranslateFormat("Messages.StampanteRifiuta", "La stampante {0} ha rifiutato la stampa.", {target.PrinterName});
 }
 
 QRect PrintableArea(const QPrinter& printer) {

@@ -36,6 +36,20 @@ bool SavePrintPresets(TConfigurazione& config, const TPrintPresets& presets);
 // of the width, width percent wide, keeping its proportions, its top at top.
 QRect PrintedPictureRect(int pageWidth, int top, QSize pictureSize, int leftPercent, int widthPercent);
 
+// Where a document goes: a file, or a printer by name.
+struct TPrintTarget {
+  bool ToFile = false;
+  std::string FileName;
+  std::string PrinterName;
+};
+
+TPrintTarget PrintTargetOf(const QPrinter& printer);
+// Why a document cannot start on target, known before trying: no printer is installed (Qt then
+// prints to a PDF file that has no name yet), or no file was chosen; "" when nothing is in the way.
+std::string PrintStartProblem(const TPrintTarget& target, bool printersInstalled);
+// Why starting a document on target failed: the file cannot be written, or the printer refused.
+std::string PrintStartFailure(const TPrintTarget& target);
+
 // The printable area of printer in the coordinates of a painter on it, whose origin is the
 // area's top-left corner.
 QRect PrintableArea(const QPrinter& printer);

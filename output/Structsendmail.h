@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstdint>
+#include <string>
+#include <utility>
 
 // One file to attach: the full path and the file name the recipient sees.
 struct StructAttachment {
@@ -54,3 +56,32 @@ using TSendMailFunction = const char* (*)(StructSendMail mail, const char* remem
                                           void* user);
 
 inline constexpr const char* kSendMailExport = "SendMail";
+
+// The port a StructSendMail's Port and UseTls stand for.
+inline intptr_t SmtpPort(intptr_t port, bool tls) { return port > 0 ? port : (tls ? 587 : 25); }
+
+// A failure whose cause the library knows is returned as "<cause word>: <details>", so that the
+// program can name the cause in the user's language; any other text is a failure as it stands.
+enum class TMailFailure { Other, NoServer, HostNotFound, ConnectionRefused, TimedOut, AuthenticationFailed };
+
+inline constexpr std::pair<TMailFailure, const char*> kMailFailureWords[] = {
+    {TMailFailure::NoServer, "NoServer"},
+    {TMailFailure::HostNotFound, "HostNotFound"},
+    {TMailFailure::ConnectionRefused, "ConnectionRefused"},
+    {TMailFailure::TimedOut, "TimedOut"},
+    {TMailFailure::AuthenticationFailed, "AuthenticationFailed"}};
+
+inline std::string MailFailureText(TMailFailure cause, const std::string& details) {
+  for (const auto& [known, word] : kMailFailureWords)
+    if (known == cause) return std::string(word) + ": " + details;
+  return details;
+}
+
+// The cause of a failure text and the rest of it.
+inline std::pair<TMailFailure, std::string> ParseMailFailure(const std::string& text) {
+  for (const auto& [cause, word] : kMailFailureWords) {
+    const std::string prefix = std::string(word) + ": ";
+    if (text.compare(0, prefix.size(), prefix) == 0) return {cause, text.substr(prefix.size())};
+  }
+  return {TMailFailure::Other, text};
+}

@@ -23,12 +23,21 @@ struct TPurposeEntry {
 TPurposeEntry Entry(TDialogPurpose purpose) {
   switch (purpose) {
     case TDialogPurpose::OpenPictures: return {"CartellaApriImmagini", true};
+    case TDialogPurpose::MaskPictures: return {"CartellaMaschere", true};
+    case TDialogPurpose::DesignerPictures: return {"CartellaImmaginiDesigner", true};
     case TDialogPurpose::SavePicture: return {"CartellaSalvaImmagine", true};
     case TDialogPurpose::Export: return {"CartellaEsportazioni", true};
+    case TDialogPurpose::ExportPdf: return {"CartellaEsportazioniPdf", false};
+    case TDialogPurpose::ExportXml: return {"CartellaEsportazioniXml", false};
+    case TDialogPurpose::BatchEffects: return {"CartellaEffettiBatch", true};
+    case TDialogPurpose::SchemaImage: return {"CartellaImmaginiSchema", true};
     case TDialogPurpose::Archive: return {"CartellaArchivi", false};
     case TDialogPurpose::Program: return {"CartellaProgrammi", false};
     case TDialogPurpose::Attachment: return {"CartellaAllegati", false};
     case TDialogPurpose::Layout: return {"CartellaLayout", false};
+    case TDialogPurpose::ReportTemplate: return {"CartellaModelliReport", false};
+    case TDialogPurpose::ColorList: return {"CartellaColori", false};
+    case TDialogPurpose::ErrorReport: return {"CartellaSegnalazioni", false};
     case TDialogPurpose::Document: break;
   }
   return {"CartellaDocumenti", false};

@@ -13,14 +13,23 @@ class QWidget;
 namespace ravelo {
 
 enum class TDialogPurpose {
-  OpenPictures,    // pictures loaded as captures, masks, pictures of the designer
-  SavePicture,     // the picture on display saved under another name
-  Export,          // export folders and exported files
-  Archive,         // catalog archives
-  Program,         // programs to open captures with
-  Attachment,      // files attached to a mail
-  Layout,          // the designer's layout files
-  Document,        // anything else: error reports, colour lists
+  OpenPictures,      // pictures loaded as captures
+  MaskPictures,      // pictures added to the transparency masks
+  DesignerPictures,  // pictures placed by the designers
+  SavePicture,       // the picture on display saved under another name or as an effect's file
+  Export,            // folders of the exports of pictures, one file per capture
+  ExportPdf,         // PDF exports: one document, or one per capture
+  ExportXml,         // XML exports
+  BatchEffects,      // folders the batch effects write into
+  SchemaImage,       // a designer's drawing saved as a picture
+  Archive,           // catalog archives
+  Program,           // programs to open captures with
+  Attachment,        // files attached to a mail
+  Layout,            // the screenshot designer's layout files
+  ReportTemplate,    // the PDF designer's report templates
+  ColorList,         // lists of captured colours
+  ErrorReport,       // error reports saved by the user
+  Document,          // where a settings field with no value starts
 };
 
 // The folder a dialog for purpose starts in.

@@ -290,7 +290,8 @@ std::string TFormExceptMessage::BuildArchive() {
 }
 
 void TFormExceptMessage::SaveArchive() {
-  const QString target = SaveFileName(TDialogPurpose::Document, this, QString(), QStringLiteral("Excp.exc"), QString());
+  const QString target =
+      SaveFileName(TDialogPurpose::ErrorReport, this, QString(), QStringLiteral("Excp.exc"), QString());
   if (target.isEmpty()) return;
   const std::string archive = BuildArchive();
   if (archive.empty()) return;

@@ -1,7 +1,11 @@
 // The mail library's one export: sends the message file and its attachments over SMTP.
 
+#include <netdb.h>
+
 #include <chrono>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 
 #include <vmime/platforms/posix/posixHandler.hpp>
 #include <vmime/vmime.hpp>
@@ -71,11 +75,46 @@ class ProgressReport : public vmime::utility::progressListener {
 
 const char* Text(const char* text) { return text ? text : ""; }
 
+// A failure whose cause is known.
+class CauseError : public std::runtime_error {
+ public:
+  CauseError(TMailFailure cause, const std::string& details) : std::runtime_error(details), Cause(cause) {}
+  TMailFailure Cause;
+};
+
+std::string Describe(const vmime::exception& error) {
+  std::string text = error.what();
+  for (auto* inner = error.other(); inner; inner = inner->other()) text += std::string(": ") + inner->what();
+  return text;
+}
+
+bool HostResolves(const std::string& host) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  const int error = ::getaddrinfo(host.c_str(), nullptr, &hints, &found);
+  if (found) ::freeaddrinfo(found);
+  return error == 0;
+}
+
+// Connects, telling a name that does not resolve from a server that cannot be reached.
+void Connect(vmime::net::transport& transport, const std::string& server) {
+  try {
+    transport.connect();
+  } catch (const vmime::exceptions::socket_exception& error) {
+    throw CauseError(HostResolves(server) ? TMailFailure::ConnectionRefused : TMailFailure::HostNotFound,
+                     Describe(error));
+  }
+}
+
 void Send(const StructSendMail& mail, const char* remembered, const char* temp, TVerifyCallback verify,
           TProgressCallback progress, TTimeoutCallback timeout, void* user) {
   static std::once_flag platform;
   std::call_once(platform, [] { vmime::platform::setHandler<vmime::platforms::posix::posixHandler>(); });
 
+  const std::string server = Text(mail.Server);
+  if (server.find_first_not_of(" \t") == std::string::npos) throw CauseError(TMailFailure::NoServer, "no SMTP server");
   const MailFile file = ReadMailFile(Text(mail.MessageFile));
   const auto message = BuildMessage(file, mail.AttachmentCount > 0 ? mail.Attachments : nullptr,
                                     mail.Attachments ? mail.AttachmentCount : 0);
@@ -83,9 +122,9 @@ void Send(const StructSendMail& mail, const char* remembered, const char* temp, 
   if (recipients.isEmpty()) throw MailFormatError("No recipient");
 
   const bool tls = mail.UseTls != 0;
-  const int port = mail.Port > 0 ? static_cast<int>(mail.Port) : (tls ? 587 : 25);
+  const int port = static_cast<int>(SmtpPort(mail.Port, tls));
   auto session = vmime::net::session::create();
-  auto transport = session->getTransport(vmime::utility::url("smtp", Text(mail.Server), port),
+  auto transport = session->getTransport(vmime::utility::url("smtp", server, port),
                                          vmime::make_shared<vmime::security::sasl::defaultSASLAuthenticator>());
   transport->setProperty("connection.tls", tls);
   transport->setProperty("connection.tls.required", tls);
@@ -98,7 +137,7 @@ void Send(const StructSendMail& mail, const char* remembered, const char* temp, 
       vmime::make_shared<IdleTimeoutFactory>(mail.TimeoutSeconds > 0 ? mail.TimeoutSeconds : 30, mail.Cancel, timeout, user));
 
   ProgressReport report(progress, user);
-  transport->connect();
+  Connect(*transport, server);
   transport->send(message, *message->getHeader()->From()->getValue<vmime::mailbox>(), recipients, &report);
   transport->disconnect();
 }
@@ -112,9 +151,16 @@ extern "C" __attribute__((visibility("default"))) const char* SendMail(
   result.clear();
   try {
     Send(mail, rememberedCertificate, tempCertificate, verify, progress, timeout, user);
+  } catch (const CauseError& error) {
+    result = MailFailureText(error.Cause, error.what());
+  } catch (const vmime::exceptions::operation_timed_out& error) {
+    result = MailFailureText(TMailFailure::TimedOut, Describe(error));
+  } catch (const vmime::exceptions::authentication_error& error) {
+    result = MailFailureText(TMailFailure::AuthenticationFailed, Describe(error));
+  } catch (const vmime::exceptions::authentication_exception& error) {
+    result = MailFailureText(TMailFailure::AuthenticationFailed, Describe(error));
   } catch (const vmime::exception& error) {
-    result = error.what();
-    for (auto* inner = error.other(); inner; inner = inner->other()) result += std::string(": ") + inner->what();
+    result = Describe(error);
   } catch (const std::exception& error) {
     result = error.what();
   }

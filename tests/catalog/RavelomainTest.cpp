@@ -5,6 +5,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -425,6 +426,33 @@ TEST_F(MainWindow, MovingAwayAsksBeforeDroppingEdits) {
   EXPECT_FALSE(window->ImageModified);
   window->CatalogView().ScrollAnteprimeKeyUp(Qt::Key_Up, Qt::NoModifier);
   EXPECT_EQ(window->CatalogView().CurrentIndex, 3);
+}
+
+// A row's copy button shows its capture as a click on the row does and puts it on the
+// clipboard; edits the user keeps stay on display and nothing is copied.
+TEST_F(MainWindow, TheRowsCopyButtonShowsItsCaptureAndCopiesIt) {
+  MakeCatalog(6);
+  Open();
+  const auto copyButton = [this](int n) { return Row(n) ? Row(n)->findChild<TPNGButton*>() : nullptr; };
+  const auto copied = [] { return QApplication::clipboard()->image().convertToFormat(QImage::Format_RGB32); };
+  ClickRow(1);
+  ASSERT_NE(copyButton(4), nullptr);
+  Press(copyButton(4));
+  EXPECT_EQ(window->CatalogView().CurrentIndex, 4);
+  EXPECT_EQ(copied(), test::CapturePicture(4, 64, 48).convertToFormat(QImage::Format_RGB32))
+      << "the clipboard holds capture 4";
+
+  window->ScrollRed->setValue(50);
+  const QImage edited = window->EditedPicture()->MemoryImage().convertToFormat(QImage::Format_RGB32);
+  {
+    test::BoxRecorder keep(kIdNo);
+    Press(copyButton(2));
+    EXPECT_EQ(keep.boxes.size(), 1u) << "moving away asks first";
+  }
+  EXPECT_EQ(window->CatalogView().CurrentIndex, 4);
+  EXPECT_EQ(copied(), test::CapturePicture(4, 64, 48).convertToFormat(QImage::Format_RGB32)) << "nothing copied";
+  Press(copyButton(4));
+  EXPECT_EQ(copied(), edited) << "the copy of the capture on display is the picture as edited";
 }
 
 TEST_F(MainWindow, SlidersCommitAsOneSnapshotBeforeAStroke) {

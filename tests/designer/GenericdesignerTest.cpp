@@ -572,26 +572,56 @@ TEST_F(TwoShapesLayer, ZOrderCommandsChangeOnlyTheDrawingOrder) {
   EXPECT_EQ(savedOrder(), (std::vector<std::string>{"Forma_1", "Forma_2"}));
 }
 
-TEST_F(GenericdesignerForm, TheFontGroupShowsAndEditsTheFontOfTextObjects) {
-  TestDesigner* designer = Open(Components());
-  auto* group = designer->findChild<QGroupBox*>("GrpFont");
+// Text and picture objects both carry a text and a font: the panel shows both groups for
+// them, and what is edited there reaches the object and its section of the layer.
+TEST_F(GenericdesignerForm, TheTextAndFontGroupsEditTextAndPictureObjects) {
+  const std::string schema = temp_.Path() + "Layer.scl";
+  TestDesigner* designer = Open(Components(), schema);
+  auto* fontGroup = designer->findChild<QGroupBox*>("GrpFont");
+  auto* textGroup = designer->findChild<QGroupBox*>("GrpTesto");
   auto* size = designer->findChild<QComboBox*>("EditDimensioneFont");
   auto* face = designer->findChild<QComboBox*>("EditFont");
-  ASSERT_TRUE(group && size && face);
+  ASSERT_TRUE(fontGroup && textGroup && size && face);
   designer->DropPaletteItem("Forma", "Rettangolo", {10, 10});
-  EXPECT_FALSE(group->isVisibleTo(designer)) << "a shape has no font";
-  TOggetto* text = designer->DropPaletteItem("Testo", "Testo", {10, 100});
-  ASSERT_TRUE(text && text->GetFont());
-  EXPECT_TRUE(group->isVisibleTo(designer));
-  EXPECT_EQ(size->currentText().toInt(), text->GetFont()->font.pointSize());
-  EXPECT_EQ(face->currentText(), text->GetFont()->font.family());
+  EXPECT_FALSE(fontGroup->isVisibleTo(designer)) << "a shape has no font";
+  EXPECT_FALSE(textGroup->isVisibleTo(designer)) << "nor a text";
 
-  const TColor colour = text->GetFont()->color;
-  size->setCurrentText("20");
-  EXPECT_EQ(text->GetFont()->font.pointSize(), 20);
-  EXPECT_EQ(text->GetFont()->color, colour) << "what the panel did not change stays";
+  const struct {
+    std::string kind, item, size, text;
+  } cases[] = {{"Testo", "Testo", "20", "Riga di testo"}, {"Immagine", "Immagine", "14", "Didascalia"}};
+  for (const auto& c : cases) {
+    TOggetto* object = designer->DropPaletteItem(c.kind, c.item, {10, 100});
+    ASSERT_TRUE(object && object->GetFont()) << c.kind;
+    EXPECT_TRUE(fontGroup->isVisibleTo(designer)) << c.kind;
+    EXPECT_TRUE(textGroup->isVisibleTo(designer)) << c.kind;
+    EXPECT_EQ(size->currentText().toInt(), object->GetFont()->font.pointSize()) << c.kind;
+    EXPECT_EQ(face->currentText(), object->GetFont()->font.family()) << c.kind;
+
+    const TColor colour = object->GetFont()->color;
+    size->setCurrentText(QString::fromStdString(c.size));
+    EXPECT_EQ(object->GetFont()->font.pointSize(), std::stoi(c.size)) << c.kind;
+    EXPECT_EQ(object->GetFont()->color, colour) << c.kind << ": what the panel did not change stays";
+    test::WhenModal([&](QWidget* dialog) {
+      dialog->findChild<QPlainTextEdit*>("EditTesto")->setPlainText(QString::fromStdString(c.text));
+      dialog->findChild<QPushButton*>("BtnConferma")->click();
+    });
+    designer->EditSelectedText();
+    EXPECT_EQ(object->GetText().Texts(), std::vector<std::string>{c.text}) << c.kind;
+    EXPECT_EQ(textGroup->findChild<QPlainTextEdit*>("EditTesto")->toPlainText().toStdString(), c.text) << c.kind;
+  }
   designer->CambiaOggetto(0);
-  EXPECT_FALSE(group->isVisibleTo(designer));
+  EXPECT_FALSE(fontGroup->isVisibleTo(designer));
+
+  ASSERT_TRUE(designer->SaveSchema(schema));
+  TestDesigner* reopened = Open(Components(), schema);
+  ASSERT_EQ(reopened->Objects().size(), 3u);
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const TOggetto& object = *reopened->Objects()[i + 1];
+    EXPECT_EQ(object.KindOf(), cases[i].kind);
+    ASSERT_NE(object.GetFont(), nullptr) << cases[i].kind;
+    EXPECT_EQ(object.GetFont()->font.pointSize(), std::stoi(cases[i].size)) << cases[i].kind << " read back";
+    EXPECT_EQ(object.GetText().Texts(), std::vector<std::string>{cases[i].text}) << cases[i].kind << " read back";
+  }
 }
 
 }  // namespace

@@ -65,6 +65,10 @@ TEST_F(ObjectsTest, EveryKindSavesLoadsAndSavesTheSameBytes) {
   EXPECT_EQ(line.Line().ArrowFactor1(), 12);
   EXPECT_EQ(line.Line().ArrowFactor2(), 8);
   EXPECT_EQ(static_cast<const TOggettoVettoriale&>(*layer.Objects[3]).Shape().VectorCount(), 1);
+  const TOggetto& picture = *layer.Objects[4];
+  EXPECT_EQ(picture.GetText().Texts(), std::vector<std::string>{"Marchio"});
+  ASSERT_NE(picture.GetFont(), nullptr) << "a picture keeps a text and a font, as text objects do";
+  EXPECT_EQ(FontToString(*picture.GetFont()), "DejaVu Sans,9,255,Italic,");
   const auto& text = static_cast<const TOggettoTesto&>(*layer.Objects[6]);
   EXPECT_EQ(text.GetText().Texts(), (std::vector<std::string>{"Prima riga", "Seconda riga, centrata"}));
   EXPECT_EQ(text.GetAlignment(), taCenter);
@@ -275,9 +279,6 @@ TEST_F(ObjectsTest, PictureTurnsAndMirrorsReadBackAsTheyLooked) {
   none.Rotate(90);
   EXPECT_EQ(none.GetSize(), QSize(10, 10)) << "an empty picture does not turn";
   EXPECT_FALSE(none.Picture().Placeholder());
-  EXPECT_FALSE(none.HasFont());
-  EXPECT_FALSE(none.HasText());
-  EXPECT_EQ(none.GetFont(), nullptr);
 }
 
 TEST_F(ObjectsTest, TextObjectsKeepTheirFontAndPdfTextsOnlyChangeTheFace) {

@@ -1,11 +1,13 @@
 #include "designer/Pdfdesigner.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 #include "designer/Designerpage.h"
@@ -14,6 +16,7 @@
 #include "designer/Schemafile.h"
 #include "designer/Schemarender.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportfiles.h"
 #include "tests/designer/DesignerTestSupport.h"
 #include "tests/ui/BoxRecorder.h"
@@ -116,6 +119,52 @@ TEST_F(PdfDesignerTest, SaveAsShowsTheSaveDialogOfTemplates) {
   }
   EXPECT_EQ(asked, 0) << "the name prompt belongs to the template items";
   EXPECT_EQ(changes_, 2) << "the report lists are rebuilt after each save";
+}
+
+// The report templates and the capture layouts each start in the folder last chosen for them:
+// a template saved in the report folder does not send the layouts' dialogs there.
+TEST_F(PdfDesignerTest, TemplatesAndLayoutsKeepAFolderEach) {
+  // A user configuration of the test's own, where the dialogs keep their folders.
+  struct Config {
+    explicit Config(const std::string& data) {
+      ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+      InitSharedConfig("Morvanta/Ravelo");
+    }
+    ~Config() {
+      FreeSharedConfig();
+      ::unsetenv("XDG_DATA_HOME");
+    }
+  } config(temp_.Path() + "data");
+  SetUserDataDir(userData_);
+  const auto startOfLoad = [](TFormGenericDesigner& designer) {
+    std::string start;
+    test::WhenModal([&start](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_TRUE(dialog) << modal->metaObject()->className();
+      start = dialog->directory().absolutePath().toStdString() + "/";
+      dialog->reject();
+    });
+    designer.findChild<QAbstractButton*>("BtnCaricaSchema")->click();
+    return start;
+  };
+
+  TFormPdfDesigner* designer = Open();
+  designer->DropPaletteItem("TestoPdf", "Testo", {10, 10});
+  const std::string reports = UserSubFolder("Report");
+  test::WhenModal([&](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_TRUE(dialog) << modal->metaObject()->className();
+    dialog->selectFile(QString::fromStdString(reports + "Fattura.scm"));
+    static_cast<QDialog*>(dialog)->accept();  // as its Save button does
+  });
+  designer->findChild<QAction*>("MenuItemSalvaConNome")->trigger();
+  ASSERT_TRUE(FileExists(reports + "Fattura.scm"));
+
+  TFormGenericDesigner layouts;
+  layouts.setAttribute(Qt::WA_DeleteOnClose, false);
+  layouts.OpenSchema("");
+  EXPECT_NE(startOfLoad(layouts), reports) << "the layouts keep a folder of their own";
+  EXPECT_EQ(startOfLoad(*designer), reports);
 }
 
 TEST_F(PdfDesignerTest, ClosingANeverSavedTemplateAsksItsName) {

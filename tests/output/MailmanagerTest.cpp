@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QMessageBox>
+#include <QTimer>
 #include <filesystem>
 
 #include "foundation/Sharedmodule.h"
@@ -14,6 +15,7 @@
 #include "output/Mailthread.h"
 #include "tests/output/MailTestSupport.h"
 #include "tests/ui/ModalDriver.h"
+#include "ui/Support/LogViewer.h"
 
 namespace ravelo {
 namespace {
@@ -49,8 +51,9 @@ class MailQueue : public ::testing::Test {
 
   TempDir data;
   std::vector<std::pair<std::string, int>> shown;
+  std::vector<std::string> told;  // the boxes that tell a failure
   TMailManager manager{TMailStatusView{[this](const std::string& text, int colour) { shown.emplace_back(text, colour); },
-                                       [] {}}};
+                                       [] {}, [this](const std::string& text) { told.push_back(text); }}};
 };
 
 TEST_F(MailQueue, TwoMailsQueuedQuicklyAreSentOneAfterTheOtherAndFailuresStayListed) {
@@ -64,13 +67,15 @@ TEST_F(MailQueue, TwoMailsQueuedQuicklyAreSentOneAfterTheOtherAndFailuresStayLis
             std::make_pair(std::string("Restano 0 mail da inviare. L'invio di 2 mail \xC3\xA8 fallito"), kMailLedRed));
   const TStringList lines = manager.ErrorLogLines();
   ASSERT_EQ(lines.Count(), 2);
-  // Each line names its mail; the viewer ends a line's text at its first "=".
+  // Each row of the viewer names its mail, its subject as it was typed, on one line.
   const char* const mails[] = {"\"uno\" a anna@prova.it: Invio mail fallito ",
-                               "\"due \xEF\xBC\x9D 2\" a anna@prova.it, carla@prova.it: Invio mail fallito "};
+                               "\"due = 2\" a anna@prova.it, carla@prova.it: Invio mail fallito "};
+  const auto rows = LogViewerRows(lines);
   for (int i = 0; i < 2; ++i) {
-    EXPECT_EQ(lines[i].rfind(mails[i], 0), 0u) << lines[i];  // one line in the viewer
-    EXPECT_EQ(lines[i].find_first_of("\r\n"), std::string::npos) << lines[i];
-    EXPECT_EQ(lines[i].substr(lines[i].size() - 2), "=2");
+    const std::string row = rows[i].first.toStdString();
+    EXPECT_EQ(row.rfind(mails[i], 0), 0u) << row;
+    EXPECT_EQ(row.find_first_of("\r\n"), std::string::npos) << row;
+    EXPECT_EQ(rows[i].second, 2) << "the failed mail's picture";
   }
 }
 
@@ -88,7 +93,7 @@ TEST_F(MailQueue, ASentMailLeavesTheQueueAndTheServerReceivesIt) {
   EXPECT_NE(progress, shown.end());
 }
 
-TEST_F(MailQueue, RefusedAuthenticationATimeOutAndAMissingPasswordEachFailTheirMail) {
+TEST_F(MailQueue, RefusedAuthenticationATimeOutAndAMissingPasswordEachFailTheirMailAndAreTold) {
   SmtpServer server;
   manager.PortaSMTP = std::to_string(server.Port());
   manager.Password = "sbagliata";
@@ -113,10 +118,65 @@ TEST_F(MailQueue, RefusedAuthenticationATimeOutAndAMissingPasswordEachFailTheirM
 
   const TStringList lines = manager.ErrorLogLines();
   ASSERT_EQ(lines.Count(), 3);
-  EXPECT_NE(lines[0].find("Authentication"), std::string::npos) << lines[0];
   EXPECT_NE(lines[2].find("Non \xC3\xA8 stata definita alcuna password."), std::string::npos) << lines[2];
   EXPECT_EQ(shown.back().second, kMailLedRed);
   EXPECT_EQ(shown.back().first, "Restano 0 mail da inviare. L'invio di 3 mail \xC3\xA8 fallito");
+  ASSERT_EQ(told.size(), 3u) << "each failure is told";
+  EXPECT_NE(told[0].find("Il server SMTP 127.0.0.1 non ha accettato il nome utente o la password."), std::string::npos)
+      << told[0];
+  EXPECT_NE(told[1].find("Il server SMTP 127.0.0.1 non ha risposto in tempo."), std::string::npos) << told[1];
+}
+
+// A failure is told in a box that names its cause in the user's language; without a server the
+// mail fails at once, and nothing asks for a password. (Authentication and time-out: above.)
+TEST_F(MailQueue, EachFailureNamesItsCauseInTheBoxTheUserSees) {
+  const struct {
+    std::string host, port, password, cause;
+  } cases[] = {
+      {"", "", "", "Nessun server SMTP \xC3\xA8 impostato"},
+      {"nessun.server.invalid", "25", "segreto", "Il server SMTP nessun.server.invalid non \xC3\xA8 stato trovato."},
+      {"127.0.0.1", "1", "segreto", "Il server SMTP 127.0.0.1 non accetta connessioni sulla porta 1."},
+  };
+  // No dialog should open here: one that does is noted and closed.
+  std::vector<std::string> asked;
+  QTimer closer;
+  closer.setInterval(5);
+  QObject::connect(&closer, &QTimer::timeout, [&asked] {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      asked.push_back(modal->metaObject()->className());
+      modal->close();
+    }
+  });
+  closer.start();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.cause);
+    manager.ServerSMTP = c.host;
+    manager.PortaSMTP = c.port;
+    manager.Password = c.password;
+    told.clear();
+    asked.clear();
+    manager.Enqueue(NewMail("prova = 1"));
+    ASSERT_TRUE(PumpUntil([&] { return Idle(); }, 90000));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].rfind("La mail \"prova = 1\" non \xC3\xA8 stata inviata.\n", 0), 0u) << told[0];
+    EXPECT_NE(told[0].find(c.cause), std::string::npos) << told[0];
+    EXPECT_TRUE(asked.empty()) << "a " << asked.front() << " opened";
+  }
+}
+
+TEST(MailFailure, KnownCausesAreNamedAndOtherTextsStayAsTheyAre) {
+  const struct {
+    std::string text, reason;
+  } cases[] = {
+      {MailFailureText(TMailFailure::HostNotFound, "getaddrinfo_a() request failed"),
+       "Il server SMTP smtp.prova.it non \xC3\xA8 stato trovato."},
+      {MailFailureText(TMailFailure::ConnectionRefused, "Connection refused"),
+       "Il server SMTP smtp.prova.it non accetta connessioni sulla porta 587."},
+      {MailFailureText(TMailFailure::TimedOut, ""), "Il server SMTP smtp.prova.it non ha risposto in tempo."},
+      {"Server said: 554 no", "Server said: 554 no"},
+      {"HostNotFound without its colon", "HostNotFound without its colon"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MailFailureReason(c.text, "smtp.prova.it", 587), c.reason) << c.text;
 }
 
 TEST(MailQueueClose, ClosingWhileAMailIsSentCancelsTheSenderWithoutAsking) {

@@ -3,7 +3,11 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QToolButton>
 #include <QTransform>
 #include <sstream>
@@ -49,6 +53,28 @@ TEST(PrintedPicture, TakesItsShareOfTheWidthAndKeepsItsProportions) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(PrintedPictureRect(c.pageWidth, 50, c.picture, c.left, c.width), c.rect) << c.pageWidth << " " << c.width;
+}
+
+TEST(PrintStart, NamesWhyADocumentCannotStart) {
+  const struct {
+    TPrintTarget target;
+    bool printersInstalled;
+    const char* problem;
+  } problems[] = {
+      {{true, "", ""}, false, "Nessuna stampante \xC3\xA8 installata."},  // Qt's PDF file without a name
+      {{false, "", ""}, false, "Nessuna stampante \xC3\xA8 installata."},
+      {{true, "", ""}, true, "Non \xC3\xA8 stato scelto il file in cui stampare"},
+      {{true, "/tmp/stampa.pdf", ""}, false, ""},
+      {{false, "", "Ufficio"}, true, ""},
+  };
+  for (const auto& c : problems) {
+    const std::string problem = PrintStartProblem(c.target, c.printersInstalled);
+    EXPECT_EQ(problem.rfind(c.problem, 0), 0u) << problem;
+    EXPECT_EQ(problem.empty(), *c.problem == '\0') << problem;
+  }
+  EXPECT_EQ(PrintStartFailure({true, "/tmp/stampa.pdf", ""}),
+            "Impossibile scrivere il file di stampa /tmp/stampa.pdf.");
+  EXPECT_EQ(PrintStartFailure({false, "", "Ufficio"}), "La stampante Ufficio ha rifiutato la stampa.");
 }
 
 class Printing : public test::CatalogFixture {
@@ -189,6 +215,49 @@ TEST_F(Printing, ThePictureStartsItsShareOfThePrintableWidthFromThePrintableArea
   row >> page >> num >> type >> width >> height >> color >> comp >> bpc >> enc >> interp >> object >> id >> xppi;
   EXPECT_EQ(width, "64") << list;
   EXPECT_NEAR(std::stod(xppi), 64 / (printable.width() * 0.76 / 72), 1) << list;
+}
+
+// Without a printer the box says so, and a PDF file chosen with "Imposta stampante" of the same
+// settings dialog prints; a file that cannot be written is named, and the next choice prints.
+TEST_F(Printing, AFailureNamesItsReasonAndAFileChosenInThePrintDialogPrints) {
+  if (!QPrinterInfo::availablePrinters().isEmpty()) GTEST_SKIP() << "a printer is installed here";
+  window->show();
+  ASSERT_TRUE(window->CatalogView().ShowCatalogImage(0));
+  const auto printThroughTheDialogs = [this](const std::string& file) {
+    test::WhenModal([&](QWidget* settings) {
+      test::WhenModalAbove(settings, [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QPrintDialog*>(modal);
+        ASSERT_TRUE(dialog) << modal->metaObject()->className();
+        auto* printers = dialog->findChild<QComboBox*>("printers");
+        auto* name = dialog->findChild<QLineEdit*>("filename");
+        ASSERT_TRUE(printers && name) << "Qt's print dialog has changed";
+        printers->setCurrentIndex(printers->count() - 1);  // printing into a file comes last
+        name->setText(QString::fromStdString(file));
+        dialog->accept();
+      });
+      test::Child<TPNGButton>(settings, "BtnPrintSettings")->click();
+      test::Child<TPNGButton>(settings, "BtnConferma")->click();
+    });
+    window->Export().BtnStampaClick();
+  };
+  const auto pages = [](const std::string& file) { return test::RunTool("pdfinfo", {file}).out; };
+
+  window->Export().Printer().setOutputFileName(QString());  // as on a machine without a printer
+  window->Export().PrintCurrentImage(TPrintPresets{});
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text.rfind("Nessuna stampante \xC3\xA8 installata.", 0), 0u) << boxes.boxes[0].text;
+  printThroughTheDialogs(pdf);
+  EXPECT_NE(pages(pdf).find("Pages:           1"), std::string::npos) << pages(pdf);
+
+  const std::string unwritable = out.Path() + "missing/folder/printed.pdf";
+  window->Export().Printer().setOutputFileName(QString::fromStdString(unwritable));
+  window->Export().PrintCurrentImage(TPrintPresets{});
+  ASSERT_EQ(boxes.boxes.size(), 2u);
+  EXPECT_EQ(boxes.boxes[1].text, "Impossibile scrivere il file di stampa " + unwritable + ".");
+  const std::string again = out.Path() + "again.pdf";
+  printThroughTheDialogs(again);
+  EXPECT_NE(pages(again).find("Pages:           1"), std::string::npos) << pages(again);
+  EXPECT_EQ(boxes.boxes.size(), 2u);
 }
 
 TEST_F(Printing, TheDocumentIsWholeWhenTheJobSaysItIsDone) {

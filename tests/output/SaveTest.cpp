@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QFileDialog>
 #include <QImage>
 #include <QMenu>
 #include <filesystem>
@@ -32,6 +33,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/ui/BoxRecorder.h"
+#include "tests/ui/ModalDriver.h"
 #include "ui/Support/Supportform.h"
 
 namespace ravelo {
@@ -148,6 +150,36 @@ TEST_F(SavingTheViewer, AFailedWriteIsReportedAndKeepsTheEdits) {
   DC->TblScreens->Post();
   window->Export().PopSalvaClick();
   EXPECT_TRUE(window->ImageModified);
+}
+
+// Each kind of export starts in the folder last chosen for it: the XML file is not offered
+// where the PDF files of the captures went, and the next PDF export goes there again.
+TEST_F(SavingTheViewer, EachKindOfExportStartsInItsOwnLastFolder) {
+  SetAllSelected(*DC->TblScreens, true);
+  const std::string pdfs = out.Path() + "pdf";
+  std::filesystem::create_directories(pdfs);
+  test::WhenModal([&](QWidget* modal) {
+    auto* folders = qobject_cast<QFileDialog*>(modal);
+    ASSERT_TRUE(folders) << modal->metaObject()->className();
+    folders->setDirectory(QString::fromStdString(pdfs));
+    static_cast<QDialog*>(folders)->accept();  // as its Choose button does
+  });
+  test::WhenModal([](QWidget* scheme) { scheme->close(); });  // the name scheme: no export after all
+  window->Export().ExportSelectedToFolder("PDF");
+
+  const auto startFolder = [this](const char* ext) {
+    std::string start;
+    test::WhenModal([&start](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_TRUE(dialog) << modal->metaObject()->className();
+      start = dialog->directory().absolutePath().toStdString();
+      dialog->reject();
+    });
+    window->Export().ExportToSingleFile(ext);
+    return start;
+  };
+  EXPECT_NE(startFolder("XML"), pdfs) << "the XML export keeps a folder of its own";
+  EXPECT_EQ(startFolder("PDF"), pdfs);
 }
 
 TEST_F(SavingTheViewer, CopyPutsTheEditedPictureOnTheClipboard) {

@@ -149,17 +149,24 @@ TEST_F(SendMailTest, TlsAgainstAServerWithoutStartTlsIsRefusedBeforeAnyAuthentic
   EXPECT_TRUE(server.Message(1).isEmpty());
 }
 
-TEST_F(SendMailTest, FailuresAreReportedAsText) {
+// A failure of a known cause starts with the word of its cause; any other is reported as text.
+TEST_F(SendMailTest, FailuresAreReportedAsTextNamingTheirCause) {
   SmtpServer server;
-  {
+  const struct {
+    const char* what;
+    void (*change)(StructSendMail&);
+    TMailFailure cause;
+  } cases[] = {
+      {"wrong password", [](StructSendMail& m) { m.Password = "sbagliata"; }, TMailFailure::AuthenticationFailed},
+      {"closed port", [](StructSendMail& m) { m.Port = 1; }, TMailFailure::ConnectionRefused},
+      {"unknown host", [](StructSendMail& m) { m.Server = "nessun.server.invalid"; }, TMailFailure::HostNotFound},
+      {"no server", [](StructSendMail& m) { m.Server = " "; }, TMailFailure::NoServer},
+  };
+  for (const auto& c : cases) {
     StructSendMail mail = LocalMail(server, messageFile, false);
-    mail.Password = "sbagliata";
-    EXPECT_NE(CallSendMail(mail, dir.Path(), callbacks), "") << "authentication refused";
-  }
-  {
-    StructSendMail mail = LocalMail(server, messageFile, false);
-    mail.Port = 1;  // nobody listens there
-    EXPECT_NE(CallSendMail(mail, dir.Path(), callbacks), "") << "no server";
+    c.change(mail);
+    const std::string result = CallSendMail(mail, dir.Path(), callbacks);
+    EXPECT_EQ(ParseMailFailure(result).first, c.cause) << c.what << ": " << result;
   }
   for (const std::string message :
        {"From: a@b.it\r\nTo: c@d.it\r\nX-Injected: yes\r\nSubject: x\r\n\r\nbody\r\n",
@@ -178,7 +185,8 @@ TEST_F(SendMailTest, AServerThatStopsAnsweringEndsInTheTimeOutCallback) {
   mail.Port = silent.Port();
   mail.MessageFile = messageFile.c_str();
   mail.TimeoutSeconds = 1;
-  EXPECT_NE(CallSendMail(mail, dir.Path(), callbacks), "");
+  const std::string result = CallSendMail(mail, dir.Path(), callbacks);
+  EXPECT_EQ(ParseMailFailure(result).first, TMailFailure::TimedOut) << result;
   EXPECT_EQ(callbacks.TimeoutCalls, 1);
 }
 

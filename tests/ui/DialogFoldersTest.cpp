@@ -51,14 +51,13 @@ TEST_F(DialogFoldersTest, StandardFoldersWhenNothingIsRemembered) {
   const std::string documents = Folder("Documents");
   EXPECT_EQ(Start(TDialogPurpose::OpenPictures), documents);
   const std::string pictures = Folder("Pictures");
-  const struct {
-    TDialogPurpose purpose;
-    std::string folder;
-  } cases[] = {{TDialogPurpose::OpenPictures, pictures}, {TDialogPurpose::SavePicture, pictures},
-               {TDialogPurpose::Export, pictures},       {TDialogPurpose::Archive, documents},
-               {TDialogPurpose::Program, documents},     {TDialogPurpose::Attachment, documents},
-               {TDialogPurpose::Layout, documents},      {TDialogPurpose::Document, documents}};
-  for (const auto& c : cases) EXPECT_EQ(Start(c.purpose), c.folder) << static_cast<int>(c.purpose);
+  using P = TDialogPurpose;
+  for (const P purpose : {P::OpenPictures, P::MaskPictures, P::DesignerPictures, P::SavePicture, P::Export,
+                          P::BatchEffects, P::SchemaImage})
+    EXPECT_EQ(Start(purpose), pictures) << static_cast<int>(purpose);
+  for (const P purpose : {P::ExportPdf, P::ExportXml, P::Archive, P::Program, P::Attachment, P::Layout,
+                          P::ReportTemplate, P::ColorList, P::ErrorReport, P::Document})
+    EXPECT_EQ(Start(purpose), documents) << static_cast<int>(purpose);
 }
 
 // The folder the user last chose for a purpose is where its next dialog starts, kept in the
@@ -84,6 +83,13 @@ TEST_F(DialogFoldersTest, TheLastFolderOfEachPurposeIsRemembered) {
   EXPECT_EQ(UserConfig()->ReadString("Persistenza", "CartellaApriImmagini", ""), shots);
   std::filesystem::remove_all(out);
   EXPECT_EQ(Start(TDialogPurpose::Export), pictures);
+
+  // Every purpose keeps a folder of its own.
+  const int purposes = static_cast<int>(TDialogPurpose::Document) + 1;
+  for (int p = 0; p < purposes; ++p)
+    RememberDialogFolder(static_cast<TDialogPurpose>(p), QString::fromStdString(Folder("p" + std::to_string(p))), true);
+  for (int p = 0; p < purposes; ++p)
+    EXPECT_EQ(Start(static_cast<TDialogPurpose>(p)), Home() + "/p" + std::to_string(p)) << p;
 }
 
 }  // namespace

@@ -32,16 +32,30 @@ QPixmap StatusPicture(int index) {
   return picture;
 }
 
+// The text and the image index of a line, split at its last "=".
+std::pair<std::string, std::string> SplitLogLine(const std::string& line) {
+  const auto sign = line.rfind('=');
+  if (sign == std::string::npos) return {};
+  return {line.substr(0, sign), line.substr(sign + 1)};
+}
+
 }  // namespace
+
+std::string LogViewerLine(std::string_view text, int image) {
+  std::string line(text);
+  for (char& c : line)
+    if (c == '\r' || c == '\n') c = ' ';
+  return line + "=" + std::to_string(image);
+}
 
 std::vector<std::pair<QString, int>> LogViewerRows(const TStringList& lines) {
   std::vector<std::pair<QString, int>> rows;
   for (int i = 0; i < lines.Count(); ++i) {
-    const std::string text = TextBefore(lines[i], "=");
+    const std::string text = SplitLogLine(lines[i]).first;
     int image = 0;
     for (int j = 0; j < lines.Count(); ++j)
-      if (SameText(TextBefore(lines[j], "="), text)) {
-        image = StrToIntDef(TextAfter(lines[j], "="), 0);
+      if (const auto [other, index] = SplitLogLine(lines[j]); SameText(other, text)) {
+        image = StrToIntDef(index, 0);
         break;
       }
     rows.emplace_back(QString::fromStdString(text), image);
@@ -77,6 +91,7 @@ int TFormLogViewer::ShowLog(const std::string& caption, const TStringList& lines
   int row = 0;
   for (const auto& [text, image] : LogViewerRows(lines)) {
     auto* item = new QListWidgetItem(QIcon(StatusPicture(image)), text, lista_);
+    item->setToolTip(text);  // a row too long for the list shows whole under the pointer
     item->setSizeHint(QSize(0, kRowHeight));
     item->setBackground(ToQColor(kRowColors[row++ % 2]));
   }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QString>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,9 +14,12 @@ class QPushButton;
 
 namespace ravelo {
 
+// A line of the log viewer: "<text>=<image index>", the text on one line. The text is shown
+// as it is, equals signs included.
+std::string LogViewerLine(std::string_view text, int image);
 // The rows of the log viewer for lines "<text>=<image index>": each row's text is the part
-// before the first "="; its image is the index given on the first line with that text
-// (without case), 0 when that is not a number.
+// before the last "=" (a line without one shows as an empty row); its image is the index given
+// on the first line with that text (without case), 0 when that is not a number.
 std::vector<std::pair<QString, int>> LogViewerRows(const TStringList& lines);
 
 // A modal list of lines, each with a small status picture: 0 done, 1 waiting, 2 failed.

@@ -7,6 +7,8 @@
 #include <QToolButton>
 #include <QWidget>
 #include <algorithm>
+#include <set>
+#include <vector>
 #include <unordered_map>
 
 #include "controls/Colors.h"
@@ -15,6 +17,7 @@
 #include "controls/PngButton.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Exception.h"
+#include "foundation/Log.h"
 #include "foundation/StringList.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportstring.h"
@@ -42,6 +45,27 @@ QPixmap CachedPicture(const std::string& key, const std::string& path, bool bitm
   }
   cache.emplace(UpperCase(key), picture);
   return picture;
+}
+
+// A button's picture: "<name>.bmp" (Bitmap, glyphs side by side) or "<name>.png", whichever
+// exists, the PNG first when preferPng.
+struct TButtonPicture {
+  QPixmap Picture;
+  bool Bitmap = false;
+};
+
+TButtonPicture FindButtonPicture(const std::string& name, bool preferPng) {
+  if (const auto it = GlyphCache().find(UpperCase(name)); it != GlyphCache().end()) return {it->second, true};
+  const std::string pics = GetAppSubFolder("pics");
+  const bool png = FileExists(pics + name + ".png");
+  if (png && (preferPng || !FileExists(pics + name + ".bmp"))) return {GetPngImage(name), false};
+  return {CachedPicture(name, pics + name + ".bmp", true), true};
+}
+
+// The names of button pictures asked for and found in neither format.
+std::set<std::string>& MissingPictures() {
+  static std::set<std::string> missing;
+  return missing;
 }
 
 int ClampByte(int v) { return std::clamp(v, 0, 255); }
@@ -190,11 +214,11 @@ QPixmap GetPngImage(const std::string& name) {
   return CachedPicture("PNG." + name, GetAppSubFolder("pics") + name + ".png", false);
 }
 
-QPixmap GetGlyphBitmap(const std::string& name, bool preferPng) {
-  auto& cache = GlyphCache();
-  if (const auto it = cache.find(UpperCase(name)); it != cache.end()) return it->second;
-  if (preferPng && FileExists(GetAppSubFolder("pics") + name + ".png")) return GetPngImage(name);
-  return CachedPicture(name, GetAppSubFolder("pics") + name + ".bmp", true);
+QPixmap GetGlyphBitmap(const std::string& name, bool preferPng) { return FindButtonPicture(name, preferPng).Picture; }
+
+std::vector<std::string> MissingButtonPictures() {
+  const auto& missing = MissingPictures();
+  return {missing.begin(), missing.end()};
 }
 
 void SetButtonGlyph(QObject* control, const std::string& name, int numGlyphs) {
@@ -207,7 +231,7 @@ void SetGlyphEx(QObject* control, const std::string& name, bool preferPng) { Set
 
 void SetGlyph(QObject* control, const std::string& name, int numGlyphs, bool preferPng) {
   if (control->metaObject() == &TPNGButton::staticMetaObject)
-    SetPngButtonImages(control, name);
+    SetPngButtonPictures(control, name, numGlyphs);
   else
     SetBitmapGlyph(control, name, numGlyphs, preferPng);
 }
@@ -216,13 +240,16 @@ void SetBitmapGlyph(QObject* control, const std::string& name, int numGlyphs, bo
   const QMetaObject* meta = control->metaObject();
   const bool button = meta == &QPushButton::staticMetaObject || meta == &QToolButton::staticMetaObject;
   if (!button && meta != &QAction::staticMetaObject && meta != &TMenuItem::staticMetaObject) return;
-  const QPixmap picture = GetGlyphBitmap(name, preferPng);
-  const int glyphs = preferPng || numGlyphs < 1 ? 1 : numGlyphs;
+  const TButtonPicture found = FindButtonPicture(name, preferPng);
+  // A PNG picture holds one glyph, whatever the caller expects of a bitmap.
+  const int glyphs = preferPng || !found.Bitmap || numGlyphs < 1 ? 1 : numGlyphs;
   QIcon icon;
-  if (!picture.isNull()) {
-    const int w = picture.width() / glyphs;
-    icon.addPixmap(picture.copy(0, 0, w, picture.height()), QIcon::Normal);
-    if (glyphs >= 2) icon.addPixmap(picture.copy(w, 0, w, picture.height()), QIcon::Disabled);
+  if (found.Picture.isNull()) {
+    MissingPictures().insert(name);
+  } else {
+    const int w = found.Picture.width() / glyphs;
+    icon.addPixmap(found.Picture.copy(0, 0, w, found.Picture.height()), QIcon::Normal);
+    if (glyphs >= 2) icon.addPixmap(found.Picture.copy(w, 0, w, found.Picture.height()), QIcon::Disabled);
   }
   if (button)
     static_cast<QAbstractButton*>(control)->setIcon(icon);
@@ -230,9 +257,7 @@ void SetBitmapGlyph(QObject* control, const std::string& name, int numGlyphs, bo
     static_cast<QAction*>(control)->setIcon(icon);
 }
 
-void SetPngButtonImages(QObject* button, const std::string& name) {
-  SetPngButtonImagesEx(button, name, name + "_Over", name + "_Down");
-}
+void SetPngButtonImages(QObject* button, const std::string& name) { SetPngButtonPictures(button, name, 1); }
 
 void SetPngButtonImagesEx(QObject* button, const std::string& normal, const std::string& over, const std::string& down) {
   try {
@@ -244,6 +269,23 @@ void SetPngButtonImagesEx(QObject* button, const std::string& normal, const std:
     if (!d.isNull()) b->SetImageDown(d);
   } catch (const std::exception&) {
     // A picture that cannot be read leaves the button as it was.
+  }
+}
+
+void SetPngButtonPictures(QObject* button, const std::string& name, int numGlyphs) {
+  SetPngButtonImagesEx(button, name, name + "_Over", name + "_Down");
+  auto* b = qobject_cast<TPNGButton*>(button);
+  if (!b || !b->ImageNormal().isNull()) return;
+  // No PNG picture: the first glyph of the bitmap, when there is one.
+  try {
+    const QPixmap bitmap = FindButtonPicture(name, false).Picture;
+    if (bitmap.isNull()) {
+      MissingPictures().insert(name);
+      return;
+    }
+    b->SetImageNormal(bitmap.copy(0, 0, bitmap.width() / std::max(numGlyphs, 1), bitmap.height()));
+  } catch (const std::exception&) {
+    LogCurrentException("SetPngButtonPictures");
   }
 }
 

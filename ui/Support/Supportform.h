@@ -5,6 +5,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class QMenu;
 class QWidget;
@@ -74,12 +75,16 @@ void FillMenuFromFiles(QMenu* parent, const std::string& mask, int tag, TMenuIte
 void PopupBelow(QWidget* control, QMenu* popup);
 
 // Button pictures from "<program folder>pics/": "<name>.bmp" (its bottom-left colour
-// transparent) or "<name>.png"; a missing file gives no picture.
+// transparent) or "<name>.png"; a button finds its picture in either format, the bitmap first
+// unless preferPng. A missing file gives no picture.
 QPixmap GetGlyphBitmap(const std::string& name, bool preferPng);
 QPixmap GetPngImage(const std::string& name);
-// A picture button gets "<name>.png", "<name>_Over.png" and "<name>_Down.png"; a push or
-// tool button, or an action, gets "<name>.bmp" cut into numGlyphs images side by side (normal,
-// then disabled).
+// The names of the button pictures asked for so far that exist in neither format.
+std::vector<std::string> MissingButtonPictures();
+// A picture button gets "<name>.png", "<name>_Over.png" and "<name>_Down.png", or, without the
+// first, the first of the numGlyphs images side by side in "<name>.bmp"; a push or tool button,
+// or an action, gets "<name>.bmp" cut into numGlyphs images (normal, then disabled), or the one
+// image of "<name>.png".
 void SetButtonGlyph(QObject* control, const std::string& name, int numGlyphs);
 void SetToolGlyph(QObject* item, const std::string& name);
 void SetGlyphEx(QObject* control, const std::string& name, bool preferPng);
@@ -87,5 +92,6 @@ void SetGlyph(QObject* control, const std::string& name, int numGlyphs, bool pre
 void SetBitmapGlyph(QObject* control, const std::string& name, int numGlyphs, bool preferPng);
 void SetPngButtonImages(QObject* button, const std::string& name);
 void SetPngButtonImagesEx(QObject* button, const std::string& normal, const std::string& over, const std::string& down);
+void SetPngButtonPictures(QObject* button, const std::string& name, int numGlyphs);
 
 }  // namespace ravelo

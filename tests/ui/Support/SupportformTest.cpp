@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include <QDialog>
 #include <QMenu>
+#include <QAction>
 #include <QPushButton>
 #include <unistd.h>
 
@@ -163,6 +167,44 @@ TEST(ButtonGlyphs, LoadedOnceFromThePicsFolder) {
   QPushButton missing;
   SetButtonGlyph(&missing, name + "Missing", 2);
   EXPECT_TRUE(missing.icon().isNull());
+}
+
+// A button takes its picture in the format that is there: a push button a PNG picture whole, a
+// picture button the first glyph of a bitmap; a picture in neither format is noted.
+TEST(ButtonGlyphs, FoundInEitherFormat) {
+  const std::string name = "TestEither" + std::to_string(::getpid());
+  const std::string pics = GetAppSubFolder("pics");
+  std::filesystem::create_directories(pics);
+  QImage png(12, 10, QImage::Format_ARGB32);
+  png.fill(Qt::red);
+  ASSERT_TRUE(png.save(QString::fromStdString(pics + name + "Png.png")));
+  QImage bmp(20, 10, QImage::Format_RGB32);  // two glyphs of 10 x 10: normal, then disabled
+  bmp.fill(Qt::blue);
+  ASSERT_TRUE(bmp.save(QString::fromStdString(pics + name + "Bmp.bmp")));
+
+  QPushButton push;
+  SetButtonGlyph(&push, name + "Png", 2);
+  ASSERT_FALSE(push.icon().isNull()) << "a push button with only a PNG picture";
+  EXPECT_EQ(push.icon().availableSizes().first(), QSize(12, 10)) << "a PNG picture is one glyph";
+  TPNGButton picture;
+  SetButtonGlyph(&picture, name + "Bmp", 2);
+  ASSERT_FALSE(picture.ImageNormal().isNull()) << "a picture button with only a bitmap";
+  EXPECT_EQ(picture.ImageNormal().size(), QSize(10, 10));
+  QAction action;
+  SetToolGlyph(&action, name + "Png");
+  EXPECT_FALSE(action.icon().isNull());
+
+  TPNGButton none;
+  SetButtonGlyph(&none, name + "None", 2);
+  EXPECT_TRUE(none.ImageNormal().isNull());
+  const std::vector<std::string> missing = MissingButtonPictures();
+  const auto noted = [&missing](const std::string& picture) {
+    return std::find(missing.begin(), missing.end(), picture) != missing.end();
+  };
+  EXPECT_TRUE(noted(name + "None"));
+  EXPECT_FALSE(noted(name + "Png"));
+  EXPECT_FALSE(noted(name + "Bmp"));
+  for (const char* file : {"Png.png", "Bmp.bmp"}) ::unlink((pics + name + file).c_str());
 }
 
 }  // namespace
