@@ -8,6 +8,8 @@
 // The stores are ordinary captures (BMP or PNG) or the shots of a series; step is the number of
 // a TStoreStep. With a stopping store past the last one it stores them all and ends. "rows"
 // prints the ImgIndex and Path of every row of the catalog, a row a line, for checks by hand.
+// Runs by hand, killed at moments of their own choosing, time from the "storing" line on the
+// standard error, written once the catalog is read.
 #include <QGuiApplication>
 #include <QImage>
 
@@ -70,6 +72,7 @@ int main(int argc, char** argv) {
   });
   // The shots of a series take the indices reserved at their triggers, one after the other.
   const int first = DC->HighestImageIndex() + 1;
+  std::fputs("storing\n", stderr);
   for (; store < stores; ++store) {
     const int n = first + store;
     if (kind == "series") {
