@@ -70,13 +70,14 @@ const THotKeyRow kHotKeyTable[] = {
      &TCaptureController::HotKeyEventiHotKey, nullptr},
 };
 
-// Stores the next capture through store(n): the index counts as taken only once the store
-// succeeded, and the strip is refreshed either way.
+// Stores the next capture through store(n), which returns the index it took (the next free
+// one): the index counts as taken only once the store succeeded, and the strip is refreshed
+// either way.
 template <typename Store>
 void StoreAsNextCapture(TWindowHost& window, const std::string& command, Store store) {
-  const int n = window.HighestCapture() + 1;
+  int n = window.HighestCapture() + 1;
   try {
-    store(n);
+    n = store(n);
   } catch (...) {
     window.RefreshCatalogView();
     throw;
@@ -195,7 +196,7 @@ void TCaptureController::StoreNewCapture(std::unique_ptr<TRawBMP> bitmap, bool d
                                       const std::string& command) {
   if (!bitmap || bitmap->Width() == 0 || bitmap->Height() == 0) return;
   StoreAsNextCapture(host_, command, [&](int n) {
-    StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), TakeAsImage(std::move(bitmap)), n,
+    return StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), TakeAsImage(std::move(bitmap)), n,
                  drawCursor, true, origin.x(), origin.y());
   });
 }
@@ -204,7 +205,7 @@ void TCaptureController::StoreNewCapturePng(std::unique_ptr<TPngPicture> picture
                                          const std::string& command) {
   if (!picture || picture->Empty()) return;
   StoreAsNextCapture(host_, command, [&](int n) {
-    StoreCapturePng(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), std::move(picture), n, drawCursor,
+    return StoreCapturePng(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), std::move(picture), n, drawCursor,
                     true, origin.x(), origin.y());
   });
 }

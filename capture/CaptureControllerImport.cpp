@@ -79,16 +79,17 @@ void TCaptureController::AddImageFiles(const std::vector<std::string>& paths) {
 }
 
 void TCaptureController::AddImageFile(const std::string& path) {
+  int n = host_.HighestCapture() + 1;
   if (UpperCase(std::filesystem::path(path).extension().string()) == ".PNG") {
     auto png = std::make_unique<TPngPicture>();
     png->LoadFromFile(path);
-    StoreCapturePng(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), std::move(png),
-                    host_.HighestCapture() + 1, false, true, 0, 0);
+    n = StoreCapturePng(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), std::move(png), n, false, true, 0,
+                        0);
   } else {
-    StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), LoadImageAsBitmap(path),
-                 host_.HighestCapture() + 1, false, true, 0, 0);
+    n = StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), LoadImageAsBitmap(path), n, false,
+                     true, 0, 0);
   }
-  host_.SetHighestCapture(host_.HighestCapture() + 1);
+  host_.SetHighestCapture(n);
 }
 
 void TCaptureController::AddClipboardImage() {
@@ -97,9 +98,9 @@ void TCaptureController::AddClipboardImage() {
   const QImage image = qvariant_cast<QImage>(data->imageData());
   if (image.isNull()) return;
   try {
-    StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), image.convertToFormat(QImage::Format_RGB32),
-                 host_.HighestCapture() + 1, false, true, 0, 0);
-    host_.SetHighestCapture(host_.HighestCapture() + 1);
+    host_.SetHighestCapture(StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(),
+                                         image.convertToFormat(QImage::Format_RGB32), host_.HighestCapture() + 1,
+                                         false, true, 0, 0));
   } catch (const std::exception& e) {
     ShowAppError(e.what());
   }
@@ -131,8 +132,8 @@ void TCaptureController::StoreHandBack(std::int64_t number) {
     if (read == platform::HandBackRead::kRefused)
       throw EInvalidGraphic(Translate("Messages.HandBackRifiutato", "Il file non è un file ordinario del programma."));
     const QImage image = BmpToImage(DecodeBmp(bytes));
-    const int n = host_.HighestCapture() + 1;
-    StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), image, n, false, true, 0, 0);
+    const int n = StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), image,
+                               host_.HighestCapture() + 1, false, true, 0, 0);
     host_.SetHighestCapture(n);
     platform::RemoveHandBackFile(number);
     RunPostCaptureCommand(n, ProgramSettings.EvtCatturaBrowser, *DC->TblScreens);

@@ -50,9 +50,9 @@ void TCaptureController::CreateSeriesCommands() {
       [this](int n) {
         auto bitmap = ScreenCapture->CaptureDesktop();
         if (!bitmap || bitmap->Width() == 0 || bitmap->Height() == 0) return;
-        StoreSeriesCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(),
-                           TakeAsImage(std::move(bitmap)), n, ProgramSettings.SalvaCursoreDesktop);
-        host_.SetHighestCapture(std::max(host_.HighestCapture(), n));
+        const int stored = StoreSeriesCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(),
+                                              TakeAsImage(std::move(bitmap)), n, ProgramSettings.SalvaCursoreDesktop);
+        host_.SetHighestCapture(std::max(host_.HighestCapture(), stored));
       },
       [](const std::string& reason) {
         ShowErrorMessage(TranslateFormat("Messages.ErroreCatturaSerie",

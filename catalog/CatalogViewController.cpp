@@ -156,8 +156,11 @@ void TCatalogViewController::BuildThumbnailStrip() {
   FreeStripControls();
   StripEntries.clear();
 
-  const int rows = StripPageRows(StripRowsPerPage(), FirstVisibleIndex, host_.HighestCapture());
-  for (const TStripRow& row : StripPageIndices(*DC->TblScreens, FirstVisibleIndex, rows, host_.HighestCapture()))
+  const std::vector<TStripRow> rows = StripPageIndices(
+      *DC->TblScreens, FirstVisibleIndex, StripPageRows(StripRowsPerPage(), FirstVisibleIndex, host_.HighestCapture()),
+      host_.HighestCapture());
+  if (ProgramSettings.DimAnteprime > 0) MakeMissingThumbnails(rows, unreadableImages_);
+  for (const TStripRow& row : rows)
     StripEntries.push_back(
         std::make_unique<TScreenshot>(row.ImgIndex, ThumbnailFileName(row.ImgIndex), row.Date, row.Selected));
   UpdateStripTitle();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,8 @@ class TCatalogViewController : public TWindowController, private TCatalogViewPar
   void CheckBoxPaint(TSelectablePaintBox* box, QPainter& painter);
 
   TImageEditController& imageEdit_;
+  // The captures whose image could not be read for their missing thumbnail: not tried again.
+  std::set<int> unreadableImages_;
   TRawIMG* Immagine = nullptr;
   std::unique_ptr<TRawBMP> ViewerBitmap;
 };

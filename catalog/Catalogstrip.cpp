@@ -5,6 +5,9 @@
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
+#include "foundation/Log.h"
+#include "foundation/Support/Supportfiles.h"
+#include "foundation/ThreadPool.h"
 #include "tables/DataSet.h"
 #include "tables/Fields.h"
 #include "tables/Zormemtable.h"
@@ -81,9 +84,27 @@ std::vector<TStripRow> StripPageIndices(TzorCustomMemTable& screens, int first, 
   for (; !store.AtEnd() && static_cast<int>(rows.size()) < count; store.Next()) {
     const int i = store.ImgIndex();
     if (i > highestIndex) break;
-    rows.push_back({i, store.Date(), store.Selected()});
+    rows.push_back({i, store.Date(), store.Selected(), store.Path()});
   }
   return rows;
+}
+
+void MakeMissingThumbnails(const std::vector<TStripRow>& rows, std::set<int>& unreadable) {
+  std::vector<const TStripRow*> missing;
+  for (const TStripRow& row : rows)
+    if (!unreadable.count(row.ImgIndex) && !FileExists(ThumbnailFileName(row.ImgIndex)) && FileExists(row.Path))
+      missing.push_back(&row);
+  std::vector<char> failed(missing.size(), 0);
+  TThreadPool::Shared().ParallelFor(missing.size(), [&](std::size_t i) {
+    try {
+      MakeThumbnailFromFile(missing[i]->Path, missing[i]->ImgIndex, false);
+    } catch (const std::exception&) {
+      LogCurrentException("Making the thumbnail of " + missing[i]->Path);
+      failed[i] = 1;
+    }
+  });
+  for (std::size_t i = 0; i < missing.size(); ++i)
+    if (failed[i]) unreadable.insert(missing[i]->ImgIndex);
 }
 
 void SetAllSelected(TDataSet& screens, bool value) {

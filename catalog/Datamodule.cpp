@@ -4,6 +4,7 @@
 #include <exception>
 #include <string>
 
+#include "catalog/Capturerepair.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Classiappoggio.h"
 #include "catalog/Percorsi.h"
@@ -167,9 +168,12 @@ void TDC::StartLoadingCatalog(std::function<void()> whenRead) {
   std::promise<TLoadFailures> promise;
   loading_ = promise.get_future();
   loader_ = std::thread([this, screensFile = ScreensDatPath(), extraFile = ExtraDatPath(),
-                         whenRead = std::move(whenRead), promise = std::move(promise)]() mutable {
+                         repair = std::make_unique<TStartCaptureRepair>(), whenRead = std::move(whenRead),
+                         promise = std::move(promise)]() mutable {
     try {
-      promise.set_value(ReadCatalog(screensFile, extraFile));
+      TLoadFailures failures = ReadCatalog(screensFile, extraFile);
+      repair->Run(*TblScreens, SaveFormat.get());
+      promise.set_value(std::move(failures));
     } catch (...) {
       promise.set_exception(std::current_exception());
     }

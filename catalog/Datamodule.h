@@ -78,8 +78,9 @@ class TDC {
   // After StartLoadingCatalog it waits for that load instead and reports it in the same way.
   bool LoadCatalog();
   // Begins LoadCatalog's reading and sorting on a thread of its own, so that the start can
-  // build and show its windows meanwhile; whenRead is called on that thread once it is over.
-  // Nothing may touch either table until LoadCatalog has returned.
+  // build and show its windows meanwhile, followed there by the start's repair of interrupted
+  // stores (TStartCaptureRepair); whenRead is called on that thread once it is over. Nothing
+  // may touch either table until LoadCatalog has returned.
   void StartLoadingCatalog(std::function<void()> whenRead);
   // A load StartLoadingCatalog began is not yet taken by LoadCatalog.
   bool CatalogLoading() const { return loading_.valid(); }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <filesystem>
+#include <limits>
+#include <optional>
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -23,6 +26,8 @@
 #include "platform/Services.h"
 
 namespace ravelo {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -126,6 +131,44 @@ void MakeThumbnailFromFile(const std::string& imagePath, int n, bool force) {
   MakeThumbnail(LoadPictureFile(imagePath), n, true);
 }
 
+namespace {
+
+std::function<void(TStoreStep, int)>& StoreStepHook() {
+  static std::function<void(TStoreStep, int)> hook;
+  return hook;
+}
+
+void Reached(TStoreStep step, int imgIndex) {
+  if (const auto& hook = StoreStepHook()) hook(step, imgIndex);
+}
+
+// A file (or link) holds a capture's name; a folder of that name is no capture, and a store
+// there fails.
+bool CaptureFileExists(int n) {
+  std::error_code ec;
+  for (const char* extension : {".bmp", ".png"}) {
+    const fs::file_status status = fs::symlink_status(ScreensFolder() + CaptureFileName(n) + extension, ec);
+    if (fs::exists(status) && !fs::is_directory(status)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void SetStoreStepHook(std::function<void(TStoreStep, int)> hook) { StoreStepHook() = std::move(hook); }
+
+int FreeCaptureIndex(TzorCustomMemTable* table, int n) {
+  std::optional<CatalogStore> rows;
+  if (table) rows.emplace(*table);
+  while ((rows && rows->Locate(n)) || CaptureFileExists(n)) {
+    if (n == std::numeric_limits<int>::max())
+      throw Exception(Translate("Messages.NessunIndiceCattura",
+                                "La cattura non \xC3\xA8 stata salvata: non resta nessun numero libero per le catture."));
+    ++n;
+  }
+  return n;
+}
+
 void AppendScreensRow(TzorCustomMemTable& table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
                       const std::string& path, int imgIndex, const TCursorRecord& cursor, int width, int height) {
   CatalogStore store(table);
@@ -139,6 +182,7 @@ void AppendScreensRow(TzorCustomMemTable& table, const std::string& screensDatPa
   row.Width = width;
   row.Height = height;
   store.Append(row);
+  Reached(TStoreStep::RowAppended, imgIndex);
   try {
     table.SaveToFileViaFormat(screensDatPath, format);
   } catch (...) {
@@ -160,44 +204,63 @@ void RefuseUnloadedTable(const TzorCustomMemTable* table) {
       {table->FailedLoadFile()}));
 }
 
-// The start of every store: the cursor read and drawn in when asked, and what a deleted capture
-// of the same index left behind removed. Returns the cursor and the image file's path.
+// The start of every store: a free index chosen, the cursor read and drawn in when asked, and
+// what a deleted capture of the same index left behind removed.
+struct TStoreStart {
+  int ImgIndex;
+  TCursorRecord Cursor;
+  std::string Path;
+};
 template <typename Picture, typename DrawCursor>
-std::pair<TCursorRecord, std::string> BeginStore(Picture& picture, int imgIndex, bool drawCursor, int originX,
-                                                 int originY, const std::string& extension, DrawCursor draw) {
-  TCursorRecord cursor = CursorAtCapture(originX, originY);
-  if (drawCursor) draw(picture, cursor);
-  DeleteCatalogFile(ThumbnailFileName(imgIndex));
-  DeleteCatalogFile(DescriptorFile(imgIndex));
-  return {std::move(cursor), ScreensFolder() + CaptureFileName(imgIndex) + "." + extension};
+TStoreStart BeginStore(TzorCustomMemTable* table, Picture& picture, int imgIndex, bool drawCursor, int originX,
+                       int originY, const std::string& extension, DrawCursor draw) {
+  RefuseUnloadedTable(table);
+  TStoreStart start{FreeCaptureIndex(table, imgIndex), CursorAtCapture(originX, originY), {}};
+  start.Path = ScreensFolder() + CaptureFileName(start.ImgIndex) + "." + extension;
+  Reached(TStoreStep::Begun, start.ImgIndex);
+  if (drawCursor) draw(picture, start.Cursor);
+  DeleteCatalogFile(ThumbnailFileName(start.ImgIndex));
+  DeleteCatalogFile(DescriptorFile(start.ImgIndex));
+  Reached(TStoreStep::LeftoversRemoved, start.ImgIndex);
+  return start;
+}
+
+// Appends the row of a store and saves the table, when there is a table.
+void AppendRow(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
+               const TStoreStart& start, int width, int height) {
+  if (!table) return;
+  AppendScreensRow(*table, screensDatPath, format, start.Path, start.ImgIndex, start.Cursor, width, height);
+  Reached(TStoreStep::TableSaved, start.ImgIndex);
 }
 
 template <typename Picture, typename DrawCursor>
 std::string Record(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
                    Picture& picture, int imgIndex, bool drawCursor, int originX, int originY,
                    const std::string& extension, int width, int height, DrawCursor draw) {
-  RefuseUnloadedTable(table);
-  const auto [cursor, path] = BeginStore(picture, imgIndex, drawCursor, originX, originY, extension, draw);
-  if (table) AppendScreensRow(*table, screensDatPath, format, path, imgIndex, cursor, width, height);
-  return path;
+  const TStoreStart start = BeginStore(table, picture, imgIndex, drawCursor, originX, originY, extension, draw);
+  AppendRow(table, screensDatPath, format, start, width, height);
+  return start.Path;
 }
 
 // The order of storing: the files first, the row last; on failure the new files go again.
-template <typename Picture, typename DrawCursor, typename Save, typename Thumbnail>
-void Store(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
-           Picture& picture, int width, int height, int imgIndex, bool drawCursor, bool makeThumbnail, int originX,
-           int originY, const std::string& extension, DrawCursor draw, Save saveAndCopy, Thumbnail thumbnail) {
-  RefuseUnloadedTable(table);
-  const auto [cursor, path] = BeginStore(picture, imgIndex, drawCursor, originX, originY, extension, draw);
+template <typename Picture, typename DrawCursor, typename Save, typename Copy, typename Thumbnail>
+int Store(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
+          Picture& picture, int width, int height, int imgIndex, bool drawCursor, bool makeThumbnail, int originX,
+          int originY, const std::string& extension, DrawCursor draw, Save save, Copy copy, Thumbnail thumbnail) {
+  const TStoreStart start = BeginStore(table, picture, imgIndex, drawCursor, originX, originY, extension, draw);
   try {
-    saveAndCopy(picture, path);
-    if (makeThumbnail) thumbnail(picture, imgIndex);
-    if (table) AppendScreensRow(*table, screensDatPath, format, path, imgIndex, cursor, width, height);
+    save(picture, start.Path);
+    Reached(TStoreStep::ImageWritten, start.ImgIndex);
+    copy(picture);
+    if (makeThumbnail) thumbnail(picture, start.ImgIndex);
+    Reached(TStoreStep::ThumbnailWritten, start.ImgIndex);
+    AppendRow(table, screensDatPath, format, start, width, height);
   } catch (...) {
-    DeleteCatalogFile(path);
-    DeleteCatalogFile(ThumbnailFileName(imgIndex));
+    DeleteCatalogFile(start.Path);
+    DeleteCatalogFile(ThumbnailFileName(start.ImgIndex));
     throw;
   }
+  return start.ImgIndex;
 }
 
 }  // namespace
@@ -216,38 +279,28 @@ std::string RecordCapturePng(TzorCustomMemTable* table, const std::string& scree
                 DrawCursorOnPng);
 }
 
-void StoreCapture(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
-                  QImage bitmap, int imgIndex, bool drawCursor, bool makeThumbnail, int originX, int originY) {
+int StoreCapture(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
+                 QImage bitmap, int imgIndex, bool drawCursor, bool makeThumbnail, int originX, int originY) {
   const int width = bitmap.width(), height = bitmap.height();
-  Store(
-      table, screensDatPath, format, bitmap, width, height, imgIndex, drawCursor, makeThumbnail, originX, originY,
-      "bmp", DrawCursorOnBitmap,
-      [](const QImage& picture, const std::string& path) {
-        SaveCaptureFile(picture, path);
-        CopyCaptureToClipboard(picture);
-      },
-      [](const QImage& picture, int n) { MakeThumbnail(picture, n, true); });
+  return Store(table, screensDatPath, format, bitmap, width, height, imgIndex, drawCursor, makeThumbnail, originX,
+               originY, "bmp", DrawCursorOnBitmap, SaveCaptureFile, CopyCaptureToClipboard,
+               [](const QImage& picture, int n) { MakeThumbnail(picture, n, true); });
 }
 
-void StoreSeriesCapture(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
-                        QImage bitmap, int imgIndex, bool drawCursor) {
+int StoreSeriesCapture(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
+                       QImage bitmap, int imgIndex, bool drawCursor) {
   const int width = bitmap.width(), height = bitmap.height();
-  Store(table, screensDatPath, format, bitmap, width, height, imgIndex, drawCursor, false, 0, 0, "bmp",
-        DrawCursorOnBitmap, SaveCaptureFile, [](const QImage&, int) {});
+  return Store(table, screensDatPath, format, bitmap, width, height, imgIndex, drawCursor, false, 0, 0, "bmp",
+               DrawCursorOnBitmap, SaveCaptureFile, [](const QImage&) {}, [](const QImage&, int) {});
 }
 
-void StoreCapturePng(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
-                     std::unique_ptr<TPngPicture> png, int imgIndex, bool drawCursor, bool makeThumbnail, int originX,
-                     int originY) {
+int StoreCapturePng(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
+                    std::unique_ptr<TPngPicture> png, int imgIndex, bool drawCursor, bool makeThumbnail, int originX,
+                    int originY) {
   const int width = png->Width(), height = png->Height();
-  Store(
-      table, screensDatPath, format, *png, width, height, imgIndex, drawCursor, makeThumbnail, originX, originY, "png",
-      DrawCursorOnPng,
-      [](TPngPicture& picture, const std::string& path) {
-        SaveCaptureFilePng(picture, path);
-        CopyCaptureToClipboardPng(picture);
-      },
-      [](const TPngPicture& picture, int n) { MakeThumbnail(picture.ToImage(), n, true); });
+  return Store(table, screensDatPath, format, *png, width, height, imgIndex, drawCursor, makeThumbnail, originX,
+               originY, "png", DrawCursorOnPng, SaveCaptureFilePng, CopyCaptureToClipboardPng,
+               [](const TPngPicture& picture, int n) { MakeThumbnail(picture.ToImage(), n, true); });
 }
 
 void SaveCaptureFile(const QImage& bitmap, const std::string& path) { SaveBmpFile(bitmap, path); }

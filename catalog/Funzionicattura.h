@@ -64,18 +64,36 @@ void MakeThumbnail(const QImage& bitmap, int n, bool force);
 // the caller and no thumbnail is written.
 void MakeThumbnailFromFile(const std::string& imagePath, int n, bool force);
 
+// The steps of a store, in their order; each is reached once its work is done.
+enum class TStoreStep {
+  Begun,             // the index is chosen, nothing is written yet
+  LeftoversRemoved,  // the thumbnail and annotation layer a deleted capture of the index left are gone
+  ImageWritten,      // the image file is in place
+  ThumbnailWritten,  // the clipboard copy and the thumbnail (as far as asked for) are done
+  RowAppended,       // the row is in the table, not yet in "Screens.dat"
+  TableSaved,        // "Screens.dat" holds the row: the capture is stored
+};
+// Called with the step and the capture's index at every step of every store from now on, on
+// the thread that stores; an empty function removes it. Tests stop a store between its steps.
+void SetStoreStepHook(std::function<void(TStoreStep, int)> hook);
+
+// The first index from n upward that no row of table (when given) and no image file of either
+// extension holds: a store never writes over a file. A file without a row is one that an
+// interrupted store left (the next start takes it in) or that came into the folder otherwise.
+int FreeCaptureIndex(TzorCustomMemTable* table, int n);
+
 // Appends a TblScreens row (ImgIndex, Date = now, Path, the cursor, Width, Height; Selected
 // empty) and saves the whole table to screensDatPath through format. When the save fails the
 // row is taken out again and the error raised.
 void AppendScreensRow(TzorCustomMemTable& table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
                       const std::string& path, int imgIndex, const TCursorRecord& cursor, int width, int height);
 
-// The first half of storing, for the shots of a capture series: reads the cursor, draws it
-// into the picture when asked, removes the leftover thumbnail and annotation layer of a
-// reused index, and appends the row (unless table is null). Returns the image file's path,
-// ScreensFolder() + "Capture_<n>." + extension; the caller writes the file there (and should
-// write it before anything else can read the row). A table that failed to load is refused,
-// as by StoreCapture.
+// The first half of storing: reads the cursor, draws it into the picture when asked, removes
+// the leftover thumbnail and annotation layer of a reused index, and appends the row (unless
+// table is null). Returns the image file's path, ScreensFolder() + "Capture_<n>." + extension,
+// where n is FreeCaptureIndex(table, imgIndex); the caller writes the file there (and should
+// write it before anything else can read the row). A table that failed to load is refused, as
+// by StoreCapture.
 std::string RecordCapture(TzorCustomMemTable* table, const std::string& screensDatPath,
                           TzorCustomStreamFormat* format, QImage& bitmap, int imgIndex, bool drawCursor,
                           int originX, int originY, const std::string& extension, int width, int height);
@@ -83,22 +101,22 @@ std::string RecordCapturePng(TzorCustomMemTable* table, const std::string& scree
                              TzorCustomStreamFormat* format, TPngPicture& png, int imgIndex, bool drawCursor,
                              int originX, int originY, const std::string& extension, int width, int height);
 
-// Stores a capture as catalog image imgIndex: the cursor drawn in when asked, the image file
-// "Capture_<n>.bmp" (".png" for the PNG twin), the clipboard copy when AlwaysSaveClipboard is
-// on, the thumbnail when asked, and last the TblScreens row with "Screens.dat" rewritten (no
-// row when table is null). The leftover thumbnail and annotation layer of a reused index are
-// replaced or removed. A failure leaves neither a row nor the new files and is raised. A table
-// that failed to load is refused before anything is touched (its next index may be an old
-// capture's).
+// Stores a capture as catalog image n = FreeCaptureIndex(table, imgIndex), which it returns:
+// the cursor drawn in when asked, the image file "Capture_<n>.bmp" (".png" for the PNG twin),
+// the clipboard copy when AlwaysSaveClipboard is on, the thumbnail when asked, and last the
+// TblScreens row with "Screens.dat" rewritten (no row when table is null). The leftover
+// thumbnail and annotation layer of a reused index are replaced or removed. A failure leaves
+// neither a row nor the new files and is raised. A table that failed to load is refused before
+// anything is touched (its next index may be an old capture's).
 // Width and height are the picture's before the cursor is drawn; origin is the captured
 // area's top-left corner on the screen.
-void StoreCapture(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
+int StoreCapture(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
                   QImage bitmap, int imgIndex, bool drawCursor, bool makeThumbnail, int originX, int originY);
 // A shot of a capture series: StoreCapture without the clipboard copy and the thumbnail, the
 // whole screen from its top-left corner.
-void StoreSeriesCapture(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
+int StoreSeriesCapture(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
                         QImage bitmap, int imgIndex, bool drawCursor);
-void StoreCapturePng(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
+int StoreCapturePng(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
                      std::unique_ptr<TPngPicture> png, int imgIndex, bool drawCursor, bool makeThumbnail, int originX,
                      int originY);
 

@@ -905,12 +905,7 @@ void TFormGenericDesigner::LoadSchema(const std::string& path) {
   // The last object of the file ends selected.
   if (!objects_.empty()) CambiaOggetto(static_cast<int>(objects_.size()) - 1);
   page_->update();
-  if (failures.empty()) return;
-  std::string reasons;
-  for (const std::string& failure : failures) reasons += "\n" + failure;
-  ShowAppError(TranslateFormat("Messages.SezioniNonLette",
-                               "Alcune sezioni di {0} non sono state lette; restano nel file come sono:", {path}) +
-               reasons);
+  if (!failures.empty()) ShowAppError(UnreadSectionsMessage(path, failures));
 }
 
 bool TFormGenericDesigner::SaveSchema(const std::string& path) {

@@ -16,12 +16,6 @@ int Bounded(int value, int low) { return std::clamp(value, low, kMaxObjectCoordi
 
 }  // namespace
 
-int StrToIntStrict(std::string_view text) {
-  int value = 0;
-  if (!TryStrToInt(text, value)) throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
-  return value;
-}
-
 const char* BoolText(bool value) { return value ? "True" : "False"; }
 
 bool IsTrueText(std::string_view value) { return UpperCase(value) == "TRUE"; }
@@ -173,8 +167,12 @@ void TOggetto::SaveCommonKeys(TStringList& lines) const {
 }
 
 void TOggetto::LoadCommonKeys(const TStringList& lines) {
-  SetPosition(StrToIntStrict(lines.Value("X")), StrToIntStrict(lines.Value("Y")));
-  SetSize(StrToIntStrict(lines.Value("W")), StrToIntStrict(lines.Value("H")));
+  const int x = StrToIntInRange(lines.Value("X"), -kMaxObjectCoordinate, kMaxObjectCoordinate);
+  const int y = StrToIntInRange(lines.Value("Y"), -kMaxObjectCoordinate, kMaxObjectCoordinate);
+  const int w = StrToIntInRange(lines.Value("W"), 0, kMaxObjectCoordinate);
+  const int h = StrToIntInRange(lines.Value("H"), 0, kMaxObjectCoordinate);
+  SetPosition(x, y);
+  SetSize(w, h);
   SetLabelPosition(StrToIntDef(lines.Value("LabelPos"), 0));
   caption_.Visible = StrToIntDef(lines.Value("LabelVis"), 0) != 0;
   SetLabelCaption(lines.Value("Label"));

@@ -10,6 +10,7 @@
 
 #include "designer/Anglelabel.h"
 #include "designer/Componentfile.h"
+#include "designer/Schemafile.h"
 #include "foundation/Exception.h"
 #include "foundation/StringList.h"
 #include "renderers/Canvas.h"
@@ -19,15 +20,6 @@ class QPainter;
 
 namespace ravelo {
 
-// A stored value that should be an integer and is not.
-class EConvertError : public Exception {
- public:
-  using Exception::Exception;
-};
-
-// Decimal with an optional sign (or "$"/"0x" hexadecimal); EConvertError
-// "'<text>' is not a valid integer value" otherwise.
-int StrToIntStrict(std::string_view text);
 // "True" or "False"; a stored boolean is true exactly when its value, upper-cased, is "TRUE".
 const char* BoolText(bool value);
 bool IsTrueText(std::string_view value);
@@ -38,9 +30,6 @@ std::string FontToString(const TFont& font);
 // Reads the comma-ended parts of text into font: name, size (8 when not a number), colour (0
 // when not a number), and adds the styles named; what the text leaves out stays.
 void StringToFont(std::string_view text, TFont& font);
-
-// Positions and sizes read from files are kept inside these bounds.
-inline constexpr int kMaxObjectCoordinate = 32767;
 
 enum TLabelPosition : int { lpAbove, lpLeft, lpRight, lpBelow };
 

@@ -29,7 +29,7 @@ void ApplyOutline(TManyShape& shape, const TPen& pen) {
 TOggettoForma::TOggettoForma(const TComponentFile& component) {
   ReadComponentCommonKeys(component);
   const int kind = component.ReadInteger("Shape", "0");
-  const int width = component.ReadInteger("PenWidth", "1");
+  const int width = StrToIntInRange(component.Read("PenWidth", "1"), 0, kMaxPenWidth);
   const int color = component.ReadInteger("PenColor", "0");
   ApplyOutline(*shape_, StoredPen(color, component.ReadInteger("PenStyle", "0"), width));
   const int surface = component.ReadInteger("SurfaceType", "0");
@@ -103,7 +103,7 @@ void TOggettoForma::LoadFromStrings(const TStringList& lines) {
   const int back = StrToIntStrict(lines.Value("BackColor"));
   const int fore = StrToIntStrict(lines.Value("ForeColor"));
   const std::string width = lines.Value("PenWidth");
-  ApplyOutline(*shape_, StoredPen(color, style, width.empty() ? 1 : StrToIntStrict(width)));
+  ApplyOutline(*shape_, StoredPen(color, style, width.empty() ? 1 : StrToIntInRange(width, 0, kMaxPenWidth)));
   ApplyStoredKeys(*shape_, kind, surface, pattern, back, fore);
   UseImage(lines.Value("Image"));
 }

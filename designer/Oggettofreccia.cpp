@@ -1,7 +1,5 @@
 #include "designer/Oggettofreccia.h"
 
-#include <algorithm>
-
 #include "designer/Oggettovettoriale.h"
 
 namespace ravelo {
@@ -9,16 +7,18 @@ namespace {
 
 constexpr std::string_view kNone = "(None)";
 
-// Head sizes are kept inside the object's bounds.
-int HeadSize(int value) { return std::clamp(value, 0, kMaxObjectCoordinate); }
+// Head sizes stay inside the object's bounds.
+int HeadSize(std::string_view text) { return StrToIntInRange(text, 0, kMaxObjectCoordinate); }
+
+int PenWidth(std::string_view text) { return StrToIntInRange(text, 0, kMaxPenWidth); }
 
 bool IsStep(TEditableLineDirection d) { return d >= drHStepTopRightBottomLeft; }
 
-// Reads a component key into set when it is present and not "(None)".
-template <class Set>
-void ReadPresent(const TComponentFile& component, std::string_view key, Set set) {
+// Reads a component key into set, through read, when it is present and not "(None)".
+template <class Read, class Set>
+void ReadPresent(const TComponentFile& component, std::string_view key, Read read, Set set) {
   const std::string value = component.Read(key, kNone);
-  if (value != kNone) set(StrToIntStrict(value));
+  if (value != kNone) set(read(value));
 }
 
 }  // namespace
@@ -26,14 +26,16 @@ void ReadPresent(const TComponentFile& component, std::string_view key, Set set)
 TOggettoFreccia::TOggettoFreccia(const TComponentFile& component) {
   ReadComponentCommonKeys(component);
   TPen pen = line_->Pen();
-  ReadPresent(component, "Direction", [&](int v) { line_->SetDirection(static_cast<TEditableLineDirection>(v)); });
-  ReadPresent(component, "Cutter", [&](int v) { line_->SetCutter(v); });
-  ReadPresent(component, "PenWidth", [&](int v) { pen = StoredPen(pen.color, static_cast<int>(pen.style), v); });
-  ReadPresent(component, "PenColor", [&](int v) { pen.color = v; });
-  ReadPresent(component, "PenStyle", [&](int v) { pen = StoredPen(pen.color, v, pen.width); });
+  ReadPresent(component, "Direction", StrToIntStrict,
+              [&](int v) { line_->SetDirection(static_cast<TEditableLineDirection>(v)); });
+  ReadPresent(component, "Cutter", StrToIntStrict, [&](int v) { line_->SetCutter(v); });
+  ReadPresent(component, "PenWidth", PenWidth,
+              [&](int v) { pen = StoredPen(pen.color, static_cast<int>(pen.style), v); });
+  ReadPresent(component, "PenColor", StrToIntStrict, [&](int v) { pen.color = v; });
+  ReadPresent(component, "PenStyle", StrToIntStrict, [&](int v) { pen = StoredPen(pen.color, v, pen.width); });
   line_->SetPen(pen);
-  ReadPresent(component, "ArrowFactor1", [&](int v) { line_->SetArrowFactor1(HeadSize(v)); });
-  ReadPresent(component, "ArrowFactor2", [&](int v) { line_->SetArrowFactor2(HeadSize(v)); });
+  ReadPresent(component, "ArrowFactor1", HeadSize, [&](int v) { line_->SetArrowFactor1(v); });
+  ReadPresent(component, "ArrowFactor2", HeadSize, [&](int v) { line_->SetArrowFactor2(v); });
   SetBase(component.Path());
   PlaceNew(QSize(line_->Width(), line_->Height()));
   InitCapabilities(true, false, false, false);
@@ -142,13 +144,13 @@ void TOggettoFreccia::LoadFromStrings(const TStringList& lines) {
   LoadCommonKeys(lines);
   line_->SetDirection(static_cast<TEditableLineDirection>(StrToIntStrict(lines.Value("Direction"))));
   line_->SetCutter(StrToIntStrict(lines.Value("Cutter")));
-  const int width = StrToIntStrict(lines.Value("PenWidth"));
+  const int width = PenWidth(lines.Value("PenWidth"));
   const int color = StrToIntStrict(lines.Value("PenColor"));
   line_->SetPen(StoredPen(color, StrToIntStrict(lines.Value("PenStyle")), width));
-  line_->SetArrowFactor1(HeadSize(StrToIntStrict(lines.Value("ArrowFactor1"))));
-  line_->SetArrowFactor1(HeadSize(StrToIntStrict(lines.Value("ArrowFactor2"))));
+  line_->SetArrowFactor1(HeadSize(lines.Value("ArrowFactor1")));
+  line_->SetArrowFactor1(HeadSize(lines.Value("ArrowFactor2")));
   const std::string end = lines.Value("ArrowEnd");
-  line_->SetArrowFactor2(end.empty() ? 0 : HeadSize(StrToIntStrict(end)));
+  line_->SetArrowFactor2(end.empty() ? 0 : HeadSize(end));
 }
 
 }  // namespace ravelo

@@ -1,7 +1,5 @@
 #include "designer/Oggettopannello.h"
 
-#include <algorithm>
-
 #include "designer/Anglelabel.h"
 #include "designer/Schemapaths.h"
 #include "foundation/Support/Supportstring.h"
@@ -30,7 +28,7 @@ TOggettoPannello::TOggettoPannello(const TComponentFile& component) {
   panel_->SetTransparent(IsTrueText(component.Read("Transparent", "(None)")));
   for (const TileKey& tile : kTileKeys) SetTile(tile.slot, component.Read(tile.key, ""));
   SetTileColor(component.ReadInteger("BackColor", "0"));
-  panel_->SetBorderSize(std::clamp(StrToIntDef(component.Read("BorderSize", "0"), 0), 0, kMaxObjectCoordinate));
+  panel_->SetBorderSize(StrToIntDefInRange(component.Read("BorderSize", "0"), 0, 0, kMaxObjectCoordinate));
   PlaceNew(QSize(panel_->Width(), panel_->Height()));
   InitCapabilities(false, false, false, true);
 }
@@ -83,7 +81,7 @@ void TOggettoPannello::LoadFromStrings(const TStringList& lines) {
   LoadCommonKeys(lines);
   for (const TileKey& tile : kTileKeys) SetTile(tile.slot, lines.Value(tile.key));
   SetTileColor(StrToIntDef(lines.Value("BackColor"), 0));
-  panel_->SetBorderSize(std::clamp(StrToIntDef(lines.Value("BorderSize"), 0), 0, kMaxObjectCoordinate));
+  panel_->SetBorderSize(StrToIntDefInRange(lines.Value("BorderSize"), 0, 0, kMaxObjectCoordinate));
   panel_->SetTransparent(IsTrueText(lines.Value("Transparent")));
 }
 

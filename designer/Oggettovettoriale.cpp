@@ -28,7 +28,7 @@ TOggettoVettoriale::TOggettoVettoriale(const TComponentFile& component) {
   ReadComponentCommonKeys(component);
   component.ReadInteger("Shape", "0");
   shape_->SetShape(pstUser);
-  const int width = component.ReadInteger("PenWidth", "1");
+  const int width = StrToIntInRange(component.Read("PenWidth", "1"), 0, kMaxPenWidth);
   const int color = component.ReadInteger("PenColor", "0");
   const int style = component.ReadInteger("PenStyle", "0");
   shape_->SetPen(StoredPen(color, style, width));
@@ -83,7 +83,7 @@ void TOggettoVettoriale::LoadFromStrings(const TStringList& lines) {
   shape_->SetShape(static_cast<TpimShapeType>(StrToIntStrict(lines.Value("Shape"))));
   const int color = StrToIntStrict(lines.Value("PenColor"));
   const int style = StrToIntStrict(lines.Value("PenStyle"));
-  shape_->SetPen(StoredPen(color, style, StrToIntStrict(lines.Value("PenWidth"))));
+  shape_->SetPen(StoredPen(color, style, StrToIntInRange(lines.Value("PenWidth"), 0, kMaxPenWidth)));
   const int brushColor = StrToIntStrict(lines.Value("BrushColor"));
   shape_->SetBrush(StoredBrush(brushColor, StrToIntStrict(lines.Value("BrushStyle"))));
   UseVectors(lines.Value("Libreria"), lines.Value("Sezione"));

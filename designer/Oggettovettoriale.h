@@ -46,7 +46,7 @@ class TOggettoVettoriale : public TOggetto {
 
 // Turns that swap width and height: 90 and 270 degrees, in either direction.
 bool IsQuarterTurn(int angle);
-// Pen widths read from files are kept inside this bound.
+// The widest pen of the files: a wider one refuses its section.
 inline constexpr int kMaxPenWidth = 1000;
 // The pen of stored colour, style and width; styles out of range leave the default.
 TPen StoredPen(int color, int style, int width);

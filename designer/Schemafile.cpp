@@ -1,5 +1,6 @@
 #include "designer/Schemafile.h"
 
+#include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportstring.h"
 #include "foundation/Windows1252.h"
 
@@ -20,6 +21,36 @@ std::string EncodeSchemaText(const std::string& text) {
 }
 
 }  // namespace
+
+int StrToIntStrict(std::string_view text) {
+  int value = 0;
+  if (!TryStrToInt(text, value)) throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+  return value;
+}
+
+int StrToIntInRange(std::string_view text, int low, int high) {
+  const int value = StrToIntStrict(text);
+  if (value < low || value > high)
+    throw EConvertError("'" + std::string(text) + "' is not within " + std::to_string(low) + " and " +
+                        std::to_string(high));
+  return value;
+}
+
+int StrToIntDefInRange(std::string_view text, int fallback, int low, int high) {
+  int value = 0;
+  return TryStrToInt(text, value) ? StrToIntInRange(text, low, high) : fallback;
+}
+
+std::string SectionFailure(const std::string& section, const std::string& reason) {
+  return "[" + section + "] " + reason;
+}
+
+std::string UnreadSectionsMessage(const std::string& path, const std::vector<std::string>& failures) {
+  std::string text = TranslateFormat("Messages.SezioniNonLette",
+                                     "Alcune sezioni di {0} non sono state lette; restano nel file come sono:", {path});
+  for (const std::string& failure : failures) text += "\n" + failure;
+  return text;
+}
 
 std::vector<TSchemaSection> ParseSchemaSections(std::string_view bytes) {
   const std::string text = DecodeSchemaText(bytes);

@@ -45,7 +45,7 @@ void MakeObjects(std::vector<TSchemaSection>& sections, bool named, std::vector<
         continue;
       }
     } catch (const std::exception& e) {
-      failures.push_back("[" + section.Name + "] " + e.what());
+      failures.push_back(SectionFailure(section.Name, e.what()));
     }
     unread.push_back(std::move(section));
   }

@@ -13,6 +13,7 @@
 #include "catalog/Percorsi.h"
 #include "catalog/Visualprogress.h"
 #include "controls/ButtonEdit.h"
+#include "designer/Schemafile.h"
 #include "foundation/Settings.h"
 #include "foundation/StringList.h"
 #include "foundation/Support/Supportfiles.h"
@@ -37,11 +38,13 @@ const std::pair<const char*, const char*> kImageExports[] = {
 // The canvas of the PDF export running now; the job borrows it.
 TFormPdfCanvas* FormPdfCanvas = nullptr;
 
-// Makes the canvas for one export and clears it when the export ends.
+// Makes the canvas for one export and clears it when the export ends. The sections of the
+// template that make no item are told before the export goes on without them.
 class TPdfCanvasScope {
  public:
   explicit TPdfCanvasScope(const std::string& reportTemplate) {
-    canvas_.LoadReportTemplate(reportTemplate);
+    if (const std::vector<std::string> failures = canvas_.LoadReportTemplate(reportTemplate); !failures.empty())
+      ShowAppError(UnreadSectionsMessage(reportTemplate, failures));
     FormPdfCanvas = &canvas_;
   }
   ~TPdfCanvasScope() { FormPdfCanvas = nullptr; }

@@ -10,6 +10,7 @@
 #include "catalog/CatalogStore.h"
 #include "catalog/Funzionicattura.h"
 #include "designer/Fonttext.h"
+#include "designer/Schemafile.h"
 #include "designer/Schemapaths.h"
 #include "foundation/Clock.h"
 #include "foundation/IniFile.h"
@@ -75,14 +76,22 @@ TFormPdfCanvas::~TFormPdfCanvas() {
   if (report_->Document()) report_->Abort();
 }
 
-void TFormPdfCanvas::LoadReportTemplate(const std::string& file) {
+std::vector<std::string> TFormPdfCanvas::LoadReportTemplate(const std::string& file) {
   while (page_->ControlCount() > 0) page_->RemoveControl(page_->Controls(page_->ControlCount() - 1));
   items_.clear();
   dynamicTexts_.clear();
-  if (!FileExists(file)) return;
+  std::vector<std::string> failures;
+  if (!FileExists(file)) return failures;
   const TIniFile ini(file);
   const TStringList sections = ini.ReadSections();
-  for (int i = 0; i < sections.Count(); ++i) MakeItem(i, sections[i], ini);
+  for (int i = 0; i < sections.Count(); ++i) {
+    try {
+      MakeItem(i, sections[i], ini);
+    } catch (const std::exception& e) {
+      failures.push_back(SectionFailure(sections[i], e.what()));
+    }
+  }
+  return failures;
 }
 
 void TFormPdfCanvas::MakeItem(int i, const std::string& section, const TIniFile& ini) {
@@ -95,16 +104,32 @@ void TFormPdfCanvas::MakeItem(int i, const std::string& section, const TIniFile&
   } else if (type != "SCREENSHOT" && type != "TEXT" && type != "LABEL") {
     return;
   }
+  // The panel's place as the template designer keeps it; a section beyond makes nothing.
+  const auto number = [&](const char* key, int low) {
+    return StrToIntDefInRange(ini.ReadString(section, key, ""), 0, low, kMaxObjectCoordinate);
+  };
+  const int x = number("X", -kMaxObjectCoordinate), y = number("Y", -kMaxObjectCoordinate);
+  const int w = number("W", 0), h = number("H", 0);
   auto* panel = page_->InsertControl(std::make_unique<TRpLayoutPanel>());
-  panel->SetBounds(ini.ReadInteger(section, "X", 0), ini.ReadInteger(section, "Y", 0), ini.ReadInteger(section, "W", 0),
-                   ini.ReadInteger(section, "H", 0));
-  panel->SetName("Pnl_" + std::to_string(i));
-  panel->SetShowName(false);
+  try {
+    panel->SetBounds(x, y, w, h);
+    items_.push_back(MakePanelItem(*panel, i, type, fieldRef, imageFile, section, ini));
+  } catch (...) {
+    page_->RemoveControl(panel);
+    throw;
+  }
+}
+
+TRpItem* TFormPdfCanvas::MakePanelItem(TRpLayoutPanel& panel, int i, const std::string& type, bool fieldRef,
+                                       const std::string& imageFile, const std::string& section,
+                                       const TIniFile& ini) {
+  panel.SetName("Pnl_" + std::to_string(i));
+  panel.SetShowName(false);
   const std::string index = std::to_string(i);
   const std::vector<std::string> lines = ReadTextLines(ini.ReadString(section, "Text", ""));
   TRpItem* item = nullptr;
   if (type == "SCREENSHOT" || type == "IMAGE") {
-    auto* image = panel->InsertControl(std::make_unique<TRpImage>());
+    auto* image = panel.InsertControl(std::make_unique<TRpImage>());
     image->SharedImage = false;
     image->ShowName = false;
     if (type == "IMAGE") {
@@ -114,7 +139,7 @@ void TFormPdfCanvas::MakeItem(int i, const std::string& section, const TIniFile&
     image->SetName((type == "IMAGE" ? "Img_" : "Screen_") + index);
     item = image;
   } else if (type == "TEXT") {
-    auto* text = panel->InsertControl(std::make_unique<TRpText>());
+    auto* text = panel.InsertControl(std::make_unique<TRpText>());
     text->SetAlign(TRpAlign::alClient);
     text->SetLines(lines);
     text->WordWrap = true;
@@ -122,7 +147,7 @@ void TFormPdfCanvas::MakeItem(int i, const std::string& section, const TIniFile&
     text->SetName((fieldRef ? "DynTxt_" : "Txt_") + index);
     item = text;
   } else {
-    auto* label = panel->InsertControl(std::make_unique<TRpLabel>());
+    auto* label = panel.InsertControl(std::make_unique<TRpLabel>());
     label->SetAlign(TRpAlign::alClient);
     label->SetCaption(JoinLines(lines));
     ApplyTemplateFont(*label, ini.ReadString(section, "Font", ""));
@@ -130,7 +155,7 @@ void TFormPdfCanvas::MakeItem(int i, const std::string& section, const TIniFile&
     item = label;
   }
   if (fieldRef) dynamicTexts_[item->Name()] = lines;
-  items_.push_back(item);
+  return item;
 }
 
 void TFormPdfCanvas::BeginReport(const std::string& file, bool singleFile, int referenceWidth, int referenceHeight) {

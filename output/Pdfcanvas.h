@@ -32,8 +32,10 @@ class TFormPdfCanvas {
   TFormPdfCanvas();
   ~TFormPdfCanvas();
 
-  // Makes the items of the template's sections; a missing file makes none.
-  void LoadReportTemplate(const std::string& file);
+  // Makes the items of the template's sections; a missing file makes none. A section whose
+  // numbers lie beyond what the template designer writes, or that fails otherwise, makes
+  // nothing: the failures, one per section (SectionFailure), are returned.
+  std::vector<std::string> LoadReportTemplate(const std::string& file);
   void BeginReport(const std::string& file, bool singleFile, int referenceWidth, int referenceHeight);
   // One page for the capture on the current rows of a TblScreens- and a TblExtra-shaped set;
   // a layer that could not be drawn adds its message to failures (when given).
@@ -49,6 +51,8 @@ class TFormPdfCanvas {
 
  private:
   void MakeItem(int i, const std::string& section, const class TIniFile& ini);
+  TRpItem* MakePanelItem(TRpLayoutPanel& panel, int i, const std::string& type, bool fieldRef,
+                         const std::string& imageFile, const std::string& section, const class TIniFile& ini);
   // Saves the pages printed so far; the first error stops the saving of this document.
   void SavePrintedPages();
 

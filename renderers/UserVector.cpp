@@ -7,13 +7,14 @@
 namespace ravelo {
 namespace {
 
-// Six integers, or nothing.
+// Six integers with a pen width from 0 to kMaxUserVectorPenWidth, or nothing.
 bool ParseAttributes(std::string_view text, TVectorStyle& style) {
   const std::vector<std::string> items = SplitCommaText(text);
   if (items.size() != 6) return false;
   std::array<int, 6> v{};
   for (std::size_t i = 0; i < v.size(); ++i)
     if (!TryStrToInt(items[i], v[i])) return false;
+  if (v[2] < 0 || v[2] > kMaxUserVectorPenWidth) return false;
   style.pen = TPen{v[0], static_cast<TPenStyle>(v[1] & 0xFF), v[2]};
   style.brush = TBrush{v[3], static_cast<TBrushStyle>(v[4] & 0xFF)};
   style.polyline = v[5] > 0;

@@ -11,6 +11,8 @@ namespace ravelo {
 // The vector store of a vector shape: at most 16 vectors of at most 32 points.
 inline constexpr int kMaxUserVectors = 16;
 inline constexpr int kMaxUserVectorPoints = 32;
+// The widest pen a vector's attributes may name; wider ones leave the shape's own style.
+inline constexpr int kMaxUserVectorPenWidth = 1000;
 
 // One point as fractions of the drawing box: 0 is the left column (top row), 1 the right
 // column (bottom row).

@@ -156,10 +156,13 @@ void BM_StoreCaptureWhole(benchmark::State& state) {
   dc.LoadCatalog();
   const QImage picture = Screenshot();
   for (auto _ : state) {
-    StoreCapture(dc.TblScreens.get(), ScreensDatPath(), dc.SaveFormat.get(), picture, 1000, false, true, 0, 0);
+    const int n =
+        StoreCapture(dc.TblScreens.get(), ScreensDatPath(), dc.SaveFormat.get(), picture, 1000, false, true, 0, 0);
     state.PauseTiming();
+    // The same index again next time: a store never writes over the file of an earlier one.
     CatalogStore store(*dc.TblScreens);
-    if (store.Locate(1000)) store.Delete();
+    if (store.Locate(n)) store.Delete();
+    fs::remove(ScreensFolder() + CaptureFileName(n) + ".bmp");
     state.ResumeTiming();
   }
 }

@@ -14,9 +14,11 @@
 #include <signal.h>
 #include <spawn.h>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "catalog/Capturerepair.h"
 #include "catalog/CatalogStore.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
@@ -118,6 +120,31 @@ void BM_StartupLeftoverScan(benchmark::State& state) {
   state.counters["captures"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(BM_StartupLeftoverScan)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The start's repair of interrupted stores over that catalog, in its two parts: the capture
+// folder listed, on a thread of its own while the tables are read, and the files matched with
+// the rows, on the reading thread once they are in (nothing to take in).
+void BM_StartupCaptureListing(benchmark::State& state) {
+  WriteCatalog(static_cast<int>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(ListCaptureFiles(CaptureFolder()));
+  state.counters["captures"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_StartupCaptureListing)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_StartupCaptureMatching(benchmark::State& state) {
+  WriteCatalog(static_cast<int>(state.range(0)));
+  const std::vector<TCaptureFile> files = ListCaptureFiles(CaptureFolder());
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::vector<TCaptureFile> listed = files;  // the start hands its list over
+    state.ResumeTiming();
+    if (!RepairInterruptedStores(*DC->TblScreens, ScreensDatPath(), DC->SaveFormat.get(), std::move(listed))
+             .Adopted.empty())
+      state.SkipWithError("a capture was taken in");
+  }
+  state.counters["captures"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_StartupCaptureMatching)->Arg(0)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The title of a window, empty when it has none.
 std::string WindowName(Display* display, Window window) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/CatalogStore.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
 #include "foundation/Exception.h"
@@ -143,6 +144,40 @@ TEST_F(StoreCaptureTest, ReusedIndexGetsAFreshThumbnailAndLosesTheOldLayer) {
   std::ofstream(ThumbnailFileName(3)) << "old thumbnail";
   StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), Blue(40, 30), 3, false, false, 0, 0);
   EXPECT_FALSE(fs::exists(ThumbnailFileName(3))) << "a stale thumbnail is not kept for the new image";
+}
+
+// A file that no row holds (what an interrupted store left) and a capture of a later index
+// both keep theirs: the store takes the next index that neither holds.
+TEST_F(StoreCaptureTest, NeverWritesOverAFileOrACapture) {
+  std::ofstream(ScreensFolder() + "Capture_3.bmp") << "a capture file without its row";
+  std::ofstream(ScreensFolder() + "Capture_5.png") << "another one";
+  StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), Blue(40, 30), 4, false, true, 0, 0);
+  const auto read = [](const std::string& name) {
+    std::stringstream bytes;
+    bytes << std::ifstream(ScreensFolder() + name).rdbuf();
+    return bytes.str();
+  };
+  const std::function<void()> stores[] = {
+      [&] { StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), Blue(20, 10), 3, false, true, 0, 0); },
+      [&] {
+        StoreCapturePng(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(),
+                        TPngPicture::CreateBlank(2, 8, 20, 10), 3, false, true, 0, 0);
+      },
+      [&] { StoreSeriesCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), Blue(20, 10), 3, false); },
+  };
+  for (const auto& store : stores) store();
+  EXPECT_EQ(read("Capture_3.bmp"), "a capture file without its row");
+  EXPECT_EQ(read("Capture_5.png"), "another one");
+  EXPECT_EQ(LoadBmpFile(ScreensFolder() + "Capture_4.bmp").size(), QSize(40, 30));
+  CatalogStore store = CatalogStore::Live();
+  std::vector<std::string> rows;
+  for (store.First(); !store.AtEnd(); store.Next())
+    rows.push_back(std::to_string(store.ImgIndex()) + " " + fs::path(store.Path()).filename().string());
+  EXPECT_EQ(rows, (std::vector<std::string>{"4 Capture_4.bmp", "6 Capture_6.bmp", "7 Capture_7.png", "8 Capture_8.bmp"}));
+  EXPECT_EQ(StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), Blue(20, 10), 0, false, true,
+                         0, 0),
+            0)
+      << "a free index is taken as it is";
 }
 
 TEST_F(StoreCaptureTest, FailedTableSaveLeavesNoRowAndNoFiles) {

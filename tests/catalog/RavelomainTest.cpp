@@ -176,6 +176,22 @@ TEST_F(MainWindow, StripPagesThroughAThousandCaptures) {
   EXPECT_EQ(window->CatalogView().FirstVisibleIndex, 0);
 }
 
+// Rows whose thumbnail files are gone (the shots of a series that never stopped) get them from
+// their images when their page is shown; an image that cannot be read shows none.
+TEST_F(MainWindow, RowsShownWithoutThumbnailsGetThemFromTheirImages) {
+  MakeCatalog(4);
+  for (int n : {1, 2, 3}) fs::remove(ThumbnailFileName(n));
+  std::ofstream(ScreensFolder() + "Capture_3.bmp") << "not a picture";
+  Open();
+  ASSERT_EQ(PageIndices(), (std::vector<int>{0, 1, 2, 3}));
+  for (int n : {0, 1, 2}) {
+    EXPECT_TRUE(fs::exists(ThumbnailFileName(n))) << n;
+    EXPECT_FALSE(window->CatalogView().StripEntries[n]->Thumbnail.isNull()) << n;
+  }
+  EXPECT_FALSE(fs::exists(ThumbnailFileName(3)));
+  EXPECT_TRUE(window->CatalogView().StripEntries[3]->Thumbnail.isNull());
+}
+
 // A window made while the start reads the catalog is shown with the strip already kept off the
 // tables: showing it sizes the strip, which must not read tables that are still being loaded.
 TEST_F(MainWindow, AWindowMadeWhileTheCatalogLoadsIsShownKeepingOffIt) {

@@ -160,11 +160,53 @@ TEST_F(OggettoTest, SchemaSectionsDifferFromComponentFilesInTheirDefaults) {
   EXPECT_EQ(panel.Panel().TileColor(), 0) << "a section's BackColor is lenient, a component's strict";
 }
 
-TEST_F(OggettoTest, PositionsAndSizesFromFilesAreBounded) {
-  TOggettoPannello panel(Section({"X=-2147483648", "Y=99999999", "W=2147483647", "H=-5"}));
-  EXPECT_EQ(panel.GetPosition(), QPoint(-kMaxObjectCoordinate, kMaxObjectCoordinate));
-  EXPECT_EQ(panel.GetSize(), QSize(kMaxObjectCoordinate, 0));
-  EXPECT_THROW(TOggettoPannello(Section({"X=1", "Y=2", "W=99999999999", "H=5"})), EConvertError);
+// Numbers beyond what the designers write refuse their section or component before any
+// arithmetic uses them; the designers' own extremes load.
+TEST_F(OggettoTest, NumbersBeyondTheDesignersRangeRefuseTheirSection) {
+  TOggettoPannello extremes(Section({"X=-32767", "Y=32767", "W=32767", "H=0", "BorderSize=32767"}));
+  EXPECT_EQ(extremes.GetPosition(), QPoint(-kMaxObjectCoordinate, kMaxObjectCoordinate));
+  EXPECT_EQ(extremes.GetSize(), QSize(kMaxObjectCoordinate, 0));
+  const std::vector<std::string> line = {"X=1", "Y=2", "W=30", "H=20", "Direction=0", "Cutter=50", "PenColor=0",
+                                         "PenStyle=0"};
+  const auto with = [](std::vector<std::string> lines, std::vector<std::string> more) {
+    lines.insert(lines.end(), more.begin(), more.end());
+    return lines;
+  };
+  const struct Case {
+    std::function<void()> read;
+    std::string message;
+  } cases[] = {
+      {[&] { TOggettoPannello(Section({"X=-2147483648", "Y=0", "W=30", "H=20"})); },
+       "'-2147483648' is not within -32767 and 32767"},
+      {[&] { TOggettoPannello(Section({"X=0", "Y=99999999", "W=30", "H=20"})); }, "'99999999' is not within -32767 and 32767"},
+      {[&] { TOggettoPannello(Section({"X=0", "Y=0", "W=2147483647", "H=20"})); }, "'2147483647' is not within 0 and 32767"},
+      {[&] { TOggettoPannello(Section({"X=0", "Y=0", "W=30", "H=-5"})); }, "'-5' is not within 0 and 32767"},
+      {[&] { TOggettoPannello(Section({"X=1", "Y=2", "W=99999999999", "H=5"})); },
+       "'99999999999' is not a valid integer value"},
+      {[&] { TOggettoPannello(Section({"X=1", "Y=2", "W=30", "H=20", "BorderSize=40000"})); },
+       "'40000' is not within 0 and 32767"},
+      {[&] { TOggettoFreccia(TStringList(with(line, {"PenWidth=1", "ArrowFactor1=2147483647", "ArrowFactor2=0"}))); },
+       "'2147483647' is not within 0 and 32767"},
+      {[&] { TOggettoFreccia(TStringList(with(line, {"PenWidth=1001", "ArrowFactor1=0", "ArrowFactor2=0"}))); },
+       "'1001' is not within 0 and 1000"},
+      {[&] {
+         TOggettoFreccia(TStringList(with(line, {"PenWidth=1", "ArrowFactor1=0", "ArrowFactor2=0", "ArrowEnd=-1"})));
+       },
+       "'-1' is not within 0 and 32767"},
+      {[&] { TOggettoFreccia(TComponentFile(Component("L", "ArrowFactor2=99999\r\n"))); }, "'99999' is not within 0 and 32767"},
+      {[&] { TOggettoForma(TComponentFile(Component("F", "PenWidth=-3\r\n"))); }, "'-3' is not within 0 and 1000"},
+      {[&] { TOggettoVettoriale(TComponentFile(Component("V", "PenWidth=2147483647\r\n"))); },
+       "'2147483647' is not within 0 and 1000"},
+      {[&] { TOggettoPannello(TComponentFile(Component("P", "BorderSize=-1\r\n"))); }, "'-1' is not within 0 and 32767"},
+  };
+  for (const Case& c : cases) {
+    try {
+      c.read();
+      ADD_FAILURE() << "read: " << c.message;
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+  }
 }
 
 }  // namespace

@@ -410,6 +410,35 @@ TEST_F(PdfExport, TemplateSectionsBecomeNamedItemsOnNumberedPanels) {
   EXPECT_FLOAT_EQ(static_cast<const TRpText*>(page.Controls(3)->Controls(0))->FontSize(), 300);
 }
 
+// Numbers beyond what the template designer writes refuse their section, which is named; the
+// others make their items and the report is written.
+TEST_F(PdfExport, SectionsWithNumbersBeyondTheDesignerAreRefusedByName) {
+  const std::string file = out_.Path() + "Hostile.scm";
+  WriteFileAtomically(file,
+                      "[*Generale*]\r\n"
+                      "[Tall]\r\nType=SCREENSHOT\r\nX=64\r\nY=64\r\nW=100\r\nH=2147483647\r\n"
+                      "[Far]\r\nType=LABEL\r\nX=-2147483648\r\nY=0\r\nW=10\r\nH=10\r\nText=x\r\n"
+                      "[Wide]\r\nType=TEXT\r\nX=0\r\nY=0\r\nW=32768\r\nH=10\r\nText=x\r\n"
+                      "[Colour]\r\nType=TEXT\r\nX=0\r\nY=0\r\nW=10\r\nH=10\r\nText=x\r\nFont=Arial,10,2147483647,\r\n"
+                      "[Edge]\r\nType=TEXT\r\nX=-32767\r\nY=32767\r\nW=32767\r\nH=0\r\nText=Fuori\r\n"
+                      "[Picture]\r\nType=SCREENSHOT\r\nX=32\r\nY=32\r\nW=300\r\nH=200\r\n"
+                      "[Lenient]\r\nType=LABEL\r\nX=abc\r\nY=400\r\nW=200\r\nH=20\r\nText=Fisso\r\n");
+  EXPECT_EQ(canvas_.LoadReportTemplate(file),
+            (std::vector<std::string>{"[Tall] '2147483647' is not within 0 and 32767",
+                                      "[Far] '-2147483648' is not within -32767 and 32767",
+                                      "[Wide] '32768' is not within 0 and 32767",
+                                      "[Colour] the color you selected is not allowed."}));
+  const TRpPage& page = canvas_.Page();
+  std::vector<std::string> names;
+  for (int i = 0; i < page.ControlCount(); ++i) names.push_back(page.Controls(i)->Name());
+  EXPECT_EQ(names, (std::vector<std::string>{"Pnl_5", "Pnl_6", "Pnl_7"}));
+  EXPECT_EQ(page.Controls(2)->Left(), 0) << "a number that is no number reads as 0";
+  const TStringList written = ExportSingle("hostile.pdf");
+  ASSERT_EQ(written.Count(), 1);
+  EXPECT_EQ(test::QpdfProblems(written[0]), "");
+  EXPECT_NE(Text(written[0]).find("Fisso"), std::string::npos);
+}
+
 TEST_F(PdfExport, OneDocumentHoldsAPagePerCaptureWithFilledFieldsAndPictures) {
   const TStringList written = ExportSingle("all.pdf");
   ASSERT_EQ(written.Count(), 1);

@@ -29,6 +29,9 @@ TEST(ParseUserVectorTest, TakesAttributesAndCoordinatesOrKeepsWhatItHad) {
       {"255,1,3,65280,6,1=0,0,1,1", true, given, {{0, 0}, {1, 1}}},
       {"255, 1, 3, $FF00, 6, 1=0,0,1,1", true, given, {{0, 0}, {1, 1}}},
       {"255,1,3,x,6,1=0,0,1,1", true, own, {{0, 0}, {1, 1}}},  // one item no integer: all six are the control's
+      {"255,1,1001,65280,6,1=0,0,1,1", true, own, {{0, 0}, {1, 1}}},  // a pen wider than the bound: the same
+      {"255,1,-1,65280,6,1=0,0,1,1", true, own, {{0, 0}, {1, 1}}},
+      {"255,1,1000,65280,6,1=0,0,1,1", true, {TPen{255, TPenStyle::psDash, 1000}, given.brush, true}, {{0, 0}, {1, 1}}},
       {"1,2,3,4,5=0.5,0.25", true, own, {{0.5, 0.25}}},
       {"=0.5,0.25", true, own, {{0.5, 0.25}}},
       {"1,300,1,0,1,0=1e0,-0.5", true, {TPen{1, TPenStyle(300 & 0xFF), 1}, TBrush{0, TBrushStyle::bsClear}, false},

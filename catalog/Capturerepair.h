@@ -1,0 +1,55 @@
+#pragma once
+
+#include <future>
+#include <string>
+#include <vector>
+
+// The start's repair of captures whose store was interrupted. A store writes the image file
+// and the thumbnail first and the TblScreens row last, so a kill between them leaves a capture
+// file that no row holds; left so, its index would be the next capture's.
+namespace ravelo {
+
+class TzorCustomMemTable;
+class TzorCustomStreamFormat;
+
+// An image file of the capture folder named as the store names them: "Capture_<n>.bmp" or
+// "Capture_<n>.png", n in decimal.
+struct TCaptureFile {
+  int ImgIndex;
+  std::string Path;
+};
+// The capture files of folder (its regular files, by name alone: nothing is opened), in no order.
+std::vector<TCaptureFile> ListCaptureFiles(const std::string& folder);
+
+// What a repair did.
+struct TCaptureRepair {
+  std::vector<int> Adopted;           // the indices of the captures taken in
+  std::vector<std::string> Removed;   // the files that were not whole pictures
+};
+
+// Takes in every file of files whose index no row of screens holds: a file that reads as a
+// whole picture becomes the row of its index (the file's time as its date, its size, no
+// cursor), its thumbnail is made when missing, and "Screens.dat" is written at screensDatPath;
+// a file that does not read as a picture goes, with the thumbnail of its index. A file that
+// cannot be opened stays as it is, and so does a second file of an index. A table that failed
+// to load is left alone. A failed save of the table is raised; the rows stay in the table.
+TCaptureRepair RepairInterruptedStores(TzorCustomMemTable& screens, const std::string& screensDatPath,
+                                       TzorCustomStreamFormat* format, std::vector<TCaptureFile> files);
+
+// The repair as the start runs it: the capture folder is listed on a thread of its own while
+// the catalog tables are read, and the repair follows on the thread that read them, before
+// anything else may touch them.
+class TStartCaptureRepair {
+ public:
+  // Takes the catalog's paths and begins listing its capture folder.
+  TStartCaptureRepair();
+  // Repairs screens, read from the catalog's "Screens.dat" through format; what it did and a
+  // failure go to the log.
+  void Run(TzorCustomMemTable& screens, TzorCustomStreamFormat* format);
+
+ private:
+  std::string screensDatPath_;
+  std::future<std::vector<TCaptureFile>> listing_;
+};
+
+}  // namespace ravelo

@@ -1,0 +1,304 @@
+#include "catalog/Capturerepair.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractEventDispatcher>
+#include <QImage>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "app/Ravelomain.h"
+#include "catalog/CatalogStore.h"
+#include "catalog/CatalogViewController.h"
+#include "catalog/Classiappoggio.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/DateTime.h"
+#include "foundation/Support/Supportfiles.h"
+#include "imaging/Bmpfile.h"
+#include "tests/catalog/CaptureCatalog.h"
+#include "tests/catalog/CatalogFixture.h"
+#include "tests/support/WaitUntil.h"
+#include "tests/ui/BoxRecorder.h"
+
+extern char** environ;
+
+namespace ravelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every file below folder with its bytes, by its path below folder.
+std::map<std::string, std::string> FolderContents(const std::string& folder) {
+  std::map<std::string, std::string> contents;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (!entry.is_regular_file()) continue;
+    std::string bytes;
+    ReadWholeFile(entry.path().string(), bytes);
+    contents[entry.path().lexically_relative(folder).string()] = bytes;
+  }
+  return contents;
+}
+
+std::string Listed(const std::vector<TCaptureFile>& files) {
+  std::vector<std::string> names;
+  for (const TCaptureFile& file : files)
+    names.push_back(std::to_string(file.ImgIndex) + ":" + fs::path(file.Path).filename().string());
+  std::sort(names.begin(), names.end());
+  std::string text;
+  for (const std::string& name : names) text += name + " ";
+  return text;
+}
+
+class CaptureRepair : public test::CatalogFixture {
+ protected:
+  CaptureRepair() {
+    ProgramSettings.DimAnteprime = 64;
+    ProgramSettings.PreviewStrategy = 1;
+  }
+
+  static void SaveBmp(int n, int w, int h) {
+    SaveBmpFile(test::CapturePicture(n, w, h), ScreensFolder() + CaptureFileName(n) + ".bmp");
+  }
+  static std::string Row(int n) {
+    CatalogStore store = CatalogStore::Live();
+    if (!store.Locate(n)) return "none";
+    return fs::path(store.Path()).filename().string() + " " + std::to_string(store.Width()) + "x" +
+           std::to_string(store.Height());
+  }
+};
+
+TEST_F(CaptureRepair, ListsTheFilesNamedAsTheStoreNamesThem) {
+  const std::string folder = ScreensFolder();
+  for (const char* name : {"Capture_0.bmp", "Capture_12.png", "Capture_2147483647.bmp", "Capture_012.bmp",
+                           "Capture_5.BMP", "Capture_x.bmp", "Capture_.png", "Capture_-1.bmp", "Capture_3.jpg",
+                           "Capture_99999999999.bmp", "Capture_3.bmp.tmpAb12Cd", "Screens.dat", "Capture_4"})
+    std::ofstream(folder + name) << "x";
+  fs::create_directories(folder + "Capture_7.png");
+  fs::create_symlink(folder + "Capture_0.bmp", folder + "Capture_8.bmp");
+  EXPECT_EQ(Listed(ListCaptureFiles(folder)), "0:Capture_0.bmp 12:Capture_12.png 2147483647:Capture_2147483647.bmp ");
+  EXPECT_TRUE(ListCaptureFiles(folder + "missing/").empty());
+}
+
+// Files that no row holds: whole ones are taken in at their index with a thumbnail, damaged ones
+// go with their thumbnail; files of indices that have a row, and unreadable files, stay.
+TEST_F(CaptureRepair, TakesInWholeFilesAndRemovesDamagedOnes) {
+  test::MakeCaptureCatalog(3);
+  SaveBmp(4, 50, 40);  // a BMP store killed before its thumbnail
+  QImage png(30, 20, QImage::Format_ARGB32);
+  png.fill(Qt::red);
+  ASSERT_TRUE(png.save(QString::fromStdString(ScreensFolder() + "Capture_6.png")));
+  std::ofstream(ThumbnailFileName(6)) << "the thumbnail its store wrote";
+  const std::string bmp = EncodeBmp(test::CapturePicture(7, 50, 40));
+  std::ofstream(ScreensFolder() + "Capture_7.bmp", std::ios::binary) << bmp.substr(0, bmp.size() / 2);
+  std::ofstream(ThumbnailFileName(7)) << "thumbnail of a damaged file";
+  std::ofstream(ScreensFolder() + "Capture_1.png") << "the other format of capture 1";
+  fs::copy_file(ScreensFolder() + "Capture_4.bmp", ScreensFolder() + "Capture_4.png");
+  struct stat written {};
+  ASSERT_EQ(::stat((ScreensFolder() + "Capture_4.bmp").c_str(), &written), 0);
+
+  const TCaptureRepair repair = RepairInterruptedStores(*DC->TblScreens, ScreensDatPath(), DC->SaveFormat.get(),
+                                                        ListCaptureFiles(ScreensFolder()));
+  EXPECT_EQ(repair.Adopted, (std::vector<int>{4, 6}));
+  EXPECT_EQ(repair.Removed, std::vector<std::string>{ScreensFolder() + "Capture_7.bmp"});
+  EXPECT_EQ(Row(4), "Capture_4.bmp 50x40");
+  EXPECT_EQ(Row(6), "Capture_6.png 30x20");
+  EXPECT_EQ(Row(7), "none");
+  EXPECT_EQ(LoadBmpFile(ThumbnailFileName(4)).size(), QSize(50, 40));
+  std::string kept;
+  ASSERT_TRUE(ReadWholeFile(ThumbnailFileName(6), kept));
+  EXPECT_EQ(kept, "the thumbnail its store wrote");
+  EXPECT_FALSE(fs::exists(ScreensFolder() + "Capture_7.bmp"));
+  EXPECT_FALSE(fs::exists(ThumbnailFileName(7)));
+  EXPECT_TRUE(fs::exists(ScreensFolder() + "Capture_1.png")) << "capture 1 has its row";
+  EXPECT_TRUE(fs::exists(ScreensFolder() + "Capture_4.png")) << "a second file of an index stays";
+  EXPECT_EQ(Row(1), "Capture_1.bmp 64x48");
+
+  CatalogStore store = CatalogStore::Live();
+  ASSERT_TRUE(store.Locate(4));
+  EXPECT_NEAR(ToUnixTime(store.Date()), written.st_mtime, 1) << "the file's time";
+  auto disk = CreateScreensTable();
+  disk->LoadFromFileViaFormat(ScreensDatPath(), CreateCatalogFormat().get());
+  EXPECT_EQ(disk->RecordCount(), 5) << "Screens.dat holds the captures taken in";
+
+  EXPECT_TRUE(RepairInterruptedStores(*DC->TblScreens, ScreensDatPath(), DC->SaveFormat.get(),
+                                      ListCaptureFiles(ScreensFolder()))
+                  .Adopted.empty())
+      << "a second start finds nothing to do";
+}
+
+TEST_F(CaptureRepair, LeavesACatalogThatFailedToLoadAlone) {
+  SaveBmp(0, 20, 10);
+  std::ofstream(ScreensDatPath()) << "not a table file";
+  {
+    test::BoxRecorder boxes;
+    ASSERT_FALSE(DC->LoadCatalog());
+  }
+  const TCaptureRepair repair = RepairInterruptedStores(*DC->TblScreens, ScreensDatPath(), DC->SaveFormat.get(),
+                                                        ListCaptureFiles(ScreensFolder()));
+  EXPECT_TRUE(repair.Adopted.empty());
+  EXPECT_EQ(DC->TblScreens->RecordCount(), 0);
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(ScreensDatPath(), bytes));
+  EXPECT_EQ(bytes, "not a table file");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stores killed at every step, then the next start
+
+// A store in a process of its own, killed with SIGKILL at one step of one store; then the next
+// start of the program, as far as the catalog goes: the leftovers of interrupted writes removed,
+// the catalog read, the window shown with its strip.
+class KilledStore : public CaptureRepair {
+ protected:
+  struct Moment {
+    const char* kind;  // "bmp", "png" or "series"
+    int stopping;      // the store killed, counting from 0
+    TStoreStep step;
+  };
+
+  ~KilledStore() override {
+    window.reset();
+    FormRaveloMain = nullptr;
+  }
+
+  // Runs the helper up to the moment and kills it there; false when it ended before.
+  bool StoreAndKill(const Moment& moment, int stores) {
+    int out[2];
+    if (::pipe(out) != 0) return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string helper = RAVELO_STORE_KILL_HELPER, folder = ScreensFolder();
+    const std::string count = std::to_string(stores), stopping = std::to_string(moment.stopping),
+                      step = std::to_string(static_cast<int>(moment.step));
+    char* argv[] = {const_cast<char*>(helper.c_str()), const_cast<char*>(folder.c_str()),
+                    const_cast<char*>(moment.kind),    const_cast<char*>(count.c_str()),
+                    const_cast<char*>(stopping.c_str()), const_cast<char*>(step.c_str()),
+                    nullptr};
+    pid_t pid = 0;
+    const int spawned = ::posix_spawn(&pid, helper.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    if (spawned != 0) {
+      ::close(out[0]);
+      return false;
+    }
+    std::string said;
+    pollfd wait{out[0], POLLIN, 0};
+    while (said.find('\n') == std::string::npos && ::poll(&wait, 1, test::kWaitMs) == 1) {
+      char buffer[64];
+      const ssize_t n = ::read(out[0], buffer, sizeof buffer);
+      if (n <= 0) break;
+      said.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(out[0]);
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    return said == "stopped\n";
+  }
+
+  // The program's next start, up to its strip.
+  void Start() {
+    window.reset();
+    FormRaveloMain = nullptr;
+    RemoveInterruptedWrites();
+    DC->TblScreens->ResetStructure();
+    DC->TblExtra->ResetStructure();
+    DC->StartLoadingCatalog([dispatcher = QAbstractEventDispatcher::instance()] { dispatcher->wakeUp(); });
+    window = std::make_unique<TFormRaveloMain>();
+    FormRaveloMain = window.get();
+    window->resize(900, 900);
+    window->ShowCatalogOnceRead();
+  }
+
+  // Every capture file has its row, and every row its file and, once shown, its thumbnail.
+  void ExpectEveryFileHasItsRowAndThumbnail(const std::string& when) {
+    std::map<std::string, int> rows;
+    CatalogStore store = CatalogStore::Live();
+    for (store.First(); !store.AtEnd(); store.Next()) rows[store.Path()] = store.ImgIndex();
+    for (const TCaptureFile& file : ListCaptureFiles(ScreensFolder())) {
+      EXPECT_EQ(rows.count(file.Path), 1u) << when << ": " << file.Path << " has no row";
+      EXPECT_TRUE(fs::exists(ThumbnailFileName(file.ImgIndex))) << when << ": " << file.Path << " has no thumbnail";
+    }
+    for (const auto& [path, n] : rows) EXPECT_TRUE(fs::exists(path)) << when << ": row " << n << " has no file";
+    std::vector<int> shown;
+    for (const auto& entry : window->CatalogView().StripEntries) {
+      shown.push_back(entry->ImgIndex);
+      EXPECT_FALSE(entry->Thumbnail.isNull()) << when << ": capture " << entry->ImgIndex << " shows no thumbnail";
+    }
+    EXPECT_EQ(shown.size(), rows.size()) << when << ": the strip shows every capture";
+  }
+
+  // No file that was there before changed, and no capture file went (the stores here write
+  // only whole pictures); what interrupted writes left may go.
+  static void ExpectNothingOverwritten(const std::map<std::string, std::string>& before,
+                                       const std::map<std::string, std::string>& after, const std::string& when) {
+    for (const auto& [name, bytes] : before) {
+      if (name == "Screens.dat" || name == "Extra.dat") continue;
+      const auto now = after.find(name);
+      if (now == after.end()) {
+        EXPECT_TRUE(name.rfind("Capture_", 0) != 0 || IsAtomicWriteLeftover(name)) << when << ": " << name << " went";
+        continue;
+      }
+      EXPECT_TRUE(now->second == bytes) << when << ": " << name << " was written over";
+    }
+  }
+
+  void RunMoment(const Moment& moment, int stores) {
+    const std::string when = std::string(moment.kind) + " store " + std::to_string(moment.stopping) + " step " +
+                             std::to_string(static_cast<int>(moment.step));
+    window.reset();
+    FormRaveloMain = nullptr;
+    fs::remove_all(ScreensFolder());
+    DC->TblScreens->ResetStructure();
+    DC->TblExtra->ResetStructure();
+    test::MakeCaptureCatalog(2);
+    const auto catalog = FolderContents(ScreensFolder());
+    ASSERT_TRUE(StoreAndKill(moment, stores)) << when << ": the store did not reach its step";
+    const auto killed = FolderContents(ScreensFolder());
+    ExpectNothingOverwritten(catalog, killed, when + ", killed");
+
+    Start();
+    ExpectEveryFileHasItsRowAndThumbnail(when);
+    const auto started = FolderContents(ScreensFolder());
+    ExpectNothingOverwritten(killed, started, when + ", started");
+
+    // The next capture takes an index of its own.
+    const int n = StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(),
+                               test::CapturePicture(99, 40, 30), window->HighestIndex + 1, false, true, 0, 0);
+    EXPECT_GT(n, window->HighestIndex) << when;
+    ExpectNothingOverwritten(started, FolderContents(ScreensFolder()), when + ", next capture");
+  }
+
+  std::unique_ptr<TFormRaveloMain> window;
+};
+
+constexpr TStoreStep kSteps[] = {TStoreStep::Begun,           TStoreStep::LeftoversRemoved,
+                                 TStoreStep::ImageWritten,    TStoreStep::ThumbnailWritten,
+                                 TStoreStep::RowAppended,     TStoreStep::TableSaved};
+
+TEST_F(KilledStore, ACaptureKilledAtAnyStepIsInTheCatalogOrGoneAfterTheNextStart) {
+  for (const char* kind : {"bmp", "png"})
+    for (TStoreStep step : kSteps) RunMoment({kind, 0, step}, 1);
+}
+
+TEST_F(KilledStore, ASeriesKilledAtAnyStepOfAShotShowsEveryShotWithItsThumbnail) {
+  const TStoreStep steps[] = {TStoreStep::Begun, TStoreStep::LeftoversRemoved, TStoreStep::ImageWritten,
+                              TStoreStep::RowAppended, TStoreStep::TableSaved};
+  for (int stopping : {0, 3})
+    for (TStoreStep step : steps) RunMoment({"series", stopping, step}, 5);
+}
+
+}  // namespace
+}  // namespace ravelo
