@@ -526,10 +526,16 @@ bool TFormImpostazioni::SavePage() {
   const std::string section = config_->GetSectionName(pageIndex_);
   const TStringList keys = config_->GetSectionKeys(section);
   bool ok = true;
+  std::string tooLong;  // the caption of a text too long to be stored
   for (int i = 0; i < keys.Count(); ++i) {
     const std::string& key = keys[i];
     QWidget* editor = Editor(key);
     if (!editor || !editor->property(kTouched).toBool()) continue;
+    const auto writeText = [&](const std::string& text) {
+      if (FitsStoredValue(text)) return config_->WriteString(section, key, StoredValue(section, key, text));
+      if (tooLong.empty()) tooLong = config_->GetKeyCaption(section, key);
+      return false;
+    };
     bool written = true;
     switch (config_->GetFieldType(section, key)) {
       case SettingFieldType::Int:
@@ -539,14 +545,14 @@ bool TFormImpostazioni::SavePage() {
         written = config_->WriteFloat(section, key, StrToFloatDef(S(static_cast<TUpDownEdit*>(editor)->Text()), 0));
         break;
       case SettingFieldType::String:
-        written = config_->WriteString(section, key, S(static_cast<QLineEdit*>(editor)->text()));
+        written = writeText(S(static_cast<QLineEdit*>(editor)->text()));
         break;
       case SettingFieldType::CryptedString:
         written = config_->WriteCrypted(section, key, S(static_cast<QLineEdit*>(editor)->text()));
         break;
       case SettingFieldType::Directory:
       case SettingFieldType::File:
-        written = config_->WriteString(section, key, S(static_cast<TButtonEdit*>(editor)->Text()));
+        written = writeText(S(static_cast<TButtonEdit*>(editor)->Text()));
         break;
       case SettingFieldType::Bool:
         written = config_->WriteBool(section, key, static_cast<QCheckBox*>(editor)->isChecked());
@@ -559,8 +565,7 @@ bool TFormImpostazioni::SavePage() {
       }
       case SettingFieldType::Choice:
       case SettingFieldType::FixedChoice:
-        written = config_->WriteString(section, key,
-                                       StoredValue(section, key, S(static_cast<QComboBox*>(editor)->currentText())));
+        written = writeText(S(static_cast<QComboBox*>(editor)->currentText()));
         break;
       case SettingFieldType::ChoiceIndex:
         written = config_->WriteInteger(section, key, static_cast<QComboBox*>(editor)->currentIndex());
@@ -575,7 +580,13 @@ bool TFormImpostazioni::SavePage() {
     if (written) editor->setProperty(kTouched, false);
     ok = written && ok;
   }
-  if (!ok)
+  if (!ok && !tooLong.empty())
+    ShowErrorMessage(TranslateFormat("Messages.ImpostazioneTroppoLunga",
+                                     "Il valore di \"{0}\" \xC3\xA8 troppo lungo: un'impostazione tiene al massimo {1} "
+                                     "caratteri.",
+                                     {tooLong, std::to_string(TIniFile::kMaxValueLength)}),
+                     Translate("Messages.TtlErrore", "Errore"));
+  else if (!ok)
     ShowErrorMessage(TranslateFormat("Messages.ImpostazioniNonSalvate",
                                      "Impossibile salvare le impostazioni nel file {0}.", {config_->GetIniFileName()}),
                      Translate("Messages.TtlErrore", "Errore"));

@@ -367,6 +367,27 @@ TEST_F(SettingsDialogTest, BuiltInReportIsShownByItsName) {
   EXPECT_TRUE(boxes_.boxes.empty());
 }
 
+// A text longer than a setting can be read back whole is not stored: the dialog says which
+// setting, stays open, and the stored value stays.
+TEST_F(SettingsDialogTest, ATextTooLongForTheSettingsIsRefused) {
+  TConfigurazione config = Make(TypesTemplate());
+  ASSERT_TRUE(config.WriteString("Tipi", "Cartella", "/srv/catture"));
+  const int result = Run(config, "", [&](QWidget* form) {
+    auto* folder = form->findChild<TButtonEdit*>("Edit_Cartella");
+    folder->SetText(QString(3000, 'c'));
+    emit folder->Changed();  // as typed
+    Edit<QLineEdit>(form, "Testo")->setText("breve");
+    Child<QPushButton>(form, "BtnConferma")->click();
+    EXPECT_TRUE(form->isVisible());
+    static_cast<QDialog*>(form)->reject();
+  });
+  EXPECT_EQ(result, 2);
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_NE(boxes_.boxes[0].text.find("Tipi.Cartella"), std::string::npos) << boxes_.boxes[0].text;
+  EXPECT_NE(boxes_.boxes[0].text.find("2047"), std::string::npos) << boxes_.boxes[0].text;
+  EXPECT_EQ(config.StoredText("Tipi", "Cartella"), "/srv/catture");
+}
+
 TEST_F(SettingsDialogTest, MissingTemplateGivesAnEmptyDialogWithAMessage) {
   TConfigurazione config = Make(dir_.Path() + "none.tpl");
   int nodes = -1;
