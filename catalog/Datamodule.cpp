@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "catalog/Catalogstrip.h"
 #include "catalog/Classiappoggio.h"
@@ -72,10 +73,14 @@ void TCatalogTable::InternalLoadFromStreamViaFormat(TStream& stream, TzorCustomS
   throw EMemTableError(Name() + ": Field '" + missing + "' not found");
 }
 
+// The capture folder is kept short enough for every image's path to fit the Path field.
+constexpr int kPathFieldSize = 1024;
+static_assert(kMaxCaptureFolderCharacters + std::string_view("Capture_2147483647.png").size() <= kPathFieldSize);
+
 const std::vector<TCatalogField>& ScreensFields() {
   static const std::vector<TCatalogField> fields = {
       {"ImgIndex", ftInteger, 0, "TblScreensImgIndex"}, {"Date", ftDateTime, 0, "TblScreensDate"},
-      {"Path", ftString, 1024, "TblScreensPath"},       {"CursorX", ftInteger, 0, "TblScreensCursorX"},
+      {"Path", ftString, kPathFieldSize, "TblScreensPath"}, {"CursorX", ftInteger, 0, "TblScreensCursorX"},
       {"CursorY", ftInteger, 0, "TblScreensCursorY"},   {"CursorID", ftInteger, 0, "TblScreensCursorID"},
       {"Width", ftInteger, 0, "TblScreensWidth"},       {"Height", ftInteger, 0, "TblScreensHeight"},
       {"Selected", ftBoolean, 0, "TblScreensSelected"}};
