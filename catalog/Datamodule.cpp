@@ -89,9 +89,9 @@ const std::vector<TCatalogField>& ScreensFields() {
 
 const std::vector<TCatalogField>& ExtraFields() {
   static const std::vector<TCatalogField> fields = {{"ImgIndex", ftInteger, 0, "IntegerField3"},
-                                                    {"Keys", ftString, 256, "StringField6"},
-                                                    {"Title", ftString, 256, "TblExtraTitle"},
-                                                    {"Text", ftString, 4096, "StringField7"}};
+                                                    {"Keys", ftString, kKeysFieldSize, "StringField6"},
+                                                    {"Title", ftString, kTitleFieldSize, "TblExtraTitle"},
+                                                    {"Text", ftString, kTextFieldSize, "StringField7"}};
   return fields;
 }
 
