@@ -34,6 +34,7 @@
 #include "platform/Services.h"
 #include "platform/WindowSource.h"
 #include "ui/Support/Supportform.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {
@@ -70,6 +71,16 @@ const THotKeyRow kHotKeyTable[] = {
      &TCaptureController::HotKeyEventiHotKey, nullptr},
 };
 
+// A capture that could not be stored, told in an error box. Captures that fail while the box
+// is open (a hot key held down, another source) fail for the same reason: they are not told again.
+void ReportStoreFailure(const std::string& text) {
+  static bool open = false;
+  if (open) return;
+  open = true;
+  ShowErrorMessage(text, Translate("Messages.TtlErrore", "Errore"));
+  open = false;
+}
+
 // Stores the next capture through store(n): the index counts as taken only once the store
 // succeeded, and the strip is refreshed either way.
 template <typename Store>
@@ -77,9 +88,10 @@ void StoreAsNextCapture(TWindowHost& window, const std::string& command, Store s
   const int n = window.HighestCapture() + 1;
   try {
     store(n);
-  } catch (...) {
+  } catch (const std::exception& error) {
     window.RefreshCatalogView();
-    throw;
+    ReportStoreFailure(error.what());
+    return;
   }
   window.SetHighestCapture(n);
   RunPostCaptureCommand(n, command, *DC->TblScreens);

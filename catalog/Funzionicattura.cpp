@@ -13,14 +13,17 @@
 #include "controls/Colors.h"
 #include "foundation/Clock.h"
 #include "foundation/Exception.h"
+#include "foundation/Folders.h"
 #include "foundation/Log.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "imaging/Bmpfile.h"
+#include "imaging/Graphicfiles.h"
 #include "imaging/Pictureformats.h"
 #include "imaging/Pngcodec.h"
 #include "platform/Services.h"
+#include "platform/SystemError.h"
 
 namespace ravelo {
 
@@ -182,6 +185,16 @@ std::string Record(TzorCustomMemTable* table, const std::string& screensDatPath,
   return path;
 }
 
+// Why a store into the capture folder failed, in the user's language: the system's reason when
+// the file or the folder gives one.
+std::string StoreFailureText(const std::string& folder, const std::exception& error) {
+  const auto* file = dynamic_cast<const EFileError*>(&error);
+  int code = file ? file->Code() : 0;
+  if (code == 0) code = platform::FolderWriteError(folder);
+  return TranslateFormat("Messages.CatturaNonSalvata", "La cattura non \xC3\xA8 stata salvata nella cartella {0}: {1}",
+                         {folder, code != 0 ? platform::SystemErrorText(code) : std::string(error.what())});
+}
+
 // The order of storing: the files first, the row last; on failure the new files go again.
 template <typename Picture, typename DrawCursor, typename Save, typename Thumbnail>
 void Store(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
@@ -189,13 +202,19 @@ void Store(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCus
            int originY, const std::string& extension, DrawCursor draw, Save saveAndCopy, Thumbnail thumbnail) {
   RefuseUnloadedTable(table);
   const auto [cursor, path] = BeginStore(picture, imgIndex, drawCursor, originX, originY, extension, draw);
+  const auto removeNewFiles = [&path, imgIndex] {
+    DeleteCatalogFile(path);
+    DeleteCatalogFile(ThumbnailFileName(imgIndex));
+  };
   try {
     saveAndCopy(picture, path);
     if (makeThumbnail) thumbnail(picture, imgIndex);
     if (table) AppendScreensRow(*table, screensDatPath, format, path, imgIndex, cursor, width, height);
+  } catch (const std::exception& error) {
+    removeNewFiles();
+    throw ECaptureNotStored(StoreFailureText(ExtractFilePath(path), error));
   } catch (...) {
-    DeleteCatalogFile(path);
-    DeleteCatalogFile(ThumbnailFileName(imgIndex));
+    removeNewFiles();
     throw;
   }
 }
