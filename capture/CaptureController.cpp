@@ -176,9 +176,8 @@ void TCaptureController::SetupCaptureHotKeys() {
     if (platform::GlobalHotKeys* HotKeys = host_.SystemHotKeys()) {
       // A text that names no key leaves the hot key without one.
       const auto status = HotKeys->Register(row.id, platform::ParseShortcutText(text).value_or(platform::Shortcut{}));
-      if (status == platform::HotKeyStatus::kTaken || status == platform::HotKeyStatus::kKeyNotOnKeyboard ||
-          status == platform::HotKeyStatus::kFailed)
-        refused += (refused.empty() ? "" : " ") + text + ": " + platform::DescribeHotKeyStatus(status);
+      if (const std::string reason = HotKeyRefusalText(status); !reason.empty())
+        refused += (refused.empty() ? "" : " ") + text + ": " + reason;
     }
   }
   CaptionCaptureItems();

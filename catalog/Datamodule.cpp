@@ -224,7 +224,8 @@ void TDC::WriteReportList() {
   std::string text = "\r\n";
   const TStringList reports = ListFiles(UserSubFolder("Report") + "*.scm");
   for (int i = 0; i < reports.Count(); ++i) text += FileNameWithoutExt(reports[i]) + "\r\n";
-  if (!WriteFileAtomically(target, EncodeTextFile(text))) ShowAppError("Cannot create file " + target);
+  if (!WriteFileAtomically(target, EncodeTextFile(text)))
+    ShowAppError(TranslateFormat("Messages.ErroreScritturaFile", "Impossibile scrivere il file {0}", {target}));
 }
 
 // ---------------------------------------------------------------------------------------------

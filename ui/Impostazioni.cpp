@@ -57,31 +57,35 @@ QDate ToQDate(TDateTime value) {
   return QDate(p.year, p.month, p.day);
 }
 
-// A choice whose stored value is a marker the user should not see: the field shows and offers
-// a name in its place, and writes the marker back when that name is chosen. The built-in PDF
-// report, "Report/Default.scm" beside the program, is stored as "%BogusValue%".
+// A value stored as a marker the user should not see: the field shows (and a choice offers) a
+// text in its place, and writes the marker back when that text is left in it. The built-in PDF
+// report, "Report/Default.scm" beside the program, is stored as "%BogusValue%"; a hot key that
+// is none as "(None)", shown in the user's language.
 struct TShownChoice {
   const char* section;
-  const char* key;
+  const char* keys;  // a key, or a pattern of keys
   const char* stored;
-  const char* shown;
+  std::string (*shown)();
 };
-constexpr TShownChoice kShownChoices[] = {{"Esportazione", "ReportPdf", kDefaultReportValue, "Default"}};
+const TShownChoice kShownChoices[] = {
+    {"Esportazione", "ReportPdf", kDefaultReportValue, [] { return std::string("Default"); }},
+    {"GestioneCattura", "KeyCattura*", "(None)", [] { return Translate("Messages.NessunTasto", "(Nessuno)"); }},
+};
 
 const TShownChoice* ShownChoice(const std::string& section, const std::string& key) {
   for (const TShownChoice& choice : kShownChoices)
-    if (SameText(section, choice.section) && SameText(key, choice.key)) return &choice;
+    if (SameText(section, choice.section) && MatchesMask(key, choice.keys)) return &choice;
   return nullptr;
 }
 
 std::string ShownValue(const std::string& section, const std::string& key, const std::string& stored) {
   const TShownChoice* choice = ShownChoice(section, key);
-  return choice && stored == choice->stored ? choice->shown : stored;
+  return choice && stored == choice->stored ? choice->shown() : stored;
 }
 
 std::string StoredValue(const std::string& section, const std::string& key, const std::string& shown) {
   const TShownChoice* choice = ShownChoice(section, key);
-  return choice && shown == choice->shown ? choice->stored : shown;
+  return choice && shown == choice->shown() ? choice->stored : shown;
 }
 
 // The last control of the page that Tab stops at, in the order the controls were made (the
@@ -406,9 +410,8 @@ QWidget* TFormImpostazioni::CreateEditor(QWidget* row, const std::string& sectio
       combo->setEditable(type == SettingFieldType::Choice);
       const TStringList items = Choices(key);
       for (int i = 0; i < items.Count(); ++i) combo->addItem(Q(items[i]));
-      if (const TShownChoice* shown = ShownChoice(section, key);
-          shown && combo->findText(QString::fromUtf8(shown->shown)) < 0)
-        combo->insertItem(0, QString::fromUtf8(shown->shown));
+      if (const TShownChoice* shown = ShownChoice(section, key); shown && combo->findText(Q(shown->shown())) < 0)
+        combo->insertItem(0, Q(shown->shown()));
       connect(combo, &QComboBox::currentIndexChanged, combo, touch(combo));
       connect(combo, &QComboBox::editTextChanged, combo, touch(combo));
       return combo;
@@ -460,7 +463,7 @@ void TFormImpostazioni::LoadPage() {
         static_cast<TUpDownEdit*>(editor)->SetText(Q(FloatToText(config_->ReadFloat(section, key, 0))));
         break;
       case SettingFieldType::String:
-        static_cast<QLineEdit*>(editor)->setText(Q(config_->ReadString(section, key, "")));
+        static_cast<QLineEdit*>(editor)->setText(Q(ShownValue(section, key, config_->ReadString(section, key, ""))));
         break;
       case SettingFieldType::CryptedString:
         static_cast<QLineEdit*>(editor)->setText(Q(config_->ReadCrypted(section, key, "")));

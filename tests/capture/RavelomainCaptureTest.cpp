@@ -300,6 +300,22 @@ TEST_F(CaptureCommands, MenuStartedCapturesDoNotShowTheMenu) {
   }
 }
 
+// A hot key another program holds is told in the status line, in the program's language.
+TEST_F(CaptureCommands, AHotKeyHeldElsewhereIsToldInTheLanguageOfTheProgram) {
+  const auto other = platform::CreateX11GlobalHotKeys([](int) {});
+  ASSERT_EQ(other->Register(1, *platform::ParseShortcutText("Ctrl+Shift+F7")), platform::HotKeyStatus::kRegistered);
+  ProgramSettings.KeyCatturaArea = "Ctrl+Shift+F7";
+  Main().Capture().SetupCaptureHotKeys();
+  EXPECT_EQ(Main().StatusMessage->text().toStdString(),
+            "Ctrl+Shift+F7: Un altro programma, o un altro tasto rapido, usa gi\xC3\xA0 questa combinazione di tasti.");
+  TStringList english;
+  english.Add("*Messages.TastoRapidoOccupato=Another program, or another hot key, already uses the key combination.");
+  LoadMessageLines(english);
+  Main().Capture().SetupCaptureHotKeys();
+  EXPECT_EQ(Main().StatusMessage->text().toStdString(),
+            "Ctrl+Shift+F7: Another program, or another hot key, already uses the key combination.");
+}
+
 // The translation of the window, at the start and on a change of language, keeps the hot keys
 // in the captions.
 TEST_F(CaptureCommands, CaptureItemsShowTheirHotKeysInEveryLanguage) {

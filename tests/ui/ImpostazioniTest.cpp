@@ -14,9 +14,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "controls/ButtonEdit.h"
 #include "controls/UpDownEdit.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/DateTime.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
@@ -364,6 +366,45 @@ TEST_F(SettingsDialogTest, BuiltInReportIsShownByItsName) {
     });
     EXPECT_EQ(config.StoredText("Esportazione", "ReportPdf"), c.saved) << c.stored << " " << (c.picked ? c.picked : "");
   }
+  EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+// A hot key that is none is stored as "(None)" and shown in the program's language: written
+// back as "(None)" when the user leaves that text or types it.
+TEST_F(SettingsDialogTest, NoHotKeyIsShownInTheLanguageOfTheProgram) {
+  TConfigurazione config = Make(kShippedTemplate);
+  const struct {
+    const char* language;  // the language's "Messages.NessunTasto", none for the default
+    const char* stored;
+    const char* shown;
+    const char* typed;  // none: another key of the page is changed instead
+    const char* saved;
+  } cases[] = {
+      {nullptr, "(None)", "(Nessuno)", nullptr, "(None)"},
+      {nullptr, "Ctrl+F8", "Ctrl+F8", "(Nessuno)", "(None)"},
+      {nullptr, "(None)", "(Nessuno)", "Ctrl+F7", "Ctrl+F7"},
+      {"(None)", "(None)", "(None)", nullptr, "(None)"},
+      {"(Keine)", "Ctrl+F8", "Ctrl+F8", "(Keine)", "(None)"},
+  };
+  // The dialog reads its language when shown: one beside the test program, of this test's own.
+  const std::string language = GetAppSubFolder("Langs") + "NessunTasto.lng";
+  ProgramSettings.Lingua = "NessunTasto";
+  for (const auto& c : cases) {
+    WriteFileAtomically(language, c.language ? std::string("*Messages.NessunTasto=") + c.language + "\r\n" : "; none\r\n");
+    ASSERT_TRUE(config.WriteString("GestioneCattura", "KeyCatturaArea", c.stored));
+    Run(config, "GestioneCattura", [&](QWidget* form) {
+      EXPECT_EQ(Edit<QLineEdit>(form, "KeyCatturaArea")->text().toStdString(), c.shown) << c.stored;
+      if (c.typed)
+        Edit<QLineEdit>(form, "KeyCatturaArea")->setText(QString::fromUtf8(c.typed));
+      else
+        Edit<QCheckBox>(form, "DelayEventi")->toggle();
+      Child<QPushButton>(form, "BtnConferma")->click();
+    });
+    FreeMessages();
+    EXPECT_EQ(config.StoredText("GestioneCattura", "KeyCatturaArea"), c.saved) << c.stored;
+  }
+  ProgramSettings = TProgramSettings{};
+  std::remove(language.c_str());
   EXPECT_TRUE(boxes_.boxes.empty());
 }
 
