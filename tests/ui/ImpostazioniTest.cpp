@@ -26,6 +26,7 @@
 #include "tests/support/EventPump.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/BoxRecorder.h"
+#include "tests/ui/LanguageCheck.h"
 #include "tests/ui/ModalDriver.h"
 
 namespace ravelo {
@@ -128,8 +129,9 @@ TEST_F(SettingsDialogTest, ShippedTemplateDefaultsAreTheProgramsDefaults) {
 
 TEST_F(SettingsDialogTest, LanguageFilesNameEverySetting) {
   TConfigurazione config = Make(kShippedTemplate);
-  for (const char* language : {"English", "Italiano"}) {
-    const TStringList lines = ReadWindows1252Lines(std::string(RAVELO_SOURCE_DIR) + "/data/Langs/" + language + ".lng");
+  const auto languages = test::ShippedLanguages(std::string(RAVELO_SOURCE_DIR) + "/data/Langs");
+  ASSERT_GE(languages.size(), 2u);
+  for (const auto& [language, lines] : languages) {
     for (int i = 0; i < config.GetSectionCount(); ++i) {
       const std::string section = config.GetSectionName(i);
       EXPECT_NE(LanguageValue(lines, "*Config." + section), "") << language << " " << section;
