@@ -1,6 +1,7 @@
 #include "catalog/Funzionicattura.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 
 #include <QClipboard>
@@ -185,14 +186,36 @@ std::string Record(TzorCustomMemTable* table, const std::string& screensDatPath,
   return path;
 }
 
-// Why a store into the capture folder failed, in the user's language: the system's reason when
-// the file or the folder gives one.
+// The reason of a system error in the user's language, for the errors a folder gives most;
+// the system's own text for the others.
+std::string FolderErrorReason(int code) {
+  switch (code) {
+    case EACCES:
+    case EPERM:
+      return Translate("Messages.MotivoAccessoNegato", "accesso negato");
+    case EROFS:
+      return Translate("Messages.MotivoSolaLettura", "il disco \xC3\xA8 di sola lettura");
+    case ENOSPC:
+    case EDQUOT:
+      return Translate("Messages.MotivoDiscoPieno", "il disco \xC3\xA8 pieno");
+    case ENOENT:
+    case ENOTDIR:
+      return Translate("Messages.MotivoCartellaMancante", "la cartella non esiste e non si pu\xC3\xB2 creare");
+    case ENAMETOOLONG:
+      return Translate("Messages.MotivoPercorsoLungo", "il percorso \xC3\xA8 troppo lungo");
+    default:
+      return platform::SystemErrorText(code);
+  }
+}
+
+// Why a store into the capture folder failed, in the user's language: the reason the file or
+// the folder gives, else the error's own text.
 std::string StoreFailureText(const std::string& folder, const std::exception& error) {
   const auto* file = dynamic_cast<const EFileError*>(&error);
   int code = file ? file->Code() : 0;
   if (code == 0) code = platform::FolderWriteError(folder);
   return TranslateFormat("Messages.CatturaNonSalvata", "La cattura non \xC3\xA8 stata salvata nella cartella {0}: {1}",
-                         {folder, code != 0 ? platform::SystemErrorText(code) : std::string(error.what())});
+                         {folder, code != 0 ? FolderErrorReason(code) : std::string(error.what())});
 }
 
 // The order of storing: the files first, the row last; on failure the new files go again.

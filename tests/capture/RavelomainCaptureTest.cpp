@@ -401,19 +401,21 @@ TEST_F(CaptureCommands, AStoreThatFailsIsToldOnceInTheLanguageOfTheProgram) {
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].caption, "Errore");
   EXPECT_EQ(boxes[0].flags, kMbError);
-  EXPECT_TRUE(boxes[0].text.starts_with("La cattura non \xC3\xA8 stata salvata nella cartella " + folder + ": "))
-      << boxes[0].text;
+  EXPECT_EQ(boxes[0].text, "La cattura non \xC3\xA8 stata salvata nella cartella " + folder +
+                               ": la cartella non esiste e non si pu\xC3\xB2 creare");
 
   // In English, in English.
   TStringList english;
   english.Add("*Messages.CatturaNonSalvata=The capture was not stored in the folder {0}: {1}");
+  english.Add("*Messages.MotivoCartellaMancante=the folder does not exist and cannot be made");
   english.Add("*Messages.TtlErrore=Error");
   LoadMessageLines(english);
   EXPECT_NO_THROW(Main().Capture().BtnCatturaDesktopClick());
   SetMessageBoxHook(nullptr);
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[1].caption, "Error");
-  EXPECT_TRUE(boxes[1].text.starts_with("The capture was not stored in the folder " + folder + ": ")) << boxes[1].text;
+  EXPECT_EQ(boxes[1].text,
+            "The capture was not stored in the folder " + folder + ": the folder does not exist and cannot be made");
   EXPECT_EQ(Main().HighestIndex, -1);
 }
 
