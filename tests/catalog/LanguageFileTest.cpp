@@ -168,11 +168,12 @@ std::string WithoutEscapes(const std::string& literal) {
 }
 
 // Texts a source shows the user past the language files: a literal with letters in the text or
-// the title of a message box or of the status line, outside the lookups.
+// the title of a message box, a prompt or the status line, outside the lookups.
 std::vector<std::string> UntranslatedTextsInSources() {
   static const std::vector<std::string> kShowers = {
-      "ShowErrorMessage", "ShowInfoMessage", "AskYesNo",     "ShowAppError",   "ShowAppErrorTitled",
-      "OwnerMessageBox",  "AppMessageBox",   "ShowErrorBox", "ShowStatusText", "showMessage"};
+      "ShowErrorMessage", "ShowInfoMessage", "AskYesNo",       "ShowAppError", "ShowAppErrorTitled",
+      "OwnerMessageBox",  "AppMessageBox",   "ShowErrorBox",   "ShowStatusText", "showMessage",
+      "ShowSystemError",  "AskText",         "AskTextEx",      "AskInteger",     "SetButtonCaptions"};
   // Shown when no language file can be read, in the languages they name; and the programs' names.
   static const std::set<std::string> kNoLanguage = {"Language file not found.\\nUsing default language.", "Error!",
                                                     "Ravelo", "Quembi"};
