@@ -131,10 +131,10 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   const auto pens = PenMenu->actions();
   if (!pens.isEmpty() && !pens.front()->menu() && !pens.front()->isSeparator()) imageEdit_->PopPenClick(pens.front());
   imageEdit_->PopDrawClick(PopDisegnoLibero);
-  PopItemZoomIn->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus)));
+  SetKeypadShortcut(PopItemZoomIn, QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus));
   mail_->CreateMailManager();
   StatusMessage->setText(NoMailText());
-  PopItemZoomOut->setShortcut(QKeySequence(QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus)));
+  SetKeypadShortcut(PopItemZoomOut, QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus));
 
   // The notification-area icon: the application title as its hint, shown from the start.
   if (TrayIcon) {

@@ -21,6 +21,7 @@
 
 #include "app/Ravelomain.h"
 #include "catalog/CatalogViewController.h"
+#include "catalog/Datamodule.h"
 #include "catalog/Formparts.h"
 #include "catalog/ImageEditController.h"
 #include "controls/FlatPanel.h"
@@ -665,11 +666,11 @@ void TFormRaveloMain::CreateMetadataPanel() {
   lblTesto = NamedLabel(PnlMeta, "lblTesto", QStringLiteral("Testo"));
   EditS_Chiavi = new QLineEdit(PnlMeta);
   EditS_Chiavi->setObjectName("EditS_Chiavi");
-  EditS_Chiavi->setMaxLength(256);
+  EditS_Chiavi->setMaxLength(kKeysFieldSize);
   BtnCerca = NamedToolButton(PnlMeta, "BtnCerca", QStringLiteral("Cerca"), QStringLiteral("Cerca screenshot"));
   EditS_Titolo = new QLineEdit(PnlMeta);
   EditS_Titolo->setObjectName("EditS_Titolo");
-  EditS_Titolo->setMaxLength(256);
+  EditS_Titolo->setMaxLength(kTitleFieldSize);
   EditS_Testo = new QPlainTextEdit(PnlMeta);
   EditS_Testo->setObjectName("EditS_Testo");
   auto* grid = new QGridLayout(PnlMeta);

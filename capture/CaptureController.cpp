@@ -34,6 +34,7 @@
 #include "platform/Services.h"
 #include "platform/WindowSource.h"
 #include "ui/Support/Supportform.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {
@@ -70,6 +71,16 @@ const THotKeyRow kHotKeyTable[] = {
      &TCaptureController::HotKeyEventiHotKey, nullptr},
 };
 
+// A capture that could not be stored, told in an error box. Captures that fail while the box
+// is open (a hot key held down, another source) fail for the same reason: they are not told again.
+void ReportStoreFailure(const std::string& text) {
+  static bool open = false;
+  if (open) return;
+  open = true;
+  ShowErrorMessage(text, Translate("Messages.TtlErrore", "Errore"));
+  open = false;
+}
+
 // Stores the next capture through store(n), which returns the index it took (the next free
 // one): the index counts as taken only once the store succeeded, and the strip is refreshed
 // either way.
@@ -78,9 +89,10 @@ void StoreAsNextCapture(TWindowHost& window, const std::string& command, Store s
   int n = window.HighestCapture() + 1;
   try {
     n = store(n);
-  } catch (...) {
+  } catch (const std::exception& error) {
     window.RefreshCatalogView();
-    throw;
+    ReportStoreFailure(error.what());
+    return;
   }
   window.SetHighestCapture(n);
   RunPostCaptureCommand(n, command, *DC->TblScreens);
@@ -165,9 +177,8 @@ void TCaptureController::SetupCaptureHotKeys() {
     if (platform::GlobalHotKeys* HotKeys = host_.SystemHotKeys()) {
       // A text that names no key leaves the hot key without one.
       const auto status = HotKeys->Register(row.id, platform::ParseShortcutText(text).value_or(platform::Shortcut{}));
-      if (status == platform::HotKeyStatus::kTaken || status == platform::HotKeyStatus::kKeyNotOnKeyboard ||
-          status == platform::HotKeyStatus::kFailed)
-        refused += (refused.empty() ? "" : " ") + text + ": " + platform::DescribeHotKeyStatus(status);
+      if (const std::string reason = HotKeyRefusalText(status); !reason.empty())
+        refused += (refused.empty() ? "" : " ") + text + ": " + reason;
     }
   }
   CaptionCaptureItems();

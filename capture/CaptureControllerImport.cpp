@@ -53,7 +53,7 @@ void TCaptureController::PopQuembiClick() {
   if (HandBack && HandBack->Window()) command.push_back(std::to_string(HandBack->Window()));
   int error = 0;
   if (platform::StartProcess(command, error) == 0)
-    ShowSystemError(host_.HostWidget(), "Error executing command", command.front(), error);
+    ShowCommandError(host_.HostWidget(), command.front(), error);
 }
 
 void TCaptureController::PopAggiungiFileClick() {

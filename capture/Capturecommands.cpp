@@ -6,6 +6,7 @@
 
 #include "capture/Multimonitor.h"
 #include "capture/Screengrabber.h"
+#include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportstring.h"
 
 namespace ravelo {
@@ -14,6 +15,23 @@ bool TClickFilter::eventFilter(QObject*, QEvent* event) {
   if (event->type() != QEvent::MouseButtonRelease) return false;
   onClick_();
   return true;
+}
+
+std::string HotKeyRefusalText(platform::HotKeyStatus status) {
+  switch (status) {
+    case platform::HotKeyStatus::kTaken:
+      return Translate("Messages.TastoRapidoOccupato",
+                       "Un altro programma, o un altro tasto rapido, usa gi\xC3\xA0 questa combinazione di tasti.");
+    case platform::HotKeyStatus::kKeyNotOnKeyboard:
+      return Translate("Messages.TastoRapidoAssente", "La tastiera non ha questo tasto.");
+    case platform::HotKeyStatus::kFailed:
+      return Translate("Messages.TastoRapidoRifiutato", "Il server X ha rifiutato il tasto rapido.");
+    case platform::HotKeyStatus::kRegistered:
+    case platform::HotKeyStatus::kNoKey:
+    case platform::HotKeyStatus::kNoDisplay:
+      break;
+  }
+  return {};
 }
 
 std::string CaptionWithShortcut(const std::string& caption, const std::string& shortcutText) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "imaging/Rawbmp.h"
+#include "platform/GlobalHotKeys.h"
 
 // What the main window's capture commands share beyond the capture component: the captions of
 // their menu items, and the several-monitor grabs.
@@ -31,6 +32,10 @@ class TClickFilter : public QObject {
 // The caption of a capture command's menu item with its hot key: the caption cut before its
 // first "(" and trimmed, then " (" + the shortcut text + ")" unless the text is "(None)".
 std::string CaptionWithShortcut(const std::string& caption, const std::string& shortcutText);
+
+// Why a hot key was refused, in the user's language: for the statuses that are reported
+// (kTaken, kKeyNotOnKeyboard, kFailed); empty for the others.
+std::string HotKeyRefusalText(platform::HotKeyStatus status);
 
 // "Display <n> - " + MonitorCaption: the monitor menu's item.
 std::string MonitorMenuCaption(int n, const TMonitorInfo& monitor);

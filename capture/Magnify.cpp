@@ -194,7 +194,7 @@ void TFormMagnify::SetupHotKeys() {
     const auto& [title, id] = target;
     const auto shortcut = platform::ParseShortcutText(*text);
     const QString caption = title->Caption().section(" - ", 0, 0);
-    title->SetCaption(shortcut ? caption + " - " + QString::fromStdString(*text) : caption);
+    title->SetCaption(shortcut && !shortcut->IsNone() ? caption + " - " + QString::fromStdString(*text) : caption);
     if (host_.HotKeys) host_.HotKeys->Register(id, shortcut.value_or(platform::Shortcut{}));
   }
 }

@@ -52,8 +52,7 @@ long RunPostCaptureCommand(int newIndex, const std::string& commandLine, TDataSe
   int error = 0;
   const pid_t pid = platform::StartProcess(arguments, error);
   if (pid > 0) return pid;
-  ShowSystemError(QApplication::activeWindow(), "Error executing command",
-                  FillFieldPlaceholders(commandLine, table), error);
+  ShowCommandError(QApplication::activeWindow(), FillFieldPlaceholders(commandLine, table), error);
   return 0;
 }
 

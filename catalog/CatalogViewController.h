@@ -122,7 +122,9 @@ class TCatalogViewController : public TWindowController, private TCatalogViewPar
 
   // ---- Metadata panel and key search ----
   void ShowMetadata();
-  void WriteMetadataFields();
+  // Writes the editors into the located TblExtra row; a text longer than the catalog keeps is
+  // not cut but refused, with a box, and nothing is written (false).
+  bool WriteMetadataFields();
   void StoreMetadataIfAuto();
   // StoreMetadataIfAuto for the capture whose metadata the editors show, if it is still there.
   void StoreShownMetadataIfAuto();

@@ -13,6 +13,7 @@
 #include "catalog/Ricercachiave.h"
 #include "controls/FlatPanel.h"
 #include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportstring.h"
 #include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
@@ -45,9 +46,18 @@ void TCatalogViewController::ShowMetadata() {
   EditS_Testo->setPlainText(TextToLines(live.Text()));
 }
 
-void TCatalogViewController::WriteMetadataFields() {
-  CatalogStore::Live().SetMetadata(EditS_Chiavi->text().toStdString(), EditS_Titolo->text().toStdString(),
-                                   LinesToText(EditS_Testo->toPlainText()));
+bool TCatalogViewController::WriteMetadataFields() {
+  const std::string text = LinesToText(EditS_Testo->toPlainText());
+  if (CharacterCount(text) > static_cast<std::size_t>(kTextFieldSize)) {
+    ShowErrorMessage(TranslateFormat("Messages.TestoTroppoLungo",
+                                     "Il testo \xC3\xA8 troppo lungo per il catalogo: al massimo {0} caratteri, a capo "
+                                     "compresi. I metadati non sono stati salvati.",
+                                     {std::to_string(kTextFieldSize)}),
+                     Translate("Messages.TtlErrore", "Errore"));
+    return false;
+  }
+  CatalogStore::Live().SetMetadata(EditS_Chiavi->text().toStdString(), EditS_Titolo->text().toStdString(), text);
+  return true;
 }
 
 void TCatalogViewController::StoreMetadataIfAuto() {
@@ -59,8 +69,7 @@ void TCatalogViewController::StoreShownMetadataIfAuto() {
 }
 
 void TCatalogViewController::StoreMetadata(bool refresh) {
-  if (!LocateScreensRow(*DC->TblScreens, *DC->TblExtra, CurrentIndex)) return;
-  WriteMetadataFields();
+  if (!LocateScreensRow(*DC->TblScreens, *DC->TblExtra, CurrentIndex) || !WriteMetadataFields()) return;
   try {
     DC->SaveExtraTable();
   } catch (const std::exception& e) {

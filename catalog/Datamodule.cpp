@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "catalog/Capturerepair.h"
 #include "catalog/Catalogstrip.h"
@@ -73,10 +74,14 @@ void TCatalogTable::InternalLoadFromStreamViaFormat(TStream& stream, TzorCustomS
   throw EMemTableError(Name() + ": Field '" + missing + "' not found");
 }
 
+// The capture folder is kept short enough for every image's path to fit the Path field.
+constexpr int kPathFieldSize = 1024;
+static_assert(kMaxCaptureFolderCharacters + std::string_view("Capture_2147483647.png").size() <= kPathFieldSize);
+
 const std::vector<TCatalogField>& ScreensFields() {
   static const std::vector<TCatalogField> fields = {
       {"ImgIndex", ftInteger, 0, "TblScreensImgIndex"}, {"Date", ftDateTime, 0, "TblScreensDate"},
-      {"Path", ftString, 1024, "TblScreensPath"},       {"CursorX", ftInteger, 0, "TblScreensCursorX"},
+      {"Path", ftString, kPathFieldSize, "TblScreensPath"}, {"CursorX", ftInteger, 0, "TblScreensCursorX"},
       {"CursorY", ftInteger, 0, "TblScreensCursorY"},   {"CursorID", ftInteger, 0, "TblScreensCursorID"},
       {"Width", ftInteger, 0, "TblScreensWidth"},       {"Height", ftInteger, 0, "TblScreensHeight"},
       {"Selected", ftBoolean, 0, "TblScreensSelected"}};
@@ -85,9 +90,9 @@ const std::vector<TCatalogField>& ScreensFields() {
 
 const std::vector<TCatalogField>& ExtraFields() {
   static const std::vector<TCatalogField> fields = {{"ImgIndex", ftInteger, 0, "IntegerField3"},
-                                                    {"Keys", ftString, 256, "StringField6"},
-                                                    {"Title", ftString, 256, "TblExtraTitle"},
-                                                    {"Text", ftString, 4096, "StringField7"}};
+                                                    {"Keys", ftString, kKeysFieldSize, "StringField6"},
+                                                    {"Title", ftString, kTitleFieldSize, "TblExtraTitle"},
+                                                    {"Text", ftString, kTextFieldSize, "StringField7"}};
   return fields;
 }
 
@@ -223,7 +228,8 @@ void TDC::WriteReportList() {
   std::string text = "\r\n";
   const TStringList reports = ListFiles(UserSubFolder("Report") + "*.scm");
   for (int i = 0; i < reports.Count(); ++i) text += FileNameWithoutExt(reports[i]) + "\r\n";
-  if (!WriteFileAtomically(target, EncodeTextFile(text))) ShowAppError("Cannot create file " + target);
+  if (!WriteFileAtomically(target, EncodeTextFile(text)))
+    ShowAppError(TranslateFormat("Messages.ErroreScritturaFile", "Impossibile scrivere il file {0}", {target}));
 }
 
 // ---------------------------------------------------------------------------------------------

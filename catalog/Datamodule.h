@@ -46,6 +46,11 @@ class TCatalogTable : public TzorMemTable {
   std::vector<TCatalogField> declared_;
 };
 
+// The sizes, in characters, of the metadata's text fields: the longest texts the catalog keeps.
+inline constexpr int kKeysFieldSize = 256;
+inline constexpr int kTitleFieldSize = 256;
+inline constexpr int kTextFieldSize = 4096;
+
 // The declared fields of the two tables.
 const std::vector<TCatalogField>& ScreensFields();
 const std::vector<TCatalogField>& ExtraFields();

@@ -1,6 +1,7 @@
 #include "catalog/Funzionicattura.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 #include <filesystem>
 #include <limits>
@@ -16,14 +17,17 @@
 #include "controls/Colors.h"
 #include "foundation/Clock.h"
 #include "foundation/Exception.h"
+#include "foundation/Folders.h"
 #include "foundation/Log.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "imaging/Bmpfile.h"
+#include "imaging/Graphicfiles.h"
 #include "imaging/Pictureformats.h"
 #include "imaging/Pngcodec.h"
 #include "platform/Services.h"
+#include "platform/SystemError.h"
 
 namespace ravelo {
 
@@ -242,12 +246,48 @@ std::string Record(TzorCustomMemTable* table, const std::string& screensDatPath,
   return start.Path;
 }
 
+// The reason of a system error in the user's language, for the errors a folder gives most;
+// the system's own text for the others.
+std::string FolderErrorReason(int code) {
+  switch (code) {
+    case EACCES:
+    case EPERM:
+      return Translate("Messages.MotivoAccessoNegato", "accesso negato");
+    case EROFS:
+      return Translate("Messages.MotivoSolaLettura", "il disco \xC3\xA8 di sola lettura");
+    case ENOSPC:
+    case EDQUOT:
+      return Translate("Messages.MotivoDiscoPieno", "il disco \xC3\xA8 pieno");
+    case ENOENT:
+    case ENOTDIR:
+      return Translate("Messages.MotivoCartellaMancante", "la cartella non esiste e non si pu\xC3\xB2 creare");
+    case ENAMETOOLONG:
+      return Translate("Messages.MotivoPercorsoLungo", "il percorso \xC3\xA8 troppo lungo");
+    default:
+      return platform::SystemErrorText(code);
+  }
+}
+
+// Why a store into the capture folder failed, in the user's language: the reason the file or
+// the folder gives, else the error's own text.
+std::string StoreFailureText(const std::string& folder, const std::exception& error) {
+  const auto* file = dynamic_cast<const EFileError*>(&error);
+  int code = file ? file->Code() : 0;
+  if (code == 0) code = platform::FolderWriteError(folder);
+  return TranslateFormat("Messages.CatturaNonSalvata", "La cattura non \xC3\xA8 stata salvata nella cartella {0}: {1}",
+                         {folder, code != 0 ? FolderErrorReason(code) : std::string(error.what())});
+}
+
 // The order of storing: the files first, the row last; on failure the new files go again.
 template <typename Picture, typename DrawCursor, typename Save, typename Copy, typename Thumbnail>
 int Store(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
           Picture& picture, int width, int height, int imgIndex, bool drawCursor, bool makeThumbnail, int originX,
           int originY, const std::string& extension, DrawCursor draw, Save save, Copy copy, Thumbnail thumbnail) {
   const TStoreStart start = BeginStore(table, picture, imgIndex, drawCursor, originX, originY, extension, draw);
+  const auto removeNewFiles = [&start] {
+    DeleteCatalogFile(start.Path);
+    DeleteCatalogFile(ThumbnailFileName(start.ImgIndex));
+  };
   try {
     save(picture, start.Path);
     Reached(TStoreStep::ImageWritten, start.ImgIndex);
@@ -255,9 +295,11 @@ int Store(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCust
     if (makeThumbnail) thumbnail(picture, start.ImgIndex);
     Reached(TStoreStep::ThumbnailWritten, start.ImgIndex);
     AppendRow(table, screensDatPath, format, start, width, height);
+  } catch (const std::exception& error) {
+    removeNewFiles();
+    throw ECaptureNotStored(StoreFailureText(ExtractFilePath(start.Path), error));
   } catch (...) {
-    DeleteCatalogFile(start.Path);
-    DeleteCatalogFile(ThumbnailFileName(start.ImgIndex));
+    removeNewFiles();
     throw;
   }
   return start.ImgIndex;

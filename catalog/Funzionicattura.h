@@ -10,12 +10,20 @@
 #include <QPoint>
 #include <QSize>
 
+#include "foundation/Exception.h"
 #include "platform/CursorImage.h"
 
 // Turning a captured picture into a catalog image (its file, its thumbnail and its TblScreens
 // row), and making thumbnails. Storing runs on the GUI thread, because it appends to the live
 // TblScreens; the thumbnail makers also run on the thumbnail job's worker.
 namespace ravelo {
+
+// A capture that could not be stored in the capture folder, said in the user's language with
+// the folder and the reason.
+class ECaptureNotStored : public Exception {
+ public:
+  using Exception::Exception;
+};
 
 class TzorCustomMemTable;
 class TzorCustomStreamFormat;
@@ -106,8 +114,8 @@ std::string RecordCapturePng(TzorCustomMemTable* table, const std::string& scree
 // the clipboard copy when AlwaysSaveClipboard is on, the thumbnail when asked, and last the
 // TblScreens row with "Screens.dat" rewritten (no row when table is null). The leftover
 // thumbnail and annotation layer of a reused index are replaced or removed. A failure leaves
-// neither a row nor the new files and is raised. A table that failed to load is refused before
-// anything is touched (its next index may be an old capture's).
+// neither a row nor the new files and is raised as ECaptureNotStored. A table that failed to
+// load is refused before anything is touched (its next index may be an old capture's).
 // Width and height are the picture's before the cursor is drawn; origin is the captured
 // area's top-left corner on the screen.
 int StoreCapture(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,

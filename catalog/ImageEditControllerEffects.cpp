@@ -386,7 +386,7 @@ void TImageEditController::CancelTemplateOfSelected() {
   if (CountSelectedImages() < 1) return;
   if (AskYesNo(Translate("Messages.ConfermaAnnullaModelloSelezionati",
                          "Annullare i modelli associati alle immagini selezionate?"),
-               Translate("Messages.TtlConfermaApplicaModello", "Annulla modello")) != kIdYes ||
+               Translate("Messages.TtlConfermaAnnullaModello", "Annulla modello")) != kIdYes ||
       !host_.ConfirmDiscardEdits())
     return;
   for (int n : SelectedImages()) DeleteLayerFile(n);

@@ -62,6 +62,8 @@ std::optional<std::string> ValueIn(const TStringList& values, std::string_view k
 
 }  // namespace
 
+bool FitsStoredValue(std::string_view value) { return CharacterCount(value) <= TIniFile::kMaxValueLength; }
+
 std::string BoolToText(bool value) { return value ? "True" : "False"; }
 
 std::string FloatToText(double value) {
@@ -117,11 +119,17 @@ std::optional<std::string> TConfigurazione::StoredText(std::string_view section,
 }
 
 TStringList TConfigurazione::StoredSection(std::string_view section) const {
-  return iniFile_ ? iniFile_->ReadSectionValues(section) : TStringList();
+  TStringList stored;
+  if (!iniFile_) return stored;
+  const TStringList lines = iniFile_->ReadSectionWholeValues(section);
+  for (int i = 0; i < lines.Count(); ++i)
+    if (FitsStoredValue(lines.ValueFromIndex(i))) stored.Add(lines[i]);
+  return stored;
 }
 
 std::string TConfigurazione::StoredOrEmpty(std::string_view section, std::string_view key) const {
-  return iniFile_ ? iniFile_->ReadString(section, key, "") : std::string();
+  const std::optional<std::string> stored = iniFile_ ? iniFile_->ReadWholeString(section, key) : std::nullopt;
+  return stored && FitsStoredValue(*stored) ? *stored : std::string();
 }
 
 const TConfigurazione::TemplateSection* TConfigurazione::FindTemplateSection(std::string_view section) const {
@@ -184,7 +192,7 @@ std::string TConfigurazione::ReadCrypted(std::string_view section, std::string_v
 }
 
 bool TConfigurazione::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  return !readOnly_ && iniFile_ && iniFile_->WriteString(section, key, value);
+  return !readOnly_ && iniFile_ && FitsStoredValue(value) && iniFile_->WriteString(section, key, value);
 }
 
 bool TConfigurazione::WriteBool(std::string_view section, std::string_view key, bool value) {
@@ -202,9 +210,7 @@ bool TConfigurazione::WriteFloat(std::string_view section, std::string_view key,
 bool TConfigurazione::WriteCrypted(std::string_view section, std::string_view key, std::string_view plain) {
   const auto digest = DigestTextOfSeed();
   if (!digest) return false;
-  const std::string letters = EncryptSetting(plain, *digest, cipherKey_);
-  if (letters.size() > TIniFile::kMaxValueLength) return false;
-  return WriteString(section, key, letters);
+  return WriteString(section, key, EncryptSetting(plain, *digest, cipherKey_));
 }
 
 std::string TConfigurazione::GetSectionName(int index) const {

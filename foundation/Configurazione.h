@@ -32,11 +32,11 @@ enum class SettingFieldType : int {
 };
 
 
-// Typed settings over one INI file. A value that is not stored falls back to the default
-// the settings template declares for it, and only then to the caller's default, so the
-// defaults shipped with the program live in one file. Nothing is cached: every read reads
-// the file again and every write reaches it at once. The template is read once, when the
-// store is made.
+// Typed settings over one INI file. A value that is not stored (or too long to be read back
+// whole) falls back to the default the settings template declares for it, and only then to
+// the caller's default, so the defaults shipped with the program live in one file. Nothing
+// is cached: every read reads the file again and every write reaches it at once. The
+// template is read once, when the store is made.
 class TConfigurazione {
  public:
   static constexpr std::uint8_t kModeRegistry = 0;
@@ -74,14 +74,14 @@ class TConfigurazione {
   // a well-formed enciphered value.
   std::string ReadCrypted(std::string_view section, std::string_view key, std::string_view def) const;
 
-  // Each write returns false when the file could not be written (the old file stays whole).
+  // Each write returns false when the file could not be written (the old file stays whole),
+  // or the value is longer than a stored value can be.
   bool WriteString(std::string_view section, std::string_view key, std::string_view value);
   bool WriteBool(std::string_view section, std::string_view key, bool value);
   bool WriteInteger(std::string_view section, std::string_view key, int value);
   // Written with "." as the decimal separator, up to 15 significant digits.
   bool WriteFloat(std::string_view section, std::string_view key, double value);
-  // False also when the random file cannot be read or the enciphered text would be longer
-  // than a stored value can be.
+  // False also when the random file cannot be read.
   bool WriteCrypted(std::string_view section, std::string_view key, std::string_view plain);
 
   // The stored text exactly as read, or nothing when the key is not stored.
@@ -149,6 +149,10 @@ class TConfigurazione {
   bool templateLoaded_ = false;
 };
 
+// True when a text is no longer than a stored value can be (TIniFile::kMaxValueLength
+// characters). A longer stored value counts as not stored, as it could only be read back cut,
+// and a longer one is not written.
+bool FitsStoredValue(std::string_view value);
 // "True" or "False", as flags are stored.
 std::string BoolToText(bool value);
 // The float-to-text form of stored numbers: up to 15 significant digits, "." as separator.

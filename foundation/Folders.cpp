@@ -1,11 +1,14 @@
 #include "foundation/Folders.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "foundation/Support/Supportstring.h"
 
 namespace ravelo::platform {
 namespace {
@@ -86,6 +89,32 @@ bool ForceDirectories(const std::string& path) {
     if (!partial.empty() && ::mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST) return false;
   }
   return IsDirectory(path);
+}
+
+bool FolderFitsLimits(std::string_view folder, std::size_t maxCharacters, std::size_t maxBytes) {
+  if (folder.size() > maxBytes || CharacterCount(folder) > maxCharacters) return false;
+  for (std::size_t start = 0; start < folder.size();) {
+    const std::size_t end = std::min(folder.find('/', start), folder.size());
+    if (end - start > NAME_MAX) return false;
+    start = end + 1;
+  }
+  return true;
+}
+
+int FolderWriteError(const std::string& folder) {
+  std::string existing = folder.empty() || folder.back() == '/' ? folder : folder + "/";
+  struct stat st {};
+  while (::stat(existing.c_str(), &st) != 0) {
+    if (errno != ENOENT || existing.size() <= 1) return errno;
+    existing.pop_back();
+    existing.erase(existing.find_last_of('/') + 1);
+  }
+  if (!S_ISDIR(st.st_mode)) return ENOTDIR;
+  std::string probe = existing + ".Ravelo.XXXXXX";
+  const int fd = ::mkstemp(probe.data());
+  if (fd < 0) return errno;
+  ::close(fd);
+  return ::unlink(probe.c_str()) == 0 ? 0 : errno;
 }
 
 }  // namespace ravelo::platform

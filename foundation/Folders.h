@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 // Where the program and its users keep their files. Plain POSIX, so it lies below every library
 // that needs a folder; it keeps the namespace of our layer over the system.
@@ -24,5 +26,14 @@ std::string RuntimeFolder();
 
 // Creates a folder with every missing parent; true when it exists afterwards.
 bool ForceDirectories(const std::string& path);
+
+// True when a folder is no longer than maxCharacters characters (of UTF-8 text) and
+// maxBytes bytes, and none of its names is longer than the system takes.
+bool FolderFitsLimits(std::string_view folder, std::size_t maxCharacters, std::size_t maxBytes);
+// 0 when a file can be made in the folder, else the system's error number. For a folder still
+// to be made, the part of it that exists is tried, where its first name would be made. The
+// test makes a file and removes it again: the access rights alone do not tell (a file system
+// mounted read-only, the kernel's own folders to root).
+int FolderWriteError(const std::string& folder);
 
 }  // namespace ravelo::platform

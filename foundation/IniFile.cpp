@@ -33,11 +33,13 @@ bool KeyOf(std::string_view line, std::string_view& key, std::string_view& value
   return true;
 }
 
-std::string CleanValue(std::string_view raw) {
+// The value trimmed and without one pair of enclosing quotes; cut to kMaxValueLength
+// characters when cut is set.
+std::string CleanValue(std::string_view raw, bool cut) {
   std::string_view v = TrimView(raw);
   if (v.size() >= 2 && (v.front() == '"' || v.front() == '\'') && v.back() == v.front())
     v = v.substr(1, v.size() - 2);
-  if (v.size() > TIniFile::kMaxValueLength) v = v.substr(0, TIniFile::kMaxValueLength);
+  if (cut) v = FirstCharacters(v, static_cast<int>(TIniFile::kMaxValueLength));
   return std::string(v);
 }
 
@@ -100,13 +102,21 @@ bool TIniFile::StoreLines(const std::vector<std::string>& lines) const {
   return WriteFileAtomically(fileName_, EncodeTextFile(text), 0600);
 }
 
-std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+std::optional<std::string> TIniFile::Value(std::string_view section, std::string_view key, bool cut) const {
   const auto lines = LoadLines();
   const auto i = FindKey(lines, FindSection(lines, section), key);
-  if (i == std::string::npos) return std::string(def);
+  if (i == std::string::npos) return std::nullopt;
   std::string_view k, v;
   KeyOf(lines[i], k, v);
-  return CleanValue(v);
+  return CleanValue(v, cut);
+}
+
+std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+  return Value(section, key, true).value_or(std::string(def));
+}
+
+std::optional<std::string> TIniFile::ReadWholeString(std::string_view section, std::string_view key) const {
+  return Value(section, key, false);
 }
 
 int TIniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
@@ -153,21 +163,28 @@ TStringList TIniFile::ReadSections() const {
   return out;
 }
 
-TStringList TIniFile::SectionLines(std::string_view section, bool withValues) const {
+TStringList TIniFile::SectionLines(std::string_view section, Lines kind) const {
   TStringList out;
   const auto lines = LoadLines();
   const SectionRange r = FindSection(lines, section);
   if (r.header == std::string::npos) return out;
   for (std::size_t i = r.header + 1; i < r.end; ++i) {
     std::string_view k, v;
-    if (KeyOf(lines[i], k, v)) out.Add(withValues ? std::string(k) + "=" + CleanValue(v) : std::string(k));
+    if (KeyOf(lines[i], k, v))
+      out.Add(kind == Lines::kKeys ? std::string(k) : std::string(k) + "=" + CleanValue(v, kind == Lines::kCutValues));
   }
   return out;
 }
 
-TStringList TIniFile::ReadSection(std::string_view section) const { return SectionLines(section, false); }
+TStringList TIniFile::ReadSection(std::string_view section) const { return SectionLines(section, Lines::kKeys); }
 
-TStringList TIniFile::ReadSectionValues(std::string_view section) const { return SectionLines(section, true); }
+TStringList TIniFile::ReadSectionValues(std::string_view section) const {
+  return SectionLines(section, Lines::kCutValues);
+}
+
+TStringList TIniFile::ReadSectionWholeValues(std::string_view section) const {
+  return SectionLines(section, Lines::kWholeValues);
+}
 
 bool TIniFile::SectionExists(std::string_view section) const {
   const auto lines = LoadLines();

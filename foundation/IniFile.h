@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,6 +25,8 @@ class TIniFile {
   const std::string& FileName() const { return fileName_; }
 
   std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
+  // The value as ReadString gives it but not cut, or nothing when the key is missing.
+  std::optional<std::string> ReadWholeString(std::string_view section, std::string_view key) const;
   // Decimal or hexadecimal ("$1F", "0x1F"); def when the text is not a number.
   int ReadInteger(std::string_view section, std::string_view key, int def) const;
   // A stored integer: 0 is false, any other number true; def when the text is not a number.
@@ -40,6 +43,8 @@ class TIniFile {
   TStringList ReadSection(std::string_view section) const;
   // "Key=Value" lines of a section in file order, values as ReadString gives them.
   TStringList ReadSectionValues(std::string_view section) const;
+  // The same with the values not cut.
+  TStringList ReadSectionWholeValues(std::string_view section) const;
 
   bool SectionExists(std::string_view section) const;
   bool ValueExists(std::string_view section, std::string_view key) const;
@@ -49,8 +54,10 @@ class TIniFile {
 
  private:
   std::vector<std::string> LoadLines() const;
+  enum class Lines { kKeys, kCutValues, kWholeValues };
   // The key names of a section, or its "Key=Value" lines.
-  TStringList SectionLines(std::string_view section, bool withValues) const;
+  TStringList SectionLines(std::string_view section, Lines kind) const;
+  std::optional<std::string> Value(std::string_view section, std::string_view key, bool cut) const;
   bool StoreLines(const std::vector<std::string>& lines) const;
 
   std::string fileName_;

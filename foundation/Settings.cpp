@@ -1,13 +1,10 @@
 #include "foundation/Settings.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
+#include "foundation/Folders.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/StringList.h"
 #include "foundation/Support/Supportfiles.h"
@@ -109,24 +106,12 @@ int InRange(const IntegerKey& k, int value) {
 }
 
 // The capture folder as stored, or empty (the default folder) when it is relative, too long
-// for the names the catalog puts below it, or cannot hold the catalog: what exists of it must
-// be a folder the user may write into.
+// for the names the catalog puts below it, or cannot hold files.
 std::string UsableFolder(const std::string& folder) {
-  if (folder.empty() || folder.front() != '/' || folder.size() > kMaxCaptureFolderLength) return {};
-  std::size_t start = 1;
-  while (start < folder.size()) {
-    const std::size_t end = folder.find('/', start);
-    if (end - start > NAME_MAX) return {};
-    start = end + 1;
-  }
-  std::string existing = folder;
-  struct stat st {};
-  while (::stat(existing.c_str(), &st) != 0) {
-    if (errno != ENOENT) return {};
-    existing.pop_back();
-    existing.erase(existing.find_last_of('/') + 1);
-  }
-  return S_ISDIR(st.st_mode) && ::access(existing.c_str(), W_OK | X_OK) == 0 ? folder : std::string();
+  if (folder.empty() || folder.front() != '/' ||
+      !platform::FolderFitsLimits(folder, kMaxCaptureFolderCharacters, kMaxCaptureFolderLength))
+    return {};
+  return platform::FolderWriteError(folder) == 0 ? folder : std::string();
 }
 
 // The whole file, or null when there is no such file or it cannot be read.

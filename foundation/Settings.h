@@ -95,8 +95,12 @@ extern TProgramSettings ProgramSettings;
 // The largest thumbnail size (DimAnteprime): the largest the strip's menu offers; larger values
 // read from the settings are brought down to it.
 inline constexpr int kMaxThumbnailSize = 256;
-// The longest capture folder (DirectoryCattura) taken: the catalog's own names below it must
-// still fit a path. A longer, relative or unusable one gives the default folder.
+// The longest capture folder (DirectoryCattura) taken, in characters and in bytes: an image's
+// path, the folder and "Capture_<n>.png", must fit the catalog's Path field of 1024
+// characters, and the names the catalog writes below it ("Descriptors/Desc_<n>.scl" and its
+// temporary twin) a path of the system. A longer, relative or unusable one gives the default
+// folder.
+inline constexpr std::size_t kMaxCaptureFolderCharacters = 1000;
 inline constexpr std::size_t kMaxCaptureFolderLength = 3840;
 
 // Resolves the user data folder, creates the configuration stores (InitSharedConfig with

@@ -12,6 +12,7 @@
 #include "foundation/Exception.h"
 #include "foundation/Folders.h"
 #include "foundation/Random.h"
+#include "foundation/Settings.h"
 #include "foundation/SimpleCrypt.h"
 #include "foundation/StringList.h"
 #include "foundation/Support/Supportfiles.h"
@@ -91,7 +92,12 @@ std::string ResolveUserDataDir(const std::string& userDir) {
   if (token == "<USERAPPDATA>") return GetAppDataFolder();
   if (token == "<SHAREDAPPDATA>") return GetCommonAppDataAppFolder();
   if (token == "<APPDIR>") return GetAppSubFolder("User");
-  return WithTrailingSlash(userDir);
+  // The default capture folder, "Screenshots/" below it, has to keep to the capture folder's limits.
+  constexpr std::size_t kBelow = std::string_view("Screenshots/").size();
+  const std::string folder = WithTrailingSlash(userDir);
+  if (!platform::FolderFitsLimits(folder, kMaxCaptureFolderCharacters - kBelow, kMaxCaptureFolderLength - kBelow))
+    return GetAppDataFolder();
+  return folder;
 }
 
 void SetUserDataDir(std::string folder) { gUserDataDir = std::move(folder); }

@@ -26,7 +26,8 @@ TConfigurazione* AppConfig();
 // The user data folder for a "UserDir" value: "<UserAppData>" (the per-user data folder of
 // the program), "<SharedAppData>" (the all-users one) or "<AppDir>" (the "User" folder beside
 // the program), compared without case; any other value is a folder of its own, given a
-// trailing "/" when it has none.
+// trailing "/" when it has none. A folder too long for the capture folder below it
+// ("Screenshots/") gives the per-user folder.
 std::string ResolveUserDataDir(const std::string& userDir);
 
 // Sets the resolved user data folder (with its trailing "/").

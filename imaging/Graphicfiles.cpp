@@ -13,7 +13,8 @@ namespace ravelo {
 namespace {
 
 [[noreturn]] void FileError(const char* what, const std::string& path) {
-  throw EFileError(std::string(what) + " \"" + path + "\". " + std::strerror(errno));
+  const int code = errno;
+  throw EFileError(std::string(what) + " \"" + path + "\". " + std::strerror(code), code);
 }
 
 }  // namespace

@@ -21,10 +21,15 @@ class EInvalidGraphic : public Exception {
   using Exception::Exception;
 };
 
-// A file that cannot be opened or created.
+// A file that cannot be opened or created, with the system's error number of the failure
+// (0 when none is known).
 class EFileError : public Exception {
  public:
-  using Exception::Exception;
+  explicit EFileError(const std::string& message, int code = 0) : Exception(message), code_(code) {}
+  int Code() const { return code_; }
+
+ private:
+  int code_;
 };
 
 // The whole file; EFileError "Cannot open file "<path>". <reason>" when it cannot be read.

@@ -150,7 +150,8 @@ std::string TMailManager::GetPassword() {
   if (!Password.empty()) return Password;
   if (TFormStandardPrompt* prompt = CreateStandardPrompt()) {
     prompt->SetButtonCaptions(Translate("Messages.BtnConferma", "Conferma"), Translate("Messages.BtnAnnulla", "Cancel"));
-    Password = prompt->AskTextEx("Autenticazione", "Password", 0, '*');
+    Password = prompt->AskTextEx(Translate("Messages.TtlAutenticazione", "Autenticazione"),
+                                 Translate("Messages.CaptionPassword", "Password"), 0, '*');
   }
   return Password;
 }

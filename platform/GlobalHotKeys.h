@@ -17,9 +17,6 @@ enum class HotKeyStatus {
   kFailed,            // any other refusal of the server
 };
 
-// A text for the report of a failed registration, in English.
-std::string DescribeHotKeyStatus(HotKeyStatus status);
-
 // System-wide hot keys: each registered shortcut fires its id wherever the keyboard focus is,
 // also with Caps Lock or Num Lock on.
 class GlobalHotKeys {

@@ -15,19 +15,6 @@
 #include "platform/X11Display.h"
 
 namespace ravelo::platform {
-
-std::string DescribeHotKeyStatus(HotKeyStatus status) {
-  switch (status) {
-    case HotKeyStatus::kRegistered: return "The hot key is registered.";
-    case HotKeyStatus::kNoKey: return "No key is set for the hot key.";
-    case HotKeyStatus::kNoDisplay: return "There is no X display for hot keys.";
-    case HotKeyStatus::kKeyNotOnKeyboard: return "The keyboard has no such key.";
-    case HotKeyStatus::kTaken: return "Another program, or another hot key, already uses the key combination.";
-    case HotKeyStatus::kFailed: break;
-  }
-  return "The X server refused the hot key.";
-}
-
 namespace {
 
 // The modifier bit that Num Lock sets on this server (Mod2 on most), 0 when no key has it.

@@ -67,18 +67,6 @@ bool TryTextToDateTime(std::string_view text, TFieldType type, TDateTime& value)
   return false;
 }
 
-std::string_view FirstCharacters(std::string_view text, int count) {
-  if (count < 0) count = 0;
-  int seen = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      if (seen == count) return text.substr(0, i);
-      ++seen;
-    }
-  }
-  return text;
-}
-
 int FixedValueSize(TFieldType type) {
   switch (type) {
     case ftSmallint:

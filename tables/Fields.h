@@ -45,10 +45,6 @@ constexpr std::int32_t kDateDelta = 693594;
 std::int32_t DateTimeToDayNumber(TDateTime value);
 std::int32_t DateTimeToMilliseconds(TDateTime value);
 
-// The first count characters of UTF-8 text (a byte that is not a continuation byte starts one):
-// what a string field of that size keeps.
-std::string_view FirstCharacters(std::string_view text, int count);
-
 // Reads the user's short date (optionally with a time), an ISO date or a time, as a field of
 // the given type takes text; false when nothing fits.
 bool TryTextToDateTime(std::string_view text, TFieldType type, TDateTime& value);

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/Support/Supportstring.h"
 #include "tables/ZorStreamFormat.h"
 #include "tables/Zormemtable.h"
 

@@ -29,6 +29,7 @@
 #include "foundation/Log.h"
 #include "foundation/ProductInfo.h"
 #include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
 #include "platform/DesktopOpener.h"
 #include "ui/DialogFolders.h"
 #include "ui/Support/Supportmsg.h"
@@ -118,7 +119,8 @@ void ShowErrorReport(const TErrorReport& report) {
   form->ShowReport(report);
   if (!report.message.empty())
     AppMessageBox(report.message,
-                  "Errore nell'applicazione - (" + report.sourceFile + "," + std::to_string(report.line) + ")",
+                  TranslateFormat("Messages.TtlErroreApplicazione", "Errore nell'applicazione - ({0},{1})",
+                                  {report.sourceFile, std::to_string(report.line)}),
                   kMbError);
 }
 
@@ -285,7 +287,8 @@ std::string TFormExceptMessage::BuildArchive() {
   const std::string archive = folder + "Excp.exc";
   const std::string picture = chkAllegaImmagine_->isChecked() ? std::string() : screenshot_;
   if (PackReportArchive(archive, folder + "ExcpText.txt", picture)) return archive;
-  OwnerMessageBox(this, "Impossibile creare l'archivio " + archive + ".", ApplicationTitle() + " - Errore", kMbError);
+  OwnerMessageBox(this, TranslateFormat("Messages.ArchivioNonCreato", "Impossibile creare l'archivio {0}.", {archive}),
+                  ErrorBoxTitle(), kMbError);
   return {};
 }
 
@@ -297,8 +300,9 @@ void TFormExceptMessage::SaveArchive() {
   if (archive.empty()) return;
   std::string bytes;
   if (!ReadWholeFile(archive, bytes) || !WriteFileAtomically(target.toStdString(), bytes, 0600))
-    OwnerMessageBox(this, "Impossibile salvare il file " + target.toStdString() + ".", ApplicationTitle() + " - Errore",
-                    kMbError);
+    OwnerMessageBox(this, TranslateFormat("Messages.FileNonSalvato", "Impossibile salvare il file {0}.",
+                                          {target.toStdString()}),
+                    ErrorBoxTitle(), kMbError);
 }
 
 void TFormExceptMessage::OpenScreenshot() {

@@ -45,7 +45,7 @@ void OpenPage(const std::string& viewer, const std::string& page) {
   if (::access(viewer.c_str(), X_OK) == 0) {
     int error = 0;
     if (platform::StartProcess({viewer, page}, error) == 0)
-      ShowSystemError(nullptr, "Error executing command", viewer, error);
+      ShowCommandError(nullptr, viewer, error);
     return;
   }
   if (!platform::OpenWithDesktop(page))

@@ -57,31 +57,35 @@ QDate ToQDate(TDateTime value) {
   return QDate(p.year, p.month, p.day);
 }
 
-// A choice whose stored value is a marker the user should not see: the field shows and offers
-// a name in its place, and writes the marker back when that name is chosen. The built-in PDF
-// report, "Report/Default.scm" beside the program, is stored as "%BogusValue%".
+// A value stored as a marker the user should not see: the field shows (and a choice offers) a
+// text in its place, and writes the marker back when that text is left in it. The built-in PDF
+// report, "Report/Default.scm" beside the program, is stored as "%BogusValue%"; a hot key that
+// is none as "(None)", shown in the user's language.
 struct TShownChoice {
   const char* section;
-  const char* key;
+  const char* keys;  // a key, or a pattern of keys
   const char* stored;
-  const char* shown;
+  std::string (*shown)();
 };
-constexpr TShownChoice kShownChoices[] = {{"Esportazione", "ReportPdf", kDefaultReportValue, "Default"}};
+const TShownChoice kShownChoices[] = {
+    {"Esportazione", "ReportPdf", kDefaultReportValue, [] { return std::string("Default"); }},
+    {"GestioneCattura", "KeyCattura*", "(None)", [] { return Translate("Messages.NessunTasto", "(Nessuno)"); }},
+};
 
 const TShownChoice* ShownChoice(const std::string& section, const std::string& key) {
   for (const TShownChoice& choice : kShownChoices)
-    if (SameText(section, choice.section) && SameText(key, choice.key)) return &choice;
+    if (SameText(section, choice.section) && MatchesMask(key, choice.keys)) return &choice;
   return nullptr;
 }
 
 std::string ShownValue(const std::string& section, const std::string& key, const std::string& stored) {
   const TShownChoice* choice = ShownChoice(section, key);
-  return choice && stored == choice->stored ? choice->shown : stored;
+  return choice && stored == choice->stored ? choice->shown() : stored;
 }
 
 std::string StoredValue(const std::string& section, const std::string& key, const std::string& shown) {
   const TShownChoice* choice = ShownChoice(section, key);
-  return choice && shown == choice->shown ? choice->stored : shown;
+  return choice && shown == choice->shown() ? choice->stored : shown;
 }
 
 // The last control of the page that Tab stops at, in the order the controls were made (the
@@ -406,9 +410,8 @@ QWidget* TFormImpostazioni::CreateEditor(QWidget* row, const std::string& sectio
       combo->setEditable(type == SettingFieldType::Choice);
       const TStringList items = Choices(key);
       for (int i = 0; i < items.Count(); ++i) combo->addItem(Q(items[i]));
-      if (const TShownChoice* shown = ShownChoice(section, key);
-          shown && combo->findText(QString::fromUtf8(shown->shown)) < 0)
-        combo->insertItem(0, QString::fromUtf8(shown->shown));
+      if (const TShownChoice* shown = ShownChoice(section, key); shown && combo->findText(Q(shown->shown())) < 0)
+        combo->insertItem(0, Q(shown->shown()));
       connect(combo, &QComboBox::currentIndexChanged, combo, touch(combo));
       connect(combo, &QComboBox::editTextChanged, combo, touch(combo));
       return combo;
@@ -460,7 +463,7 @@ void TFormImpostazioni::LoadPage() {
         static_cast<TUpDownEdit*>(editor)->SetText(Q(FloatToText(config_->ReadFloat(section, key, 0))));
         break;
       case SettingFieldType::String:
-        static_cast<QLineEdit*>(editor)->setText(Q(config_->ReadString(section, key, "")));
+        static_cast<QLineEdit*>(editor)->setText(Q(ShownValue(section, key, config_->ReadString(section, key, ""))));
         break;
       case SettingFieldType::CryptedString:
         static_cast<QLineEdit*>(editor)->setText(Q(config_->ReadCrypted(section, key, "")));
@@ -526,10 +529,16 @@ bool TFormImpostazioni::SavePage() {
   const std::string section = config_->GetSectionName(pageIndex_);
   const TStringList keys = config_->GetSectionKeys(section);
   bool ok = true;
+  std::string tooLong;  // the caption of a text too long to be stored
   for (int i = 0; i < keys.Count(); ++i) {
     const std::string& key = keys[i];
     QWidget* editor = Editor(key);
     if (!editor || !editor->property(kTouched).toBool()) continue;
+    const auto writeText = [&](const std::string& text) {
+      if (FitsStoredValue(text)) return config_->WriteString(section, key, StoredValue(section, key, text));
+      if (tooLong.empty()) tooLong = config_->GetKeyCaption(section, key);
+      return false;
+    };
     bool written = true;
     switch (config_->GetFieldType(section, key)) {
       case SettingFieldType::Int:
@@ -539,14 +548,14 @@ bool TFormImpostazioni::SavePage() {
         written = config_->WriteFloat(section, key, StrToFloatDef(S(static_cast<TUpDownEdit*>(editor)->Text()), 0));
         break;
       case SettingFieldType::String:
-        written = config_->WriteString(section, key, S(static_cast<QLineEdit*>(editor)->text()));
+        written = writeText(S(static_cast<QLineEdit*>(editor)->text()));
         break;
       case SettingFieldType::CryptedString:
         written = config_->WriteCrypted(section, key, S(static_cast<QLineEdit*>(editor)->text()));
         break;
       case SettingFieldType::Directory:
       case SettingFieldType::File:
-        written = config_->WriteString(section, key, S(static_cast<TButtonEdit*>(editor)->Text()));
+        written = writeText(S(static_cast<TButtonEdit*>(editor)->Text()));
         break;
       case SettingFieldType::Bool:
         written = config_->WriteBool(section, key, static_cast<QCheckBox*>(editor)->isChecked());
@@ -559,8 +568,7 @@ bool TFormImpostazioni::SavePage() {
       }
       case SettingFieldType::Choice:
       case SettingFieldType::FixedChoice:
-        written = config_->WriteString(section, key,
-                                       StoredValue(section, key, S(static_cast<QComboBox*>(editor)->currentText())));
+        written = writeText(S(static_cast<QComboBox*>(editor)->currentText()));
         break;
       case SettingFieldType::ChoiceIndex:
         written = config_->WriteInteger(section, key, static_cast<QComboBox*>(editor)->currentIndex());
@@ -575,7 +583,13 @@ bool TFormImpostazioni::SavePage() {
     if (written) editor->setProperty(kTouched, false);
     ok = written && ok;
   }
-  if (!ok)
+  if (!ok && !tooLong.empty())
+    ShowErrorMessage(TranslateFormat("Messages.ImpostazioneTroppoLunga",
+                                     "Il valore di \"{0}\" \xC3\xA8 troppo lungo: un'impostazione tiene al massimo {1} "
+                                     "caratteri.",
+                                     {tooLong, std::to_string(TIniFile::kMaxValueLength)}),
+                     Translate("Messages.TtlErrore", "Errore"));
+  else if (!ok)
     ShowErrorMessage(TranslateFormat("Messages.ImpostazioniNonSalvate",
                                      "Impossibile salvare le impostazioni nel file {0}.", {config_->GetIniFileName()}),
                      Translate("Messages.TtlErrore", "Errore"));

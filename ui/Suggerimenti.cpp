@@ -74,8 +74,14 @@ TFormSuggerimenti* CreateHintForm() { return CreateForm<TFormSuggerimenti>(); }
 
 void ShowQuickHint(const std::string& file, QWidget* anchor) {
   if (!FileExists(file)) return;
-  const TStringList lines = ReadWindows1252Lines(file);
+  TStringList lines;
+  if (const std::string translated = Translate(QuickHintKey(file), ""); !translated.empty())
+    for (const std::string& line : SplitAtSectionSign(translated, true)) lines.Add(line);
+  else
+    lines = ReadWindows1252Lines(file);
   if (TFormSuggerimenti* window = CreateHintForm()) window->ShowHint(Translate("Messages.TtlSuggerimenti", "Suggerimenti"), lines, anchor);
 }
+
+std::string QuickHintKey(const std::string& file) { return "Hints." + FileNameWithoutExt(file); }
 
 }  // namespace ravelo

@@ -38,7 +38,11 @@ class TFormSuggerimenti : public QDialog {
 
 // A new quick-hint window, or null after a reported creation error.
 TFormSuggerimenti* CreateHintForm();
-// Shows the lines of file beside anchor; nothing when file does not exist.
+// Shows the hints of file beside anchor, in the program's language: the message
+// QuickHintKey(file), its lines separated by "§", or else the lines of the file itself;
+// nothing when file does not exist.
 void ShowQuickHint(const std::string& file, QWidget* anchor);
+// "Hints.<file name without folder and extension>": "Hints.FormMailTo".
+std::string QuickHintKey(const std::string& file);
 
 }  // namespace ravelo

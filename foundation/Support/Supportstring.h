@@ -60,4 +60,9 @@ std::vector<std::string> SplitCommaText(std::string_view text);
 // Removes leading and trailing blanks and control characters.
 std::string Trim(std::string_view text);
 
+// The characters of UTF-8 text, counted as a byte that is not a continuation byte starting one.
+std::size_t CharacterCount(std::string_view text);
+// The first count characters of UTF-8 text: what a string field of that size keeps.
+std::string_view FirstCharacters(std::string_view text, int count);
+
 }  // namespace ravelo

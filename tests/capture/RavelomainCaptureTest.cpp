@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 #include <utility>
 
 #include "capture/CaptureController.h"
@@ -301,6 +302,22 @@ TEST_F(CaptureCommands, MenuStartedCapturesDoNotShowTheMenu) {
   }
 }
 
+// A hot key another program holds is told in the status line, in the program's language.
+TEST_F(CaptureCommands, AHotKeyHeldElsewhereIsToldInTheLanguageOfTheProgram) {
+  const auto other = platform::CreateX11GlobalHotKeys([](int) {});
+  ASSERT_EQ(other->Register(1, *platform::ParseShortcutText("Ctrl+Shift+F7")), platform::HotKeyStatus::kRegistered);
+  ProgramSettings.KeyCatturaArea = "Ctrl+Shift+F7";
+  Main().Capture().SetupCaptureHotKeys();
+  EXPECT_EQ(Main().StatusMessage->text().toStdString(),
+            "Ctrl+Shift+F7: Un altro programma, o un altro tasto rapido, usa gi\xC3\xA0 questa combinazione di tasti.");
+  TStringList english;
+  english.Add("*Messages.TastoRapidoOccupato=Another program, or another hot key, already uses the key combination.");
+  LoadMessageLines(english);
+  Main().Capture().SetupCaptureHotKeys();
+  EXPECT_EQ(Main().StatusMessage->text().toStdString(),
+            "Ctrl+Shift+F7: Another program, or another hot key, already uses the key combination.");
+}
+
 // The translation of the window, at the start and on a change of language, keeps the hot keys
 // in the captions.
 TEST_F(CaptureCommands, CaptureItemsShowTheirHotKeysInEveryLanguage) {
@@ -356,14 +373,52 @@ TEST_F(CaptureCommands, NothingIsTakenWhileCapturesAreNotAllowed) {
 
 TEST_F(CaptureCommands, AFailedStoreTakesNoIndex) {
   fs::create_directories(Capture(0));  // a folder where the picture goes
+  test::BoxRecorder boxes;
   Main();
-  EXPECT_ANY_THROW(Main().Capture().BtnCatturaDesktopClick());
+  Main().Capture().BtnCatturaDesktopClick();
+  ASSERT_EQ(boxes.boxes.size(), 1u) << "the failed store is told";
   EXPECT_EQ(Main().HighestIndex, -1);
   fs::remove(Capture(0));
   Main().Capture().BtnCatturaDesktopClick();
   EXPECT_EQ(Main().HighestIndex, 0);
   EXPECT_EQ(Mismatch(Stored(0), screen_), "");
   EXPECT_FALSE(fs::exists(Capture(1)));
+}
+
+// A capture folder that stops holding files while the program runs (a file system gone
+// read-only, a folder of the kernel's): each capture that fails is told once, in an error box
+// in the program's language that names the folder, and nothing reaches the event loop. A
+// capture that fails while that box is open is not told again.
+TEST_F(CaptureCommands, AStoreThatFailsIsToldOnceInTheLanguageOfTheProgram) {
+  Main();
+  const std::string folder = "/proc/Ravelo-" + std::to_string(::getpid()) + "/Catture/";
+  ProgramSettings.DirectoryCattura = folder;
+  std::vector<test::BoxRecorder::Box> boxes;
+  SetMessageBoxHook([&](QWidget*, const std::string& text, const std::string& caption, int flags) {
+    boxes.push_back({text, caption, flags});
+    if (boxes.size() == 1) Main().Capture().BtnCatturaDesktopClick();  // fails behind the open box
+    return kIdOk;
+  });
+  EXPECT_NO_THROW(Main().Capture().BtnCatturaDesktopClick());
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].caption, "Errore");
+  EXPECT_EQ(boxes[0].flags, kMbError);
+  EXPECT_EQ(boxes[0].text, "La cattura non \xC3\xA8 stata salvata nella cartella " + folder +
+                               ": la cartella non esiste e non si pu\xC3\xB2 creare");
+
+  // In English, in English.
+  TStringList english;
+  english.Add("*Messages.CatturaNonSalvata=The capture was not stored in the folder {0}: {1}");
+  english.Add("*Messages.MotivoCartellaMancante=the folder does not exist and cannot be made");
+  english.Add("*Messages.TtlErrore=Error");
+  LoadMessageLines(english);
+  EXPECT_NO_THROW(Main().Capture().BtnCatturaDesktopClick());
+  SetMessageBoxHook(nullptr);
+  ASSERT_EQ(boxes.size(), 2u);
+  EXPECT_EQ(boxes[1].caption, "Error");
+  EXPECT_EQ(boxes[1].text,
+            "The capture was not stored in the folder " + folder + ": the folder does not exist and cannot be made");
+  EXPECT_EQ(Main().HighestIndex, -1);
 }
 
 // A damaged "Screens.dat" beside an old capture: the tables stay empty, so a new capture would
@@ -376,12 +431,9 @@ TEST_F(CaptureCommands, NoCaptureWhileTheCatalogFailedToLoad) {
   test::BoxRecorder boxes;
   Main();
   ASSERT_EQ(boxes.boxes.size(), 1u) << "the failed load is shown";
-  try {
-    Main().Capture().BtnCatturaDesktopClick();
-    ADD_FAILURE() << "a capture was stored";
-  } catch (const std::exception& e) {
-    EXPECT_NE(std::string(e.what()).find(ScreensDatPath()), std::string::npos) << e.what();
-  }
+  Main().Capture().BtnCatturaDesktopClick();
+  ASSERT_EQ(boxes.boxes.size(), 2u) << "the refused capture is told";
+  EXPECT_NE(boxes.boxes[1].text.find(ScreensDatPath()), std::string::npos) << boxes.boxes[1].text;
   auto read = [](const std::string& path) {
     std::stringstream bytes;
     bytes << std::ifstream(path).rdbuf();

@@ -1,6 +1,6 @@
-// The shipped language files against the program: English.lng translates every text of every
-// form and every message key the sources ask for; Italiano.lng also holds the main window's
-// texts, because that window lives on when the language is changed back.
+// The shipped language files against the program: every language file translates every text
+// of every form, every message key the sources ask for and every key the program builds from
+// its shipped data; and no source shows a text of its own in a message box, past the files.
 
 #include <gtest/gtest.h>
 
@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "capture/Coloricatturati.h"
+#include "capture/Eventiacquisizione.h"
 #include "capture/Magnify.h"
 #include "catalog/Aboutbox.h"
 #include "catalog/Effectnames.h"
@@ -39,10 +40,13 @@
 #include "output/Sceltaschemanomefile.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/ui/BoxRecorder.h"
+#include "tests/ui/LanguageCheck.h"
 #include "ui/ConfermaLista.h"
 #include "ui/Dimensioni.h"
+#include "ui/Exceptmessage.h"
 #include "ui/Impostazioni.h"
 #include "ui/StandardPrompt.h"
+#include "ui/Suggerimenti.h"
 #include "ui/Support/LogViewer.h"
 #include "ui/Support/Supportlanguage.h"
 
@@ -53,10 +57,6 @@ namespace fs = std::filesystem;
 
 const std::string kSourceDir = RAVELO_SOURCE_DIR;
 
-TStringList LanguageLines(const std::string& language) {
-  return ReadWindows1252Lines(kSourceDir + "/data/Langs/" + language + ".lng");
-}
-
 // Form texts that no language file translates: no language, or a status the window writes.
 const std::set<std::string> kNotLanguage = {
     "FormRaveloMain.FormRaveloMain.Caption",  // the program's name and version
@@ -66,51 +66,12 @@ const std::set<std::string> kNotLanguage = {
     "FormAboutBox.URLLabel1.Caption",         // the product's web address
 };
 
-std::string ComponentOf(const std::string& key) {
-  const auto first = key.find('.');
-  return key.substr(first + 1, key.find('.', first + 1) - first - 1);
-}
+std::map<std::string, TStringList> Languages() { return test::ShippedLanguages(kSourceDir + "/data/Langs"); }
 
-// Symbols, numbers and blanks stay as they are in every language.
-bool HasLetter(const std::string& text) {
-  for (const QChar c : QString::fromStdString(text))
-    if (c.isLetter()) return true;
-  return false;
-}
-
-// The form texts a language file has to hold: every text the translation looks up that has
-// letters in it, except those of components without a name (separators, parts of composite
-// controls), of the parts Qt names "qt_..." inside its own controls, and of the items the
-// form makes at run time: those named in runTime, and copies of other items, which are named
-// "<prefix><original's name>" and carry the original's text.
-std::vector<TFormText> TextsToTranslate(QWidget* form, const std::set<std::string>& runTime) {
-  const std::vector<TFormText> all = ListFormTexts(form);
-  std::map<std::string, std::set<std::string>> textsOf;
-  for (const TFormText& t : all) textsOf[ComponentOf(t.key)].insert(t.text);
-  const auto isCopy = [&textsOf](const std::string& component, const std::string& text) {
-    for (const auto& [name, texts] : textsOf)
-      if (name.size() < component.size() && !name.empty() && component.ends_with(name) && texts.contains(text))
-        return true;
-    return false;
-  };
-  std::vector<TFormText> wanted;
-  for (const TFormText& t : all) {
-    const std::string component = ComponentOf(t.key);
-    if (component.empty() || component.starts_with("qt_") || runTime.contains(component)) continue;
-    if (!HasLetter(t.text) || kNotLanguage.contains(t.key) || isCopy(component, t.text)) continue;
-    wanted.push_back(t);
-  }
-  return wanted;
-}
-
-// Every key a source file hands to one of the lookups as a literal: Callee("Key", ...). A key
-// built at run time ("Lens." + name) is no literal; the data it comes from is checked instead.
-std::set<std::string> LiteralKeysInSources() {
-  static const std::vector<std::string> kCallees = {"Translate",       "TranslateFormat",     "ShowKeyedError",
-                                                    "ShowKeyedErrorArgs", "ShowKeyedErrorTitled", "ShowLocalizedError"};
+// The program's source files (not its tests, tools or data) with their code.
+std::vector<std::pair<std::string, std::string>> SourceFiles() {
   static const std::set<std::string> kNotSources = {"tests", "bench", "data", "docs", "scripts", "cmake"};
-  const auto isIdentifier = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
-  std::set<std::string> keys;
+  std::vector<std::pair<std::string, std::string>> files;
   for (auto it = fs::recursive_directory_iterator(kSourceDir); it != fs::recursive_directory_iterator(); ++it) {
     const std::string name = it->path().filename().string();
     if (it->is_directory() && it.depth() == 0 &&
@@ -119,21 +80,111 @@ std::set<std::string> LiteralKeysInSources() {
       continue;
     }
     const std::string ext = it->path().extension().string();
-    if (!it->is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
     std::string code;
-    if (!ReadWholeFile(it->path().string(), code)) continue;
+    if (it->is_regular_file() && (ext == ".cpp" || ext == ".h") && ReadWholeFile(it->path().string(), code))
+      files.emplace_back(fs::relative(it->path(), kSourceDir).string(), std::move(code));
+  }
+  return files;
+}
+
+bool IsIdentifier(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// The positions just after "callee(" in code, where callee is a whole name.
+std::vector<std::size_t> CallsOf(const std::string& code, const std::string& callee) {
+  std::vector<std::size_t> calls;
+  for (auto at = code.find(callee + "("); at != std::string::npos; at = code.find(callee + "(", at + 1))
+    if (at == 0 || !IsIdentifier(code[at - 1])) calls.push_back(at + callee.size() + 1);
+  return calls;
+}
+
+// Every key a source file hands to one of the lookups as a literal: Callee("Key", ...). A key
+// built at run time ("Lens." + name) is no literal; the data it comes from is checked instead.
+std::set<std::string> LiteralKeysInSources() {
+  static const std::vector<std::string> kCallees = {"Translate",       "TranslateFormat",     "ShowKeyedError",
+                                                    "ShowKeyedErrorArgs", "ShowKeyedErrorTitled", "ShowLocalizedError"};
+  std::set<std::string> keys;
+  for (const auto& [path, code] : SourceFiles())
     for (const std::string& callee : kCallees)
-      for (auto at = code.find(callee + "("); at != std::string::npos; at = code.find(callee + "(", at + 1)) {
-        if (at > 0 && isIdentifier(code[at - 1])) continue;
-        auto p = code.find_first_not_of(" \t\r\n", at + callee.size() + 1);
+      for (const std::size_t args : CallsOf(code, callee)) {
+        const auto p = code.find_first_not_of(" \t\r\n", args);
         if (p == std::string::npos || code[p] != '"') continue;
         const auto close = code.find('"', p + 1);
         if (close == std::string::npos) continue;
         const auto next = code.find_first_not_of(" \t\r\n", close + 1);
         if (next != std::string::npos && code[next] == ',') keys.insert(code.substr(p + 1, close - p - 1));
       }
-  }
   return keys;
+}
+
+// The string literals of the arguments of a call whose "(" ends just before args, up to the
+// matching ")", leaving out those inside calls of the lookups (their defaults are translated).
+// Char literals and comments are skipped.
+std::vector<std::string> LiteralArguments(const std::string& code, std::size_t args) {
+  static const std::vector<std::string> kLookups = {"Translate(", "TranslateFormat("};
+  std::vector<std::string> found;
+  int depth = 1, lookupDepth = 0;  // lookupDepth: the depth at which a lookup's arguments end
+  for (std::size_t i = args; i < code.size() && depth > 0; ++i) {
+    const char c = code[i];
+    if (c == '/' && i + 1 < code.size() && (code[i + 1] == '/' || code[i + 1] == '*')) {
+      i = code[i + 1] == '/' ? code.find('\n', i) : code.find("*/", i) + 1;
+      if (i == std::string::npos || i == 0) break;
+    } else if (c == '\'') {
+      i = code.find('\'', i + (code[i + 1] == '\\' ? 3 : 2));
+    } else if (c == '"') {
+      std::size_t end = i + 1;
+      while (end < code.size() && code[end] != '"') end += code[end] == '\\' ? 2 : 1;
+      if (lookupDepth == 0) found.push_back(code.substr(i + 1, end - i - 1));
+      i = end;
+    } else if (c == '(') {
+      for (const std::string& lookup : kLookups)
+        if (lookupDepth == 0 && i + 1 >= lookup.size() &&
+            code.compare(i + 1 - lookup.size(), lookup.size(), lookup) == 0 &&
+            (i + 1 == lookup.size() || !IsIdentifier(code[i - lookup.size()])))
+          lookupDepth = depth + 1;
+      ++depth;
+    } else if (c == ')') {
+      if (depth == lookupDepth) lookupDepth = 0;
+      --depth;
+    }
+    if (i == std::string::npos) break;
+  }
+  return found;
+}
+
+// A literal as written, without its escapes ("\n", "\xC3\xA8"): whether it has words is
+// told by what is left.
+std::string WithoutEscapes(const std::string& literal) {
+  std::string text;
+  for (std::size_t i = 0; i < literal.size(); ++i) {
+    if (literal[i] != '\\') {
+      text += literal[i];
+      continue;
+    }
+    ++i;
+    if (i < literal.size() && literal[i] == 'x')
+      while (i + 1 < literal.size() && std::isxdigit(static_cast<unsigned char>(literal[i + 1]))) ++i;
+  }
+  return text;
+}
+
+// Texts a source shows the user past the language files: a literal with letters in the text or
+// the title of a message box, a prompt or the status line, outside the lookups.
+std::vector<std::string> UntranslatedTextsInSources() {
+  static const std::vector<std::string> kShowers = {
+      "ShowErrorMessage", "ShowInfoMessage", "AskYesNo",       "ShowAppError", "ShowAppErrorTitled",
+      "OwnerMessageBox",  "AppMessageBox",   "ShowErrorBox",   "ShowStatusText", "showMessage",
+      "ShowSystemError",  "AskText",         "AskTextEx",      "AskInteger",     "SetButtonCaptions"};
+  // Shown when no language file can be read, in the languages they name; and the programs' names.
+  static const std::set<std::string> kNoLanguage = {"Language file not found.\\nUsing default language.", "Error!",
+                                                    "Ravelo", "Quembi"};
+  std::vector<std::string> texts;
+  for (const auto& [path, code] : SourceFiles())
+    for (const std::string& shower : kShowers)
+      for (const std::size_t args : CallsOf(code, shower))
+        for (const std::string& literal : LiteralArguments(code, args))
+          if (test::HasLetter(WithoutEscapes(literal)) && !kNoLanguage.contains(literal))
+            texts.push_back(path + ": " + shower + ": \"" + literal + "\"");
+  return texts;
 }
 
 template <class Form>
@@ -169,51 +220,47 @@ class LanguageFiles : public test::CatalogFixture {
 
 TEST_F(LanguageFiles, EveryFormTextHasItsLines) {
   InstallShippedData();
+  const std::map<std::string, TStringList> languages = Languages();
+  ASSERT_GE(languages.size(), 2u);
   std::set<std::string> runTime;
-  struct Form {
-    std::function<std::unique_ptr<QWidget>()> make;
-    std::vector<std::string> languages;
+  const std::vector<std::function<std::unique_ptr<QWidget>()>> forms = {
+      Make<TFormConfermaLista>,
+      Make<TFormLogViewer>,
+      Make<TFormImpostazioni>,
+      Make<TFormDimensioni>,
+      Make<TFormStandardPrompt>,
+      Make<TFormAmountEffetto>,
+      Make<TFormAmountRotazione>,
+      Make<TFormBrush>,
+      Make<TFormFracture>,
+      Make<TFormMaschere>,
+      Make<TFormVisualProgress>,
+      Make<TFormAboutBox>,
+      Make<TFormSceltaSchemaNomeFile>,
+      Make<TFormAviSaver>,
+      Make<TFormAviCompression>,
+      Make<TFormMailTo>,
+      Make<TFormConfermaCertificato>,
+      Make<TFormEventiAcquisizione>,
+      Make<TFormExceptMessage>,
+      Make<TFormSuggerimenti>,
+      [] { return std::make_unique<TFormPrintSettings>(nullptr); },
+      [this] { return std::make_unique<TFormRicercaChiave>(*DC->TblExtra, [](int) {}); },
+      [&runTime] {
+        // The zoom items are made at run time, "<n>x".
+        for (int n = 1; n <= 32; ++n) runTime.insert("PopZoom_" + std::to_string(n));
+        return std::make_unique<TFormMagnify>(TMagnifyHost{});
+      },
+      [] { return std::make_unique<TFormColoriCatturati>(CapturedColors()); },
+      [&runTime] {
+        auto window = std::make_unique<TFormRaveloMain>();
+        FormRaveloMain = window.get();
+        // The monitor items are named after the monitors of the display the test runs on.
+        for (const QAction* item : window->MonitorMenu->actions())
+          if (item->objectName() != "PopMonitorAtCursor") runTime.insert(item->objectName().toStdString());
+        return window;
+      },
   };
-  const std::vector<std::string> english = {"English"};
-  const std::vector<Form> forms = {
-      {Make<TFormConfermaLista>, english},
-      {Make<TFormLogViewer>, english},
-      {Make<TFormImpostazioni>, english},
-      {Make<TFormDimensioni>, english},
-      {Make<TFormStandardPrompt>, english},
-      {Make<TFormAmountEffetto>, english},
-      {Make<TFormAmountRotazione>, english},
-      {Make<TFormBrush>, english},
-      {Make<TFormFracture>, english},
-      {Make<TFormMaschere>, english},
-      {Make<TFormVisualProgress>, english},
-      {Make<TFormAboutBox>, english},
-      {Make<TFormSceltaSchemaNomeFile>, english},
-      {[] { return std::make_unique<TFormPrintSettings>(nullptr); }, english},
-      {Make<TFormAviSaver>, english},
-      {Make<TFormAviCompression>, english},
-      {Make<TFormMailTo>, english},
-      {Make<TFormConfermaCertificato>, english},
-      {[this] { return std::make_unique<TFormRicercaChiave>(*DC->TblExtra, [](int) {}); }, english},
-      {[&runTime] {
-         // The zoom items are made at run time, "<n>x".
-         for (int n = 1; n <= 32; ++n) runTime.insert("PopZoom_" + std::to_string(n));
-         return std::make_unique<TFormMagnify>(TMagnifyHost{});
-       },
-       english},
-      {[] { return std::make_unique<TFormColoriCatturati>(CapturedColors()); }, english},
-      {[&runTime] {
-         auto window = std::make_unique<TFormRaveloMain>();
-         FormRaveloMain = window.get();
-         // The monitor items are named after the monitors of the display the test runs on.
-         for (const QAction* item : window->MonitorMenu->actions())
-           if (item->objectName() != "PopMonitorAtCursor") runTime.insert(item->objectName().toStdString());
-         return window;
-       },
-       {"English", "Italiano"}},
-  };
-  std::map<std::string, TStringList> lines;
-  for (const char* language : {"English", "Italiano"}) lines[language] = LanguageLines(language);
 
   // The lens, chain and brush items of the main window take their captions from messages.
   for (int i = 0; i < LensList()->Count(); ++i) runTime.insert(LensItemName((*LensList())[i]));
@@ -222,31 +269,38 @@ TEST_F(LanguageFiles, EveryFormTextHasItsLines) {
   // So do the program menu's own items.
   for (const char* name : {"PopAddExternalApp", "PopDelExternalApp"}) runTime.insert(name);
 
-  for (const Form& f : forms) {
-    const std::unique_ptr<QWidget> form = f.make();
-    const std::vector<TFormText> texts = TextsToTranslate(form.get(), runTime);
-    EXPECT_FALSE(texts.empty()) << form->objectName().toStdString();
-    for (const std::string& language : f.languages)
-      for (const TFormText& t : texts)
-        EXPECT_NE(LanguageValue(lines[language], t.key), "") << language << ": " << t.key << "=" << t.text;
+  for (const auto& make : forms) {
+    const std::unique_ptr<QWidget> form = make();
+    const auto isRunTime = [&runTime](const std::string& component) { return runTime.contains(component); };
+    EXPECT_TRUE(test::ExpectFormTextsInEveryLanguage(form.get(), languages, isRunTime, kNotLanguage))
+        << form->objectName().toStdString() << " has no texts";
   }
 }
 
 TEST_F(LanguageFiles, EveryMessageKeyHasItsLine) {
-  const TStringList english = LanguageLines("English");
+  const std::map<std::string, TStringList> languages = Languages();
   const std::set<std::string> literal = LiteralKeysInSources();
   EXPECT_GT(literal.size(), 50u);  // the scan found the sources
-  for (const std::string& key : literal) EXPECT_NE(LanguageValue(english, "*" + key), "") << key;
+  for (const std::string& key : literal) test::ExpectMessageInEveryLanguage(key, languages);
 
-  // Keys the program builds from the shipped data, as the menus of the main window build
-  // them. The settings' keys are checked with the settings dialog.
+  // Keys the program builds from the shipped data, as the menus of the main window and the
+  // quick hints build them. The settings' keys are checked with the settings dialog, the
+  // palette categories with the designer.
   InstallShippedData();
   std::vector<std::string> built;
   for (int i = 0; i < LensList()->Count(); ++i) built.push_back("Lens." + CleanEffectName((*LensList())[i]));
   for (int i = 0; i < ChainList()->Count(); ++i) built.push_back("Chain." + CleanEffectName((*ChainList())[i]));
   for (int i = 0; i < DefaultBrushes()->Count(); ++i) built.push_back("Brushes." + DefaultBrushes()->Name(i));
   EXPECT_GE(built.size(), 15u);
-  for (const std::string& key : built) EXPECT_NE(LanguageValue(english, "*" + key), "") << key;
+  for (const auto& hints : fs::directory_iterator(kSourceDir + "/data/Helper"))
+    built.push_back(QuickHintKey(hints.path().string()));
+  for (const std::string& key : built) test::ExpectMessageInEveryLanguage(key, languages);
+}
+
+// A message box or the status line shows a text of the sources only through the language files.
+TEST(LanguageOfTheSources, NoBoxShowsATextPastTheLanguageFiles) {
+  const std::vector<std::string> texts = UntranslatedTextsInSources();
+  for (const std::string& text : texts) ADD_FAILURE() << text;
 }
 
 }  // namespace

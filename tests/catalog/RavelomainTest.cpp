@@ -412,6 +412,33 @@ TEST_F(MainWindow, ClickShowsTheCaptureAndItsMetadataIsStoredAndFoundAgain) {
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// A text longer than the catalog keeps is refused whole, with a box, not cut: the stored one
+// stays. The longest that fits is stored as it is.
+TEST_F(MainWindow, AMetadataTextTooLongForTheCatalogIsRefusedNotCut) {
+  MakeCatalog(2);
+  Open();
+  ClickRow(1);
+  const auto storedText = [] {
+    const auto stored = CreateExtraTable();
+    stored->LoadFromFileViaFormat(ExtraDatPath(), DC->SaveFormat.get());
+    return stored->Locate("ImgIndex", TVariant(1), 0) ? stored->FieldByName("Text")->AsString() : std::string("?");
+  };
+  window->EditS_Testo->setPlainText("breve");
+  window->CatalogView().BtnAggiornaDatiClick();
+  ASSERT_EQ(storedText(), "breve\r\n");
+
+  window->EditS_Testo->setPlainText(QString(kTextFieldSize - 2, 'x'));  // with its line break, the most
+  window->CatalogView().BtnAggiornaDatiClick();
+  EXPECT_EQ(storedText(), std::string(kTextFieldSize - 2, 'x') + "\r\n");
+  EXPECT_TRUE(boxes.boxes.empty());
+
+  window->EditS_Testo->setPlainText(QString(kTextFieldSize - 1, 'y'));
+  window->CatalogView().BtnAggiornaDatiClick();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find(std::to_string(kTextFieldSize)), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_EQ(storedText(), std::string(kTextFieldSize - 2, 'x') + "\r\n") << "the text was stored cut";
+}
+
 TEST_F(MainWindow, MovingAwayAsksBeforeDroppingEdits) {
   MakeCatalog(10);
   Open();

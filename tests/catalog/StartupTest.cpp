@@ -454,12 +454,17 @@ TEST_F(StartupTest, StartFinishesARestoreTheLastRunLeft) {
 }
 
 // Settings out of every range: the program starts as with sane ones, and a capture folder it
-// cannot use gives way to the default one (not to the folder it was started from).
+// cannot use (relative, too long, or where no file can be made) gives way to the default one
+// (not to the folder it was started from, nor to a folder cut from the long one).
 TEST_F(StartupTest, OutOfRangeSettingsStartAsUsual) {
   const std::string data = home_.Path() + "data/Ravelo/";
   const std::string startedIn = home_.Path() + "cwd/";
   std::filesystem::create_directories(startedIn);
-  for (const std::string& folder : {std::string("0"), "/" + std::string(5000, 'c')}) {
+  std::string longFolder = home_.Path() + "long";  // 5,012 characters of short names
+  while (longFolder.size() < 5012) longFolder += "/cartella";
+  longFolder.resize(5012);
+  for (const std::string& folder : {std::string("0"), "/" + std::string(5000, 'c'), longFolder,
+                                    std::string("/proc/Ravelo/Catture")}) {
     SCOPED_TRACE(folder.substr(0, 20));
     home_.Write("data/Ravelo/Config/Morvanta/Ravelo.ini",
                 "[Interfaccia]\r\nDimAnteprime=2147483647\r\nLimiteUndo=-5\r\nCheckVersion=False\r\n"
@@ -481,6 +486,7 @@ TEST_F(StartupTest, OutOfRangeSettingsStartAsUsual) {
         << "the capture is not in the default folder";
     EXPECT_EQ(WindowsNow(pid, "Errore"), "");
     EXPECT_TRUE(std::filesystem::is_empty(startedIn)) << "written into the folder it was started from";
+    EXPECT_FALSE(std::filesystem::exists(home_.Path() + "long")) << "a folder cut from the long one was made";
     ASSERT_TRUE(Quit(pid, window));
   }
 }

@@ -145,9 +145,29 @@ TEST_F(ConfigurazioneTest, FailedWriteReturnsFalse) {
   EXPECT_FALSE(config_.WriteInteger("S", "k", 1));
 }
 
-TEST_F(ConfigurazioneTest, LongValuesAreCut) {
-  Store("Testo=" + std::string(3000, 'x') + "\r\n");
-  EXPECT_EQ(config_.ReadString("Sezione", "Testo", ""), std::string(2047, 'x'));
+// A value longer than the store reads back whole would only come back cut, as another value
+// (a folder cut in the middle of a name): it counts as not stored, and is not written.
+TEST_F(ConfigurazioneTest, ValuesLongerThanTheStoreTakesCountAsNotStored) {
+  const std::string longest(TIniFile::kMaxValueLength, 'x');
+  Store("Testo=" + std::string(3000, 'x') + "\r\nTestoVuoto=" + longest + "x\r\nIntero=" + std::string(2100, '7') +
+        "\r\nFlag=False" + std::string(2100, 'e') + "\r\nCartella=" + longest + "\r\n");
+  EXPECT_EQ(config_.ReadString("Sezione", "Testo", "Delay"), "Sleep");  // the template's default
+  EXPECT_EQ(config_.ReadString("Sezione", "TestoVuoto", "caller"), "caller");
+  EXPECT_EQ(config_.ReadInteger("Sezione", "Intero", 1), 200);
+  EXPECT_TRUE(config_.ReadBool("Sezione", "Flag", false));
+  EXPECT_EQ(config_.ReadString("Sezione", "Cartella", ""), longest);
+  EXPECT_EQ(config_.StoredText("Sezione", "Testo"), std::nullopt);
+
+  // Characters, not bytes: "è" takes two bytes of UTF-8 and one byte of the file.
+  const std::string accented = [] {
+    std::string text;
+    for (std::size_t i = 0; i < TIniFile::kMaxValueLength; ++i) text += "\xC3\xA8";
+    return text;
+  }();
+  ASSERT_TRUE(config_.WriteString("Sezione", "TestoVuoto", accented));
+  EXPECT_EQ(config_.ReadString("Sezione", "TestoVuoto", ""), accented);
+  EXPECT_FALSE(config_.WriteString("Sezione", "TestoVuoto", accented + "a"));
+  EXPECT_EQ(config_.ReadString("Sezione", "TestoVuoto", ""), accented) << "the refused write changed the value";
 }
 
 TEST_F(ConfigurazioneTest, EncipheredValues) {

@@ -48,9 +48,18 @@ TEST_F(IniFileTest, ReadsTheWayTheProfileFunctionsDo) {
   EXPECT_EQ(ini.ReadSection("Main").Texts(), (std::vector<std::string>{"Name", "quoted", "single", "unbalanced", "name"}));
 }
 
+// Cut as the profile functions cut them, at a character: "\xE8" is one byte of the file and
+// two of the text read. Whole when asked.
 TEST_F(IniFileTest, LongValuesAreCut) {
-  const TIniFile ini(Make("[S]\r\nK=" + std::string(3000, 'v') + "\r\n"));
+  const TIniFile ini(Make("[S]\r\nK=" + std::string(3000, 'v') + "\r\nE=" + std::string(3000, '\xE8') + "\r\n"));
   EXPECT_EQ(ini.ReadString("S", "K", ""), std::string(2047, 'v'));
+  EXPECT_EQ(ini.ReadWholeString("S", "K"), std::string(3000, 'v'));
+  EXPECT_EQ(ini.ReadWholeString("S", "Missing"), std::nullopt);
+  EXPECT_EQ(ini.ReadSectionValues("S")[0], "K=" + std::string(2047, 'v'));
+  EXPECT_EQ(ini.ReadSectionWholeValues("S")[0], "K=" + std::string(3000, 'v'));
+  std::string accented;
+  for (int i = 0; i < 2047; ++i) accented += "\xC3\xA8";
+  EXPECT_EQ(ini.ReadString("S", "E", ""), accented);
 }
 
 TEST_F(IniFileTest, WritesKeepOrderAndReplaceTheFirstMatch) {

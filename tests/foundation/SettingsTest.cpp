@@ -96,10 +96,23 @@ TEST_F(SettingsTest, NumbersOutOfRange) {
   }
 }
 
-// A capture folder that is relative, too long or cannot hold the catalog gives the default.
+// A folder below base of exactly length characters, made of short names, ending in "/".
+std::string FolderOfLength(const std::string& base, std::size_t length) {
+  std::string folder = base;
+  while (folder.size() < length) folder += "cartella/";
+  folder.resize(length);
+  folder.back() = '/';
+  return folder;
+}
+
+// A capture folder that is relative, too long or cannot hold the catalog gives the default:
+// too long for the setting itself (read back cut, it would name another folder), for an
+// image's path in the catalog, or for a name of the system; a folder where no file can be
+// made, even when its rights say otherwise (the kernel's own folders, to root).
 TEST_F(SettingsTest, UnusableCaptureFolders) {
   const std::string file = dir_.Write("a-file", "");
   const std::string fine = dir_.Path() + "new/folder";
+  const std::string longest = FolderOfLength(dir_.Path(), kMaxCaptureFolderCharacters);
   struct Case {
     std::string stored, wanted;
   } const cases[] = {
@@ -107,15 +120,23 @@ TEST_F(SettingsTest, UnusableCaptureFolders) {
       {"Pictures/Caps", ""},
       {"/" + std::string(5000, 'x'), ""},
       {dir_.Path() + std::string(300, 'y'), ""},
+      {FolderOfLength(dir_.Path(), 5012), ""},
+      {FolderOfLength(dir_.Path(), 1500), ""},
+      {FolderOfLength(dir_.Path(), kMaxCaptureFolderCharacters + 1), ""},
+      {longest, longest},
       {file + "/Caps", ""},
+      {"/proc/Ravelo/Caps", ""},
+      {"/sys/Caps", ""},
       {fine, fine + "/"},
       {dir_.Path(), dir_.Path()},
   };
   for (const Case& c : cases) {
     LoadProgramSettings(Config("[GestioneCattura]\r\nDirectoryCattura=" + c.stored + "\r\n"), true);
-    EXPECT_EQ(ProgramSettings.DirectoryCattura, c.wanted) << c.stored.substr(0, 80);
+    EXPECT_EQ(ProgramSettings.DirectoryCattura, c.wanted) << c.stored.size() << " " << c.stored.substr(0, 80);
   }
   EXPECT_FALSE(std::filesystem::exists(fine)) << "reading the setting creates nothing";
+  for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
+    EXPECT_FALSE(entry.path().filename().string().starts_with(".Ravelo")) << "the test file is left";
 }
 
 TEST(PreviewStrategy, CornerWordsWithoutCase) {

@@ -8,6 +8,7 @@
 
 #include "foundation/Configurazione.h"
 #include "foundation/Exception.h"
+#include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/BoxRecorder.h"
@@ -27,6 +28,17 @@ class SharedmoduleTest : public ::testing::Test {
   test::TempDir home_;
 };
 
+// A folder of exactly length characters, made of short names, ending in "/".
+std::string FolderOfLength(std::size_t length) {
+  std::string folder;
+  while (folder.size() < length) folder += "/dati";
+  folder.resize(length);
+  folder.back() = '/';
+  return folder;
+}
+
+constexpr std::size_t kLongestUserDir = kMaxCaptureFolderCharacters - std::string_view("Screenshots/").size();
+
 TEST_F(SharedmoduleTest, UserDirTokensAndFolders) {
   struct Case {
     std::string value, folder;
@@ -37,6 +49,11 @@ TEST_F(SharedmoduleTest, UserDirTokensAndFolders) {
       {"<appdir>", GetAppFolder() + "User/"},
       {"/srv/Data/", "/srv/Data/"},
       {"/srv/Data", "/srv/Data/"},
+      // With a name longer than the system takes, or too long for the default capture folder
+      // "Screenshots/" below it: the per-user folder.
+      {"/srv/" + std::string(300, 'n') + "/", PerUser()},
+      {FolderOfLength(kLongestUserDir + 1), PerUser()},
+      {FolderOfLength(kLongestUserDir), FolderOfLength(kLongestUserDir)},
   };
   for (const auto& c : cases) EXPECT_EQ(ResolveUserDataDir(c.value), c.folder) << c.value;
 }

@@ -13,6 +13,7 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/ui/BoxRecorder.h"
@@ -119,6 +120,18 @@ TEST(QuickHint, ShowsTheFileBesideTheButton) {
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0]->windowTitle(), "Suggerimenti");
   EXPECT_EQ(shown[0]->HintBox()->Lines(), (QStringList{"<B>Mittente</B>", "l'indirizzo \u00E8 richiesto"}));
+  shown[0]->close();
+
+  // In another language, the hints of its language file.
+  TStringList english;
+  english.Add("*Messages.TtlSuggerimenti=Hints");
+  english.Add("*Hints.FormMailTo=<B>Sender</B>\xC2\xA7the address is required\xC2\xA7");
+  LoadMessageLines(english);
+  ShowQuickHint(dir.Path() + "FormMailTo.hpr", button);
+  FreeMessages();
+  ASSERT_EQ(hints().size(), 1u);
+  EXPECT_EQ(hints()[0]->windowTitle(), "Hints");
+  EXPECT_EQ(hints()[0]->HintBox()->Lines(), (QStringList{"<B>Sender</B>", "the address is required"}));
   delete button;  // the window that asked goes, and its hints with it
   EXPECT_TRUE(hints().empty());
 }

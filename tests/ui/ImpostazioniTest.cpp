@@ -14,9 +14,11 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "controls/ButtonEdit.h"
 #include "controls/UpDownEdit.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/DateTime.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
@@ -24,6 +26,7 @@
 #include "tests/support/EventPump.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/BoxRecorder.h"
+#include "tests/ui/LanguageCheck.h"
 #include "tests/ui/ModalDriver.h"
 
 namespace ravelo {
@@ -126,8 +129,9 @@ TEST_F(SettingsDialogTest, ShippedTemplateDefaultsAreTheProgramsDefaults) {
 
 TEST_F(SettingsDialogTest, LanguageFilesNameEverySetting) {
   TConfigurazione config = Make(kShippedTemplate);
-  for (const char* language : {"English", "Italiano"}) {
-    const TStringList lines = ReadWindows1252Lines(std::string(RAVELO_SOURCE_DIR) + "/data/Langs/" + language + ".lng");
+  const auto languages = test::ShippedLanguages(std::string(RAVELO_SOURCE_DIR) + "/data/Langs");
+  ASSERT_GE(languages.size(), 2u);
+  for (const auto& [language, lines] : languages) {
     for (int i = 0; i < config.GetSectionCount(); ++i) {
       const std::string section = config.GetSectionName(i);
       EXPECT_NE(LanguageValue(lines, "*Config." + section), "") << language << " " << section;
@@ -365,6 +369,66 @@ TEST_F(SettingsDialogTest, BuiltInReportIsShownByItsName) {
     EXPECT_EQ(config.StoredText("Esportazione", "ReportPdf"), c.saved) << c.stored << " " << (c.picked ? c.picked : "");
   }
   EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+// A hot key that is none is stored as "(None)" and shown in the program's language: written
+// back as "(None)" when the user leaves that text or types it.
+TEST_F(SettingsDialogTest, NoHotKeyIsShownInTheLanguageOfTheProgram) {
+  TConfigurazione config = Make(kShippedTemplate);
+  const struct {
+    const char* language;  // the language's "Messages.NessunTasto", none for the default
+    const char* stored;
+    const char* shown;
+    const char* typed;  // none: another key of the page is changed instead
+    const char* saved;
+  } cases[] = {
+      {nullptr, "(None)", "(Nessuno)", nullptr, "(None)"},
+      {nullptr, "Ctrl+F8", "Ctrl+F8", "(Nessuno)", "(None)"},
+      {nullptr, "(None)", "(Nessuno)", "Ctrl+F7", "Ctrl+F7"},
+      {"(None)", "(None)", "(None)", nullptr, "(None)"},
+      {"(Keine)", "Ctrl+F8", "Ctrl+F8", "(Keine)", "(None)"},
+  };
+  // The dialog reads its language when shown: one beside the test program, of this test's own.
+  const std::string language = GetAppSubFolder("Langs") + "NessunTasto.lng";
+  ProgramSettings.Lingua = "NessunTasto";
+  for (const auto& c : cases) {
+    WriteFileAtomically(language, c.language ? std::string("*Messages.NessunTasto=") + c.language + "\r\n" : "; none\r\n");
+    ASSERT_TRUE(config.WriteString("GestioneCattura", "KeyCatturaArea", c.stored));
+    Run(config, "GestioneCattura", [&](QWidget* form) {
+      EXPECT_EQ(Edit<QLineEdit>(form, "KeyCatturaArea")->text().toStdString(), c.shown) << c.stored;
+      if (c.typed)
+        Edit<QLineEdit>(form, "KeyCatturaArea")->setText(QString::fromUtf8(c.typed));
+      else
+        Edit<QCheckBox>(form, "DelayEventi")->toggle();
+      Child<QPushButton>(form, "BtnConferma")->click();
+    });
+    FreeMessages();
+    EXPECT_EQ(config.StoredText("GestioneCattura", "KeyCatturaArea"), c.saved) << c.stored;
+  }
+  ProgramSettings = TProgramSettings{};
+  std::remove(language.c_str());
+  EXPECT_TRUE(boxes_.boxes.empty());
+}
+
+// A text longer than a setting can be read back whole is not stored: the dialog says which
+// setting, stays open, and the stored value stays.
+TEST_F(SettingsDialogTest, ATextTooLongForTheSettingsIsRefused) {
+  TConfigurazione config = Make(TypesTemplate());
+  ASSERT_TRUE(config.WriteString("Tipi", "Cartella", "/srv/catture"));
+  const int result = Run(config, "", [&](QWidget* form) {
+    auto* folder = form->findChild<TButtonEdit*>("Edit_Cartella");
+    folder->SetText(QString(3000, 'c'));
+    emit folder->Changed();  // as typed
+    Edit<QLineEdit>(form, "Testo")->setText("breve");
+    Child<QPushButton>(form, "BtnConferma")->click();
+    EXPECT_TRUE(form->isVisible());
+    static_cast<QDialog*>(form)->reject();
+  });
+  EXPECT_EQ(result, 2);
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_NE(boxes_.boxes[0].text.find("Tipi.Cartella"), std::string::npos) << boxes_.boxes[0].text;
+  EXPECT_NE(boxes_.boxes[0].text.find("2047"), std::string::npos) << boxes_.boxes[0].text;
+  EXPECT_EQ(config.StoredText("Tipi", "Cartella"), "/srv/catture");
 }
 
 TEST_F(SettingsDialogTest, MissingTemplateGivesAnEmptyDialogWithAMessage) {

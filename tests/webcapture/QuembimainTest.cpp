@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 
 #include "controls/PngButton.h"
 #include "foundation/AtomicFile.h"
@@ -23,6 +24,7 @@
 #include "platform/HandBack.h"
 #include "tests/support/Display.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/LanguageCheck.h"
 #include "tests/webcapture/PageServer.h"
 #include "ui/Support/Supportmsg.h"
 
@@ -427,6 +429,19 @@ TEST_F(QuembiWindow, TypedAddressesAreKeptSortedOnce) {
   }
   ASSERT_TRUE(ReadWholeFile(TFormQuembiMain::HistoryFileName(), contents));
   EXPECT_EQ(contents, "");
+}
+
+// Every language file shipped beside Quembi holds each text of its window.
+TEST_F(QuembiWindow, EveryTextHasItsLineInEveryLanguage) {
+  const auto form = Open({});
+  const auto languages = test::ShippedLanguages((fs::path(RAVELO_BIN_DIR) / "Quembi" / "Langs").string());
+  ASSERT_GE(languages.size(), 2u);
+  // The address list holds the user's addresses; the save dialog is Qt's, translated by Qt.
+  std::set<std::string> notOurs = {"EditS_URL"};
+  for (const QObject* part : form->SalvaFile->findChildren<QObject*>()) notOurs.insert(part->objectName().toStdString());
+  const auto runTime = [&notOurs](const std::string& component) { return notOurs.contains(component); };
+  EXPECT_TRUE(test::ExpectFormTextsInEveryLanguage(form.get(), languages, runTime,
+                                                   {"FormQuembiMain.FormQuembiMain.Caption"}));  // the program's name
 }
 
 TEST(QuembiProgram, ShipsItsPicturesAndLanguagesBesideIt) {

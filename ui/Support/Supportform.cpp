@@ -2,6 +2,7 @@
 
 #include <QBitmap>
 #include <QIcon>
+#include <QKeySequence>
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
@@ -209,6 +210,11 @@ void FillMenuFromFiles(QMenu* parent, const std::string& mask, int tag, TMenuIte
 }
 
 void PopupBelow(QWidget* control, QMenu* popup) { popup->popup(control->mapToGlobal(QPoint(0, control->height()))); }
+
+void SetKeypadShortcut(QAction* item, QKeyCombination key) {
+  const QKeyCombination elsewhere(key.keyboardModifiers() & ~Qt::KeypadModifier, key.key());
+  item->setShortcuts({QKeySequence(key), QKeySequence(elsewhere)});
+}
 
 QPixmap GetPngImage(const std::string& name) {
   return CachedPicture("PNG." + name, GetAppSubFolder("pics") + name + ".png", false);

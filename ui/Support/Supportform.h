@@ -73,6 +73,10 @@ void CopyMenuItemsEx(QObject* owner, QMenu* destination, QMenu* source, bool fla
 void FillMenuFromFiles(QMenu* parent, const std::string& mask, int tag, TMenuItem::Click onClick);
 // Pops popup up at the bottom-left corner of control.
 void PopupBelow(QWidget* control, QMenu* popup);
+// Gives an item a shortcut of the numeric pad (key holds Qt::KeypadModifier), shown in its
+// menu. Qt on X11 matches the keys of shortcuts without the pad's modifier, so that such a
+// shortcut alone never fires: the same key without the modifier goes behind it.
+void SetKeypadShortcut(QAction* item, QKeyCombination key);
 
 // Button pictures from "<program folder>pics/": "<name>.bmp" (its bottom-left colour
 // transparent) or "<name>.png"; a button finds its picture in either format, the bitmap first

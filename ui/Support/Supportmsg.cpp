@@ -102,7 +102,9 @@ int ShowErrorMessage(const std::string& text, const std::string& caption) {
 
 int AskYesNo(const std::string& text, const std::string& caption) { return AppMessageBox(text, caption, kMbQuestion); }
 
-int ShowAppError(const std::string& text) { return AppMessageBox(text, gApplicationTitle + " - Errore", kMbError); }
+std::string ErrorBoxTitle() { return gApplicationTitle + " - " + Translate("Messages.TtlErrore", "Errore"); }
+
+int ShowAppError(const std::string& text) { return AppMessageBox(text, ErrorBoxTitle(), kMbError); }
 
 int ShowAppErrorTitled(const std::string& text, const std::string& title) {
   return AppMessageBox(text, gApplicationTitle + " - " + title, kMbError);

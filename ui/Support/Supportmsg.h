@@ -37,7 +37,9 @@ int AppMessageBox(const std::string& text, const std::string& caption, int flags
 int ShowInfoMessage(const std::string& text, const std::string& caption);
 int ShowErrorMessage(const std::string& text, const std::string& caption);
 int AskYesNo(const std::string& text, const std::string& caption);
-// Error box titled with the application title and " - Errore".
+// The application title, " - " and the text of "Messages.TtlErrore" (default "Errore").
+std::string ErrorBoxTitle();
+// Error box titled ErrorBoxTitle().
 int ShowAppError(const std::string& text);
 int ShowAppErrorTitled(const std::string& text, const std::string& title);
 

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPixmap>
 
+#include "foundation/Support/Supportlanguage.h"
 #include "platform/CommandLine.h"
 #include "platform/Process.h"
 #include "platform/Services.h"
@@ -23,16 +24,21 @@ long ExecuteCommand(std::string_view commandLine) {
   int error = 0;
   const pid_t pid = platform::StartProcess(platform::SplitCommandLine(commandLine), error);
   if (pid > 0) return pid;
-  ShowSystemError(QApplication::activeWindow(), "Error executing command", std::string(commandLine), error);
+  ShowCommandError(QApplication::activeWindow(), std::string(commandLine), error);
   return 0;
 }
 
 std::string SystemErrorMessage(const std::string& what, int code) {
-  return "Trying to open \"" + what + "\"\r\n" + platform::SystemErrorText(code);
+  return TranslateFormat("Messages.TentativoApertura", "Trying to open \"{0}\"", {what}) + "\r\n" +
+         platform::SystemErrorText(code);
 }
 
 void ShowSystemError(QWidget* owner, const std::string& caption, const std::string& what, int code) {
   QMessageBox::warning(owner, QString::fromStdString(caption), QString::fromStdString(SystemErrorMessage(what, code)));
+}
+
+void ShowCommandError(QWidget* owner, const std::string& commandLine, int code) {
+  ShowSystemError(owner, Translate("Messages.TtlErroreComando", "Error executing command"), commandLine, code);
 }
 
 unsigned long GetCurrentCursor() {

@@ -13,12 +13,16 @@ namespace ravelo {
 
 // Splits commandLine into a program and its arguments by the Windows rules and starts it
 // without a shell and without waiting. Returns the process id; on failure shows
-// ShowSystemError and returns 0.
+// ShowCommandError and returns 0.
 long ExecuteCommand(std::string_view commandLine);
 
-// Warning box "Trying to open "<what>"" followed by the system's text for the error code.
+// Warning box "Trying to open "<what>"" followed by the system's text for the error code; the
+// texts of the program in the user's language.
 void ShowSystemError(QWidget* owner, const std::string& caption, const std::string& what, int code);
 std::string SystemErrorMessage(const std::string& what, int code);
+// ShowSystemError titled "Error executing command" in the user's language: a program that could
+// not be started.
+void ShowCommandError(QWidget* owner, const std::string& commandLine, int code);
 
 // The identity of the pointer's current shape (0 when it cannot be read).
 unsigned long GetCurrentCursor();

@@ -13,6 +13,7 @@
 #include "capture/Cppmagnifier.h"
 #include "capture/Magnify.h"
 #include "capture/Pickform.h"
+#include "controls/FlatPanel.h"
 #include "foundation/Settings.h"
 #include "platform/ShortcutText.h"
 #include "tests/capture/headless/FakeDesktop.h"
@@ -213,6 +214,13 @@ TEST_F(MagnifierOnFake, HotKeysCursorAndColourOfTheWindow) {
   owned.reset();
   EXPECT_FALSE(fake_->HotKeyOf(31)) << "released with the window";
   EXPECT_FALSE(fake_->HotKeyOf(32));
+
+  // Titled with the keys, without one where there is none.
+  ProgramSettings.KeyCatturaColore = "(None)";
+  TFormMagnify titled(TMagnifyHost{hotKeys.get(), 31, 32, {}, {}});
+  ShowExposed(titled);
+  EXPECT_EQ(titled.findChild<TFlatPanel*>("PnlTtlLente")->Caption(), QStringLiteral(" Lente - Ctrl+F8"));
+  EXPECT_EQ(titled.findChild<TFlatPanel*>("PnlTtlColore")->Caption(), QStringLiteral(" Colore"));
   ProgramSettings.KeyCatturaLente = lensKey;
   ProgramSettings.KeyCatturaColore = colourKey;
 }

@@ -39,6 +39,22 @@ TEST(KeyedErrors, TitleAndMessageFromTheLanguageFile) {
   }
 }
 
+// Error boxes are titled in the program's language, also those without a title of their own.
+TEST(KeyedErrors, TitlesInTheLanguageOfTheProgram) {
+  test::TempDir dir;
+  test::BoxRecorder boxes;
+  SetApplicationTitle("Ravelo 1.5.8");
+  LoadMessages(dir.Write("T.lng", "*Messages.TtlErrore=Error\r\n*Message.Error=Failure\r\n*MsgErr.Semplice=Only\r\n"));
+  ShowAppError("x");
+  ShowKeyedError("MsgErr.Semplice", "x");
+  ShowKeyedError("MsgErr.Assente", "y");
+  FreeMessages();
+  ASSERT_EQ(boxes.boxes.size(), 3u);
+  EXPECT_EQ(boxes.boxes[0].caption, "Ravelo 1.5.8 - Error");
+  EXPECT_EQ(boxes.boxes[1].caption, "Ravelo 1.5.8 - Error");
+  EXPECT_EQ(boxes.boxes[2].caption, "Ravelo 1.5.8 - Failure");
+}
+
 TEST(BoxButtons, SpeakTheCurrentLanguage) {
   test::TempDir dir;
   QMessageBox box;
