@@ -104,6 +104,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   void ShowNewCapture(int n) override;
   void RegenerateThumbnails(bool force, bool autoClose) override;
   void DrawCaptureLayer(int n, TRawBMP& picture) override;
+  bool CaptureLayerHoldsObjects(int n) const override;
   void CopyCaptureToClipboard() override;
   void AddClipboardCapture() override;
   std::string AskExportNameScheme() override;

@@ -8,8 +8,10 @@
 #include "catalog/CatalogViewController.h"
 #include "catalog/Effettibatch.h"
 #include "catalog/ImageEditController.h"
+#include "catalog/Percorsi.h"
 #include "catalog/Previewthread.h"
 #include "designer/DesignerController.h"
+#include "designer/Schemarender.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "imaging/Drawer.h"
 #include "imaging/Rawimg.h"
@@ -57,6 +59,8 @@ void TFormRaveloMain::RegenerateThumbnails(bool force, bool autoClose) {
 }
 
 void TFormRaveloMain::DrawCaptureLayer(int n, TRawBMP& picture) { designer_->DrawViewerLayer(n, picture); }
+
+bool TFormRaveloMain::CaptureLayerHoldsObjects(int n) const { return SchemaFileHoldsObjects(DescriptorFile(n)); }
 
 void TFormRaveloMain::CopyCaptureToClipboard() { export_->CopyImageToClipboard(); }
 

@@ -79,10 +79,7 @@ std::string TemplateFile(const QAction* item) {
   return TemplatesFolder() + name + ".scl";
 }
 
-bool CopyTemplate(const std::string& templateFile, int n) {
-  std::string bytes;
-  return ReadWholeFile(templateFile, bytes) && WriteFileAtomically(DescriptorFile(n), bytes);
-}
+bool CopyTemplate(const std::string& templateFile, int n) { return CopyFileAtomically(templateFile, DescriptorFile(n)); }
 
 // The ImgIndex of every checked capture.
 std::vector<int> SelectedImages() {
@@ -349,9 +346,17 @@ void TImageEditController::DeleteLayerFile(int n) { DeleteCatalogFile(Descriptor
 
 void TImageEditController::ApplyTemplateToCurrent(QAction* item) {
   const std::string templateFile = TemplateFile(item);
-  if (templateFile.empty() || !host_.ConfirmDiscardEdits()) return;
+  if (templateFile.empty()) return;
   // Only the capture on display gets the layer, and only when it exists.
   if (!LocateScreensRow(*DC->TblScreens, *DC->TblExtra, host_.CurrentCapture())) return;
+  // The template replaces the capture's own annotations, which nothing brings back.
+  if (host_.CaptureLayerHoldsObjects(host_.CurrentCapture()) &&
+      AskYesNo(Translate("Messages.ConfermaSostituisciAnnotazioni",
+                         "L'immagine ha già delle annotazioni: il modello le sostituirà e non potranno essere "
+                         "recuperate. Applicare il modello?"),
+               Translate("Messages.TtlConfermaApplicaModello", "Applica modello")) != kIdYes)
+    return;
+  if (!host_.ConfirmDiscardEdits()) return;
   if (!CopyTemplate(templateFile, host_.CurrentCapture()))
     ShowAppError(TranslateFormat("Messages.ModelloNonApplicato", "Impossibile applicare il modello {0}.", {templateFile}));
   host_.LoadViewerImage(host_.CurrentCapture());

@@ -41,7 +41,7 @@ std::string SchedulerFolder() { return UserSubFolder("Scheduler"); }
 
 std::string SchedulerFile() { return SchedulerFolder() + "Schedulator.scd"; }
 
-std::string TemporaryFilesJournal() { return UserDataFolder() + "Temporanei.dat"; }
+std::string TemporaryFilesJournal() { return UserDataFolder() + "Temporanei/"; }
 
 std::function<void()> InterruptedWritesRemoval() {
   return [tree = UserDataFolder(), folders = std::vector<std::string>{ScreensFolder(), ThumbnailsFolder(),

@@ -27,13 +27,14 @@ std::string SchedulerFile();
 
 // Removes what interrupted writes left behind (IsAtomicWriteLeftover) in the folders the
 // program writes: the user data folder with its sub-folders, the capture folder, its
-// thumbnails and its annotation layers, and every folder the journal of temporary files
-// names (an export folder, for one). Safe while the program writes files.
+// thumbnails and its annotation layers, and every temporary file the journal records,
+// wherever it was (an export folder, for one). Safe while the program writes files.
 void RemoveInterruptedWrites();
 // The same as a task that needs nothing of the program's state, for a worker thread: the
 // folders are named when it is made.
 std::function<void()> InterruptedWritesRemoval();
-// The journal of the folders where temporary files were made (SetTemporaryFileJournal).
+// The journal of the temporary files being written (SetTemporaryFileJournal): the folder
+// "Temporanei" of the user data folder.
 std::string TemporaryFilesJournal();
 
 // folder with a final "/" (an empty text stays empty).

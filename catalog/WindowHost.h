@@ -87,6 +87,8 @@ class TWindowHost {
   virtual void LendExportTo(TEffettiBatchThread& job) = 0;
   // Draws the annotation layer of capture n over picture, when layers are shown.
   virtual void DrawCaptureLayer(int n, TRawBMP& picture) = 0;
+  // Whether the annotation layer of capture n holds objects that replacing it would lose.
+  virtual bool CaptureLayerHoldsObjects(int n) const = 0;
   // The picture on display copied to the clipboard, and a picture of the clipboard added to the
   // catalog as a new capture.
   virtual void CopyCaptureToClipboard() = 0;

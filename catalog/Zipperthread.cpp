@@ -19,6 +19,7 @@
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
 #include "catalog/Visualprogress.h"
+#include "catalog/Ziparchivefile.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
@@ -343,8 +344,7 @@ void TZipperThread::Zip() {
     ForceDirectories(ExtractFilePath(ArchiveFile));
     const auto files = CollectFiles();
     SetProgress(0, Translate("Messages.AvvioCompressione", "Avvio compressione"));
-    int error = 0;
-    ZipCloser archive{::zip_open(ArchiveFile.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error)};
+    ZipCloser archive{CreateZipArchive(ArchiveFile, nullptr)};
     if (!archive.zip) throw Exception("Cannot create file " + ArchiveFile);
     for (const auto& [path, name] : files) {
       zip_source_t* source = ::zip_source_file(archive.zip, path.c_str(), 0, -1);

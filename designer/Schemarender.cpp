@@ -1,5 +1,7 @@
 #include "designer/Schemarender.h"
 
+#include <algorithm>
+
 #include <QGuiApplication>
 #include <QPainter>
 
@@ -11,6 +13,7 @@
 #include "designer/Oggettotestopdf.h"
 #include "designer/Oggettovettoriale.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/Support/Supportfiles.h"
 #include "imaging/Graphicfiles.h"
 
 namespace ravelo {
@@ -77,6 +80,15 @@ std::unique_ptr<TOggetto> CreateObjectByKind(const std::string& kind, const TStr
     return object;
   }
   return nullptr;
+}
+
+bool SchemaFileHoldsObjects(const std::string& path) {
+  if (!FileExists(path)) return false;
+  std::string bytes;
+  if (!ReadWholeFile(path, bytes)) return true;
+  const std::vector<TSchemaSection> sections = ParseSchemaSections(bytes);
+  return std::any_of(sections.begin(), sections.end(),
+                     [](const TSchemaSection& section) { return section.Name != kGeneralSection; });
 }
 
 TSchemaLayer LoadSchemaLayer(const std::string& path, int scala) {

@@ -37,6 +37,11 @@ struct TSchemaLayer {
 // caption. scala is the value kept when the file has no "*Generale*" section.
 TSchemaLayer LoadSchemaLayer(const std::string& path, int scala = kDefaultScala);
 
+// Whether the schema file at path holds any object, read or not (a section of an unknown kind
+// or one that fails counts: replacing the file would lose it too). A file that exists but
+// cannot be read counts as holding some; no file holds none.
+bool SchemaFileHoldsObjects(const std::string& path);
+
 // Writes objects (back to front) and then the unread sections through a temporary file renamed
 // over path; EFileError when that fails, the old file whole.
 void SaveSchemaLayer(const std::string& path, int scala, const std::vector<const TOggetto*>& objects,

@@ -1,6 +1,7 @@
 #include "foundation/AtomicFile.h"
 
 #include <algorithm>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +25,7 @@ namespace {
 // mkstemp replaces the six X by letters and digits.
 constexpr std::string_view kTemporaryMark = ".tmp";
 constexpr std::string_view kTemporaryPattern = ".tmpXXXXXX";
+constexpr std::size_t kRandomLetters = kTemporaryPattern.size() - kTemporaryMark.size();
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -37,13 +39,13 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
-// The temporary files of this process that exist, and the folders they were made in this
-// run: one lock guards both and the journal, so that removing the leftovers of earlier runs
-// never takes a file being written.
+// The temporary files of this process that exist, and the journal that records them: one
+// lock guards both, so that removing the leftovers of earlier runs never takes a file being
+// written.
 struct TTemporaryFiles {
   std::mutex lock;
   std::string journal;
-  std::set<std::string, std::less<>> live, folders;
+  std::set<std::string, std::less<>> live;
 };
 
 TTemporaryFiles& Temporaries() {
@@ -51,27 +53,33 @@ TTemporaryFiles& Temporaries() {
   return *files;
 }
 
-// The folder a path's temporary file goes to, absolute, with a final "/".
-std::string FolderOf(const std::string& path) {
-  std::error_code ec;
-  std::filesystem::path folder = std::filesystem::absolute(path, ec).parent_path();
-  return ec ? std::string() : folder.lexically_normal().string() + "/";
+std::function<void(TAtomicWriteStep)>& StepHook() {
+  static auto* hook = new std::function<void(TAtomicWriteStep)>;
+  return *hook;
 }
 
-// Appends the folder to the journal once per run; the caller holds the lock.
-void RecordFolder(TTemporaryFiles& files, const std::string& folder) {
-  if (files.journal.empty() || folder.empty() || files.folders.count(folder)) return;
-  const int fd = ::open(files.journal.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  const std::string entry = folder + '\0';
-  if (WriteAll(fd, entry)) files.folders.insert(folder);
-  ::close(fd);
+void Step(TAtomicWriteStep step) {
+  if (const auto& hook = StepHook()) hook(step);
+}
+
+// The absolute form of a path, as a record names it.
+std::string AbsolutePath(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path absolute = std::filesystem::absolute(path, ec);
+  return ec ? std::string() : absolute.lexically_normal().string();
+}
+
+// One of the letters and digits that mkstemp puts in place of the X.
+bool IsRandomLetter(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+// A record's name: six letters or digits, as mkstemp makes them.
+bool IsRecordName(std::string_view name) {
+  return name.size() == kRandomLetters && std::all_of(name.begin(), name.end(), IsRandomLetter);
 }
 
 }  // namespace
 
-TAtomicFileWriter::TAtomicFileWriter(std::string path, mode_t newMode)
-    : path_(std::move(path)), temporary_(path_ + std::string(kTemporaryPattern)) {
+TAtomicFileWriter::TAtomicFileWriter(std::string path, mode_t newMode) : path_(std::move(path)) {
   mode_t mode = newMode;
   struct stat st {};
   if (::stat(path_.c_str(), &st) == 0) {
@@ -88,30 +96,78 @@ TAtomicFileWriter::TAtomicFileWriter(std::string path, mode_t newMode)
     }
     mode = st.st_mode & 07777;
   }
-  const std::string folder = FolderOf(path_);
   {
     TTemporaryFiles& files = Temporaries();
     const std::lock_guard<std::mutex> hold(files.lock);
-    RecordFolder(files, folder);
-    fd_ = ::mkstemp(temporary_.data());
+    if (files.journal.empty())
+      CreateTemporary();
+    else
+      CreateRecordedTemporary(files.journal);
     if (fd_ >= 0) {
       files.live.insert(temporary_);
       // Another process that removes leftovers leaves a locked file alone.
       ::flock(fd_, LOCK_EX | LOCK_NB);
     }
   }
-  if (fd_ < 0)
+  if (fd_ < 0) {
     error_ = errno;
-  else if (::fchmod(fd_, mode) != 0)
-    Drop();
+    return;
+  }
+  Step(TAtomicWriteStep::Created);
+  if (::fchmod(fd_, mode) != 0) Drop();
+}
+
+void TAtomicFileWriter::CreateTemporary() {
+  temporary_ = path_ + std::string(kTemporaryPattern);
+  fd_ = ::mkostemp(temporary_.data(), O_CLOEXEC);
+}
+
+void TAtomicFileWriter::CreateRecordedTemporary(const std::string& journal) {
+  const std::string absolute = AbsolutePath(path_);
+  if (absolute.empty()) return;
+  // The record takes a name of its own and lends its six letters to the temporary file; a
+  // name taken in the target's folder costs a new record.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    record_ = journal + "XXXXXX";
+    recordFd_ = ::mkostemp(record_.data(), O_CLOEXEC);
+    if (recordFd_ < 0 && errno == ENOENT && ForceDirectories(journal)) {
+      record_ = journal + "XXXXXX";
+      recordFd_ = ::mkostemp(record_.data(), O_CLOEXEC);
+    }
+    if (recordFd_ < 0) return;
+    ::flock(recordFd_, LOCK_EX | LOCK_NB);
+    const std::string letters = record_.substr(record_.size() - kRandomLetters);
+    temporary_ = path_ + std::string(kTemporaryMark) + letters;
+    if (!WriteAll(recordFd_, absolute + std::string(kTemporaryMark) + letters)) {
+      DropRecord();
+      return;
+    }
+    Step(TAtomicWriteStep::Recorded);
+    fd_ = ::open(temporary_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd_ >= 0) return;
+    DropRecord();
+    if (errno != EEXIST) return;
+  }
 }
 
 TAtomicFileWriter::~TAtomicFileWriter() { Drop(); }
 
+void TAtomicFileWriter::DropRecord() {
+  if (recordFd_ < 0) return;
+  const int error = errno;
+  ::unlink(record_.c_str());
+  ::close(recordFd_);
+  recordFd_ = -1;
+  errno = error;
+}
+
 void TAtomicFileWriter::Forget() {
-  TTemporaryFiles& files = Temporaries();
-  const std::lock_guard<std::mutex> hold(files.lock);
-  files.live.erase(temporary_);
+  {
+    TTemporaryFiles& files = Temporaries();
+    const std::lock_guard<std::mutex> hold(files.lock);
+    files.live.erase(temporary_);
+  }
+  DropRecord();
 }
 
 void TAtomicFileWriter::Drop() {
@@ -134,7 +190,22 @@ bool TAtomicFileWriter::Failed() const {
 
 bool TAtomicFileWriter::Write(std::string_view data) {
   if (Failed()) return false;
-  if (WriteAll(fd_, data)) return true;
+  if (WriteAll(fd_, data)) {
+    Step(TAtomicWriteStep::Written);
+    return true;
+  }
+  Drop();
+  return false;
+}
+
+std::int64_t TAtomicFileWriter::Position() const {
+  if (Failed()) return -1;
+  return ::lseek(fd_, 0, SEEK_CUR);
+}
+
+bool TAtomicFileWriter::Seek(std::int64_t offset) {
+  if (Failed()) return false;
+  if (::lseek(fd_, offset, SEEK_SET) == offset) return true;
   Drop();
   return false;
 }
@@ -150,6 +221,7 @@ bool TAtomicFileWriter::Commit() {
     Drop();
     return false;
   }
+  Step(TAtomicWriteStep::Flushed);
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 || ::rename(temporary_.c_str(), path_.c_str()) != 0) {
@@ -159,10 +231,25 @@ bool TAtomicFileWriter::Commit() {
     errno = error_;
     return false;
   }
+  Step(TAtomicWriteStep::Renamed);
   Forget();
+  Step(TAtomicWriteStep::Finished);
   error_ = EBADF;  // committed: nothing more is written
   return true;
 }
+
+bool CopyFileAtomically(const std::string& source, const std::string& target, mode_t newMode) {
+  if (SameFile(source, target)) return true;
+  const int fd = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  ::close(fd);
+  TAtomicFileWriter writer(target, newMode);
+  bool written = writer.Opened();
+  const bool read = ReadFileInPieces(source, [&](std::string_view piece) { written = written && writer.Write(piece); });
+  return read && written && writer.Commit();
+}
+
+void SetAtomicWriteStepHook(std::function<void(TAtomicWriteStep)> hook) { StepHook() = std::move(hook); }
 
 bool WriteFileAtomically(const std::string& path, std::string_view contents, mode_t newMode) {
   TAtomicFileWriter writer(path, newMode);
@@ -170,21 +257,17 @@ bool WriteFileAtomically(const std::string& path, std::string_view contents, mod
 }
 
 bool IsAtomicWriteLeftover(std::string_view fileName) {
-  const std::size_t random = kTemporaryPattern.size() - kTemporaryMark.size();
   if (fileName.size() <= kTemporaryPattern.size()) return false;
   const std::string_view tail = fileName.substr(fileName.size() - kTemporaryPattern.size());
   return tail.substr(0, kTemporaryMark.size()) == kTemporaryMark &&
-         std::all_of(tail.end() - random, tail.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-         });
+         std::all_of(tail.end() - kRandomLetters, tail.end(), IsRandomLetter);
 }
 
 namespace {
 
-// Removes one leftover unless this process or another one still writes it; false when it stays.
-bool RemoveLeftover(const std::string& path) {
-  TTemporaryFiles& files = Temporaries();
-  const std::lock_guard<std::mutex> hold(files.lock);
+// Removes one leftover unless this process or another one still writes it; false when it
+// stays. The caller holds the lock of the process's temporary files.
+bool RemoveLeftoverHeld(const TTemporaryFiles& files, const std::string& path) {
   if (files.live.count(path)) return false;
   struct stat st {};
   if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
@@ -200,18 +283,23 @@ bool RemoveLeftover(const std::string& path) {
   return removed;
 }
 
+void RemoveLeftover(const std::string& path) {
+  TTemporaryFiles& files = Temporaries();
+  const std::lock_guard<std::mutex> hold(files.lock);
+  RemoveLeftoverHeld(files, path);
+}
+
 // Removes the leftovers of one folder, and of its sub-folders when recursive except those in
-// skip; names are matched before anything else is looked at. False when one stays.
-bool RemoveLeftoversIn(const std::string& folder, bool recursive, const std::set<std::string, std::less<>>& skip) {
+// skip; names are matched before anything else is looked at.
+void RemoveLeftoversIn(const std::string& folder, bool recursive, const std::set<std::string, std::less<>>& skip) {
   DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return true;
-  bool clean = true;
+  if (!dir) return;
   std::vector<std::string> below;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
     if (name == "." || name == "..") continue;
     if (IsAtomicWriteLeftover(name)) {
-      if (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) clean &= RemoveLeftover(folder + std::string(name));
+      if (entry->d_type == DT_REG || entry->d_type == DT_UNKNOWN) RemoveLeftover(folder + std::string(name));
     } else if (recursive) {
       unsigned char type = entry->d_type;
       if (type == DT_UNKNOWN) {
@@ -223,8 +311,39 @@ bool RemoveLeftoversIn(const std::string& folder, bool recursive, const std::set
   }
   ::closedir(dir);
   for (const std::string& sub : below)
-    if (!skip.count(sub)) clean &= RemoveLeftoversIn(sub, true, skip);
-  return clean;
+    if (!skip.count(sub)) RemoveLeftoversIn(sub, true, skip);
+}
+
+// One record of the journal: the temporary file it names goes, then the record. A locked
+// record belongs to a write in progress and stays, as does the record of a file that could
+// not go; a record that names no temporary file goes without touching what it names.
+void RemoveRecordedLeftover(const std::string& record) {
+  TTemporaryFiles& files = Temporaries();
+  // Held throughout, so that no record of this process is read between its making and its lock.
+  const std::lock_guard<std::mutex> hold(files.lock);
+  const int fd = ::open(record.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return;
+  struct stat st {};
+  std::string path(PATH_MAX, '\0');
+  ssize_t n = -1;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    n = ::pread(fd, path.data(), path.size(), 0);
+  if (n >= 0) {
+    path.resize(static_cast<std::size_t>(n));
+    const bool temporary = path.starts_with('/') && IsAtomicWriteLeftover(ExtractFileName(path));
+    if (!temporary || RemoveLeftoverHeld(files, path)) ::unlink(record.c_str());
+  }
+  ::close(fd);
+}
+
+void RemoveRecordedLeftovers(const std::string& journal) {
+  std::vector<std::string> records;
+  if (DIR* dir = ::opendir(journal.c_str())) {
+    while (const dirent* entry = ::readdir(dir))
+      if (IsRecordName(entry->d_name)) records.push_back(journal + entry->d_name);
+    ::closedir(dir);
+  }
+  for (const std::string& record : records) RemoveRecordedLeftover(record);
 }
 
 }  // namespace
@@ -234,45 +353,29 @@ void RemoveAtomicWriteLeftovers(const std::string& folder, bool recursive) {
 }
 
 void SetTemporaryFileJournal(const std::string& journal) {
+  const std::string folder = WithTrailingSlash(journal);
+  if (!folder.empty()) ForceDirectories(folder);
   TTemporaryFiles& files = Temporaries();
   const std::lock_guard<std::mutex> hold(files.lock);
-  files.journal = journal;
-  files.folders.clear();
+  files.journal = folder;
 }
 
 void RemoveTemporaryLeftovers(const std::string& tree, const std::vector<std::string>& folders) {
+  std::set<std::string, std::less<>> flat;
+  for (const std::string& folder : folders) flat.insert(WithTrailingSlash(folder));
+  const std::string root = WithTrailingSlash(tree);
+  if (!root.empty()) {
+    flat.erase(root);
+    RemoveLeftoversIn(root, true, flat);
+  }
+  for (const std::string& folder : flat) RemoveLeftoversIn(folder, false, {});
   TTemporaryFiles& files = Temporaries();
-  std::string journal, recorded;
+  std::string journal;
   {
     const std::lock_guard<std::mutex> hold(files.lock);
     journal = files.journal;
   }
-  std::set<std::string, std::less<>> flat;
-  for (const std::string& folder : folders) flat.insert(WithTrailingSlash(folder));
-  if (!journal.empty() && ReadWholeFile(journal, recorded))
-    for (std::size_t start = 0, end; (end = recorded.find('\0', start)) != std::string::npos; start = end + 1)
-      if (end > start) flat.insert(recorded.substr(start, end - start));
-  std::set<std::string, std::less<>> unclean;
-  const std::string root = WithTrailingSlash(tree);
-  if (!root.empty()) {
-    flat.erase(root);
-    if (!RemoveLeftoversIn(root, true, flat)) unclean.insert(root);
-  }
-  for (const std::string& folder : flat)
-    if (!RemoveLeftoversIn(folder, false, {})) unclean.insert(folder);
-  if (journal.empty()) return;
-
-  // The journal keeps the folders that still hold a leftover and those of this run.
-  const std::lock_guard<std::mutex> hold(files.lock);
-  unclean.insert(files.folders.begin(), files.folders.end());
-  std::string entries;
-  for (const std::string& folder : unclean) entries += folder + '\0';
-  const std::string temporary = journal + ".new";
-  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  const bool written = WriteAll(fd, entries) && ::fsync(fd) == 0;
-  ::close(fd);
-  if (!written || ::rename(temporary.c_str(), journal.c_str()) != 0) ::unlink(temporary.c_str());
+  if (!journal.empty()) RemoveRecordedLeftovers(journal);
 }
 
 namespace {

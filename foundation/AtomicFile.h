@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,20 +30,46 @@ class TAtomicFileWriter {
   // Each returns false and sets errno on failure; after a failure nothing more is written.
   bool Write(std::string_view data);
   bool Commit();
+  // Whether the file could be made and nothing has failed or been committed yet.
+  bool Opened() const { return fd_ >= 0; }
+  // Where the next Write goes, and a move there, for a format that fills in its header last;
+  // -1 or false, with errno set, on failure.
+  std::int64_t Position() const;
+  bool Seek(std::int64_t offset);
 
  private:
+  // Makes the temporary file, recorded first when a journal is set; the caller holds the lock
+  // of the process's temporary files.
+  void CreateTemporary();
+  void CreateRecordedTemporary(const std::string& journal);
   // Closes and removes the temporary file, keeping errno.
   void Drop();
   // The temporary file is gone or renamed: no longer one of the files being written.
   void Forget();
+  // Removes the journal's record of the temporary file, keeping errno.
+  void DropRecord();
   // True, with errno set to the first failure, when nothing can be written any more.
   bool Failed() const;
 
-  std::string path_, temporary_;
+  std::string path_, temporary_, record_;
   int fd_ = -1;
+  int recordFd_ = -1;  // the journal's record of the temporary file, locked while it is written
   int error_ = 0;
   bool device_ = false;  // a character device, written in place
 };
+
+// Copies source over target as TAtomicFileWriter writes, in pieces: target ends up whole as
+// source, or as it was. A file copied onto itself is left alone. False, with errno set, when
+// source cannot be read or target cannot be written.
+bool CopyFileAtomically(const std::string& source, const std::string& target, mode_t newMode = 0644);
+
+// The moments of a write, in order, at which a test can stop a writer (a kill, say): the
+// journal's record made, the temporary file made, each piece written, the file flushed, the
+// file renamed over the target, the record removed.
+enum class TAtomicWriteStep { Recorded, Created, Written, Flushed, Renamed, Finished };
+// Called at each step of every writer of this process from now on; an empty one for none.
+// Set it while no writer runs.
+void SetAtomicWriteStepHook(std::function<void(TAtomicWriteStep)> hook);
 
 // Reads a file in pieces of at most 64 KiB, handing each to piece in order, so that a file of
 // any size costs no more memory; false when it cannot be opened or read.
@@ -56,13 +83,17 @@ bool IsAtomicWriteLeftover(std::string_view fileName);
 // file that this process or another one is still writing (they hold a lock on it).
 void RemoveAtomicWriteLeftovers(const std::string& folder, bool recursive);
 
-// From now on the folder of every temporary file is recorded in journal (once per folder and
-// run) before the file is made, so that a later run finds what a kill left wherever it was.
+// From now on every temporary file is recorded in the journal, a folder of small files (made
+// when missing), before the file is made: each record holds the absolute path of one
+// temporary file and stays, locked, while the file is written. A temporary file that cannot be
+// recorded is not made: its write fails.
 void SetTemporaryFileJournal(const std::string& journal);
 // Removes the leftovers of interrupted writes from tree with its sub-folders, from each of
-// folders without its sub-folders (a folder of tree listed there is visited only so), and
-// from every folder the journal names. The journal then keeps the folders of this run and
-// those where a leftover could not go. Safe while this process writes files.
+// folders without its sub-folders (a folder of tree listed there is visited only so), and the
+// temporary files the journal's records name, wherever they are; nothing else is touched in
+// the folders outside tree and folders. A record goes with its file; the records of files
+// still being written, by this process or another one, stay. Safe while this process writes
+// files.
 void RemoveTemporaryLeftovers(const std::string& tree, const std::vector<std::string>& folders);
 
 // Reads a whole file; false when it cannot be opened or read.

@@ -74,8 +74,7 @@ bool SaveCustomBrush(const TRawBrush& brush, const std::string& name) {
   const std::string target = UserSubFolder(kBrushFolder) + "Custom.bru";
   if (!FileExists(target)) {
     const std::string beside = GetAppSubFolder(kBrushFolder) + "Custom.bru";
-    std::string bytes;
-    if (FileExists(beside) && (!ReadWholeFile(beside, bytes) || !WriteFileAtomically(target, bytes))) return false;
+    if (FileExists(beside) && !CopyFileAtomically(beside, target)) return false;
   }
   TIniFile ini(target);
   return SaveBrush(brush, ini, name);

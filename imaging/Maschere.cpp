@@ -19,10 +19,7 @@ namespace {
 void CopyShippedMasks(const std::string& folder) {
   const std::string shipped = GetAppFolder() + "Masks/";
   const TStringList files = ListFilesEx(shipped + "*.png", false, false);
-  for (int i = 0; i < files.Count(); ++i) {
-    std::string bytes;
-    if (ReadWholeFile(shipped + files[i], bytes)) WriteFileAtomically(folder + files[i], bytes);
-  }
+  for (int i = 0; i < files.Count(); ++i) CopyFileAtomically(shipped + files[i], folder + files[i]);
 }
 
 // A picture file as a bitmap: JPEG through its codec, the others by their picture format;

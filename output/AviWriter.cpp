@@ -2,10 +2,10 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSaveFile>
 #include <algorithm>
 #include <cstring>
 
+#include "foundation/AtomicFile.h"
 #include "foundation/StringList.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -106,17 +106,16 @@ class TWavSource {
 // One file being written: its chunks, the index of the movi chunks, and the size limit.
 class TAviFile {
  public:
-  TAviFile(const std::string& path, std::int64_t limit) : file_(QString::fromStdString(path)), limit_(limit) {
-    if (!file_.open(QIODevice::WriteOnly)) throw Exception("Failed to create AVI video work file");
+  TAviFile(const std::string& path, std::int64_t limit) : file_(path), limit_(limit) {
+    if (!file_.Opened()) throw Exception("Failed to create AVI video work file");
   }
 
   void Write(const std::string& bytes) {
-    if (file_.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
-      throw Exception("Error writing files!");
+    if (!file_.Write(bytes)) throw Exception("Error writing files!");
   }
 
   void BeginMovi() {
-    moviStart_ = file_.pos() + 8;  // index offsets count from the "movi" identifier
+    moviStart_ = Position() + 8;  // index offsets count from the "movi" identifier
     std::string list = "LIST";
     Put32(list, 0);
     list += "movi";
@@ -127,13 +126,13 @@ class TAviFile {
   void AddChunk(const char* id, const std::string& data) {
     const std::int64_t padded = static_cast<std::int64_t>(data.size() + (data.size() & 1));
     const std::int64_t indexBytes = 8 + 16 * static_cast<std::int64_t>(index_.size() + 1);
-    if (file_.pos() + 8 + padded + indexBytes > limit_)
+    if (Position() + 8 + padded + indexBytes > limit_)
       throw Exception(TranslateFormat("Messages.AviTroppoGrande",
                                       "Il file video supererebbe la dimensione massima di {0} byte. Scegliere la "
                                       "compressione Motion JPEG, meno immagini o un formato più piccolo.",
                                       {std::to_string(limit_)}));
     index_.push_back(
-        {id, static_cast<std::uint32_t>(file_.pos() - moviStart_), static_cast<std::uint32_t>(data.size())});
+        {id, static_cast<std::uint32_t>(Position() - moviStart_), static_cast<std::uint32_t>(data.size())});
     largest_ = std::max<std::int64_t>(largest_, static_cast<std::int64_t>(data.size()));
     std::string head(id, 4);
     Put32(head, static_cast<std::uint32_t>(data.size()));
@@ -145,7 +144,7 @@ class TAviFile {
   // The index, the list sizes and the header (same size as the one written first); then
   // renamed over the target.
   void Finish(const std::string& header) {
-    const std::int64_t moviEnd = file_.pos();
+    const std::int64_t moviEnd = Position();
     std::string idx = "idx1";
     Put32(idx, static_cast<std::uint32_t>(16 * index_.size()));
     for (const TEntry& e : index_) {
@@ -155,7 +154,7 @@ class TAviFile {
       Put32(idx, e.size);
     }
     Write(idx);
-    const std::int64_t end = file_.pos();
+    const std::int64_t end = Position();
     std::string size;
     Put32(size, static_cast<std::uint32_t>(moviEnd - moviStart_ + 4));
     Seek(moviStart_ - 4);
@@ -166,7 +165,7 @@ class TAviFile {
     Put32(size, static_cast<std::uint32_t>(end - 8));
     Seek(4);
     Write(size);
-    if (!file_.commit()) throw Exception("Error writing files!");
+    if (!file_.Commit()) throw Exception("Error writing files!");
   }
 
   std::int64_t Largest() const { return largest_; }
@@ -178,10 +177,16 @@ class TAviFile {
   };
 
   void Seek(std::int64_t at) {
-    if (!file_.seek(at)) throw Exception("Error writing files!");
+    if (!file_.Seek(at)) throw Exception("Error writing files!");
   }
 
-  QSaveFile file_;
+  std::int64_t Position() const {
+    const std::int64_t at = file_.Position();
+    if (at < 0) throw Exception("Error writing files!");
+    return at;
+  }
+
+  TAtomicFileWriter file_;
   std::int64_t limit_;
   std::int64_t moviStart_ = 0;
   std::int64_t largest_ = 0;

@@ -2,7 +2,6 @@
 
 #include <chrono>
 #include <exception>
-#include <filesystem>
 #include <thread>
 
 #include <QScopeGuard>
@@ -22,26 +21,16 @@
 #include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
-namespace {
-
-bool CopyOnto(const std::string& source, const std::string& target) {
-  if (SameFile(source, target)) return true;
-  std::error_code ec;
-  std::filesystem::copy_file(source, target, std::filesystem::copy_options::overwrite_existing, ec);
-  return !ec;
-}
-
-}  // namespace
 
 void ConvertExportFile(const std::string& prepared, const std::string& target, const std::string& extension,
                        bool keepAlpha) {
   const std::string ext = UpperCase(extension);
   bool written = false;
   if (ext == "PNG")
-    written = keepAlpha && UpperCase(ExtractFileExt(prepared)) == ".PNG" ? CopyOnto(prepared, target)
+    written = keepAlpha && UpperCase(ExtractFileExt(prepared)) == ".PNG" ? CopyFileAtomically(prepared, target)
                                                                          : BmpFileToPngEx(prepared, target, 9);
   else if (ext == "BMP")
-    written = CopyOnto(prepared, target);
+    written = CopyFileAtomically(prepared, target);
   else if (ext == "JPG" || ext == "JPEG")
     written = BmpFileToJpeg(prepared, target);
   if (!written)

@@ -2,8 +2,6 @@
 // copying it to the clipboard.
 #include "output/ExportController.h"
 
-#include <filesystem>
-
 #include <QFileDialog>
 #include <QToolButton>
 
@@ -12,6 +10,7 @@
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "controls/ButtonEdit.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "imaging/Bmpfile.h"
@@ -73,11 +72,9 @@ bool TExportController::SaveImageByExtension(const std::string& file, bool* copi
   const std::string stored = CatalogStore::Live().Path();
   // A BMP capture has no transparency to keep, and its file is no PNG.
   if (extension == ".PNG" && UpperCase(ExtractFileExt(stored)) == ".PNG" && AskKeepPngAlpha("PNG")) {
-    std::error_code ec;
-    if (!SameFile(stored, file))
-      std::filesystem::copy_file(stored, file, std::filesystem::copy_options::overwrite_existing, ec);
-    if (copiedStored) *copiedStored = !ec;
-    if (!ec) return true;
+    const bool copied = CopyFileAtomically(stored, file);
+    if (copiedStored) *copiedStored = copied;
+    if (copied) return true;
   } else if (WritePicture(host_.Picture()->MemoryImage(), file, extension)) {
     return true;
   }

@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 #include <QThread>
-#include <fstream>
 #include <stdexcept>
 
+#include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -43,9 +43,7 @@ void TStrutturaMail::WriteMessageFile(const std::string& path) const {
   }
   text += "\r\n";
   for (const std::string& line : Body) text += line + "\r\n";
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out.flush()) throw std::runtime_error("Cannot write " + path);
+  if (!WriteFileAtomically(path, text)) throw std::runtime_error("Cannot write " + path);
 }
 
 void TStrutturaMail::Fail(const std::string& reason) {

@@ -3,9 +3,12 @@
 #include <QString>
 #include <charconv>
 #include <chrono>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 
+#include "foundation/AtomicFile.h"
 #include "foundation/Windows1252.h"
 #include "foundation/Zlib.h"
 
@@ -34,26 +37,28 @@ std::string ShortestDecimal(double value) {
 
 // ---- outputs ----
 
-TPdfFileOutput::TPdfFileOutput(const std::string& path) : path_(path), file_(QString::fromStdString(path)) {
-  if (!file_.open(QIODevice::WriteOnly))
-    throw Exception("Cannot create file \"" + path + "\". " + file_.errorString().toStdString());
+TPdfFileOutput::TPdfFileOutput(const std::string& path) : path_(path) { Open(); }
+
+TPdfFileOutput::~TPdfFileOutput() = default;
+
+void TPdfFileOutput::Open() {
+  file_.reset();  // the temporary file written so far goes first
+  file_ = std::make_unique<TAtomicFileWriter>(path_);
+  if (!file_->Opened()) throw Exception("Cannot create file \"" + path_ + "\". " + std::strerror(errno));
+  position_ = 0;
 }
 
 void TPdfFileOutput::Write(std::string_view bytes) {
-  if (file_.write(bytes.data(), static_cast<qint64>(bytes.size())) != static_cast<qint64>(bytes.size()))
-    throw Exception("Stream write error");
+  if (!file_->Write(bytes)) throw Exception("Stream write error");
   position_ += static_cast<std::int64_t>(bytes.size());
 }
 
 void TPdfFileOutput::Reset() {
-  if (position_ == 0) return;
-  if (!file_.seek(0) || !file_.resize(0)) throw Exception("Stream write error");
-  position_ = 0;
+  if (position_ != 0) Open();
 }
 
 void TPdfFileOutput::Commit() {
-  if (!file_.commit())
-    throw Exception("Cannot create file \"" + path_ + "\". " + file_.errorString().toStdString());
+  if (!file_->Commit()) throw Exception("Cannot create file \"" + path_ + "\". " + std::strerror(errno));
 }
 
 // ---- objects ----

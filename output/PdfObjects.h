@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QSaveFile>
 #include <cstdint>
 #include <exception>
 #include <future>
@@ -16,6 +15,8 @@
 // The lowest layer of the PDF library: PDF values, their text form, indirect objects and the
 // cross-reference table. Texts are 8-bit Windows-1252 bytes unless a function says UTF-8.
 namespace ravelo {
+
+class TAtomicFileWriter;
 
 // A value out of range or of the wrong kind.
 class EPdfInvalidValue : public Exception {
@@ -52,19 +53,23 @@ class TPdfMemoryOutput : public TPdfOutput {
   std::string data_;
 };
 
-// A file written beside its target and renamed over it by Commit; dropped without a Commit,
-// so a failed save never leaves a partial file nor harms the old one.
+// A file written beside its target and renamed over it by Commit (TAtomicFileWriter); dropped
+// without a Commit, so a failed save never leaves a partial file nor harms the old one.
 class TPdfFileOutput : public TPdfOutput {
  public:
   explicit TPdfFileOutput(const std::string& path);
+  ~TPdfFileOutput() override;
   void Write(std::string_view bytes) override;
   std::int64_t Position() const override { return position_; }
   void Reset() override;
   void Commit() override;
 
  private:
+  // Starts the file anew.
+  void Open();
+
   std::string path_;
-  QSaveFile file_;
+  std::unique_ptr<TAtomicFileWriter> file_;
   std::int64_t position_ = 0;
 };
 

@@ -170,13 +170,26 @@ std::vector<std::string> BuildReportLines(const TErrorReport& r, TDateTime now) 
   return lines;
 }
 
-bool PackReportArchive(const std::string& archive, const std::string& textFile, const std::string& picture) {
-  ::unlink(archive.c_str());
-  int error = 0;
-  zip_t* zip = ::zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+namespace {
+
+// The bytes of a closed archive that was written into a buffer source.
+bool ReadZipBuffer(zip_source_t* buffer, std::string& bytes) {
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (::zip_source_stat(buffer, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE) || ::zip_source_open(buffer) != 0)
+    return false;
+  bytes.assign(stat.size, '\0');
+  const bool read = ::zip_source_read(buffer, bytes.data(), stat.size) == static_cast<zip_int64_t>(stat.size);
+  ::zip_source_close(buffer);
+  return read;
+}
+
+// Packs the files into a buffer, under their names without folders.
+bool PackInMemory(zip_source_t* buffer, const std::vector<std::string>& files) {
+  zip_t* zip = ::zip_open_from_source(buffer, ZIP_CREATE | ZIP_TRUNCATE, nullptr);
   if (!zip) return false;
-  for (const std::string& file : {picture, textFile}) {
-    if (file.empty() || !FileExists(file)) continue;
+  ::zip_source_keep(buffer);  // the archive's close would free it
+  for (const std::string& file : files) {
     zip_source_t* source = ::zip_source_file(zip, file.c_str(), 0, -1);
     if (!source || ::zip_file_add(zip, ExtractFileName(file).c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
       if (source) ::zip_source_free(source);
@@ -184,12 +197,25 @@ bool PackReportArchive(const std::string& archive, const std::string& textFile, 
       return false;
     }
   }
-  if (::zip_close(zip) != 0) {
-    ::zip_discard(zip);
-    return false;
-  }
-  ::chmod(archive.c_str(), 0600);
-  return true;
+  if (::zip_close(zip) == 0) return true;
+  ::zip_discard(zip);
+  return false;
+}
+
+}  // namespace
+
+bool PackReportArchive(const std::string& archive, const std::string& textFile, const std::string& picture) {
+  std::vector<std::string> files;
+  for (const std::string& file : {picture, textFile})
+    if (!file.empty() && FileExists(file)) files.push_back(file);
+  // The report is small: packed in memory, then written as every replaced file is.
+  zip_source_t* buffer = ::zip_source_buffer_create(nullptr, 0, 0, nullptr);
+  if (!buffer) return false;
+  std::string bytes;
+  const bool packed = PackInMemory(buffer, files) && ReadZipBuffer(buffer, bytes);
+  ::zip_source_free(buffer);
+  // A replaced archive keeps its permissions: the report is the user's alone all the same.
+  return packed && WriteFileAtomically(archive, bytes, 0600) && ::chmod(archive.c_str(), 0600) == 0;
 }
 
 TFormExceptMessage::TFormExceptMessage(QWidget* owner)
@@ -298,8 +324,7 @@ void TFormExceptMessage::SaveArchive() {
   if (target.isEmpty()) return;
   const std::string archive = BuildArchive();
   if (archive.empty()) return;
-  std::string bytes;
-  if (!ReadWholeFile(archive, bytes) || !WriteFileAtomically(target.toStdString(), bytes, 0600))
+  if (!CopyFileAtomically(archive, target.toStdString(), 0600))
     OwnerMessageBox(this, TranslateFormat("Messages.FileNonSalvato", "Impossibile salvare il file {0}.",
                                           {target.toStdString()}),
                     ErrorBoxTitle(), kMbError);

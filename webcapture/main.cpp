@@ -1,6 +1,8 @@
 #include <QCoreApplication>
 #include <unistd.h>
 
+#include "foundation/AtomicFile.h"
+#include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "ui/Application.h"
 #include "ui/Support/Supportmsg.h"
@@ -36,6 +38,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!WebEngineCanStart(args)) return 1;
+  // A picture saved over a file of the user's is written beside it first: what a kill left of
+  // such a write is recorded in the user data folder and goes now.
+  ravelo::SetTemporaryFileJournal(ravelo::GetAppDataFolder() + "Temporanei/");
+  ravelo::RemoveTemporaryLeftovers("", {});
   ravelo::TFormQuembiMain window(args);
   window.show();
   return app.exec();

@@ -1,7 +1,11 @@
 #include "output/vmime/ServerCertificate.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 #include <gnutls/x509.h>
 
@@ -19,10 +23,24 @@ std::string ReadText(const std::string& path) {
   return text.str();
 }
 
+// Replaces the file whole: the text goes to a temporary file beside it, named as the program's
+// own writer names its temporary files (this library links none of the program's), so that the
+// program's next start removes it from the user data folder if a kill leaves it there.
 void WriteText(const std::string& path, const std::string& text) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << text;
-  if (!out.flush()) throw cert::certificateException("Cannot write the certificate file " + path);
+  std::string temporary = path + ".tmpXXXXXX";
+  const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+  bool written = fd >= 0;
+  for (std::size_t done = 0; written && done < text.size();) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    written = n > 0 || (n < 0 && errno == EINTR);
+    if (n > 0) done += static_cast<std::size_t>(n);
+  }
+  written = written && ::fsync(fd) == 0;
+  if (fd >= 0) written = ::close(fd) == 0 && written;
+  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    if (fd >= 0) ::unlink(temporary.c_str());
+    throw cert::certificateException("Cannot write the certificate file " + path);
+  }
 }
 
 // Every certificate of a PEM bundle; blocks that do not parse are skipped.

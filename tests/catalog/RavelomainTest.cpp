@@ -752,6 +752,47 @@ TEST_F(MainWindow, TemplatesAreCopiedOntoTheLayerAndTakenAwayAgain) {
   EXPECT_FALSE(fs::exists(DescriptorFile(2)));
 }
 
+// A template replaces the layer of the capture on display; when that layer holds annotations
+// of the capture's own, the user is asked first, and a No keeps them.
+TEST_F(MainWindow, ATemplateAsksBeforeItReplacesTheCapturesOwnAnnotations) {
+  MakeCatalog(4);
+  Open();
+  const std::string layer = "[*Generale*]\r\nScala=10\r\n[Ellisse_1]\r\nX=1\r\nY=1\r\nW=9\r\nH=9\r\nKindOf=Forma\r\n";
+  ASSERT_TRUE(WriteFileAtomically(UserSubFolder("Templates") + "Base.scl", layer));
+  window->ImageEdit().BuildTemplateMenus();
+  QAction* base = window->PopModelli->actions().front();
+  const std::string own = "[*Generale*]\r\nScala=10\r\n[Nota_1]\r\nText=mia\xA7\r\nKindOf=Testo\r\n";
+  const std::string asked = "L'immagine ha già delle annotazioni: il modello le sostituirà e non potranno essere "
+                            "recuperate. Applicare il modello?";
+  const struct {
+    int capture;
+    std::string before;  // empty: no layer file
+    bool asked;
+  } cases[] = {{0, "", false}, {1, "[*Generale*]\r\nScala=10\r\n", false}, {2, own, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.capture);
+    if (!c.before.empty()) ASSERT_TRUE(WriteFileAtomically(DescriptorFile(c.capture), c.before));
+    ClickRow(c.capture);
+    boxes.boxes.clear();
+    base->trigger();
+    EXPECT_EQ(Asked(asked), c.asked);
+    EXPECT_EQ(boxes.boxes.size(), c.asked ? 1u : 0u);
+    std::string written;
+    ASSERT_TRUE(ReadWholeFile(DescriptorFile(c.capture), written));
+    EXPECT_EQ(written, layer);
+  }
+
+  ASSERT_TRUE(WriteFileAtomically(DescriptorFile(3), own));
+  ClickRow(3);
+  test::BoxRecorder no(kIdNo);
+  base->trigger();
+  ASSERT_EQ(no.boxes.size(), 1u);
+  EXPECT_EQ(no.boxes[0].text, asked);
+  std::string kept;
+  ASSERT_TRUE(ReadWholeFile(DescriptorFile(3), kept));
+  EXPECT_EQ(kept, own) << "the capture's own annotations were replaced";
+}
+
 TEST_F(MainWindow, TornEdgesComeBackIntoTheViewerAsOneSnapshot) {
   MakeCatalog(3);
   Open();

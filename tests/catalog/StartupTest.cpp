@@ -358,7 +358,7 @@ TEST_F(InstalledProgramTest, MainRoadWritesNothingBesideTheProgram) {
   fs::create_directories(home_.Path() + "Esportazioni");
   const pid_t exporting = ::fork();
   if (exporting == 0) {
-    SetTemporaryFileJournal(data + "Temporanei.dat");
+    SetTemporaryFileJournal(data + "Temporanei/");
     TAtomicFileWriter writer(home_.Path() + "Esportazioni/s20.PNG");
     writer.Write("half a picture");
     ::raise(SIGKILL);

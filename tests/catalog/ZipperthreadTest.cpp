@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
+#include <stdexcept>
 #include <signal.h>
 #include <string>
 #include <sys/wait.h>
@@ -16,11 +18,14 @@
 #include <vector>
 
 #include "catalog/Classiappoggio.h"
+#include "catalog/Ziparchivefile.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Support/Supportfiles.h"
 #include "imaging/Bmpfile.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/catalog/JobDriver.h"
+#include "tests/support/KilledWrite.h"
+#include "tests/support/TempDir.h"
 
 namespace ravelo {
 namespace {
@@ -126,6 +131,33 @@ class CatalogArchive : public test::CatalogFixture {
 
   test::JobBoxRecorder boxes;
 };
+
+// An archive written over an earlier file and killed at any of twenty moments leaves the earlier
+// file or the new one, whole, and the next start leaves no temporary file behind.
+TEST(ZipArchiveFile, AnArchiveKilledOverAnEarlierFileLeavesTheOldFileOrTheNew) {
+  test::TempDir dir;
+  const std::string target = dir.Path() + "out/catalog.rvl";
+  fs::create_directories(dir.Path() + "out");
+  // Entries that do not compress, so that the archive is written in several pieces.
+  std::string noise(300000, '\0');
+  std::uint32_t seed = 7;
+  for (char& c : noise) c = static_cast<char>((seed = seed * 1103515245u + 12345u) >> 24);
+  const auto write = [&] {
+    zip_t* archive = CreateZipArchive(target, nullptr);
+    if (!archive) throw std::runtime_error("no archive");
+    for (const char* name : {"Capture_0.bmp", "Capture_1.bmp"}) {
+      zip_source_t* source = ::zip_source_buffer(archive, noise.data(), noise.size(), 0);
+      const zip_int64_t entry = ::zip_file_add(archive, name, source, ZIP_FL_ENC_UTF_8);
+      ::zip_file_set_mtime(archive, static_cast<zip_uint64_t>(entry), 1000000000, 0);
+    }
+    if (::zip_close(archive) != 0) throw std::runtime_error("not closed");
+  };
+  write();
+  std::string fresh;
+  ASSERT_TRUE(ReadWholeFile(target, fresh));
+  test::ExpectKillsLeaveTheOldFileOrTheNew(target, "an earlier archive", fresh, dir.Path() + "journal/", write,
+                                           [] { RemoveTemporaryLeftovers("", {}); }, 8);
+}
 
 TEST_F(CatalogArchive, RoundTripRestoresTheCatalogWithoutThumbnails) {
   // The paths as another machine wrote them: restoring moves them into this capture folder.

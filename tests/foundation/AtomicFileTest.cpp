@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/KilledWrite.h"
 #include "tests/support/TempDir.h"
 
 namespace ravelo {
@@ -126,15 +127,16 @@ TEST(AtomicWriteLeftover, RemovalTakesOnlyLeftoverFilesAndFollowsNoLink) {
 
 // The temporary files of the files a process was writing when it was killed, wherever they
 // were, go with the next start's clean-up; files still being written, by this process or by
-// another one, stay.
+// another one, stay, and so does every file of the user's, whatever its name.
 TEST(AtomicWriteLeftover, KilledWritesAnywhereGoAtTheNextStart) {
   namespace fs = std::filesystem;
   test::TempDir dir;
   const std::string data = dir.Path() + "data/", exported = dir.Path() + "Esportazioni/";
-  const std::string journal = data + "journal";
+  const std::string journal = data + "journal/";
   fs::create_directories(data);
   fs::create_directories(exported);
-  const std::string own = dir.Write("Esportazioni/s19.PNG.tmpAb12Cd.txt", "the user's");
+  const std::vector<std::string> users = {dir.Write("Esportazioni/s19.PNG.tmpAb12Cd.txt", "the user's"),
+                                          dir.Write("Esportazioni/notes.tmpAb12Cd", "the user's, named as ours")};
   // Runs a child that sets the journal, starts writing the file and is then killed; or, with
   // a pipe, tells it has started and waits to be killed.
   const auto writeAndDie = [&](const std::string& target, int ready) {
@@ -161,7 +163,7 @@ TEST(AtomicWriteLeftover, KilledWritesAnywhereGoAtTheNextStart) {
     const pid_t child = writeAndDie(target, -1);
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
   }
-  ASSERT_EQ(leftoversIn(exported), 1);
+  ASSERT_EQ(leftoversIn(exported), 2);  // the user's file and the killed write's
   ASSERT_EQ(leftoversIn(dir.Path() + "Other/deep/"), 1);
 
   // Another process still writing into the same folder, and this process too.
@@ -176,8 +178,8 @@ TEST(AtomicWriteLeftover, KilledWritesAnywhereGoAtTheNextStart) {
 
   RemoveTemporaryLeftovers(data, {});
   EXPECT_EQ(leftoversIn(dir.Path() + "Other/deep/"), 0);
-  EXPECT_EQ(leftoversIn(exported), 2) << "the two files being written stay, the killed one goes";
-  EXPECT_TRUE(fs::exists(own));
+  EXPECT_EQ(leftoversIn(exported), 3) << "the two files being written and the user's stay, the killed one goes";
+  for (const std::string& path : users) EXPECT_TRUE(fs::exists(path)) << path;
   EXPECT_TRUE(mine.Commit());
   EXPECT_EQ(fs::file_size(exported + "s23.PNG"), 13u);
 
@@ -186,8 +188,54 @@ TEST(AtomicWriteLeftover, KilledWritesAnywhereGoAtTheNextStart) {
   ::close(pipe[0]);
   ::close(pipe[1]);
   RemoveTemporaryLeftovers(data, {});
-  EXPECT_EQ(leftoversIn(exported), 0) << "the folder was kept in the journal while its file stayed";
+  EXPECT_EQ(leftoversIn(exported), 1) << "the record of the file being written was kept while it stayed";
+  for (const std::string& path : users) EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_EQ(EntriesIn(journal), 0) << "records outlived their files";
   SetTemporaryFileJournal("");
+}
+
+// A writer killed at any step of replacing a file leaves the old file or the new one, and the
+// next start's clean-up leaves neither a temporary file nor a record.
+TEST(AtomicWriteLeftover, AWriterKilledAtAnyStepLeavesTheOldFileOrTheNew) {
+  test::TempDir dir;
+  const std::string journal = dir.Path() + "data/journal/";
+  const std::string old(100000, 'o');
+  std::string fresh(300000, 'n');
+  for (std::size_t i = 0; i < fresh.size(); i += 4096) fresh[i] = static_cast<char>(i / 4096);
+  const std::string source = dir.Write("source", fresh), target = dir.Path() + "out/target";
+  const auto copy = [&] { CopyFileAtomically(source, target); };
+  // Recorded, created, a write per 64 KiB piece, flushed, renamed, finished.
+  dir.Write("out/target", old);
+  SetTemporaryFileJournal(journal);
+  ASSERT_EQ(test::CountWriteSteps(copy), 2 + 5 + 3);
+  SetTemporaryFileJournal("");
+  for (int step = 0; step < 10; ++step) {
+    SCOPED_TRACE("killed at step " + std::to_string(step));
+    dir.Write("out/target", old);
+    EXPECT_TRUE(test::RunKilledAtWriteStep(step, journal, copy));
+    const std::string now = dir.Read("out/target");
+    EXPECT_EQ(now, step >= 8 ? fresh : old) << "replaced before it was renamed, or not by the rename";
+    SetTemporaryFileJournal(journal);
+    RemoveTemporaryLeftovers("", {});
+    SetTemporaryFileJournal("");
+    EXPECT_EQ(EntriesIn(dir.Path() + "out/"), 1) << "a temporary file outlived the clean-up";
+    EXPECT_EQ(EntriesIn(journal), 0) << "a record outlived the clean-up";
+  }
+}
+
+// A copy that cannot read its source, or write its target, leaves the target as it was.
+TEST(CopyFileAtomically, AFailedCopyLeavesTheTargetAsItWas) {
+  test::TempDir dir;
+  const std::string target = dir.Write("target", "old");
+  EXPECT_FALSE(CopyFileAtomically(dir.Path() + "missing", target));
+  EXPECT_EQ(errno, ENOENT);
+  EXPECT_FALSE(CopyFileAtomically(dir.Path(), target)) << "a folder is no file to copy";
+  EXPECT_EQ(dir.Read("target"), "old");
+  EXPECT_EQ(EntriesIn(dir.Path()), 1);
+  EXPECT_TRUE(CopyFileAtomically(target, target)) << "a file copied onto itself stays";
+  EXPECT_EQ(dir.Read("target"), "old");
+  EXPECT_TRUE(CopyFileAtomically(dir.Write("new", "new contents"), target));
+  EXPECT_EQ(dir.Read("target"), "new contents");
 }
 
 // Files whose size is not known beforehand, or larger than a read, come back whole.

@@ -12,6 +12,7 @@
 #include "imaging/Rawbmp.h"
 #include "tests/output/AviTestSupport.h"
 #include "tests/output/PdfTestSupport.h"
+#include "tests/support/KilledWrite.h"
 #include "tests/support/TempDir.h"
 
 namespace ravelo {
@@ -147,6 +148,27 @@ TEST(AviWriterTest, FramesOfAnotherSizeAreDrawnAtTheTopLeftOfABlackFrame) {
   ASSERT_EQ(frames.size(), 2u);
   EXPECT_EQ(test::ChannelDifference(frames[0], expected).max, 0);
   EXPECT_EQ(test::ChannelDifference(frames[1], large.copy(0, 0, 20, 10)).max, 0);
+}
+
+// A video written over an earlier file and killed at any of twenty moments leaves the earlier
+// file or the new one, whole, and the next start leaves no temporary file behind.
+TEST(AviWriterTest, AWriteKilledOverAnEarlierFileLeavesTheOldFileOrTheNew) {
+  test::TempDir dir;
+  const std::string target = dir.Path() + "out/v.avi";
+  std::filesystem::create_directories(dir.Path() + "out");
+  const auto write = [&] {
+    TAviWriter writer;
+    writer.FileName = target;
+    writer.Width = 64;
+    writer.Height = 48;
+    for (int i = 0; i < 12; ++i) writer.Bitmaps.push_back(Bitmap(TestPicture(64, 48, i % 4)));
+    writer.Write();
+  };
+  write();
+  std::string fresh;
+  ASSERT_TRUE(ReadWholeFile(target, fresh));
+  test::ExpectKillsLeaveTheOldFileOrTheNew(target, "an earlier video", fresh, dir.Path() + "journal/", write,
+                                           [] { RemoveTemporaryLeftovers("", {}); }, 12);
 }
 
 TEST(AviWriterTest, SidesAreAtLeastOnePixel) {

@@ -29,6 +29,7 @@
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/catalog/JobDriver.h"
 #include "tests/output/PdfTestSupport.h"
+#include "tests/support/KilledWrite.h"
 #include "tests/support/TempDir.h"
 
 namespace ravelo {
@@ -272,6 +273,21 @@ TEST_F(ExportJob, AFileThatCannotBeWrittenIsReportedAndNotListed) {
   EXPECT_EQ(written.Count(), 2);
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_NE(boxes.boxes[0].text.find("Shot 0.BMP"), std::string::npos) << boxes.boxes[0].text;
+}
+
+// An export killed at any of twenty moments while it writes over an earlier export leaves the
+// earlier file or the new one, whole, and the next start leaves no temporary file behind.
+TEST_F(ExportJob, AnExportKilledWhileItReplacesAFileLeavesTheOldFileOrTheNew) {
+  const std::string capture = ScreensFolder() + "Capture_0.bmp", target = out_.Path() + "Shot 0.BMP";
+  QImage large(1200, 900, QImage::Format_RGB32);
+  for (int y = 0; y < large.height(); ++y) large.setPixel(y % large.width(), y, qRgb(y, 255 - y % 256, 7));
+  SaveBmpFile(large, capture);
+  std::string fresh, old;
+  ASSERT_TRUE(ReadWholeFile(capture, fresh));
+  ASSERT_TRUE(ReadWholeFile(ScreensFolder() + "Capture_3.bmp", old));  // an earlier export
+  test::ExpectKillsLeaveTheOldFileOrTheNew(
+      target, old, fresh, TemporaryFilesJournal(), [&] { ConvertExportFile(capture, target, "BMP", false); },
+      RemoveInterruptedWrites, 40);
 }
 
 TEST(XmlText, EscapesMarkupAndDropsWhatXmlForbids) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "output/PdfDoc.h"
 #include "tests/output/PdfTestSupport.h"
 

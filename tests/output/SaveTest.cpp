@@ -9,6 +9,7 @@
 #include <QFileDialog>
 #include <QImage>
 #include <QMenu>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,6 +18,7 @@
 #include "catalog/CatalogViewController.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Funzionicattura.h"
+#include "catalog/Percorsi.h"
 #include "app/Ravelomain.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
@@ -30,6 +32,7 @@
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/support/EventPump.h"
+#include "tests/support/KilledWrite.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/ui/BoxRecorder.h"
@@ -133,6 +136,31 @@ TEST_F(SavingTheViewer, SaveAsWritesTheFormatItsExtensionNames) {
   // Saving under another name changes neither the capture nor the edited state.
   EXPECT_TRUE(window->ImageModified);
   EXPECT_EQ(LoadBmpFile(ScreensFolder() + "Capture_0.bmp").size(), QSize(64, 48));
+}
+
+// "Salva con nome" keeping a PNG capture's transparency copies the stored file: killed at any
+// of twenty moments while it writes over an earlier file, it leaves the earlier file or the
+// new one, whole, and the next start leaves no temporary file behind.
+TEST_F(SavingTheViewer, SaveAsKeepingTransparencyKilledWhileItWritesLeavesTheOldFileOrTheNew) {
+  // Noise, so that the file is large and written in many pieces.
+  QImage seeThrough(800, 600, QImage::Format_ARGB32);
+  std::uint32_t noise = 1;
+  for (int y = 0; y < seeThrough.height(); ++y)
+    for (int x = 0; x < seeThrough.width(); ++x) seeThrough.setPixel(x, y, noise = noise * 1103515245u + 12345u);
+  QByteArray png;
+  QBuffer buffer(&png);
+  ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && seeThrough.save(&buffer, "PNG"));
+  test::ReplaceCaptureFile(1, png.toStdString());
+  DC->SaveCatalog();
+  window->ImageModified = false;
+  ASSERT_TRUE(window->CatalogView().ShowCatalogImage(1));
+  test::BoxRecorder keepAlpha(kIdYes);
+  const std::string target = out.Path() + "Salvata.png";
+  test::ExpectKillsLeaveTheOldFileOrTheNew(
+      target, "an earlier picture of the user's", png.toStdString(), TemporaryFilesJournal(),
+      [&] { window->Export().SaveImageByExtension(target); }, RemoveInterruptedWrites, 20);
+  ASSERT_EQ(keepAlpha.boxes.size(), 1u) << "the write here that counted the steps asks once";
+  EXPECT_EQ(keepAlpha.boxes[0].caption, "Mantenere canale alpha?");
 }
 
 TEST_F(SavingTheViewer, AFailedWriteIsReportedAndKeepsTheEdits) {
