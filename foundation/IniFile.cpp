@@ -72,12 +72,40 @@ std::size_t FindKey(const std::vector<std::string>& lines, const SectionRange& r
   return std::string::npos;
 }
 
-}  // namespace
+std::string ReadValue(const std::vector<std::string>& lines, std::string_view section, std::string_view key,
+                      std::string_view def) {
+  const auto i = FindKey(lines, FindSection(lines, section), key);
+  if (i == std::string::npos) return std::string(def);
+  std::string_view k, v;
+  KeyOf(lines[i], k, v);
+  return CleanValue(v);
+}
 
-std::vector<std::string> TIniFile::LoadLines() const {
+// Sets the key's line; false when the lines already held it so.
+bool WriteValue(std::vector<std::string>& lines, std::string_view section, std::string_view key,
+                std::string_view value) {
+  const SectionRange r = FindSection(lines, section);
+  std::string line = std::string(key) + "=" + std::string(value);
+  if (r.header == std::string::npos) {
+    if (!lines.empty() && !TrimView(lines.back()).empty()) lines.emplace_back();
+    lines.push_back("[" + std::string(section) + "]");
+    lines.push_back(std::move(line));
+  } else if (const auto i = FindKey(lines, r, key); i != std::string::npos) {
+    if (lines[i] == line) return false;
+    lines[i] = std::move(line);
+  } else {
+    // After the section's last non-blank line, so the blank line before the next section stays.
+    std::size_t at = r.end;
+    while (at > r.header + 1 && TrimView(lines[at - 1]).empty()) --at;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+  }
+  return true;
+}
+
+std::vector<std::string> LoadIniLines(const std::string& fileName) {
   std::string raw;
   std::vector<std::string> lines;
-  if (!ReadWholeFile(fileName_, raw)) return lines;
+  if (!ReadWholeFile(fileName, raw)) return lines;
   const std::string text = DecodeTextFile(raw);
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -91,22 +119,23 @@ std::vector<std::string> TIniFile::LoadLines() const {
   return lines;
 }
 
-bool TIniFile::StoreLines(const std::vector<std::string>& lines) const {
+bool StoreIniLines(const std::string& fileName, const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) {
     text += line;
     text += "\r\n";
   }
-  return WriteFileAtomically(fileName_, EncodeTextFile(text), 0600);
+  return WriteFileAtomically(fileName, EncodeTextFile(text), 0600);
 }
 
+}  // namespace
+
+std::vector<std::string> TIniFile::LoadLines() const { return LoadIniLines(fileName_); }
+
+bool TIniFile::StoreLines(const std::vector<std::string>& lines) const { return StoreIniLines(fileName_, lines); }
+
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
-  const auto lines = LoadLines();
-  const auto i = FindKey(lines, FindSection(lines, section), key);
-  if (i == std::string::npos) return std::string(def);
-  std::string_view k, v;
-  KeyOf(lines[i], k, v);
-  return CleanValue(v);
+  return ReadValue(LoadLines(), section, key, def);
 }
 
 int TIniFile::ReadInteger(std::string_view section, std::string_view key, int def) const {
@@ -119,20 +148,7 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
 
 bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   auto lines = LoadLines();
-  const SectionRange r = FindSection(lines, section);
-  std::string line = std::string(key) + "=" + std::string(value);
-  if (r.header == std::string::npos) {
-    if (!lines.empty() && !TrimView(lines.back()).empty()) lines.emplace_back();
-    lines.push_back("[" + std::string(section) + "]");
-    lines.push_back(std::move(line));
-  } else if (const auto i = FindKey(lines, r, key); i != std::string::npos) {
-    lines[i] = std::move(line);
-  } else {
-    // After the section's last non-blank line, so the blank line before the next section stays.
-    std::size_t at = r.end;
-    while (at > r.header + 1 && TrimView(lines[at - 1]).empty()) --at;
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
-  }
+  WriteValue(lines, section, key, value);
   return StoreLines(lines);
 }
 
@@ -194,6 +210,23 @@ bool TIniFile::DeleteKey(std::string_view section, std::string_view key) {
   if (i == std::string::npos) return true;
   lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
   return StoreLines(lines);
+}
+
+TMemIniFile::TMemIniFile(std::string fileName) : fileName_(std::move(fileName)), lines_(LoadIniLines(fileName_)) {}
+
+std::string TMemIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+  return ReadValue(lines_, section, key, def);
+}
+
+void TMemIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  if (WriteValue(lines_, section, key, value)) changed_ = true;
+}
+
+bool TMemIniFile::UpdateFile() {
+  if (!changed_) return true;
+  if (!StoreIniLines(fileName_, lines_)) return false;
+  changed_ = false;
+  return true;
 }
 
 }  // namespace ravelo
