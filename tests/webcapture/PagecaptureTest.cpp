@@ -134,6 +134,35 @@ TEST(PageCapture, AStitcherDroppedBeforeItsPictureIsTakenLetsItsCopiesFinish) {
   }
 }
 
+// The views are planned so that the page's mark at each view's corner lies over what earlier
+// views filled (in every view but the first), and the footer rows a view of the page's end
+// shows replace what earlier views left there, across its width.
+TEST(PageCapture, TheMarkLiesOverFilledPartsAndTheEndsFooterRowsAreItsOwn) {
+  constexpr int kFooter = 7;
+  const FakeBrowser b{{200, 300}, {80, 60}, 4, 1.3};
+  const TPageMetrics metrics{QSizeF(b.page) / b.scale, QSizeF(b.client) / b.scale, b.scale, b.client + QSize(b.bar, 0),
+                             QSizeF(10, 3)};
+  TPageStitcher stitcher(metrics);
+  int views = 0;
+  while (const auto next = stitcher.NextScroll()) {
+    ASSERT_LT(++views, 200);
+    const QPointF at = b.ScrollTo(*next);
+    EXPECT_EQ(stitcher.MarkOverFilled(at), views > 1) << at.x() << "," << at.y();
+    QImage view = b.View(at);
+    const bool last = stitcher.ReachesBottom(*next);
+    if (last)
+      for (int y = b.client.height() - kFooter; y < b.client.height(); ++y)
+        for (int x = 0; x < b.client.width(); ++x) view.setPixel(x, y, qRgb(255, 0, 255));
+    stitcher.Place(view, at, last ? kFooter : 0);
+  }
+  const QImage picture = BmpToImage(DecodeBmp(stitcher.Take()));
+  ASSERT_EQ(picture.size(), b.page + QSize(b.bar, 0));
+  for (int y = 0; y < b.page.height(); ++y)
+    for (int x = 0; x < b.page.width(); ++x)
+      ASSERT_EQ(picture.pixel(x, y), y >= b.page.height() - kFooter ? qRgb(255, 0, 255) : FakeBrowser::Pixel(x, y))
+          << x << "," << y;
+}
+
 TEST(PageCapture, APageThatEndsBeforeItSaidEndsThePicture) {
   const TPageMetrics metrics{{40, 500}, {40, 100}, 1, {44, 100}};
   TPageStitcher stitcher(metrics);
@@ -145,6 +174,7 @@ TEST(PageCapture, APageThatEndsBeforeItSaidEndsThePicture) {
     stitcher.Place(browser.View(at), at);
   }
   EXPECT_EQ(BmpToImage(DecodeBmp(stitcher.Take())).size(), QSize(44, 230));
+  EXPECT_TRUE(stitcher.EndedEarly());
 }
 
 }  // namespace
