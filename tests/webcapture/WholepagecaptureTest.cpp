@@ -8,6 +8,7 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -93,8 +94,11 @@ class BandPages : public test::QuembiWindow {
     receiver_ = Receiver();
     form_ = Open(Arguments(*receiver_));
     boxes_.clear();  // the test program has no language files
+    QObject::connect(&statusWatch_, &QTimer::timeout, [this] { statuses_.insert(form_->PnlMessaggiStato->text()); });
+    statusWatch_.start(5);
   }
   void TearDown() override {
+    statusWatch_.stop();
     form_.reset();
     receiver_.reset();
     QuembiWindow::TearDown();
@@ -127,9 +131,18 @@ class BandPages : public test::QuembiWindow {
     }
   }
 
+  // Whether the status bar said a text that holds `part`.
+  bool StatusSaid(const std::string& part) const {
+    return std::any_of(statuses_.begin(), statuses_.end(),
+                       [&](const QString& text) { return text.toStdString().find(part) != std::string::npos; });
+  }
+
   std::unique_ptr<platform::HandBackReceiver> receiver_;
   std::unique_ptr<TFormQuembiMain> form_;
   std::int64_t number_ = 0;
+  // What the status bar said, looked at every few milliseconds.
+  QTimer statusWatch_;
+  std::set<QString> statuses_;
 };
 
 TEST_F(BandPages, ARunningAnimationNeitherRepeatsNorLosesAView) {
@@ -151,18 +164,12 @@ TEST_F(BandPages, AFixedHeaderIsOnceAtTheTopAndFixedFootersOnceAtTheBottom) {
 // in the status bar, and each view waits for what fades in.
 TEST_F(BandPages, ContentRevealedOnScrollIsThereInTheFirstCapture) {
   REQUIRE_DISPLAY();
-  std::set<QString> shown;
-  QTimer watch;
-  QObject::connect(&watch, &QTimer::timeout, [&] { shown.insert(form_->PnlMessaggiStato->text()); });
-  watch.start(5);
   for (const char* mode : {"insert", "fade"}) {
     SCOPED_TRACE(mode);
     CaptureEachTime(QStringLiteral("reveal.html?mode=") + mode, {Bands(0, 150)});
   }
   const auto bound = std::to_string(TWholePageCapture::kPrepassBoundMs / 1000) + " s";
-  EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const QString& text) {
-    return text.toStdString().find(bound) != std::string::npos;
-  })) << "the status bar never named the first pass's bound of " << bound;
+  EXPECT_TRUE(StatusSaid(bound)) << "the status bar never named the bound of the pass through the page, " << bound;
   EXPECT_EQ(form_->PnlMessaggiStato->text(), QString());
 }
 
@@ -191,6 +198,8 @@ TEST_F(BandPages, ACaptureDuringANavigationWaitsForThePageOrSaysItWasDropped) {
     ASSERT_TRUE(boxes_.empty()) << boxes_.front();
     const std::string wrong = WrongRows(HandedBack(number_++), {Bands(0, 120, 1)}, 1, 5);
     ASSERT_TRUE(wrong.empty()) << wrong;
+    EXPECT_TRUE(StatusSaid(std::to_string(form_->LoadWaitMs / 1000) + " s"))
+        << "the status bar never named the bound of the wait for the page";
 
     LoadDrawn("leaving.html?to=" + server_->Url("plain.html?f=1"));
     bool left = false;
