@@ -87,6 +87,9 @@ int WinMain(int argc, char** argv) {
   TApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(kProductWord.data(), kProductWord.size()));
   SetApplicationTitle(std::string(kProductWord));
+  // The program ends through its exit command or with the session, never because its last shown
+  // window closed while it sits in the notification area.
+  QApplication::setQuitOnLastWindowClosed(false);
 
   platform::SingleInstanceGuard guard(platform::ExecutableFileName());
   if (!guard.Acquired()) {

@@ -328,9 +328,20 @@ void TFormRaveloMain::FormActivate() {
   if (FormVisualProgress && FormVisualProgress->isVisible()) FormVisualProgress->activateWindow();
 }
 
+bool TFormRaveloMain::HidesInTray() const { return ProgramSettings.OnlyTray && TrayIcon && TrayIcon->isVisible(); }
+
+void TFormRaveloMain::MinimiseWindow() {
+  // Straight into the notification area: a window minimised first would come back iconic, or
+  // be reported minimised again by the window system, when it is shown.
+  if (HidesInTray())
+    hide();
+  else
+    showMinimized();
+}
+
 void TFormRaveloMain::AppEventsMinimize() {
   // Only the notification-area icon remains; without a tray the taskbar entry has to stay.
-  if (ProgramSettings.OnlyTray && TrayIcon && TrayIcon->isVisible())
+  if (HidesInTray())
     QTimer::singleShot(0, this, [this] {
       if (isMinimized()) hide();
     });
@@ -342,13 +353,24 @@ void TFormRaveloMain::AppEventsRestore() {
 }
 
 void TFormRaveloMain::RestoreApplication() {
-  if (isHidden()) show();
+  // Out of the minimised state before it is shown, so that it is not shown iconic.
   setWindowState(windowState() & ~Qt::WindowMinimized);
+  show();
   raise();
   activateWindow();
 }
 
 void TFormRaveloMain::ShowTrayMenu() { TrayMenu->popup(QCursor::pos()); }
+
+void TFormRaveloMain::TrayIconClick() {
+  // A menu open at once would take the second press of a double click away from the icon.
+  trayClick_.start(QApplication::doubleClickInterval());
+}
+
+void TFormRaveloMain::TrayIconDblClick() {
+  trayClick_.stop();
+  RestoreApplication();
+}
 
 bool TFormRaveloMain::FormCloseQuery() {
   switch (DecideClose(FindActiveModalForm() != nullptr, ProgramSettings.MinimizeOnClose, ExitRequested)) {

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QPoint>
 #include <QRect>
+#include <QTimer>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -124,6 +125,11 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   void AppEventsRestore();
   void RestoreApplication() override;
   void ShowTrayMenu();
+  // A left press on the notification-area icon: the menu, once no second press has made it a
+  // double click.
+  void TrayIconClick();
+  // A double click on the notification-area icon: the window comes back.
+  void TrayIconDblClick();
   void DeleteTempAttachments();
   // The window's close handler: metadata, catalog, temporary attachments, lists. False when
   // the catalog could not be saved and the user chose to stay.
@@ -154,7 +160,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   void SetHighestCapture(int n) override { HighestIndex = n; }
   platform::GlobalHotKeys* SystemHotKeys() override { return HotKeys.get(); }
   void ShowStatusText(const std::string& text) override;
-  void MinimiseWindow() override { showMinimized(); }
+  void MinimiseWindow() override;
 
   // ---- Components (their object names are the language file's keys) ----
   // The window filters events of its parts while it builds them: those the filter compares
@@ -259,8 +265,13 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   // NoMailText in the language left.
   void TranslateRunTimeTexts(const QString& noMailBefore);
 
+  // True when minimising leaves only the notification-area icon (the setting OnlyTray, with a
+  // notification area to hold the icon).
+  bool HidesInTray() const;
+
   bool firstShow_ = true;
   bool closing_ = false;
+  QTimer trayClick_;  // from a press on the icon to its menu
   bool closeWaiting_ = false;     // a close came while the start read the catalog
   std::vector<int> heldHotKeys_;  // hot keys pressed meanwhile, in order
   std::vector<QAction*> waitingItems_;

@@ -753,10 +753,14 @@ void TFormRaveloMain::CreateTray() {
   if (!QSystemTrayIcon::isSystemTrayAvailable()) return;
   TrayIcon = new QSystemTrayIcon(TrayPicture(QColor(0x3D, 0x5A, 0xB0)), this);
   TrayIcon->setObjectName("TrayIcon");
+  trayClick_.setSingleShot(true);
+  connect(&trayClick_, &QTimer::timeout, this, &TFormRaveloMain::ShowTrayMenu);
   connect(TrayIcon, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
     if (reason == QSystemTrayIcon::DoubleClick)
-      RestoreApplication();
-    else if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context)
+      TrayIconDblClick();
+    else if (reason == QSystemTrayIcon::Trigger)
+      TrayIconClick();
+    else if (reason == QSystemTrayIcon::Context)
       ShowTrayMenu();
   });
 }

@@ -167,10 +167,13 @@ class TCaptureController : public TWindowController, private TCaptureParts {
   void TimerCatturaTimer();
   // Asks for one shot of the series.
   void TriggerCapture();
+  // Ends a series: its triggers at once; the window, the catalog file, the thumbnails and the
+  // strip once the shot running at the stop (if any) is stored.
   void StopTriggeredCapture(bool interactive);
   void UninstallMouseCapture();
   void UninstallKeyCapture();
-  // The close of the window: the triggers stop and the waiting shot is dropped.
+  // The close of the window: the triggers stop, the waiting shots are dropped and a stop still
+  // waiting for its shot ends no more.
   void EndSeriesOnClose();
   TSchedulatore* Scheduler = nullptr;  // a child of the controller
   // Reads the schedule file and arms the scheduler; a damaged file is reported and kept.
@@ -180,6 +183,8 @@ class TCaptureController : public TWindowController, private TCaptureParts {
   void PopSchedulaCatturaClick();
 
  private:
+  // What a stop does once no shot runs.
+  void EndSeriesStop(bool interactive);
   // The magnifier window while it is open; FormMagnify borrows it.
   std::unique_ptr<TFormMagnify> magnify_;
 };

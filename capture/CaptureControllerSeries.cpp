@@ -158,7 +158,6 @@ void TCaptureController::StopTriggeredCapture(bool interactive) {
     Series->Timer.stop();
     UninstallMouseCapture();
     UninstallKeyCapture();
-    host_.RestoreApplication();
   } else {
     Series->Scheduled = false;
   }
@@ -176,6 +175,14 @@ void TCaptureController::StopTriggeredCapture(bool interactive) {
     if (TrayIcon && !Series->TrayIcons.empty()) TrayIcon->setIcon(Series->TrayIcons.front());
     if (!ProgramSettings.DelayEventi) ScreenCapture->Delay = ProgramSettings.DelayCattura;
   }
+  // A stop can come in the middle of a shot (its capture delay and its repaint handle events):
+  // the rest waits until that shot is stored, so that the window comes back only after the
+  // shot has taken the screen, and the thumbnails and the strip count the shot too.
+  Series->Shots.AfterRunningShot([this, interactive] { EndSeriesStop(interactive); });
+}
+
+void TCaptureController::EndSeriesStop(bool interactive) {
+  if (interactive) host_.RestoreApplication();
   try {
     DC->SaveScreensTable();
   } catch (const std::exception& error) {
@@ -232,7 +239,7 @@ void TCaptureController::EndSeriesOnClose() {
   Series->Interactive = Series->Scheduled = false;
   Series->Timer.stop();
   Series->TrayCycle.stop();
-  Series->Shots.Cancel();
+  Series->Shots.CancelAll();
   UninstallMouseCapture();
   UninstallKeyCapture();
 }

@@ -1,5 +1,6 @@
 #include "capture/Captureseries.h"
 
+#include <QApplication>
 #include <string>
 
 #include "ui/Support/Supportform.h"
@@ -10,7 +11,10 @@ TCaptureSeries::TCaptureSeries(QObject* parent, std::function<void()> trigger, s
                                std::function<void(int)> shoot, std::function<void(const std::string&)> onFailure)
     : QObject(parent),
       TrayIcons(LoadTrayIcons()),
-      Shots(std::move(reserve), std::move(shoot), std::move(onFailure)) {
+      // A shot waits while one of the program's pop-up menus is open: it must neither take the
+      // menu nor close it.
+      Shots(std::move(reserve), std::move(shoot), std::move(onFailure),
+            [] { return QApplication::activePopupWidget() != nullptr; }) {
   Timer.setInterval(1000);
   QObject::connect(&Timer, &QTimer::timeout, this, trigger);
   TrayCycle.setInterval(1000);

@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace ravelo {
 
@@ -12,7 +13,7 @@ namespace ravelo {
 // at the moment of the trigger, even when triggers come tens of times a second (the wheel, a
 // typed word). The shots wait in a queue and run on the GUI thread, from its event loop, one
 // at a time: a shot never starts while another runs (the capture delay handles events, so a
-// trigger can come in the middle of a shot).
+// trigger, or the stop of the series, can come in the middle of a shot).
 class TCaptureThread : public QObject {
  public:
   // No hand can trigger this many shots faster than they are taken; the triggers beyond it are
@@ -21,9 +22,9 @@ class TCaptureThread : public QObject {
 
   // `reserve` takes the index of a new shot; `shoot` takes and stores the shot of that index,
   // raising when it fails; `onFailure` reports the first failure of a series with its reason,
-  // later ones are only counted.
+  // later ones are only counted. While `hold` says so, the next shot keeps waiting.
   TCaptureThread(std::function<int()> reserve, std::function<void(int)> shoot,
-                 std::function<void(const std::string&)> onFailure);
+                 std::function<void(const std::string&)> onFailure, std::function<bool()> hold = {});
 
   // A new series: nothing waits, nothing is dropped, and its first failure will be reported.
   void Start();
@@ -31,6 +32,11 @@ class TCaptureThread : public QObject {
   void Trigger();
   // Drops the shots that wait; a shot already running ends normally.
   void Cancel();
+  // Runs `then` once no shot runs: at once when none does, else as soon as the running one has
+  // returned.
+  void AfterRunningShot(std::function<void()> then);
+  // Drops the waiting shots and what was to follow the running one.
+  void CancelAll();
 
   bool Running() const { return running_; }
   std::size_t Waiting() const { return waiting_.size(); }
@@ -39,13 +45,15 @@ class TCaptureThread : public QObject {
   int Dropped() const { return dropped_; }
 
  private:
-  void RunSoon();
+  void RunSoon(int ms = 0);
   void Run();
 
   std::function<int()> reserve_;
   std::function<void(int)> shoot_;
   std::function<void(const std::string&)> onFailure_;
+  std::function<bool()> hold_;
   std::deque<int> waiting_;
+  std::vector<std::function<void()>> afterShot_;
   bool running_ = false;
   bool scheduled_ = false;
   int failures_ = 0;

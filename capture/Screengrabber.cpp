@@ -47,6 +47,21 @@ std::unique_ptr<TRawBMP> CopyOf(const TRawBMP& bitmap) {
   return CutBitmap(bitmap, QRect(0, 0, bitmap.Width(), bitmap.Height()));
 }
 
+// How often a grab that waits for a pop-up menu to close looks again.
+constexpr int kMenuPollMs = 25;
+
+// Handles events until none of the program's pop-up menus is open.
+void WaitWhileMenuOpen() {
+  if (!QApplication::activePopupWidget()) return;
+  QEventLoop loop;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, &loop, [&loop] {
+    if (!QApplication::activePopupWidget()) loop.quit();
+  });
+  poll.start(kMenuPollMs);
+  loop.exec();
+}
+
 }  // namespace
 
 void WaitDelay(int ms, TDelayStyle style) {
@@ -61,16 +76,14 @@ void WaitDelay(int ms, TDelayStyle style) {
 }
 
 void ClearScreenForGrab() {
-  // A menu closes its parent menus too; the bound only guards against one that stays.
-  for (int i = 0; i < 16; ++i) {
-    QWidget* popup = QApplication::activePopupWidget();
-    if (!popup) break;
-    popup->close();
-  }
-  QGuiApplication::sync();
-  for (QWidget* widget : QApplication::topLevelWidgets())
-    if (widget->isVisible() && !widget->isMinimized()) widget->repaint();
-  QGuiApplication::sync();
+  // Taking the menus off and repainting handle events, and the user may open a menu meanwhile.
+  do {
+    WaitWhileMenuOpen();
+    QGuiApplication::sync();
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (widget->isVisible() && !widget->isMinimized()) widget->repaint();
+    QGuiApplication::sync();
+  } while (QApplication::activePopupWidget());
 }
 
 void ScreenUnreadable() {
@@ -103,8 +116,8 @@ TScreenGrabber::TScreenGrabber() : work_(std::make_unique<TRawBMP>()) {}
 TScreenGrabber::~TScreenGrabber() = default;
 
 void TScreenGrabber::WaitDelay(int ms) const {
-  ClearScreenForGrab();
   ravelo::WaitDelay(ms, DelayStyle);
+  ClearScreenForGrab();
 }
 
 void TScreenGrabber::CopyToClipboard() const { CopyBitmapToClipboard(*work_); }

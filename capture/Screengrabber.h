@@ -17,9 +17,10 @@ enum class TDelayStyle { wsSleep, wsDelay };
 // Waits the milliseconds in the style.
 void WaitDelay(int ms, TDelayStyle style);
 
-// Makes the screen show what a grab is to take: closes the open pop-up menus (the one whose
-// item started the capture is hidden but may still be on the screen), waits until the X server
-// has taken them off, and repaints the application's shown windows where they were.
+// Makes the screen show what a grab is to take: waits while one of the program's pop-up menus
+// is open (a grab neither takes nor closes it; the menu whose item started the capture has
+// already closed itself), waits until the X server has taken the menus off, and repaints the
+// application's shown windows where they were.
 void ClearScreenForGrab();
 
 // The innermost window at the screen point, grabbed from the screen with its border, as far as
@@ -82,8 +83,8 @@ class TScreenGrabber {
   // there.
   std::unique_ptr<TRawBMP> CaptureScrollWindow(QPoint& outPoint, int mode, int pages, bool useScrollMessages);
 
-  // Clears the screen for the grab (ClearScreenForGrab), then waits the milliseconds in
-  // DelayStyle; WaitDelay() waits Delay.
+  // Waits the milliseconds in DelayStyle, then clears the screen for the grab
+  // (ClearScreenForGrab); WaitDelay() waits Delay.
   void WaitDelay(int ms) const;
   void WaitDelay() const { WaitDelay(Delay); }
   // Puts the last capture on the clipboard.

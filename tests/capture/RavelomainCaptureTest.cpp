@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "capture/CaptureController.h"
 #include "capture/Capturearea.h"
@@ -34,6 +35,7 @@
 #include "capture/Screengrabber.h"
 #include "capture/Screenpixels.h"
 #include "capture/Scrollcapture.h"
+#include "catalog/CatalogViewController.h"
 #include "catalog/Classiappoggio.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
@@ -957,6 +959,58 @@ TEST_F(CaptureCommands, StoppingDropsTheWaitingShotAndAnUnwritableShotLeavesNoRo
   SettleSeries();
   Main().Capture().StopTriggeredCapture(true);
   ExpectRowsMatchFiles(1);
+}
+
+// A stop that comes while a shot is being taken (here between its grab and its store) ends once
+// the shot is stored: the shot has its row, its file, its thumbnail and its place in the strip,
+// and the shot waiting behind it is dropped.
+TEST_F(CaptureCommands, StopInTheMiddleOfAShotEndsOnceTheShotIsStored) {
+  Main().Capture().GetCaptureSettings().Timed = false;
+  Main().BtnIniziaCattura->setChecked(true);
+  Main().Capture().StartTriggeredCapture(true);
+  bool stopped = false;
+  Main().Capture().ScreenCapture->OnCapture = [&](TScreenGrabber&) {
+    if (std::exchange(stopped, true)) return;
+    Main().Capture().PopStopCatturaClick();
+    EXPECT_FALSE(fs::exists(ThumbnailFileName(0))) << "the stop made the thumbnails before the shot was stored";
+  };
+  Main().Capture().TriggerCapture();
+  Main().Capture().TriggerCapture();
+  SettleSeries();
+  ASSERT_TRUE(stopped);
+  EXPECT_FALSE(Main().BtnIniziaCattura->isChecked());
+  ExpectRowsMatchFiles(1);
+  EXPECT_TRUE(fs::exists(ThumbnailFileName(0))) << "the shot stored after the stop has no thumbnail";
+  EXPECT_EQ(Main().HighestIndex, 0);
+  const auto& strip = Main().CatalogView().StripEntries;
+  ASSERT_EQ(strip.size(), 1u) << "the strip does not show the shot";
+  EXPECT_EQ(strip.front()->ImgIndex, 0);
+  EXPECT_FALSE(strip.front()->Thumbnail.isNull());
+}
+
+// A shot that falls while one of the program's menus is open waits until the menu closes
+// instead of closing it.
+TEST_F(CaptureCommands, SeriesShotsWaitForAnOpenMenuInsteadOfClosingIt) {
+  Main().Capture().GetCaptureSettings().Timed = false;
+  Main().Capture().StartTriggeredCapture(true);
+  QMenu* menu = Main().TrayMenu;
+  menu->popup(screen_.center());
+  ASSERT_TRUE(test::PumpUntil([&] { return menu->isVisible() && QApplication::activePopupWidget() == menu; }))
+      << "the menu did not show";
+  Main().Capture().TriggerCapture();
+  Main().Capture().TriggerCapture();
+  // Once a call queued after the triggers has run, the queue has had its turn.
+  bool turned = false;
+  QMetaObject::invokeMethod(&Main(), [&] { turned = true; }, Qt::QueuedConnection);
+  ASSERT_TRUE(test::PumpUntil([&] { return turned; }));
+  EXPECT_TRUE(menu->isVisible()) << "a shot closed the menu";
+  EXPECT_EQ(Main().Capture().Series->Shots.Waiting(), 2u);
+  EXPECT_FALSE(fs::exists(Capture(0)));
+  menu->hide();
+  SettleSeries();
+  for (int n = 0; n < 2; ++n) EXPECT_TRUE(fs::exists(Capture(n))) << n;
+  Main().Capture().StopTriggeredCapture(true);
+  ExpectRowsMatchFiles(2);
 }
 
 TEST_F(CaptureCommands, ScheduledRunWaitsForAJobAndEndsOnlyItsOwnSeries) {

@@ -1,0 +1,393 @@
+// The program as a user runs it, sitting in a notification area (tray_host) on an X server of the
+// test's own, with and without a window manager, on the default setting that hides the window in
+// the notification area while a capture series runs (OnlyTray).
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "catalog/Datamodule.h"
+#include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
+
+namespace ravelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+enum class WindowManager { kNone, kOpenbox };
+
+std::string Name(const ::testing::TestParamInfo<WindowManager>& info) {
+  return info.param == WindowManager::kNone ? "NoWindowManager" : "Openbox";
+}
+
+// The screen of the test's own server, and where the notification area docks the icon.
+constexpr int kScreenWidth = 1280, kScreenHeight = 1024;
+constexpr int kTrayX = kScreenWidth - 100, kTrayY = kScreenHeight - 30;
+constexpr int kIconCentre = 11;
+
+const char* const kMainWindow = "^Ravelo 1\\.5\\.8$";
+const char* const kSeriesDialog = "^Imposta Eventi Acquisizione$";
+const char* const kThumbnailJob = "^Generazione anteprime$";
+
+// Points of the series dialog, in its own coordinates: the boxes of the timed series, of the
+// mouse series and its wheel, of the key series and its key presses; "Avvia".
+const char* const kTimedBox = "41 86";
+const char* const kMouseBox = "41 155";
+const char* const kWheelBox = "49 287";
+const char* const kKeysBox = "41 364";
+const char* const kKeyDownBox = "49 398";
+const char* const kStartButton = "250 545";
+
+// What a series left in the capture folder.
+struct Catalog {
+  int files = 0, rows = 0, thumbnails = 0;
+  bool operator==(const Catalog&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Catalog& c) {
+  return out << c.files << " files, " << c.rows << " rows, " << c.thumbnails << " thumbnails";
+}
+
+class TrayProgram : public ::testing::TestWithParam<WindowManager> {
+ protected:
+  void SetUp() override {
+    StartServer();
+    if (HasFatalFailure()) return;
+    if (GetParam() == WindowManager::kOpenbox) StartWindowManager();
+    if (HasFatalFailure()) return;
+    StartTray();
+    if (HasFatalFailure()) return;
+    home_.Write("data/Ravelo/Config/Morvanta/Ravelo.ini",
+                "[Interfaccia]\r\nCheckVersion=False\r\nOnlyTray=True\r\nDimAnteprime=64\r\n"
+                "[GestioneCattura]\r\nKeyCatturaEventi=Ctrl+F7\r\n");
+    fs::create_directories(home_.Path() + "run");
+    fs::permissions(home_.Path() + "run", fs::perms::owner_all);
+    StartProgram();
+  }
+
+  void TearDown() override {
+    for (QProcess* process : {&program_, &tray_, &windowManager_, &server_}) {
+      if (process->state() == QProcess::NotRunning) continue;
+      process->kill();
+      process->waitForFinished(test::kWaitMs);
+    }
+  }
+
+  void StartServer() {
+    server_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0",
+                           QString("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight)});
+    ASSERT_TRUE(server_.waitForReadyRead(test::kWaitMs)) << "Xvfb named no display";
+    display_ = ":" + server_.readAllStandardOutput().trimmed().toStdString();
+    environment_ = QProcessEnvironment::systemEnvironment();
+    environment_.insert("DISPLAY", QString::fromStdString(display_));
+    // The X11 notification area, not one on a session bus.
+    environment_.remove("DBUS_SESSION_BUS_ADDRESS");
+    environment_.remove("QT_QPA_PLATFORM");
+  }
+
+  void StartWindowManager() {
+    // Its usual settings but one desktop: the wheel on the bare desktop would move to another.
+    std::ifstream shipped("/etc/xdg/openbox/rc.xml");
+    std::string settings((std::istreambuf_iterator<char>(shipped)), std::istreambuf_iterator<char>());
+    const std::size_t desktops = settings.find("<number>4</number>");
+    ASSERT_NE(desktops, std::string::npos) << "openbox's settings name no number of desktops";
+    settings.replace(desktops, 17, "<number>1</number>");
+    const std::string file = home_.Write("openbox.xml", settings);
+    windowManager_.setProcessEnvironment(environment_);
+    windowManager_.start("openbox", {"--sm-disable", "--config-file", QString::fromStdString(file)});
+    ASSERT_TRUE(windowManager_.waitForStarted(test::kWaitMs)) << "openbox did not start";
+    ASSERT_TRUE(test::WaitUntil([&] { return Output("xprop -root _NET_SUPPORTING_WM_CHECK").find('#') != std::string::npos; }))
+        << "openbox did not take the screen";
+  }
+
+  void StartTray() {
+    tray_.setProcessEnvironment(environment_);
+    tray_.start(QString(RAVELO_TRAY_HOST), {QString::number(kTrayX), QString::number(kTrayY)});
+    ASSERT_TRUE(tray_.waitForStarted(test::kWaitMs)) << "the notification area did not start";
+  }
+
+  void StartProgram() {
+    QProcessEnvironment environment = environment_;
+    environment.insert("HOME", QString::fromStdString(home_.Path()));
+    environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(home_.Path() + "run"));
+    environment.insert("XDG_DATA_HOME", QString::fromStdString(home_.Path() + "data"));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString(home_.Path() + "config"));
+    program_.setProcessEnvironment(environment);
+    program_.setWorkingDirectory(RAVELO_BIN_DIR);
+    program_.start(QString(RAVELO_BIN_DIR) + "/Ravelo", {});
+    ASSERT_TRUE(program_.waitForStarted(test::kWaitMs)) << "the program did not start";
+    ASSERT_TRUE(WaitForWindow(kMainWindow)) << "the main window never showed";
+    ASSERT_TRUE(tray_.waitForReadyRead(test::kWaitMs)) << "the icon never docked in the notification area";
+    // The icon is the program's one shown window without a title.
+    ASSERT_TRUE(test::WaitUntil([&] { return !(trayIcon_ = ShownWindows("^$")).empty(); }))
+        << "the icon never showed";
+  }
+
+  // What a command printed, run on the test's server.
+  std::string Output(const std::string& command) const {
+    std::string text;
+    if (FILE* pipe = ::popen(("DISPLAY=" + display_ + " " + command + " 2>/dev/null").c_str(), "r")) {
+      char buffer[256];
+      while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+      ::pclose(pipe);
+    }
+    return text;
+  }
+
+  void Xdotool(const std::string& arguments) const {
+    ASSERT_EQ(std::system(("DISPLAY=" + display_ + " xdotool " + arguments).c_str()), 0) << arguments;
+  }
+
+  // A window (or "root") as it is on the screen now.
+  QImage Picture(const std::string& window) const {
+    const std::string file = home_.Path() + "window.png";
+    std::system(("DISPLAY=" + display_ + " import -window " + window + " " + file + " 2>/dev/null").c_str());
+    return QImage(QString::fromStdString(file));
+  }
+  bool Running() { return program_.state() != QProcess::NotRunning && !program_.waitForFinished(0); }
+
+  // The program's shown windows whose title matches the pattern, one id a line.
+  std::string ShownWindows(const std::string& title) const {
+    return Output("xdotool search --all --onlyvisible --pid " + std::to_string(program_.processId()) + " --name '" +
+                  title + "'");
+  }
+  bool WaitForWindow(const std::string& title) {
+    return test::WaitUntil([&] { return !ShownWindows(title).empty() || !Running(); }) && Running();
+  }
+  bool WaitForNoWindow(const std::string& title) {
+    return test::WaitUntil([&] { return ShownWindows(title).empty() || !Running(); }) && Running();
+  }
+
+  std::string CaptureFolder() const { return home_.Path() + "data/Ravelo/Screenshots/"; }
+
+  std::set<std::string> CaptureFiles() const {
+    std::set<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(CaptureFolder(), error))
+      if (entry.path().filename().string().rfind("Capture_", 0) == 0) names.insert(entry.path().filename().string());
+    return names;
+  }
+
+  Catalog Read() const {
+    Catalog c;
+    std::error_code error;
+    c.files = static_cast<int>(CaptureFiles().size());
+    for (const auto& entry : fs::directory_iterator(CaptureFolder() + "Thumbs", error))
+      c.thumbnails += entry.path().extension() == ".tmb";
+    if (fs::exists(CaptureFolder() + "Screens.dat")) {
+      auto table = CreateScreensTable();
+      auto format = CreateCatalogFormat();
+      try {
+        table->LoadFromFileViaFormat(CaptureFolder() + "Screens.dat", format.get());
+        c.rows = table->RecordCount();
+      } catch (const std::exception&) {
+        c.rows = -1;
+      }
+    }
+    return c;
+  }
+
+  std::string Window(const std::string& title) {
+    const std::string ids = Output("xdotool search --sync --all --onlyvisible --pid " +
+                                   std::to_string(program_.processId()) + " --name '" + title + "'");
+    return ids.substr(0, ids.find('\n'));
+  }
+
+  // Starts a series through the series hot key and its dialog, ticking the boxes at the points
+  // of the dialog given (its first use in a run: nothing is ticked).
+  void StartSeries(const std::string& ticks) {
+    Xdotool("key ctrl+F7");
+    const std::string dialog = Window(kSeriesDialog);
+    ASSERT_FALSE(dialog.empty()) << "the series dialog never showed";
+    // Each point is "x y", maybe followed by more to do there.
+    std::string clicks;
+    for (std::size_t at = 0; at < ticks.size();) {
+      const std::size_t end = std::min(ticks.find(';', at), ticks.size());
+      const std::string point = ticks.substr(at, end - at);
+      const std::size_t more = std::min(point.find(' ', point.find(' ') + 1), point.size());
+      clicks += " mousemove --window " + dialog + " " + point.substr(0, more) + " click 1" + point.substr(more);
+      at = end + 1;
+    }
+    Xdotool("sleep 0.3" + clicks + " mousemove --window " + dialog + " " + kStartButton +
+            " click 1");
+    ASSERT_TRUE(WaitForNoWindow(kMainWindow)) << "the window did not go to the notification area";
+  }
+
+  void ClickIcon(const std::string& clicks = "click 1") {
+    Xdotool("mousemove " + std::to_string(kTrayX + kIconCentre) + " " + std::to_string(kTrayY + kIconCentre) + " " +
+            clicks);
+  }
+
+  // The notification-area menu, once it shows.
+  std::string WaitForTrayMenu() {
+    std::string menu;
+    EXPECT_TRUE(test::WaitUntil([&] { return !(menu = Menus()).empty() || !Running(); }) && Running())
+        << "the notification-area menu never showed";
+    return menu;
+  }
+  // The program's shown windows without a title but the icon: its pop-up menus.
+  std::string Menus() const {
+    std::string menus = ShownWindows("^$");
+    if (const std::size_t icon = menus.find(trayIcon_); icon != std::string::npos) menus.erase(icon, trayIcon_.size());
+    return menus;
+  }
+
+  // Picks the item of the notification-area menu that is `fromBottom` items above its last one.
+  void PickFromTrayMenu(int fromBottom) {
+    ClickIcon();
+    const std::string menu = WaitForTrayMenu();
+    if (menu.empty()) return;
+    const std::string id = menu.substr(0, menu.find('\n'));
+    const QImage shown = Picture(id);
+    // The menu takes the keys once it has grabbed the keyboard: the first Up it takes marks its
+    // last item.
+    ASSERT_TRUE(test::WaitUntil([&] {
+      Xdotool("key Up");
+      return Picture(id) != shown;
+    }))
+        << "the menu never took a key";
+    std::string keys = "key";
+    for (int i = 0; i < fromBottom; ++i) keys += " Up";
+    Xdotool(keys + " Return");
+  }
+
+  // From the bottom: "Esci dal programma", "Ripristina", "Strumenti utili", "Arresta Cattura".
+  void StopFromTrayMenu() { PickFromTrayMenu(3); }
+
+  // Waits for the stop to end: the window back, the thumbnails made, and every capture of the
+  // series with its row and its thumbnail.
+  Catalog WaitForStop(int atLeast) {
+    Catalog c;
+    EXPECT_TRUE(WaitForWindow(kMainWindow)) << "the window did not come back";
+    EXPECT_TRUE(test::WaitUntil([&] {
+      c = Read();
+      return !Running() || (c.files >= atLeast && c.files == c.rows && c.rows == c.thumbnails &&
+                            ShownWindows(kThumbnailJob).empty());
+    }))
+        << c;
+    return c;
+  }
+
+  test::TempDir home_;
+  std::string display_;
+  std::string trayIcon_;  // the window id of the icon, with its line end
+  QProcessEnvironment environment_;
+  QProcess server_, windowManager_, tray_, program_;
+};
+
+
+// How many times each test stops a series each way: a few in the suite; more by hand.
+int Stops() {
+  const char* stops = std::getenv("RAVELO_TRAY_STOPS");
+  return stops && std::atoi(stops) > 0 ? std::atoi(stops) : 2;
+}
+
+// A timed series, hidden in the notification area, stopped again and again by its hot key and
+// from the notification-area menu: the window comes back every time, every shot has its row and
+// its thumbnail, and the program ends only through its exit command.
+TEST_P(TrayProgram, SeriesStoppedByItsHotKeyAndFromTheTrayMenuKeepsTheProgramAndEveryShot) {
+  bool first = true;
+  for (int stop = 0; stop < 2 * Stops(); ++stop) {
+    const bool hotKey = stop % 2 == 0;
+    SCOPED_TRACE(std::string(hotKey ? "hot key" : "menu") + ", stop " + std::to_string(stop + 1));
+    const int before = Read().files;
+    if (first)
+      StartSeries(kTimedBox);
+    else
+      StartSeries("");
+    first = false;
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(test::WaitUntil([&] { return Read().files >= before + 2 || !Running(); }) && Running())
+        << "the series took no shots";
+    if (hotKey)
+      Xdotool("key ctrl+F7");
+    else
+      StopFromTrayMenu();
+    const Catalog after = WaitForStop(before + 2);
+    std::cout << (hotKey ? "hot key" : "menu") << " stop " << stop / 2 + 1 << ": " << after << std::endl;
+    ASSERT_TRUE(Running()) << "the program ended at the stop";
+  }
+
+  // "Esci dal programma" and its question end it.
+  PickFromTrayMenu(0);
+  const std::string question = Window("^Conferma operazione$");
+  ASSERT_FALSE(question.empty()) << "no question before the exit";
+  Xdotool("windowfocus --sync " + question + " key Return");
+  ASSERT_TRUE(program_.waitForFinished(test::kWaitMs)) << "the program did not end";
+  EXPECT_EQ(program_.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(program_.exitCode(), 0);
+}
+
+// Wheel clicks in a burst, stopped by the hot key while the shots of the burst are being taken:
+// the shot running at the stop is stored with its thumbnail and its row.
+TEST_P(TrayProgram, WheelBurstStoppedInTheMiddleKeepsTheRunningShotWithItsThumbnail) {
+  StartSeries(std::string(kMouseBox) + ";" + kWheelBox);
+  if (HasFatalFailure()) return;
+  for (int stop = 0; stop < Stops(); ++stop) {
+    SCOPED_TRACE("stop " + std::to_string(stop + 1));
+    if (stop > 0) StartSeries("");
+    if (HasFatalFailure()) return;
+    const int before = Read().files;
+    QProcess burst;
+    burst.setProcessEnvironment(environment_);
+    burst.start("xdotool", {"mousemove", "600", "500", "click", "--repeat", "100", "--delay", "5", "5"});
+    ASSERT_TRUE(test::WaitUntil([&] { return Read().files > before || !Running(); }) && Running())
+        << "the burst took no shot";
+    Xdotool("key ctrl+F7");
+    ASSERT_TRUE(burst.waitForFinished(test::kWaitMs));
+    std::cout << "wheel stop " << stop + 1 << ": " << WaitForStop(before + 1) << std::endl;
+  }
+}
+
+// The icon: a double click brings the hidden window back; a click opens the menu, which stays
+// open while the triggers of a key series come, and closing it lets the shots it held be taken.
+TEST_P(TrayProgram, IconDoubleClickRestoresAndTheMenuStaysOpenThroughTheShots) {
+  StartSeries(std::string(kKeysBox) + ";" + kKeyDownBox);
+  if (HasFatalFailure()) return;
+  ClickIcon("click --repeat 2 --delay 80 1");
+  ASSERT_TRUE(WaitForWindow(kMainWindow)) << "a double click did not bring the window back";
+  EXPECT_TRUE(Menus().empty()) << "a double click opened the menu";
+  Xdotool("key ctrl+F7");
+  WaitForStop(0);
+
+  StartSeries("");
+  if (HasFatalFailure()) return;
+  const int before = Read().files;
+  ClickIcon();
+  const std::string menu = WaitForTrayMenu();
+  ASSERT_FALSE(menu.empty());
+  const std::string id = menu.substr(0, menu.find('\n'));
+  const QImage shown = Picture(id);
+  // Each key is a trigger of the series, and moves the menu's highlight once the menu has it.
+  Xdotool("key Down Down");
+  ASSERT_TRUE(test::WaitUntil([&] { return Menus() != menu || Picture(id) != shown; }))
+      << "the menu never took the keys";
+  EXPECT_EQ(Menus(), menu) << "a shot closed the menu";
+  EXPECT_EQ(Read().files, before) << "a shot was taken with the menu open";
+  Xdotool("key Escape");
+  ASSERT_TRUE(test::WaitUntil([&] { return Read().files == before + 3 || !Running(); }) && Running())
+      << "the shots the menu held were not taken";
+  EXPECT_TRUE(Menus().empty());
+  Xdotool("key ctrl+F7");
+  WaitForStop(before + 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(WindowManagers, TrayProgram, ::testing::Values(WindowManager::kNone, WindowManager::kOpenbox),
+                         Name);
+
+}  // namespace
+}  // namespace ravelo
