@@ -13,9 +13,10 @@
 namespace ravelo {
 namespace {
 
-// The frame is asked for this often, at most this many times, after the window is shown.
+// The frame is asked for this often, at most this many times, after the window is shown (a
+// busy machine may take seconds to frame a window).
 constexpr int kFrameCheckMs = 50;
-constexpr int kFrameChecks = 60;
+constexpr int kFrameChecks = 200;
 
 bool ToInt(const std::string& text, int& value) {
   bool ok = false;
@@ -135,7 +136,10 @@ bool TFormPlacement::eventFilter(QObject* watched, QEvent* event) {
       RestoreFormPlacement();
     } else if (event->type() == QEvent::Hide && !event->spontaneous()) {
       SaveFormPlacement();
-    } else if (event->type() == QEvent::Move || event->type() == QEvent::Resize) {
+    } else if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) && awaitingFrame_ &&
+               !Frame().isNull()) {
+      // Only the frame's arrival is news here: before it, the polls alone ask again, so that
+      // moves and resizes neither start more of them nor use theirs up.
       CheckFrame();
     }
   }
