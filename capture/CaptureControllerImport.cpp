@@ -8,22 +8,28 @@
 #include <QMimeData>
 #include <QTimer>
 #include <QToolButton>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
 
 #include "capture/Imagefiles.h"
 #include "capture/Postcapture.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Settings.h"
+#include "foundation/Sharedmodule.h"
 #include "foundation/StringList.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "imaging/Bmpfile.h"
+#include "imaging/Graphicfiles.h"
 #include "imaging/Pngcodec.h"
 #include "platform/HandBack.h"
 #include "platform/Process.h"
 #include "platform/Services.h"
+#include "platform/SystemError.h"
 #include "ui/DialogFolders.h"
 #include "ui/Support/Supportform.h"
 #include "ui/Support/Supportmsg.h"
@@ -34,6 +40,26 @@ namespace {
 
 // How often a hand-back kept back while captures are not allowed is tried again.
 constexpr int kPendingHandBackRetryMs = 250;
+
+// A picture that could not be added is kept for the user in "Recovered" of the user data
+// folder, under the first free name of base + ".bmp" (base, base-1, ...), written by write.
+// Returns the line that tells the user where it is; false in kept, and the line says why,
+// when it could not be kept.
+std::string KeepForTheUser(const std::string& base, const std::function<void(const std::string&)>& write,
+                           bool& kept) {
+  kept = false;
+  try {
+    const std::string folder = UserSubFolder("Recovered");
+    std::string path;
+    for (int n = 0; path.empty() || FileExists(path); ++n)
+      path = folder + base + (n > 0 ? "-" + std::to_string(n) : std::string()) + ".bmp";
+    write(path);
+    kept = true;
+    return TranslateFormat("Messages.ImmagineConservata", "L'immagine è conservata in {0}", {path});
+  } catch (const std::exception& e) {
+    return TranslateFormat("Messages.ImmagineNonConservata", "Impossibile conservare l'immagine: {0}", {e.what()});
+  }
+}
 
 }  // namespace
 
@@ -102,7 +128,10 @@ void TCaptureController::AddClipboardImage() {
                                          image.convertToFormat(QImage::Format_RGB32), host_.HighestCapture() + 1,
                                          false, true, 0, 0));
   } catch (const std::exception& e) {
-    ShowAppError(e.what());
+    bool kept = false;
+    ShowAppError(TranslateFormat("Messages.ErroreAggiuntaClipboard", "Impossibile aggiungere l'immagine degli appunti: {0}",
+                                 {e.what()}) +
+                 "\n" + KeepForTheUser("Clipboard", [&](const std::string& path) { SaveBmpFile(image, path); }, kept));
   }
   host_.RefreshCatalogView();
 }
@@ -128,21 +157,35 @@ void TCaptureController::StoreHandBack(std::int64_t number) {
   const platform::HandBackRead read = platform::ReadHandBackFile(number, bytes, platform::kMaxHandBackFileBytes);
   if (read == platform::HandBackRead::kMissing) return;
   const std::string name = platform::HandBackFileName(number);
+  int n = host_.HighestCapture() + 1;
   try {
     if (read == platform::HandBackRead::kRefused)
       throw EInvalidGraphic(Translate("Messages.HandBackRifiutato", "Il file non è un file ordinario del programma."));
-    const QImage image = BmpToImage(DecodeBmp(bytes));
-    const int n = StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), image,
-                               host_.HighestCapture() + 1, false, true, 0, 0);
-    host_.SetHighestCapture(n);
-    platform::RemoveHandBackFile(number);
-    RunPostCaptureCommand(n, ProgramSettings.EvtCatturaBrowser, *DC->TblScreens);
-    host_.RefreshCatalogView();
+    n = StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), BmpToImage(DecodeBmp(bytes)), n,
+                     false, true, 0, 0);
   } catch (const std::exception& e) {
-    platform::RemoveHandBackFile(number);
-    ShowAppError(TranslateFormat("Messages.ErroreHandBack", "Impossibile aggiungere la pagina web {0}: {1}",
-                                 {name, e.what()}));
+    std::string text =
+        TranslateFormat("Messages.ErroreHandBack", "Impossibile aggiungere la pagina web {0}: {1}", {name, e.what()});
+    // The page's picture is kept for the user; a file that is not the program's own is only
+    // removed, and one that could not be kept stays where it is.
+    const bool keep = read == platform::HandBackRead::kRead;
+    bool kept = false;
+    if (keep)
+      text += "\n" + KeepForTheUser(name, [&](const std::string& path) {
+        if (!WriteFileAtomically(path, bytes, 0600)) throw EFileError(platform::SystemErrorText(errno) + ": " + path);
+      }, kept);
+    if (!keep || kept)
+      platform::RemoveHandBackFile(number);
+    else
+      text += "\n" + TranslateFormat("Messages.ImmagineConservata", "L'immagine è conservata in {0}",
+                                      {platform::HandBackFolder() + "/" + name});
+    ShowAppError(text);
+    return;
   }
+  host_.SetHighestCapture(n);
+  platform::RemoveHandBackFile(number);
+  RunPostCaptureCommand(n, ProgramSettings.EvtCatturaBrowser, *DC->TblScreens);
+  host_.RefreshCatalogView();
 }
 
 }  // namespace ravelo

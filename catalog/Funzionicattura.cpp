@@ -90,7 +90,10 @@ std::string ThumbnailFileName(int n) { return ThumbnailsFolder() + "Thumb" + std
 
 QSize FitIntoBox(int width, int height, int box) {
   if (width <= 0 || height <= 0) return {box, box};
-  const auto scaled = [box](int side, int longer) { return static_cast<int>(std::int64_t{box} * side / longer); };
+  // A picture many times longer than wide still has a side of a pixel.
+  const auto scaled = [box](int side, int longer) {
+    return std::max(std::min(box, 1), static_cast<int>(std::int64_t{box} * side / longer));
+  };
   if (height < width) return {box, scaled(height, width)};
   return {scaled(width, height), box};
 }

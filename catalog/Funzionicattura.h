@@ -53,7 +53,8 @@ std::string CaptureFileName(int n);
 std::string ThumbnailFileName(int n);
 
 // A width x height picture scaled into a box x box square, keeping its proportions (the longer
-// side becomes box, the other is truncated); (box, box) when a side is 0 or less.
+// side becomes box, the other is truncated, but to no less than 1); (box, box) when a side is
+// 0 or less.
 QSize FitIntoBox(int width, int height, int box);
 // The thumbnail of a picture: mode 0 the whole picture stretched by FitIntoBox into 256;
 // modes 1 to 4 the unscaled top-left, top-right, bottom-left or bottom-right block of size

@@ -74,12 +74,41 @@ std::size_t FindKey(const std::vector<std::string>& lines, const SectionRange& r
   return std::string::npos;
 }
 
-}  // namespace
+// The key's value as ReadString or ReadWholeString gives it; nothing when the key is missing.
+std::optional<std::string> FindValue(const std::vector<std::string>& lines, std::string_view section,
+                                     std::string_view key, bool cut) {
+  const auto i = FindKey(lines, FindSection(lines, section), key);
+  if (i == std::string::npos) return std::nullopt;
+  std::string_view k, v;
+  KeyOf(lines[i], k, v);
+  return CleanValue(v, cut);
+}
 
-std::vector<std::string> TIniFile::LoadLines() const {
+// Sets the key's line; false when the lines already held it so.
+bool WriteValue(std::vector<std::string>& lines, std::string_view section, std::string_view key,
+                std::string_view value) {
+  const SectionRange r = FindSection(lines, section);
+  std::string line = std::string(key) + "=" + std::string(value);
+  if (r.header == std::string::npos) {
+    if (!lines.empty() && !TrimView(lines.back()).empty()) lines.emplace_back();
+    lines.push_back("[" + std::string(section) + "]");
+    lines.push_back(std::move(line));
+  } else if (const auto i = FindKey(lines, r, key); i != std::string::npos) {
+    if (lines[i] == line) return false;
+    lines[i] = std::move(line);
+  } else {
+    // After the section's last non-blank line, so the blank line before the next section stays.
+    std::size_t at = r.end;
+    while (at > r.header + 1 && TrimView(lines[at - 1]).empty()) --at;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
+  }
+  return true;
+}
+
+std::vector<std::string> LoadIniLines(const std::string& fileName) {
   std::string raw;
   std::vector<std::string> lines;
-  if (!ReadWholeFile(fileName_, raw)) return lines;
+  if (!ReadWholeFile(fileName, raw)) return lines;
   const std::string text = DecodeTextFile(raw);
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -93,22 +122,23 @@ std::vector<std::string> TIniFile::LoadLines() const {
   return lines;
 }
 
-bool TIniFile::StoreLines(const std::vector<std::string>& lines) const {
+bool StoreIniLines(const std::string& fileName, const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) {
     text += line;
     text += "\r\n";
   }
-  return WriteFileAtomically(fileName_, EncodeTextFile(text), 0600);
+  return WriteFileAtomically(fileName, EncodeTextFile(text), 0600);
 }
 
+}  // namespace
+
+std::vector<std::string> TIniFile::LoadLines() const { return LoadIniLines(fileName_); }
+
+bool TIniFile::StoreLines(const std::vector<std::string>& lines) const { return StoreIniLines(fileName_, lines); }
+
 std::optional<std::string> TIniFile::Value(std::string_view section, std::string_view key, bool cut) const {
-  const auto lines = LoadLines();
-  const auto i = FindKey(lines, FindSection(lines, section), key);
-  if (i == std::string::npos) return std::nullopt;
-  std::string_view k, v;
-  KeyOf(lines[i], k, v);
-  return CleanValue(v, cut);
+  return FindValue(LoadLines(), section, key, cut);
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
@@ -129,20 +159,7 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
 
 bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   auto lines = LoadLines();
-  const SectionRange r = FindSection(lines, section);
-  std::string line = std::string(key) + "=" + std::string(value);
-  if (r.header == std::string::npos) {
-    if (!lines.empty() && !TrimView(lines.back()).empty()) lines.emplace_back();
-    lines.push_back("[" + std::string(section) + "]");
-    lines.push_back(std::move(line));
-  } else if (const auto i = FindKey(lines, r, key); i != std::string::npos) {
-    lines[i] = std::move(line);
-  } else {
-    // After the section's last non-blank line, so the blank line before the next section stays.
-    std::size_t at = r.end;
-    while (at > r.header + 1 && TrimView(lines[at - 1]).empty()) --at;
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), std::move(line));
-  }
+  WriteValue(lines, section, key, value);
   return StoreLines(lines);
 }
 
@@ -211,6 +228,23 @@ bool TIniFile::DeleteKey(std::string_view section, std::string_view key) {
   if (i == std::string::npos) return true;
   lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
   return StoreLines(lines);
+}
+
+TMemIniFile::TMemIniFile(std::string fileName) : fileName_(std::move(fileName)), lines_(LoadIniLines(fileName_)) {}
+
+std::string TMemIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
+  return FindValue(lines_, section, key, true).value_or(std::string(def));
+}
+
+void TMemIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
+  if (WriteValue(lines_, section, key, value)) changed_ = true;
+}
+
+bool TMemIniFile::UpdateFile() {
+  if (!changed_) return true;
+  if (!StoreIniLines(fileName_, lines_)) return false;
+  changed_ = false;
+  return true;
 }
 
 }  // namespace ravelo

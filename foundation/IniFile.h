@@ -63,4 +63,22 @@ class TIniFile {
   std::string fileName_;
 };
 
+// The same file read once when made and held in memory: reads and writes work on that copy,
+// and UpdateFile writes it back, once, when a write changed it. For a file the program reads
+// and writes many keys of at once (a window's placement), whatever its size.
+class TMemIniFile {
+ public:
+  explicit TMemIniFile(std::string fileName);
+
+  std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
+  void WriteString(std::string_view section, std::string_view key, std::string_view value);
+  // False when the file could not be written; the old file stays whole.
+  bool UpdateFile();
+
+ private:
+  std::string fileName_;
+  std::vector<std::string> lines_;
+  bool changed_ = false;
+};
+
 }  // namespace ravelo

@@ -1,5 +1,7 @@
 #include "foundation/Windows1252.h"
 
+#include <algorithm>
+
 #include <array>
 #include <cstdint>
 
@@ -90,6 +92,12 @@ void WalkUtf8(std::string_view text, OnChar onChar, OnBad onBad) {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
+// Plain ASCII reads and writes the same in Windows-1252 and UTF-8, and never starts with the
+// mark: most files are, and are copied as they are.
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
 }  // namespace
 
 std::string DecodeWindows1252(std::string_view bytes) {
@@ -113,6 +121,7 @@ std::string EncodeWindows1252(std::string_view utf8) {
 }
 
 std::string EncodeTextFile(std::string_view utf8) {
+  if (IsAscii(utf8)) return std::string(utf8);
   bool fits = true;
   std::string clean;
   clean.reserve(utf8.size() + kUtf8Mark.size());
@@ -133,6 +142,7 @@ std::string EncodeTextFile(std::string_view utf8) {
 }
 
 std::string DecodeTextFile(std::string_view bytes) {
+  if (IsAscii(bytes)) return std::string(bytes);
   if (!bytes.starts_with(kUtf8Mark)) return DecodeWindows1252(bytes);
   std::string out;
   out.reserve(bytes.size());

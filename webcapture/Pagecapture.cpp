@@ -12,13 +12,14 @@
 namespace ravelo {
 
 TPageStitcher::TPageStitcher(const TPageMetrics& metrics, std::int64_t maxBytes, std::int64_t maxPixels)
-    : scale_(metrics.Scale > 0 ? metrics.Scale : 1) {
+    : scale_(metrics.Scale > 0 ? metrics.Scale : 1), mark_(metrics.Mark) {
   const QSize view(std::max(1, metrics.View.width()), std::max(1, metrics.View.height()));
   client_ = QSize(std::clamp(ToDevice(metrics.Client.width()), 1, view.width()),
                   std::clamp(ToDevice(metrics.Client.height()), 1, view.height()));
   bars_ = view - client_;
   const QSize page(std::max(client_.width(), ToDevice(metrics.Page.width())),
                    std::max(client_.height(), ToDevice(metrics.Page.height())));
+  page_ = page;
   const auto strideOf = [](std::int64_t width) { return (width * 3 + 3) / 4 * 4; };
   const std::int64_t pixelBytes = std::max<std::int64_t>(1, maxBytes - kHeaderBytes);
   const std::int64_t widest = std::min(pixelBytes / 3 - 3, maxPixels) - bars_.width();
@@ -72,14 +73,30 @@ void TPageStitcher::AwaitJobs() {
 
 int TPageStitcher::ToDevice(double css) const { return static_cast<int>(std::lround(css * scale_)); }
 
-// A CSS position a little before the device row or column given: the view scrolled there
-// starts at or before it, whatever the browser's rounding, and so leaves no gap.
-double TPageStitcher::ToCss(int device) const { return std::max(0.0, std::floor(device / scale_) - 1); }
+// A CSS position a little more than `before` before the device row or column given: the view
+// scrolled there starts before it, whatever the browser's rounding, and so leaves no gap, and
+// the mark at its corner lies over what is filled.
+double TPageStitcher::ToCss(int device, double before) const {
+  return std::max(0.0, std::floor(device / scale_) - 1 - std::ceil(before));
+}
 
 std::optional<QPointF> TPageStitcher::NextScroll() const {
   if (done_ || !valid_) return std::nullopt;
-  if (filledColumns_ > 0) return QPointF(ToCss(filledColumns_), ToCss(rowFrom_));
-  return QPointF(0, ToCss(filledRows_));
+  if (filledColumns_ > 0) return QPointF(ToCss(filledColumns_, mark_.width()), ToCss(rowFrom_, mark_.height()));
+  return QPointF(0, ToCss(filledRows_, mark_.height()));
+}
+
+bool TPageStitcher::ReachesBottom(QPointF scroll) const {
+  return ToDevice(scroll.y()) + client_.height() >= page_.height();
+}
+
+bool TPageStitcher::MarkOverFilled(QPointF scrolled) const {
+  const int left = ToDevice(scrolled.x()), top = ToDevice(scrolled.y());
+  const int right = left + static_cast<int>(std::ceil(mark_.width() * scale_)) + 1;
+  const int bottom = top + static_cast<int>(std::ceil(mark_.height() * scale_)) + 1;
+  if (bottom <= filledRows_) return true;
+  // Beside the views already placed in the current row of views.
+  return filledColumns_ > 0 && top >= rowFrom_ && bottom <= rowTo_ && right <= filledColumns_;
 }
 
 void TPageStitcher::Copy(const QImage& from, const QRect& rect, QPoint to) {
@@ -97,9 +114,12 @@ void TPageStitcher::Copy(const QImage& from, const QRect& rect, QPoint to) {
   }
 }
 
-void TPageStitcher::Place(const QImage& shown, QPointF scrolled) {
+void TPageStitcher::Place(const QImage& shown, QPointF scrolled, int refreshRows) {
   if (done_ || !valid_) return;
-  const QImage view = shown.convertToFormat(QImage::Format_RGB32);
+  // Views are opaque: their 32-bit formats are copied as they are.
+  const bool rgb32 = shown.format() == QImage::Format_RGB32 || shown.format() == QImage::Format_ARGB32 ||
+                     shown.format() == QImage::Format_ARGB32_Premultiplied;
+  const QImage view = rgb32 ? shown : shown.convertToFormat(QImage::Format_RGB32);
   if (first_.isNull()) first_ = view;
   const int ox = ToDevice(scrolled.x());
   const int oy = ToDevice(scrolled.y());
@@ -108,7 +128,7 @@ void TPageStitcher::Place(const QImage& shown, QPointF scrolled) {
     rowTo_ = std::min(part_.height(), oy + client_.height());
     if (rowTo_ <= rowFrom_) {
       // The page did not scroll on: it is shorter than it said.
-      done_ = true;
+      done_ = endedEarly_ = true;
       return;
     }
   }
@@ -117,6 +137,10 @@ void TPageStitcher::Place(const QImage& shown, QPointF scrolled) {
                      QPoint(columnTo - 1, std::min(rowTo_, oy + client_.height()) - 1));
   if (target.isValid())
     Later([this, view, from = target.translated(-ox, -oy), to = target.topLeft()] { Copy(view, from, to); });
+  const int refresh = std::clamp(refreshRows, 0, client_.height());
+  const QRect again(QPoint(ox, oy + client_.height() - refresh), QPoint(columnTo - 1, rowTo_ - 1));
+  if (refresh > 0 && again.isValid())
+    Later([this, view, from = again.translated(-ox, -oy), to = again.topLeft()] { Copy(view, from, to); });
   filledColumns_ = columnTo > filledColumns_ ? columnTo : part_.width();
   if (filledColumns_ >= part_.width()) {
     filledRows_ = rowTo_;
@@ -168,6 +192,7 @@ std::string TPageStitcher::Take() {
   AwaitJobs();
   valid_ = false;
   if (filledRows_ < part_.height() && filledRows_ > 0) {
+    endedEarly_ = true;
     // The page ended early: the picture ends with it. Its rows are stored bottom-up, so the
     // rows not filled are at the start.
     const std::int64_t dropped = part_.height() - filledRows_;

@@ -34,13 +34,16 @@ struct TPageMetrics {
   double Scale = 1;
   // The whole view, scroll bars included, in device pixels: the size of a grabbed view.
   QSize View;
+  // The mark the page paints at the top-left corner of the part it shows (CSS pixels): the
+  // views are planned so that it lies over parts of the picture filled by earlier views.
+  QSizeF Mark;
 };
 
 // Builds the picture of a page from views taken at the scroll positions it asks for. Each
 // view fills only rows and columns no earlier view filled, so a view may overlap the one
-// before it; the place of a view is taken from where the page says it really scrolled, which
-// may differ from where it was asked to scroll (the end of the page, a zoom that snaps the
-// position to device pixels). The scroll bars are not copied from the views: the picture gets
+// before it (by more than the page's mark); the place of a view is taken from where the page
+// says it really scrolled, which may differ from where it was asked to scroll (the end of the
+// page, a zoom that snaps the position to device pixels). The scroll bars are not copied from the views: the picture gets
 // one bar along its whole height (and width), made from the first view's bar. The picture's
 // memory is filled and the views copied into it on a thread of their own, in the order placed,
 // while the browser scrolls on.
@@ -60,18 +63,29 @@ class TPageStitcher {
   bool Cut() const { return cut_; }
   // The scroll position (CSS pixels) of the next view, none when the picture is complete.
   std::optional<QPointF> NextScroll() const;
+  // True when a view scrolled to `scroll` shows the page's last rows (where its footers are).
+  bool ReachesBottom(QPointF scroll) const;
+  // True when the page's mark, in a view scrolled to `scrolled`, covers only parts of the
+  // picture that earlier views filled: the view may be placed with its mark.
+  bool MarkOverFilled(QPointF scrolled) const;
   // Places a view of the page scrolled to `scrolled` (CSS pixels, as the page reports it).
-  void Place(const QImage& view, QPointF scrolled);
+  // The last `refreshRows` rows of its visible part replace what earlier views filled there
+  // (a footer that the page shows at its end).
+  void Place(const QImage& view, QPointF scrolled, int refreshRows = 0);
+  // True when the page stopped scrolling before the planned picture was filled: it is shorter
+  // than it said, and the picture ends early.
+  bool EndedEarly() const { return endedEarly_; }
   // The finished picture as a BMP file, with its scroll bars; the stitcher is empty afterwards.
   std::string Take();
 
  private:
   int ToDevice(double css) const;
-  double ToCss(int device) const;
+  // A CSS position at least `before` CSS pixels before the device row or column given.
+  double ToCss(int device, double before) const;
   void WriteHeader();
   // Picture row y (top-down) in the file.
   char* Row(int y) { return bmp_.data() + kHeaderBytes + (std::int64_t{size_.height()} - 1 - y) * stride_; }
-  // Copies `rect` of the RGB32 picture `from` to `to` in the picture.
+  // Copies `rect` of the opaque 32-bit picture `from` to `to` in the picture.
   void Copy(const QImage& from, const QRect& rect, QPoint to);
   // Runs job on a thread of its own once the jobs before it are done.
   void Later(std::function<void()> job);
@@ -83,8 +97,10 @@ class TPageStitcher {
   static constexpr std::size_t kMaxWaitingJobs = 2;
 
   double scale_ = 1;  // device pixels per CSS pixel
-  // In device pixels: the view's page part, its bars, the captured page part.
-  QSize client_, bars_, part_;
+  // In device pixels: the view's page part, its bars, the captured page part, the whole page.
+  QSize client_, bars_, part_, page_;
+  // The page's mark in CSS pixels.
+  QSizeF mark_;
   QSize size_;
   bool cut_ = false;
   std::int64_t stride_ = 0;
@@ -94,7 +110,7 @@ class TPageStitcher {
   std::string bmp_;
   // The jobs not known to be done, oldest first.
   std::deque<std::shared_future<void>> jobs_;
-  // The first view (RGB32): the source of the scroll bars.
+  // The first view: the source of the scroll bars.
   QImage first_;
   // Rows filled by the finished rows of views; columns filled in the current row of views.
   int filledRows_ = 0;
@@ -102,6 +118,7 @@ class TPageStitcher {
   // The rows the current row of views fills, once its first view is placed.
   int rowFrom_ = 0, rowTo_ = 0;
   bool done_ = false;
+  bool endedEarly_ = false;
 };
 
 }  // namespace ravelo

@@ -1,6 +1,7 @@
 #include "webcapture/Quembimain.h"
 
-#include <cstring>
+#include <algorithm>
+#include <utility>
 
 #include <QComboBox>
 #include <QFileDialog>
@@ -9,8 +10,6 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QProgressBar>
-#include <QQuickWidget>
-#include <QQuickWindow>
 #include <QStatusBar>
 #include <QStringListModel>
 #include <QTimer>
@@ -30,87 +29,13 @@
 #include "ui/DialogFolders.h"
 #include "ui/Support/Supportlanguage.h"
 #include "ui/Support/Supportmsg.h"
+#include "webcapture/Browserpage.h"
 
 namespace ravelo {
 namespace {
 
 constexpr int kSeparatorLength = 426;
 constexpr const char* kClearUrls = "Clear URLs...";
-// A scrolled page is drawn some frames later: a view is taken at the first frame that differs
-// from the view before, or after kMaxFrameWaitMs when none does.
-constexpr int kMaxFrameWaitMs = 1000;
-// After the page has drawn a view, the frame that shows it is awaited for at most this long:
-// it may have come already.
-constexpr int kFrameSettleMs = 100;
-// As long, when the browser has shown a frame since the scroll was asked for: a page that holds
-// still draws only on a change, so that frame shows the scroll, and a page that keeps drawing
-// brings its next frame within this time.
-constexpr int kShownFrameSettleMs = 25;
-
-// Before the pieces of a whole-page capture: sticky elements stay in their place in the page
-// (they would cover the content of every view scrolled past them), each element's own style
-// is kept to be put back, and the sizes are returned: the page's scroll size, the part of the
-// view it shows (without scroll bars), the scroll position and the device pixels per CSS pixel.
-const char* const kPrepareScript =
-    "(function(){var e=document.scrollingElement||document.documentElement;if(!e)return null;"
-    "var c={kept:[],fixed:[],hidden:false};"
-    "document.querySelectorAll('*').forEach(function(n){var p=getComputedStyle(n).position;"
-    "if(p!=='fixed'&&p!=='sticky')return;c.kept.push([n,n.getAttribute('style')]);"
-    "if(p==='fixed'){c.fixed.push(n);return;}"
-    "['top','bottom','left','right'].forEach(function(k){n.style.setProperty(k,'auto','important');});"
-    "n.style.setProperty('position','relative','important');});"
-    "window.__raveloCapture=c;var v=window.visualViewport;"
-    "return [e.scrollWidth,e.scrollHeight,v?v.width:e.clientWidth,v?v.height:e.clientHeight,"
-    "window.scrollX,window.scrollY,window.devicePixelRatio];})()";
-
-// Scrolls to x, y; past the first view the fixed elements (headers, bars) are hidden, as the
-// first view has drawn them where they are with the page at its top. Returns the position the
-// page took and whether elements were hidden just now.
-const char* const kScrollScript =
-    "function(x,y,hide,mark){var c=window.__raveloCapture,now=false;"
-    "if(hide&&c&&!c.hidden){c.hidden=true;"
-    "document.querySelectorAll('*').forEach(function(n){if(getComputedStyle(n).position!=='fixed')return;"
-    "if(c.fixed.indexOf(n)<0)c.kept.push([n,n.getAttribute('style')]);now=true;"
-    "n.style.setProperty('transition','none','important');"
-    "n.style.setProperty('visibility','hidden','important');});}"
-    "window.scrollTo({left:x,top:y,behavior:'instant'});"
-    "requestAnimationFrame(function(){requestAnimationFrame(function(){console.log('\\x01ravelo-frame '+mark);});});"
-    "return [window.scrollX,window.scrollY,now];}";
-
-// Logged with a view's number once the page has drawn it.
-constexpr const char* kFrameMark = "\x01ravelo-frame ";
-
-// Marks the frame after the next one, with nothing changed.
-const char* const kMarkScript =
-    "function(mark){requestAnimationFrame(function(){requestAnimationFrame(function(){"
-    "console.log('\\x01ravelo-frame '+mark);});});}";
-
-// Puts back the elements' own styles and the user's scroll position; logs the mark once drawn.
-const char* const kRestoreScript =
-    "function(x,y,mark){var c=window.__raveloCapture;delete window.__raveloCapture;"
-    "if(c)c.kept.forEach(function(k){if(k[1]===null)k[0].removeAttribute('style');"
-    "else k[0].setAttribute('style',k[1]);});"
-    "window.scrollTo({left:x,top:y,behavior:'instant'});"
-    "requestAnimationFrame(function(){requestAnimationFrame(function(){console.log('\\x01ravelo-frame '+mark);});});"
-    "return [window.scrollX,window.scrollY,!!c&&c.kept.length>0];}";
-
-// The browser's page, which hears the marks a capture's script logs once the page has drawn a
-// scrolled view (two animation frames after the scroll); other console messages go their way.
-class TBrowserPage : public QWebEnginePage {
- public:
-  using QWebEnginePage::QWebEnginePage;
-  std::function<void(int)> OnFrameMark;
-
- protected:
-  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
-                                const QString& source) override {
-    if (message.startsWith(QLatin1String(kFrameMark))) {
-      if (OnFrameMark) OnFrameMark(message.mid(static_cast<int>(std::strlen(kFrameMark))).toInt());
-      return;
-    }
-    QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
-  }
-};
 
 TPNGButton* Button(QWidget* parent, const char* name, int width, const QString& hint) {
   auto* button = new TPNGButton(parent);
@@ -129,27 +54,26 @@ TFormQuembiMain::TFormQuembiMain(TQuembiArgs args, QWidget* parent)
   resize(787, 482);
   CreateComponents();
   ConnectBrowser();
-  frameDeadline_ = new QTimer(this);
-  frameDeadline_->setSingleShot(true);
-  frameSettle_ = new QTimer(this);
-  frameSettle_->setSingleShot(true);
-  connect(frameSettle_, &QTimer::timeout, this, [this] { GrabAwaitedView(); });
-  // A page that draws no frame (hidden, or nothing changed) is taken as it is.
-  connect(frameDeadline_, &QTimer::timeout, this, [this] {
-    if (viewThen_ && scrolledMark_ == frameMark_) ViewReady(GrabView());
+  loadWait_ = new QTimer(this);
+  loadWait_->setSingleShot(true);
+  connect(loadWait_, &QTimer::timeout, this, [this] {
+    if (awaitingLoad_) StartCapture(*std::exchange(awaitingLoad_, std::nullopt));
   });
   history_.Load();
   FillUrlCombo();
   // The placement is saved when the window hides, which may be while it is destroyed: the
-  // store lives as long as the functions that reach it.
-  const auto store = std::make_shared<TIniFile>(PlacementFileName());
+  // store lives as long as the functions that reach it. Its file is read once, here, and
+  // written once per save, whatever its size.
+  const auto store = std::make_shared<TMemIniFile>(PlacementFileName());
   FormPlacement = new TFormPlacement(this);
   FormPlacement->IniSection = "Quembi";
   FormPlacement->SetStorage(
       [store](const std::string& section, const std::string& key) { return store->ReadString(section, key, ""); },
       [store](const std::string& section, const std::string& key, const std::string& value) {
-        return store->WriteString(section, key, value);
-      });
+        store->WriteString(section, key, value);
+        return true;
+      },
+      [store] { return store->UpdateFile(); });
   if (!args_.Language.empty()) TranslateForm(this, args_.Language);
   LoadButtonImages();
 }
@@ -166,9 +90,8 @@ void TFormQuembiMain::CreateComponents() {
   layout->addWidget(CreateButtonBar());
   WebBrowser = new QWebEngineView(central);
   WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
-  auto* page = new TBrowserPage(WebBrowser);
-  page->OnFrameMark = [this](int mark) { FrameMarked(mark); };
-  WebBrowser->setPage(page);
+  page_ = new TBrowserPage(WebBrowser);
+  WebBrowser->setPage(page_);
   layout->addWidget(WebBrowser, 1);
   setCentralWidget(central);
   CreateStatusBar();
@@ -271,6 +194,9 @@ void TFormQuembiMain::CreateStatusBar() {
   bar->setFixedHeight(23);
   PnlMessaggiStato = new QLabel(bar);
   PnlMessaggiStato->setObjectName(QStringLiteral("PnlMessaggiStato"));
+  // A long text is cut, never widens the window: the page's view keeps its size.
+  PnlMessaggiStato->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  PnlMessaggiStato->setMinimumWidth(1);
   ProgressBar = new QProgressBar(bar);
   ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
   ProgressBar->setFixedWidth(185);
@@ -283,14 +209,21 @@ void TFormQuembiMain::CreateStatusBar() {
 
 void TFormQuembiMain::ConnectBrowser() {
   connect(WebBrowser, &QWebEngineView::loadStarted, this, [this] {
-    CancelCapture();
-    pageShown_ = true;
+    // A capture under way would go on in a page that is being replaced.
+    CancelCapture(Translate("Messages.QuembiNavigazione",
+                            "La cattura è stata annullata: la pagina ha cominciato a caricarne un'altra."));
+    pageShown_ = loading_ = true;
     GifProgress->setVisible(true);
   });
   connect(WebBrowser, &QWebEngineView::loadFinished, this, [this](bool) {
     pageShown_ = true;
+    loading_ = false;
     GifProgress->setVisible(false);
     UpdateHistoryButtons();
+    if (awaitingLoad_) {
+      loadWait_->stop();
+      StartCapture(*std::exchange(awaitingLoad_, std::nullopt));
+    }
   });
   // An address changed by the page itself (an anchor, a rewritten history entry) is no
   // navigation: a capture goes on.
@@ -362,8 +295,8 @@ void TFormQuembiMain::EditS_URLChange(int index) {
 
 TFormQuembiMain::~TFormQuembiMain() {
   // A page that goes answers the scripts it still runs. It goes here, while the window is
-  // whole, with no capture run current any more, so that those answers do nothing.
-  ++captureRun_;
+  // whole, after the capture, so that those answers reach nothing.
+  delete pageCapture_;
   WebBrowser->page()->disconnect(this);
   WebBrowser->disconnect(this);
   delete WebBrowser;
@@ -375,205 +308,58 @@ void TFormQuembiMain::CapturePage() { Capture(true); }
 
 void TFormQuembiMain::Capture(bool wholePage) {
   if (capturing_ || !pageShown_ || !pendingSave_.empty()) return;
+  capturing_ = true;
+  if (loading_)
+    AwaitLoadThenCapture(wholePage);
+  else
+    StartCapture(wholePage);
+}
+
+void TFormQuembiMain::AwaitLoadThenCapture(bool wholePage) {
+  ShowStatus(QString::fromStdString(
+      TranslateFormat("Messages.QuembiAttesaCaricamento",
+                      "Attesa della fine del caricamento della pagina (al massimo {0} s)...",
+                      {std::to_string((LoadWaitMs + 999) / 1000)})));
+  awaitingLoad_ = wholePage;
+  loadWait_->start(LoadWaitMs);
+}
+
+void TFormQuembiMain::StartCapture(bool wholePage) {
+  ShowStatus(QString());
   if (!wholePage) {
-    DeliverView(GrabView());
+    capturing_ = false;
+    DeliverView(GrabBrowserView(*WebBrowser));
     return;
   }
-  capturing_ = true;
-  const int run = ++captureRun_;
-  WebBrowser->page()->runJavaScript(QString::fromLatin1(kPrepareScript), [this, run](const QVariant& metrics) {
-    if (run == captureRun_) StartPieces(metrics);
-  });
+  pageCapture_ = new TWholePageCapture(*WebBrowser, *page_,
+                                       std::min<std::int64_t>(PageBudget, platform::kMaxHandBackFileBytes), this);
+  connect(pageCapture_, &TWholePageCapture::Status, this, [this](const QString& text) { ShowStatus(text); });
+  pageCapture_->OnFinished = [this](TPageCaptureResult result) { PageCaptured(std::move(result)); };
+  pageCapture_->Start();
 }
 
-QQuickWidget* TFormQuembiMain::BrowserSurface() const {
-  if (auto* quick = qobject_cast<QQuickWidget*>(WebBrowser->focusProxy())) return quick;
-  for (auto* quick : WebBrowser->findChildren<QQuickWidget*>())
-    if (quick->isVisible()) return quick;
-  return nullptr;
+void TFormQuembiMain::ShowStatus(const QString& text) {
+  PnlMessaggiStato->setText(text.isEmpty() ? QString() : QStringLiteral(" ") + text);
 }
 
-QImage TFormQuembiMain::GrabView() const {
-  QImage view;
-  if (auto* quick = BrowserSurface())
-    view = quick->grabFramebuffer();
-  else
-    view = WebBrowser->grab().toImage();
-  if (view.format() != QImage::Format_RGB32) view = view.convertToFormat(QImage::Format_RGB32);
-  view.setDevicePixelRatio(1);
-  return view;
+void TFormQuembiMain::CancelCapture(const std::string& message) {
+  // A capture that waits for the load goes on waiting: the navigation is what it waits for.
+  if (pageCapture_) pageCapture_->Cancel(message);
 }
 
-void TFormQuembiMain::CancelCapture() {
-  if (!capturing_) return;
-  ++captureRun_;
+void TFormQuembiMain::PageCaptured(TPageCaptureResult result) {
+  pageCapture_->deleteLater();
+  pageCapture_ = nullptr;
   capturing_ = false;
-  stitcher_.reset();
-  viewThen_ = nullptr;
-  awaitingFrame_ = false;
-  disconnect(frameConnection_);
-  frameDeadline_->stop();
-  frameSettle_->stop();
-  emit CaptureDone();
-}
-
-void TFormQuembiMain::StartPieces(const QVariant& metrics) {
-  const QVariantList values = metrics.toList();
-  if (values.size() < 7) {
-    capturing_ = false;
+  if (result.Bmp.empty()) {
+    ShowAppError(result.Message.empty()
+                     ? Translate("Messages.ErroreFileCattura", "Impossibile scrivere il file della cattura.")
+                     : result.Message);
     emit CaptureDone();
     return;
   }
-  const auto number = [&](int at) { return values[at].toDouble(); };
-  const QSize view = (QSizeF(WebBrowser->size()) * WebBrowser->devicePixelRatioF()).toSize();
-  stitcher_ = std::make_unique<TPageStitcher>(
-      TPageMetrics{QSizeF(number(0), number(1)), QSizeF(number(2), number(3)), number(6), view},
-      std::min<std::int64_t>(PageBudget, platform::kMaxHandBackFileBytes), kMaxFilePixels);
-  // The view before the capture may be older than the browser's last frame, and frames of the
-  // user's last scroll may still be on their way: the first piece is taken once two views a few
-  // frames apart agree.
-  lastView_ = QImage();
-  confirmView_ = true;
-  startScroll_ = lastScroll_ = QPointF(number(4), number(5));
-  if (!stitcher_->Valid()) {
-    // No memory for the picture: nothing is captured.
-    stitcher_.reset();
-    FinishPageCapture();
-    return;
-  }
-  // The page's frames are counted from the browser's drawing surface, which is new with each
-  // renderer: the one of this capture is connected now.
-  disconnect(frameConnection_);
-  if (auto* quick = BrowserSurface())
-    frameConnection_ = connect(quick->quickWindow(), &QQuickWindow::afterRendering, this, [this] { FrameDrawn(); });
-  CapturePiece();
-}
-
-void TFormQuembiMain::CapturePiece() {
-  const std::optional<QPointF> next = stitcher_->NextScroll();
-  if (!next) {
-    FinishPageCapture();
-    return;
-  }
-  const QString script = QStringLiteral("(%1)(%2,%3,%4,%5)")
-                             .arg(QString::fromLatin1(kScrollScript))
-                             .arg(next->x())
-                             .arg(next->y())
-                             .arg(confirmView_ ? QStringLiteral("false") : QStringLiteral("true"))
-                             .arg(frameMark_ + 1);
-  ScrollAndAwaitView(script, [this](const QImage& view) {
-    stitcher_->Place(view, lastScroll_);
-    CapturePiece();
-  });
-}
-
-void TFormQuembiMain::ScrollAndAwaitView(const QString& script, std::function<void(const QImage&)> then) {
-  const int run = captureRun_;
-  const int mark = ++frameMark_;
-  viewThen_ = std::move(then);
-  framesAtScroll_ = framesDrawn_;
-  frameDeadline_->start(kMaxFrameWaitMs);
-  WebBrowser->page()->runJavaScript(script, [this, run, mark](const QVariant& scrolled) {
-    if (run != captureRun_) return;
-    const QVariantList values = scrolled.toList();
-    const QPointF at(values.value(0).toDouble(), values.value(1).toDouble());
-    viewMoved_ = at != lastScroll_ || values.value(2).toBool();
-    lastScroll_ = at;
-    scrolledMark_ = mark;
-    TakeView();
-  });
-}
-
-void TFormQuembiMain::FrameMarked(int mark) {
-  markSeen_ = std::max(markSeen_, mark);
-  TakeView();
-}
-
-void TFormQuembiMain::TakeView() {
-  if (!viewThen_ || awaitingFrame_ || scrolledMark_ != frameMark_ || markSeen_ < frameMark_) return;
-  // The page has drawn the scrolled view; the browser shows it with its next frame, or has
-  // shown it already when no frame comes soon.
-  awaitingFrame_ = true;
-  frameAwaited_ = framesDrawn_;
-  frameSettle_->start(framesDrawn_ > framesAtScroll_ ? kShownFrameSettleMs : kFrameSettleMs);
-}
-
-void TFormQuembiMain::FrameDrawn() {
-  ++framesDrawn_;
-  if (!awaitingFrame_ || framesDrawn_ <= frameAwaited_) return;
-  // The grab is put off to the event loop: the frame is still being drawn now.
-  const int run = captureRun_;
-  QTimer::singleShot(0, this, [this, run] {
-    if (run == captureRun_ && framesDrawn_ > frameAwaited_) GrabAwaitedView();
-  });
-}
-
-void TFormQuembiMain::GrabAwaitedView() {
-  if (!awaitingFrame_) return;
-  QImage view = GrabView();
-  if (confirmView_ && frameDeadline_->isActive()) {
-    if (view.isNull() || view != lastView_) {
-      lastView_ = std::move(view);
-      frameSettle_->stop();
-      awaitingFrame_ = false;
-      const int mark = ++frameMark_;
-      scrolledMark_ = mark;
-      framesAtScroll_ = framesDrawn_;
-      WebBrowser->page()->runJavaScript(QStringLiteral("(%1)(%2)").arg(QString::fromLatin1(kMarkScript)).arg(mark));
-      return;
-    }
-    confirmView_ = false;
-    ViewReady(std::move(view));
-    return;
-  }
-  // A view that has moved but looks as before is that of an older frame: the next one is
-  // awaited, until the deadline.
-  if (viewMoved_ && view == lastView_ && frameDeadline_->isActive()) {
-    frameAwaited_ = framesDrawn_;
-    return;
-  }
-  ViewReady(std::move(view));
-}
-
-void TFormQuembiMain::ViewReady(QImage view) {
-  confirmView_ = false;
-  frameDeadline_->stop();
-  frameSettle_->stop();
-  awaitingFrame_ = false;
-  lastView_ = std::move(view);
-  std::exchange(viewThen_, nullptr)(lastView_);
-}
-
-void TFormQuembiMain::FinishPageCapture() {
-  // The page's own look and the view's scroll position come back, and are drawn, before the
-  // picture leaves: a capture of the view right after shows the page as the user had it.
-  const QString script = QStringLiteral("(%1)(%2,%3,%4)")
-                             .arg(QString::fromLatin1(kRestoreScript))
-                             .arg(startScroll_.x())
-                             .arg(startScroll_.y())
-                             .arg(frameMark_ + 1);
-  ScrollAndAwaitView(script, [this](const QImage&) {
-    disconnect(frameConnection_);
-    if (!stitcher_) {
-      EndPageCapture({}, false, {});
-      return;
-    }
-    const bool cut = stitcher_->Cut();
-    std::string bmp = stitcher_->Take();
-    const QSize size = stitcher_->Size();
-    stitcher_.reset();
-    EndPageCapture(std::move(bmp), cut, size);
-  });
-}
-
-void TFormQuembiMain::EndPageCapture(std::string bmp, bool cut, QSize size) {
-  capturing_ = false;
-  if (cut)
-    ShowInfoMessage(TranslateFormat("Messages.PaginaTagliata",
-                                    "La pagina è troppo grande: la cattura è tagliata a {0} x {1} pixel.",
-                                    {std::to_string(size.width()), std::to_string(size.height())}),
-                    "Quembi");
-  Deliver(std::move(bmp));
+  if (!result.Message.empty()) ShowInfoMessage(result.Message, "Quembi");
+  Deliver(std::move(result.Bmp));
 }
 
 void TFormQuembiMain::DeliverView(const QImage& view) {

@@ -2,14 +2,15 @@
 
 #include <QImage>
 #include <QMainWindow>
-#include <functional>
-#include <memory>
+#include <QPointer>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "webcapture/Pagecapture.h"
 #include "webcapture/Quembiargs.h"
 #include "webcapture/Urlhistory.h"
+#include "webcapture/Wholepagecapture.h"
 
 class QComboBox;
 class QFileDialog;
@@ -18,13 +19,12 @@ class QMenu;
 class QAction;
 class QProgressBar;
 class QWebEngineView;
-class QVariant;
 class QTimer;
 class QStringListModel;
-class QQuickWidget;
 
 namespace ravelo {
 
+class TBrowserPage;
 class TFormPlacement;
 class TPNGButton;
 
@@ -60,6 +60,10 @@ class TFormQuembiMain : public QMainWindow {
   bool Capturing() const { return capturing_; }
   const TUrlHistory& History() const { return history_; }
 
+  // A capture asked for while a page loads waits for it at most this long, then takes the
+  // page as it is drawn.
+  int LoadWaitMs = 15000;
+
   // "<user data>Data/TypedHistory.txt".
   static std::string HistoryFileName();
   // "<user data>Quembi.ini": the window's placement.
@@ -79,24 +83,11 @@ class TFormQuembiMain : public QMainWindow {
   void EditS_URLChange(int index);
   void UpdateHistoryButtons();
   void Capture(bool wholePage);
-  void CancelCapture();
-  void StartPieces(const QVariant& metrics);
-  void CapturePiece();
-  // Runs a script that scrolls the page and marks the frame that draws it; then is called with
-  // the view once the browser shows that frame.
-  void ScrollAndAwaitView(const QString& script, std::function<void(const QImage&)> then);
-  void FrameMarked(int mark);
-  void TakeView();
-  void FrameDrawn();
-  void GrabAwaitedView();
-  void ViewReady(QImage view);
-  void FinishPageCapture();
-  void EndPageCapture(std::string bmp, bool cut, QSize size);
-  // The view as the browser last drew it, in device pixels, scroll bars included.
-  QImage GrabView() const;
-  // The widget the browser draws the page into: a new one comes with each renderer, and the
-  // old one may linger hidden.
-  QQuickWidget* BrowserSurface() const;
+  void AwaitLoadThenCapture(bool wholePage);
+  void StartCapture(bool wholePage);
+  void CancelCapture(const std::string& message);
+  void PageCaptured(TPageCaptureResult result);
+  void ShowStatus(const QString& text);
   void DeliverView(const QImage& view);
   // Hands the BMP file back, or offers it in the save dialog when the program runs alone.
   void Deliver(std::string bmp);
@@ -104,36 +95,18 @@ class TFormQuembiMain : public QMainWindow {
   void HandBack(std::string_view bmp);
 
   TQuembiArgs args_;
+  TBrowserPage* page_ = nullptr;
   QStringListModel* urlItems_ = nullptr;
   TUrlHistory history_;
   // A page has been navigated to: there is something in the view to capture.
   bool pageShown_ = false;
+  // A navigation is under way: from its start to its end.
+  bool loading_ = false;
   bool capturing_ = false;
-  // Bumped by every capture and every navigation: answers of an older run are ignored.
-  int captureRun_ = 0;
-  std::unique_ptr<TPageStitcher> stitcher_;
-  QPointF startScroll_;
-  // The view last taken and where the page was scrolled for it.
-  QImage lastView_;
-  QPointF lastScroll_;
-  // The view awaited: its mark, the mark whose scroll has answered and the last the page has
-  // drawn, whether the view moved, what to do with it.
-  int frameMark_ = 0;
-  int scrolledMark_ = 0;
-  int markSeen_ = 0;
-  bool viewMoved_ = false;
-  std::function<void(const QImage&)> viewThen_;
-  // Frames the browser has shown; a view that showed an older frame waits for the next one.
-  int framesDrawn_ = 0;
-  int frameAwaited_ = 0;
-  // Frames shown when the page was last asked to scroll or mark a frame.
-  int framesAtScroll_ = 0;
-  bool awaitingFrame_ = false;
-  // The view awaited is taken once two views agree.
-  bool confirmView_ = false;
-  QTimer* frameDeadline_ = nullptr;
-  QTimer* frameSettle_ = nullptr;
-  QMetaObject::Connection frameConnection_;
+  // The capture that waits for the page to load: whole page or view; the wait's bound.
+  std::optional<bool> awaitingLoad_;
+  QTimer* loadWait_ = nullptr;
+  QPointer<TWholePageCapture> pageCapture_;
   // The BMP file the save dialog is open for.
   std::string pendingSave_;
 };

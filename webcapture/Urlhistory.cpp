@@ -41,7 +41,8 @@ std::vector<std::string> TUrlHistory::Read(const std::string& fileName) {
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = text.find('\n', at);
     if (end == std::string_view::npos) end = text.size();
-    if (std::string url = Trim(text.substr(at, end - at)); !url.empty()) items.push_back(std::move(url));
+    if (end - at <= TUrlHistory::kMaxUrlLength)
+      if (std::string url = Trim(text.substr(at, end - at)); !url.empty()) items.push_back(std::move(url));
     at = end + 1;
   }
   // The file is kept sorted: sorting it again costs little.
@@ -54,7 +55,7 @@ void TUrlHistory::Load() { items_ = Read(fileName_); }
 
 bool TUrlHistory::Add(const std::string& url) {
   const std::string address = Trim(url);
-  if (address.empty()) return false;
+  if (address.empty() || address.size() > kMaxUrlLength) return false;
   const THistoryLock lock(fileName_);
   std::vector<std::string> items = Read(fileName_);
   const auto at = std::lower_bound(items.begin(), items.end(), address);

@@ -12,12 +12,17 @@ namespace ravelo {
 // added, nor brings back what another cleared.
 class TUrlHistory {
  public:
+  // The longest address kept, in bytes: a longer line of the file is damage and is dropped,
+  // and a longer address typed is visited but not kept.
+  static constexpr std::size_t kMaxUrlLength = 8192;
+
   explicit TUrlHistory(std::string fileName) : fileName_(std::move(fileName)) {}
 
-  // A missing or unreadable file is an empty history; blank lines and repeats are dropped.
+  // A missing or unreadable file is an empty history; blank lines, repeats and lines longer
+  // than kMaxUrlLength are dropped.
   void Load();
   // Adds the address to the file and takes the file's list; false when the list did not
-  // change (the address was there already, or is blank).
+  // change (the address was there already, is blank or too long).
   bool Add(const std::string& url);
   // Empties the history and saves.
   void Clear();

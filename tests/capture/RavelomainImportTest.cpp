@@ -17,7 +17,9 @@
 #include "capture/CaptureController.h"
 #include "capture/Imagefiles.h"
 #include "app/Ravelomain.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Settings.h"
+#include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportfiles.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Conversioni.h"
@@ -98,7 +100,8 @@ TEST_F(ImportCommands, FilesBecomeConsecutiveCapturesAndAnUnreadableOneIsReporte
   EXPECT_FALSE(fs::exists(GetTempFolder() + "Convert.bmp"));
   ASSERT_FALSE(boxes.boxes.empty());
   const std::string& report = boxes.boxes.back().text;
-  EXPECT_NE(report.find("damaged.bmp"), std::string::npos);
+  EXPECT_NE(report.find(damaged), std::string::npos);
+  EXPECT_TRUE(fs::exists(damaged)) << "the file that could not be added stays where it is";
   EXPECT_EQ(report.find("a.bmp"), std::string::npos);
   EXPECT_EQ(report.find("b.PnG"), std::string::npos);
 }
@@ -128,6 +131,34 @@ TEST_F(ImportCommands, ClipboardPictureIsAddedAndTextAloneAddsNothing) {
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier);
   QCoreApplication::sendEvent(Main().ScrollAnteprime, &release);
   EXPECT_EQ(Main().HighestIndex, 1);
+}
+
+// A picture that cannot be stored (here its file's name is taken by a folder) is kept where the
+// user finds it, and the message names the place.
+TEST_F(ImportCommands, AClipboardPictureThatCannotBeAddedIsKeptAndNamed) {
+  const QImage picture = Picture(33, 21);
+  QGuiApplication::clipboard()->setImage(picture);
+  fs::create_directories(Capture(0));
+  test::BoxRecorder boxes;
+  Main().Capture().AddClipboardImage();
+  EXPECT_EQ(Main().HighestIndex, -1);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  const std::string kept = UserSubFolder("Recovered") + "Clipboard.bmp";
+  EXPECT_NE(boxes.boxes[0].text.find(kept), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_TRUE(SamePixels(LoadBmpFile(kept), picture));
+}
+
+// A page far taller than wide gets a thumbnail of one pixel by 256 and is stored.
+TEST_F(ImportCommands, AVeryTallNarrowHandBackIsStoredWithItsThumbnail) {
+  REQUIRE_DISPLAY();
+  test::BoxRecorder boxes;
+  const QImage page = Picture(2, 600);
+  const std::int64_t number = HandBack(EncodeBmp(page));
+  ASSERT_TRUE(WaitFor([&] { return Main().HighestIndex == 0 || !boxes.boxes.empty(); }));
+  ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+  EXPECT_TRUE(SamePixels(LoadBmpFile(Capture(0)), page));
+  EXPECT_EQ(LoadBmpFile(ThumbnailFileName(0)).size(), QSize(1, 256));
+  EXPECT_FALSE(fs::exists(HandBackPath(number)));
 }
 
 TEST_F(ImportCommands, HandBacksAreStoredOnceEachAndTheirFilesRemoved) {
@@ -171,7 +202,12 @@ TEST_F(ImportCommands, DamagedLinkedAndUnknownHandBacksAreRefused) {
   test::BoxRecorder boxes;
   const std::int64_t damaged = HandBack("BM damaged");
   ASSERT_TRUE(WaitFor([&] { return boxes.boxes.size() == 1; }));
-  EXPECT_NE(boxes.boxes[0].text.find(platform::HandBackFileName(damaged)), std::string::npos);
+  // What could not be added is kept for the user, and the message says where.
+  const std::string kept = UserSubFolder("Recovered") + platform::HandBackFileName(damaged) + ".bmp";
+  EXPECT_NE(boxes.boxes[0].text.find(kept), std::string::npos) << boxes.boxes[0].text;
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(kept, bytes));
+  EXPECT_EQ(bytes, "BM damaged");
   EXPECT_FALSE(fs::exists(HandBackPath(damaged)));
 
   const std::string outside = home_.Path() + "outside.bmp";

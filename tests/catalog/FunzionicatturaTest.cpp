@@ -32,8 +32,9 @@ TEST(FitIntoBox, KeepsProportionsAndTruncates) {
   };
   const std::vector<Case> cases = {
       {1000, 500, 256, {256, 128}}, {500, 1000, 256, {128, 256}}, {300, 300, 256, {256, 256}},
-      {1000, 3, 256, {256, 0}},     {0, 500, 256, {256, 256}},    {500, -1, 64, {64, 64}},
-      {333, 1000, 100, {33, 100}},
+      {1000, 3, 256, {256, 1}},     {0, 500, 256, {256, 256}},    {500, -1, 64, {64, 64}},
+      {333, 1000, 100, {33, 100}},  {469, 130000, 256, {1, 256}}, {787, 340655, 256, {1, 256}},
+      {130000, 469, 256, {256, 1}},
   };
   for (const Case& c : cases) EXPECT_EQ(FitIntoBox(c.w, c.h, c.box), c.expected) << c.w << "x" << c.h;
 }
@@ -74,6 +75,9 @@ TEST(ThumbnailImage, ModesStretchOrCutTheirCorner) {
     }
   }
   EXPECT_EQ(ThumbnailImage(Quarters(40, 30), 1, 64).size(), QSize(40, 30));
+  // Far longer than wide, either way: a side of one pixel, never none.
+  EXPECT_EQ(ThumbnailImage(Quarters(2, 600), 0, 64).size(), QSize(1, 256));
+  EXPECT_EQ(ThumbnailImage(Quarters(600, 2), 0, 64).size(), QSize(256, 1));
   QImage clear(10, 10, QImage::Format_ARGB32);
   clear.fill(Qt::transparent);
   EXPECT_EQ(ThumbnailImage(clear, 1, 64).pixel(5, 5), 0xFFFFFFFFu) << "transparency comes out white";

@@ -10,7 +10,9 @@
 #include <QWidget>
 #include <QWindow>
 #include <QScreen>
+#include <functional>
 #include <map>
+#include <optional>
 
 #include "controls/ButtonEdit.h"
 #include "controls/CheckListBox.h"
@@ -149,23 +151,29 @@ TEST(FormPlacement, SavedWhenHiddenAndRestoredWhenShown) {
   EXPECT_EQ(again.height(), 200);
 }
 
-// A damaged or foreign placement file never opens a window larger than the screen or off it;
-// a window saved at the screen's corner comes back there.
+// A damaged or foreign placement file never opens a window larger than the screen or off it,
+// its frame counted; a window saved at the screen's corner comes back there.
 TEST(FormPlacement, RestoredWithinTheScreens) {
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   const QSize start(300, 200);
   struct Case {
     std::map<std::string, std::string> keys;
-    QRect expected;
+    // The client's size and the frame's corner, from the frame's margins.
+    std::function<QSize(QSize frame)> size;
+    std::function<std::optional<QPoint>(QSize frame)> corner;
   };
   const Case cases[] = {
-      {{{"Width", "100000"}, {"Height", "100000"}}, QRect(screen.topLeft(), screen.size())},
-      {{{"Left", "0"}, {"Top", "0"}, {"Width", "320"}, {"Height", "240"}}, QRect(screen.topLeft(), QSize(320, 240))},
-      {{{"Left", "-5000"}, {"Top", "-5000"}, {"Width", "320"}, {"Height", "240"}},
-       QRect(screen.topLeft(), QSize(320, 240))},
+      {{{"Width", "100000"}, {"Height", "100000"}}, [&](QSize frame) { return screen.size() - frame; },
+       [](QSize) { return std::nullopt; }},
+      {{{"Left", "0"}, {"Top", "0"}, {"Width", "320"}, {"Height", "240"}}, [](QSize) { return QSize(320, 240); },
+       [&](QSize) { return screen.topLeft(); }},
+      {{{"Left", "-5000"}, {"Top", "-5000"}, {"Width", "320"}, {"Height", "240"}}, [](QSize) { return QSize(320, 240); },
+       [&](QSize) { return screen.topLeft(); }},
       {{{"Left", "100000"}, {"Top", "100000"}, {"Width", "320"}, {"Height", "240"}},
-       QRect(screen.bottomRight() - QPoint(319, 239), QSize(320, 240))},
-      {{{"Left", "30"}, {"Top", "40"}, {"Width", "-20"}, {"Height", "x"}}, QRect(screen.topLeft() + QPoint(30, 40), start)},
+       [](QSize) { return QSize(320, 240); },
+       [&](QSize frame) { return screen.bottomRight() - QPoint(319 + frame.width(), 239 + frame.height()); }},
+      {{{"Left", "30"}, {"Top", "40"}, {"Width", "-20"}, {"Height", "x"}}, [&](QSize) { return start; },
+       [&](QSize) { return screen.topLeft() + QPoint(30, 40); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.keys.begin()->first + "=" + c.keys.begin()->second);
@@ -178,12 +186,42 @@ TEST(FormPlacement, RestoredWithinTheScreens) {
       return at == c.keys.end() ? std::string() : at->second;
     }, [](const std::string&, const std::string&, const std::string&) { return true; });
     form.show();
-    EXPECT_EQ(form.size(), c.expected.size());
-    // Where the window's frame goes is the platform's: within its margins.
-    EXPECT_LE((form.geometry().topLeft() - c.expected.topLeft()).manhattanLength(), 4)
-        << form.geometry().x() << "," << form.geometry().y();
     ASSERT_NE(form.windowHandle(), nullptr);
-    EXPECT_EQ(form.windowHandle()->size(), c.expected.size());
+    const QMargins m = form.windowHandle()->frameMargins();
+    const QSize frame(m.left() + m.right(), m.top() + m.bottom());
+    EXPECT_EQ(form.size(), c.size(frame));
+    EXPECT_EQ(form.windowHandle()->size(), c.size(frame));
+    // Where the window's frame goes is the platform's: within its margins.
+    if (const std::optional<QPoint> corner = c.corner(frame))
+      EXPECT_LE((form.geometry().topLeft() - QPoint(m.left(), m.top()) - *corner).manhattanLength(), 4)
+          << form.geometry().x() << "," << form.geometry().y();
+  }
+}
+
+// The window with its frame (a title bar of 24 pixels, borders of 4) lies within the screen: a
+// size of 100000 leaves room for the frame, and a frame stored at 0,0 keeps the title bar on it.
+TEST(FormPlacement, TheWindowWithItsFrameLiesWithinTheScreen) {
+  const QRect area(0, 0, 1920, 1050);
+  const QMargins frame(4, 24, 4, 4);
+  struct Case {
+    QRect client;
+    std::optional<QPoint> framePos;
+    QMargins frame;
+    QSize minimum;
+    QRect expected;
+  };
+  const Case cases[] = {
+      {{50, 50, 100000, 100000}, std::nullopt, frame, {}, {50, 50, 1912, 1022}},
+      {{0, 0, 100000, 100000}, QPoint(0, 0), frame, {}, {4, 24, 1912, 1022}},
+      {{0, 0, 800, 600}, QPoint(0, 0), frame, {}, {4, 24, 800, 600}},
+      {{0, 0, 800, 600}, QPoint(-500, -500), frame, {}, {4, 24, 800, 600}},
+      {{0, 0, 800, 600}, QPoint(5000, 5000), frame, {}, {1116, 446, 800, 600}},
+      {{0, 0, 10, 10}, QPoint(100, 100), frame, {300, 200}, {104, 124, 300, 200}},
+      {{0, 0, 800, 600}, QPoint(0, 0), {}, {}, {0, 0, 800, 600}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.framePos ? std::to_string(c.framePos->x()) : "no position");
+    EXPECT_EQ(FitWindowInArea(c.client, c.framePos, c.frame, area, c.minimum), c.expected);
   }
 }
 

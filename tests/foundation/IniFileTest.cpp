@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <sys/stat.h>
 
 #include "tests/support/TempDir.h"
@@ -118,6 +120,26 @@ TEST_F(IniFileTest, NumbersAndFlags) {
 TEST_F(IniFileTest, FailedWriteIsReportedAndLeavesTheFile) {
   TIniFile ini(dir_.Path() + "no-such-folder/x.ini");
   EXPECT_FALSE(ini.WriteString("S", "K", "v"));
+}
+
+// The file is read once, when the object is made, and written once, by UpdateFile, only when a
+// write changed it; what else the file holds stays as it was.
+TEST_F(IniFileTest, AFileHeldInMemoryIsReadOnceAndWrittenOnceWhenChanged) {
+  const std::string junk(200000, 'j');
+  const std::string file = Make("[Damaged]\r\n" + junk + "\r\n[Quembi]\r\nLeft=10\r\nTop=20\r\n");
+  TMemIniFile ini(file);
+  std::remove(file.c_str());
+  EXPECT_EQ(ini.ReadString("quembi", "LEFT", ""), "10");
+  ini.WriteString("Quembi", "Left", "10");
+  ASSERT_TRUE(ini.UpdateFile());
+  EXPECT_FALSE(std::filesystem::exists(file)) << "written without a change";
+  ini.WriteString("Quembi", "Top", "30");
+  ini.WriteString("Quembi", "Width", "640");
+  ASSERT_TRUE(ini.UpdateFile());
+  EXPECT_EQ(Contents(), "[Damaged]\r\n" + junk + "\r\n[Quembi]\r\nLeft=10\r\nTop=30\r\nWidth=640\r\n");
+  TMemIniFile broken(dir_.Path() + "no-such-folder/x.ini");
+  broken.WriteString("S", "K", "v");
+  EXPECT_FALSE(broken.UpdateFile());
 }
 
 }  // namespace

@@ -18,19 +18,19 @@ TEST(PageCapture, PictureIsThePageInDevicePixelsWithTheViewsBarsOrCutToTheBudget
   };
   const Case cases[] = {
       // A page within the view: the view's size.
-      {{{600, 300}, {785, 400}, 1, {800, 400}}, kMaxPageBytes, {800, 400}, false},
+      {{{600, 300}, {785, 400}, 1, {800, 400}, {}}, kMaxPageBytes, {800, 400}, false},
       // A vertical bar beside 3000 rows.
-      {{{785, 3000}, {785, 400}, 1, {800, 400}}, kMaxPageBytes, {800, 3000}, false},
+      {{{785, 3000}, {785, 400}, 1, {800, 400}, {}}, kMaxPageBytes, {800, 3000}, false},
       // Twice the CSS pixels at a device-pixel ratio of 2.
-      {{{785, 3000}, {785, 400}, 2, {1600, 800}}, kMaxPageBytes, {1600, 6000}, false},
+      {{{785, 3000}, {785, 400}, 2, {1600, 800}, {}}, kMaxPageBytes, {1600, 6000}, false},
       // Zoomed to 130 %: the client 400.5 CSS pixels high is 521 device rows (rounded once).
-      {{{600, 3000}, {600, 400.5}, 1.3, {800, 521}}, kMaxPageBytes, {800, 3900}, false},
+      {{{600, 3000}, {600, 400.5}, 1.3, {800, 521}, {}}, kMaxPageBytes, {800, 3900}, false},
       // Wider than the view as well: bars on both sides.
-      {{{1000, 900}, {785, 385}, 1, {800, 400}}, kMaxPageBytes, {1015, 915}, false},
+      {{{1000, 900}, {785, 385}, 1, {800, 400}, {}}, kMaxPageBytes, {1015, 915}, false},
       // 40,000 rows are far within the budget.
-      {{{1585, 40000}, {1585, 939}, 1, {1600, 939}}, kMaxPageBytes, {1600, 40000}, false},
+      {{{1585, 40000}, {1585, 939}, 1, {1600, 939}, {}}, kMaxPageBytes, {1600, 40000}, false},
       // Beyond the budget: as many rows as it holds, header included.
-      {{{785, 20000}, {785, 400}, 1, {800, 400}}, 54 + 2400 * 1000, {800, 1000}, true},
+      {{{785, 20000}, {785, 400}, 1, {800, 400}, {}}, 54 + 2400 * 1000, {800, 1000}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.metrics.Page.height() * c.metrics.Scale);
@@ -73,7 +73,7 @@ struct FakeBrowser {
 // The picture stitched from the views the browser shows, each view handed over in `format`.
 QImage Stitched(const FakeBrowser& b, QImage::Format format = QImage::Format_RGB32) {
   const TPageMetrics metrics{QSizeF(b.page) / b.scale, QSizeF(b.client) / b.scale, b.scale,
-                             b.client + QSize(b.bar, 0)};
+                             b.client + QSize(b.bar, 0), {}};
   TPageStitcher stitcher(metrics);
   int views = 0;
   while (const auto next = stitcher.NextScroll()) {
@@ -127,15 +127,44 @@ TEST(PageCapture, ViewsOfAnyFormatGiveTheirColours) {
 // their way (a cancelled capture) lets them finish before its picture's memory goes.
 TEST(PageCapture, AStitcherDroppedBeforeItsPictureIsTakenLetsItsCopiesFinish) {
   for (int round = 0; round < 20; ++round) {
-    TPageStitcher stitcher({{400, 20000}, {400, 500}, 1, {400, 500}});
+    TPageStitcher stitcher({{400, 20000}, {400, 500}, 1, {400, 500}, {}});
     QImage view(400, 500, QImage::Format_RGB32);
     view.fill(Qt::green);
     for (int i = 0; i < 5; ++i) stitcher.Place(view, *stitcher.NextScroll());
   }
 }
 
+// The views are planned so that the page's mark at each view's corner lies over what earlier
+// views filled (in every view but the first), and the footer rows a view of the page's end
+// shows replace what earlier views left there, across its width.
+TEST(PageCapture, TheMarkLiesOverFilledPartsAndTheEndsFooterRowsAreItsOwn) {
+  constexpr int kFooter = 7;
+  const FakeBrowser b{{200, 300}, {80, 60}, 4, 1.3};
+  const TPageMetrics metrics{QSizeF(b.page) / b.scale, QSizeF(b.client) / b.scale, b.scale, b.client + QSize(b.bar, 0),
+                             QSizeF(10, 3)};
+  TPageStitcher stitcher(metrics);
+  int views = 0;
+  while (const auto next = stitcher.NextScroll()) {
+    ASSERT_LT(++views, 200);
+    const QPointF at = b.ScrollTo(*next);
+    EXPECT_EQ(stitcher.MarkOverFilled(at), views > 1) << at.x() << "," << at.y();
+    QImage view = b.View(at);
+    const bool last = stitcher.ReachesBottom(*next);
+    if (last)
+      for (int y = b.client.height() - kFooter; y < b.client.height(); ++y)
+        for (int x = 0; x < b.client.width(); ++x) view.setPixel(x, y, qRgb(255, 0, 255));
+    stitcher.Place(view, at, last ? kFooter : 0);
+  }
+  const QImage picture = BmpToImage(DecodeBmp(stitcher.Take()));
+  ASSERT_EQ(picture.size(), b.page + QSize(b.bar, 0));
+  for (int y = 0; y < b.page.height(); ++y)
+    for (int x = 0; x < b.page.width(); ++x)
+      ASSERT_EQ(picture.pixel(x, y), y >= b.page.height() - kFooter ? qRgb(255, 0, 255) : FakeBrowser::Pixel(x, y))
+          << x << "," << y;
+}
+
 TEST(PageCapture, APageThatEndsBeforeItSaidEndsThePicture) {
-  const TPageMetrics metrics{{40, 500}, {40, 100}, 1, {44, 100}};
+  const TPageMetrics metrics{{40, 500}, {40, 100}, 1, {44, 100}, {}};
   TPageStitcher stitcher(metrics);
   const FakeBrowser browser{{40, 230}, {40, 100}, 4, 1};
   int views = 0;
@@ -145,6 +174,7 @@ TEST(PageCapture, APageThatEndsBeforeItSaidEndsThePicture) {
     stitcher.Place(browser.View(at), at);
   }
   EXPECT_EQ(BmpToImage(DecodeBmp(stitcher.Take())).size(), QSize(44, 230));
+  EXPECT_TRUE(stitcher.EndedEarly());
 }
 
 }  // namespace

@@ -25,7 +25,7 @@
 #include "tests/support/Display.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/LanguageCheck.h"
-#include "tests/webcapture/PageServer.h"
+#include "tests/webcapture/QuembiFixture.h"
 #include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
@@ -33,108 +33,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr int kWaitMs = 60000;
+using test::QuembiWindow;
+using test::RunScript;
+using test::WaitFor;
+using test::WaitUntil;
 
-// Runs the event loop until sender emits signal (true) or the wait runs out (false); start
-// runs once the connection is made.
-template <class Sender, class Signal, class Start>
-bool WaitFor(Sender* sender, Signal signal, Start start, int ms = kWaitMs) {
-  QEventLoop loop;
-  bool seen = false;
-  const auto connection = QObject::connect(sender, signal, &loop, [&] {
-    seen = true;
-    loop.quit();
-  });
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  start();
-  if (!seen) loop.exec();
-  QObject::disconnect(connection);
-  return seen;
-}
-
-class QuembiWindow : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { server_ = new test::PageServer(RAVELO_PAGES_DIR); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-
-  void SetUp() override {
-    ASSERT_TRUE(server_->Running()) << server_->Failure().toStdString();
-    ::setenv("XDG_RUNTIME_DIR", runtime_.Path().c_str(), 1);
-    ::setenv("XDG_DATA_HOME", data_.Path().c_str(), 1);
-    SetMessageBoxHook([this](QWidget*, const std::string& text, const std::string&, int) {
-      boxes_.push_back(text);
-      return kIdOk;
-    });
-  }
-  void TearDown() override {
-    SetMessageBoxHook({});
-    ::unsetenv("XDG_RUNTIME_DIR");
-    ::unsetenv("XDG_DATA_HOME");
-  }
-
-  std::unique_ptr<TFormQuembiMain> Open(std::vector<std::string> args) {
-    auto form = std::make_unique<TFormQuembiMain>(ParseQuembiArgs(args));
-    form->show();
-    return form;
-  }
-  static bool Load(TFormQuembiMain& form, const QString& url) {
-    form.EditS_URL->setEditText(url);
-    return WaitFor(form.WebBrowser, &QWebEngineView::loadFinished, [&] { form.NavigateToTypedUrl(); });
-  }
-  // Runs a capture command and waits for its end.
-  static bool Run(TFormQuembiMain& form, void (TFormQuembiMain::*command)()) {
-    return WaitFor(&form, &TFormQuembiMain::CaptureDone, [&] { (form.*command)(); });
-  }
-  static TBmpImage HandedBack(std::int64_t number) {
-    std::string bytes;
-    EXPECT_EQ(platform::ReadHandBackFile(number, bytes, std::uint64_t{1} << 30), platform::HandBackRead::kRead);
-    return DecodeBmp(bytes);
-  }
-  // The rows of the row page: row y drawn in rgb(y % 256, y / 256, 77).
-  static void ExpectPageRows(const TBmpImage& bmp, int rows) {
-    ASSERT_EQ(bmp.Height, rows);
-    for (int y = 0; y < rows; ++y)
-      ASSERT_EQ(bmp.ColorAt(5, y), static_cast<std::uint32_t>(((y % 256) << 16) | ((y / 256) << 8) | 77)) << "row " << y;
-  }
-  std::unique_ptr<platform::HandBackReceiver> Receiver() {
-    return platform::CreateX11HandBackReceiver([this](std::int64_t n) { received_.push_back(n); });
-  }
-  std::vector<std::string> Arguments(const platform::HandBackReceiver& receiver) {
-    return {"Italiano", std::to_string(receiver.Window())};
-  }
-
-  static inline test::PageServer* server_ = nullptr;
-  test::TempDir runtime_, data_;
-  std::vector<std::string> boxes_;
-  std::vector<std::int64_t> received_;
-};
-
-// Runs the event loop until the condition holds (true) or the wait runs out (false).
-template <class Condition>
-bool WaitUntil(Condition condition, int ms = kWaitMs) {
-  QElapsedTimer timer;
-  timer.start();
-  while (!condition()) {
-    if (timer.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-  }
-  return true;
-}
-
-// Runs a script in the page and returns its value.
-QVariant RunScript(TFormQuembiMain& form, const QString& script) {
-  QVariant result;
-  QEventLoop loop;
-  form.WebBrowser->page()->runJavaScript(script, [&](const QVariant& value) {
-    result = value;
-    loop.quit();
-  });
-  QTimer::singleShot(kWaitMs, &loop, &QEventLoop::quit);
-  loop.exec();
-  return result;
+// The rows of the row page: row y drawn in rgb(y % 256, y / 256, 77).
+void ExpectPageRows(const TBmpImage& bmp, int rows) {
+  ASSERT_EQ(bmp.Height, rows);
+  for (int y = 0; y < rows; ++y)
+    ASSERT_EQ(bmp.ColorAt(5, y), static_cast<std::uint32_t>(((y % 256) << 16) | ((y / 256) << 8) | 77)) << "row " << y;
 }
 
 TEST_F(QuembiWindow, WholePageAndViewAreHandedBackRowForRowAndTheViewIsRestored) {
@@ -284,6 +192,8 @@ TEST_F(QuembiWindow, APageThatHasDrawnButNeverFinishesLoadingIsCaptured) {
   ASSERT_TRUE(endless.Running()) << endless.Failure().toStdString();
   const auto receiver = Receiver();
   const auto form = Open(Arguments(*receiver));
+  // The captures wait this long for the load that never ends, then take the page as drawn.
+  form->LoadWaitMs = 500;
   const auto places = [&] {
     std::vector<int> x;
     for (const QWidget* control : {static_cast<QWidget*>(form->BtnGo), static_cast<QWidget*>(form->BtnCattura),
@@ -365,6 +275,7 @@ TEST_F(QuembiWindow, NavigatingCancelsARunningPageCapture) {
   const auto receiver = Receiver();
   const auto form = Open(Arguments(*receiver));
   ASSERT_TRUE(Load(*form, server_->Url("rows.html?rows=20000")));
+  boxes_.clear();
   EXPECT_TRUE(WaitFor(form.get(), &TFormQuembiMain::CaptureDone, [&] {
     form->CapturePage();
     form->EditS_URL->setEditText(server_->Url("rows.html?rows=100"));
@@ -372,6 +283,8 @@ TEST_F(QuembiWindow, NavigatingCancelsARunningPageCapture) {
   }));
   EXPECT_FALSE(form->Capturing());
   EXPECT_FALSE(fs::exists(platform::HandBackFolder() + "/Quembi_0"));
+  ASSERT_EQ(boxes_.size(), 1u) << "the cancelled capture was not reported";
+  EXPECT_NE(boxes_[0].find("annullata"), std::string::npos) << boxes_[0];
 }
 
 TEST_F(QuembiWindow, AReceiverThatHasGoneIsReportedAndTheFileDeleted) {
@@ -442,6 +355,28 @@ TEST_F(QuembiWindow, EveryTextHasItsLineInEveryLanguage) {
   const auto runTime = [&notOurs](const std::string& component) { return notOurs.contains(component); };
   EXPECT_TRUE(test::ExpectFormTextsInEveryLanguage(form.get(), languages, runTime,
                                                    {"FormQuembiMain.FormQuembiMain.Caption"}));  // the program's name
+}
+
+// A damaged placement file and history of megabytes: the window takes its placement and its
+// addresses from one read of each, drops the damaged address, and its close writes the
+// placement once, keeping the rest of the file.
+TEST_F(QuembiWindow, DamagedLargePlacementAndHistoryFilesAreReadOnceAndKept) {
+  const std::string junk(4 << 20, 'j');
+  WriteFileAtomically(TFormQuembiMain::PlacementFileName(),
+                      "[Damaged]\r\n" + junk + "\r\n[Quembi]\r\nWidth=700\r\nHeight=450\r\n", 0600);
+  WriteFileAtomically(TFormQuembiMain::HistoryFileName(),
+                      "http://a/\n" + std::string(4 << 20, 'x') + "\nhttp://b/\n", 0600);
+  {
+    const auto form = Open({});
+    EXPECT_EQ(form->size(), QSize(700, 450));
+    EXPECT_EQ(form->EditS_URL->count(), 4);  // two addresses, the separator, "Clear URLs..."
+    form->resize(720, 460);
+    form->hide();
+  }
+  std::string contents;
+  ASSERT_TRUE(ReadWholeFile(TFormQuembiMain::PlacementFileName(), contents));
+  EXPECT_NE(contents.find("[Damaged]\r\n" + junk + "\r\n"), std::string::npos);
+  EXPECT_NE(contents.find("Width=720\r\nHeight=460\r\n"), std::string::npos);
 }
 
 TEST(QuembiProgram, ShipsItsPicturesAndLanguagesBesideIt) {

@@ -55,5 +55,19 @@ TEST(UrlHistory, WindowsSharingTheFileKeepEachOthersAddressesAndClearing) {
   EXPECT_EQ(first.Items(), (Items{"http://three/"}));
 }
 
+// A damaged line far longer than any address is no entry: dropped when read, gone from the file
+// at the next save; an address typed that long is not kept.
+TEST(UrlHistory, AddressesLongerThanTheBoundAreNotKept) {
+  test::TempDir dir;
+  const std::string damaged(20 * TUrlHistory::kMaxUrlLength, 'x');
+  const std::string longest = "http://a/" + std::string(TUrlHistory::kMaxUrlLength - 9, 'y');
+  TUrlHistory history(dir.Write("TypedHistory.txt", "http://b/\n" + damaged + "\n" + longest + "\n"));
+  history.Load();
+  EXPECT_EQ(history.Items(), (Items{longest, "http://b/"}));
+  EXPECT_FALSE(history.Add(longest + "z"));
+  EXPECT_TRUE(history.Add("http://c/"));
+  EXPECT_EQ(dir.Read("TypedHistory.txt"), longest + "\nhttp://b/\nhttp://c/\n");
+}
+
 }  // namespace
 }  // namespace ravelo

@@ -1,0 +1,220 @@
+// Whole-page captures of band pages that move, pin, reveal, frame, scroll inside and leave:
+// every row of each capture is checked for order, repeats, gaps and seams, five captures in a
+// row, each of a page loaded afresh.
+#include "webcapture/Wholepagecapture.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QWebEngineView>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+#include "tests/support/Display.h"
+#include "tests/webcapture/QuembiFixture.h"
+#include "webcapture/Browserpage.h"
+
+namespace ravelo {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kRuns = 5;
+
+// A band page's rows from top to bottom, in CSS pixels: bands of a family (20 rows each,
+// coloured as pages/bands.js does), or rows of one colour.
+struct Part {
+  int rows;
+  int firstBand;
+  int family;
+  std::int64_t solid;  // -1 for bands
+};
+using Layout = std::vector<Part>;
+
+Part Bands(int first, int count, int family = 0) { return {count * 20, first, family, -1}; }
+Part Solid(int rows, std::uint32_t colour) { return {rows, 0, 0, colour}; }
+
+std::uint32_t BandColour(int i, int family) {
+  return static_cast<std::uint32_t>((i % 256) << 16 | (40 + 16 * (i / 256)) << 8 | (family ? 100 : 200));
+}
+
+int Height(const Layout& layout) {
+  int rows = 0;
+  for (const Part& part : layout) rows += part.rows;
+  return rows;
+}
+
+std::uint32_t Expected(const Layout& layout, double row) {
+  for (const Part& part : layout) {
+    if (row < part.rows)
+      return part.solid >= 0 ? static_cast<std::uint32_t>(part.solid)
+                             : BandColour(part.firstBand + static_cast<int>(row / 20), part.family);
+    row -= part.rows;
+  }
+  return 0xFFFFFFFF;
+}
+
+// "band 14" (of family 1: "band 14/1"), or the colour.
+std::string Name(std::uint32_t colour) {
+  const int blue = colour & 0xFF, green = colour >> 8 & 0xFF;
+  std::ostringstream name;
+  if ((blue == 200 || blue == 100) && green >= 40 && (green - 40) % 16 == 0)
+    name << "band " << (colour >> 16) + 256 * ((green - 40) / 16) << (blue == 100 ? "/1" : "");
+  else
+    name << "#" << std::hex << colour;
+  return name.str();
+}
+
+// Every row of column x of the picture against the layout drawn at `scale` device pixels per
+// CSS pixel: empty when all are right, else how many are wrong and the first of them.
+std::string WrongRows(const TBmpImage& bmp, const Layout& layout, double scale, int x) {
+  std::ostringstream said;
+  const long height = std::lround(Height(layout) * scale);
+  if (bmp.Height != height) said << "the picture has " << bmp.Height << " rows, the page " << height << "; ";
+  int wrong = 0;
+  for (int y = 0; y < std::min<long>(bmp.Height, height); ++y) {
+    const std::uint32_t expected = Expected(layout, (y + 0.5) / scale), found = bmp.ColorAt(x, y);
+    if (found == expected) continue;
+    if (++wrong <= 4) said << "row " << y << ": " << Name(found) << " instead of " << Name(expected) << "; ";
+  }
+  if (wrong > 0) said << wrong << " of " << height << " rows wrong";
+  return said.str();
+}
+
+class BandPages : public test::QuembiWindow {
+ protected:
+  void SetUp() override {
+    QuembiWindow::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    receiver_ = Receiver();
+    form_ = Open(Arguments(*receiver_));
+    boxes_.clear();  // the test program has no language files
+    QObject::connect(&statusWatch_, &QTimer::timeout, [this] { statuses_.insert(form_->PnlMessaggiStato->text()); });
+    statusWatch_.start(5);
+  }
+  void TearDown() override {
+    statusWatch_.stop();
+    form_.reset();
+    receiver_.reset();
+    QuembiWindow::TearDown();
+  }
+
+  // Loads the page afresh and waits until it is drawn.
+  void LoadDrawn(const QString& page) {
+    ASSERT_TRUE(Load(*form_, server_->Url(page))) << "the page did not load";
+    ASSERT_TRUE(test::WaitUntil([&] { return GrabBrowserView(*form_->WebBrowser).pixel(5, 5) != qRgb(255, 255, 255); }))
+        << "the page was never drawn";
+  }
+
+  // Captures the whole page, freshly loaded each time, kRuns times; each capture must hold every
+  // row of the layout, the page must come back as it was, and nothing may be said.
+  void CaptureEachTime(const QString& page, const Layout& layout) {
+    for (int run = 0; run < kRuns; ++run) {
+      SCOPED_TRACE("capture " + std::to_string(run + 1) + " of " + std::to_string(kRuns));
+      LoadDrawn(page);
+      ASSERT_TRUE(Run(*form_, &TFormQuembiMain::CapturePage)) << "the capture did not end";
+      ASSERT_TRUE(fs::exists(platform::HandBackFolder() + "/" + platform::HandBackFileName(number_)))
+          << "nothing was handed back; said: " << (boxes_.empty() ? "nothing" : boxes_.back());
+      const TBmpImage bmp = HandedBack(number_++);
+      EXPECT_EQ(bmp.Width, form_->WebBrowser->width());
+      const std::string wrong = WrongRows(bmp, layout, 1, 5);
+      EXPECT_TRUE(wrong.empty()) << wrong;
+      EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+      EXPECT_EQ(test::RunScript(*form_, "document.querySelectorAll('[style*=important], ravelo-mark').length").toInt(), 0)
+          << "the page keeps the capture's changes";
+      if (!wrong.empty()) return;
+    }
+  }
+
+  // Whether the status bar said a text that holds `part`.
+  bool StatusSaid(const std::string& part) const {
+    return std::any_of(statuses_.begin(), statuses_.end(),
+                       [&](const QString& text) { return text.toStdString().find(part) != std::string::npos; });
+  }
+
+  std::unique_ptr<platform::HandBackReceiver> receiver_;
+  std::unique_ptr<TFormQuembiMain> form_;
+  std::int64_t number_ = 0;
+  // What the status bar said, looked at every few milliseconds.
+  QTimer statusWatch_;
+  std::set<QString> statuses_;
+};
+
+TEST_F(BandPages, ARunningAnimationNeitherRepeatsNorLosesAView) {
+  REQUIRE_DISPLAY();
+  CaptureEachTime("animated.html", {Bands(0, 150)});
+}
+
+TEST_F(BandPages, BarsThatAScriptPinsOnScrollAppearOnceWhereThePageHasThem) {
+  REQUIRE_DISPLAY();
+  CaptureEachTime("pinned.html", {Bands(0, 5), Solid(60, 0x000000), Bands(5, 20), Solid(30, 0xFF00FF), Bands(25, 125)});
+}
+
+TEST_F(BandPages, AFixedHeaderIsOnceAtTheTopAndFixedFootersOnceAtTheBottom) {
+  REQUIRE_DISPLAY();
+  CaptureEachTime("fixedbars.html", {Solid(60, 0x000000), Bands(0, 150), Solid(30, 0xFF8000), Solid(40, 0x00FF00)});
+}
+
+// The page is brought through its whole height before its views are taken, with the time bound
+// in the status bar, and each view waits for what fades in.
+TEST_F(BandPages, ContentRevealedOnScrollIsThereInTheFirstCapture) {
+  REQUIRE_DISPLAY();
+  for (const char* mode : {"insert", "fade"}) {
+    SCOPED_TRACE(mode);
+    CaptureEachTime(QStringLiteral("reveal.html?mode=") + mode, {Bands(0, 150)});
+  }
+  const auto bound = std::to_string(TWholePageCapture::kPrepassBoundMs / 1000) + " s";
+  EXPECT_TRUE(StatusSaid(bound)) << "the status bar never named the bound of the pass through the page, " << bound;
+  EXPECT_EQ(form_->PnlMessaggiStato->text(), QString());
+}
+
+TEST_F(BandPages, FramesOfAnotherOriginAreCapturedWhole) {
+  REQUIRE_DISPLAY();
+  CaptureEachTime("frames.html?src=" + server_->OtherOriginUrl("framed.html"),
+                  {Bands(0, 30), Bands(0, 75, 1), Bands(30, 30)});
+}
+
+// The document does not scroll: the largest scrolling element is captured through its height.
+TEST_F(BandPages, APageThatScrollsInsideAnElementIsCapturedThroughThatElement) {
+  REQUIRE_DISPLAY();
+  CaptureEachTime("inner.html", {Bands(0, 150)});
+}
+
+// A capture asked for while the next page is still on its way waits for it and captures it
+// whole; one that the page leaves under way is dropped with a message, never cut short.
+TEST_F(BandPages, ACaptureDuringANavigationWaitsForThePageOrSaysItWasDropped) {
+  REQUIRE_DISPLAY();
+  for (int run = 0; run < kRuns; ++run) {
+    SCOPED_TRACE("capture " + std::to_string(run + 1) + " of " + std::to_string(kRuns));
+    LoadDrawn("plain.html?f=0");
+    form_->EditS_URL->setEditText(server_->Url("plain.html?f=1&n=120&delay=700"));
+    ASSERT_TRUE(test::WaitFor(form_->WebBrowser, &QWebEngineView::loadStarted, [&] { form_->NavigateToTypedUrl(); }));
+    ASSERT_TRUE(Run(*form_, &TFormQuembiMain::CapturePage));
+    ASSERT_TRUE(boxes_.empty()) << boxes_.front();
+    const std::string wrong = WrongRows(HandedBack(number_++), {Bands(0, 120, 1)}, 1, 5);
+    ASSERT_TRUE(wrong.empty()) << wrong;
+    EXPECT_TRUE(StatusSaid(std::to_string(form_->LoadWaitMs / 1000) + " s"))
+        << "the status bar never named the bound of the wait for the page";
+
+    LoadDrawn("leaving.html?to=" + server_->Url("plain.html?f=1"));
+    bool left = false;
+    const auto arrival = QObject::connect(form_->WebBrowser, &QWebEngineView::loadFinished, [&] {
+      left = form_->WebBrowser->url().toString().contains(QStringLiteral("plain.html"));
+    });
+    ASSERT_TRUE(Run(*form_, &TFormQuembiMain::CapturePage));
+    ASSERT_EQ(boxes_.size(), 1u) << "the dropped capture was not reported";
+    EXPECT_NE(boxes_[0].find("annullata"), std::string::npos) << boxes_[0];
+    EXPECT_FALSE(fs::exists(platform::HandBackFolder() + "/" + platform::HandBackFileName(number_)));
+    EXPECT_TRUE(test::WaitUntil([&] { return left; })) << "the page never went on";
+    QObject::disconnect(arrival);
+    boxes_.clear();
+  }
+}
+
+}  // namespace
+}  // namespace ravelo

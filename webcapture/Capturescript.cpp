@@ -1,0 +1,362 @@
+#include "webcapture/Capturescript.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace ravelo {
+namespace {
+
+const char* const kScript = R"JS(
+(function () {
+  'use strict';
+  if (window.__ravelo) return true;
+  // A view waits for its content to settle at most this long, and all views together at most
+  // SETTLE_BUDGET; a page that reacted to the scrolling of the first pass is taken once it has
+  // not changed for QUIET.
+  const VIEW_SETTLE_MS = 2000, SETTLE_BUDGET_MS = 10000, QUIET_MS = 300;
+  const MARK_CELLS = 18, MARK_BITS = 16;
+  const HIDDEN = {visibility: 'hidden', opacity: '0', transition: 'none'};
+  const S = {
+    target: null,         // the scrolling element; null for the document
+    saved: new Map(),     // element -> {attr, props}: what the helper changed, to be put back
+    fixed: new Map(),     // fixed element -> true for a footer (it sits in the lower half)
+    sticky: new Set(),
+    mark: null, cells: [],
+    // The page's own changes: all of them (touched), those but changes of style attributes
+    // (changes), and whether any came since the last look for fixed elements (dirty).
+    observer: null, touched: 0, changes: 0, seen: 0, dirty: true,
+    settleSpent: 0,
+    start: {x: 0, y: 0},
+  };
+  const log = (what, id, data) => console.log('\x01ravelo ' + what + ' ' + id + ' ' + JSON.stringify(data || {}));
+  const frames = (n, then) => n <= 0 ? then() : requestAnimationFrame(() => frames(n - 1, then));
+  const root = () => document.scrollingElement || document.documentElement;
+  const position = () => S.target ? {x: S.target.scrollLeft, y: S.target.scrollTop} : {x: scrollX, y: scrollY};
+  const scroll = (x, y) => (S.target || window).scrollTo({left: x, top: y, behavior: 'instant'});
+
+  function sizes() {
+    if (S.target) {
+      const t = S.target, r = region();
+      return {w: t.scrollWidth, h: t.scrollHeight, cw: r.cw, ch: r.ch};
+    }
+    const e = root(), v = window.visualViewport;
+    return {w: e.scrollWidth, h: e.scrollHeight, cw: v ? v.width : e.clientWidth, ch: v ? v.height : e.clientHeight};
+  }
+
+  // The captured part of the view in CSS pixels: the scrolling element's inside with its scroll
+  // bars (x, y, w, h) and without them (cw, ch), cut to the view.
+  function region() {
+    const e = document.documentElement;
+    if (!S.target) return {x: 0, y: 0, w: innerWidth, h: innerHeight, cw: e.clientWidth, ch: e.clientHeight};
+    const t = S.target, r = t.getBoundingClientRect(), style = getComputedStyle(t);
+    const x = r.left + t.clientLeft, y = r.top + t.clientTop;
+    const w = r.width - t.clientLeft - parseFloat(style.borderRightWidth);
+    const h = r.height - t.clientTop - parseFloat(style.borderBottomWidth);
+    const maxW = e.clientWidth - x, maxH = e.clientHeight - y;
+    return {x: x, y: y, w: Math.min(w, maxW), h: Math.min(h, maxH),
+            cw: Math.min(t.clientWidth, maxW), ch: Math.min(t.clientHeight, maxH)};
+  }
+
+  function inView(r, rg) {
+    return r.width > 0 && r.height > 0 && r.right > rg.x && r.left < rg.x + rg.w && r.bottom > rg.y &&
+           r.top < rg.y + rg.h;
+  }
+
+  // Style changes of the helper are kept, property by property, to be put back.
+  function hold(el, props) {
+    let s = S.saved.get(el);
+    if (!s) S.saved.set(el, s = {attr: el.getAttribute('style'), props: {}});
+    for (const k of Object.keys(props)) {
+      if (!(k in s.props)) s.props[k] = [el.style.getPropertyValue(k), el.style.getPropertyPriority(k)];
+      el.style.setProperty(k, props[k], 'important');
+    }
+  }
+  function putBack(el) {
+    const s = S.saved.get(el);
+    if (!s) return;
+    S.saved.delete(el);
+    for (const k of Object.keys(s.props)) {
+      const [value, priority] = s.props[k];
+      if (value) el.style.setProperty(k, value, priority); else el.style.removeProperty(k);
+    }
+    if (s.attr === null && el.style.length === 0) el.removeAttribute('style');
+  }
+
+  // The page's own changes are counted; those of the helper (its mark, its styles) are not.
+  function count(records) {
+    for (const r of records) {
+      if (S.mark && S.mark.contains(r.target)) continue;
+      S.dirty = true;
+      S.touched++;
+      if (r.type === 'attributes' && r.attributeName === 'style') continue;
+      S.changes++;
+    }
+  }
+  function own(change) {
+    count(S.observer.takeRecords());
+    try { change(); } finally { S.observer.takeRecords(); }
+  }
+
+  function pageScrolls() {
+    const e = root();
+    return e.scrollHeight > e.clientHeight + 1 || e.scrollWidth > e.clientWidth + 1;
+  }
+
+  // The scrolling element that shows the most of itself in the view, its inside starting in it.
+  function largestScroller() {
+    const vw = document.documentElement.clientWidth, vh = document.documentElement.clientHeight;
+    let best = null, area = 0;
+    for (const el of document.querySelectorAll('body *')) {
+      if (el.scrollHeight <= el.clientHeight + 1) continue;
+      const overflow = getComputedStyle(el).overflowY;
+      if (overflow !== 'auto' && overflow !== 'scroll' && overflow !== 'overlay') continue;
+      const r = el.getBoundingClientRect();
+      if (r.left + el.clientLeft < 0 || r.top + el.clientTop < 0) continue;
+      const shown = Math.max(0, Math.min(r.right, vw) - r.left) * Math.max(0, Math.min(r.bottom, vh) - r.top);
+      if (shown > area) { best = el; area = shown; }
+    }
+    return best;
+  }
+
+  // Sticky elements stay where the page has them; fixed ones are told apart by where they sit:
+  // a header in the upper half, a footer in the lower.
+  function scan() {
+    S.dirty = false;
+    const vh = innerHeight;
+    for (const el of document.querySelectorAll('body *')) {
+      if (S.fixed.has(el) || S.sticky.has(el)) continue;
+      const p = getComputedStyle(el).position;
+      if (p === 'sticky') {
+        S.sticky.add(el);
+        hold(el, {position: 'relative', top: 'auto', bottom: 'auto', left: 'auto', right: 'auto'});
+      } else if (p === 'fixed') {
+        const r = el.getBoundingClientRect();
+        S.fixed.set(el, (r.top + r.bottom) / 2 > vh / 2);
+      }
+    }
+  }
+
+  // Headers in the first views, footers in the last ones, none between.
+  function showFixed(first, last) {
+    for (const [el, footer] of S.fixed) {
+      if (footer ? last : first) putBack(el); else hold(el, HIDDEN);
+    }
+  }
+
+  function footerTop() {
+    let top = null;
+    for (const [el, footer] of S.fixed) {
+      if (!footer) continue;
+      const r = el.getBoundingClientRect();
+      if (r.width > 0 && r.height > 0 && r.top < innerHeight) top = top === null ? r.top : Math.min(top, r.top);
+    }
+    return top;
+  }
+
+  // Frames of other origins draw in processes of their own, later than the page.
+  function foreignFrames(rg) {
+    const out = [];
+    for (const f of document.querySelectorAll('iframe, frame')) {
+      let same = false;
+      try { same = !!f.contentDocument; } catch (e) { same = false; }
+      const r = f.getBoundingClientRect();
+      if (!same && inView(r, rg)) out.push([r.left, r.top, r.width, r.height]);
+    }
+    return out;
+  }
+
+  // Finite animations and transitions under way in the view, pictures and fonts still loading.
+  function unsettled(rg) {
+    if (document.fonts && document.fonts.status === 'loading') return true;
+    for (const a of document.getAnimations()) {
+      if (a.playState !== 'running' || !a.effect) continue;
+      if (!isFinite(a.effect.getComputedTiming().endTime)) continue;
+      const el = a.effect.target;
+      if (el && el.isConnected && inView(el.getBoundingClientRect(), rg)) return true;
+    }
+    for (const img of document.images)
+      if (!img.complete && inView(img.getBoundingClientRect(), rg)) return true;
+    return false;
+  }
+
+  function settle(then) {
+    const began = performance.now();
+    (function check() {
+      const spent = performance.now() - began;
+      const busy = S.changes !== S.seen || unsettled(region());
+      S.seen = S.changes;
+      if (!busy || spent > VIEW_SETTLE_MS || S.settleSpent + spent > SETTLE_BUDGET_MS) {
+        S.settleSpent += spent;
+        then();
+      } else {
+        requestAnimationFrame(check);
+      }
+    })();
+  }
+
+  // The mark: a row of square cells above everything at the corner of the captured part.
+  function makeMark(side) {
+    if (!S.mark) {
+      S.mark = document.createElement('ravelo-mark');
+      for (let i = 0; i < MARK_CELLS; ++i) S.cells.push(S.mark.appendChild(document.createElement('ravelo-mark')));
+      document.documentElement.appendChild(S.mark);
+    }
+    const rg = region(), px = v => v + 'px!important;';
+    S.mark.style.cssText = 'all:initial!important;position:fixed!important;display:none!important;' +
+                           'z-index:2147483647!important;pointer-events:none!important;contain:strict!important;' +
+                           'left:' + px(rg.x) + 'top:' + px(rg.y) + 'width:' + px(side * MARK_CELLS) + 'height:' + px(side);
+    S.cells.forEach((c, i) => {
+      c.style.cssText = 'all:initial!important;display:block!important;flex:none!important;width:' + px(side) +
+                        'height:' + px(side) + 'background:' + (i === 1 ? '#fff' : '#000') + '!important';
+    });
+  }
+  function paintMark(id) {
+    for (let i = 0; i < MARK_BITS; ++i)
+      S.cells[2 + i].style.setProperty('background', (id >> (MARK_BITS - 1 - i)) & 1 ? '#fff' : '#000', 'important');
+    S.mark.style.setProperty('display', 'flex', 'important');
+  }
+  function markOk() {
+    S.mark.style.setProperty('display', 'flex', 'important');
+    const r = S.mark.getBoundingClientRect(), rg = region();
+    S.mark.style.setProperty('display', 'none', 'important');
+    return Math.abs(r.left - rg.x) < 1 && Math.abs(r.top - rg.y) < 1 && r.width > 0;
+  }
+
+  const R = window.__ravelo = {};
+
+  R.start = function () {
+    S.target = pageScrolls() ? null : largestScroller();
+    S.start = position();
+    S.observer = new MutationObserver(count);
+    S.observer.observe(document, {subtree: true, childList: true, attributes: true, characterData: true});
+    // The page moves only where it is scrolled to: no anchoring to content that changes, no
+    // snapping, no smooth scrolling.
+    own(() => {
+      for (const el of new Set([document.documentElement, document.body, S.target]))
+        if (el) hold(el, {'overflow-anchor': 'none', 'scroll-snap-type': 'none', 'scroll-behavior': 'auto'});
+    });
+    return {scale: devicePixelRatio};
+  };
+
+  // The pass that brings the page through its whole height: from where it is, one view a frame
+  // down to the end, and on while the page grows; at the end the page is given QUIET_MS to
+  // react, and more while it goes on changing. Then back to the top.
+  R.prepass = function (id, bound) {
+    const began = performance.now();
+    let y = position().y, changes = S.changes, height = sizes().h, changed = began;
+    const end = timedOut => {
+      own(() => scroll(0, 0));
+      frames(2, () => log('prepass', id, {timedOut: timedOut}));
+    };
+    const step = () => {
+      const now = performance.now(), z = sizes();
+      if (now - began > bound) return end(true);
+      if (z.h !== height || S.changes !== changes) {
+        changed = now;
+        changes = S.changes;
+        // The page grew or shrank: it is shown so for a frame before the next step, so that
+        // what it observes sees its end leave the view before it comes back.
+        if (z.h !== height) {
+          height = z.h;
+          return requestAnimationFrame(step);
+        }
+      }
+      const max = Math.max(0, z.h - z.ch);
+      if (y < max) {
+        y = Math.min(max, y + Math.max(1, z.ch));
+        own(() => scroll(0, y));
+        changed = now;
+      } else if (now - changed >= QUIET_MS) {
+        return end(false);
+      }
+      requestAnimationFrame(step);
+    };
+    requestAnimationFrame(step);
+    return true;
+  };
+
+  // Logs "quiet id {touched, w, h}" after ms: whether the page changed meanwhile.
+  R.quiet = function (id, ms) {
+    setTimeout(() => {
+      const z = sizes();
+      log('quiet', id, {touched: S.touched, w: z.w, h: z.h});
+    }, ms);
+    return true;
+  };
+
+  R.measure = function (side) {
+    own(() => { makeMark(side); scan(); });
+    const z = sizes(), rg = region();
+    return {scale: devicePixelRatio, w: z.w, h: z.h, cw: z.cw, ch: z.ch, markOk: markOk(), touched: S.touched,
+            region: S.target ? [rg.x, rg.y, rg.w, rg.h] : null};
+  };
+
+  // A thorough view also gives what the page observes a frame to react.
+  R.view = function (id, x, y, first, last, thorough) {
+    own(() => { showFixed(first, last); scroll(x, y); });
+    // Scroll events reach the page at the next frame, what it observes one frame later.
+    frames(thorough ? 2 : 1, () => {
+      own(() => {
+        if (S.dirty) scan();
+        showFixed(first, last);
+      });
+      settle(() => {
+        own(() => paintMark(id));
+        const p = position(), z = sizes();
+        log('view', id, {x: p.x, y: p.y, w: z.w, h: z.h, frames: foreignFrames(region()),
+                         footer: last ? footerTop() : null, touched: S.touched});
+      });
+    });
+    return true;
+  };
+
+  R.clearMark = function () {
+    own(() => S.mark.style.setProperty('display', 'none', 'important'));
+    return true;
+  };
+
+  // The page as it was, scrolled where the user had it, with the mark (none for -1) drawn
+  // once more.
+  R.restore = function (id, mark) {
+    own(() => {
+      for (const el of Array.from(S.saved.keys())) putBack(el);
+      scroll(S.start.x, S.start.y);
+      if (S.mark && mark >= 0) paintMark(mark);
+    });
+    frames(2, () => log('restored', id, {}));
+    return true;
+  };
+
+  R.finish = function () {
+    own(() => { if (S.mark) S.mark.remove(); });
+    S.observer.disconnect();
+    delete window.__ravelo;
+    return true;
+  };
+  return true;
+})()
+)JS";
+
+}  // namespace
+
+QString CaptureScript() { return QString::fromLatin1(kScript); }
+
+QString CaptureScriptCall(const QString& call) {
+  return QStringLiteral("window.__ravelo ? __ravelo.") + call + QStringLiteral(" : null");
+}
+
+bool ParseCaptureScriptMessage(const QString& line, TCaptureScriptMessage& message) {
+  const QLatin1String prefix(kCaptureScriptMessage);
+  if (!line.startsWith(prefix)) return false;
+  const QString rest = line.mid(prefix.size());
+  const qsizetype what = rest.indexOf(QLatin1Char(' '));
+  const qsizetype number = what < 0 ? -1 : rest.indexOf(QLatin1Char(' '), what + 1);
+  if (number < 0) return false;
+  bool ok = false;
+  message.What = rest.left(what);
+  message.Number = rest.mid(what + 1, number - what - 1).toInt(&ok);
+  message.Data = QJsonDocument::fromJson(rest.mid(number + 1).toUtf8()).object().toVariantMap();
+  return ok;
+}
+
+}  // namespace ravelo

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+
+// The helper a whole-page capture puts into the page. It runs in a script world of its own,
+// apart from the page's scripts, and works on the page's document: it finds what scrolls (the
+// document, or else the largest scrolling element of the view), brings the page through its
+// whole height so that what it reveals on scroll is there, keeps fixed and sticky elements
+// from repeating in every view, scrolls to each view, waits for it to settle and paints the
+// view's mark, counts the page's own changes, and at the end puts the page back as it was.
+//
+// Its calls (each returns null when the helper is not in the page, after a navigation):
+//   __ravelo.start()                 the scale: {scale}
+//   __ravelo.prepass(id, boundMs)    from where the page is to its end and back to its top;
+//                                    logs "prepass id {timedOut}" once done
+//   __ravelo.measure(cellCss)        the sizes, the captured part of the view ("region",
+//                                    [x, y, w, h] in CSS pixels, null for the whole view),
+//                                    whether the mark stands where it should ("markOk") and the
+//                                    count of the page's changes so far ("touched")
+//   __ravelo.view(id, x, y, first, last, thorough)
+//                                    logs "view id {x, y, w, h, frames, footer, touched}" once
+//                                    the view has settled and shows mark id; frames are the
+//                                    rectangles of other origins' frames in the view, footer the
+//                                    top of the footers shown in a last view
+//   __ravelo.quiet(id, ms)           logs "quiet id {touched, w, h}" after ms
+//   __ravelo.clearMark()             takes the mark away
+//   __ravelo.restore(id, mark)       puts the page back as it was, scrolled where the user had
+//                                    it, with mark drawn (none for -1); logs "restored id {}"
+//   __ravelo.finish()                takes the mark away and the helper out of the page
+namespace ravelo {
+
+// The helper's source: installs window.__ravelo in the world it runs in.
+QString CaptureScript();
+
+// A call of the helper, or null when it is not there: "window.__ravelo ? __ravelo.<call> : null".
+QString CaptureScriptCall(const QString& call);
+
+// What the helper logs: "\x01ravelo <what> <number> <JSON>".
+inline constexpr const char* kCaptureScriptMessage = "\x01ravelo ";
+
+struct TCaptureScriptMessage {
+  QString What;
+  int Number = 0;
+  QVariantMap Data;
+};
+
+// The message in a console line, or false when the line is not the helper's.
+bool ParseCaptureScriptMessage(const QString& line, TCaptureScriptMessage& message);
+
+}  // namespace ravelo

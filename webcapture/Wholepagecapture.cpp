@@ -1,0 +1,425 @@
+#include "webcapture/Wholepagecapture.h"
+
+#include <QPointer>
+#include <QQuickWidget>
+#include <QQuickWindow>
+#include <QTimer>
+#include <QWebEngineScript>
+#include <QWebEngineView>
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "foundation/Support/Supportlanguage.h"
+#include "imaging/Rawrgb.h"
+#include "webcapture/Browserpage.h"
+#include "webcapture/Viewmark.h"
+
+namespace ravelo {
+namespace {
+
+// A helper call that reports back is given this long beyond its own bounds (a view settles
+// within 2 s, all views within 10 s); a frame that shows what the helper drew, this long.
+constexpr int kScriptWaitMs = 15000;
+constexpr int kFrameWaitMs = 10000;
+// Frames are checked at each frame the browser draws, and this often besides (a grab draws a
+// frame of its own: it is not cheap).
+constexpr int kPollMs = 100;
+// A view with frames of other origins is taken once they have held still this long, or
+// after kStillFramesMaxMs.
+constexpr int kStillFramesMs = 300;
+constexpr int kStillFramesMaxMs = 3000;
+// A page that changes its size under the capture is measured again this many times.
+constexpr int kMaxRestarts = 2;
+// After the first pass the page is given this long to react to having been scrolled.
+constexpr int kReactionMs = 300;
+
+QRect DeviceRect(const QRectF& css, double scale) {
+  const auto device = [scale](double v) { return static_cast<int>(std::lround(v * scale)); };
+  return QRect(QPoint(device(css.left()), device(css.top())), QPoint(device(css.right()) - 1, device(css.bottom()) - 1));
+}
+
+QSizeF PageSize(const QVariantMap& data) { return {data.value("w").toDouble(), data.value("h").toDouble()}; }
+
+bool SameSize(QSizeF a, QSizeF b) {
+  return std::abs(a.width() - b.width()) <= 1 && std::abs(a.height() - b.height()) <= 1;
+}
+
+std::string LateViewMessage() {
+  return Translate("Messages.QuembiVistaAssente",
+                   "La pagina non ha mostrato una delle sue viste in tempo: la cattura è stata interrotta. Tenere "
+                   "la finestra di Quembi visibile durante la cattura.");
+}
+
+std::string NotReadyMessage() {
+  return Translate("Messages.QuembiPaginaNonPronta", "La pagina non è pronta per la cattura: riprovare.");
+}
+
+}  // namespace
+
+TWholePageCapture::TWholePageCapture(QWebEngineView& view, TBrowserPage& page, std::int64_t maxBytes,
+                                     QObject* parent)
+    : QObject(parent), view_(view), page_(page), maxBytes_(maxBytes) {
+  scriptDeadline_ = new QTimer(this);
+  scriptDeadline_->setSingleShot(true);
+  frameDeadline_ = new QTimer(this);
+  frameDeadline_->setSingleShot(true);
+  poll_ = new QTimer(this);
+  poll_->setInterval(kPollMs);
+  connect(poll_, &QTimer::timeout, this, [this] { CheckFrame(); });
+  connect(&page_, &TBrowserPage::CaptureScriptMessage, this,
+          [this](const TCaptureScriptMessage& message) { ScriptMessage(message); });
+}
+
+TWholePageCapture::~TWholePageCapture() { disconnect(frames_); }
+
+void TWholePageCapture::RunScript(const QString& call, std::function<void(const QVariant&)> then) {
+  QPointer<TWholePageCapture> self(this);
+  page_.runJavaScript(call, QWebEngineScript::ApplicationWorld, [self, then](const QVariant& result) {
+    if (self && !self->ended_ && then) then(result);
+  });
+}
+
+void TWholePageCapture::CallAndAwait(const QString& what, int number, const QString& call, int waitMs,
+                                     MessageThen then, std::function<void()> onLate) {
+  awaitedWhat_ = what;
+  awaitedNumber_ = number;
+  onMessage_ = std::move(then);
+  scriptDeadline_->disconnect();
+  connect(scriptDeadline_, &QTimer::timeout, this, [this, onLate] {
+    awaitedWhat_.clear();
+    onMessage_ = nullptr;
+    onLate();
+  });
+  scriptDeadline_->start(waitMs);
+  RunScript(CaptureScriptCall(call), [this](const QVariant& started) {
+    // The helper is gone: the page was replaced without a navigation the window saw.
+    if (!started.toBool())
+      Fail(Translate("Messages.QuembiPaginaSostituita",
+                     "La pagina è stata sostituita durante la cattura: la cattura è stata annullata."));
+  });
+}
+
+void TWholePageCapture::ScriptMessage(const TCaptureScriptMessage& message) {
+  if (ended_ || message.What != awaitedWhat_ || message.Number != awaitedNumber_ || !onMessage_) return;
+  scriptDeadline_->stop();
+  awaitedWhat_.clear();
+  std::exchange(onMessage_, nullptr)(message);
+}
+
+void TWholePageCapture::Start() {
+  RunScript(CaptureScript() + QStringLiteral(";") + CaptureScriptCall(QStringLiteral("start()")),
+            [this](const QVariant& answer) { Started(answer); });
+}
+
+void TWholePageCapture::Started(const QVariant& answer) {
+  const QVariantMap values = answer.toMap();
+  if (values.isEmpty()) {
+    Fail(NotReadyMessage());
+    return;
+  }
+  scale_ = values.value("scale").toDouble() > 0 ? values.value("scale").toDouble() : 1;
+  Measure();
+}
+
+void TWholePageCapture::SecondPass() {
+  pass_ = 2;
+  await_ = Await::kNothing;
+  stitcher_.reset();
+  emit Status(QString::fromStdString(
+      TranslateFormat("Messages.QuembiPrepass",
+                      "Scorrimento della pagina fino in fondo, perché mostri tutto il suo contenuto (al massimo {0} "
+                      "s)...",
+                      {std::to_string(kPrepassBoundMs / 1000)})));
+  // Without an answer (a page that draws no frames) the capture goes on and finds out.
+  const int number = ++number_;
+  CallAndAwait(
+      QStringLiteral("prepass"), number, QStringLiteral("prepass(%1,%2)").arg(number).arg(kPrepassBoundMs),
+      kPrepassBoundMs + kScriptWaitMs, [this](const TCaptureScriptMessage&) { Measure(); }, [this] { Measure(); });
+}
+
+void TWholePageCapture::Measure() {
+  emit Status(QString::fromStdString(Translate("Messages.QuembiCatturaPagina", "Cattura della pagina intera...")));
+  // The mark's size depends on the scale, which the page tells with its sizes: the scale of
+  // the last answer serves, and the page is measured again when it differs.
+  const int cell = ViewMarkCellCss(scale_);
+  RunScript(CaptureScriptCall(QStringLiteral("measure(%1)").arg(cell)), [this, cell](const QVariant& answer) {
+    const double scale = answer.toMap().value("scale").toDouble();
+    if (scale > 0 && ViewMarkCellCss(scale) != cell) {
+      scale_ = scale;
+      Measure();
+      return;
+    }
+    Measured(answer);
+  });
+}
+
+void TWholePageCapture::Measured(const QVariant& answer) {
+  const QVariantMap values = answer.toMap();
+  if (values.isEmpty()) {
+    Fail(NotReadyMessage());
+    return;
+  }
+  if (!values.value("markOk").toBool()) {
+    Fail(Translate("Messages.QuembiSegnoAssente",
+                   "Questa pagina non si lascia catturare intera: il suo aspetto copre i segni con cui ogni vista "
+                   "viene riconosciuta. Usare \"Cattura vista\"."));
+    return;
+  }
+  scale_ = values.value("scale").toDouble() > 0 ? values.value("scale").toDouble() : 1;
+  pageSize_ = PageSize(values);
+  touched_ = values.value("touched").toLongLong();
+  viewSize_ = ViewSize();
+  // The captured part: the scrolling element's inside, or the whole view; the mark at its corner.
+  const QVariantList region = values.value("region").toList();
+  QPointF markCss;
+  crop_ = QRect(QPoint(), viewSize_);
+  if (region.size() == 4) {
+    const QRectF css(region[0].toDouble(), region[1].toDouble(), region[2].toDouble(), region[3].toDouble());
+    crop_ = DeviceRect(css, scale_).intersected(crop_);
+    markCss = css.topLeft();
+  }
+  markOrigin_ = markCss * scale_ - QPointF(crop_.topLeft());
+  markCell_ = ViewMarkCellCss(scale_) * scale_;
+  clientRows_ = std::clamp(static_cast<int>(std::lround(values.value("ch").toDouble() * scale_)), 1, crop_.height());
+  const TPageMetrics metrics{pageSize_, QSizeF(values.value("cw").toDouble(), values.value("ch").toDouble()), scale_,
+                             crop_.size(), ViewMarkSize(scale_)};
+  stitcher_ = std::make_unique<TPageStitcher>(metrics, maxBytes_, kMaxFilePixels);
+  if (!stitcher_->Valid()) {
+    Fail(Translate("Messages.ErroreFileCattura", "Impossibile scrivere il file della cattura."));
+    return;
+  }
+  // The page's frames are counted from the browser's drawing surface, which is new with each
+  // renderer: the one of this capture is connected now.
+  disconnect(frames_);
+  if (auto* surface = BrowserSurface(view_))
+    frames_ = connect(surface->quickWindow(), &QQuickWindow::afterRendering, this, [this] {
+      // A grab draws a frame of its own: that one is no news. The check waits for the event
+      // loop: the frame is still being drawn now.
+      if (!grabbing_ && await_ != Await::kNothing) QTimer::singleShot(0, this, [this] { CheckFrame(); });
+    });
+  NextView();
+}
+
+int TWholePageCapture::NextMark() { return mark_ = (mark_ + 1) & ((1 << kViewMarkBits) - 1); }
+
+void TWholePageCapture::NextView() {
+  const std::optional<QPointF> next = stitcher_->NextScroll();
+  if (!next) {
+    if (pass_ == 1)
+      AwaitReaction();
+    else
+      Restore();
+    return;
+  }
+  const int mark = NextMark();
+  const bool first = next->y() == 0, last = stitcher_->ReachesBottom(*next);
+  CallAndAwait(QStringLiteral("view"), mark,
+               QStringLiteral("view(%1,%2,%3,%4,%5,%6)")
+                   .arg(mark)
+                   .arg(next->x())
+                   .arg(next->y())
+                   .arg(first ? "true" : "false")
+                   .arg(last ? "true" : "false")
+                   .arg(pass_ == 2 ? "true" : "false"),
+               kScriptWaitMs, [this](const TCaptureScriptMessage& message) { ViewShown(message.Data); },
+               [this] { Fail(LateViewMessage()); });
+}
+
+bool TWholePageCapture::Reacted(const QVariantMap& data) const {
+  return data.value("touched").toLongLong() != touched_ || !SameSize(PageSize(data), pageSize_);
+}
+
+void TWholePageCapture::AwaitReaction() {
+  const int number = ++number_;
+  CallAndAwait(
+      QStringLiteral("quiet"), number, QStringLiteral("quiet(%1,%2)").arg(number).arg(kReactionMs), kScriptWaitMs,
+      [this](const TCaptureScriptMessage& message) {
+        if (Reacted(message.Data))
+          SecondPass();
+        else
+          Restore();
+      },
+      [this] { Restore(); });
+}
+
+void TWholePageCapture::ViewShown(const QVariantMap& data) {
+  // The page reacted to being scrolled: what the first pass took may be old. It has been
+  // brought down to here: it goes on to its end, and the views are taken again.
+  if (pass_ == 1 && Reacted(data)) {
+    SecondPass();
+    return;
+  }
+  if (!SameSize(PageSize(data), pageSize_) || ViewSize() != viewSize_) {
+    // The page or its view grew or shrank under the capture: measured again and captured from
+    // its top.
+    if (restarts_++ < kMaxRestarts) {
+      stitcher_.reset();
+      Measure();
+      return;
+    }
+    pageChanged_ = true;
+  }
+  scrolled_ = QPointF(data.value("x").toDouble(), data.value("y").toDouble());
+  foreignFrames_.clear();
+  for (const QVariant& frame : data.value("frames").toList()) {
+    const QVariantList r = frame.toList();
+    if (r.size() != 4) continue;
+    const QRect rect = DeviceRect(QRectF(r[0].toDouble(), r[1].toDouble(), r[2].toDouble(), r[3].toDouble()), scale_)
+                           .translated(-crop_.topLeft())
+                           .intersected(QRect(QPoint(), crop_.size()));
+    if (!rect.isEmpty()) foreignFrames_.push_back(rect);
+  }
+  footerRows_ = 0;
+  if (const QVariant footer = data.value("footer"); footer.isValid() && !footer.isNull())
+    footerRows_ = std::max(0, clientRows_ - (static_cast<int>(std::lround(footer.toDouble() * scale_)) - crop_.top()));
+  AwaitFrame(Await::kMark, [this](QImage view) { MarkShown(std::move(view)); }, [this] { Fail(LateViewMessage()); });
+}
+
+void TWholePageCapture::AwaitFrame(Await what, FrameThen then, std::function<void()> onLate) {
+  // The helper draws after it has told: the frames that follow are checked.
+  await_ = what;
+  onFrame_ = std::move(then);
+  frameDeadline_->disconnect();
+  connect(frameDeadline_, &QTimer::timeout, this, [this, onLate] {
+    await_ = Await::kNothing;
+    poll_->stop();
+    onLate();
+  });
+  frameDeadline_->start(kFrameWaitMs);
+  poll_->start();
+}
+
+QSize TWholePageCapture::ViewSize() const { return (QSizeF(view_.size()) * view_.devicePixelRatioF()).toSize(); }
+
+QImage TWholePageCapture::Crop(const QImage& grabbed) const {
+  if (grabbed.size() == crop_.size() && crop_.topLeft().isNull()) return grabbed;
+  return grabbed.copy(crop_);
+}
+
+void TWholePageCapture::CheckFrame() {
+  if (ended_ || await_ == Await::kNothing) return;
+  grabbing_ = true;
+  QImage frame = Crop(GrabBrowserView(view_));
+  grabbing_ = false;
+  const bool marked = ReadViewMark(frame, markOrigin_, markCell_) == mark_;
+  switch (await_) {
+    case Await::kMark:
+      if (!marked) return;
+      if (foreignFrames_.empty()) {
+        Shown(std::move(frame));
+        return;
+      }
+      // Frames of other origins are drawn by their own processes, after the page: the view is
+      // taken once they hold still.
+      await_ = Await::kStillFrames;
+      stillFrame_ = std::move(frame);
+      stillSince_.start();
+      stillFor_.start();
+      return;
+    case Await::kStillFrames:
+      if (!marked) return;
+      if (!ForeignFramesAlike(frame, stillFrame_)) {
+        stillFrame_ = std::move(frame);
+        stillSince_.start();
+      }
+      if (stillSince_.elapsed() >= kStillFramesMs || stillFor_.elapsed() >= kStillFramesMaxMs)
+        Shown(std::exchange(stillFrame_, QImage()));
+      return;
+    case Await::kMarkGone:
+      if (!marked) Shown(std::move(frame));
+      return;
+    case Await::kNothing:
+      return;
+  }
+}
+
+void TWholePageCapture::Shown(QImage frame) {
+  await_ = Await::kNothing;
+  poll_->stop();
+  frameDeadline_->stop();
+  std::exchange(onFrame_, nullptr)(std::move(frame));
+}
+
+bool TWholePageCapture::ForeignFramesAlike(const QImage& a, const QImage& b) const {
+  for (const QRect& frame : foreignFrames_)
+    if (a.copy(frame) != b.copy(frame)) return false;
+  return true;
+}
+
+void TWholePageCapture::MarkShown(QImage view) {
+  if (stitcher_->MarkOverFilled(scrolled_)) {
+    Place(std::move(view));
+    return;
+  }
+  // The mark covers part of the page that no view has shown yet: the view is the first frame
+  // without it.
+  RunScript(CaptureScriptCall(QStringLiteral("clearMark()")));
+  AwaitFrame(Await::kMarkGone, [this](QImage view) { Place(std::move(view)); }, [this] { Fail(LateViewMessage()); });
+}
+
+void TWholePageCapture::Place(QImage view) {
+  stitcher_->Place(view, scrolled_, footerRows_);
+  NextView();
+}
+
+// The page is put back as the user had it and shows the mark once more: the picture leaves
+// once a frame shows the page put back, so that a capture of the view right after shows it so
+// too. Then the mark goes, and the helper with it.
+void TWholePageCapture::Restore() {
+  emit Status(QString());
+  foreignFrames_.clear();
+  const int number = ++number_;
+  const int mark = NextMark();
+  const auto finish = [this] {
+    RunScript(CaptureScriptCall(QStringLiteral("finish()")));
+    AwaitFrame(Await::kMarkGone, [this](QImage) { Finish(); }, [this] { Finish(); });
+  };
+  CallAndAwait(
+      QStringLiteral("restored"), number, QStringLiteral("restore(%1,%2)").arg(number).arg(mark), kScriptWaitMs,
+      [this, finish](const TCaptureScriptMessage&) { AwaitFrame(Await::kMark, [finish](QImage) { finish(); }, finish); },
+      finish);
+}
+
+void TWholePageCapture::Finish() {
+  if (ended_) return;
+  TPageCaptureResult result;
+  const bool cut = stitcher_->Cut();
+  const QSize size = stitcher_->Size();
+  result.Bmp = stitcher_->Take();
+  if (stitcher_->EndedEarly() || pageChanged_)
+    result.Message = Translate("Messages.QuembiPaginaCambiata",
+                               "La pagina ha cambiato dimensioni durante la cattura: l'immagine potrebbe non mostrarla "
+                               "tutta.");
+  else if (cut)
+    result.Message = TranslateFormat("Messages.PaginaTagliata",
+                                     "La pagina è troppo grande: la cattura è tagliata a {0} x {1} pixel.",
+                                     {std::to_string(size.width()), std::to_string(size.height())});
+  End(std::move(result));
+}
+
+void TWholePageCapture::Fail(const std::string& message) {
+  if (ended_) return;
+  // The page is put back as far as it still can be; nothing waits for it.
+  page_.runJavaScript(CaptureScriptCall(QStringLiteral("restore(0,-1)")) + QStringLiteral(";") +
+                          CaptureScriptCall(QStringLiteral("finish()")),
+                      QWebEngineScript::ApplicationWorld);
+  End({{}, message});
+}
+
+void TWholePageCapture::Cancel(const std::string& message) { End({{}, message}); }
+
+void TWholePageCapture::End(TPageCaptureResult result) {
+  if (ended_) return;
+  ended_ = true;
+  await_ = Await::kNothing;
+  poll_->stop();
+  scriptDeadline_->stop();
+  frameDeadline_->stop();
+  disconnect(frames_);
+  stitcher_.reset();
+  emit Status(QString());
+  if (OnFinished) OnFinished(std::move(result));
+}
+
+}  // namespace ravelo

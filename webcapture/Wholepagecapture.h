@@ -1,0 +1,155 @@
+#pragma once
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QObject>
+#include <QPointF>
+#include <QRect>
+#include <QVariant>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "webcapture/Capturescript.h"
+#include "webcapture/Pagecapture.h"
+
+class QTimer;
+class QWebEngineView;
+
+namespace ravelo {
+
+class TBrowserPage;
+
+struct TPageCaptureResult {
+  // The picture as a BMP file; empty when nothing was captured.
+  std::string Bmp;
+  // What the user is told: why nothing was captured, or what the picture lacks.
+  std::string Message;
+};
+
+// One capture of the whole page shown in a browser view. The page is scrolled view by view;
+// each view is taken from the first frame that shows the view's mark, so it is known to show
+// the position asked for, and a view with frames of other origins waits until they hold still.
+// A page that reacts to being scrolled (it changes, grows, reveals) while its views are taken,
+// or soon after, is brought through its whole height and its views are taken again, each
+// giving the page a frame more to react. The views are stitched into the picture, the page is
+// put back as the user had it, and OnFinished is called once.
+class TWholePageCapture : public QObject {
+  Q_OBJECT
+
+ public:
+  // The pass that brings a reacting page through its whole height takes at most this long.
+  static constexpr int kPrepassBoundMs = 15000;
+
+  // maxBytes bounds the picture's file; a larger page is cut and the user told.
+  TWholePageCapture(QWebEngineView& view, TBrowserPage& page, std::int64_t maxBytes, QObject* parent = nullptr);
+  ~TWholePageCapture() override;
+
+  // Takes the result, the picture's file moved in, when the capture ends; may delete the
+  // capture only later (deleteLater).
+  std::function<void(TPageCaptureResult)> OnFinished;
+
+  void Start();
+  // Ends the capture at once with the message, leaving the page to the navigation under way.
+  void Cancel(const std::string& message);
+
+ signals:
+  // What the capture is doing, for the status bar; empty at the end.
+  void Status(const QString& text);
+
+ private:
+  // What the grabbed frames are checked for: the mark, frames of other origins holding still
+  // (with the mark), the mark gone.
+  enum class Await { kNothing, kMark, kStillFrames, kMarkGone };
+  using MessageThen = std::function<void(const TCaptureScriptMessage&)>;
+  using FrameThen = std::function<void(QImage)>;
+
+  void RunScript(const QString& call, std::function<void(const QVariant&)> then = nullptr);
+  // Runs a call of the helper that logs `what` with `number` once done; then runs with the
+  // message, or onLate when none came within waitMs.
+  void CallAndAwait(const QString& what, int number, const QString& call, int waitMs, MessageThen then,
+                    std::function<void()> onLate);
+  void ScriptMessage(const TCaptureScriptMessage& message);
+  void Started(const QVariant& answer);
+  void Measure();
+  void Measured(const QVariant& answer);
+  // The page reacted to the first pass: it is brought through its whole height and captured
+  // again.
+  void SecondPass();
+  void NextView();
+  void ViewShown(const QVariantMap& data);
+  // Whether the page changed since it was measured, by what the helper tells.
+  bool Reacted(const QVariantMap& data) const;
+  // After the first pass: a second one when the page reacts soon, else the end.
+  void AwaitReaction();
+  // Checks the frames the browser draws until one is what `what` asks for; then runs with it,
+  // or onLate when none came within the wait.
+  void AwaitFrame(Await what, FrameThen then, std::function<void()> onLate);
+  void CheckFrame();
+  void Shown(QImage frame);
+  // The view's frame shows its mark (and its frames of other origins hold still).
+  void MarkShown(QImage view);
+  bool ForeignFramesAlike(const QImage& a, const QImage& b) const;
+  void Place(QImage view);
+  void Restore();
+  void Finish();
+  void Fail(const std::string& message);
+  void End(TPageCaptureResult result);
+  // The next number of a mark.
+  int NextMark();
+  // The view's size in device pixels, scroll bars included.
+  QSize ViewSize() const;
+  // The captured part of a grabbed view.
+  QImage Crop(const QImage& grabbed) const;
+
+  QWebEngineView& view_;
+  TBrowserPage& page_;
+  std::int64_t maxBytes_;
+  bool ended_ = false;
+  // The helper call awaited: what it logs, its number, what comes next.
+  int number_ = 0;
+  QString awaitedWhat_;
+  int awaitedNumber_ = -1;
+  MessageThen onMessage_;
+  QTimer* scriptDeadline_;
+  // The frames awaited: what they must show, what comes next; checked at each frame drawn and
+  // at each tick of poll_, until frameDeadline_.
+  Await await_ = Await::kNothing;
+  FrameThen onFrame_;
+  QTimer* frameDeadline_;
+  QTimer* poll_;
+  QMetaObject::Connection frames_;
+  bool grabbing_ = false;
+
+  // The page as measured: device pixels per CSS pixel, its size (CSS), the view's size and
+  // the captured part of it (device pixels), the mark's corner in that part and its cell size,
+  // the rows of the part that show the page (without a scroll bar below).
+  double scale_ = 1;
+  QSizeF pageSize_;
+  QSize viewSize_;
+  QRect crop_;
+  QPointF markOrigin_;
+  double markCell_ = 1;
+  int clientRows_ = 1;
+  int restarts_ = 0;
+  bool pageChanged_ = false;
+  // The pass under way, and the count of the page's changes when it was measured.
+  int pass_ = 1;
+  qint64 touched_ = 0;
+  std::unique_ptr<TPageStitcher> stitcher_;
+
+  // The mark the frames must show; for the view under way where the page scrolled, its frames
+  // of other origins and its footer's rows (device pixels of the captured part).
+  int mark_ = 0;
+  QPointF scrolled_;
+  std::vector<QRect> foreignFrames_;
+  int footerRows_ = 0;
+  // The frame of a view whose foreign frames are awaited, since when it is alike.
+  QImage stillFrame_;
+  QElapsedTimer stillSince_, stillFor_;
+};
+
+}  // namespace ravelo
