@@ -129,9 +129,11 @@ void TCaptureController::AddClipboardImage() {
                                          false, true, 0, 0));
   } catch (const std::exception& e) {
     bool kept = false;
+    const std::string where =
+        KeepForTheUser("Clipboard", [&](const std::string& path) { SaveBmpFile(image, path); }, kept);
     ShowAppError(TranslateFormat("Messages.ErroreAggiuntaClipboard", "Impossibile aggiungere l'immagine degli appunti: {0}",
                                  {e.what()}) +
-                 "\n" + KeepForTheUser("Clipboard", [&](const std::string& path) { SaveBmpFile(image, path); }, kept));
+                 "\n" + where);
   }
   host_.RefreshCatalogView();
 }

@@ -771,7 +771,9 @@ TEST_F(MainWindow, ATemplateAsksBeforeItReplacesTheCapturesOwnAnnotations) {
   } cases[] = {{0, "", false}, {1, "[*Generale*]\r\nScala=10\r\n", false}, {2, own, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.capture);
-    if (!c.before.empty()) ASSERT_TRUE(WriteFileAtomically(DescriptorFile(c.capture), c.before));
+    if (!c.before.empty()) {
+      ASSERT_TRUE(WriteFileAtomically(DescriptorFile(c.capture), c.before));
+    }
     ClickRow(c.capture);
     boxes.boxes.clear();
     base->trigger();

@@ -192,9 +192,10 @@ TEST(FormPlacement, RestoredWithinTheScreens) {
     EXPECT_EQ(form.size(), c.size(frame));
     EXPECT_EQ(form.windowHandle()->size(), c.size(frame));
     // Where the window's frame goes is the platform's: within its margins.
-    if (const std::optional<QPoint> corner = c.corner(frame))
+    if (const std::optional<QPoint> corner = c.corner(frame)) {
       EXPECT_LE((form.geometry().topLeft() - QPoint(m.left(), m.top()) - *corner).manhattanLength(), 4)
           << form.geometry().x() << "," << form.geometry().y();
+    }
   }
 }
 

@@ -186,7 +186,7 @@ TEST(MailQueueClose, ClosingWhileAMailIsSentCancelsTheSenderWithoutAsking) {
   const test::SilentServer silent;
   QElapsedTimer clock;
   {
-    TMailManager manager{TMailStatusView{[](const std::string&, int) {}, [] {}}};
+    TMailManager manager{TMailStatusView{[](const std::string&, int) {}, [] {}, nullptr}};
     manager.Password = "segreto";
     manager.ServerSMTP = "127.0.0.1";
     manager.PortaSMTP = std::to_string(silent.Port());

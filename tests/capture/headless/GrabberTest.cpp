@@ -174,7 +174,9 @@ TEST_F(Grabs, ObjectIsTheInnermostWindowUnderThePointerAfterTheClick) {
     }
     ASSERT_TRUE(bitmap);
     EXPECT_EQ(QRect(topLeft, QSize(bitmap->Width(), bitmap->Height())), c.taken);
-    if (c.taken == child.rect) EXPECT_EQ(BitmapMismatch(*bitmap, child.picture), "") << "the child's own pixels";
+    if (c.taken == child.rect) {
+      EXPECT_EQ(BitmapMismatch(*bitmap, child.picture), "") << "the child's own pixels";
+    }
   }
 }
 
