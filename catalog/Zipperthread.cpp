@@ -33,6 +33,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::function<void(TExtractStep)>& ExtractStepHook() {
+  static auto* hook = new std::function<void(TExtractStep)>;
+  return *hook;
+}
+
+void Reached(TExtractStep step) {
+  if (const auto& hook = ExtractStepHook()) hook(step);
+}
+
 // The archive's error as text, for the error line.
 std::string ZipErrorText(zip_t* zip) { return zip ? ::zip_strerror(zip) : "zip"; }
 
@@ -145,6 +154,7 @@ bool BlockedInFolder(const std::string& folder, const std::string& name, bool is
 // failures written to the error output, when something could not be moved (the journal then
 // stays for the next try).
 bool MoveStagedFiles(const std::string& folder, const std::string& staging) {
+  Reached(TExtractStep::JournalWritten);
   bool whole = true;
   std::error_code ec;
   const std::string thumbnails = folder + kThumbnails;
@@ -155,6 +165,7 @@ bool MoveStagedFiles(const std::string& folder, const std::string& staging) {
       std::fprintf(stderr, "Cannot move %s aside: %s\n", thumbnails.c_str(), ec.message().c_str());
       whole = false;
     }
+    Reached(TExtractStep::ThumbnailsAside);
   }
   const fs::path staged = staging + kStagedFiles;
   std::vector<std::pair<fs::path, bool>> entries;
@@ -174,6 +185,7 @@ bool MoveStagedFiles(const std::string& folder, const std::string& staging) {
       std::fprintf(stderr, "Cannot restore %s: %s\n", target.c_str(), failed.message().c_str());
       whole = false;
     }
+    Reached(TExtractStep::EntryMoved);
   }
   return whole;
 }
@@ -250,6 +262,7 @@ void ExtractArchive(const std::string& archiveFile, const std::string& extractFo
     entries.push_back({static_cast<zip_uint64_t>(i), name, isFolder, size});
     total += size;
   }
+  Reached(TExtractStep::Checked);
 
   const std::string staging = ExtractionStagingFolder(folder);
   DropFinishedExtraction(folder);  // an earlier restore whose catalog was not loaded again
@@ -271,6 +284,7 @@ void ExtractArchive(const std::string& archiveFile, const std::string& extractFo
       }
       ForceDirectories(ExtractFilePath(target));
       ExtractEntry(archive.zip, entry.index, entry.name, target, entry.size);
+      Reached(TExtractStep::EntryUnpacked);
     }
     ForceDirectories(staging + kStagedFiles);
     if (!WriteFileAtomically(staging + kJournal, "")) throw Exception("Cannot create file " + staging + kJournal);
@@ -290,6 +304,8 @@ bool FinishInterruptedExtraction(const std::string& folder) {
   MoveStagedFiles(FolderWithSlash(folder), staging);
   return true;
 }
+
+void SetExtractStepHook(std::function<void(TExtractStep)> hook) { ExtractStepHook() = std::move(hook); }
 
 void DropFinishedExtraction(const std::string& folder) {
   const std::string staging = ExtractionStagingFolder(folder);

@@ -68,6 +68,20 @@ class EArchiveRefused : public Exception {
 // progress gets -1 when the unpacking starts, then the percentage before each entry.
 void ExtractArchive(const std::string& archiveFile, const std::string& folder, const std::string& comment,
                     std::int64_t maxEntrySize, const std::function<void(int)>& progress);
+// The steps of a restore, in their order; each is reached once its work is done. The writes
+// into the staging folder also go through the atomic writer's steps (SetAtomicWriteStepHook).
+enum class TExtractStep {
+  Checked,          // every entry is checked against the folder: nothing is written yet
+  EntryUnpacked,    // one more file of the archive is in the staging folder (once for each)
+  JournalWritten,   // every entry is staged and the journal is on disk: the moves begin
+  ThumbnailsAside,  // the folder's thumbnails are moved into the staging folder
+  EntryMoved,       // one more staged file or folder is in its place in the folder (once for each)
+};
+// Called at every step of every restore from now on, on the thread that restores, also when a
+// start finishes an interrupted one; an empty function removes it. Tests stop a restore between
+// its steps.
+void SetExtractStepHook(std::function<void(TExtractStep)> hook);
+
 // Where ExtractArchive unpacks the entries for folder: a hidden folder beside it.
 std::string ExtractionStagingFolder(const std::string& folder);
 // At start, before the catalog in folder is loaded: finishes an extraction whose journal was

@@ -926,6 +926,7 @@ TEST_F(CaptureCommands, MouseAndKeySeriesFollowTheChosenEventsAndTheFilter) {
   for (const Step& step : {Step{"mousemove 200 200 click 1", 0}, Step{"click --repeat 2 --delay 60 1", 1},
                            Step{"click 4", 1}, Step{"click 5", 1}, Step{"key a", 1}, Step{"key shift+b", 1},
                            Step{"key 1", 1}, Step{"key c shift+2 Return", 0},
+                           // Held for a second, long enough for the server to repeat it.
                            Step{"keydown a sleep 1 keyup a", 1}}) {
     SCOPED_TRACE(step.xdotool);
     // A "1" typed last is a shot of its own that ends the step: the hook reads in order and

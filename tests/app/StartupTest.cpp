@@ -111,18 +111,16 @@ class StartupTest : public ::testing::Test {
     return folder + name;
   }
 
-  // Clicks at a point of the window, in the window's own coordinates.
+  // Clicks at a point of the window, in the window's own coordinates. The program takes its
+  // input in the order sent, so the next action needs no pause; only one that goes to another
+  // window, or a check of what the click did, waits for its condition.
   static void Click(const std::string& window, int x, int y) {
     EXPECT_EQ(Run("xdotool mousemove --window " + window + " " + std::to_string(x) + " " + std::to_string(y) +
                   " click 1"),
               0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
   }
 
-  static void Keys(const std::string& keys) {
-    EXPECT_EQ(Run("xdotool " + keys), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  }
+  static void Keys(const std::string& keys) { EXPECT_EQ(Run("xdotool " + keys), 0); }
 
   // "Esci" and the confirmation; true once the program has ended.
   bool Quit(pid_t pid, const std::string& window) {
@@ -145,11 +143,34 @@ class StartupTest : public ::testing::Test {
     return saved;
   }
 
-  // The window as a picture, cut to the rectangle.
-  QImage Picture(const std::string& window, const QRect& part) {
+  // The window as a picture cut to part, once shows holds of it and the next grab agrees (no
+  // repaint caught halfway); the last grab when that does not happen within the deadline. The
+  // pointer leaves the window first, so that nothing is lit under it.
+  QImage PictureOnce(const std::string& window, const QRect& part, const std::function<bool(const QImage&)>& shows) {
+    EXPECT_EQ(Run("xdotool mousemove 1200 1000"), 0);
     const std::string file = home_.Path() + "window.png";
-    EXPECT_EQ(Run("xdotool mousemove 1200 1000 && sleep 0.3 && import -window " + window + " " + file), 0);
-    return QImage(QString::fromStdString(file)).copy(part);
+    QImage previous, grabbed;
+    test::WaitUntil([&] {
+      previous = std::exchange(grabbed, QImage());
+      if (Run("import -window " + window + " " + file) != 0) return false;
+      grabbed = QImage(QString::fromStdString(file)).copy(part).convertToFormat(QImage::Format_RGB32);
+      return !grabbed.isNull() && grabbed == previous && shows(grabbed);
+    });
+    return grabbed;
+  }
+
+  // How many pixels of part show capture n's colour (give or take a little: thumbnails are
+  // scaled).
+  static int PixelsOfCapture(const QImage& picture, const QRect& part, int n) {
+    const QColor colour = test::CapturePicture(n, 64, 48).pixelColor(0, 0);
+    int count = 0;
+    for (int y = part.top(); y <= part.bottom() && y < picture.height(); ++y)
+      for (int x = part.left(); x <= part.right() && x < picture.width(); ++x) {
+        const QColor c = picture.pixelColor(x, y);
+        count += std::abs(c.red() - colour.red()) <= 6 && std::abs(c.green() - colour.green()) <= 6 &&
+                 std::abs(c.blue() - colour.blue()) <= 6;
+      }
+    return count;
   }
 
   // Settings with thumbnails of 64 pixels and a catalog of count captures in the private
@@ -213,8 +234,13 @@ TEST_F(StartupTest, WorksACatalogOfAThousandCaptures) {
   const pid_t first = Start(program_);
   const std::string window = WaitForWindow(first, "^Ravelo 1.5.8$");
   ASSERT_FALSE(window.empty());
-  const QImage before = Picture(window, strip);
-  ASSERT_FALSE(before.isNull());
+  const auto firstPage = [](const QImage& picture) {
+    for (int n = 0; n < 5; ++n)
+      if (PixelsOfCapture(picture, QRect(0, n * 74, picture.width(), 74), n) < 500) return false;
+    return true;
+  };
+  const QImage before = PictureOnce(window, strip, firstPage);
+  ASSERT_TRUE(firstPage(before)) << "the strip does not show the thumbnails of captures 0 to 4";
 
   // Rows of 74 pixels below the strip's title bar: the third row is capture 2.
   Click(window, 150, 98 + 2 * 74 + 37);
@@ -237,7 +263,8 @@ TEST_F(StartupTest, WorksACatalogOfAThousandCaptures) {
   const pid_t again = Start(program_);
   const std::string reopened = WaitForWindow(again, "^Ravelo 1.5.8$");
   ASSERT_FALSE(reopened.empty());
-  EXPECT_EQ(Picture(reopened, strip), before) << "the strip shows the same page after a restart";
+  EXPECT_EQ(PictureOnce(reopened, strip, [&before](const QImage& picture) { return picture == before; }), before)
+      << "the strip does not show the same page after a restart";
 }
 
 namespace fs = std::filesystem;
@@ -397,6 +424,7 @@ TEST_F(InstalledProgramTest, MainRoadWritesNothingBesideTheProgram) {
   const std::string dialog = WaitForWindow(second, "^Impostazioni$");
   ASSERT_FALSE(dialog.empty());
   Keys("windowfocus --sync " + dialog + " key Return");
+  ASSERT_TRUE(WaitForNoWindow(second, "^Impostazioni$")) << "the settings dialog stayed open";
   EXPECT_EQ(WindowsNow(second, "Errore"), "");
   ASSERT_TRUE(Quit(second, installed));
   EXPECT_NE(home_.Read("data/Ravelo/Config/Morvanta/Ravelo.ini"), settings) << "the settings were not stored";
@@ -540,7 +568,10 @@ TEST_F(StartupTest, AClickOnACaptureThatCannotBeShownShowsTheError) {
     ASSERT_TRUE(WaitForNoWindow(program, "^Ravelo 1.5.8 - Errore$")) << "the error box of capture " << n << " stayed";
     ASSERT_TRUE(Running(program)) << "capture " << n;
   }
-  Click(window, 150, 98 + 37);  // capture 0 is shown
+  Click(window, 150, 98 + 37);
+  const QRect viewer(255, 100, 450, 250);
+  const auto showsCapture0 = [](const QImage& picture) { return PixelsOfCapture(picture, picture.rect(), 0) > 2000; };
+  EXPECT_TRUE(showsCapture0(PictureOnce(window, viewer, showsCapture0))) << "capture 0 is not shown";
   EXPECT_TRUE(Running(program));
 }
 

@@ -228,8 +228,14 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
       clicks += " mousemove --window " + dialog + " " + point.substr(0, more) + " click 1" + point.substr(more);
       at = end + 1;
     }
-    Xdotool("sleep 0.3" + clicks + " mousemove --window " + dialog + " " + kStartButton +
-            " click 1");
+    // The clicks go where the dialog stands once it has the focus: a window manager frames,
+    // places and focuses it after it shows.
+    std::string geometry;
+    ASSERT_TRUE(test::WaitUntil([&] {
+      const std::string now = Output("xdotool getwindowgeometry " + dialog);
+      return Output("xdotool getwindowfocus") == dialog + "\n" && std::exchange(geometry, now) == now;
+    })) << "the series dialog never took the focus where it stands";
+    Xdotool(clicks + " mousemove --window " + dialog + " " + kStartButton + " click 1");
     ASSERT_TRUE(WaitForNoWindow(kMainWindow)) << "the window did not go to the notification area";
   }
 

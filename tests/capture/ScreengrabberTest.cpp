@@ -1,6 +1,5 @@
 #include "capture/Screengrabber.h"
 
-#include <QTimer>
 #include <gtest/gtest.h>
 
 #include "capture/Multimonitor.h"
@@ -48,13 +47,12 @@ TEST(TScreenGrabber, SelectionGivesNothingForAClickOrEscape) {
   test::WhenPickReady([&](TPickForm&) { input.Key(XK_Escape); });
   EXPECT_FALSE(grabber.CaptureSelection(topLeft));
   EXPECT_EQ(topLeft, QPoint(-1, -1));
-  // A right-button release keeps the form open; the left-button drag after it selects.
-  test::WhenPickReady([&](TPickForm& form) {
+  // A right-button release keeps the form open; the left-button drag after it selects. The
+  // form takes the events in the order sent: had the release closed it, the drag would select
+  // nothing.
+  test::WhenPickReady([&](TPickForm&) {
     input.Click(QPoint(40, 40), 3);
-    QTimer::singleShot(100, &form, [&] {
-      EXPECT_TRUE(form.isVisible());
-      input.Drag(QPoint(20, 30), QPoint(60, 50));
-    });
+    input.Drag(QPoint(20, 30), QPoint(60, 50));
   });
   const auto bitmap = grabber.CaptureSelection(topLeft);
   ASSERT_TRUE(bitmap);

@@ -7,19 +7,22 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include <QPushButton>
 #include <QTimer>
 
 #include "catalog/Progressthread.h"
 #include "catalog/Visualprogress.h"
+#include "tests/support/WaitUntil.h"
 #include "tests/ui/BoxRecorder.h"
 #include "ui/Support/Supportmsg.h"
 
 namespace ravelo::test {
 
 // The test's hand on the progress window: while it lives, drive is called with the open
-// window every 5 ms. After 20 seconds the job is cancelled and the window pressed shut, so that
-// a fault cannot hang the run.
+// window every 5 ms. A job still running after kWaitMs fails the test, and is cancelled and its
+// window pressed shut, so that a fault cannot hang the run.
 class WindowDriver {
  public:
   explicit WindowDriver(std::function<void(TFormVisualProgress&)> drive)
@@ -27,7 +30,11 @@ class WindowDriver {
     timer_.setInterval(5);
     QObject::connect(&timer_, &QTimer::timeout, [this] {
       if (!FormVisualProgress) return;
-      if (std::chrono::steady_clock::now() - start_ > std::chrono::seconds(20)) {
+      if (!expired_ && std::chrono::steady_clock::now() - start_ > std::chrono::milliseconds(kWaitMs)) {
+        expired_ = true;
+        ADD_FAILURE() << "the progress window was still open after " << kWaitMs << " ms: cancelled and closed";
+      }
+      if (expired_) {
         if (TProgressThread* j = FormVisualProgress->Job()) j->Cancel();
         FormVisualProgress->BtnChiudi()->click();
         return;
@@ -40,6 +47,7 @@ class WindowDriver {
  private:
   std::function<void(TFormVisualProgress&)> drive_;
   std::chrono::steady_clock::time_point start_;
+  bool expired_ = false;
   QTimer timer_;
 };
 

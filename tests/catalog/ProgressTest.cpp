@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <QCoreApplication>
@@ -64,7 +62,8 @@ TEST(ProgressModel, EndStateDependsOnCancelling) {
   EXPECT_TRUE(cancelled.ChiudiEnabled);
 }
 
-// A job of `items` steps of 2 ms that polls its cancel flag between steps.
+// A job of `items` steps that polls its cancel flag between steps; onItem runs at the start of
+// each step.
 class CountingJob : public TProgressThread {
  public:
   explicit CountingJob(int items, std::atomic<int>& destroyed) : items_(items), destroyed_(destroyed) {}
@@ -76,7 +75,6 @@ class CountingJob : public TProgressThread {
     BeginJob("Conteggio", 0, items_, true);
     for (int i = 1; i <= items_ && !IsCancelled(); ++i) {
       if (onItem) onItem(*this, i);
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
       SetProgress(i, "Elemento " + std::to_string(i));
     }
     EndJob();
@@ -87,6 +85,12 @@ class CountingJob : public TProgressThread {
   int items_;
   std::atomic<int>& destroyed_;
 };
+
+// Holds a job at a step until the window has asked it to stop, so that the window's press comes
+// while the job runs however fast or slow the machine is.
+void HoldUntilCancelled(CountingJob& job) {
+  EXPECT_TRUE(test::WaitUntil([&job] { return job.IsCancelled(); })) << "the job was never asked to stop";
+}
 
 class ProgressWindow : public ::testing::Test {
  protected:
@@ -128,7 +132,10 @@ TEST_F(ProgressWindow, AutoCloseEndsByItselfAfterTheJobIsGone) {
 TEST_F(ProgressWindow, CancelAndCloseBoxStopTheJobButKeepTheWindow) {
   auto job = std::make_unique<CountingJob>(1000, destroyed);
   std::atomic<int> reached{0};
-  job->onItem = [&](CountingJob&, int i) { reached = i; };
+  job->onItem = [&](CountingJob& j, int i) {
+    reached = i;
+    if (i == 3) HoldUntilCancelled(j);
+  };
   bool stayedOpen = false;
   TProgressModel seen;
   RunDriven(std::move(job), false, [&](TFormVisualProgress& w) {
@@ -145,7 +152,7 @@ TEST_F(ProgressWindow, CancelAndCloseBoxStopTheJobButKeepTheWindow) {
   EXPECT_TRUE(stayedOpen);
   EXPECT_EQ(destroyed, 1);
   EXPECT_EQ(seen.Label, "Interrotto dall'utente");
-  EXPECT_LT(seen.Position, 1000);
+  EXPECT_EQ(seen.Position, 3) << "the job stops at the step where it was asked to";
 }
 
 TEST_F(ProgressWindow, AnnullaCancelsAndAFailingJobStillEnds) {
@@ -167,19 +174,25 @@ TEST_F(ProgressWindow, AnnullaCancelsAndAFailingJobStillEnds) {
 
   auto cancelled = std::make_unique<CountingJob>(1000, destroyed);
   std::atomic<int> reached{0};
-  cancelled->onItem = [&](CountingJob&, int i) { reached = i; };
+  cancelled->onItem = [&](CountingJob& j, int i) {
+    reached = i;
+    if (i == 2) HoldUntilCancelled(j);
+  };
   RunDriven(std::move(cancelled), false, [&](TFormVisualProgress& w) {
     if (reached >= 2 && w.Job() && !w.Job()->IsCancelled()) w.BtnAnnulla()->click();
     CloseWhenFinished(w);
   });
   EXPECT_EQ(destroyed, 2);
-  EXPECT_LT(reached, 1000);
+  EXPECT_EQ(reached, 2) << "the job stops at the step where it was asked to";
 }
 
 TEST_F(ProgressWindow, APressThatClosesBeforeTheTerminationStepFreesTheJobThere) {
   auto job = std::make_unique<CountingJob>(1000, destroyed);
   std::atomic<int> reached{0};
-  job->onItem = [&](CountingJob&, int i) { reached = i; };
+  job->onItem = [&](CountingJob& j, int i) {
+    reached = i;
+    if (i == 2) HoldUntilCancelled(j);
+  };
   bool freedAtThePress = false;
   RunDriven(std::move(job), false, [&](TFormVisualProgress& w) {
     TProgressThread* running = w.Job();

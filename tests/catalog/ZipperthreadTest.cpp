@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -13,7 +12,6 @@
 #include <signal.h>
 #include <string>
 #include <sys/wait.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -338,9 +336,10 @@ std::string Differing(const std::map<std::string, std::string>& a, const std::ma
   return text;
 }
 
-// A restore of 30 captures over a catalog of 5 of the user's own, killed at moments spread over
-// its run: after what the next start does, the capture folder is the catalog as it was or the
-// restored one (which keeps the files of captures the archive does not hold), never a mix.
+// A restore of 6 captures over a catalog of 5 of the user's own, killed at each of its steps in
+// turn (its own and those of its file writes): after what the next start does, the capture
+// folder is the catalog as it was or the restored one (which keeps the files of captures the
+// archive does not hold), never a mix.
 TEST_F(CatalogArchive, ARestoreKilledAtAnyMomentLeavesTheOldCatalogOrTheRestoredOne) {
   const auto store = [](int n, int shade) {
     QImage picture(320, 240, QImage::Format_RGB32);
@@ -354,9 +353,9 @@ TEST_F(CatalogArchive, ARestoreKilledAtAnyMomentLeavesTheOldCatalogOrTheRestored
   const std::string own = ScreensFolder();
   ProgramSettings.DirectoryCattura = home_.Path() + "elsewhere/";
   startOver();
-  for (int n = 0; n < 30; ++n) store(n, 7 * n);
+  for (int n = 0; n < 6; ++n) store(n, 40 * n);
   DC->SaveCatalog();
-  const std::string archive = home_.Path() + "thirty.rvl";
+  const std::string archive = home_.Path() + "six.rvl";
   Save(archive);
   ASSERT_TRUE(boxes.boxes.empty());
 
@@ -369,20 +368,16 @@ TEST_F(CatalogArchive, ARestoreKilledAtAnyMomentLeavesTheOldCatalogOrTheRestored
   DC->SaveCatalog();
   ASSERT_EQ(DC->TblScreens->RecordCount(), 5);
   const std::map<std::string, std::string> before = FolderContents(own);
-
-  // The restore runs in a child process, which is killed.
-  const auto startRestore = [&] {
-    const pid_t child = ::fork();
-    if (child == 0) {
-      try {
-        ExtractArchive(archive, own, "Ravelo", kMaxArchiveEntrySize, [](int) {});
-      } catch (...) {
-        ::_exit(1);
-      }
-      ::_exit(0);
-    }
-    return child;
+  std::map<std::string, std::string> thumbnails;
+  for (const auto& entry : fs::directory_iterator(own + "Thumbs"))
+    ReadWholeFile(entry.path().string(), thumbnails[entry.path().filename().string()]);
+  ASSERT_FALSE(thumbnails.empty());
+  const auto startingFolder = [&] {
+    WriteFolder(own, before);
+    WriteFolder(own + "Thumbs/", thumbnails);
   };
+
+  const auto restore = [&] { ExtractArchive(archive, own, "Ravelo", kMaxArchiveEntrySize, [](int) {}); };
   const auto restart = [&] {
     RemoveInterruptedWrites();
     FinishInterruptedExtraction(own);
@@ -391,32 +386,44 @@ TEST_F(CatalogArchive, ARestoreKilledAtAnyMomentLeavesTheOldCatalogOrTheRestored
     return now;
   };
 
-  const auto started = std::chrono::steady_clock::now();
-  const pid_t whole = startRestore();
-  ASSERT_GT(whole, 0);
-  int status = 0;
-  ASSERT_EQ(::waitpid(whole, &status, 0), whole);
-  const auto duration = std::chrono::steady_clock::now() - started;
-  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  // A whole run names its steps in order.
+  static constexpr const char* kRestoreSteps[] = {"entries checked", "entry unpacked", "journal written",
+                                                  "thumbnails moved aside", "entry moved"};
+  static constexpr const char* kWriteSteps[] = {"write recorded", "temporary file created", "piece written",
+                                                "file flushed", "file renamed", "write finished"};
+  std::vector<std::string> steps;
+  std::set<TExtractStep> reached;
+  SetExtractStepHook([&](TExtractStep step) {
+    steps.push_back(kRestoreSteps[static_cast<int>(step)]);
+    reached.insert(step);
+  });
+  SetAtomicWriteStepHook([&](TAtomicWriteStep step) { steps.push_back(kWriteSteps[static_cast<int>(step)]); });
+  startingFolder();
+  restore();
+  SetExtractStepHook(nullptr);
+  SetAtomicWriteStepHook(nullptr);
+  EXPECT_EQ(reached, (std::set<TExtractStep>{TExtractStep::Checked, TExtractStep::EntryUnpacked,
+                                              TExtractStep::JournalWritten, TExtractStep::ThumbnailsAside,
+                                              TExtractStep::EntryMoved}));
   const std::map<std::string, std::string> after = restart();
   ASSERT_NE(after, before);
   EXPECT_EQ(after.at("Capture_40.bmp"), before.at("Capture_40.bmp")) << "a capture the archive does not hold";
   EXPECT_FALSE(fs::exists(ExtractionStagingFolder(own)));
 
-  const int moments = 30;
-  for (int i = 0; i <= moments; ++i) {
-    WriteFolder(own, before);
-    const pid_t child = startRestore();
-    ASSERT_GT(child, 0);
-    // The moment of the kill is what the test varies: no condition to wait for.
-    std::this_thread::sleep_for(duration * i / moments);
-    ::kill(child, SIGKILL);
-    ::waitpid(child, nullptr, 0);
+  // The same restore in a child process killed at one step, counted over both kinds.
+  const auto bothKinds = [](const std::function<void()>& reached) {
+    SetExtractStepHook([reached](TExtractStep) { reached(); });
+    SetAtomicWriteStepHook([reached](TAtomicWriteStep) { reached(); });
+  };
+  for (int kill = 0; kill < static_cast<int>(steps.size()); ++kill) {
+    SCOPED_TRACE("killed at step " + std::to_string(kill) + " of " + std::to_string(steps.size()) + ": " +
+                 steps[static_cast<std::size_t>(kill)]);
+    startingFolder();
+    ASSERT_TRUE(test::RunKilledAtStep(kill, bothKinds, restore)) << "the restore was not killed";
     const std::map<std::string, std::string> now = restart();
-    EXPECT_TRUE(now == before || now == after)
-        << "killed at " << i << "/" << moments << ": differs from the old catalog in" << Differing(now, before)
-        << " and from the restored one in" << Differing(now, after);
-    EXPECT_FALSE(fs::exists(ExtractionStagingFolder(own))) << "killed at " << i << "/" << moments;
+    EXPECT_TRUE(now == before || now == after) << "differs from the old catalog in" << Differing(now, before)
+                                               << " and from the restored one in" << Differing(now, after);
+    EXPECT_FALSE(fs::exists(ExtractionStagingFolder(own)));
   }
 }
 

@@ -115,7 +115,8 @@ TEST_F(InputHookX11Test, KeysWithRepeatAndReleaseBits) {
   auto hook = Install(HookedInput::kKeys);
   ASSERT_TRUE(hook);
   const std::uint32_t up = kKeyReleasedBit | kKeyWasDownBit;
-  // A held key repeats: the server's repeats come as presses with the repeat bit.
+  // A held key repeats: the server's repeats come as presses with the repeat bit. The second it
+  // is held is what makes the server repeat it.
   XAutoRepeatOn(x.display());
   XSync(x.display(), False);
   const auto held = Run("keydown a sleep 1 keyup a", HookedInput::kKeys);

@@ -27,15 +27,16 @@ inline int CountWriteSteps(const std::function<void()>& work) {
   return steps;
 }
 
-// Runs work in a child process, its temporary files recorded in journal, that is killed at the
-// step-th step of its writes, counted from 0. True when the child died so; a child whose work
-// ends first leaves with 0, or 1 when work throws.
-inline bool RunKilledAtWriteStep(int step, const std::string& journal, const std::function<void()>& work) {
+// Runs work in a child process that is killed at the step-th step, counted from 0: prepare runs
+// first in the child and installs the step hooks, each of which calls the function it is given
+// at every step. True when the child died so; a child whose work ends first leaves with 0, or 1
+// when work throws.
+inline bool RunKilledAtStep(int step, const std::function<void(const std::function<void()>&)>& prepare,
+                            const std::function<void()>& work) {
   const pid_t child = ::fork();
   if (child == 0) {
     int steps = 0;
-    SetTemporaryFileJournal(journal);
-    SetAtomicWriteStepHook([&steps, step](TAtomicWriteStep) {
+    prepare([&steps, step] {
       if (steps++ == step) ::raise(SIGKILL);
     });
     try {
@@ -47,6 +48,17 @@ inline bool RunKilledAtWriteStep(int step, const std::string& journal, const std
   }
   int status = 0;
   return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+// RunKilledAtStep at the steps of the child's writes, its temporary files recorded in journal.
+inline bool RunKilledAtWriteStep(int step, const std::string& journal, const std::function<void()>& work) {
+  return RunKilledAtStep(
+      step,
+      [&journal](const std::function<void()>& reached) {
+        SetTemporaryFileJournal(journal);
+        SetAtomicWriteStepHook([reached](TAtomicWriteStep) { reached(); });
+      },
+      work);
 }
 
 // moments steps of a write of steps steps, spread evenly from the first to the last.

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +13,7 @@
 #include "tables/Zormemtable.h"
 #include "tests/tables/CatalogTables.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WaitUntil.h"
 
 namespace ravelo {
 namespace {
@@ -615,14 +616,19 @@ TEST(ThreadDataSet, OneThreadHoldsTheDataSetAtATime) {
   }).join();
   EXPECT_EQ(other, nullptr);
   EXPECT_EQ(guard.LockCount(), 1);
+  // A thread that asks with a time-out counts as waiting until the holder lets go, then gets it.
+  std::atomic<bool> returned{false};
+  TDataSet* got = nullptr;
   std::thread waiter([&] {
-    TDataSet* got = guard.TryLock(60000);
-    EXPECT_EQ(got, &table);
-    guard.Unlock();
+    got = guard.TryLock(test::kWaitMs);
+    returned = true;
+    if (got) guard.Unlock();
   });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_TRUE(test::WaitUntil([&] { return guard.LockCount() == 2; })) << "the second thread never waited";
+  EXPECT_FALSE(returned) << "the second thread did not wait for the lock";
   guard.Unlock();
   waiter.join();
+  EXPECT_EQ(got, &table);
   EXPECT_FALSE(guard.IsLocked());
 }
 
