@@ -23,13 +23,13 @@
 #include "foundation/StringList.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
+#include "foundation/SystemError.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Graphicfiles.h"
 #include "imaging/Pngcodec.h"
 #include "platform/HandBack.h"
 #include "platform/Process.h"
 #include "platform/Services.h"
-#include "platform/SystemError.h"
 #include "ui/DialogFolders.h"
 #include "ui/Support/Supportform.h"
 #include "ui/Support/Supportmsg.h"
@@ -174,7 +174,7 @@ void TCaptureController::StoreHandBack(std::int64_t number) {
     bool kept = false;
     if (keep)
       text += "\n" + KeepForTheUser(name, [&](const std::string& path) {
-        if (!WriteFileAtomically(path, bytes, 0600)) throw EFileError(platform::SystemErrorText(errno) + ": " + path);
+        if (!WriteFileAtomically(path, bytes, 0600)) ThrowFileError<EFileError>("Cannot create file", path);
       }, kept);
     if (!keep || kept)
       platform::RemoveHandBackFile(number);

@@ -16,6 +16,7 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportlanguage.h"
+#include "foundation/SystemError.h"
 #include "imaging/Graphicfiles.h"
 #include "ui/DialogFolders.h"
 #include "ui/Support/Supportform.h"
@@ -63,8 +64,12 @@ std::string ColorRecordValue(const std::string& record, const std::string& key) 
 void ExportColors(const std::vector<std::string>& records, const std::string& path) {
   std::string text;
   for (const std::string& record : records) text += record + "\r\n";
-  if (!WriteFileAtomically(path, text))
-    throw EFileError(TranslateFormat("Messages.ErroreScritturaFile", "Impossibile scrivere il file {0}", {path}));
+  if (!WriteFileAtomically(path, text)) {
+    const int code = errno;
+    throw EFileError(
+        TranslateFormat("Messages.ErroreScritturaFile", "Impossibile scrivere il file {0}. {1}", {path, SystemErrorText(code)}),
+        code);
+  }
 }
 
 TFormColoriCatturati::TFormColoriCatturati(std::vector<std::string>& colors, QWidget* owner)

@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "catalog/CatalogStore.h"
+#include "foundation/Log.h"
 #include "foundation/Support/Supportfiles.h"
 #include "imaging/Bmpfile.h"
 
@@ -15,6 +16,7 @@ TScreenshot::TScreenshot(int imgIndex, std::string thumbnailPath, TDateTime date
     Thumbnail = LoadBmpFile(ThumbnailPath);
   } catch (const std::exception&) {
     // A damaged thumbnail shows as none; the thumbnail job writes it again.
+    LogCurrentException("Reading the thumbnail " + ThumbnailPath);
   }
 }
 

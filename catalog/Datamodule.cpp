@@ -16,6 +16,7 @@
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
+#include "foundation/SystemError.h"
 #include "foundation/Windows1252.h"
 #include "ui/Support/Supportmsg.h"
 
@@ -228,8 +229,11 @@ void TDC::WriteReportList() {
   std::string text = "\r\n";
   const TStringList reports = ListFiles(UserSubFolder("Report") + "*.scm");
   for (int i = 0; i < reports.Count(); ++i) text += FileNameWithoutExt(reports[i]) + "\r\n";
-  if (!WriteFileAtomically(target, EncodeTextFile(text)))
-    ShowAppError(TranslateFormat("Messages.ErroreScritturaFile", "Impossibile scrivere il file {0}", {target}));
+  if (!WriteFileAtomically(target, EncodeTextFile(text))) {
+    const int code = errno;
+    ShowAppError(TranslateFormat("Messages.ErroreScritturaFile", "Impossibile scrivere il file {0}. {1}",
+                                 {target, SystemErrorText(code)}));
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

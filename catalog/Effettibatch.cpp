@@ -13,6 +13,7 @@
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportstring.h"
+#include "foundation/SystemError.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Managereffetti.h"
 #include "imaging/Pngcodec.h"
@@ -111,7 +112,10 @@ void TEffettiBatchThread::ProcessImage() {
       const std::string folder = FolderWithSlash(DestinationFolder);
       const std::string extension = png ? "PNG" : "BMP";
       output = folder + ExportName(*screens_, *extra_, folder, NameScheme, digits_, extension) + "." + extension;
-      if (!IsInsideFolder(output, folder)) throw Exception("Cannot create file " + output);
+      if (!IsInsideFolder(output, folder))
+        throw Exception(FileErrorText("Cannot create file", output,
+                                      Translate("Messages.NomeFuoriCartella",
+                                                "Il nome porta fuori dalla cartella di destinazione")));
     }
     const QImage picture = LoadPictureOverBackground(prepared);
     if (png) {

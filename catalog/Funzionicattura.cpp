@@ -22,12 +22,12 @@
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
+#include "foundation/SystemError.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Graphicfiles.h"
 #include "imaging/Pictureformats.h"
 #include "imaging/Pngcodec.h"
 #include "platform/Services.h"
-#include "platform/SystemError.h"
 
 namespace ravelo {
 
@@ -267,7 +267,7 @@ std::string FolderErrorReason(int code) {
     case ENAMETOOLONG:
       return Translate("Messages.MotivoPercorsoLungo", "il percorso \xC3\xA8 troppo lungo");
     default:
-      return platform::SystemErrorText(code);
+      return SystemErrorText(code);
   }
 }
 
@@ -358,6 +358,7 @@ void CopyCaptureToClipboard(const QImage& bitmap) {
     QGuiApplication::clipboard()->setImage(bitmap);
   } catch (const std::exception&) {
     // The clipboard is a courtesy; the capture is stored all the same.
+    LogCurrentException("Copying a capture to the clipboard");
   }
 }
 

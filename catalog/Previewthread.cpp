@@ -6,6 +6,7 @@
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Visualprogress.h"
+#include "foundation/Log.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -36,6 +37,7 @@ void TPreviewThread::RegenerateAllThumbnails() {
         MakeThumbnailFromFile(item.Path, item.ImgIndex, force_);
       } catch (const std::exception&) {
         // An unreadable image keeps whatever thumbnail it had.
+        LogCurrentException("Making the thumbnail of " + item.Path);
       }
     }
     ++k;

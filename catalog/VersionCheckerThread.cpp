@@ -9,6 +9,7 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Exception.h"
+#include "foundation/Log.h"
 #include "foundation/ProductInfo.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
@@ -16,6 +17,7 @@
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportstring.h"
+#include "foundation/SystemError.h"
 #include "ui/Exceptmessage.h"
 #include "ui/Help.h"
 
@@ -131,7 +133,7 @@ void CaricaFileHTTP(const std::string& url, const std::string& target, TDownload
   if (IsStopped(stop)) throw Exception("Download stopped");
   try {
     if (code != CURLE_OK) throw Exception(error[0] ? error : ::curl_easy_strerror(code));
-    if (!WriteFileAtomically(target, body)) throw Exception("Cannot create file " + target);
+    if (!WriteFileAtomically(target, body)) ThrowFileError<Exception>("Cannot create file", target);
   } catch (const Exception& e) {
     ReportError("", &e, "CaricaFileHTTP", 0, "VersionCheckerThread", 2);
     throw;
@@ -144,9 +146,9 @@ std::string ScaricaFile(const std::string& url, const std::string& tempFolder, c
   try {
     CaricaFileHTTP(url, document, stop);
     std::string bytes;
-    if (!ReadWholeFile(document, bytes)) throw Exception("Cannot open file " + document);
+    if (!ReadWholeFile(document, bytes)) ThrowFileError<Exception>("Cannot open file", document);
     if (overwrite || !FileExists(local))
-      if (!WriteFileAtomically(local, bytes)) throw Exception("Cannot create file " + local);
+      if (!WriteFileAtomically(local, bytes)) ThrowFileError<Exception>("Cannot create file", local);
     return local;
   } catch (const std::exception& e) {
     if (!IsStopped(stop)) ReportError("", &e, "ScaricaFile", 0, "VersionCheckerThread", 2);
@@ -190,6 +192,7 @@ void TVersionCheckerThread::Execute() {
     result = CheckForNewVersion(url_, tempFolder_, programName_, currentVersion_, &stop_);
   } catch (const std::exception&) {
     // A failing check leaves the indicator in its failure state.
+    LogCurrentException("Checking for a new version");
   }
   // Handed over without waiting: the owner may be waiting for this thread on the GUI thread.
   if (!stop_.Stopped())

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <exception>
 #include <functional>
 #include <filesystem>
@@ -21,10 +20,12 @@
 #include "catalog/Visualprogress.h"
 #include "catalog/Ziparchivefile.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/Log.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportstring.h"
+#include "foundation/SystemError.h"
 #include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
@@ -44,6 +45,21 @@ void Reached(TExtractStep step) {
 
 // The archive's error as text, for the error line.
 std::string ZipErrorText(zip_t* zip) { return zip ? ::zip_strerror(zip) : "zip"; }
+
+// libzip's text for an error, with the system's reason when the system refused.
+std::string ZipErrorText(zip_error_t& error) {
+  std::string text = ::zip_error_strerror(&error);
+  ::zip_error_fini(&error);
+  return text;
+}
+
+// The same for the error code zip_open gives; call it right after zip_open, which leaves the
+// system's error number in errno.
+std::string ZipOpenErrorText(int code) {
+  zip_error_t error;
+  ::zip_error_init_with_code(&error, code);
+  return ZipErrorText(error);
+}
 
 // A name from a spec or an archive with "/" as its only separator.
 std::string Slashed(std::string name) {
@@ -109,10 +125,10 @@ void ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& name, c
                                             {name, std::to_string(size)}),
                             UnzipFailedTitle());
     if (!out.Write(std::string_view(buffer.data(), static_cast<std::size_t>(read))))
-      throw Exception("Cannot create file " + target);
+      ThrowFileError<Exception>("Cannot create file", target);
   }
   if (read < 0) throw Exception(name + ": " + ::zip_file_strerror(file.get()));
-  if (!out.Commit()) throw Exception("Cannot create file " + target);
+  if (!out.Commit()) ThrowFileError<Exception>("Cannot create file", target);
 }
 
 // A restore first unpacks every entry below "files/" of a staging folder beside the target
@@ -150,20 +166,20 @@ bool BlockedInFolder(const std::string& folder, const std::string& name, bool is
   return false;
 }
 
-// Moves the thumbnails aside and every staged file over its place in folder; false, with the
-// failures written to the error output, when something could not be moved (the journal then
-// stays for the next try).
-bool MoveStagedFiles(const std::string& folder, const std::string& staging) {
+// Moves the thumbnails aside and every staged file over its place in folder; the first
+// failure, with every failure written to the day's log, when something could not be moved
+// (the journal then stays for the next try).
+std::error_code MoveStagedFiles(const std::string& folder, const std::string& staging) {
   Reached(TExtractStep::JournalWritten);
-  bool whole = true;
+  std::error_code first;
   std::error_code ec;
   const std::string thumbnails = folder + kThumbnails;
   if (Exists(thumbnails)) {
     fs::remove_all(staging + kThumbnails, ec);
     fs::rename(thumbnails, staging + kThumbnails, ec);
     if (ec) {
-      std::fprintf(stderr, "Cannot move %s aside: %s\n", thumbnails.c_str(), ec.message().c_str());
-      whole = false;
+      LogLine(FileErrorText("Cannot move aside", thumbnails, ec.value()));
+      first = ec;
     }
     Reached(TExtractStep::ThumbnailsAside);
   }
@@ -171,7 +187,7 @@ bool MoveStagedFiles(const std::string& folder, const std::string& staging) {
   std::vector<std::pair<fs::path, bool>> entries;
   for (fs::recursive_directory_iterator it(staged, ec), end; !ec && it != end; it.increment(ec))
     entries.emplace_back(it->path(), it->is_directory(ec) && !it->is_symlink(ec));
-  if (ec) whole = false;
+  if (ec && !first) first = ec;
   for (const auto& [path, isFolder] : entries) {
     const fs::path target = fs::path(folder) / path.lexically_relative(staged);
     std::error_code failed;
@@ -182,25 +198,28 @@ bool MoveStagedFiles(const std::string& folder, const std::string& staging) {
       if (!failed) fs::rename(path, target, failed);
     }
     if (failed) {
-      std::fprintf(stderr, "Cannot restore %s: %s\n", target.c_str(), failed.message().c_str());
-      whole = false;
+      LogLine(FileErrorText("Cannot restore", target.string(), failed.value()));
+      if (!first) first = failed;
     }
     Reached(TExtractStep::EntryMoved);
   }
-  return whole;
+  return first;
 }
 
-// Removes a staging folder whose journal was never written; false when it stays on disk.
-bool DropUnfinishedStaging(const std::string& staging) {
+// Removes a staging folder whose journal was never written; why not when it stays on disk.
+std::error_code DropUnfinishedStaging(const std::string& staging) {
   std::error_code ec;
   const fs::file_status status = fs::symlink_status(staging, ec);
-  if (!fs::exists(status)) return true;
-  if (!fs::is_directory(status) || Exists(staging + kJournal)) return false;
+  if (!fs::exists(status)) return {};
+  if (!fs::is_directory(status)) return std::make_error_code(std::errc::not_a_directory);
+  // A journal belongs to a restore whose moves are still to be finished.
+  if (Exists(staging + kJournal)) return std::make_error_code(std::errc::file_exists);
   if (Exists(staging + kStagingMark))
     fs::remove_all(staging, ec);
   else
     fs::remove(staging, ec);  // only an empty folder: a run ended before it marked it ours
-  return !Exists(staging);
+  if (ec) return ec;
+  return Exists(staging) ? std::make_error_code(std::errc::directory_not_empty) : std::error_code();
 }
 
 }  // namespace
@@ -215,9 +234,12 @@ void ExtractArchive(const std::string& archiveFile, const std::string& extractFo
                     std::int64_t maxEntrySize, const std::function<void(int)>& progress) {
   int error = 0;
   ZipCloser archive{::zip_open(archiveFile.c_str(), ZIP_RDONLY, &error)};
+  if (!archive.zip && error != ZIP_ER_NOZIP) {
+    const std::string reason = ZipOpenErrorText(error);
+    throw Exception(FileErrorText("Cannot open file", archiveFile, reason));
+  }
   int length = 0;
   const char* found = archive.zip ? ::zip_get_archive_comment(archive.zip, &length, ZIP_FL_ENC_RAW) : nullptr;
-  if (!archive.zip && error != ZIP_ER_NOZIP) throw Exception("Cannot open file " + archiveFile);
   if (!found || std::string(found, static_cast<std::size_t>(length)) != comment)
     throw EArchiveRefused(
         Translate("Messages.FileZipIrregolare", "Il file indicato non sembra essere un archivio Ravelo valido"),
@@ -266,12 +288,15 @@ void ExtractArchive(const std::string& archiveFile, const std::string& extractFo
 
   const std::string staging = ExtractionStagingFolder(folder);
   DropFinishedExtraction(folder);  // an earlier restore whose catalog was not loaded again
-  if (!DropUnfinishedStaging(staging)) throw Exception("Cannot remove folder " + staging);
+  if (const std::error_code kept = DropUnfinishedStaging(staging))
+    throw Exception(FileErrorText("Cannot remove folder", staging, kept.value()));
   std::error_code ec;
   ForceDirectories(folder);
-  if (!fs::create_directory(staging, ec)) throw Exception("Cannot create folder " + staging);
+  if (!fs::create_directory(staging, ec))
+    throw Exception(FileErrorText("Cannot create folder", staging, ec ? ec.value() : EEXIST));
   try {
-    if (!WriteFileAtomically(staging + kStagingMark, "")) throw Exception("Cannot create file " + staging + kStagingMark);
+    const std::string mark = staging + kStagingMark;
+    if (!WriteFileAtomically(mark, "")) ThrowFileError<Exception>("Cannot create file", mark);
     progress(-1);
     std::int64_t done = 0;
     for (const Entry& entry : entries) {
@@ -287,12 +312,14 @@ void ExtractArchive(const std::string& archiveFile, const std::string& extractFo
       Reached(TExtractStep::EntryUnpacked);
     }
     ForceDirectories(staging + kStagedFiles);
-    if (!WriteFileAtomically(staging + kJournal, "")) throw Exception("Cannot create file " + staging + kJournal);
+    const std::string journal = staging + kJournal;
+    if (!WriteFileAtomically(journal, "")) ThrowFileError<Exception>("Cannot create file", journal);
   } catch (...) {
     fs::remove_all(staging, ec);
     throw;
   }
-  if (!MoveStagedFiles(folder, staging)) throw Exception("Cannot move the restored files into " + folder);
+  if (const std::error_code failed = MoveStagedFiles(folder, staging))
+    throw Exception(FileErrorText("Cannot move the restored files into", folder, failed.value()));
 }
 
 bool FinishInterruptedExtraction(const std::string& folder) {
@@ -360,13 +387,16 @@ void TZipperThread::Zip() {
     ForceDirectories(ExtractFilePath(ArchiveFile));
     const auto files = CollectFiles();
     SetProgress(0, Translate("Messages.AvvioCompressione", "Avvio compressione"));
-    ZipCloser archive{CreateZipArchive(ArchiveFile, nullptr)};
-    if (!archive.zip) throw Exception("Cannot create file " + ArchiveFile);
+    zip_error_t created;
+    ::zip_error_init(&created);
+    ZipCloser archive{CreateZipArchive(ArchiveFile, &created)};
+    if (!archive.zip) throw Exception(FileErrorText("Cannot create file", ArchiveFile, ZipErrorText(created)));
+    ::zip_error_fini(&created);
     for (const auto& [path, name] : files) {
       zip_source_t* source = ::zip_source_file(archive.zip, path.c_str(), 0, -1);
       if (!source || ::zip_file_add(archive.zip, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
         if (source) ::zip_source_free(source);
-        throw Exception(ZipErrorText(archive.zip));
+        throw Exception(FileErrorText("Cannot open file", path, ZipErrorText(archive.zip)));
       }
     }
     if (::zip_set_archive_comment(archive.zip, ArchiveComment.c_str(),
@@ -382,7 +412,8 @@ void TZipperThread::Zip() {
           self->first->SetProgress(static_cast<int>(std::trunc(done * 100)), self->second);
         },
         nullptr, &progress);
-    if (::zip_close(archive.zip) != 0) throw Exception(ZipErrorText(archive.zip));
+    if (::zip_close(archive.zip) != 0)
+      throw Exception(FileErrorText("Cannot create file", ArchiveFile, ZipErrorText(archive.zip)));
     archive.zip = nullptr;
     SetProgress(100, Translate("Messages.CompressioneConclusa", "Compressione conclusa con successo"));
   } catch (const std::exception& e) {

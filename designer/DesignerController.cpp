@@ -11,6 +11,7 @@
 #include "designer/Pdfdesigner.h"
 #include "designer/Schemarender.h"
 #include "designer/Screenshotdesigner.h"
+#include "foundation/Log.h"
 #include "foundation/Support/Supportfiles.h"
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
@@ -31,8 +32,8 @@ void TDesignerController::DrawViewerLayer(int n, TRawBMP& bitmap) {
   if (!FileExists(layer)) return;
   try {
     Immagine->SetOverlay(RenderSchemaLayer(layer, QSize(bitmap.Width(), bitmap.Height())));
-  } catch (const std::exception& e) {
-    qWarning("The layer of capture %d cannot be shown: %s", n, e.what());
+  } catch (const std::exception&) {
+    LogCurrentException("Showing the layer of capture " + std::to_string(n));
   }
 }
 

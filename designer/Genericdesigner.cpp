@@ -46,6 +46,7 @@
 #include "designer/Oggettovettoriale.h"
 #include "designer/Schemarender.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/Log.h"
 #include "foundation/Settings.h"
 #include "foundation/StringList.h"
 #include "foundation/Support/Supportfiles.h"
@@ -642,8 +643,8 @@ void TFormGenericDesigner::LoadBackground() {
       TRawBMP bitmap;
       bitmap.LoadFromFile(path);
       picture = bitmap.MemoryImage().convertToFormat(QImage::Format_RGB32);
-    } catch (const std::exception& e) {
-      qWarning("The background %s cannot be read: %s", path.c_str(), e.what());
+    } catch (const std::exception&) {
+      LogCurrentException("Reading the background " + path);
     }
   }
   page_->SetBackground(picture);
@@ -968,8 +969,8 @@ void TFormGenericDesigner::ExportClicked() {
         try {
           SaveBmpFile(picture, path);
           written = true;
-        } catch (const std::exception& e) {
-          qWarning("%s", e.what());
+        } catch (const std::exception&) {
+          LogCurrentException("Exporting the picture to " + path);
         }
         break;
       case TExportFormat::Jpeg:

@@ -1,9 +1,8 @@
 #include "designer/Oggettoforma.h"
 
-#include <QtGlobal>
-
 #include "designer/Oggettovettoriale.h"
 #include "designer/Schemapaths.h"
+#include "foundation/Log.h"
 
 namespace ravelo {
 namespace {
@@ -71,8 +70,8 @@ void TOggettoForma::UseImage(std::string stored) {
     const std::string path = DataFolderFile(kPaletteFolder, imagePath_);
     try {
       if (!path.empty()) image = LoadLayerPicture(path);
-    } catch (const std::exception& e) {
-      qWarning("Fill picture %s cannot be read (%s); the shape has no picture", imagePath_.c_str(), e.what());
+    } catch (const std::exception&) {
+      LogCurrentException("Reading the fill picture " + imagePath_ + "; the shape has no picture");
     }
   }
   shape_->SetImage(image);

@@ -3,6 +3,7 @@
 #include <QTransform>
 
 #include "designer/Schemapaths.h"
+#include "foundation/Log.h"
 
 namespace ravelo {
 namespace {
@@ -60,8 +61,8 @@ void TOggettoImmagine::LoadPicture() {
   original_ = QImage();
   try {
     if (!resolvedPath_.empty()) original_ = LoadLayerPicture(resolvedPath_);
-  } catch (const std::exception& e) {
-    qWarning("Picture %s cannot be shown (%s)", resolvedPath_.c_str(), e.what());
+  } catch (const std::exception&) {
+    LogCurrentException("Showing the picture " + resolvedPath_);
   }
   picture_->SetPlaceholder(!storedPath_.empty() && original_.isNull());
 }

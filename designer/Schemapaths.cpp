@@ -1,5 +1,6 @@
 #include "designer/Schemapaths.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/StringList.h"
+#include "foundation/SystemError.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Graphicfiles.h"
 #include "imaging/JpgImg.h"
@@ -139,19 +141,28 @@ bool ReadBoundedFile(const std::string& path, std::int64_t maxBytes, std::string
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
-  bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= maxBytes;
-  if (ok) {
+  int error = 0;
+  if (::fstat(fd, &st) != 0)
+    error = errno;
+  else if (!S_ISREG(st.st_mode))
+    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  else if (st.st_size > maxBytes)
+    error = EFBIG;
+  if (error == 0) {
     bytes.resize(static_cast<std::size_t>(st.st_size));
     std::size_t done = 0;
-    while (ok && done < bytes.size()) {
+    while (error == 0 && done < bytes.size()) {
       const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
       if (n < 0 && errno == EINTR) continue;
-      ok = n > 0;
-      if (ok) done += static_cast<std::size_t>(n);
+      if (n > 0)
+        done += static_cast<std::size_t>(n);
+      else
+        error = n < 0 ? errno : EIO;  // the file shrank while it was read
     }
   }
   ::close(fd);
-  return ok;
+  errno = error;
+  return error == 0;
 }
 
 namespace {
@@ -163,7 +174,7 @@ QImage ReadLayerPicture(const std::string& path) {
       extension != ".ICO" && extension != ".GIF")
     throw EInvalidGraphic("Unknown picture file extension (" + (extension.empty() ? std::string(".") : extension) + ")");
   std::string bytes;
-  if (!ReadBoundedFile(path, kMaxLayerFileBytes, bytes)) throw EInvalidGraphic("Cannot read picture " + path);
+  if (!ReadBoundedFile(path, kMaxLayerFileBytes, bytes)) ThrowFileError<EInvalidGraphic>("Cannot read picture", path);
   if (extension == ".BMP") return BmpToImage(DecodeBmp(bytes));
   if (extension == ".PNG") {
     TPngPicture png;

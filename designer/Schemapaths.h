@@ -35,8 +35,8 @@ std::string DataFolderFile(std::string_view folder, std::string_view storedPath)
 // a regular file inside its folder within kMaxLayerFileBytes.
 std::string ResolvePicturePath(std::string_view storedPath);
 
-// Reads a regular file of at most maxBytes; false for anything else (a FIFO is never opened
-// for a blocking read).
+// Reads a regular file of at most maxBytes; false, with errno set, for anything else (a FIFO is
+// never opened for a blocking read).
 bool ReadBoundedFile(const std::string& path, std::int64_t maxBytes, std::string& bytes);
 
 // A picture file by its extension (BMP, PNG, JPEG, ICO, GIF), read through ReadBoundedFile.

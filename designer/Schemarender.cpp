@@ -13,7 +13,9 @@
 #include "designer/Oggettotestopdf.h"
 #include "designer/Oggettovettoriale.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/Log.h"
 #include "foundation/Support/Supportfiles.h"
+#include "foundation/SystemError.h"
 #include "imaging/Graphicfiles.h"
 
 namespace ravelo {
@@ -26,7 +28,7 @@ std::unique_ptr<TOggetto> Make(const TStringList& section) {
 
 std::vector<TSchemaSection> ReadSchemaFile(const std::string& path) {
   std::string bytes;
-  if (!ReadWholeFile(path, bytes)) throw EFileError("Cannot open file \"" + path + "\"");
+  if (!ReadWholeFile(path, bytes)) ThrowFileError<EFileError>("Cannot open file", path);
   return ParseSchemaSections(bytes);
 }
 
@@ -110,7 +112,7 @@ void SaveSchemaLayer(const std::string& path, int scala, const std::vector<const
   }
   for (const TSchemaSection& section : unread) sections.push_back(&section);
   if (!WriteFileAtomically(path, SchemaFileBytes(scala, sections)))
-    throw EFileError("Cannot create file \"" + path + "\"");
+    ThrowFileError<EFileError>("Cannot create file", path);
 }
 
 namespace {
@@ -122,7 +124,7 @@ void PaintSchemaLayer(const std::string& schemaPath, QImage& canvas, std::vector
   std::vector<TSchemaSection> unread;
   std::vector<std::string> failed;
   MakeObjects(sections, false, objects, unread, failed);
-  for (const std::string& failure : failed) qWarning("Layer %s: %s", schemaPath.c_str(), failure.c_str());
+  for (const std::string& failure : failed) LogLine("Layer " + schemaPath + ": " + failure);
   {
     QPainter painter(&canvas);
     for (const auto& object : objects) object->Paint(painter);

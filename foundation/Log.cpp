@@ -32,6 +32,14 @@ void TLog::WriteLines(const std::vector<std::string>& lines) {
 
 std::string DebugFolder() { return GetAppDataSubFolder("Debug"); }
 
+void LogLine(std::string_view text) noexcept {
+  try {
+    TLog(DebugFolder()).Write(std::string(text));
+  } catch (...) {
+    std::fprintf(stderr, "%.*s\n", static_cast<int>(text.size()), text.data());
+  }
+}
+
 void LogCurrentException(std::string_view where) noexcept {
   std::string line(where);
   try {
@@ -41,11 +49,7 @@ void LogCurrentException(std::string_view where) noexcept {
   } catch (...) {
     line += ": an exception of unknown type";
   }
-  try {
-    TLog(DebugFolder()).Write(line);
-  } catch (...) {
-    std::fprintf(stderr, "%s\n", line.c_str());
-  }
+  LogLine(line);
 }
 
 }  // namespace ravelo

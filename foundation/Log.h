@@ -26,9 +26,11 @@ class TLog {
 // "<per-user application data>/<program>/Debug/", where the log and the error report go.
 std::string DebugFolder();
 
-// For a failure the program gets over without telling the user; call it inside a catch block.
-// Writes "<where>: <the text of the exception being handled>" to the day's log in the debug
-// folder (standard error when that fails). Never throws.
+// For a failure the program gets over without telling the user: writes text to the day's log
+// in the debug folder (standard error when that fails). Never throws.
+void LogLine(std::string_view text) noexcept;
+
+// The same inside a catch block: writes "<where>: <the text of the exception being handled>".
 void LogCurrentException(std::string_view where) noexcept;
 
 }  // namespace ravelo

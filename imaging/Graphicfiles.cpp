@@ -1,32 +1,22 @@
 #include "imaging/Graphicfiles.h"
 
-#include <cerrno>
-#include <cstring>
 #include <mutex>
 #include <sys/stat.h>
 #include <unordered_map>
 
 #include "foundation/AtomicFile.h"
+#include "foundation/SystemError.h"
 
 namespace ravelo {
 
-namespace {
-
-[[noreturn]] void FileError(const char* what, const std::string& path) {
-  const int code = errno;
-  throw EFileError(std::string(what) + " \"" + path + "\". " + std::strerror(code), code);
-}
-
-}  // namespace
-
 std::string ReadPictureFile(const std::string& path) {
   std::string bytes;
-  if (!ReadWholeFile(path, bytes)) FileError("Cannot open file", path);
+  if (!ReadWholeFile(path, bytes)) ThrowFileError<EFileError>("Cannot open file", path);
   return bytes;
 }
 
 void WritePictureFile(const std::string& path, std::string_view bytes) {
-  if (!WriteFileAtomically(path, bytes)) FileError("Cannot create file", path);
+  if (!WriteFileAtomically(path, bytes)) ThrowFileError<EFileError>("Cannot create file", path);
 }
 
 QImage CachedPictureFile(const std::string& path, const std::function<QImage()>& load) {
@@ -63,11 +53,11 @@ TPictureFileWriter::TPictureFileWriter(const std::string& path)
 TPictureFileWriter::~TPictureFileWriter() = default;
 
 void TPictureFileWriter::Write(std::string_view piece) {
-  if (!file_->Write(piece)) FileError("Cannot create file", path_);
+  if (!file_->Write(piece)) ThrowFileError<EFileError>("Cannot create file", path_);
 }
 
 void TPictureFileWriter::Commit() {
-  if (!file_->Commit()) FileError("Cannot create file", path_);
+  if (!file_->Commit()) ThrowFileError<EFileError>("Cannot create file", path_);
 }
 
 }  // namespace ravelo

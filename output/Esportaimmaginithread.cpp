@@ -15,6 +15,7 @@
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
+#include "foundation/SystemError.h"
 #include "imaging/Conversioni.h"
 #include "output/Funzioniesportazione.h"
 #include "output/Pdfcanvas.h"
@@ -122,7 +123,9 @@ void TEsportaImmaginiThread::CloseExport() {
   if (!WritesXml()) return;
   xml_ += XmlFooter();
   if (!WriteFileAtomically(SingleFile, xml_)) {
-    ShowErrorSync(Translate("Messages.ErroreCreaFile", "Impossibile creare il file indicato"));
+    const int code = errno;
+    ShowErrorSync(TranslateFormat("Messages.ErroreCreaFile", "Impossibile creare il file {0}. {1}",
+                                  {SingleFile, SystemErrorText(code)}));
     return;
   }
   if (resultList_) resultList_->Add(SingleFile);

@@ -17,9 +17,9 @@
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
+#include "foundation/SystemError.h"
 #include "platform/DesktopOpener.h"
 #include "platform/Process.h"
-#include "platform/SystemError.h"
 #include "tables/Fields.h"
 #include "tables/Zormemtable.h"
 #include "ui/DialogFolders.h"
@@ -114,7 +114,7 @@ void TExportController::PopExternalApp(QAction* item) {
   int error = 0;
   if (platform::StartProcess({program, path}, error) == 0)
     ShowAppError(TranslateFormat("Messages.ProgrammaNonAvviato", "Impossibile avviare il programma {0}: {1}",
-                                 {program, platform::SystemErrorText(error)}));
+                                 {program, SystemErrorText(error)}));
 }
 
 void TExportController::PopAddExternalApp() {

@@ -29,6 +29,7 @@
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportstring.h"
+#include "foundation/SystemError.h"
 #include "imaging/Dialogparts.h"
 #include "output/Mailmanager.h"
 #include "ui/DialogFolders.h"
@@ -335,8 +336,11 @@ void TFormMailTo::BtnConfermaClick() {
     if (TConfigurazione* config = UserConfig()) config->WriteString("EMail", "Mittente", editMittente_->text().toStdString());
     TAtomicFileWriter writer(MailTextPath());
     if (!writer.Write(editMail_->toPlainText().replace('\n', QStringLiteral("\r\n")).toStdString() + "\r\n") ||
-        !writer.Commit())
-      ShowAppError(TranslateFormat("Messages.CannotSaveFile", "Impossibile salvare il file '{0}'.", {MailTextPath()}));
+        !writer.Commit()) {
+      const int code = errno;
+      ShowAppError(TranslateFormat("Messages.CannotSaveFile", "Impossibile salvare il file '{0}'. {1}",
+                                   {MailTextPath(), SystemErrorText(code)}));
+    }
   }
   done(QDialog::Accepted);
 }

@@ -9,6 +9,7 @@
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportstring.h"
+#include "foundation/SystemError.h"
 #include "output/Mailthread.h"
 #include "ui/StandardPrompt.h"
 #include "ui/Support/LogViewer.h"
@@ -43,7 +44,7 @@ void TStrutturaMail::WriteMessageFile(const std::string& path) const {
   }
   text += "\r\n";
   for (const std::string& line : Body) text += line + "\r\n";
-  if (!WriteFileAtomically(path, text)) throw std::runtime_error("Cannot write " + path);
+  if (!WriteFileAtomically(path, text)) ThrowFileError<std::runtime_error>("Cannot create file", path);
 }
 
 void TStrutturaMail::Fail(const std::string& reason) {

@@ -3,12 +3,11 @@
 #include <QString>
 #include <charconv>
 #include <chrono>
-#include <cerrno>
 #include <cmath>
-#include <cstring>
 #include <cstdio>
 
 #include "foundation/AtomicFile.h"
+#include "foundation/SystemError.h"
 #include "foundation/Windows1252.h"
 #include "foundation/Zlib.h"
 
@@ -44,12 +43,12 @@ TPdfFileOutput::~TPdfFileOutput() = default;
 void TPdfFileOutput::Open() {
   file_.reset();  // the temporary file written so far goes first
   file_ = std::make_unique<TAtomicFileWriter>(path_);
-  if (!file_->Opened()) throw Exception("Cannot create file \"" + path_ + "\". " + std::strerror(errno));
+  if (!file_->Opened()) ThrowFileError<Exception>("Cannot create file", path_);
   position_ = 0;
 }
 
 void TPdfFileOutput::Write(std::string_view bytes) {
-  if (!file_->Write(bytes)) throw Exception("Stream write error");
+  if (!file_->Write(bytes)) ThrowFileError<Exception>("Cannot write file", path_);
   position_ += static_cast<std::int64_t>(bytes.size());
 }
 
@@ -58,7 +57,7 @@ void TPdfFileOutput::Reset() {
 }
 
 void TPdfFileOutput::Commit() {
-  if (!file_->Commit()) throw Exception("Cannot create file \"" + path_ + "\". " + std::strerror(errno));
+  if (!file_->Commit()) ThrowFileError<Exception>("Cannot create file", path_);
 }
 
 // ---- objects ----

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "foundation/Log.h"
 #include "foundation/Random.h"
 #include "foundation/Support/Supportstring.h"
 #include "foundation/Windows1252.h"
@@ -292,6 +293,7 @@ void TRpText::Paint(QPainter& painter) const {
         DrawCharsOnScreen(painter, *canvas, wrapped.Lines[i], static_cast<int>(i) * step, 0);
     } catch (const Exception&) {
       // a text state the PDF would refuse shows the frame only
+      LogCurrentException("Showing the text of a report item");
     }
   }
   DrawFrame(painter, *this, QColor(0, 0, 0x80));

@@ -1,12 +1,12 @@
 #include "renderers/TilePanel.h"
 
+#include "foundation/Log.h"
 #include "foundation/Support/Supportfiles.h"
 #include "imaging/Graphicfiles.h"
 #include "imaging/Pngcodec.h"
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QtDebug>
 
 #include <algorithm>
 
@@ -226,8 +226,8 @@ QImage LoadTilePicture(const std::string& path) {
       picture.LoadFromFile(path);
       return picture.ToImage();
     });
-  } catch (const std::exception& e) {
-    qWarning("Tile picture %s is not a valid PNG file (%s); the tile stays empty", path.c_str(), e.what());
+  } catch (const std::exception&) {
+    LogCurrentException("Reading the tile picture " + path + "; the tile stays empty");
     return QImage();
   }
 }

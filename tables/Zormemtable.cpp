@@ -24,6 +24,14 @@ TzorCustomMemTable::~TzorCustomMemTable() {
     Close();
   } catch (...) {
     InternalHandleException();
+    // A persistent file that cannot be written keeps the table open; it goes all the same, and
+    // its records with it.
+    persistent_ = false;
+    try {
+      Close();
+    } catch (...) {
+      InternalHandleException();
+    }
   }
   masterLink_.SetDataSource(nullptr);
   if (deltaHandler_) deltaHandler_->SetTable(nullptr);

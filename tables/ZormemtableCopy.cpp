@@ -8,6 +8,7 @@
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportstring.h"
+#include "foundation/SystemError.h"
 
 // Whole-table operations of the memory table: structure, emptying, packing, check points,
 // copying between data sets, sorting, saving and loading through formats, and persistence.
@@ -554,13 +555,13 @@ void TzorCustomMemTable::SaveToFileViaFormat(const std::string& fileName, TzorCu
   TMemoryStream stream;
   if (format->Has(sfSaveAppend) && FileExists(fileName)) {
     std::string existing;
-    if (!ReadWholeFile(fileName, existing)) throw EFOpenError("Cannot open file " + fileName);
+    if (!ReadWholeFile(fileName, existing)) ThrowFileError<EFOpenError>("Cannot open file", fileName);
     stream.SetBytes(std::move(existing));
     stream.Seek(0, TSeekOrigin::soEnd);
   }
   if (OnSave) OnSave(this, mtstFile, &stream);
   InternalSaveToStreamViaFormat(stream, format);
-  if (!WriteFileAtomically(fileName, stream.Bytes())) throw EFCreateError("Cannot create file " + fileName);
+  if (!WriteFileAtomically(fileName, stream.Bytes())) ThrowFileError<EFCreateError>("Cannot create file", fileName);
 }
 
 void TzorCustomMemTable::SaveToStreamViaFormat(TStream& stream, TzorCustomStreamFormat* format) {
@@ -571,7 +572,7 @@ void TzorCustomMemTable::SaveToStreamViaFormat(TStream& stream, TzorCustomStream
 
 void TzorCustomMemTable::LoadFromFileViaFormat(const std::string& fileName, TzorCustomStreamFormat* format) {
   std::string bytes;
-  if (!ReadWholeFile(fileName, bytes)) throw EFOpenError("Cannot open file " + fileName);
+  if (!ReadWholeFile(fileName, bytes)) ThrowFileError<EFOpenError>("Cannot open file", fileName);
   TMemoryStream stream;
   stream.SetBytes(std::move(bytes));
   try {
@@ -636,9 +637,10 @@ void TzorCustomMemTable::SavePersistent() {
     const std::string backup = ChangeFileExt(persistentFile_, persistentBackupExt_);
     std::string previous;
     if (backup != persistentFile_ && ReadWholeFile(persistentFile_, previous) && !WriteFileAtomically(backup, previous))
-      throw EFCreateError("Cannot create file " + backup);
+      ThrowFileError<EFCreateError>("Cannot create file", backup);
   }
-  if (!WriteFileAtomically(persistentFile_, stream.Bytes())) throw EFCreateError("Cannot create file " + persistentFile_);
+  if (!WriteFileAtomically(persistentFile_, stream.Bytes()))
+    ThrowFileError<EFCreateError>("Cannot create file", persistentFile_);
   persistentSaved_ = true;
 }
 

@@ -30,6 +30,7 @@
 #include "foundation/ProductInfo.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
+#include "foundation/SystemError.h"
 #include "platform/DesktopOpener.h"
 #include "ui/DialogFolders.h"
 #include "ui/Support/Supportmsg.h"
@@ -293,6 +294,7 @@ void TFormExceptMessage::Prepare(const TErrorReport& report) {
     log.Write(std::string(80, '-'));
   } catch (const std::exception&) {
     // The report goes on without its log entry.
+    LogCurrentException("Writing an error report to the log");
   }
 
   screenshot_.clear();
@@ -324,10 +326,12 @@ void TFormExceptMessage::SaveArchive() {
   if (target.isEmpty()) return;
   const std::string archive = BuildArchive();
   if (archive.empty()) return;
-  if (!CopyFileAtomically(archive, target.toStdString(), 0600))
-    OwnerMessageBox(this, TranslateFormat("Messages.FileNonSalvato", "Impossibile salvare il file {0}.",
-                                          {target.toStdString()}),
+  if (!CopyFileAtomically(archive, target.toStdString(), 0600)) {
+    const int code = errno;
+    OwnerMessageBox(this, TranslateFormat("Messages.FileNonSalvato", "Impossibile salvare il file {0}. {1}",
+                                          {target.toStdString(), SystemErrorText(code)}),
                     ErrorBoxTitle(), kMbError);
+  }
 }
 
 void TFormExceptMessage::OpenScreenshot() {

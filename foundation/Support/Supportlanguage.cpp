@@ -14,6 +14,7 @@
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportmsg.h"
 #include "foundation/Support/Supportstring.h"
+#include "foundation/SystemError.h"
 #include "foundation/Windows1252.h"
 
 namespace ravelo {
@@ -65,7 +66,7 @@ TStringList ReadWindows1252Lines(const std::string& path) {
   TStringList lines;
   if (!FileExists(path)) return lines;
   std::string raw;
-  if (!ReadWholeFile(path, raw)) throw Exception("Cannot open file \"" + path + "\".");
+  if (!ReadWholeFile(path, raw)) ThrowFileError<Exception>("Cannot open file", path);
   if (const auto nul = raw.find('\0'); nul != std::string::npos) raw.resize(nul);
   const std::string text = DecodeTextFile(raw);
   std::size_t pos = 0;

@@ -1,6 +1,8 @@
 #include "output/vmime/MailMessage.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 
@@ -47,7 +49,7 @@ MailFile ParseMailFile(const std::string& text) {
 
 MailFile ReadMailFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw MailFormatError("Cannot read the message file " + path);
+  if (!in) throw MailFormatError("Cannot open file \"" + path + "\". " + std::strerror(errno));
   std::ostringstream text;
   text << in.rdbuf();
   return ParseMailFile(text.str());

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -38,8 +39,9 @@ void WriteText(const std::string& path, const std::string& text) {
   written = written && ::fsync(fd) == 0;
   if (fd >= 0) written = ::close(fd) == 0 && written;
   if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
+    const int code = errno;
     if (fd >= 0) ::unlink(temporary.c_str());
-    throw cert::certificateException("Cannot write the certificate file " + path);
+    throw cert::certificateException("Cannot create file \"" + path + "\". " + std::strerror(code));
   }
 }
 

@@ -333,7 +333,8 @@ TEST_F(ExportJob, XmlHoldsOneElementPerCaptureWhoseFileExists) {
   test::RunDriven(std::move(failing), false);
   EXPECT_EQ(none.Count(), 0);
   ASSERT_FALSE(boxes.boxes.empty());
-  EXPECT_EQ(boxes.boxes.back().text, "Impossibile creare il file indicato");
+  EXPECT_EQ(boxes.boxes.back().text,
+            "Impossibile creare il file " + out_.Path() + "missing/folder/catalog.xml. No such file or directory");
 }
 
 TEST(FitScreenshotSize, FitsLargerPicturesAndScalesByTheReferenceWidth) {

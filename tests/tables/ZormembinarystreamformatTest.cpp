@@ -559,12 +559,13 @@ TEST(TableFileImage, AFileThatFailedToLoadIsNeverSavedOver) {
   try {
     t->LoadFromFileViaFormat(dir.Path() + "missing.dat", &format);
   } catch (const EFOpenError& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot open file " + dir.Path() + "missing.dat");
+    EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + dir.Path() + "missing.dat\". No such file or directory");
   }
   try {
     t->SaveToFileViaFormat(dir.Path() + "no/such/folder.dat", &format);
   } catch (const EFCreateError& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot create file " + dir.Path() + "no/such/folder.dat");
+    EXPECT_EQ(std::string(e.what()),
+              "Cannot create file \"" + dir.Path() + "no/such/folder.dat\". No such file or directory");
   }
   EXPECT_THROW(t->SaveToFileViaFormat(path, nullptr), EMemTableError);
 

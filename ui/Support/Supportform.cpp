@@ -275,6 +275,7 @@ void SetPngButtonImagesEx(QObject* button, const std::string& normal, const std:
     if (!d.isNull()) b->SetImageDown(d);
   } catch (const std::exception&) {
     // A picture that cannot be read leaves the button as it was.
+    LogCurrentException("Reading the pictures of a button");
   }
 }
 

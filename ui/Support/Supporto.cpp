@@ -7,10 +7,10 @@
 #include <QPixmap>
 
 #include "foundation/Support/Supportlanguage.h"
+#include "foundation/SystemError.h"
 #include "platform/CommandLine.h"
 #include "platform/Process.h"
 #include "platform/Services.h"
-#include "platform/SystemError.h"
 
 namespace ravelo {
 namespace {
@@ -30,7 +30,7 @@ long ExecuteCommand(std::string_view commandLine) {
 
 std::string SystemErrorMessage(const std::string& what, int code) {
   return TranslateFormat("Messages.TentativoApertura", "Trying to open \"{0}\"", {what}) + "\r\n" +
-         platform::SystemErrorText(code);
+         SystemErrorText(code);
 }
 
 void ShowSystemError(QWidget* owner, const std::string& caption, const std::string& what, int code) {
