@@ -7,6 +7,7 @@
 
 #include "foundation/AtomicFile.h"
 #include "foundation/StringList.h"
+#include "foundation/SystemError.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "imaging/JpgImg.h"
@@ -106,12 +107,12 @@ class TWavSource {
 // One file being written: its chunks, the index of the movi chunks, and the size limit.
 class TAviFile {
  public:
-  TAviFile(const std::string& path, std::int64_t limit) : file_(path), limit_(limit) {
-    if (!file_.Opened()) throw Exception("Failed to create AVI video work file");
+  TAviFile(const std::string& path, std::int64_t limit) : file_(path), path_(path), limit_(limit) {
+    if (!file_.Opened()) ThrowFileError<Exception>("Failed to create AVI video work file", path_);
   }
 
   void Write(const std::string& bytes) {
-    if (!file_.Write(bytes)) throw Exception("Error writing files!");
+    if (!file_.Write(bytes)) ThrowFileError<Exception>("Error writing files!", path_);
   }
 
   void BeginMovi() {
@@ -165,7 +166,7 @@ class TAviFile {
     Put32(size, static_cast<std::uint32_t>(end - 8));
     Seek(4);
     Write(size);
-    if (!file_.Commit()) throw Exception("Error writing files!");
+    if (!file_.Commit()) ThrowFileError<Exception>("Error writing files!", path_);
   }
 
   std::int64_t Largest() const { return largest_; }
@@ -177,16 +178,17 @@ class TAviFile {
   };
 
   void Seek(std::int64_t at) {
-    if (!file_.Seek(at)) throw Exception("Error writing files!");
+    if (!file_.Seek(at)) ThrowFileError<Exception>("Error writing files!", path_);
   }
 
   std::int64_t Position() const {
     const std::int64_t at = file_.Position();
-    if (at < 0) throw Exception("Error writing files!");
+    if (at < 0) ThrowFileError<Exception>("Error writing files!", path_);
     return at;
   }
 
   TAtomicFileWriter file_;
+  std::string path_;
   std::int64_t limit_;
   std::int64_t moviStart_ = 0;
   std::int64_t largest_ = 0;
