@@ -73,9 +73,15 @@ void TThreadPool::ParallelFor(std::size_t count, const std::function<void(std::s
     helpers == 1 ? wake_.notify_one() : wake_.notify_all();
   }
   batch->Work();
-  std::unique_lock lock(batch->mutex);
-  batch->ended.wait(lock, [&] { return batch->done == count; });
-  if (batch->failure) std::rethrow_exception(batch->failure);
+  std::exception_ptr failure;
+  {
+    std::unique_lock lock(batch->mutex);
+    batch->ended.wait(lock, [&] { return batch->done == count; });
+    // Taken out of the batch, which a worker may free later: the exception goes with the
+    // caller's last copy, on the caller's thread.
+    failure = std::move(batch->failure);
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 TThreadPool& TThreadPool::Shared() {
