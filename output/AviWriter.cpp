@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/AtomicFile.h"
+#include "foundation/Handover.h"
 #include "foundation/StringList.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -303,7 +304,8 @@ void TAviWriter::Write() {
   // The desktop is asked from the GUI thread.
   if (PlayAvi && QCoreApplication::instance())
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [name = FileName] { platform::OpenWithDesktop(name); }, Qt::QueuedConnection);
+        QCoreApplication::instance(), HandedOver([name = FileName] { platform::OpenWithDesktop(name); }),
+        Qt::QueuedConnection);
 }
 
 void TAviWriter::WriteFile() {
