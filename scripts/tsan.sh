@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Builds the libraries and the test programs of the folders whose code starts threads with
-# ThreadSanitizer (build-tsan/, the CMake option RAVELO_TSAN) and runs their tests. The first
-# race, lock-order inversion or misuse of a lock that it reports fails the test that ran into it.
+# Builds everything but the benchmarks with ThreadSanitizer (build-tsan/, the CMake option
+# RAVELO_TSAN) and runs the tests of the folders whose code starts threads. The first race,
+# lock-order inversion or misuse of a lock that it reports fails the test that ran into it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,7 +13,8 @@ folders=(foundation tables platform imaging catalog capture capture_headless ren
 
 build=${RAVELO_TSAN_BUILD_DIR:-build-tsan}
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVELO_TSAN=ON -DRAVELO_BUILD_BENCH=OFF
-cmake --build "$build" --parallel "$(nproc)" --target "${folders[@]/%/_tests}"
+# Whole, like the other builds: the tests read data that other targets put in place.
+cmake --build "$build" --parallel "$(nproc)"
 
 source scripts/xvfb.sh
 
