@@ -28,7 +28,8 @@ struct TThreadPool::TBatch {
         caught = std::current_exception();
       }
       std::lock_guard lock(mutex);
-      if (caught && !failure) failure = caught;
+      // Moved, so that no copy stays behind on this thread once the caller has the exception.
+      if (caught && !failure) failure = std::move(caught);
       if (++done == count) ended.notify_all();
     }
   }
