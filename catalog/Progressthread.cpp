@@ -6,6 +6,7 @@
 #include <QThread>
 
 #include "catalog/Visualprogress.h"
+#include "foundation/Handover.h"
 
 namespace ravelo {
 
@@ -40,7 +41,7 @@ void TProgressThread::Run() {
   }
   done_ = true;
   // The worker's last act; the window, which the job never outlives, drops it if it closed first.
-  QMetaObject::invokeMethod(window_, [window = window_] { window->TerminateJob(); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(window_, HandedOver([window = window_] { window->TerminateJob(); }), Qt::QueuedConnection);
 }
 
 void TProgressThread::Synchronize(const std::function<void()>& fn) {
@@ -52,14 +53,16 @@ void TProgressThread::Synchronize(const std::function<void()>& fn) {
   std::exception_ptr failure;
   QMetaObject::invokeMethod(
       app,
-      [&] {
+      HandedOver([&] {
         try {
           fn();
         } catch (...) {
           failure = std::current_exception();
         }
-      },
+        HandOver(&failure);
+      }),
       Qt::BlockingQueuedConnection);
+  TakeOver(&failure);
   if (failure) std::rethrow_exception(failure);
 }
 
@@ -75,9 +78,9 @@ void TProgressThread::PostToWindow(std::function<void(TFormVisualProgress&)> ste
   // A window runs one job: while it has one, it is this job.
   QMetaObject::invokeMethod(
       window_,
-      [window = window_, step = std::move(step)] {
+      HandedOver([window = window_, step = std::move(step)] {
         if (window->Job()) step(*window);
-      },
+      }),
       Qt::QueuedConnection);
 }
 

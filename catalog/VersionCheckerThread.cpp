@@ -9,6 +9,7 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Exception.h"
+#include "foundation/Handover.h"
 #include "foundation/Log.h"
 #include "foundation/ProductInfo.h"
 #include "foundation/Settings.h"
@@ -196,7 +197,8 @@ void TVersionCheckerThread::Execute() {
   }
   // Handed over without waiting: the owner may be waiting for this thread on the GUI thread.
   if (!stop_.Stopped())
-    QMetaObject::invokeMethod(mailbox_.get(), [deliver = deliver_, result] { deliver(result); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(mailbox_.get(), HandedOver([deliver = deliver_, result] { deliver(result); }),
+                              Qt::QueuedConnection);
   finished_ = true;
 }
 

@@ -28,7 +28,8 @@ struct TThreadPool::TBatch {
         caught = std::current_exception();
       }
       std::lock_guard lock(mutex);
-      if (caught && !failure) failure = caught;
+      // Moved, so that no copy stays behind on this thread once the caller has the exception.
+      if (caught && !failure) failure = std::move(caught);
       if (++done == count) ended.notify_all();
     }
   }
@@ -73,9 +74,15 @@ void TThreadPool::ParallelFor(std::size_t count, const std::function<void(std::s
     helpers == 1 ? wake_.notify_one() : wake_.notify_all();
   }
   batch->Work();
-  std::unique_lock lock(batch->mutex);
-  batch->ended.wait(lock, [&] { return batch->done == count; });
-  if (batch->failure) std::rethrow_exception(batch->failure);
+  std::exception_ptr failure;
+  {
+    std::unique_lock lock(batch->mutex);
+    batch->ended.wait(lock, [&] { return batch->done == count; });
+    // Taken out of the batch, which a worker may free later: the exception goes with the
+    // caller's last copy, on the caller's thread.
+    failure = std::move(batch->failure);
+  }
+  if (failure) std::rethrow_exception(failure);
 }
 
 TThreadPool& TThreadPool::Shared() {

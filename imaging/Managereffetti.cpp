@@ -10,6 +10,7 @@
 #include <QThread>
 
 #include "foundation/Exception.h"
+#include "foundation/Handover.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportstring.h"
 #include "imaging/Effectfilters.h"
@@ -34,7 +35,7 @@ void ShowEffectError(const std::string& text) {
   if (QThread::currentThread() == app->thread())
     ShowAppError(text);
   else
-    QMetaObject::invokeMethod(app, [text] { ShowAppError(text); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(app, HandedOver([text] { ShowAppError(text); }), Qt::BlockingQueuedConnection);
 }
 
 void CopyPixels(const TRawBMP& source, TRawBMP& target) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "foundation/AtomicFile.h"
+#include "foundation/Handover.h"
 #include "foundation/StringList.h"
 #include "foundation/SystemError.h"
 #include "foundation/Support/Supportfiles.h"
@@ -305,7 +306,8 @@ void TAviWriter::Write() {
   // The desktop is asked from the GUI thread.
   if (PlayAvi && QCoreApplication::instance())
     QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [name = FileName] { platform::OpenWithDesktop(name); }, Qt::QueuedConnection);
+        QCoreApplication::instance(), HandedOver([name = FileName] { platform::OpenWithDesktop(name); }),
+        Qt::QueuedConnection);
 }
 
 void TAviWriter::WriteFile() {

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "catalog/Progressthread.h"
+#include "foundation/Handover.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -126,7 +127,7 @@ void TMailThread::Execute() {
   SendCurrentMail();
   finished_ = true;
   // Posted, not waited for: the GUI thread frees this sender and starts the next mail.
-  QMetaObject::invokeMethod(manager_.context_.get(), [manager = &manager_] { manager->SenderEnded(); },
+  QMetaObject::invokeMethod(manager_.context_.get(), HandedOver([manager = &manager_] { manager->SenderEnded(); }),
                             Qt::QueuedConnection);
 }
 

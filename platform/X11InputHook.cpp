@@ -15,6 +15,7 @@
 #include <future>
 #include <thread>
 
+#include "foundation/Handover.h"
 #include "platform/X11Display.h"
 
 namespace ravelo::platform {
@@ -97,7 +98,7 @@ class X11InputHook : public InputHook {
     }
     if ((type == ButtonPress || type == ButtonRelease) && hooked.wParam == 0) return;
     // Queued to the installing thread; the receiver's death drops what is still queued.
-    QMetaObject::invokeMethod(&receiver_, [onEvent = onEvent_, hooked] { onEvent(hooked); },
+    QMetaObject::invokeMethod(&receiver_, HandedOver([onEvent = onEvent_, hooked] { onEvent(hooked); }),
                               Qt::QueuedConnection);
   }
 

@@ -15,23 +15,7 @@ cmake -S . -B "$asan_build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRAVELO_
   -DRAVELO_BUILD_BENCH=OFF
 cmake --build "$asan_build" --parallel "$(nproc)"
 
-display=""
-for n in $(seq 90 140); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display number" >&2; exit 1; }
-
-Xvfb "$display" -screen 0 1280x1024x24 -noreset -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-trap 'kill "$xvfb_pid" 2>/dev/null || true; wait "$xvfb_pid" 2>/dev/null || true' EXIT
-# A busy machine may take seconds to start the server.
-for _ in $(seq 1 600); do
-  [ -e "/tmp/.X11-unix/X${display#:}" ] && break
-  kill -0 "$xvfb_pid" 2>/dev/null || { echo "Xvfb $display ended at start" >&2; exit 1; }
-  sleep 0.1
-done
-[ -e "/tmp/.X11-unix/X${display#:}" ] || { echo "Xvfb $display did not start within a minute" >&2; exit 1; }
-export DISPLAY="$display"
+source scripts/xvfb.sh
 
 ctest --test-dir "$build" --output-on-failure --parallel "$(nproc)" --timeout 300
 ASAN_OPTIONS=abort_on_error=1 LSAN_OPTIONS=suppressions="$PWD/tests/support/lsan.supp" \

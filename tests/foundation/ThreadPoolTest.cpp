@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -43,6 +44,39 @@ TEST(ThreadPool, AFailingPartIsRethrownAfterTheOthersRan) {
                                 }),
                std::runtime_error);
   EXPECT_EQ(ran, 50);
+}
+
+// A part's exception reaches the caller, which frees it: the batch that carried it may be
+// freed later by a worker, which must not take the exception with it.
+TEST(ThreadPool, AWorkersExceptionIsFreedByTheCaller) {
+  struct TFailure : std::runtime_error {
+    explicit TFailure(std::atomic<std::thread::id>& freedOn) : std::runtime_error("worker failed"), freed(freedOn) {}
+    TFailure(const TFailure&) = default;
+    ~TFailure() override { freed = std::this_thread::get_id(); }
+    std::atomic<std::thread::id>& freed;
+  };
+  TThreadPool pool(1);
+  const std::thread::id caller = std::this_thread::get_id();
+  for (int round = 0; round < 100; ++round) {
+    std::atomic<std::thread::id> freedOn{};
+    std::atomic<bool> workerStarted{false};
+    std::string text;
+    try {
+      // The caller's part waits for the worker's, which fails.
+      pool.ParallelFor(2, [&](std::size_t) {
+        if (std::this_thread::get_id() == caller) {
+          while (!workerStarted) std::this_thread::yield();
+          return;
+        }
+        workerStarted = true;
+        throw TFailure(freedOn);
+      });
+    } catch (const std::runtime_error& e) {
+      text = e.what();
+    }
+    ASSERT_EQ(text, "worker failed") << round;
+    ASSERT_EQ(freedOn.load(), caller) << "round " << round << ": the exception was freed by a worker";
+  }
 }
 
 }  // namespace
