@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "catalog/WindowHost.h"
+#include "app/ViewerHost.h"
+#include "catalog/WindowState.h"
 #include "foundation/StringList.h"
 
 class QAction;
@@ -52,23 +53,19 @@ class TVersionCheckerThread;
 // The main window: menus, toolbars, the thumbnail strip of the catalog, the capture on display
 // with its editing tools, the metadata panel, the status bar and the notification-area icon.
 // The component names are the keys of the language file ("FormRaveloMain.<component>.<property>").
-// The window owns the controllers of the command groups that live in their subsystems' folders
-// and is their host; until a group is connected, its buttons and menu items are present and
-// disabled.
-class TFormRaveloMain : public QMainWindow, public TWindowHost {
+// The window owns the controllers of its command groups and is their host: it holds the state
+// they share (TWindowState) and lends it to each of them; until a group is connected, its
+// buttons and menu items are present and disabled.
+class TFormRaveloMain : public QMainWindow, public TViewerHost, public TWindowState {
   Q_OBJECT
 
  public:
   explicit TFormRaveloMain(QWidget* parent = nullptr);
   ~TFormRaveloMain() override;
 
-  // ---- State the other subsystems read and change ----
-  int HighestIndex = -1;       // highest ImgIndex of TblScreens, -1 when empty
-  bool CaptureAllowed = true;  // false while a job reads the live catalog; every capture tests it
-  bool ImageModified = false;  // the picture on display has unsaved edits
+  // ---- State the other subsystems read and change (with that of TWindowState) ----
   bool ExitRequested = false;
   std::optional<QPoint> PickedPoint;
-  std::unique_ptr<TDrawer> PaintEngine;
   TStringList ExternalAppList;
   std::unique_ptr<platform::GlobalHotKeys> HotKeys;
 
@@ -82,33 +79,22 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
 
   // ---- What the controllers borrow ----
   QWidget* HostWidget() override { return this; }
+  TWindowState& State() override { return *this; }
   int CurrentCapture() const override;
-  const TRawBMP* Picture() const override;
+  TRawBMP* Picture() const override;
   std::string CaptureTitle() const override;
   TRawIMG* Viewer() const override;
   bool LayersShown() const override;
   std::string PrepareViewerImage(const std::string& path) override;
-  void ReloadViewerImage(int n) override;
-  bool EditsUnsaved() const override { return ImageModified; }
-  void EditsSaved() override { ImageModified = false; }
-  void TemplatesChanged() override;
-  void ReportTemplatesChanged() override;
   bool ConfirmDiscardEdits() override;
-  TDrawer* Painter() const override { return PaintEngine.get(); }
-  TRawBMP* EditedPicture() override;
-  void EditsMade() override { ImageModified = true; }
   void SetViewerBitmap(std::unique_ptr<TRawBMP> bitmap) override;
   void ApplyZoom() override;
   bool LoadViewerImage(int n) override;
   void RefreshCatalogView() override;
   void ShowNewCapture(int n) override;
-  void RegenerateThumbnails(bool force, bool autoClose) override;
-  void DrawCaptureLayer(int n, TRawBMP& picture) override;
-  bool CaptureLayerHoldsObjects(int n) const override;
-  void CopyCaptureToClipboard() override;
-  void AddClipboardCapture() override;
-  std::string AskExportNameScheme() override;
-  void LendExportTo(TEffettiBatchThread& job) override;
+  // Capture n's layer was edited: it is shown again from its files, its edit history starting
+  // there.
+  void ReloadViewerImage(int n);
   // The report template menus (editing, mailing, one document, one per capture) list the
   // user's templates anew.
   void RebuildReportMenus();
@@ -156,11 +142,7 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
 
   // ---- The capture controller and what it borrows ----
   TCaptureController& Capture() { return *capture_; }
-  bool CapturesAllowed() const override { return CaptureAllowed; }
-  int HighestCapture() const override { return HighestIndex; }
-  void SetHighestCapture(int n) override { HighestIndex = n; }
   platform::GlobalHotKeys* SystemHotKeys() override { return HotKeys.get(); }
-  void ShowStatusText(const std::string& text) override;
   void MinimiseWindow() override;
 
   // ---- Components (their object names are the language file's keys) ----

@@ -62,7 +62,7 @@ void TDesignerController::BuildReportEditMenu() {
 void TDesignerController::EditReportTemplate(const std::string& path) {
   TFormPdfDesigner* designer = nullptr;
   try {
-    designer = new TFormPdfDesigner([this] { host_.ReportTemplatesChanged(); }, host_.HostWidget());
+    designer = new TFormPdfDesigner([this] { emit ReportTemplatesChanged(); }, host_.HostWidget());
   } catch (const std::exception& e) {
     ReportFormCreationError(e, "TFormPdfDesigner");
     return;
@@ -81,14 +81,14 @@ void TDesignerController::EditCaptureLayer() {
   ForceDirectories(ExtractFilePath(layer));
   TFormScreenshotDesigner* designer = nullptr;
   try {
-    designer = new TFormScreenshotDesigner(picture, [this] { host_.TemplatesChanged(); }, host_.HostWidget());
+    designer = new TFormScreenshotDesigner(picture, [this] { emit CaptureTemplatesChanged(); }, host_.HostWidget());
   } catch (const std::exception& e) {
     ReportFormCreationError(e, "TFormScreenshotDesigner");
     return;
   }
   // The designer frees itself when it closes.
   designer->ShowDesigner(layer);
-  host_.ReloadViewerImage(n);
+  emit CaptureLayerEdited(n);
 }
 
 }  // namespace ravelo

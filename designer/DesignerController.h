@@ -14,6 +14,8 @@ class TRawBMP;
 // The main window's annotation layer commands: the layer over the viewer, the screenshot
 // designer for the capture on display and the PDF report designer.
 class TDesignerController : public TWindowController {
+  Q_OBJECT
+
  public:
   // The window's components these commands own: the viewer's "Modifica" button and the menu
   // of report templates to edit.
@@ -30,6 +32,13 @@ class TDesignerController : public TWindowController {
   void EditReportTemplate(const std::string& path);
   // Lists the report templates under "Modifica report PDF".
   void BuildReportEditMenu();
+
+ signals:
+  // The user's capture templates, or report templates, were saved: their menus are built anew.
+  void CaptureTemplatesChanged();
+  void ReportTemplatesChanged();
+  // The designer of capture n's layer closed: the capture is shown again from its files.
+  void CaptureLayerEdited(int n);
 
  private:
   QToolButton* BtnModifica;

@@ -23,6 +23,7 @@
 #include <unistd.h>
 #include <utility>
 
+#include "app/CatalogViewController.h"
 #include "capture/CaptureController.h"
 #include "capture/Capturearea.h"
 #include "capture/Captureseries.h"
@@ -36,7 +37,6 @@
 #include "capture/Screengrabber.h"
 #include "capture/Screenpixels.h"
 #include "capture/Scrollcapture.h"
-#include "catalog/CatalogViewController.h"
 #include "catalog/Classiappoggio.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"

@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "app/CatalogViewController.h"
+#include "app/ImageEditController.h"
 #include "capture/CaptureController.h"
-#include "catalog/CatalogViewController.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Classiappoggio.h"
-#include "catalog/ImageEditController.h"
 #include "catalog/Ricercachiave.h"
 #include "catalog/Selectablepaintbox.h"
 #include "catalog/VersionCheckerThread.h"
@@ -293,7 +293,7 @@ TEST_F(MainWindow, ClickOnACaptureThatCannotBeShownKeepsTheStripAlive) {
   SetMessageBoxHook(nullptr);
   ClickRow(0);
   EXPECT_EQ(window->CatalogView().CurrentIndex, 0);
-  EXPECT_NE(window->EditedPicture(), nullptr);
+  EXPECT_NE(window->Picture(), nullptr);
 }
 
 // A language chosen from the menu reaches every text of the window, also those it makes at
@@ -357,7 +357,7 @@ TEST_F(MainWindow, EmptyCatalogShowsNothing) {
   EXPECT_EQ(window->TtlAnteprime->Caption(), QStringLiteral(" Anteprime (0--1/0)"));
   window->CatalogView().BtnPrimoClick();
   window->CatalogView().ScrollAnteprimeKeyUp(Qt::Key_Down, Qt::NoModifier);
-  EXPECT_EQ(window->EditedPicture(), nullptr);
+  EXPECT_EQ(window->Picture(), nullptr);
 }
 
 TEST_F(MainWindow, TheBackgroundSwatchShowsTheColourOfTheSettings) {
@@ -380,8 +380,8 @@ TEST_F(MainWindow, ClickShowsTheCaptureAndItsMetadataIsStoredAndFoundAgain) {
   Open();
   ClickRow(3);
   EXPECT_EQ(window->CatalogView().CurrentIndex, 3);
-  ASSERT_NE(window->EditedPicture(), nullptr);
-  const QImage shown = window->EditedPicture()->MemoryImage();
+  ASSERT_NE(window->Picture(), nullptr);
+  const QImage shown = window->Picture()->MemoryImage();
   EXPECT_EQ(shown.size(), QSize(64, 48));
   EXPECT_EQ(shown.pixelColor(1, 1), test::CapturePicture(3, 64, 48).pixelColor(1, 1));
   EXPECT_EQ(window->Viewer()->size(), QSize(64, 48));  // zoom 100
@@ -443,12 +443,12 @@ TEST_F(MainWindow, MovingAwayAsksBeforeDroppingEdits) {
   MakeCatalog(10);
   Open();
   ClickRow(3);
-  const QColor before = window->EditedPicture()->MemoryImage().pixelColor(5, 5);
+  const QColor before = window->Picture()->MemoryImage().pixelColor(5, 5);
   window->ScrollRed->setValue(50);
   EXPECT_TRUE(window->ImageModified);
-  EXPECT_NE(window->EditedPicture()->MemoryImage().pixelColor(5, 5), before);
+  EXPECT_NE(window->Picture()->MemoryImage().pixelColor(5, 5), before);
   window->ScrollRed->setValue(0);
-  EXPECT_EQ(window->EditedPicture()->MemoryImage().pixelColor(5, 5), before) << "slider changes never build on each other";
+  EXPECT_EQ(window->Picture()->MemoryImage().pixelColor(5, 5), before) << "slider changes never build on each other";
 
   ClickRow(3);  // the capture already shown: nothing happens, nothing is asked
   EXPECT_TRUE(boxes.boxes.empty());
@@ -486,7 +486,7 @@ TEST_F(MainWindow, TheRowsCopyButtonShowsItsCaptureAndCopiesIt) {
       << "the clipboard holds capture 4";
 
   window->ScrollRed->setValue(50);
-  const QImage edited = window->EditedPicture()->MemoryImage().convertToFormat(QImage::Format_RGB32);
+  const QImage edited = window->Picture()->MemoryImage().convertToFormat(QImage::Format_RGB32);
   {
     test::BoxRecorder keep(kIdNo);
     Press(copyButton(2));
@@ -502,9 +502,9 @@ TEST_F(MainWindow, SlidersCommitAsOneSnapshotBeforeAStroke) {
   MakeCatalog(5);
   Open();
   ClickRow(2);
-  const QColor original = window->EditedPicture()->MemoryImage().pixelColor(30, 30);
+  const QColor original = window->Picture()->MemoryImage().pixelColor(30, 30);
   window->ScrollBlue->setValue(100);
-  const QColor tinted = window->EditedPicture()->MemoryImage().pixelColor(30, 30);
+  const QColor tinted = window->Picture()->MemoryImage().pixelColor(30, 30);
   ASSERT_NE(tinted, original);
   const int snapshots = window->PaintEngine->UndoCount();
   window->ImageEdit().ImmagineMouseDown(Qt::LeftButton, 5, 5);  // free-hand pen: the sliders are committed first
@@ -514,7 +514,7 @@ TEST_F(MainWindow, SlidersCommitAsOneSnapshotBeforeAStroke) {
   EXPECT_GE(window->PaintEngine->UndoCount(), snapshots + 1);
   window->ImageEdit().BtnUndoClick();
   window->ImageEdit().BtnUndoClick();
-  EXPECT_EQ(window->EditedPicture()->MemoryImage().pixelColor(30, 30), original);
+  EXPECT_EQ(window->Picture()->MemoryImage().pixelColor(30, 30), original);
 }
 
 TEST_F(MainWindow, DeleteRemovesTheCheckedCapturesAndTheirFiles) {
@@ -563,11 +563,11 @@ TEST_F(MainWindow, DeletingTheCaptureOnDisplayShowsANeighbourOrNothing) {
     EXPECT_EQ(window->CatalogView().PnlMetaTag, step.next) << step.shown;
     EXPECT_TRUE(window->EditS_Titolo->text().isEmpty()) << step.shown;
     if (step.next < 0) {
-      EXPECT_EQ(window->EditedPicture(), nullptr);
+      EXPECT_EQ(window->Picture(), nullptr);
       continue;
     }
-    ASSERT_NE(window->EditedPicture(), nullptr) << step.shown;
-    EXPECT_EQ(window->EditedPicture()->MemoryImage().pixelColor(1, 1), test::CapturePicture(step.next, 64, 48).pixelColor(1, 1))
+    ASSERT_NE(window->Picture(), nullptr) << step.shown;
+    EXPECT_EQ(window->Picture()->MemoryImage().pixelColor(1, 1), test::CapturePicture(step.next, 64, 48).pixelColor(1, 1))
         << step.shown;
   }
 }
@@ -576,13 +576,13 @@ TEST_F(MainWindow, AReplacedCatalogLeavesTheViewerEmpty) {
   MakeCatalog(4);
   Open();
   window->CatalogView().ShowCatalogImage(2);
-  ASSERT_NE(window->EditedPicture(), nullptr);
+  ASSERT_NE(window->Picture(), nullptr);
   {
     test::WindowDriver driver([](TFormVisualProgress& w) { test::CloseWhenFinished(w); });
     window->CatalogView().ReloadCatalogAfterArchive();
   }
   EXPECT_EQ(window->CatalogView().CurrentIndex, -1);
-  EXPECT_EQ(window->EditedPicture(), nullptr);
+  EXPECT_EQ(window->Picture(), nullptr);
   EXPECT_FALSE(window->PnlCampiMeta->isEnabled());
 }
 
@@ -804,10 +804,10 @@ TEST_F(MainWindow, TornEdgesComeBackIntoTheViewerAsOneSnapshot) {
   ConfirmNextDialog();
   window->ImageEdit().ApplyFractureToCurrent("");
   // The 62 x 46 top-left part, with the same padding added on every side.
-  const int padding = (window->EditedPicture()->Width() - 62) / 2;
+  const int padding = (window->Picture()->Width() - 62) / 2;
   EXPECT_GT(padding, 0);
-  EXPECT_EQ(window->EditedPicture()->Width(), 62 + 2 * padding);
-  EXPECT_EQ(window->EditedPicture()->Height(), 46 + 2 * padding);
+  EXPECT_EQ(window->Picture()->Width(), 62 + 2 * padding);
+  EXPECT_EQ(window->Picture()->Height(), 46 + 2 * padding);
   EXPECT_EQ(window->PaintEngine->UndoCount(), snapshots + 1);
   EXPECT_TRUE(window->ImageModified);
   EXPECT_FALSE(fs::exists(GetTempFolder() + "Capture_1Temp.PNG"));

@@ -17,8 +17,8 @@
 #include <string>
 #include <utility>
 
-#include "catalog/CatalogViewController.h"
-#include "catalog/ImageEditController.h"
+#include "app/CatalogViewController.h"
+#include "app/ImageEditController.h"
 #include "foundation/Sharedmodule.h"
 #include "imaging/Drawer.h"
 #include "imaging/Rawbmp.h"
@@ -63,7 +63,7 @@ class ViewerOnDisplay : public test::CatalogFixture {
         << "the main window was never shown on the display";
     window_->RefreshCatalogView();
     window_->CatalogView().AnteprimeMouseDown(0);
-    ASSERT_NE(window_->EditedPicture(), nullptr);
+    ASSERT_NE(window_->Picture(), nullptr);
     QAction* pen = window_->findChild<QAction*>("PopPen_Matita");
     ASSERT_NE(pen, nullptr);
     window_->ImageEdit().PopPenClick(pen);
@@ -89,7 +89,7 @@ class ViewerOnDisplay : public test::CatalogFixture {
     DragOnViewer(a, b, [&] { return window_->PaintEngine->UndoPosition() > position; });
   }
 
-  QImage Picture() const { return window_->EditedPicture()->MemoryImage().copy(); }
+  QImage Picture() const { return window_->Picture()->MemoryImage().copy(); }
 
   // The pixels (x, y from the top) in which two pictures of one size differ.
   static Pixels Changed(const QImage& before, const QImage& after) {
@@ -102,7 +102,7 @@ class ViewerOnDisplay : public test::CatalogFixture {
 
   // The viewer shows the window's picture, and the paint engine edits that same picture.
   bool OneOwner() const {
-    const TRawBMP* picture = window_->EditedPicture();
+    const TRawBMP* picture = window_->Picture();
     return picture && window_->Viewer()->Bitmap() == picture && window_->PaintEngine->Picture() == picture;
   }
 
@@ -177,7 +177,7 @@ TEST_F(ViewerOnDisplay, AStrokeChangesThePixelsUnderThePointerAtEveryZoom) {
 TEST_F(ViewerOnDisplay, AnUndoneSizeChangeLeavesThePictureWithItsOneOwner) {
   test::BoxRecorder boxes{kIdYes};
   TFormRaveloMain& w = *window_;
-  const auto size = [&w] { return QSize(w.EditedPicture()->Width(), w.EditedPicture()->Height()); };
+  const auto size = [&w] { return QSize(w.Picture()->Width(), w.Picture()->Height()); };
 
   w.ImageEdit().SelectDrawTool(TDrawer::ToolSelection);
   DragOnViewer({5, 5}, {30, 20}, [&w] { return w.PaintEngine->HasSelection() && w.PaintEngine->IsIdle(); });

@@ -18,7 +18,7 @@
 #include <functional>
 #include <string>
 
-#include "catalog/CatalogViewController.h"
+#include "app/CatalogViewController.h"
 #include "catalog/Percorsi.h"
 #include "designer/Designerpage.h"
 #include "designer/Oggetto.h"

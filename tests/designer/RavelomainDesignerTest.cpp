@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
-#include "catalog/CatalogViewController.h"
+#include "app/CatalogViewController.h"
 #include "catalog/Percorsi.h"
 #include "designer/Designerpage.h"
 #include "designer/Pdfdesigner.h"

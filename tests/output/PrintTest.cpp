@@ -17,9 +17,9 @@
 #include <memory>
 #include <string>
 
-#include "catalog/CatalogViewController.h"
-#include "catalog/Datamodule.h"
+#include "app/CatalogViewController.h"
 #include "app/Ravelomain.h"
+#include "catalog/Datamodule.h"
 #include "catalog/Visualprogress.h"
 #include "controls/PngButton.h"
 #include "foundation/AtomicFile.h"

@@ -15,11 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "catalog/CatalogViewController.h"
+#include "app/CatalogViewController.h"
+#include "app/Ravelomain.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
-#include "app/Ravelomain.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Settings.h"
@@ -58,9 +58,9 @@ class SavingTheViewer : public test::CatalogFixture {
     QApplication::processEvents();
     ASSERT_TRUE(window->CatalogView().ShowCatalogImage(0));
     boxes.boxes.clear();
-    QImage edited = window->EditedPicture()->MemoryImage().copy(0, 0, 40, 30);
+    QImage edited = window->Picture()->MemoryImage().copy(0, 0, 40, 30);
     edited.fill(Qt::black);
-    window->EditedPicture()->CopyFromImage(edited);
+    window->Picture()->CopyFromImage(edited);
     window->ImageModified = true;
   }
   void TearDown() override {
@@ -102,9 +102,9 @@ TEST_F(SavingTheViewer, SaveOnAnEditedPngCaptureAsksWhetherToKeepItsTransparency
     DC->SaveCatalog();
     window->ImageModified = false;
     ASSERT_TRUE(window->CatalogView().ShowCatalogImage(c.capture));
-    QImage edited = window->EditedPicture()->MemoryImage().copy(0, 0, 40, 30);
+    QImage edited = window->Picture()->MemoryImage().copy(0, 0, 40, 30);
     edited.fill(Qt::black);
-    window->EditedPicture()->CopyFromImage(edited);
+    window->Picture()->CopyFromImage(edited);
     window->ImageModified = true;
     test::BoxRecorder answers(c.answer);
     window->Export().PopSalvaClick();
