@@ -145,68 +145,6 @@ class TFormRaveloMain : public QMainWindow, public TViewerHost, public TWindowSt
   platform::GlobalHotKeys* SystemHotKeys() override { return HotKeys.get(); }
   void MinimiseWindow() override;
 
-  // ---- Components (their object names are the language file's keys) ----
-  // The window filters events of its parts while it builds them: those the filter compares
-  // start null.
-  // Top toolbar.
-  QToolBar* PulsantiPrincipali;
-  QToolButton *BtnImpostazioni, *BtnCatturaDesktop, *BtnCatturaFinestra, *BtnCatturaSelezione, *BtnCatturaOggetto,
-      *BtnIniziaCattura, *BtnLingua;
-  // Thumbnail strip.
-  QSplitter* RxSplitter1;
-  QFrame *PnlLavoro, *PnlAnteprime;
-  TFlatPanel* TtlAnteprime;
-  QToolButton *BtnCheckAll, *BtnDimAnteprime, *BtnPrimo, *BtnUltimo;
-  QWidget* Anteprime = nullptr;
-  QScrollBar* ScrollAnteprime = nullptr;
-  QToolBar* PulsantiAnteprime;
-  QToolButton *BtnElimina, *BtnAggiorna, *BtnEsporta, *BtnSalvaCatture, *BtnCaricaCatture, *BtnApplicaModello,
-      *BtnStampaCatture, *BtnAggiungiImmagine;
-  // Viewer.
-  QFrame* PnlImmagine;
-  TFlatPanel* TtlImmagine;
-  QScrollArea* ScrollBox = nullptr;
-  QFrame* PannelloAnteprima;
-  QLabel* SfondoAnteprima;
-  QToolBar* PulsantiImmagine;
-  QFrame* EditI_BgColor = nullptr;
-  QLabel* LblCoords;
-  QToolButton *BtnZoomIn, *BtnZoomOut, *BtnZoomMargini, *BtnZoomAdatta, *BtnSalva, *BtnModifica, *BtnMostraDesign,
-      *BtnClipboard, *BtnUndo, *BtnRedo, *BtnReset, *BtnCondividi, *BtnStampa, *BtnApri, *BtnBgColor;
-  // Attributes panel.
-  QFrame *PnlAttributi, *PnlCampiAttributi = nullptr, *Sep1, *Sep2;
-  TFlatPanel* TtlAttributi = nullptr;
-  QToolButton *BtnMinimizzaAttributi, *BtnUndoAttributi, *BtnEffetti, *BtnEffettiMark, *BtnMinPen, *BtnPen, *BtnDraw,
-      *BtnPenColor;
-  QSlider *ScrollRed, *ScrollGreen, *ScrollBlue, *ScrollBrightness, *ScrollContrast, *ScrollSaturation;
-  // Metadata panel.
-  QFrame *PnlMetaDati, *PnlCampiMeta, *PnlMeta;
-  TFlatPanel* TtlMetaDati = nullptr;
-  QToolButton *BtnMinimizzaAltriDati, *BtnCerca;
-  QLabel *lblChiavi, *lblTitolo, *lblTesto;
-  QLineEdit *EditS_Chiavi, *EditS_Titolo;
-  QPlainTextEdit* EditS_Testo;
-  QCheckBox* ChkAutoUpdate;
-  QToolButton* BtnAggiornaDati;
-  // Status bar.
-  QFrame* Panel11;
-  QLabel *StatusMessage, *LedYellow, *LedRed, *LedGreen, *LblAggiornamenti, *LblDisplay, *LblSched;
-  TFlatPanel *BtnAggiornamenti, *PnlScheds;
-  // Menus.
-  QMenu *PopImmagine, *PopCattura, *PopImage, *PopStrumenti, *PopAiuto;
-  QAction* PopEsci;
-  QMenu *PopEsportaImmagini, *PopOperazioniBatch, *PopEffettiBatch, *PopModelliBatch, *PopCatturaAreaRoot, *PopUtili,
-      *PopMnuImgSelezione, *PopApriCon, *PopLingue, *PopModificaReport;
-  QMenu *PopupAnteprime, *PopupEsporta, *PopupLingue, *PopupEffetti, *PopupImmagine, *PopupSalva, *PopupModelli,
-      *TrayMenu, *PenMenu, *DrawMenu, *PopupCondividi, *MonitorMenu, *PopupStampa, *PopupExternalApps,
-      *PopupAggiungiFile;
-  QMenu* PopCatturaScroll;
-  QMenu *PopLens, *PopChains, *PopCustomBrushes, *PopEffetti, *PopModelli, *PopImgSelezione;
-  QAction *PopItemZoomIn, *PopItemZoomOut, *PopItemUndo, *PopItemRedo, *PopDimensioni, *PopEff_Rotate;
-  QAction* PopDisegnoLibero;
-  QSystemTrayIcon* TrayIcon = nullptr;
-  TFormPlacement* FormPlacement;
-
  signals:
   // A system-wide hot key was pressed (its THotKeyId).
   void HotKeyPressed(int id);
@@ -218,6 +156,78 @@ class TFormRaveloMain : public QMainWindow, public TViewerHost, public TWindowSt
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // ---- Components (their object names are the language file's keys; tests find them by those) ----
+  // Top toolbar.
+  QToolBar* PulsantiPrincipali = nullptr;
+  QToolButton *BtnImpostazioni = nullptr, *BtnCatturaDesktop = nullptr, *BtnCatturaFinestra = nullptr,
+              *BtnCatturaSelezione = nullptr, *BtnCatturaOggetto = nullptr, *BtnIniziaCattura = nullptr,
+              *BtnLingua = nullptr;
+  // Thumbnail strip.
+  QSplitter* RxSplitter1 = nullptr;
+  QFrame *PnlLavoro = nullptr, *PnlAnteprime = nullptr;
+  TFlatPanel* TtlAnteprime = nullptr;
+  QToolButton *BtnCheckAll = nullptr, *BtnDimAnteprime = nullptr, *BtnPrimo = nullptr, *BtnUltimo = nullptr;
+  QWidget* Anteprime = nullptr;
+  QScrollBar* ScrollAnteprime = nullptr;
+  QToolBar* PulsantiAnteprime = nullptr;
+  QToolButton *BtnElimina = nullptr, *BtnAggiorna = nullptr, *BtnEsporta = nullptr, *BtnSalvaCatture = nullptr,
+              *BtnCaricaCatture = nullptr, *BtnApplicaModello = nullptr, *BtnStampaCatture = nullptr,
+              *BtnAggiungiImmagine = nullptr;
+  // Viewer.
+  QFrame* PnlImmagine = nullptr;
+  TFlatPanel* TtlImmagine = nullptr;
+  QScrollArea* ScrollBox = nullptr;
+  QFrame* PannelloAnteprima = nullptr;
+  QLabel* SfondoAnteprima = nullptr;
+  QToolBar* PulsantiImmagine = nullptr;
+  QFrame* EditI_BgColor = nullptr;
+  QLabel* LblCoords = nullptr;
+  QToolButton *BtnZoomIn = nullptr, *BtnZoomOut = nullptr, *BtnZoomMargini = nullptr, *BtnZoomAdatta = nullptr,
+              *BtnSalva = nullptr, *BtnModifica = nullptr, *BtnMostraDesign = nullptr, *BtnClipboard = nullptr,
+              *BtnUndo = nullptr, *BtnRedo = nullptr, *BtnReset = nullptr, *BtnCondividi = nullptr,
+              *BtnStampa = nullptr, *BtnApri = nullptr, *BtnBgColor = nullptr;
+  // Attributes panel.
+  QFrame *PnlAttributi = nullptr, *PnlCampiAttributi = nullptr, *Sep1 = nullptr, *Sep2 = nullptr;
+  TFlatPanel* TtlAttributi = nullptr;
+  QToolButton *BtnMinimizzaAttributi = nullptr, *BtnUndoAttributi = nullptr, *BtnEffetti = nullptr,
+              *BtnEffettiMark = nullptr, *BtnMinPen = nullptr, *BtnPen = nullptr, *BtnDraw = nullptr,
+              *BtnPenColor = nullptr;
+  QSlider *ScrollRed = nullptr, *ScrollGreen = nullptr, *ScrollBlue = nullptr, *ScrollBrightness = nullptr,
+          *ScrollContrast = nullptr, *ScrollSaturation = nullptr;
+  // Metadata panel.
+  QFrame *PnlMetaDati = nullptr, *PnlCampiMeta = nullptr, *PnlMeta = nullptr;
+  TFlatPanel* TtlMetaDati = nullptr;
+  QToolButton *BtnMinimizzaAltriDati = nullptr, *BtnCerca = nullptr;
+  QLabel *lblChiavi = nullptr, *lblTitolo = nullptr, *lblTesto = nullptr;
+  QLineEdit *EditS_Chiavi = nullptr, *EditS_Titolo = nullptr;
+  QPlainTextEdit* EditS_Testo = nullptr;
+  QCheckBox* ChkAutoUpdate = nullptr;
+  QToolButton* BtnAggiornaDati = nullptr;
+  // Status bar.
+  QFrame* Panel11 = nullptr;
+  QLabel *StatusMessage = nullptr, *LedYellow = nullptr, *LedRed = nullptr, *LedGreen = nullptr,
+         *LblAggiornamenti = nullptr, *LblDisplay = nullptr, *LblSched = nullptr;
+  TFlatPanel *BtnAggiornamenti = nullptr, *PnlScheds = nullptr;
+  // Menus.
+  QMenu *PopImmagine = nullptr, *PopCattura = nullptr, *PopImage = nullptr, *PopStrumenti = nullptr,
+        *PopAiuto = nullptr;
+  QAction* PopEsci = nullptr;
+  QMenu *PopEsportaImmagini = nullptr, *PopOperazioniBatch = nullptr, *PopEffettiBatch = nullptr,
+        *PopModelliBatch = nullptr, *PopCatturaAreaRoot = nullptr, *PopUtili = nullptr, *PopMnuImgSelezione = nullptr,
+        *PopApriCon = nullptr, *PopLingue = nullptr, *PopModificaReport = nullptr;
+  QMenu *PopupAnteprime = nullptr, *PopupEsporta = nullptr, *PopupLingue = nullptr, *PopupEffetti = nullptr,
+        *PopupImmagine = nullptr, *PopupSalva = nullptr, *PopupModelli = nullptr, *TrayMenu = nullptr,
+        *PenMenu = nullptr, *DrawMenu = nullptr, *PopupCondividi = nullptr, *MonitorMenu = nullptr,
+        *PopupStampa = nullptr, *PopupExternalApps = nullptr, *PopupAggiungiFile = nullptr;
+  QMenu* PopCatturaScroll = nullptr;
+  QMenu *PopLens = nullptr, *PopChains = nullptr, *PopCustomBrushes = nullptr, *PopEffetti = nullptr,
+        *PopModelli = nullptr, *PopImgSelezione = nullptr;
+  QAction *PopItemZoomIn = nullptr, *PopItemZoomOut = nullptr, *PopItemUndo = nullptr, *PopItemRedo = nullptr,
+          *PopDimensioni = nullptr, *PopEff_Rotate = nullptr;
+  QAction* PopDisegnoLibero = nullptr;
+  QSystemTrayIcon* TrayIcon = nullptr;
+  TFormPlacement* FormPlacement = nullptr;
+
   // Layout and menus, as the stored form would create them.
   void CreateComponents();
   void CreateMainMenu();
