@@ -95,8 +95,14 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
                                                              .TrayMenu = TrayMenu,
                                                              .TrayIcon = TrayIcon,
                                                          });
-  designer_ = std::make_unique<TDesignerController>(*this, BtnModifica, PopModificaReport);
-  avi_ = std::make_unique<TAviController>(*this, BtnEsporta, PopEsportaImmagini);
+  designer_ = std::make_unique<TDesignerController>(*this, TDesignerParts{
+                                                               .BtnModifica = BtnModifica,
+                                                               .PopModificaReport = PopModificaReport,
+                                                           });
+  avi_ = std::make_unique<TAviController>(*this, TAviParts{
+                                                     .BtnEsporta = BtnEsporta,
+                                                     .PopEsportaImmagini = PopEsportaImmagini,
+                                                 });
   export_ = std::make_unique<TExportController>(*this, TExportParts{
                                                            .BtnEsporta = BtnEsporta,
                                                            .BtnSalva = BtnSalva,
@@ -109,7 +115,14 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
                                                            .PopupExternalApps = PopupExternalApps,
                                                            .PopApriCon = PopApriCon,
                                                        });
-  mail_ = std::make_unique<TMailController>(*this, *export_, StatusMessage, LedRed, LedGreen, LedYellow, BtnCondividi);
+  mail_ = std::make_unique<TMailController>(*this, *export_,
+                                            TMailParts{
+                                                .StatusMessage = StatusMessage,
+                                                .LedRed = LedRed,
+                                                .LedGreen = LedGreen,
+                                                .LedYellow = LedYellow,
+                                                .BtnCondividi = BtnCondividi,
+                                            });
   imageEdit_ = std::make_unique<TImageEditController>(*this, TImageEditParts{
                                                                  .ScrollRed = ScrollRed,
                                                                  .ScrollGreen = ScrollGreen,

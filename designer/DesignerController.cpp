@@ -18,8 +18,8 @@
 
 namespace ravelo {
 
-TDesignerController::TDesignerController(TWindowHost& host, QToolButton* btnModifica, QMenu* popModificaReport)
-    : TWindowController(host), BtnModifica(btnModifica), PopModificaReport(popModificaReport) {}
+TDesignerController::TDesignerController(TWindowHost& host, const TDesignerParts& parts)
+    : TWindowController(host), BtnModifica(parts.BtnModifica), PopModificaReport(parts.PopModificaReport) {}
 
 void TDesignerController::DrawViewerLayer(int n, TRawBMP& bitmap) {
   // The layer is shown over the picture, never drawn into it: edits and saves keep it apart,
