@@ -17,7 +17,7 @@
 namespace ravelo::test {
 
 // A running data module over a private user data folder, as the program has it after start;
-// the catalog lives in "<home>data/catalog_tests/Screenshots/".
+// the catalog lives in "<home>data/<test program>/Screenshots/".
 class CatalogFixture : public ::testing::Test {
  protected:
   CatalogFixture() {

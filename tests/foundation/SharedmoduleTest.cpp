@@ -10,8 +10,8 @@
 #include "foundation/Exception.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
+#include "tests/foundation/ErrorBoxRecorder.h"
 #include "tests/support/TempDir.h"
-#include "tests/ui/BoxRecorder.h"
 
 namespace ravelo {
 namespace {
@@ -95,7 +95,7 @@ TEST_F(SharedmoduleTest, RandomFileOfAnotherSizeIsReportedAndWrittenAgain) {
   } cases[] = {{4096, true}, {6140, true}, {0, false}, {4092, false}, {6144, false}, {off_t{1} << 30, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.size);
-    test::BoxRecorder boxes;
+    test::ErrorBoxRecorder boxes;
     home_.Write("user/Support.dat", "");
     ASSERT_EQ(::truncate(path.c_str(), c.size), 0);  // sparse: a gibibyte costs no disk
     EXPECT_EQ(SupportFile(), path);
@@ -116,7 +116,7 @@ TEST_F(SharedmoduleTest, RandomFileOfAnotherSizeIsReportedAndWrittenAgain) {
 }
 
 TEST_F(SharedmoduleTest, RandomFileThatCannotBeWrittenIsReportedOnce) {
-  test::BoxRecorder boxes;
+  test::ErrorBoxRecorder boxes;
   home_.Write("blocked", "a file where the folder should be");
   SetUserDataDir(home_.Path() + "blocked/");
   EnsureRandomDataFile("Support.dat");

@@ -6,18 +6,19 @@
 
 #include "foundation/Support/Supportlanguage.h"
 #include "tests/support/TempDir.h"
-#include "tests/ui/BoxRecorder.h"
 
 namespace ravelo {
 
-class LanguageTest : public ::testing::Test {
+// Language files in a folder of the test's own; Recorder takes the error boxes.
+template <class Recorder>
+class LanguageFixture : public ::testing::Test {
  protected:
-  ~LanguageTest() override { FreeMessages(); }
+  ~LanguageFixture() override { FreeMessages(); }
   // Writes a language file; text is Windows-1252 bytes.
   std::string Lng(const std::string& bytes) { return dir_.Write("Langs/Test.lng", bytes); }
 
   test::TempDir dir_;
-  test::BoxRecorder boxes_;
+  Recorder boxes_;
 };
 
 }  // namespace ravelo

@@ -6,10 +6,13 @@
 #include <atomic>
 #include <thread>
 
+#include "tests/foundation/ErrorBoxRecorder.h"
 #include "tests/foundation/Support/LanguageTest.h"
 
 namespace ravelo {
 namespace {
+
+using LanguageTest = LanguageFixture<test::ErrorBoxRecorder>;
 
 TEST_F(LanguageTest, MessageLookupRules) {
   LoadMessages(Lng(

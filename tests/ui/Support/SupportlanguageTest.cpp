@@ -19,9 +19,12 @@
 #include "controls/HintBox.h"
 #include "foundation/Support/Supportfiles.h"
 #include "tests/foundation/Support/LanguageTest.h"
+#include "tests/ui/BoxRecorder.h"
 
 namespace ravelo {
 namespace {
+
+using LanguageTest = LanguageFixture<test::BoxRecorder>;
 
 // A label of a class of its own: the translation leaves it alone.
 class TMyLabel : public QLabel {
