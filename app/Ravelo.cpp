@@ -7,12 +7,12 @@
 #include <QAbstractEventDispatcher>
 #include <QTimer>
 
+#include "app/CatalogViewController.h"
+#include "app/Ravelomain.h"
 #include "capture/Fakebackground.h"
 #include "capture/Screengrabber.h"
-#include "catalog/CatalogViewController.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
-#include "app/Ravelomain.h"
 #include "catalog/Zipperthread.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Folders.h"

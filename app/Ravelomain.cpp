@@ -20,15 +20,15 @@
 #include <array>
 #include <cstdio>
 
+#include "app/CatalogViewController.h"
+#include "app/ImageEditController.h"
 #include "capture/CaptureController.h"
 #include "capture/Screengrabber.h"
 #include "catalog/Aboutbox.h"
-#include "catalog/CatalogViewController.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Classiappoggio.h"
 #include "catalog/Closequery.h"
 #include "catalog/Datamodule.h"
-#include "catalog/ImageEditController.h"
 #include "catalog/VersionCheckerThread.h"
 #include "catalog/Visualprogress.h"
 #include "controls/Colors.h"
@@ -79,27 +79,117 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName("FormRaveloMain");
   setWindowTitle(QString::fromStdString(ApplicationTitle()));
   CreateComponents();
-  capture_ = std::make_unique<TCaptureController>(
-      *this, TCaptureParts{BtnCatturaDesktop, BtnCatturaFinestra, BtnCatturaSelezione, BtnCatturaOggetto,
-                           BtnIniziaCattura, BtnAggiungiImmagine, LblDisplay, LblSched, PnlScheds, MonitorMenu,
-                           PopCattura, PopCatturaScroll, TrayMenu, TrayIcon});
-  designer_ = std::make_unique<TDesignerController>(*this, BtnModifica, PopModificaReport);
-  avi_ = std::make_unique<TAviController>(*this, BtnEsporta, PopEsportaImmagini);
-  export_ = std::make_unique<TExportController>(
-      *this, TExportParts{BtnEsporta, BtnSalva, BtnClipboard, BtnStampa, BtnStampaCatture, BtnApri, PopEsportaImmagini,
-                          PopupEsporta, PopupExternalApps, PopApriCon});
-  mail_ = std::make_unique<TMailController>(*this, *export_, StatusMessage, LedRed, LedGreen, LedYellow, BtnCondividi);
-  imageEdit_ = std::make_unique<TImageEditController>(
-      *this, TImageEditParts{ScrollRed, ScrollGreen, ScrollBlue, ScrollBrightness, ScrollContrast, ScrollSaturation,
-                             PnlAttributi, PnlCampiAttributi, Sep1, Sep2, TtlAttributi, BtnUndoAttributi, BtnMinPen,
-                             BtnPen, BtnDraw, BtnPenColor, BtnMostraDesign, LblCoords, PenMenu, DrawMenu,
-                             PopCustomBrushes, PopImgSelezione, PopLens, PopChains, PopEffetti, PopupEffetti,
-                             PopEffettiBatch, PopModelli, PopModelliBatch, PopupModelli});
+  capture_ = std::make_unique<TCaptureController>(*this, TCaptureParts{
+                                                             .BtnCatturaDesktop = BtnCatturaDesktop,
+                                                             .BtnCatturaFinestra = BtnCatturaFinestra,
+                                                             .BtnCatturaSelezione = BtnCatturaSelezione,
+                                                             .BtnCatturaOggetto = BtnCatturaOggetto,
+                                                             .BtnIniziaCattura = BtnIniziaCattura,
+                                                             .BtnAggiungiImmagine = BtnAggiungiImmagine,
+                                                             .LblDisplay = LblDisplay,
+                                                             .LblSched = LblSched,
+                                                             .PnlScheds = PnlScheds,
+                                                             .MonitorMenu = MonitorMenu,
+                                                             .PopCattura = PopCattura,
+                                                             .PopCatturaScroll = PopCatturaScroll,
+                                                             .TrayMenu = TrayMenu,
+                                                             .TrayIcon = TrayIcon,
+                                                         });
+  designer_ = std::make_unique<TDesignerController>(*this, TDesignerParts{
+                                                               .BtnModifica = BtnModifica,
+                                                               .PopModificaReport = PopModificaReport,
+                                                           });
+  avi_ = std::make_unique<TAviController>(*this, TAviParts{
+                                                     .BtnEsporta = BtnEsporta,
+                                                     .PopEsportaImmagini = PopEsportaImmagini,
+                                                 });
+  export_ = std::make_unique<TExportController>(*this, TExportParts{
+                                                           .BtnEsporta = BtnEsporta,
+                                                           .BtnSalva = BtnSalva,
+                                                           .BtnClipboard = BtnClipboard,
+                                                           .BtnStampa = BtnStampa,
+                                                           .BtnStampaCatture = BtnStampaCatture,
+                                                           .BtnApri = BtnApri,
+                                                           .PopEsportaImmagini = PopEsportaImmagini,
+                                                           .PopupEsporta = PopupEsporta,
+                                                           .PopupExternalApps = PopupExternalApps,
+                                                           .PopApriCon = PopApriCon,
+                                                       });
+  mail_ = std::make_unique<TMailController>(*this, *export_,
+                                            TMailParts{
+                                                .StatusMessage = StatusMessage,
+                                                .LedRed = LedRed,
+                                                .LedGreen = LedGreen,
+                                                .LedYellow = LedYellow,
+                                                .BtnCondividi = BtnCondividi,
+                                            });
+  imageEdit_ = std::make_unique<TImageEditController>(*this, TImageEditParts{
+                                                                 .ScrollRed = ScrollRed,
+                                                                 .ScrollGreen = ScrollGreen,
+                                                                 .ScrollBlue = ScrollBlue,
+                                                                 .ScrollBrightness = ScrollBrightness,
+                                                                 .ScrollContrast = ScrollContrast,
+                                                                 .ScrollSaturation = ScrollSaturation,
+                                                                 .PnlAttributi = PnlAttributi,
+                                                                 .PnlCampiAttributi = PnlCampiAttributi,
+                                                                 .Sep1 = Sep1,
+                                                                 .Sep2 = Sep2,
+                                                                 .TtlAttributi = TtlAttributi,
+                                                                 .BtnUndoAttributi = BtnUndoAttributi,
+                                                                 .BtnMinPen = BtnMinPen,
+                                                                 .BtnPen = BtnPen,
+                                                                 .BtnDraw = BtnDraw,
+                                                                 .BtnPenColor = BtnPenColor,
+                                                                 .BtnMostraDesign = BtnMostraDesign,
+                                                                 .LblCoords = LblCoords,
+                                                                 .PenMenu = PenMenu,
+                                                                 .DrawMenu = DrawMenu,
+                                                                 .PopCustomBrushes = PopCustomBrushes,
+                                                                 .PopImgSelezione = PopImgSelezione,
+                                                                 .PopLens = PopLens,
+                                                                 .PopChains = PopChains,
+                                                                 .PopEffetti = PopEffetti,
+                                                                 .PopupEffetti = PopupEffetti,
+                                                                 .PopEffettiBatch = PopEffettiBatch,
+                                                                 .PopModelli = PopModelli,
+                                                                 .PopModelliBatch = PopModelliBatch,
+                                                                 .PopupModelli = PopupModelli,
+                                                             });
   catalogView_ = std::make_unique<TCatalogViewController>(
-      *this, *imageEdit_,
-      TCatalogViewParts{RxSplitter1, PnlAnteprime, TtlAnteprime, Anteprime, ScrollAnteprime, PopupImmagine,
-                        BtnClipboard, ScrollBox, EditI_BgColor, PnlCampiAttributi, BtnZoomMargini, BtnZoomAdatta,
-                        PnlMetaDati, PnlCampiMeta, TtlMetaDati, EditS_Chiavi, EditS_Titolo, EditS_Testo, ChkAutoUpdate});
+      *this,
+      TCatalogViewController::TCommands{
+          .ImageEdit = *imageEdit_,
+          .Designer = *designer_,
+          .Export = *export_,
+          .Capture = *capture_,
+      },
+      TCatalogViewParts{
+          .RxSplitter1 = RxSplitter1,
+          .PnlAnteprime = PnlAnteprime,
+          .TtlAnteprime = TtlAnteprime,
+          .Anteprime = Anteprime,
+          .ScrollAnteprime = ScrollAnteprime,
+          .PopupImmagine = PopupImmagine,
+          .BtnClipboard = BtnClipboard,
+          .ScrollBox = ScrollBox,
+          .EditI_BgColor = EditI_BgColor,
+          .PnlCampiAttributi = PnlCampiAttributi,
+          .BtnZoomMargini = BtnZoomMargini,
+          .BtnZoomAdatta = BtnZoomAdatta,
+          .PnlMetaDati = PnlMetaDati,
+          .PnlCampiMeta = PnlCampiMeta,
+          .TtlMetaDati = TtlMetaDati,
+          .EditS_Chiavi = EditS_Chiavi,
+          .EditS_Titolo = EditS_Titolo,
+          .EditS_Testo = EditS_Testo,
+          .ChkAutoUpdate = ChkAutoUpdate,
+      });
+  // What the lower command groups only tell the window of.
+  connect(capture_.get(), &TCaptureController::StatusText, StatusMessage, &QLabel::setText);
+  connect(designer_.get(), &TDesignerController::CaptureTemplatesChanged, imageEdit_.get(),
+          &TImageEditController::BuildTemplateMenus);
+  connect(designer_.get(), &TDesignerController::ReportTemplatesChanged, this, &TFormRaveloMain::RebuildReportMenus);
+  connect(designer_.get(), &TDesignerController::CaptureLayerEdited, this, &TFormRaveloMain::ReloadViewerImage);
   ConnectCommands();
 
   ApplySettingsToComponents();

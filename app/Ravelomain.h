@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "catalog/WindowHost.h"
+#include "app/ViewerHost.h"
+#include "catalog/WindowState.h"
 #include "foundation/StringList.h"
 
 class QAction;
@@ -52,23 +53,19 @@ class TVersionCheckerThread;
 // The main window: menus, toolbars, the thumbnail strip of the catalog, the capture on display
 // with its editing tools, the metadata panel, the status bar and the notification-area icon.
 // The component names are the keys of the language file ("FormRaveloMain.<component>.<property>").
-// The window owns the controllers of the command groups that live in their subsystems' folders
-// and is their host; until a group is connected, its buttons and menu items are present and
-// disabled.
-class TFormRaveloMain : public QMainWindow, public TWindowHost {
+// The window owns the controllers of its command groups and is their host: it holds the state
+// they share (TWindowState) and lends it to each of them; until a group is connected, its
+// buttons and menu items are present and disabled.
+class TFormRaveloMain : public QMainWindow, public TViewerHost, public TWindowState {
   Q_OBJECT
 
  public:
   explicit TFormRaveloMain(QWidget* parent = nullptr);
   ~TFormRaveloMain() override;
 
-  // ---- State the other subsystems read and change ----
-  int HighestIndex = -1;       // highest ImgIndex of TblScreens, -1 when empty
-  bool CaptureAllowed = true;  // false while a job reads the live catalog; every capture tests it
-  bool ImageModified = false;  // the picture on display has unsaved edits
+  // ---- State the other subsystems read and change (with that of TWindowState) ----
   bool ExitRequested = false;
   std::optional<QPoint> PickedPoint;
-  std::unique_ptr<TDrawer> PaintEngine;
   TStringList ExternalAppList;
   std::unique_ptr<platform::GlobalHotKeys> HotKeys;
 
@@ -82,33 +79,22 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
 
   // ---- What the controllers borrow ----
   QWidget* HostWidget() override { return this; }
+  TWindowState& State() override { return *this; }
   int CurrentCapture() const override;
-  const TRawBMP* Picture() const override;
+  TRawBMP* Picture() const override;
   std::string CaptureTitle() const override;
   TRawIMG* Viewer() const override;
   bool LayersShown() const override;
   std::string PrepareViewerImage(const std::string& path) override;
-  void ReloadViewerImage(int n) override;
-  bool EditsUnsaved() const override { return ImageModified; }
-  void EditsSaved() override { ImageModified = false; }
-  void TemplatesChanged() override;
-  void ReportTemplatesChanged() override;
   bool ConfirmDiscardEdits() override;
-  TDrawer* Painter() const override { return PaintEngine.get(); }
-  TRawBMP* EditedPicture() override;
-  void EditsMade() override { ImageModified = true; }
   void SetViewerBitmap(std::unique_ptr<TRawBMP> bitmap) override;
   void ApplyZoom() override;
   bool LoadViewerImage(int n) override;
   void RefreshCatalogView() override;
   void ShowNewCapture(int n) override;
-  void RegenerateThumbnails(bool force, bool autoClose) override;
-  void DrawCaptureLayer(int n, TRawBMP& picture) override;
-  bool CaptureLayerHoldsObjects(int n) const override;
-  void CopyCaptureToClipboard() override;
-  void AddClipboardCapture() override;
-  std::string AskExportNameScheme() override;
-  void LendExportTo(TEffettiBatchThread& job) override;
+  // Capture n's layer was edited: it is shown again from its files, its edit history starting
+  // there.
+  void ReloadViewerImage(int n);
   // The report template menus (editing, mailing, one document, one per capture) list the
   // user's templates anew.
   void RebuildReportMenus();
@@ -156,74 +142,8 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
 
   // ---- The capture controller and what it borrows ----
   TCaptureController& Capture() { return *capture_; }
-  bool CapturesAllowed() const override { return CaptureAllowed; }
-  int HighestCapture() const override { return HighestIndex; }
-  void SetHighestCapture(int n) override { HighestIndex = n; }
   platform::GlobalHotKeys* SystemHotKeys() override { return HotKeys.get(); }
-  void ShowStatusText(const std::string& text) override;
   void MinimiseWindow() override;
-
-  // ---- Components (their object names are the language file's keys) ----
-  // The window filters events of its parts while it builds them: those the filter compares
-  // start null.
-  // Top toolbar.
-  QToolBar* PulsantiPrincipali;
-  QToolButton *BtnImpostazioni, *BtnCatturaDesktop, *BtnCatturaFinestra, *BtnCatturaSelezione, *BtnCatturaOggetto,
-      *BtnIniziaCattura, *BtnLingua;
-  // Thumbnail strip.
-  QSplitter* RxSplitter1;
-  QFrame *PnlLavoro, *PnlAnteprime;
-  TFlatPanel* TtlAnteprime;
-  QToolButton *BtnCheckAll, *BtnDimAnteprime, *BtnPrimo, *BtnUltimo;
-  QWidget* Anteprime = nullptr;
-  QScrollBar* ScrollAnteprime = nullptr;
-  QToolBar* PulsantiAnteprime;
-  QToolButton *BtnElimina, *BtnAggiorna, *BtnEsporta, *BtnSalvaCatture, *BtnCaricaCatture, *BtnApplicaModello,
-      *BtnStampaCatture, *BtnAggiungiImmagine;
-  // Viewer.
-  QFrame* PnlImmagine;
-  TFlatPanel* TtlImmagine;
-  QScrollArea* ScrollBox = nullptr;
-  QFrame* PannelloAnteprima;
-  QLabel* SfondoAnteprima;
-  QToolBar* PulsantiImmagine;
-  QFrame* EditI_BgColor = nullptr;
-  QLabel* LblCoords;
-  QToolButton *BtnZoomIn, *BtnZoomOut, *BtnZoomMargini, *BtnZoomAdatta, *BtnSalva, *BtnModifica, *BtnMostraDesign,
-      *BtnClipboard, *BtnUndo, *BtnRedo, *BtnReset, *BtnCondividi, *BtnStampa, *BtnApri, *BtnBgColor;
-  // Attributes panel.
-  QFrame *PnlAttributi, *PnlCampiAttributi = nullptr, *Sep1, *Sep2;
-  TFlatPanel* TtlAttributi = nullptr;
-  QToolButton *BtnMinimizzaAttributi, *BtnUndoAttributi, *BtnEffetti, *BtnEffettiMark, *BtnMinPen, *BtnPen, *BtnDraw,
-      *BtnPenColor;
-  QSlider *ScrollRed, *ScrollGreen, *ScrollBlue, *ScrollBrightness, *ScrollContrast, *ScrollSaturation;
-  // Metadata panel.
-  QFrame *PnlMetaDati, *PnlCampiMeta, *PnlMeta;
-  TFlatPanel* TtlMetaDati = nullptr;
-  QToolButton *BtnMinimizzaAltriDati, *BtnCerca;
-  QLabel *lblChiavi, *lblTitolo, *lblTesto;
-  QLineEdit *EditS_Chiavi, *EditS_Titolo;
-  QPlainTextEdit* EditS_Testo;
-  QCheckBox* ChkAutoUpdate;
-  QToolButton* BtnAggiornaDati;
-  // Status bar.
-  QFrame* Panel11;
-  QLabel *StatusMessage, *LedYellow, *LedRed, *LedGreen, *LblAggiornamenti, *LblDisplay, *LblSched;
-  TFlatPanel *BtnAggiornamenti, *PnlScheds;
-  // Menus.
-  QMenu *PopImmagine, *PopCattura, *PopImage, *PopStrumenti, *PopAiuto;
-  QAction* PopEsci;
-  QMenu *PopEsportaImmagini, *PopOperazioniBatch, *PopEffettiBatch, *PopModelliBatch, *PopCatturaAreaRoot, *PopUtili,
-      *PopMnuImgSelezione, *PopApriCon, *PopLingue, *PopModificaReport;
-  QMenu *PopupAnteprime, *PopupEsporta, *PopupLingue, *PopupEffetti, *PopupImmagine, *PopupSalva, *PopupModelli,
-      *TrayMenu, *PenMenu, *DrawMenu, *PopupCondividi, *MonitorMenu, *PopupStampa, *PopupExternalApps,
-      *PopupAggiungiFile;
-  QMenu* PopCatturaScroll;
-  QMenu *PopLens, *PopChains, *PopCustomBrushes, *PopEffetti, *PopModelli, *PopImgSelezione;
-  QAction *PopItemZoomIn, *PopItemZoomOut, *PopItemUndo, *PopItemRedo, *PopDimensioni, *PopEff_Rotate;
-  QAction* PopDisegnoLibero;
-  QSystemTrayIcon* TrayIcon = nullptr;
-  TFormPlacement* FormPlacement;
 
  signals:
   // A system-wide hot key was pressed (its THotKeyId).
@@ -236,6 +156,78 @@ class TFormRaveloMain : public QMainWindow, public TWindowHost {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // ---- Components (their object names are the language file's keys; tests find them by those) ----
+  // Top toolbar.
+  QToolBar* PulsantiPrincipali = nullptr;
+  QToolButton *BtnImpostazioni = nullptr, *BtnCatturaDesktop = nullptr, *BtnCatturaFinestra = nullptr,
+              *BtnCatturaSelezione = nullptr, *BtnCatturaOggetto = nullptr, *BtnIniziaCattura = nullptr,
+              *BtnLingua = nullptr;
+  // Thumbnail strip.
+  QSplitter* RxSplitter1 = nullptr;
+  QFrame *PnlLavoro = nullptr, *PnlAnteprime = nullptr;
+  TFlatPanel* TtlAnteprime = nullptr;
+  QToolButton *BtnCheckAll = nullptr, *BtnDimAnteprime = nullptr, *BtnPrimo = nullptr, *BtnUltimo = nullptr;
+  QWidget* Anteprime = nullptr;
+  QScrollBar* ScrollAnteprime = nullptr;
+  QToolBar* PulsantiAnteprime = nullptr;
+  QToolButton *BtnElimina = nullptr, *BtnAggiorna = nullptr, *BtnEsporta = nullptr, *BtnSalvaCatture = nullptr,
+              *BtnCaricaCatture = nullptr, *BtnApplicaModello = nullptr, *BtnStampaCatture = nullptr,
+              *BtnAggiungiImmagine = nullptr;
+  // Viewer.
+  QFrame* PnlImmagine = nullptr;
+  TFlatPanel* TtlImmagine = nullptr;
+  QScrollArea* ScrollBox = nullptr;
+  QFrame* PannelloAnteprima = nullptr;
+  QLabel* SfondoAnteprima = nullptr;
+  QToolBar* PulsantiImmagine = nullptr;
+  QFrame* EditI_BgColor = nullptr;
+  QLabel* LblCoords = nullptr;
+  QToolButton *BtnZoomIn = nullptr, *BtnZoomOut = nullptr, *BtnZoomMargini = nullptr, *BtnZoomAdatta = nullptr,
+              *BtnSalva = nullptr, *BtnModifica = nullptr, *BtnMostraDesign = nullptr, *BtnClipboard = nullptr,
+              *BtnUndo = nullptr, *BtnRedo = nullptr, *BtnReset = nullptr, *BtnCondividi = nullptr,
+              *BtnStampa = nullptr, *BtnApri = nullptr, *BtnBgColor = nullptr;
+  // Attributes panel.
+  QFrame *PnlAttributi = nullptr, *PnlCampiAttributi = nullptr, *Sep1 = nullptr, *Sep2 = nullptr;
+  TFlatPanel* TtlAttributi = nullptr;
+  QToolButton *BtnMinimizzaAttributi = nullptr, *BtnUndoAttributi = nullptr, *BtnEffetti = nullptr,
+              *BtnEffettiMark = nullptr, *BtnMinPen = nullptr, *BtnPen = nullptr, *BtnDraw = nullptr,
+              *BtnPenColor = nullptr;
+  QSlider *ScrollRed = nullptr, *ScrollGreen = nullptr, *ScrollBlue = nullptr, *ScrollBrightness = nullptr,
+          *ScrollContrast = nullptr, *ScrollSaturation = nullptr;
+  // Metadata panel.
+  QFrame *PnlMetaDati = nullptr, *PnlCampiMeta = nullptr, *PnlMeta = nullptr;
+  TFlatPanel* TtlMetaDati = nullptr;
+  QToolButton *BtnMinimizzaAltriDati = nullptr, *BtnCerca = nullptr;
+  QLabel *lblChiavi = nullptr, *lblTitolo = nullptr, *lblTesto = nullptr;
+  QLineEdit *EditS_Chiavi = nullptr, *EditS_Titolo = nullptr;
+  QPlainTextEdit* EditS_Testo = nullptr;
+  QCheckBox* ChkAutoUpdate = nullptr;
+  QToolButton* BtnAggiornaDati = nullptr;
+  // Status bar.
+  QFrame* Panel11 = nullptr;
+  QLabel *StatusMessage = nullptr, *LedYellow = nullptr, *LedRed = nullptr, *LedGreen = nullptr,
+         *LblAggiornamenti = nullptr, *LblDisplay = nullptr, *LblSched = nullptr;
+  TFlatPanel *BtnAggiornamenti = nullptr, *PnlScheds = nullptr;
+  // Menus.
+  QMenu *PopImmagine = nullptr, *PopCattura = nullptr, *PopImage = nullptr, *PopStrumenti = nullptr,
+        *PopAiuto = nullptr;
+  QAction* PopEsci = nullptr;
+  QMenu *PopEsportaImmagini = nullptr, *PopOperazioniBatch = nullptr, *PopEffettiBatch = nullptr,
+        *PopModelliBatch = nullptr, *PopCatturaAreaRoot = nullptr, *PopUtili = nullptr, *PopMnuImgSelezione = nullptr,
+        *PopApriCon = nullptr, *PopLingue = nullptr, *PopModificaReport = nullptr;
+  QMenu *PopupAnteprime = nullptr, *PopupEsporta = nullptr, *PopupLingue = nullptr, *PopupEffetti = nullptr,
+        *PopupImmagine = nullptr, *PopupSalva = nullptr, *PopupModelli = nullptr, *TrayMenu = nullptr,
+        *PenMenu = nullptr, *DrawMenu = nullptr, *PopupCondividi = nullptr, *MonitorMenu = nullptr,
+        *PopupStampa = nullptr, *PopupExternalApps = nullptr, *PopupAggiungiFile = nullptr;
+  QMenu* PopCatturaScroll = nullptr;
+  QMenu *PopLens = nullptr, *PopChains = nullptr, *PopCustomBrushes = nullptr, *PopEffetti = nullptr,
+        *PopModelli = nullptr, *PopImgSelezione = nullptr;
+  QAction *PopItemZoomIn = nullptr, *PopItemZoomOut = nullptr, *PopItemUndo = nullptr, *PopItemRedo = nullptr,
+          *PopDimensioni = nullptr, *PopEff_Rotate = nullptr;
+  QAction* PopDisegnoLibero = nullptr;
+  QSystemTrayIcon* TrayIcon = nullptr;
+  TFormPlacement* FormPlacement = nullptr;
+
   // Layout and menus, as the stored form would create them.
   void CreateComponents();
   void CreateMainMenu();

@@ -19,11 +19,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/CatalogViewController.h"
+#include "app/ImageEditController.h"
 #include "app/Ravelomain.h"
-#include "catalog/CatalogViewController.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Formparts.h"
-#include "catalog/ImageEditController.h"
 #include "controls/FlatPanel.h"
 #include "imaging/Drawer.h"
 #include "ui/Support/Supportform.h"

@@ -1,25 +1,14 @@
 // What the main window lends the controllers of its command groups.
-#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 
+#include "app/CatalogViewController.h"
 #include "app/Ravelomain.h"
-#include "capture/CaptureController.h"
-#include "catalog/CatalogViewController.h"
-#include "catalog/Effettibatch.h"
-#include "catalog/ImageEditController.h"
-#include "catalog/Percorsi.h"
-#include "catalog/Previewthread.h"
 #include "designer/DesignerController.h"
-#include "designer/Schemarender.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "imaging/Drawer.h"
-#include "imaging/Rawimg.h"
 #include "output/ExportController.h"
-#include "output/Funzioniesportazione.h"
 #include "output/MailController.h"
-#include "output/Sceltaschemanomefile.h"
-#include "tables/Zormemtable.h"
 #include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
@@ -28,13 +17,9 @@ std::string TFormRaveloMain::CaptureTitle() const { return EditS_Titolo->text().
 
 bool TFormRaveloMain::LayersShown() const { return BtnMostraDesign->isChecked(); }
 
-void TFormRaveloMain::ShowStatusText(const std::string& text) { StatusMessage->setText(QString::fromStdString(text)); }
-
 int TFormRaveloMain::CurrentCapture() const { return catalogView_->CurrentIndex; }
 
-const TRawBMP* TFormRaveloMain::Picture() const { return catalogView_->Picture(); }
-
-TRawBMP* TFormRaveloMain::EditedPicture() { return catalogView_->Picture(); }
+TRawBMP* TFormRaveloMain::Picture() const { return catalogView_->Picture(); }
 
 TRawIMG* TFormRaveloMain::Viewer() const { return catalogView_->Viewer(); }
 
@@ -54,26 +39,10 @@ void TFormRaveloMain::RefreshCatalogView() { catalogView_->RefreshCatalogView();
 
 void TFormRaveloMain::ShowNewCapture(int n) { catalogView_->ShowNewCapture(n); }
 
-void TFormRaveloMain::RegenerateThumbnails(bool force, bool autoClose) {
-  ravelo::RegenerateThumbnails(force, autoClose, CaptureAllowed);
-}
-
-void TFormRaveloMain::DrawCaptureLayer(int n, TRawBMP& picture) { designer_->DrawViewerLayer(n, picture); }
-
-bool TFormRaveloMain::CaptureLayerHoldsObjects(int n) const { return SchemaFileHoldsObjects(DescriptorFile(n)); }
-
-void TFormRaveloMain::CopyCaptureToClipboard() { export_->CopyImageToClipboard(); }
-
-void TFormRaveloMain::AddClipboardCapture() { capture_->AddClipboardImage(); }
-
 void TFormRaveloMain::ReloadViewerImage(int n) {
   LoadViewerImage(n);
   if (PaintEngine) PaintEngine->SaveBackup();
 }
-
-void TFormRaveloMain::TemplatesChanged() { imageEdit_->BuildTemplateMenus(); }
-
-void TFormRaveloMain::ReportTemplatesChanged() { RebuildReportMenus(); }
 
 void TFormRaveloMain::RebuildReportMenus() {
   designer_->BuildReportEditMenu();
@@ -89,16 +58,6 @@ bool TFormRaveloMain::ConfirmDiscardEdits() {
     return false;
   ImageModified = false;
   return true;
-}
-
-std::string TFormRaveloMain::AskExportNameScheme() { return AskNameScheme(); }
-
-void TFormRaveloMain::LendExportTo(TEffettiBatchThread& job) {
-  job.PrepareImage = [](const std::string& path, TzorMemTable& screens, bool withLayer,
-                        std::vector<std::string>& failures) {
-    return PrepareImageForExport(path, screens, withLayer, false, &failures);
-  };
-  job.ExportName = ExportFileName;
 }
 
 }  // namespace ravelo

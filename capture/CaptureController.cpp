@@ -86,7 +86,7 @@ void ReportStoreFailure(const std::string& text) {
 // either way.
 template <typename Store>
 void StoreAsNextCapture(TWindowHost& window, const std::string& command, Store store) {
-  int n = window.HighestCapture() + 1;
+  int n = window.State().HighestIndex + 1;
   try {
     n = store(n);
   } catch (const std::exception& error) {
@@ -94,7 +94,7 @@ void StoreAsNextCapture(TWindowHost& window, const std::string& command, Store s
     ReportStoreFailure(error.what());
     return;
   }
-  window.SetHighestCapture(n);
+  window.State().HighestIndex = n;
   RunPostCaptureCommand(n, command, *DC->TblScreens);
   window.ShowNewCapture(n);
 }
@@ -182,7 +182,7 @@ void TCaptureController::SetupCaptureHotKeys() {
     }
   }
   CaptionCaptureItems();
-  if (!refused.empty()) host_.ShowStatusText(refused);
+  if (!refused.empty()) emit StatusText(QString::fromStdString(refused));
 }
 
 void TCaptureController::CaptionCaptureItems() {
@@ -222,7 +222,7 @@ void TCaptureController::StoreNewCapturePng(std::unique_ptr<TPngPicture> picture
 }
 
 void TCaptureController::CaptureDesktopCommand() {
-  if (!host_.CapturesAllowed()) return;
+  if (!state_.CaptureAllowed) return;
   if (!HasSeveralMonitors()) {
     StoreNewCapture(ScreenCapture->CaptureDesktop(), ProgramSettings.SalvaCursoreDesktop, QPoint(0, 0),
                     ProgramSettings.EvtCatturaDesktop);
@@ -236,7 +236,7 @@ void TCaptureController::CaptureDesktopCommand() {
 }
 
 void TCaptureController::CaptureObjectCommand() {
-  if (!host_.CapturesAllowed()) return;
+  if (!state_.CaptureAllowed) return;
   QPoint topLeft;
   if (!HasSeveralMonitors()) {
     auto bitmap = ScreenCapture->CaptureObject(topLeft);
@@ -257,7 +257,7 @@ void TCaptureController::CaptureObjectCommand() {
 }
 
 void TCaptureController::CaptureSelectionCommand() {
-  if (!host_.CapturesAllowed()) return;
+  if (!state_.CaptureAllowed) return;
   if (!HasSeveralMonitors()) {
     QPoint topLeft;
     auto bitmap = ScreenCapture->CaptureSelection(topLeft);
@@ -282,14 +282,14 @@ void TCaptureController::BtnCatturaFinestraClick() {
 }
 
 void TCaptureController::CaptureForegroundWindow() {
-  if (!host_.CapturesAllowed()) return;
+  if (!state_.CaptureAllowed) return;
   QPoint topLeft;
   auto bitmap = GrabForegroundWindow(*ScreenCapture, ProgramSettings.XPadWindow, ProgramSettings.YPadWindow, topLeft);
   StoreNewCapture(std::move(bitmap), ProgramSettings.SalvaCursoreFinestra, topLeft, ProgramSettings.EvtCatturaFinestra);
 }
 
 void TCaptureController::CaptureForegroundWindowWithAlpha() {
-  if (!host_.CapturesAllowed()) return;
+  if (!state_.CaptureAllowed) return;
   std::unique_ptr<TFormFakeBackground> own;
   TFormFakeBackground* background = FormFakeBackground;
   if (!background) {

@@ -45,6 +45,8 @@ struct TCaptureParts {
 // monitor menu, the fixed area, scrolling captures, captures from files, the clipboard and the
 // companion, the magnifier and the capture series with its scheduler.
 class TCaptureController : public TWindowController, private TCaptureParts {
+  Q_OBJECT
+
  public:
   TCaptureController(TWindowHost& host, const TCaptureParts& parts);
   ~TCaptureController() override;
@@ -181,6 +183,10 @@ class TCaptureController : public TWindowController, private TCaptureParts {
   void UpdateSchedulerLabel();
   void NotifySchedulerChanged();
   void PopSchedulaCatturaClick();
+
+ signals:
+  // A text for the window's status line.
+  void StatusText(const QString& text);
 
  private:
   // What a stop does once no shot runs.

@@ -52,7 +52,7 @@ void TCaptureController::PopDefinisciAreaClick() {
 }
 
 void TCaptureController::CaptureAreaCommand() {
-  if (!host_.CapturesAllowed() || !CaptureArea || !CurrentMonitor(UseMonitorAtCursor)) return;
+  if (!state_.CaptureAllowed || !CaptureArea || !CurrentMonitor(UseMonitorAtCursor)) return;
   const auto area = ClipCaptureArea(*CaptureArea, MonitorsUnion());
   if (!area) return;
   WaitCaptureDelay();

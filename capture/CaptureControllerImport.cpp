@@ -105,7 +105,7 @@ void TCaptureController::AddImageFiles(const std::vector<std::string>& paths) {
 }
 
 void TCaptureController::AddImageFile(const std::string& path) {
-  int n = host_.HighestCapture() + 1;
+  int n = state_.HighestIndex + 1;
   if (UpperCase(std::filesystem::path(path).extension().string()) == ".PNG") {
     auto png = std::make_unique<TPngPicture>();
     png->LoadFromFile(path);
@@ -115,7 +115,7 @@ void TCaptureController::AddImageFile(const std::string& path) {
     n = StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), LoadImageAsBitmap(path), n, false,
                      true, 0, 0);
   }
-  host_.SetHighestCapture(n);
+  state_.HighestIndex = n;
 }
 
 void TCaptureController::AddClipboardImage() {
@@ -124,9 +124,9 @@ void TCaptureController::AddClipboardImage() {
   const QImage image = qvariant_cast<QImage>(data->imageData());
   if (image.isNull()) return;
   try {
-    host_.SetHighestCapture(StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(),
-                                         image.convertToFormat(QImage::Format_RGB32), host_.HighestCapture() + 1,
-                                         false, true, 0, 0));
+    state_.HighestIndex = StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(),
+                                         image.convertToFormat(QImage::Format_RGB32), state_.HighestIndex + 1,
+                                         false, true, 0, 0);
   } catch (const std::exception& e) {
     bool kept = false;
     const std::string where =
@@ -145,7 +145,7 @@ void TCaptureController::ExtraScreenshotReceived(std::int64_t number) {
 }
 
 void TCaptureController::StorePendingHandBacks() {
-  if (!host_.CapturesAllowed()) {
+  if (!state_.CaptureAllowed) {
     // A job reads the live catalog: the pages wait for it to end.
     QTimer::singleShot(kPendingHandBackRetryMs, this, [this] { StorePendingHandBacks(); });
     return;
@@ -159,7 +159,7 @@ void TCaptureController::StoreHandBack(std::int64_t number) {
   const platform::HandBackRead read = platform::ReadHandBackFile(number, bytes, platform::kMaxHandBackFileBytes);
   if (read == platform::HandBackRead::kMissing) return;
   const std::string name = platform::HandBackFileName(number);
-  int n = host_.HighestCapture() + 1;
+  int n = state_.HighestIndex + 1;
   try {
     if (read == platform::HandBackRead::kRefused)
       throw EInvalidGraphic(Translate("Messages.HandBackRifiutato", "Il file non è un file ordinario del programma."));
@@ -184,7 +184,7 @@ void TCaptureController::StoreHandBack(std::int64_t number) {
     ShowAppError(text);
     return;
   }
-  host_.SetHighestCapture(n);
+  state_.HighestIndex = n;
   platform::RemoveHandBackFile(number);
   RunPostCaptureCommand(n, ProgramSettings.EvtCatturaBrowser, *DC->TblScreens);
   host_.RefreshCatalogView();

@@ -39,7 +39,7 @@ void TCaptureController::DropClosedMagnifier() {
 }
 
 void TCaptureController::CaptureLensRect(const QRect& lens) {
-  if (!host_.CapturesAllowed()) return;
+  if (!state_.CaptureAllowed) return;
   QRect rect = lens;
   auto bitmap = ScreenCapture->CaptureRect(rect);
   StoreNewCapture(std::move(bitmap), ProgramSettings.SalvaCursoreLente, rect.topLeft(), ProgramSettings.EvtCatturaLente);

@@ -20,6 +20,7 @@
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
+#include "catalog/Previewthread.h"
 #include "controls/FlatPanel.h"
 #include "foundation/Clock.h"
 #include "foundation/Settings.h"
@@ -44,15 +45,15 @@ void TCaptureController::CreateSeriesCommands() {
       // A refresh of the strip meanwhile recomputes the highest index from the table, without
       // the shots that still wait: they keep theirs.
       [this] {
-        host_.SetHighestCapture(Series->LastIndex = std::max(host_.HighestCapture(), Series->LastIndex) + 1);
-        return host_.HighestCapture();
+        state_.HighestIndex = Series->LastIndex = std::max(state_.HighestIndex, Series->LastIndex) + 1;
+        return state_.HighestIndex;
       },
       [this](int n) {
         auto bitmap = ScreenCapture->CaptureDesktop();
         if (!bitmap || bitmap->Width() == 0 || bitmap->Height() == 0) return;
         const int stored = StoreSeriesCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(),
                                               TakeAsImage(std::move(bitmap)), n, ProgramSettings.SalvaCursoreDesktop);
-        host_.SetHighestCapture(std::max(host_.HighestCapture(), stored));
+        state_.HighestIndex = std::max(state_.HighestIndex, stored);
       },
       [](const std::string& reason) {
         ShowErrorMessage(TranslateFormat("Messages.ErroreCatturaSerie",
@@ -74,7 +75,7 @@ void TCaptureController::CreateSeriesCommands() {
   PnlScheds->installEventFilter(new TClickFilter(PnlScheds, [this] { PopSchedulaCatturaClick(); }));
   Scheduler = new TSchedulatore({[this] { StartTriggeredCapture(false); },
                                  [this] {
-                                   if (!host_.CapturesAllowed()) return false;
+                                   if (!state_.CaptureAllowed) return false;
                                    TriggerCapture();
                                    return true;
                                  },
@@ -116,7 +117,7 @@ void TCaptureController::PopStopCatturaClick() {
 
 void TCaptureController::HotKeyEventiHotKey() {
   // Not while the trigger dialog (or another) is open: the series would start behind its back.
-  if (host_.CapturesAllowed() && !FindActiveModalForm()) PopCatturaEventiClick();
+  if (state_.CaptureAllowed && !FindActiveModalForm()) PopCatturaEventiClick();
 }
 
 TImpostazioniCattura& TCaptureController::GetCaptureSettings() {
@@ -188,7 +189,7 @@ void TCaptureController::EndSeriesStop(bool interactive) {
   } catch (const std::exception& error) {
     ShowErrorMessage(error.what(), Translate("Messages.TtlErrore", "Errore"));
   }
-  host_.RegenerateThumbnails(false, true);
+  RegenerateThumbnails(false, true, state_.CaptureAllowed);
   host_.RefreshCatalogView();
 }
 

@@ -19,8 +19,8 @@
 
 namespace ravelo {
 
-TDesignerController::TDesignerController(TWindowHost& host, QToolButton* btnModifica, QMenu* popModificaReport)
-    : TWindowController(host), BtnModifica(btnModifica), PopModificaReport(popModificaReport) {}
+TDesignerController::TDesignerController(TWindowHost& host, const TDesignerParts& parts)
+    : TWindowController(host), BtnModifica(parts.BtnModifica), PopModificaReport(parts.PopModificaReport) {}
 
 void TDesignerController::DrawViewerLayer(int n, TRawBMP& bitmap) {
   // The layer is shown over the picture, never drawn into it: edits and saves keep it apart,
@@ -63,7 +63,7 @@ void TDesignerController::BuildReportEditMenu() {
 void TDesignerController::EditReportTemplate(const std::string& path) {
   TFormPdfDesigner* designer = nullptr;
   try {
-    designer = new TFormPdfDesigner([this] { host_.ReportTemplatesChanged(); }, host_.HostWidget());
+    designer = new TFormPdfDesigner([this] { emit ReportTemplatesChanged(); }, host_.HostWidget());
   } catch (const std::exception& e) {
     ReportFormCreationError(e, "TFormPdfDesigner");
     return;
@@ -82,14 +82,14 @@ void TDesignerController::EditCaptureLayer() {
   ForceDirectories(ExtractFilePath(layer));
   TFormScreenshotDesigner* designer = nullptr;
   try {
-    designer = new TFormScreenshotDesigner(picture, [this] { host_.TemplatesChanged(); }, host_.HostWidget());
+    designer = new TFormScreenshotDesigner(picture, [this] { emit CaptureTemplatesChanged(); }, host_.HostWidget());
   } catch (const std::exception& e) {
     ReportFormCreationError(e, "TFormScreenshotDesigner");
     return;
   }
   // The designer frees itself when it closes.
   designer->ShowDesigner(layer);
-  host_.ReloadViewerImage(n);
+  emit CaptureLayerEdited(n);
 }
 
 }  // namespace ravelo

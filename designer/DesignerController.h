@@ -11,13 +11,20 @@ namespace ravelo {
 
 class TRawBMP;
 
+// The window's components the designer commands own: the viewer's "Modifica" button and the
+// menu of report templates to edit.
+struct TDesignerParts {
+  QToolButton* BtnModifica;
+  QMenu* PopModificaReport;
+};
+
 // The main window's annotation layer commands: the layer over the viewer, the screenshot
 // designer for the capture on display and the PDF report designer.
 class TDesignerController : public TWindowController {
+  Q_OBJECT
+
  public:
-  // The window's components these commands own: the viewer's "Modifica" button and the menu
-  // of report templates to edit.
-  TDesignerController(TWindowHost& host, QToolButton* btnModifica, QMenu* popModificaReport);
+  TDesignerController(TWindowHost& host, const TDesignerParts& parts);
 
   // Shows the annotation layer of capture n over the viewer's picture (bitmap, which it does
   // not change) while the layers are shown.
@@ -30,6 +37,13 @@ class TDesignerController : public TWindowController {
   void EditReportTemplate(const std::string& path);
   // Lists the report templates under "Modifica report PDF".
   void BuildReportEditMenu();
+
+ signals:
+  // The user's capture templates, or report templates, were saved: their menus are built anew.
+  void CaptureTemplatesChanged();
+  void ReportTemplatesChanged();
+  // The designer of capture n's layer closed: the capture is shown again from its files.
+  void CaptureLayerEdited(int n);
 
  private:
   QToolButton* BtnModifica;

@@ -8,16 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QStandardPaths>
+
 #include "foundation/Support/Supportstring.h"
 
 namespace ravelo::platform {
 namespace {
-
-std::string HomeFolder() {
-  if (const char* home = std::getenv("HOME"); home && *home) return home;
-  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
-  return "/";
-}
 
 std::string EnvFolder(const char* name, const std::string& fallback) {
   const char* value = std::getenv(name);
@@ -60,7 +56,25 @@ std::string UserAppDataFolder() { return EnvFolder("XDG_DATA_HOME", HomeFolder()
 
 std::string CommonAppDataFolder() { return "/var/lib"; }
 
-std::string DesktopFolder() { return EnvFolder("XDG_DESKTOP_DIR", HomeFolder() + "/Desktop"); }
+std::string HomeFolder() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return "/";
+}
+
+namespace {
+
+std::string StandardFolder(QStandardPaths::StandardLocation location) {
+  return QStandardPaths::writableLocation(location).toStdString();
+}
+
+}  // namespace
+
+std::string DesktopFolder() { return StandardFolder(QStandardPaths::DesktopLocation); }
+
+std::string PicturesFolder() { return StandardFolder(QStandardPaths::PicturesLocation); }
+
+std::string DocumentsFolder() { return StandardFolder(QStandardPaths::DocumentsLocation); }
 
 std::string RuntimeFolder() {
   const std::string runtime = EnvFolder("XDG_RUNTIME_DIR", "");

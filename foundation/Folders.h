@@ -4,8 +4,9 @@
 #include <string>
 #include <string_view>
 
-// Where the program and its users keep their files. Plain POSIX, so it lies below every library
-// that needs a folder; it keeps the namespace of our layer over the system.
+// Where the program and its users keep their files: the one place that looks them up. POSIX and
+// Qt Core's standard paths, so it lies below every library that needs a folder; it keeps the
+// namespace of our layer over the system.
 namespace ravelo::platform {
 
 // The full path of the running executable; empty when it cannot be read.
@@ -18,8 +19,13 @@ std::string ExecutableFileName();
 std::string UserAppDataFolder();
 // Application data shared by all users: /var/lib.
 std::string CommonAppDataFolder();
-// The user's desktop folder: $XDG_DESKTOP_DIR, else ~/Desktop.
+// The user's home folder: $HOME, else the account's, else "/".
+std::string HomeFolder();
+// The user's desktop, pictures and documents folders as the desktop names them
+// (user-dirs.dirs), else ~/Desktop, ~/Pictures and ~/Documents. They may not exist.
 std::string DesktopFolder();
+std::string PicturesFolder();
+std::string DocumentsFolder();
 // The runtime folder for sockets and locks: $XDG_RUNTIME_DIR, else a private 0700 folder
 // below /tmp.
 std::string RuntimeFolder();

@@ -16,8 +16,8 @@
 
 namespace ravelo {
 
-TAviController::TAviController(TWindowHost& host, QToolButton* btnEsporta, QMenu* popEsportaImmagini)
-    : TWindowController(host), BtnEsporta(btnEsporta), PopEsportaImmagini(popEsportaImmagini) {}
+TAviController::TAviController(TWindowHost& host, const TAviParts& parts)
+    : TWindowController(host), BtnEsporta(parts.BtnEsporta), PopEsportaImmagini(parts.PopEsportaImmagini) {}
 
 void TAviController::CreateAviCommand() {
   // The item of the export menu and its copy under "Esporta immagini".

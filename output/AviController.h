@@ -7,11 +7,17 @@ class QToolButton;
 
 namespace ravelo {
 
+// The window's components that lead to the command: the export button and the export menu of
+// the main menu.
+struct TAviParts {
+  QToolButton* BtnEsporta;
+  QMenu* PopEsportaImmagini;
+};
+
 // The main window's AVI slide show: the selected captures, one per frame, into a video file.
 class TAviController : public TWindowController {
  public:
-  // The export button and the export menu of the main menu, which lead to the command.
-  TAviController(TWindowHost& host, QToolButton* btnEsporta, QMenu* popEsportaImmagini);
+  TAviController(TWindowHost& host, const TAviParts& parts);
 
   // Connects and enables the export item "Esporta come AVI" and its copy, and the menus that
   // lead to them.

@@ -32,17 +32,6 @@ namespace {
 // More entries than anyone keeps; a damaged count cannot make the menus endless.
 constexpr int kMaxExternalApps = 100;
 
-// Deletes every item of menu with its sub-menu.
-void ClearMenuTree(QMenu* menu) {
-  for (QAction* item : menu->actions()) {
-    if (QMenu* sub = item->menu()) {
-      ClearMenuTree(sub);
-      delete sub;
-    }
-    delete item;
-  }
-}
-
 void ShowSettingsNotSaved(const TConfigurazione& config) {
   ShowAppError(TranslateFormat("Messages.ImpostazioniNonSalvate", "Impossibile salvare le impostazioni nel file {0}.",
                                {config.GetIniFileName()}));
@@ -66,7 +55,7 @@ void TExportController::RebuildExternalAppMenus() {
   // The items belong to the window, whose language lines name them.
   QWidget* window = host_.HostWidget();
   QMenu* imageCopy = findChild<QMenu*>("PopImgApriCon");
-  for (QMenu* menu : {PopupExternalApps, PopApriCon, imageCopy}) ClearMenuTree(menu);
+  for (QMenu* menu : {PopupExternalApps, PopApriCon, imageCopy}) ClearMenu(menu);
   ExternalApps.clear();
   if (const TConfigurazione* config = UserConfig()) {
     const int count = std::clamp(config->ReadInteger("Custom", "ExternalApps", 0), 0, kMaxExternalApps);

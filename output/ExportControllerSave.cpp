@@ -86,13 +86,13 @@ bool TExportController::SaveImageByExtension(const std::string& file, bool* copi
 void TExportController::PopSalvaClick() {
   // An untouched picture is the stored file already; writing it again could only lose what
   // the file holds beyond the picture on display (a PNG's transparency).
-  if (!host_.Picture() || !host_.EditsUnsaved() ||
+  if (!host_.Picture() || !state_.ImageModified ||
       !CatalogStore::Live().LocateWithMetadata(host_.CurrentCapture()))
     return;
   const std::string path = CatalogStore::Live().Path();
   bool keptStored = false;
   if (!SaveImageByExtension(path, &keptStored)) return;
-  host_.EditsSaved();
+  state_.ImageModified = false;
   if (keptStored) return;  // the file, its size and its thumbnail are as they were
   const QImage picture = host_.Picture()->MemoryImage();
   CatalogStore live = CatalogStore::Live();

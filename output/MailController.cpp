@@ -28,15 +28,14 @@
 
 namespace ravelo {
 
-TMailController::TMailController(TWindowHost& host, TExportService& exports, QLabel* statusMessage, QLabel* ledRed,
-                                 QLabel* ledGreen, QLabel* ledYellow, QToolButton* btnCondividi)
+TMailController::TMailController(TWindowHost& host, TExportService& exports, const TMailParts& parts)
     : TWindowController(host),
       exports_(exports),
-      StatusMessage(statusMessage),
-      LedRed(ledRed),
-      LedGreen(ledGreen),
-      LedYellow(ledYellow),
-      BtnCondividi(btnCondividi) {}
+      StatusMessage(parts.StatusMessage),
+      LedRed(parts.LedRed),
+      LedGreen(parts.LedGreen),
+      LedYellow(parts.LedYellow),
+      BtnCondividi(parts.BtnCondividi) {}
 
 TMailController::~TMailController() = default;
 

@@ -17,13 +17,21 @@ class TExportService;
 class TMailManager;
 class TMenuItem;
 
+// The window's components the mail commands show their state in: the status line's text and
+// its three LEDs, and the viewer's "Condividi" button.
+struct TMailParts {
+  QLabel* StatusMessage;
+  QLabel* LedRed;
+  QLabel* LedGreen;
+  QLabel* LedYellow;
+  QToolButton* BtnCondividi;
+};
+
 // The main window's mail commands: the queue of the run, its state on the status line and the
 // menus that mail the selected captures or the picture on display.
 class TMailController : public TWindowController {
  public:
-  // The status line's text and its three LEDs, and the viewer's "Condividi" button.
-  TMailController(TWindowHost& host, TExportService& exports, QLabel* statusMessage, QLabel* ledRed, QLabel* ledGreen,
-                  QLabel* ledYellow, QToolButton* btnCondividi);
+  TMailController(TWindowHost& host, TExportService& exports, const TMailParts& parts);
   ~TMailController() override;
 
   // The mail queue, kept for the whole run; the status line shows its state.

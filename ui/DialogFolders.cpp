@@ -3,9 +3,9 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include "foundation/Configurazione.h"
+#include "foundation/Folders.h"
 #include "foundation/Sharedmodule.h"
 
 namespace ravelo {
@@ -47,9 +47,8 @@ bool IsFolder(const QString& path) { return !path.isEmpty() && QFileInfo(path).i
 
 QString StandardFolder(bool pictures) {
   QStringList candidates;
-  if (pictures) candidates << QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
-  candidates << QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
-             << QStandardPaths::writableLocation(QStandardPaths::HomeLocation);
+  if (pictures) candidates << QString::fromStdString(platform::PicturesFolder());
+  candidates << QString::fromStdString(platform::DocumentsFolder()) << QString::fromStdString(platform::HomeFolder());
   for (const QString& folder : candidates)
     if (IsFolder(folder)) return folder;
   return QDir::rootPath();

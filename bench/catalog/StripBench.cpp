@@ -9,13 +9,13 @@
 #include <memory>
 #include <string>
 
+#include "app/CatalogViewController.h"
+#include "app/Ravelomain.h"
 #include "catalog/CatalogStore.h"
-#include "catalog/CatalogViewController.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
-#include "app/Ravelomain.h"
 #include "foundation/Settings.h"
 #include "ui/Support/Supportmsg.h"
 

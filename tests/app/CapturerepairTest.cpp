@@ -17,9 +17,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "app/CatalogViewController.h"
 #include "app/Ravelomain.h"
 #include "catalog/CatalogStore.h"
-#include "catalog/CatalogViewController.h"
 #include "catalog/Classiappoggio.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/DateTime.h"

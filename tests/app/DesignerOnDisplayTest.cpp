@@ -1,6 +1,6 @@
 // The designers driven through their windows on the test display: the pointer and the keys
 // come from the X server (xdotool), as a user's would.
-#include "app/Ravelomain.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -13,12 +13,11 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
-#include <gtest/gtest.h>
-
 #include <functional>
 #include <string>
 
-#include "catalog/CatalogViewController.h"
+#include "app/CatalogViewController.h"
+#include "app/Ravelomain.h"
 #include "catalog/Percorsi.h"
 #include "designer/Designerpage.h"
 #include "designer/Oggetto.h"
@@ -29,6 +28,7 @@
 #include "imaging/Rawimg.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
+#include "tests/support/Component.h"
 #include "tests/support/Display.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/ScreenPixel.h"
@@ -167,62 +167,68 @@ TEST_F(DesignerOnDisplay, ALayerMadeWithTheMouseComesBackAndShowsInTheViewer) {
   test::BoxRecorder answers(kIdYes);  // closing: save the layer
   std::vector<Placed> saved;
   QPoint shapeEdge;
-  InDesigner<TFormScreenshotDesigner>([this] { window_->BtnModifica->click(); }, [&](TFormScreenshotDesigner& d) {
-    TOggetto* shape = DropFromPalette(d, "Forme", "Rettangolo", {40, 40});
-    TOggetto* text = DropFromPalette(d, "Testi", "Testo", {220, 70});
-    TOggetto* arrow = DropFromPalette(d, "Linee", "Freccia", {60, 200});
-    TOggetto* note = DropFromPalette(d, "Pannelli", "Nota", {250, 180});
-    ASSERT_TRUE(shape && text && arrow && note);
-    EXPECT_EQ(shape->GetPosition(), QPoint(40, 40)) << "dropped where the pointer was let go";
-    EXPECT_EQ(arrow->KindOf(), "Linea");
+  InDesigner<TFormScreenshotDesigner>(
+      [this] { test::Component<QToolButton>(*window_, "BtnModifica")->click(); },
+      [&](TFormScreenshotDesigner& d) {
+        TOggetto* shape = DropFromPalette(d, "Forme", "Rettangolo", {40, 40});
+        TOggetto* text = DropFromPalette(d, "Testi", "Testo", {220, 70});
+        TOggetto* arrow = DropFromPalette(d, "Linee", "Freccia", {60, 200});
+        TOggetto* note = DropFromPalette(d, "Pannelli", "Nota", {250, 180});
+        ASSERT_TRUE(shape && text && arrow && note);
+        EXPECT_EQ(shape->GetPosition(), QPoint(40, 40)) << "dropped where the pointer was let go";
+        EXPECT_EQ(arrow->KindOf(), "Linea");
 
-    // Move the shape by dragging its inside, then widen it by its bottom-right handle.
-    const QRect was(shape->GetPosition(), shape->GetSize());
-    ASSERT_TRUE(Drag(d.Page()->mapToGlobal(TDesignerPage::kContentOrigin + was.center()), d.Page()->mapToGlobal(TDesignerPage::kContentOrigin + was.center() + QPoint(30, 20))));
-    EXPECT_EQ(shape->GetPosition(), was.topLeft() + QPoint(30, 20));
-    const QPoint corner = shape->GetPosition() + QPoint(shape->GetSize().width(), shape->GetSize().height());
-    ASSERT_TRUE(Drag(d.Page()->mapToGlobal(TDesignerPage::kContentOrigin + corner), d.Page()->mapToGlobal(TDesignerPage::kContentOrigin + corner + QPoint(40, 25))));
-    EXPECT_EQ(shape->GetSize(), was.size() + QSize(40, 25));
+        // Move the shape by dragging its inside, then widen it by its bottom-right handle.
+        const QRect was(shape->GetPosition(), shape->GetSize());
+        ASSERT_TRUE(Drag(d.Page()->mapToGlobal(TDesignerPage::kContentOrigin + was.center()),
+                         d.Page()->mapToGlobal(TDesignerPage::kContentOrigin + was.center() + QPoint(30, 20))));
+        EXPECT_EQ(shape->GetPosition(), was.topLeft() + QPoint(30, 20));
+        const QPoint corner = shape->GetPosition() + QPoint(shape->GetSize().width(), shape->GetSize().height());
+        ASSERT_TRUE(Drag(d.Page()->mapToGlobal(TDesignerPage::kContentOrigin + corner),
+                         d.Page()->mapToGlobal(TDesignerPage::kContentOrigin + corner + QPoint(40, 25))));
+        EXPECT_EQ(shape->GetSize(), was.size() + QSize(40, 25));
 
-    // Shape and text selected with Ctrl+click, aligned at the top from the object menu.
-    const auto centreOf = [&d](const TOggetto* o) {
-      return d.Page()->mapToGlobal(TDesignerPage::kContentOrigin + o->GetPosition() + QPoint(o->GetSize().width() / 2, o->GetSize().height() / 2));
-    };
-    ASSERT_TRUE(Click(centreOf(shape)));
-    ASSERT_TRUE(Click(centreOf(text), 1, "ctrl"));
-    ASSERT_EQ(d.Controller().GetSelection().size(), 2u);
-    ASSERT_TRUE(Click(centreOf(text), 3));
-    QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    ASSERT_TRUE(menu) << "the object menu opens on a right click";
-    QAction* alignTop = nullptr;
-    for (QAction* sub : menu->actions())
-      if (sub->menu())
-        for (QAction* item : sub->menu()->actions())
-          if (item->text() == "Allinea in alto") alignTop = item;
-    ASSERT_TRUE(alignTop && alignTop->isEnabled());
-    menu->close();
-    alignTop->trigger();
-    EXPECT_EQ(shape->GetPosition().y(), text->GetPosition().y());
+        // Shape and text selected with Ctrl+click, aligned at the top from the object menu.
+        const auto centreOf = [&d](const TOggetto* o) {
+          return d.Page()->mapToGlobal(TDesignerPage::kContentOrigin + o->GetPosition() +
+                                       QPoint(o->GetSize().width() / 2, o->GetSize().height() / 2));
+        };
+        ASSERT_TRUE(Click(centreOf(shape)));
+        ASSERT_TRUE(Click(centreOf(text), 1, "ctrl"));
+        ASSERT_EQ(d.Controller().GetSelection().size(), 2u);
+        ASSERT_TRUE(Click(centreOf(text), 3));
+        QMenu* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu) << "the object menu opens on a right click";
+        QAction* alignTop = nullptr;
+        for (QAction* sub : menu->actions())
+          if (sub->menu())
+            for (QAction* item : sub->menu()->actions())
+              if (item->text() == "Allinea in alto") alignTop = item;
+        ASSERT_TRUE(alignTop && alignTop->isEnabled());
+        menu->close();
+        alignTop->trigger();
+        EXPECT_EQ(shape->GetPosition().y(), text->GetPosition().y());
 
-    EditTextOf(d, *text, "Riga_scritta");
-    EXPECT_EQ(text->GetText().Texts(), std::vector<std::string>{"Riga_scritta"});
-    EditTextOf(d, *note, "Nota_scritta");
-    EXPECT_EQ(note->GetText().Texts(), std::vector<std::string>{"Nota_scritta"});
-    saved = Layout(d);
-    shapeEdge = shape->GetPosition() + QPoint(1, shape->GetSize().height() / 2);
-  });
+        EditTextOf(d, *text, "Riga_scritta");
+        EXPECT_EQ(text->GetText().Texts(), std::vector<std::string>{"Riga_scritta"});
+        EditTextOf(d, *note, "Nota_scritta");
+        EXPECT_EQ(note->GetText().Texts(), std::vector<std::string>{"Nota_scritta"});
+        saved = Layout(d);
+        shapeEdge = shape->GetPosition() + QPoint(1, shape->GetSize().height() / 2);
+      });
   ASSERT_EQ(saved.size(), 4u);
   EXPECT_TRUE(FileExists(DescriptorFile(0))) << "saved on closing with Yes";
 
-  InDesigner<TFormScreenshotDesigner>([this] { window_->BtnModifica->click(); }, [&](TFormScreenshotDesigner& d) {
-    const std::vector<Placed> reopened = Layout(d);
-    ASSERT_EQ(reopened.size(), saved.size());
-    for (size_t i = 0; i < saved.size(); ++i) {
-      EXPECT_EQ(reopened[i].kind, saved[i].kind) << i;
-      EXPECT_EQ(reopened[i].bounds, saved[i].bounds) << i;
-      EXPECT_EQ(reopened[i].text, saved[i].text) << i;
-    }
-  });
+  InDesigner<TFormScreenshotDesigner>([this] { test::Component<QToolButton>(*window_, "BtnModifica")->click(); },
+                                      [&](TFormScreenshotDesigner& d) {
+                                        const std::vector<Placed> reopened = Layout(d);
+                                        ASSERT_EQ(reopened.size(), saved.size());
+                                        for (size_t i = 0; i < saved.size(); ++i) {
+                                          EXPECT_EQ(reopened[i].kind, saved[i].kind) << i;
+                                          EXPECT_EQ(reopened[i].bounds, saved[i].bounds) << i;
+                                          EXPECT_EQ(reopened[i].text, saved[i].text) << i;
+                                        }
+                                      });
   EXPECT_TRUE(ShowsOnScreen(shapeEdge, QColor(255, 0, 0))) << "the viewer shows the shape's red outline over the capture";
 }
 

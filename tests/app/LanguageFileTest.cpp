@@ -14,12 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "app/Ravelomain.h"
 #include "capture/Coloricatturati.h"
 #include "capture/Eventiacquisizione.h"
 #include "capture/Magnify.h"
 #include "catalog/Aboutbox.h"
 #include "catalog/Effectnames.h"
-#include "app/Ravelomain.h"
 #include "catalog/Ricercachiave.h"
 #include "catalog/Visualprogress.h"
 #include "foundation/AtomicFile.h"
@@ -39,6 +39,7 @@
 #include "output/Printsettings.h"
 #include "output/Sceltaschemanomefile.h"
 #include "tests/catalog/CatalogFixture.h"
+#include "tests/support/Component.h"
 #include "tests/ui/BoxRecorder.h"
 #include "tests/ui/LanguageCheck.h"
 #include "ui/ConfermaLista.h"
@@ -256,7 +257,7 @@ TEST_F(LanguageFiles, EveryFormTextHasItsLines) {
         auto window = std::make_unique<TFormRaveloMain>();
         FormRaveloMain = window.get();
         // The monitor items are named after the monitors of the display the test runs on.
-        for (const QAction* item : window->MonitorMenu->actions())
+        for (const QAction* item : test::Component<QMenu>(*window, "MonitorMenu")->actions())
           if (item->objectName() != "PopMonitorAtCursor") runTime.insert(item->objectName().toStdString());
         return window;
       },

@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "app/CatalogViewController.h"
 #include "app/Ravelomain.h"
-#include "catalog/CatalogViewController.h"
 #include "foundation/Support/Supportfiles.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"

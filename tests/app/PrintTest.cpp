@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <QApplication>
@@ -10,16 +9,16 @@
 #include <QPrinterInfo>
 #include <QToolButton>
 #include <QTransform>
-#include <sstream>
-#include <vector>
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
-#include "catalog/CatalogViewController.h"
-#include "catalog/Datamodule.h"
+#include "app/CatalogViewController.h"
 #include "app/Ravelomain.h"
+#include "catalog/Datamodule.h"
 #include "catalog/Visualprogress.h"
 #include "controls/PngButton.h"
 #include "foundation/AtomicFile.h"
@@ -34,6 +33,7 @@
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/catalog/JobDriver.h"
 #include "tests/output/PdfTestSupport.h"
+#include "tests/support/Component.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/ModalDriver.h"
 
@@ -122,7 +122,7 @@ TEST_F(Printing, SelectedCapturesGetAPageEachWithTheirTitleAndNumber) {
   // Layers shown, and the layer of 2 has a section that cannot be drawn.
   ForceDirectories(DescriptorsFolder());
   ASSERT_TRUE(WriteFileAtomically(DescriptorFile(2), "[*Generale*]\r\n[Rotta]\r\nX=1\r\nY=1\r\nW=x\r\nH=1\r\nKindOf=Forma\r\n"));
-  window->BtnMostraDesign->setChecked(true);
+  test::Component<QToolButton>(*window, "BtnMostraDesign")->setChecked(true);
   test::WindowDriver driver(test::CloseWhenFinished);
   window->Export().PrintSelectedImages(presets);
   EXPECT_EQ(test::QpdfProblems(pdf), "");

@@ -10,6 +10,7 @@
 #include "app/Ravelomain.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
+#include "tests/support/Component.h"
 #include "tests/ui/BoxRecorder.h"
 
 namespace ravelo {
@@ -29,8 +30,8 @@ TEST_F(MainWindowAvi, TheExportItemAndItsCopyStartTheSlideShow) {
   test::MakeCaptureCatalog(2);
   window_ = std::make_unique<TFormRaveloMain>();
   FormRaveloMain = window_.get();
-  EXPECT_TRUE(window_->BtnEsporta->isEnabled());
-  EXPECT_TRUE(window_->PopEsportaImmagini->menuAction()->isEnabled());
+  EXPECT_TRUE(test::Component<QToolButton>(*window_, "BtnEsporta")->isEnabled());
+  EXPECT_TRUE(test::Component<QMenu>(*window_, "PopEsportaImmagini")->menuAction()->isEnabled());
   for (const char* name : {"PopEsportaAVI", "PopEsportaImmaginiPopEsportaAVI"}) {
     auto* item = window_->findChild<QAction*>(name);
     ASSERT_NE(item, nullptr) << name;

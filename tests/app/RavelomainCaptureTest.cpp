@@ -1,28 +1,28 @@
-#include "app/Ravelomain.h"
+#include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QCheckBox>
-#include <QSpinBox>
 #include <QApplication>
-#include <QGuiApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
+#include <QSpinBox>
 #include <QToolButton>
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 #include <utility>
 
+#include "app/CatalogViewController.h"
+#include "app/Ravelomain.h"
 #include "capture/CaptureController.h"
 #include "capture/Capturearea.h"
 #include "capture/Captureseries.h"
@@ -36,7 +36,6 @@
 #include "capture/Screengrabber.h"
 #include "capture/Screenpixels.h"
 #include "capture/Scrollcapture.h"
-#include "catalog/CatalogViewController.h"
 #include "catalog/Classiappoggio.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
@@ -53,6 +52,7 @@
 #include "platform/GlobalHotKeys.h"
 #include "platform/ShortcutText.h"
 #include "tests/catalog/CatalogFixture.h"
+#include "tests/support/Component.h"
 #include "tests/support/EventPump.h"
 #include "tests/ui/BoxRecorder.h"
 #include "tests/ui/ModalDriver.h"
@@ -238,7 +238,7 @@ TEST_F(CaptureCommands, HotKeyCaptionsFollowTheSettings) {
   Main().Capture().ApplyCaptureSettings();
   EXPECT_EQ(Item("PopCatturaDesktop")->text(), QStringLiteral("Cattura desktop (Ctrl+F8)"));
   EXPECT_TRUE(Item("PopCatturaDesktop")->isEnabled());
-  EXPECT_TRUE(Main().BtnCatturaDesktop->isEnabled());
+  EXPECT_TRUE(test::Component<QToolButton>(Main(), "BtnCatturaDesktop")->isEnabled());
   // "(None)" releases the key: pressing it stores nothing.
   ProgramSettings.KeyCatturaDesktop = "(None)";
   Main().Capture().ApplyCaptureSettings();
@@ -308,13 +308,13 @@ TEST_F(CaptureCommands, AHotKeyHeldElsewhereIsToldInTheLanguageOfTheProgram) {
   ASSERT_EQ(other->Register(1, *platform::ParseShortcutText("Ctrl+Shift+F7")), platform::HotKeyStatus::kRegistered);
   ProgramSettings.KeyCatturaArea = "Ctrl+Shift+F7";
   Main().Capture().SetupCaptureHotKeys();
-  EXPECT_EQ(Main().StatusMessage->text().toStdString(),
+  EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->text().toStdString(),
             "Ctrl+Shift+F7: Un altro programma, o un altro tasto rapido, usa gi\xC3\xA0 questa combinazione di tasti.");
   TStringList english;
   english.Add("*Messages.TastoRapidoOccupato=Another program, or another hot key, already uses the key combination.");
   LoadMessageLines(english);
   Main().Capture().SetupCaptureHotKeys();
-  EXPECT_EQ(Main().StatusMessage->text().toStdString(),
+  EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->text().toStdString(),
             "Ctrl+Shift+F7: Another program, or another hot key, already uses the key combination.");
 }
 
@@ -344,7 +344,7 @@ TEST_F(CaptureCommands, CaptureItemsShowTheirHotKeysInEveryLanguage) {
   };
   for (const Case& c : cases) EXPECT_EQ(Item(c.item)->text().toStdString(), c.italian);
   QAction* english = nullptr;
-  for (QAction* language : Main().PopLingue->actions())
+  for (QAction* language : test::Component<QMenu>(Main(), "PopLingue")->actions())
     if (language->data().toString() == QStringLiteral("CaptureEnglish")) english = language;
   ASSERT_NE(english, nullptr);
   english->trigger();
@@ -522,17 +522,17 @@ TEST_F(CaptureCommands, TwoMonitorsMenuCurrentMonitorAndDesktop) {
   auto size = [](const QRect& r) { return "(" + std::to_string(r.width()) + "x" + std::to_string(r.height()) + ")"; };
   Main();
   std::vector<std::string> captions;
-  for (QAction* item : Main().MonitorMenu->actions())
+  for (QAction* item : test::Component<QMenu>(Main(), "MonitorMenu")->actions())
     captions.push_back(item->isSeparator() ? "|" : item->text().toStdString());
   EXPECT_EQ(captions, (std::vector<std::string>{"Display 1 - RaveloLeft " + size(left) + " *",
                                                 "Display 2 - RaveloRight " + size(right) + " ", "|",
                                                 "Seleziona in base al cursore"}));
-  EXPECT_EQ(Main().LblDisplay->text(), QStringLiteral("Display 1"));
+  EXPECT_EQ(test::Component<QLabel>(Main(), "LblDisplay")->text(), QStringLiteral("Display 1"));
   EXPECT_TRUE(Item("PopMonitor_1")->isChecked());
 
   // The monitor chosen in the menu.
   Item("PopMonitor_2")->trigger();
-  EXPECT_EQ(Main().LblDisplay->text(), QStringLiteral("Display 2"));
+  EXPECT_EQ(test::Component<QLabel>(Main(), "LblDisplay")->text(), QStringLiteral("Display 2"));
   EXPECT_FALSE(Item("PopMonitor_1")->isChecked());
   Main().Capture().BtnCatturaDesktopClick();
   EXPECT_EQ(Mismatch(Stored(0), right), "");
@@ -555,7 +555,7 @@ TEST_F(CaptureCommands, TwoMonitorsMenuCurrentMonitorAndDesktop) {
   Item("PopMonitor_1")->trigger();
   EXPECT_FALSE(Item("PopMonitorAtCursor")->isChecked());
   EXPECT_TRUE(Main().Capture().UseMonitorAtCursor);
-  EXPECT_EQ(Main().LblDisplay->text(), QStringLiteral("Display 2"));
+  EXPECT_EQ(test::Component<QLabel>(Main(), "LblDisplay")->text(), QStringLiteral("Display 2"));
 
   // Selection on the current monitor, in screen coordinates.
   test::WhenPickReady([&](TPickForm&) { input.Drag(right.topLeft() + QPoint(30, 40), right.topLeft() + QPoint(90, 70)); });
@@ -667,7 +667,10 @@ TEST_F(CaptureCommands, ScrollingWindowTakenPageByPageByBothRoutesAndPutBack) {
     EXPECT_FALSE(AnyKeyDown(x_->display()));
   }
   EXPECT_TRUE(Item("PopCatturaScroll")->isEnabled());
-  EXPECT_TRUE(Main().PopCattura->actions().contains(Main().PopCatturaScroll->menuAction())) << "under Cattura too";
+  EXPECT_TRUE(test::Component<QMenu>(Main(), "PopCattura")
+                  ->actions()
+                  .contains(test::Component<QMenu>(Main(), "PopCatturaScroll")->menuAction()))
+      << "under Cattura too";
 }
 
 TEST(ScrollPages, StitchedWithFramesThatTouch) {
@@ -891,8 +894,8 @@ TEST_F(CaptureCommands, TimedSeriesFromTheButtonTakesItsShotsAnIntervalApartThum
     test::Child<QSpinBox>(form, "EditTempoTemporizzato")->setValue(500);
     test::Child<QAbstractButton>(form, "BtnConferma")->click();
   });
-  Main().BtnIniziaCattura->click();
-  ASSERT_TRUE(Main().BtnIniziaCattura->isChecked());
+  test::Component<QToolButton>(Main(), "BtnIniziaCattura")->click();
+  ASSERT_TRUE(test::Component<QToolButton>(Main(), "BtnIniziaCattura")->isChecked());
   EXPECT_EQ(Main().Capture().ScreenCapture->Delay, 0);
   QElapsedTimer clock;
   clock.start();
@@ -900,7 +903,7 @@ TEST_F(CaptureCommands, TimedSeriesFromTheButtonTakesItsShotsAnIntervalApartThum
   EXPECT_GE(clock.elapsed(), 3 * 500 - 100);  // the first shot comes one interval after the start
   EXPECT_FALSE(fs::exists(ThumbnailFileName(0)));
   Item("PopStopCattura")->trigger();
-  EXPECT_FALSE(Main().BtnIniziaCattura->isChecked());
+  EXPECT_FALSE(test::Component<QToolButton>(Main(), "BtnIniziaCattura")->isChecked());
   EXPECT_EQ(Main().Capture().ScreenCapture->Delay, 120);
   const int taken = Main().HighestIndex + 1;
   for (int n = 0; n < taken; ++n) EXPECT_TRUE(fs::exists(ThumbnailFileName(n))) << n;
@@ -1019,7 +1022,7 @@ TEST_F(CaptureCommands, StoppingDropsTheWaitingShotAndAnUnwritableShotLeavesNoRo
 // and the shot waiting behind it is dropped.
 TEST_F(CaptureCommands, StopInTheMiddleOfAShotEndsOnceTheShotIsStored) {
   Main().Capture().GetCaptureSettings().Timed = false;
-  Main().BtnIniziaCattura->setChecked(true);
+  test::Component<QToolButton>(Main(), "BtnIniziaCattura")->setChecked(true);
   Main().Capture().StartTriggeredCapture(true);
   bool stopped = false;
   Main().Capture().ScreenCapture->OnCapture = [&](TScreenGrabber&) {
@@ -1031,7 +1034,7 @@ TEST_F(CaptureCommands, StopInTheMiddleOfAShotEndsOnceTheShotIsStored) {
   Main().Capture().TriggerCapture();
   SettleSeries();
   ASSERT_TRUE(stopped);
-  EXPECT_FALSE(Main().BtnIniziaCattura->isChecked());
+  EXPECT_FALSE(test::Component<QToolButton>(Main(), "BtnIniziaCattura")->isChecked());
   ExpectRowsMatchFiles(1);
   EXPECT_TRUE(fs::exists(ThumbnailFileName(0))) << "the shot stored after the stop has no thumbnail";
   EXPECT_EQ(Main().HighestIndex, 0);
@@ -1046,7 +1049,7 @@ TEST_F(CaptureCommands, StopInTheMiddleOfAShotEndsOnceTheShotIsStored) {
 TEST_F(CaptureCommands, SeriesShotsWaitForAnOpenMenuInsteadOfClosingIt) {
   Main().Capture().GetCaptureSettings().Timed = false;
   Main().Capture().StartTriggeredCapture(true);
-  QMenu* menu = Main().TrayMenu;
+  QMenu* menu = test::Component<QMenu>(Main(), "TrayMenu");
   menu->popup(screen_.center());
   ASSERT_TRUE(test::PumpUntil([&] { return menu->isVisible() && QApplication::activePopupWidget() == menu; }))
       << "the menu did not show";
@@ -1077,12 +1080,13 @@ TEST_F(CaptureCommands, ScheduledRunWaitsForAJobAndEndsOnlyItsOwnSeries) {
   ASSERT_TRUE(WriteSchedule(SchedulerFile(), schedule));
   TSchedulatore& scheduler = *Main().Capture().Scheduler;
   EXPECT_TRUE(scheduler.Armed());
-  EXPECT_TRUE(Main().PnlScheds->isVisibleTo(&Main()));
-  EXPECT_EQ(Main().LblSched->text().toStdString(), RegionalTimeText(schedule.StartCaptureTime) + " - 2");
+  EXPECT_TRUE(test::Component<TFlatPanel>(Main(), "PnlScheds")->isVisibleTo(&Main()));
+  EXPECT_EQ(test::Component<QLabel>(Main(), "LblSched")->text().toStdString(),
+            RegionalTimeText(schedule.StartCaptureTime) + " - 2");
 
   // An interactive series runs beside the scheduled one.
   Main().Capture().GetCaptureSettings().Timed = false;
-  Main().BtnIniziaCattura->setChecked(true);
+  test::Component<QToolButton>(Main(), "BtnIniziaCattura")->setChecked(true);
   Main().Capture().StartTriggeredCapture(true);
   clock.Set(EncodeDate(2026, 3, 2) + EncodeTime(9, 0, 0, 0));
   scheduler.AlarmTick();
@@ -1116,7 +1120,7 @@ TEST_F(CaptureCommands, DamagedScheduleIsReportedAndKept) {
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_NE(boxes.boxes[0].text.find(SchedulerFile()), std::string::npos);
   EXPECT_FALSE(Main().Capture().Scheduler->Armed());
-  EXPECT_FALSE(Main().PnlScheds->isVisibleTo(&Main()));
+  EXPECT_FALSE(test::Component<TFlatPanel>(Main(), "PnlScheds")->isVisibleTo(&Main()));
   std::stringstream text;
   text << std::ifstream(SchedulerFile()).rdbuf();
   EXPECT_EQ(text.str(), "[Settings]\r\nNumScreens=x\r\n");
@@ -1130,13 +1134,13 @@ TEST_F(CaptureCommands, SeriesHotKeyStartsThroughTheDialogAndStopsButNotWhileCap
     test::Child<QAbstractButton>(form, "BtnConferma")->click();
   });
   Keys("ctrl+F7");
-  ASSERT_TRUE(WaitForCondition([&] { return Main().BtnIniziaCattura->isChecked(); }));
+  ASSERT_TRUE(WaitForCondition([&] { return test::Component<QToolButton>(Main(), "BtnIniziaCattura")->isChecked(); }));
   Main().CaptureAllowed = false;
   KeysThenSettle("ctrl+F7");
-  EXPECT_TRUE(Main().BtnIniziaCattura->isChecked());
+  EXPECT_TRUE(test::Component<QToolButton>(Main(), "BtnIniziaCattura")->isChecked());
   Main().CaptureAllowed = true;
   Keys("ctrl+F7");
-  EXPECT_TRUE(WaitForCondition([&] { return !Main().BtnIniziaCattura->isChecked(); }));
+  EXPECT_TRUE(WaitForCondition([&] { return !test::Component<QToolButton>(Main(), "BtnIniziaCattura")->isChecked(); }));
   EXPECT_EQ(Item("PopCatturaEventi")->text().toStdString(), "Cattura eventi (Ctrl+F7)");
 }
 

@@ -1,13 +1,13 @@
-#include "app/Ravelomain.h"
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMenu>
 #include <QPointer>
 #include <QTimer>
 #include <QToolButton>
-#include <gtest/gtest.h>
 
-#include "catalog/CatalogViewController.h"
+#include "app/CatalogViewController.h"
+#include "app/Ravelomain.h"
 #include "catalog/Percorsi.h"
 #include "designer/Designerpage.h"
 #include "designer/Pdfdesigner.h"
@@ -19,6 +19,7 @@
 #include "output/ExportController.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
+#include "tests/support/Component.h"
 #include "tests/support/Display.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/ScreenPixel.h"
@@ -63,18 +64,18 @@ class ViewerLayer : public test::CatalogFixture {
 };
 
 TEST_F(ViewerLayer, TheViewerDrawsTheCapturesLayerWhileLayersAreShown) {
-  ASSERT_TRUE(window_->BtnMostraDesign->isChecked());
+  ASSERT_TRUE(test::Component<QToolButton>(*window_, "BtnMostraDesign")->isChecked());
   ASSERT_TRUE(window_->CatalogView().ShowCatalogImage(1));
   const QColor capture = test::CapturePicture(1, 200, 150).pixelColor(150, 120);
   EXPECT_TRUE(ShowsOnScreen(50, 40, QColor(0, 255, 0))) << "inside the shape";
   EXPECT_TRUE(ShowsOnScreen(20, 30, QColor(255, 0, 0))) << "on its outline";
   EXPECT_TRUE(ShowsOnScreen(150, 120, capture)) << "beside it, the capture";
 
-  window_->BtnMostraDesign->click();
-  EXPECT_FALSE(window_->BtnMostraDesign->isChecked());
+  test::Component<QToolButton>(*window_, "BtnMostraDesign")->click();
+  EXPECT_FALSE(test::Component<QToolButton>(*window_, "BtnMostraDesign")->isChecked());
   EXPECT_TRUE(ShowsOnScreen(50, 40, test::CapturePicture(1, 200, 150).pixelColor(50, 40))) << "the layer hidden";
 
-  window_->BtnMostraDesign->click();
+  test::Component<QToolButton>(*window_, "BtnMostraDesign")->click();
   ASSERT_TRUE(window_->CatalogView().ShowCatalogImage(0));
   EXPECT_TRUE(ShowsOnScreen(50, 40, test::CapturePicture(0, 200, 150).pixelColor(50, 40))) << "capture 0 has no layer";
 }
@@ -84,7 +85,7 @@ TEST_F(ViewerLayer, ModificaEditsTheLayerAndShowsItAfterwards) {
   window_->ImageModified = true;
   {
     test::BoxRecorder keep(kIdNo);
-    window_->BtnModifica->click();
+    test::Component<QToolButton>(*window_, "BtnModifica")->click();
     ASSERT_EQ(keep.boxes.size(), 1u) << "asks before dropping the viewer's edits";
     EXPECT_TRUE(window_->ImageModified);
   }
@@ -100,7 +101,7 @@ TEST_F(ViewerLayer, ModificaEditsTheLayerAndShowsItAfterwards) {
     designer->DropPaletteItem("Forma", "Rettangolo", {120, 90});
     designer->close();
   });
-  window_->BtnModifica->click();
+  test::Component<QToolButton>(*window_, "BtnModifica")->click();
   EXPECT_EQ(objectsInDesigner, 1u) << "the layer's shape";
   QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(designer.isNull()) << "the designer freed itself";
@@ -113,7 +114,8 @@ TEST_F(ViewerLayer, ANewReportTemplateIsListedAtOnce) {
   auto* create = window_->findChild<TMenuItem*>("PopCreaReport");
   ASSERT_TRUE(create && create->isEnabled());
   test::BoxRecorder no(kIdNo);
-  const std::vector<QMenu*> menus = {window_->Export().PopPdfSingolo, window_->Export().PopPdfMultipli, window_->PopModificaReport};
+  const std::vector<QMenu*> menus = {window_->Export().PopPdfSingolo, window_->Export().PopPdfMultipli,
+                                     test::Component<QMenu>(*window_, "PopModificaReport")};
   std::vector<QStringList> listed(menus.size());
   QTimer::singleShot(0, [&] {
     auto* designer = qobject_cast<TFormPdfDesigner*>(QApplication::activeModalWidget());

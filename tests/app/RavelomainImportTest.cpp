@@ -1,3 +1,6 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QElapsedTimer>
@@ -6,17 +9,14 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-#include <unistd.h>
 
+#include "app/Ravelomain.h"
 #include "capture/CaptureController.h"
 #include "capture/Imagefiles.h"
-#include "app/Ravelomain.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
@@ -26,6 +26,7 @@
 #include "imaging/Pngcodec.h"
 #include "platform/HandBack.h"
 #include "tests/catalog/CatalogFixture.h"
+#include "tests/support/Component.h"
 #include "tests/support/Display.h"
 #include "tests/support/EventPump.h"
 #include "tests/ui/BoxRecorder.h"
@@ -129,7 +130,7 @@ TEST_F(ImportCommands, ClipboardPictureIsAddedAndTextAloneAddsNothing) {
 
   // Ctrl+V in the strip.
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_V, Qt::ControlModifier);
-  QCoreApplication::sendEvent(Main().ScrollAnteprime, &release);
+  QCoreApplication::sendEvent(test::Component<QScrollBar>(Main(), "ScrollAnteprime"), &release);
   EXPECT_EQ(Main().HighestIndex, 1);
 }
 

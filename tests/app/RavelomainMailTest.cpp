@@ -3,11 +3,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QPushButton>
-#include <QLabel>
 #include <QJsonArray>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTimer>
 #include <QTreeWidget>
@@ -26,6 +26,7 @@
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/output/MailTestSupport.h"
 #include "tests/output/PdfTestSupport.h"
+#include "tests/support/Component.h"
 #include "tests/ui/BoxRecorder.h"
 #include "tests/ui/ModalDriver.h"
 #include "ui/Support/Supportform.h"
@@ -45,7 +46,9 @@ class MainWindowMail : public test::CatalogFixture {
   }
   std::string Lit() const {
     std::string lit;
-    for (auto [led, name] : {std::pair{window_->LedRed, "red"}, {window_->LedGreen, "green"}, {window_->LedYellow, "yellow"}})
+    for (auto [led, name] : {std::pair{test::Component<QLabel>(*window_, "LedRed"), "red"},
+                             {test::Component<QLabel>(*window_, "LedGreen"), "green"},
+                             {test::Component<QLabel>(*window_, "LedYellow"), "yellow"}})
       if (!led->isHidden()) lit += name;
     return lit;
   }
@@ -54,7 +57,7 @@ class MainWindowMail : public test::CatalogFixture {
 };
 
 TEST_F(MainWindowMail, TheStatusLineStartsGreenAndEachColourLightsItsLed) {
-  EXPECT_EQ(window_->StatusMessage->text(), "Nessuna mail inviata");
+  EXPECT_EQ(test::Component<QLabel>(*window_, "StatusMessage")->text(), "Nessuna mail inviata");
   EXPECT_EQ(Lit(), "green");
   const std::pair<int, const char*> cases[] = {
       {kMailLedRed, "red"}, {kMailLedGreen, "green"}, {kMailLedYellow, "yellow"}, {0, ""}, {0x8001, ""}};
@@ -86,14 +89,16 @@ TEST_F(MainWindowMail, MailMenusSitUnderTheExportAndShareMenusWithTheirItemsOn) 
     }
     send = item->menu();
   }
-  EXPECT_TRUE(window_->PopupEsporta->actions().contains(window_->findChild<QAction*>("PopInviaMail")));
+  EXPECT_TRUE(test::Component<QMenu>(*window_, "PopupEsporta")
+                  ->actions()
+                  .contains(window_->findChild<QAction*>("PopInviaMail")));
   EXPECT_EQ(ItemNames(send), QStringList({"PopMailBMP", "PopMailJPEG", "PopMailPNG", "PopMailPdf", "PopComprimiMail",
                                           "PopTitoloMail"}));
   auto* pdf = window_->findChild<QMenu*>("PopMailPdf");
   ASSERT_NE(pdf, nullptr);
   EXPECT_EQ(ItemNames(pdf), QStringList({"PopMailPdfDefault", "PopMailPdfOther"}));
   // "Allega a mail" is the viewer's share menu.
-  EXPECT_EQ(ItemNames(window_->PopupCondividi), QStringList({"PopMailImg"}));
+  EXPECT_EQ(ItemNames(test::Component<QMenu>(*window_, "PopupCondividi")), QStringList({"PopMailImg"}));
   auto* attach = window_->findChild<QAction*>("PopMailImg");
   EXPECT_EQ(attach->text(), "Allega a mail");
   ASSERT_NE(attach->menu(), nullptr);
@@ -223,7 +228,7 @@ TEST_F(MailingCaptures, TheAccountConfirmedInTheSettingsIsUsedByTheNextMail) {
   });
   window_->findChild<QAction*>("PopMailJPEG")->trigger();
   ASSERT_TRUE(test::PumpUntil([&] { return !server.Message(1).isEmpty(); }))
-      << "no mail reached the server: " << window_->StatusMessage->text().toStdString();
+      << "no mail reached the server: " << test::Component<QLabel>(*window_, "StatusMessage")->text().toStdString();
   EXPECT_TRUE(server.Message(1)["authenticated"].toBool());
   EXPECT_EQ(server.Message(1)["attachments"].toArray().size(), 2);
 }

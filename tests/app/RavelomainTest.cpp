@@ -1,5 +1,3 @@
-#include "app/Ravelomain.h"
-
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -21,11 +19,12 @@
 #include <string>
 #include <vector>
 
+#include "app/CatalogViewController.h"
+#include "app/ImageEditController.h"
+#include "app/Ravelomain.h"
 #include "capture/CaptureController.h"
-#include "catalog/CatalogViewController.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Classiappoggio.h"
-#include "catalog/ImageEditController.h"
 #include "catalog/Ricercachiave.h"
 #include "catalog/Selectablepaintbox.h"
 #include "catalog/VersionCheckerThread.h"
@@ -44,6 +43,7 @@
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/catalog/JobDriver.h"
+#include "tests/support/Component.h"
 #include "tests/ui/BoxRecorder.h"
 #include "tests/ui/ModalDriver.h"
 
@@ -96,7 +96,8 @@ class MainWindow : public test::CatalogFixture {
   }
 
   TFlatPanel* Row(int n) const {
-    return window->Anteprime->findChild<TFlatPanel*>(QStringLiteral("PnlPreview_%1").arg(n), Qt::FindDirectChildrenOnly);
+    return test::Component<QWidget>(*window, "Anteprime")
+        ->findChild<TFlatPanel*>(QStringLiteral("PnlPreview_%1").arg(n), Qt::FindDirectChildrenOnly);
   }
 
   // A press as the event loop delivers it, then what the loop does next: the queued handlers
@@ -151,22 +152,26 @@ TEST_F(MainWindow, StripPagesThroughAThousandCaptures) {
   MakeCatalog(1000);
   Open();
   EXPECT_EQ(window->HighestIndex, 999);
-  EXPECT_EQ(window->ScrollAnteprime->maximum(), 999);
+  EXPECT_EQ(test::Component<QScrollBar>(*window, "ScrollAnteprime")->maximum(), 999);
   const int rows = window->CatalogView().StripRowsPerPage();
   ASSERT_GE(rows, 4);
   ASSERT_EQ(window->CatalogView().StripEntries.size(), static_cast<std::size_t>(rows));
   EXPECT_EQ(window->CatalogView().StripEntries.front()->ImgIndex, 0);
   EXPECT_FALSE(window->CatalogView().StripEntries.front()->Thumbnail.isNull());
-  EXPECT_EQ(window->TtlAnteprime->Caption().toStdString(), " Anteprime (0-" + std::to_string(rows - 1) + "/1000)");
+  EXPECT_EQ(test::Component<TFlatPanel>(*window, "TtlAnteprime")->Caption().toStdString(),
+            " Anteprime (0-" + std::to_string(rows - 1) + "/1000)");
 
-  window->ScrollAnteprime->setValue(500);
+  test::Component<QScrollBar>(*window, "ScrollAnteprime")->setValue(500);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_EQ(window->CatalogView().FirstVisibleIndex, 500);
   EXPECT_EQ(window->CatalogView().StripEntries.front()->ImgIndex, 500);
   EXPECT_NE(Row(500), nullptr);
   EXPECT_EQ(Row(0), nullptr);
   // Only one page of rows exists, whatever the catalog's size.
-  EXPECT_EQ(window->Anteprime->findChildren<TFlatPanel*>(QString(), Qt::FindDirectChildrenOnly).size(), rows);
+  EXPECT_EQ(test::Component<QWidget>(*window, "Anteprime")
+                ->findChildren<TFlatPanel*>(QString(), Qt::FindDirectChildrenOnly)
+                .size(),
+            rows);
 
   window->CatalogView().BtnUltimoClick();
   EXPECT_EQ(window->CatalogView().CurrentIndex, 999);
@@ -223,7 +228,8 @@ TEST_F(MainWindow, ThumbnailSizeMenuChangesTheRows) {
   const auto item = [this](const char* name) { return window->findChild<QAction*>(name, Qt::FindDirectChildrenOnly); };
   item("PopDimAnteprima128")->trigger();
   EXPECT_EQ(ProgramSettings.DimAnteprime, 128);
-  EXPECT_EQ(window->CatalogView().StripRowsPerPage(), StripRowsPerPage(window->Anteprime->height(), 128));
+  EXPECT_EQ(window->CatalogView().StripRowsPerPage(),
+            StripRowsPerPage(test::Component<QWidget>(*window, "Anteprime")->height(), 128));
   EXPECT_EQ(window->CatalogView().StripEntries.size(), static_cast<std::size_t>(window->CatalogView().StripRowsPerPage()));
   EXPECT_EQ(Row(0)->height(), 138);
   item("PopNascondiAnteprime")->trigger();
@@ -242,12 +248,14 @@ TEST_F(MainWindow, RowsShowAllTheirControlsAtEveryThumbnailSize) {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_NE(Row(0), nullptr) << size;
     // The strip stays inside its side of the window, beside its scroll bar.
-    const QRect strip = window->Anteprime->geometry();
-    EXPECT_TRUE(window->PnlAnteprime->rect().contains(strip))
-        << size << ": strip " << strip.width() << " wide in " << window->PnlAnteprime->width();
-    EXPECT_FALSE(strip.intersects(window->ScrollAnteprime->geometry())) << size;
+    const QRect strip = test::Component<QWidget>(*window, "Anteprime")->geometry();
+    EXPECT_TRUE(test::Component<QFrame>(*window, "PnlAnteprime")->rect().contains(strip))
+        << size << ": strip " << strip.width() << " wide in "
+        << test::Component<QFrame>(*window, "PnlAnteprime")->width();
+    EXPECT_FALSE(strip.intersects(test::Component<QScrollBar>(*window, "ScrollAnteprime")->geometry())) << size;
     for (QWidget* control : Row(0)->findChildren<QWidget*>()) {
-      const QRect placed(control->mapTo(window->PnlAnteprime, QPoint(0, 0)), control->size());
+      const QRect placed(control->mapTo(test::Component<QFrame>(*window, "PnlAnteprime"), QPoint(0, 0)),
+                         control->size());
       EXPECT_TRUE(strip.contains(placed)) << size << ": " << control->metaObject()->className() << " at "
                                           << placed.x() << "," << placed.y() << " " << placed.width() << "x"
                                           << placed.height() << ", strip " << strip.width() << "x" << strip.height();
@@ -286,14 +294,14 @@ TEST_F(MainWindow, ClickOnACaptureThatCannotBeShownKeepsTheStripAlive) {
     Press(target);
     EXPECT_EQ(window->CatalogView().CurrentIndex, n) << target->metaObject()->className();
     EXPECT_EQ(errors.size(), 1u) << target->metaObject()->className();
-    EXPECT_FALSE(window->PnlCampiAttributi->isEnabled());
+    EXPECT_FALSE(test::Component<QFrame>(*window, "PnlCampiAttributi")->isEnabled());
     ASSERT_NE(Row(n), nullptr);
     EXPECT_TRUE(Row(n)->isVisible());
   }
   SetMessageBoxHook(nullptr);
   ClickRow(0);
   EXPECT_EQ(window->CatalogView().CurrentIndex, 0);
-  EXPECT_NE(window->EditedPicture(), nullptr);
+  EXPECT_NE(window->Picture(), nullptr);
 }
 
 // A language chosen from the menu reaches every text of the window, also those it makes at
@@ -311,23 +319,23 @@ TEST_F(MainWindow, ChoosingALanguageTranslatesTheWholeWindow) {
   fs::copy_file(std::string(RAVELO_SOURCE_DIR) + "/data/Langs/English.lng", language, fs::copy_options::overwrite_existing);
   Open();
   window->ShowVersionCheckResult(kUpToDate);
-  ASSERT_EQ(window->StatusMessage->text(), QStringLiteral("Nessuna mail inviata"));
+  ASSERT_EQ(test::Component<QLabel>(*window, "StatusMessage")->text(), QStringLiteral("Nessuna mail inviata"));
   window->ImageEdit().PopPenClick(Item("PopPen_Matita"));
   QAction* english = nullptr;
-  for (QAction* item : window->PopLingue->actions())
+  for (QAction* item : test::Component<QMenu>(*window, "PopLingue")->actions())
     if (item->data().toString() == QStringLiteral("ShippedEnglish")) english = item;
   ASSERT_NE(english, nullptr) << language;
   english->trigger();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 
   const std::pair<QString, const char*> texts[] = {
-      {window->StatusMessage->text(), "No mail sent"},
-      {window->LblAggiornamenti->text(), "1.5.8"},
+      {test::Component<QLabel>(*window, "StatusMessage")->text(), "No mail sent"},
+      {test::Component<QLabel>(*window, "LblAggiornamenti")->text(), "1.5.8"},
       {Item("PopPen_Matita")->text(), "Pencil"},
       {Item("PopEff_Lens_Seppia")->text(), "Sepia"},
       {Item("PopEff_Chain_Vecchiafoto")->text(), "Old photo"},
       {Item("PopMulti_PopLensPopEff_Lens_Seppia")->text(), "Sepia"},
-      {window->TtlAnteprime->Caption(), " Thumbnails (0-1/2)"},
+      {test::Component<TFlatPanel>(*window, "TtlAnteprime")->Caption(), " Thumbnails (0-1/2)"},
       {Row(0)->findChild<TPNGButton*>()->toolTip(), "Copy to clipboard"},
   };
   for (const auto& [shown, expected] : texts) EXPECT_EQ(shown.toStdString(), expected);
@@ -345,7 +353,7 @@ TEST_F(MainWindow, ANewCaptureIsScrolledIntoView) {
   ASSERT_EQ(window->HighestIndex, 40);
   ASSERT_EQ(window->CatalogView().StripEntries.size(), rows);
   EXPECT_EQ(PageIndices().back(), 40) << "the page ends at the new capture";
-  EXPECT_EQ(window->ScrollAnteprime->value(), window->CatalogView().FirstVisibleIndex);
+  EXPECT_EQ(test::Component<QScrollBar>(*window, "ScrollAnteprime")->value(), window->CatalogView().FirstVisibleIndex);
 }
 
 TEST_F(MainWindow, EmptyCatalogShowsNothing) {
@@ -353,17 +361,17 @@ TEST_F(MainWindow, EmptyCatalogShowsNothing) {
   EXPECT_EQ(window->HighestIndex, -1);
   EXPECT_EQ(window->CatalogView().CurrentIndex, -1);
   EXPECT_TRUE(window->CatalogView().StripEntries.empty());
-  EXPECT_EQ(window->ScrollAnteprime->maximum(), 0);
-  EXPECT_EQ(window->TtlAnteprime->Caption(), QStringLiteral(" Anteprime (0--1/0)"));
+  EXPECT_EQ(test::Component<QScrollBar>(*window, "ScrollAnteprime")->maximum(), 0);
+  EXPECT_EQ(test::Component<TFlatPanel>(*window, "TtlAnteprime")->Caption(), QStringLiteral(" Anteprime (0--1/0)"));
   window->CatalogView().BtnPrimoClick();
   window->CatalogView().ScrollAnteprimeKeyUp(Qt::Key_Down, Qt::NoModifier);
-  EXPECT_EQ(window->EditedPicture(), nullptr);
+  EXPECT_EQ(window->Picture(), nullptr);
 }
 
 TEST_F(MainWindow, TheBackgroundSwatchShowsTheColourOfTheSettings) {
   const int before = ProgramSettings.ColoreSfondo;
   const auto swatch = [this] {
-    const QImage shown = window->EditI_BgColor->grab().toImage();
+    const QImage shown = test::Component<QFrame>(*window, "EditI_BgColor")->grab().toImage();
     return shown.pixelColor(shown.width() / 2, shown.height() / 2).name();
   };
   ProgramSettings.ColoreSfondo = 0x0000FF;  // 0x00BBGGRR
@@ -380,18 +388,18 @@ TEST_F(MainWindow, ClickShowsTheCaptureAndItsMetadataIsStoredAndFoundAgain) {
   Open();
   ClickRow(3);
   EXPECT_EQ(window->CatalogView().CurrentIndex, 3);
-  ASSERT_NE(window->EditedPicture(), nullptr);
-  const QImage shown = window->EditedPicture()->MemoryImage();
+  ASSERT_NE(window->Picture(), nullptr);
+  const QImage shown = window->Picture()->MemoryImage();
   EXPECT_EQ(shown.size(), QSize(64, 48));
   EXPECT_EQ(shown.pixelColor(1, 1), test::CapturePicture(3, 64, 48).pixelColor(1, 1));
   EXPECT_EQ(window->Viewer()->size(), QSize(64, 48));  // zoom 100
-  EXPECT_TRUE(window->PnlCampiMeta->isEnabled());
-  EXPECT_TRUE(window->EditS_Titolo->text().isEmpty());
+  EXPECT_TRUE(test::Component<QFrame>(*window, "PnlCampiMeta")->isEnabled());
+  EXPECT_TRUE(test::Component<QLineEdit>(*window, "EditS_Titolo")->text().isEmpty());
   EXPECT_TRUE(LocateImageRow(*DC->TblExtra, 3)) << "shown once, the capture has its metadata row";
 
-  window->EditS_Chiavi->setText("red car");
-  window->EditS_Titolo->setText(QString::fromUtf8("Tre città"));
-  window->EditS_Testo->setPlainText("a\nb");
+  test::Component<QLineEdit>(*window, "EditS_Chiavi")->setText("red car");
+  test::Component<QLineEdit>(*window, "EditS_Titolo")->setText(QString::fromUtf8("Tre città"));
+  test::Component<QPlainTextEdit>(*window, "EditS_Testo")->setPlainText("a\nb");
   window->CatalogView().BtnAggiornaDatiClick();
   const auto stored = CreateExtraTable();
   stored->LoadFromFileViaFormat(ExtraDatPath(), DC->SaveFormat.get());
@@ -400,13 +408,13 @@ TEST_F(MainWindow, ClickShowsTheCaptureAndItsMetadataIsStoredAndFoundAgain) {
   EXPECT_EQ(stored->FieldByName("Text")->AsString(), "a\r\nb\r\n");
 
   window->CatalogView().ShowCatalogImage(0);
-  EXPECT_EQ(window->EditS_Titolo->text(), QStringLiteral("Capture 0"));
+  EXPECT_EQ(test::Component<QLineEdit>(*window, "EditS_Titolo")->text(), QStringLiteral("Capture 0"));
   TFormRicercaChiave search(*DC->TblExtra, [this](int n) { window->CatalogView().ShowCatalogImage(n); }, window.get());
   search.EditChiavi()->setText("CAR");
   EXPECT_TRUE(search.BtnProssimoClick());
   EXPECT_EQ(window->CatalogView().CurrentIndex, 3);
   EXPECT_EQ(window->CatalogView().FirstVisibleIndex, 3);
-  EXPECT_EQ(window->EditS_Titolo->text(), QString::fromUtf8("Tre città"));
+  EXPECT_EQ(test::Component<QLineEdit>(*window, "EditS_Titolo")->text(), QString::fromUtf8("Tre città"));
   EXPECT_FALSE(search.BtnProssimoClick()) << "the search never wraps";
   EXPECT_EQ(window->CatalogView().CurrentIndex, 3);
   EXPECT_TRUE(boxes.boxes.empty());
@@ -423,16 +431,17 @@ TEST_F(MainWindow, AMetadataTextTooLongForTheCatalogIsRefusedNotCut) {
     stored->LoadFromFileViaFormat(ExtraDatPath(), DC->SaveFormat.get());
     return stored->Locate("ImgIndex", TVariant(1), 0) ? stored->FieldByName("Text")->AsString() : std::string("?");
   };
-  window->EditS_Testo->setPlainText("breve");
+  test::Component<QPlainTextEdit>(*window, "EditS_Testo")->setPlainText("breve");
   window->CatalogView().BtnAggiornaDatiClick();
   ASSERT_EQ(storedText(), "breve\r\n");
 
-  window->EditS_Testo->setPlainText(QString(kTextFieldSize - 2, 'x'));  // with its line break, the most
+  test::Component<QPlainTextEdit>(*window, "EditS_Testo")
+      ->setPlainText(QString(kTextFieldSize - 2, 'x'));  // with its line break, the most
   window->CatalogView().BtnAggiornaDatiClick();
   EXPECT_EQ(storedText(), std::string(kTextFieldSize - 2, 'x') + "\r\n");
   EXPECT_TRUE(boxes.boxes.empty());
 
-  window->EditS_Testo->setPlainText(QString(kTextFieldSize - 1, 'y'));
+  test::Component<QPlainTextEdit>(*window, "EditS_Testo")->setPlainText(QString(kTextFieldSize - 1, 'y'));
   window->CatalogView().BtnAggiornaDatiClick();
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_NE(boxes.boxes[0].text.find(std::to_string(kTextFieldSize)), std::string::npos) << boxes.boxes[0].text;
@@ -443,12 +452,12 @@ TEST_F(MainWindow, MovingAwayAsksBeforeDroppingEdits) {
   MakeCatalog(10);
   Open();
   ClickRow(3);
-  const QColor before = window->EditedPicture()->MemoryImage().pixelColor(5, 5);
-  window->ScrollRed->setValue(50);
+  const QColor before = window->Picture()->MemoryImage().pixelColor(5, 5);
+  test::Component<QSlider>(*window, "ScrollRed")->setValue(50);
   EXPECT_TRUE(window->ImageModified);
-  EXPECT_NE(window->EditedPicture()->MemoryImage().pixelColor(5, 5), before);
-  window->ScrollRed->setValue(0);
-  EXPECT_EQ(window->EditedPicture()->MemoryImage().pixelColor(5, 5), before) << "slider changes never build on each other";
+  EXPECT_NE(window->Picture()->MemoryImage().pixelColor(5, 5), before);
+  test::Component<QSlider>(*window, "ScrollRed")->setValue(0);
+  EXPECT_EQ(window->Picture()->MemoryImage().pixelColor(5, 5), before) << "slider changes never build on each other";
 
   ClickRow(3);  // the capture already shown: nothing happens, nothing is asked
   EXPECT_TRUE(boxes.boxes.empty());
@@ -485,8 +494,8 @@ TEST_F(MainWindow, TheRowsCopyButtonShowsItsCaptureAndCopiesIt) {
   EXPECT_EQ(copied(), test::CapturePicture(4, 64, 48).convertToFormat(QImage::Format_RGB32))
       << "the clipboard holds capture 4";
 
-  window->ScrollRed->setValue(50);
-  const QImage edited = window->EditedPicture()->MemoryImage().convertToFormat(QImage::Format_RGB32);
+  test::Component<QSlider>(*window, "ScrollRed")->setValue(50);
+  const QImage edited = window->Picture()->MemoryImage().convertToFormat(QImage::Format_RGB32);
   {
     test::BoxRecorder keep(kIdNo);
     Press(copyButton(2));
@@ -502,19 +511,19 @@ TEST_F(MainWindow, SlidersCommitAsOneSnapshotBeforeAStroke) {
   MakeCatalog(5);
   Open();
   ClickRow(2);
-  const QColor original = window->EditedPicture()->MemoryImage().pixelColor(30, 30);
-  window->ScrollBlue->setValue(100);
-  const QColor tinted = window->EditedPicture()->MemoryImage().pixelColor(30, 30);
+  const QColor original = window->Picture()->MemoryImage().pixelColor(30, 30);
+  test::Component<QSlider>(*window, "ScrollBlue")->setValue(100);
+  const QColor tinted = window->Picture()->MemoryImage().pixelColor(30, 30);
   ASSERT_NE(tinted, original);
   const int snapshots = window->PaintEngine->UndoCount();
   window->ImageEdit().ImmagineMouseDown(Qt::LeftButton, 5, 5);  // free-hand pen: the sliders are committed first
   window->ImageEdit().ImmagineMouseMove(Qt::LeftButton, 20, 5);
   window->ImageEdit().ImmagineMouseUp(Qt::LeftButton);
-  EXPECT_EQ(window->ScrollBlue->value(), 0);
+  EXPECT_EQ(test::Component<QSlider>(*window, "ScrollBlue")->value(), 0);
   EXPECT_GE(window->PaintEngine->UndoCount(), snapshots + 1);
   window->ImageEdit().BtnUndoClick();
   window->ImageEdit().BtnUndoClick();
-  EXPECT_EQ(window->EditedPicture()->MemoryImage().pixelColor(30, 30), original);
+  EXPECT_EQ(window->Picture()->MemoryImage().pixelColor(30, 30), original);
 }
 
 TEST_F(MainWindow, DeleteRemovesTheCheckedCapturesAndTheirFiles) {
@@ -549,25 +558,25 @@ TEST_F(MainWindow, DeletingTheCaptureOnDisplayShowsANeighbourOrNothing) {
   } steps[] = {{3, {3}, 4}, {7, {7}, 6}, {5, {5, 6}, 4}, {4, {0, 1, 2, 4}, -1}};
   for (const auto& step : steps) {
     window->CatalogView().ShowCatalogImage(step.shown);
-    window->ScrollRed->setValue(40);  // unsaved edits go with the capture, unasked
-    window->EditS_Titolo->setText("typed for the deleted capture");
+    test::Component<QSlider>(*window, "ScrollRed")->setValue(40);  // unsaved edits go with the capture, unasked
+    test::Component<QLineEdit>(*window, "EditS_Titolo")->setText("typed for the deleted capture");
     for (int n : step.deleted) SetImageSelected(*DC->TblScreens, n, true);
     boxes.boxes.clear();
     window->CatalogView().BtnEliminaClick();
     EXPECT_EQ(boxes.boxes.size(), 1u) << step.shown;  // the deletion's own question
     EXPECT_EQ(window->CatalogView().CurrentIndex, step.next) << step.shown;
     EXPECT_FALSE(window->ImageModified) << step.shown;
-    EXPECT_EQ(window->PnlCampiMeta->isEnabled(), step.next >= 0) << step.shown;
-    EXPECT_EQ(window->PnlCampiAttributi->isEnabled(), step.next >= 0) << step.shown;
+    EXPECT_EQ(test::Component<QFrame>(*window, "PnlCampiMeta")->isEnabled(), step.next >= 0) << step.shown;
+    EXPECT_EQ(test::Component<QFrame>(*window, "PnlCampiAttributi")->isEnabled(), step.next >= 0) << step.shown;
     // The editors show the metadata of what is on display (none of these has a title).
     EXPECT_EQ(window->CatalogView().PnlMetaTag, step.next) << step.shown;
-    EXPECT_TRUE(window->EditS_Titolo->text().isEmpty()) << step.shown;
+    EXPECT_TRUE(test::Component<QLineEdit>(*window, "EditS_Titolo")->text().isEmpty()) << step.shown;
     if (step.next < 0) {
-      EXPECT_EQ(window->EditedPicture(), nullptr);
+      EXPECT_EQ(window->Picture(), nullptr);
       continue;
     }
-    ASSERT_NE(window->EditedPicture(), nullptr) << step.shown;
-    EXPECT_EQ(window->EditedPicture()->MemoryImage().pixelColor(1, 1), test::CapturePicture(step.next, 64, 48).pixelColor(1, 1))
+    ASSERT_NE(window->Picture(), nullptr) << step.shown;
+    EXPECT_EQ(window->Picture()->MemoryImage().pixelColor(1, 1), test::CapturePicture(step.next, 64, 48).pixelColor(1, 1))
         << step.shown;
   }
 }
@@ -576,14 +585,14 @@ TEST_F(MainWindow, AReplacedCatalogLeavesTheViewerEmpty) {
   MakeCatalog(4);
   Open();
   window->CatalogView().ShowCatalogImage(2);
-  ASSERT_NE(window->EditedPicture(), nullptr);
+  ASSERT_NE(window->Picture(), nullptr);
   {
     test::WindowDriver driver([](TFormVisualProgress& w) { test::CloseWhenFinished(w); });
     window->CatalogView().ReloadCatalogAfterArchive();
   }
   EXPECT_EQ(window->CatalogView().CurrentIndex, -1);
-  EXPECT_EQ(window->EditedPicture(), nullptr);
-  EXPECT_FALSE(window->PnlCampiMeta->isEnabled());
+  EXPECT_EQ(window->Picture(), nullptr);
+  EXPECT_FALSE(test::Component<QFrame>(*window, "PnlCampiMeta")->isEnabled());
 }
 
 TEST_F(MainWindow, CheckAllChecksEveryRowUntilAllAreChecked) {
@@ -606,13 +615,14 @@ TEST_F(MainWindow, CloseSavesTheCatalogAndARestartShowsTheSameState) {
   MakeCatalog(1000);
   Open();
   ClickRow(3);
-  window->EditS_Chiavi->setText("kept");
+  test::Component<QLineEdit>(*window, "EditS_Chiavi")->setText("kept");
   window->CatalogView().BtnAggiornaDatiClick();
   CheckRow(4);
   window->CatalogView().BtnEliminaClick();
   CheckRow(5);  // checked, not deleted
-  window->ChkAutoUpdate->setChecked(true);
-  window->EditS_Titolo->setText("typed before closing");  // kept by the automatic update on close
+  test::Component<QCheckBox>(*window, "ChkAutoUpdate")->setChecked(true);
+  test::Component<QLineEdit>(*window, "EditS_Titolo")
+      ->setText("typed before closing");  // kept by the automatic update on close
 
   window->RequestExit();
   EXPECT_TRUE(Asked("Uscire dall'applicazione?"));
@@ -638,8 +648,8 @@ TEST_F(MainWindow, CloseSavesTheCatalogAndARestartShowsTheSameState) {
   window->CatalogView().BtnPrimoClick();
   EXPECT_TRUE(search.BtnProssimoClick());
   EXPECT_EQ(window->CatalogView().CurrentIndex, 3);
-  EXPECT_EQ(window->EditS_Chiavi->text(), QStringLiteral("kept"));
-  EXPECT_EQ(window->EditS_Titolo->text(), QStringLiteral("typed before closing"));
+  EXPECT_EQ(test::Component<QLineEdit>(*window, "EditS_Chiavi")->text(), QStringLiteral("kept"));
+  EXPECT_EQ(test::Component<QLineEdit>(*window, "EditS_Titolo")->text(), QStringLiteral("typed before closing"));
 }
 
 TEST_F(MainWindow, CloseButtonMinimisesWhenAskedAndExitAsks) {
@@ -671,7 +681,8 @@ TEST_F(MainWindow, EffectMenusAreCopiedForThePopUpAndTheBatch) {
   ASSERT_NE(item("PopMulti_PopEff_Rotate"), nullptr);
   EXPECT_FALSE(item("PopMulti_PopEff_Rotate")->isEnabled());
   EXPECT_FALSE(item("PopEffettiPopEff_OilPaint")->isVisible());
-  ASSERT_EQ(window->PopEffettiBatch->actions().front(), window->ImageEdit().PopEffettiBatchOverwrite);
+  ASSERT_EQ(test::Component<QMenu>(*window, "PopEffettiBatch")->actions().front(),
+            window->ImageEdit().PopEffettiBatchOverwrite);
 
   window->ImageEdit().PopEffettiBatchOverwrite->trigger();
   EXPECT_TRUE(window->ImageEdit().OverwriteBatch);
@@ -731,14 +742,14 @@ TEST_F(MainWindow, TemplatesAreCopiedOntoTheLayerAndTakenAwayAgain) {
   MakeCatalog(5);
   Open();
   // Without templates: only the cancel item (and its separator), and nothing for the batch.
-  EXPECT_EQ(window->PopModelli->actions().size(), 2);
-  EXPECT_TRUE(window->PopModelliBatch->actions().isEmpty());
+  EXPECT_EQ(test::Component<QMenu>(*window, "PopModelli")->actions().size(), 2);
+  EXPECT_TRUE(test::Component<QMenu>(*window, "PopModelliBatch")->actions().isEmpty());
 
   const std::string layer = "[*Generale*]\r\nVersione=1\r\n";
   std::ofstream(UserSubFolder("Templates") + "Base.scl") << layer;
   window->ImageEdit().BuildTemplateMenus();
-  ASSERT_EQ(window->PopModelli->actions().size(), 3);
-  QAction* base = window->PopModelli->actions().front();
+  ASSERT_EQ(test::Component<QMenu>(*window, "PopModelli")->actions().size(), 3);
+  QAction* base = test::Component<QMenu>(*window, "PopModelli")->actions().front();
   EXPECT_EQ(base->text(), QStringLiteral("Base"));
 
   base->trigger();  // no capture on display: no layer is written anywhere
@@ -760,7 +771,7 @@ TEST_F(MainWindow, ATemplateAsksBeforeItReplacesTheCapturesOwnAnnotations) {
   const std::string layer = "[*Generale*]\r\nScala=10\r\n[Ellisse_1]\r\nX=1\r\nY=1\r\nW=9\r\nH=9\r\nKindOf=Forma\r\n";
   ASSERT_TRUE(WriteFileAtomically(UserSubFolder("Templates") + "Base.scl", layer));
   window->ImageEdit().BuildTemplateMenus();
-  QAction* base = window->PopModelli->actions().front();
+  QAction* base = test::Component<QMenu>(*window, "PopModelli")->actions().front();
   const std::string own = "[*Generale*]\r\nScala=10\r\n[Nota_1]\r\nText=mia\xA7\r\nKindOf=Testo\r\n";
   const std::string asked = "L'immagine ha già delle annotazioni: il modello le sostituirà e non potranno essere "
                             "recuperate. Applicare il modello?";
@@ -804,10 +815,10 @@ TEST_F(MainWindow, TornEdgesComeBackIntoTheViewerAsOneSnapshot) {
   ConfirmNextDialog();
   window->ImageEdit().ApplyFractureToCurrent("");
   // The 62 x 46 top-left part, with the same padding added on every side.
-  const int padding = (window->EditedPicture()->Width() - 62) / 2;
+  const int padding = (window->Picture()->Width() - 62) / 2;
   EXPECT_GT(padding, 0);
-  EXPECT_EQ(window->EditedPicture()->Width(), 62 + 2 * padding);
-  EXPECT_EQ(window->EditedPicture()->Height(), 46 + 2 * padding);
+  EXPECT_EQ(window->Picture()->Width(), 62 + 2 * padding);
+  EXPECT_EQ(window->Picture()->Height(), 46 + 2 * padding);
   EXPECT_EQ(window->PaintEngine->UndoCount(), snapshots + 1);
   EXPECT_TRUE(window->ImageModified);
   EXPECT_FALSE(fs::exists(GetTempFolder() + "Capture_1Temp.PNG"));

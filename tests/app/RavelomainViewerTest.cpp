@@ -1,5 +1,3 @@
-#include "app/Ravelomain.h"
-
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -17,14 +15,16 @@
 #include <string>
 #include <utility>
 
-#include "catalog/CatalogViewController.h"
-#include "catalog/ImageEditController.h"
+#include "app/CatalogViewController.h"
+#include "app/ImageEditController.h"
+#include "app/Ravelomain.h"
 #include "foundation/Sharedmodule.h"
 #include "imaging/Drawer.h"
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
+#include "tests/support/Component.h"
 #include "tests/support/Display.h"
 #include "tests/support/EventPump.h"
 #include "tests/ui/BoxRecorder.h"
@@ -63,7 +63,7 @@ class ViewerOnDisplay : public test::CatalogFixture {
         << "the main window was never shown on the display";
     window_->RefreshCatalogView();
     window_->CatalogView().AnteprimeMouseDown(0);
-    ASSERT_NE(window_->EditedPicture(), nullptr);
+    ASSERT_NE(window_->Picture(), nullptr);
     QAction* pen = window_->findChild<QAction*>("PopPen_Matita");
     ASSERT_NE(pen, nullptr);
     window_->ImageEdit().PopPenClick(pen);
@@ -89,7 +89,7 @@ class ViewerOnDisplay : public test::CatalogFixture {
     DragOnViewer(a, b, [&] { return window_->PaintEngine->UndoPosition() > position; });
   }
 
-  QImage Picture() const { return window_->EditedPicture()->MemoryImage().copy(); }
+  QImage Picture() const { return window_->Picture()->MemoryImage().copy(); }
 
   // The pixels (x, y from the top) in which two pictures of one size differ.
   static Pixels Changed(const QImage& before, const QImage& after) {
@@ -102,7 +102,7 @@ class ViewerOnDisplay : public test::CatalogFixture {
 
   // The viewer shows the window's picture, and the paint engine edits that same picture.
   bool OneOwner() const {
-    const TRawBMP* picture = window_->EditedPicture();
+    const TRawBMP* picture = window_->Picture();
     return picture && window_->Viewer()->Bitmap() == picture && window_->PaintEngine->Picture() == picture;
   }
 
@@ -124,8 +124,8 @@ TEST_F(ViewerOnDisplay, AStrokeChangesThePixelsUnderThePointerAtEveryZoom) {
   w.ImageEdit().SelectDrawTool(TDrawer::ToolLine);
   const auto zoomTo = [&w](int percent) {
     return [&w, percent] {
-      while (w.CatalogView().ZoomPercent < percent) w.BtnZoomIn->click();
-      while (w.CatalogView().ZoomPercent > percent) w.BtnZoomOut->click();
+      while (w.CatalogView().ZoomPercent < percent) test::Component<QToolButton>(w, "BtnZoomIn")->click();
+      while (w.CatalogView().ZoomPercent > percent) test::Component<QToolButton>(w, "BtnZoomOut")->click();
     };
   };
   const auto fit = [&w](QToolButton* on, QToolButton* off) {
@@ -143,8 +143,20 @@ TEST_F(ViewerOnDisplay, AStrokeChangesThePixelsUnderThePointerAtEveryZoom) {
   } cases[] = {
       {"50 %", zoomTo(50), {32, 24}, {4, 10}, {20, 10}, {9, 21}, {41, 21}},
       {"200 %", zoomTo(200), {128, 96}, {21, 31}, {61, 31}, {10, 15}, {30, 15}},
-      {"fit with margins", fit(w.BtnZoomMargini, w.BtnZoomAdatta), {}, {}, {}, {}, {}},
-      {"fit stretched", fit(w.BtnZoomAdatta, w.BtnZoomMargini), {}, {}, {}, {}, {}},
+      {"fit with margins",
+       fit(test::Component<QToolButton>(w, "BtnZoomMargini"), test::Component<QToolButton>(w, "BtnZoomAdatta")),
+       {},
+       {},
+       {},
+       {},
+       {}},
+      {"fit stretched",
+       fit(test::Component<QToolButton>(w, "BtnZoomAdatta"), test::Component<QToolButton>(w, "BtnZoomMargini")),
+       {},
+       {},
+       {},
+       {},
+       {}},
   };
   const QImage original = Picture();
   const QSize size = original.size();
@@ -169,7 +181,7 @@ TEST_F(ViewerOnDisplay, AStrokeChangesThePixelsUnderThePointerAtEveryZoom) {
     Pixels expected;
     for (int x = first.x() + 1; x <= last.x(); ++x) expected.insert({x, first.y()});
     EXPECT_EQ(Changed(original, Picture()), expected);
-    w.BtnUndo->click();
+    test::Component<QToolButton>(w, "BtnUndo")->click();
     ASSERT_EQ(Picture(), original);
   }
 }
@@ -177,7 +189,7 @@ TEST_F(ViewerOnDisplay, AStrokeChangesThePixelsUnderThePointerAtEveryZoom) {
 TEST_F(ViewerOnDisplay, AnUndoneSizeChangeLeavesThePictureWithItsOneOwner) {
   test::BoxRecorder boxes{kIdYes};
   TFormRaveloMain& w = *window_;
-  const auto size = [&w] { return QSize(w.EditedPicture()->Width(), w.EditedPicture()->Height()); };
+  const auto size = [&w] { return QSize(w.Picture()->Width(), w.Picture()->Height()); };
 
   w.ImageEdit().SelectDrawTool(TDrawer::ToolSelection);
   DragOnViewer({5, 5}, {30, 20}, [&w] { return w.PaintEngine->HasSelection() && w.PaintEngine->IsIdle(); });
@@ -186,10 +198,10 @@ TEST_F(ViewerOnDisplay, AnUndoneSizeChangeLeavesThePictureWithItsOneOwner) {
   EXPECT_EQ(cropped, QSize(26, 16));
   ASSERT_TRUE(OneOwner());
 
-  w.BtnUndo->click();
+  test::Component<QToolButton>(w, "BtnUndo")->click();
   EXPECT_EQ(size(), QSize(64, 48));
   ASSERT_TRUE(OneOwner());
-  w.BtnRedo->click();
+  test::Component<QToolButton>(w, "BtnRedo")->click();
   EXPECT_EQ(size(), cropped);
   ASSERT_TRUE(OneOwner());
 
@@ -200,7 +212,7 @@ TEST_F(ViewerOnDisplay, AnUndoneSizeChangeLeavesThePictureWithItsOneOwner) {
   w.ImageEdit().PopDimensioniClick();
   EXPECT_EQ(size().width(), 52);
   ASSERT_TRUE(OneOwner());
-  w.BtnUndo->click();
+  test::Component<QToolButton>(w, "BtnUndo")->click();
   EXPECT_EQ(size(), cropped);
   ASSERT_TRUE(OneOwner());
 
@@ -208,7 +220,7 @@ TEST_F(ViewerOnDisplay, AnUndoneSizeChangeLeavesThePictureWithItsOneOwner) {
   w.CatalogView().ScrollAnteprimeKeyUp(Qt::Key_Down, Qt::NoModifier);
   EXPECT_EQ(w.CatalogView().CurrentIndex, 1);
   ASSERT_TRUE(OneOwner());
-  w.BtnReset->click();
+  test::Component<QToolButton>(w, "BtnReset")->click();
   EXPECT_EQ(size(), QSize(64, 48));
   EXPECT_TRUE(OneOwner());
   EXPECT_EQ(boxes.boxes.size(), 2u);  // drop the changes, restore the picture

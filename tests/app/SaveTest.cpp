@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -15,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "catalog/CatalogViewController.h"
+#include "app/CatalogViewController.h"
+#include "app/Ravelomain.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
-#include "app/Ravelomain.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Settings.h"
@@ -31,6 +30,7 @@
 #include "tables/Fields.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
+#include "tests/support/Component.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/KilledWrite.h"
 #include "tests/support/TempDir.h"
@@ -58,9 +58,9 @@ class SavingTheViewer : public test::CatalogFixture {
     QApplication::processEvents();
     ASSERT_TRUE(window->CatalogView().ShowCatalogImage(0));
     boxes.boxes.clear();
-    QImage edited = window->EditedPicture()->MemoryImage().copy(0, 0, 40, 30);
+    QImage edited = window->Picture()->MemoryImage().copy(0, 0, 40, 30);
     edited.fill(Qt::black);
-    window->EditedPicture()->CopyFromImage(edited);
+    window->Picture()->CopyFromImage(edited);
     window->ImageModified = true;
   }
   void TearDown() override {
@@ -102,9 +102,9 @@ TEST_F(SavingTheViewer, SaveOnAnEditedPngCaptureAsksWhetherToKeepItsTransparency
     DC->SaveCatalog();
     window->ImageModified = false;
     ASSERT_TRUE(window->CatalogView().ShowCatalogImage(c.capture));
-    QImage edited = window->EditedPicture()->MemoryImage().copy(0, 0, 40, 30);
+    QImage edited = window->Picture()->MemoryImage().copy(0, 0, 40, 30);
     edited.fill(Qt::black);
-    window->EditedPicture()->CopyFromImage(edited);
+    window->Picture()->CopyFromImage(edited);
     window->ImageModified = true;
     test::BoxRecorder answers(c.answer);
     window->Export().PopSalvaClick();
@@ -224,8 +224,8 @@ QStringList Captions(QMenu* menu) {
 
 TEST_F(SavingTheViewer, ExternalProgramsAreKeptInTheSettingsAndGetThePathAsOneArgument) {
   const QStringList none{"-", "Aggiungi applicazione", "Elimina applicazione"};
-  EXPECT_EQ(Captions(window->PopupExternalApps), none);
-  EXPECT_EQ(Captions(window->PopApriCon), none);
+  EXPECT_EQ(Captions(test::Component<QMenu>(*window, "PopupExternalApps")), none);
+  EXPECT_EQ(Captions(test::Component<QMenu>(*window, "PopApriCon")), none);
 
   // A program that writes how many arguments it got and the first one.
   const std::string program = out.Write("bin/show args", "#!/bin/sh\necho \"$#:$1\" > \"$0.out\"\n");
@@ -234,8 +234,8 @@ TEST_F(SavingTheViewer, ExternalProgramsAreKeptInTheSettingsAndGetThePathAsOneAr
   UserConfig()->WriteString("Custom", "ExternalApp0", "/usr/bin/first");
   UserConfig()->WriteString("Custom", "ExternalApp1", program);
   window->Export().RebuildExternalAppMenus();
-  EXPECT_EQ(Captions(window->PopApriCon), (QStringList{"first", "show args", "-", "Aggiungi applicazione",
-                                                        "Elimina applicazione"}));
+  EXPECT_EQ(Captions(test::Component<QMenu>(*window, "PopApriCon")),
+            (QStringList{"first", "show args", "-", "Aggiungi applicazione", "Elimina applicazione"}));
 
   auto* removeFirst = window->findChild<TMenuItem*>("PopApriConPopDelExternalAppPopDelExtApp_0");
   ASSERT_NE(removeFirst, nullptr);
@@ -243,7 +243,7 @@ TEST_F(SavingTheViewer, ExternalProgramsAreKeptInTheSettingsAndGetThePathAsOneAr
   QApplication::processEvents();
   EXPECT_EQ(UserConfig()->ReadInteger("Custom", "ExternalApps", 0), 1);
   EXPECT_EQ(UserConfig()->ReadString("Custom", "ExternalApp0", ""), program);
-  EXPECT_EQ(Captions(window->PopupExternalApps).front(), "show args");
+  EXPECT_EQ(Captions(test::Component<QMenu>(*window, "PopupExternalApps")).front(), "show args");
 
   // The capture's path gets a blank, and arrives whole.
   const std::string spaced = ScreensFolder() + "with blank.bmp";
@@ -345,7 +345,10 @@ TEST_F(SavingTheViewer, ReportMenusListTheUsersTemplates) {
   }
   // The main menu's export copy offers the same template menus.
   for (const char* menuName : {"PopPdfSingolo", "PopPdfMultipli"})
-    EXPECT_TRUE(window->PopEsportaImmagini->actions().contains(window->findChild<QMenu*>(menuName)->menuAction())) << menuName;
+    EXPECT_TRUE(test::Component<QMenu>(*window, "PopEsportaImmagini")
+                    ->actions()
+                    .contains(window->findChild<QMenu*>(menuName)->menuAction()))
+        << menuName;
 }
 
 }  // namespace

@@ -151,12 +151,31 @@ TMenuItem* AddMenuSeparator(QMenu* parent, QObject* owner, bool /*asLine*/) {
   return CreateMenuItem(owner, parent, "", "-", nullptr, 0, -1);
 }
 
+namespace {
+
+// Deletes a menu's item with its sub-menu, if it has one, and everything in that.
+void DeleteMenuItem(QAction* item) {
+  QMenu* sub = item->menu();
+  if (sub && item->parent() == sub) {  // a sub-menu's own item goes with the sub-menu
+    ClearMenu(sub);
+    delete sub;
+    return;
+  }
+  delete item;
+  if (sub) {
+    ClearMenu(sub);
+    delete sub;
+  }
+}
+
+}  // namespace
+
 void DeleteMenuItems(QMenu* parent, int n, bool keepLast) {
   const auto actions = parent->actions();
   const int count = static_cast<int>(actions.size());
   const int first = keepLast ? 0 : n;
   const int last = keepLast ? count - n - 1 : count - 1;
-  for (int i = last; i >= first && i >= 0; --i) delete actions[i];
+  for (int i = last; i >= first && i >= 0; --i) DeleteMenuItem(actions[i]);
 }
 
 void ClearMenu(QMenu* parent) { DeleteMenuItems(parent, 0, false); }

@@ -59,8 +59,9 @@ TMenuItem* CreateMenuItem(QObject* owner, QMenu* parent, const std::string& name
                           TMenuItem::Click onClick, int tag, int position);
 TMenuItem* AddMenuSeparator(QMenu* parent, QObject* owner, bool asLine);
 // Deletes the items from index n to the last (keepLast false), or all but the last n
-// (keepLast true).
+// (keepLast true); an item's sub-menu goes with it, with everything in it.
 void DeleteMenuItems(QMenu* parent, int n, bool keepLast);
+// Deletes every item of the menu, with the sub-menus.
 void ClearMenu(QMenu* parent);
 // Copies every item of source under destination, sub-items included: same caption, handler
 // and visibility, tag + tagOffset, named prefix + the item's name (its position when it has

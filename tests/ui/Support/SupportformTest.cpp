@@ -9,6 +9,7 @@
 
 #include <QDialog>
 #include <QMenu>
+#include <QPointer>
 #include <QAction>
 #include <QPushButton>
 #include <unistd.h>
@@ -93,6 +94,23 @@ TEST_F(MenuTest, DeleteFromTheEndOrKeepTheLast) {
   EXPECT_EQ(Captions(menu), (QStringList{"Item 3", "Item 4"}));
   ClearMenu(menu);
   EXPECT_TRUE(menu->actions().isEmpty());
+}
+
+// Both ways a sub-menu is made: its own item (addMenu) and an item that merely shows it.
+TEST_F(MenuTest, ClearingAMenuDeletesItsSubMenusWithEverythingInThem) {
+  QMenu* menu = Menu("Top", 1);
+  QPointer<QMenu> own = menu->addMenu("Own");
+  QPointer<QAction> nested = own->addMenu("Nested")->addAction("Deep");
+  auto* lent = new QMenu(&owner_);
+  QPointer<QAction> lentItem = menu->addAction("Lent");
+  lentItem->setMenu(lent);
+  QPointer<QMenu> lentMenu = lent;
+  ClearMenu(menu);
+  EXPECT_TRUE(menu->actions().isEmpty());
+  EXPECT_TRUE(own.isNull());
+  EXPECT_TRUE(nested.isNull());
+  EXPECT_TRUE(lentItem.isNull());
+  EXPECT_TRUE(lentMenu.isNull());
 }
 
 TEST_F(MenuTest, ItemsAndCopies) {

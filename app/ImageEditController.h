@@ -6,7 +6,7 @@
 
 #include <Qt>
 
-#include "catalog/WindowHost.h"
+#include "app/ViewerHost.h"
 
 class QAction;
 class QFrame;
@@ -40,10 +40,11 @@ struct TImageEditParts {
 // selection with copy, crop and paste, resize, undo, redo and reset, the annotation layer
 // toggle; named effects, lenses, chains and rotation on the picture on display, torn edges,
 // drop shadow and transparency masks, batches over the checked captures, and the annotation
-// templates. The picture, the paint engine and the unsaved-edits flag stay the window's.
+// templates. The picture is the catalog view's; the paint engine and the unsaved-edits flag are
+// the window's shared state.
 class TImageEditController : public TWindowController, private TImageEditParts {
  public:
-  TImageEditController(TWindowHost& host, const TImageEditParts& parts);
+  TImageEditController(TViewerHost& host, const TImageEditParts& parts);
 
   bool SlidersPending = false;  // slider result shown but not yet an undo snapshot
   bool OverwriteBatch = false;
@@ -118,6 +119,8 @@ class TImageEditController : public TWindowController, private TImageEditParts {
   void ReplaceViewerBitmap(std::unique_ptr<TRawBMP> bitmap);
   // Undo or redo; the sliders show the values stored with the snapshot reached.
   void StepHistory(bool (TDrawer::*step)());
+
+  TViewerHost& viewer_;
 };
 
 }  // namespace ravelo

@@ -1,7 +1,7 @@
 // The main window's effect, template and batch commands: named effects, lenses, chains and
 // rotation on the picture on display, torn edges, drop shadow and transparency masks, batches
 // over the checked captures, and the annotation templates.
-#include "catalog/ImageEditController.h"
+#include "app/ImageEditController.h"
 
 #include <QFileDialog>
 #include <QMenu>
@@ -17,6 +17,7 @@
 #include "catalog/Percorsi.h"
 #include "catalog/Visualprogress.h"
 #include "controls/ButtonEdit.h"
+#include "designer/Schemarender.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
@@ -33,6 +34,9 @@
 #include "imaging/Pngcodec.h"
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
+#include "output/Funzioniesportazione.h"
+#include "output/Sceltaschemanomefile.h"
+#include "tables/Zormemtable.h"
 #include "ui/ConfermaLista.h"
 #include "ui/DialogFolders.h"
 #include "ui/Support/Supportform.h"
@@ -44,25 +48,6 @@ namespace {
 
 // What an alpha effect command makes of the picture.
 enum TAlphaKind { kFracture, kShadow, kMask };
-
-// Deletes every item of menu, with its sub-menus and their items.
-void EmptyMenu(QMenu* menu) {
-  const auto items = menu->actions();
-  for (auto it = items.rbegin(); it != items.rend(); ++it) {
-    QAction* item = *it;
-    QMenu* sub = item->menu();
-    if (sub && item->parent() == sub) {  // a sub-menu's own item goes with the sub-menu
-      EmptyMenu(sub);
-      delete sub;
-      continue;
-    }
-    delete item;
-    if (sub) {
-      EmptyMenu(sub);
-      delete sub;
-    }
-  }
-}
 
 // Every item of a menu filled from files remembers its file's name.
 void RememberFileNames(QMenu* menu) {
@@ -114,7 +99,7 @@ void TImageEditController::AddRecipeItems(QMenu* menu, const TStringList* recipe
 void TImageEditController::BuildTemplateMenus() {
   const std::string mask = TemplatesFolder() + "*.scl";
   const std::string cancelCaption = Translate("Messages.AnnullaModello", "Annulla modello");
-  for (QMenu* menu : {PopModelli, PopModelliBatch, PopupModelli, PopEffetti, PopEffettiBatch}) EmptyMenu(menu);
+  for (QMenu* menu : {PopModelli, PopModelliBatch, PopupModelli, PopEffetti, PopEffettiBatch}) ClearMenu(menu);
 
   FillMenuFromFiles(PopModelli, mask, 0, [this](QAction* item) { ApplyTemplateToCurrent(item); });
   RememberFileNames(PopModelli);
@@ -162,7 +147,7 @@ void TImageEditController::PopApplicaEffettoClick(QAction* item) {
 void TImageEditController::RunNamedEffect(const std::string& name, bool batch) {
   CommitColorSliders();
   TFormAmountEffetto* dialog = CreateFormAmountEffetto();
-  TDrawer* PaintEngine = host_.Painter();
+  TDrawer* PaintEngine = state_.PaintEngine.get();
   if (!dialog || !PaintEngine) return;
   if (!batch && PaintEngine->HasSelection()) {
     const std::unique_ptr<TRawBMP> source = PaintEngine->GetCurrentUndoBitmap();
@@ -176,7 +161,7 @@ void TImageEditController::RunNamedEffect(const std::string& name, bool batch) {
     PaintEngine->PushUndo();
     PaintEngine->SaveBackup();
     PaintEngine->DrawSelectionOverlay();
-    host_.EditsMade();
+    state_.ImageModified = true;
     return;
   }
   const std::unique_ptr<TRawBMP> source = host_.Picture() ? PaintEngine->GetCurrentUndoBitmap() : nullptr;
@@ -186,12 +171,12 @@ void TImageEditController::RunNamedEffect(const std::string& name, bool batch) {
   if (dialog->ExecuteForBatch(name, host_.Viewer(), source.get(), batch) != QDialog::Accepted || !source) return;
   PaintEngine->DiscardRedo();
   PaintEngine->PushUndo();
-  host_.EditsMade();
+  state_.ImageModified = true;
 }
 
 void TImageEditController::PopEff_RotateClick() {
   CommitColorSliders();
-  TDrawer* PaintEngine = host_.Painter();
+  TDrawer* PaintEngine = state_.PaintEngine.get();
   if (!host_.Picture() || !PaintEngine) return;
   TFormAmountRotazione* dialog = CreateFormAmountRotazione();
   if (!dialog) return;
@@ -199,7 +184,7 @@ void TImageEditController::PopEff_RotateClick() {
   if (!source || dialog->Execute(host_.Viewer(), source.get()) != QDialog::Accepted) return;
   PaintEngine->DiscardRedo();
   PaintEngine->PushUndo();
-  host_.EditsMade();
+  state_.ImageModified = true;
 }
 
 void TImageEditController::ApplyFractureToCurrent(const std::string& outputFile) {
@@ -227,8 +212,8 @@ void TImageEditController::ApplyAlphaToCurrent(const std::string& outputFile, in
     fracture = dialog->Execute();
     if (!fracture) return;
   }
-  TRawBMP* ViewerBitmap = host_.EditedPicture();
-  TDrawer* PaintEngine = host_.Painter();
+  TRawBMP* ViewerBitmap = host_.Picture();
+  TDrawer* PaintEngine = state_.PaintEngine.get();
   if (!ViewerBitmap || ViewerBitmap->Width() <= 2 || ViewerBitmap->Height() <= 2 || !PaintEngine) return;
   const std::string out =
       outputFile.empty() ? GetTempFolder() + CaptureFileName(host_.CurrentCapture()) + "Temp.PNG" : outputFile;
@@ -253,10 +238,10 @@ void TImageEditController::ApplyAlphaToCurrent(const std::string& outputFile, in
     if (!work.empty()) ViewerBitmap->LoadFromFile(work);
     std::remove(out.c_str());
     host_.Viewer()->update();
-    host_.ApplyZoom();
+    viewer_.ApplyZoom();
     PaintEngine->DiscardRedo();
     PaintEngine->PushUndo();
-    host_.EditsMade();
+    state_.ImageModified = true;
   } catch (const std::exception& e) {
     ShowAppError(e.what());
   }
@@ -321,7 +306,7 @@ void TImageEditController::ApplyEffectToSelected(const std::string& name, int am
                             QString::fromStdString(Translate("Messages.TtlCartellaEsportazione", "Cartella di destinazione")))
                  .toStdString();
     if (folder.empty()) return;
-    scheme = host_.AskExportNameScheme();
+    scheme = AskNameScheme();
     if (Trim(scheme).empty()) return;
   }
   if (!host_.SaveCatalog()) return;
@@ -329,7 +314,11 @@ void TImageEditController::ApplyEffectToSelected(const std::string& name, int am
   job->DestinationFolder = folder;
   job->NameScheme = scheme;
   job->WithLayer = host_.LayersShown();
-  host_.LendExportTo(*job);
+  job->PrepareImage = [](const std::string& path, TzorMemTable& screens, bool withLayer,
+                         std::vector<std::string>& failures) {
+    return PrepareImageForExport(path, screens, withLayer, false, &failures);
+  };
+  job->ExportName = ExportFileName;
   job->InPlace = overwrite;
   job->EffectName = name;
   job->Amount = amount;
@@ -350,7 +339,7 @@ void TImageEditController::ApplyTemplateToCurrent(QAction* item) {
   // Only the capture on display gets the layer, and only when it exists.
   if (!LocateScreensRow(*DC->TblScreens, *DC->TblExtra, host_.CurrentCapture())) return;
   // The template replaces the capture's own annotations, which nothing brings back.
-  if (host_.CaptureLayerHoldsObjects(host_.CurrentCapture()) &&
+  if (SchemaFileHoldsObjects(DescriptorFile(host_.CurrentCapture())) &&
       AskYesNo(Translate("Messages.ConfermaSostituisciAnnotazioni",
                          "L'immagine ha già delle annotazioni: il modello le sostituirà e non potranno essere "
                          "recuperate. Applicare il modello?"),
@@ -359,7 +348,7 @@ void TImageEditController::ApplyTemplateToCurrent(QAction* item) {
   if (!host_.ConfirmDiscardEdits()) return;
   if (!CopyTemplate(templateFile, host_.CurrentCapture()))
     ShowAppError(TranslateFormat("Messages.ModelloNonApplicato", "Impossibile applicare il modello {0}.", {templateFile}));
-  host_.LoadViewerImage(host_.CurrentCapture());
+  viewer_.LoadViewerImage(host_.CurrentCapture());
 }
 
 void TImageEditController::ApplyTemplateToSelected(QAction* item) {
@@ -375,7 +364,7 @@ void TImageEditController::ApplyTemplateToSelected(QAction* item) {
       ShowAppError(TranslateFormat("Messages.ModelloNonApplicato", "Impossibile applicare il modello {0}.", {templateFile}));
       break;
     }
-  host_.LoadViewerImage(host_.CurrentCapture());
+  viewer_.LoadViewerImage(host_.CurrentCapture());
 }
 
 void TImageEditController::CancelTemplateOfCurrent() {
@@ -384,7 +373,7 @@ void TImageEditController::CancelTemplateOfCurrent() {
       !host_.ConfirmDiscardEdits())
     return;
   if (LocateScreensRow(*DC->TblScreens, *DC->TblExtra, host_.CurrentCapture())) DeleteLayerFile(host_.CurrentCapture());
-  host_.LoadViewerImage(host_.CurrentCapture());
+  viewer_.LoadViewerImage(host_.CurrentCapture());
 }
 
 void TImageEditController::CancelTemplateOfSelected() {
@@ -395,7 +384,7 @@ void TImageEditController::CancelTemplateOfSelected() {
       !host_.ConfirmDiscardEdits())
     return;
   for (int n : SelectedImages()) DeleteLayerFile(n);
-  host_.LoadViewerImage(host_.CurrentCapture());
+  viewer_.LoadViewerImage(host_.CurrentCapture());
 }
 
 void TImageEditController::PopManageModelliClick() {

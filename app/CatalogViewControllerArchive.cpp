@@ -3,8 +3,9 @@
 #include <QFileDialog>
 #include <QScrollBar>
 
-#include "catalog/CatalogViewController.h"
+#include "app/CatalogViewController.h"
 #include "catalog/Percorsi.h"
+#include "catalog/Previewthread.h"
 #include "catalog/Zipperthread.h"
 #include "controls/ButtonEdit.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -58,7 +59,7 @@ void TCatalogViewController::ReloadCatalogAfterArchive() {
     const QSignalBlocker quiet(ScrollAnteprime);
     ScrollAnteprime->setValue(0);
   }
-  host_.RegenerateThumbnails(true, false);
+  RegenerateThumbnails(true, false, state_.CaptureAllowed);
   RefreshCatalogView();
   DropFinishedExtraction(ScreensFolder());  // the restored catalog is loaded, its thumbnails made
 }

@@ -1,7 +1,7 @@
 // The catalog view: the thumbnail strip, the viewer with its zoom and background colour,
 // deleting and checking captures, regenerating thumbnails.
 
-#include "catalog/CatalogViewController.h"
+#include "app/CatalogViewController.h"
 
 #include <QCheckBox>
 #include <QColorDialog>
@@ -24,13 +24,15 @@
 #include <functional>
 #include <utility>
 
+#include "app/ImageEditController.h"
+#include "capture/CaptureController.h"
 #include "catalog/CatalogStore.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Classiappoggio.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
-#include "catalog/ImageEditController.h"
 #include "catalog/Percorsi.h"
+#include "catalog/Previewthread.h"
 #include "catalog/Selectablepaintbox.h"
 #include "catalog/Striprowpanel.h"
 #include "catalog/Viewerzoom.h"
@@ -38,6 +40,7 @@
 #include "controls/Colors.h"
 #include "controls/FlatPanel.h"
 #include "controls/PngButton.h"
+#include "designer/DesignerController.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -45,6 +48,7 @@
 #include "imaging/Drawer.h"
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
+#include "output/ExportController.h"
 #include "ui/Support/Supportform.h"
 #include "ui/Support/Supportmsg.h"
 
@@ -98,9 +102,14 @@ TCaptureLabel* RowLabel(QWidget* panel) {
 
 }  // namespace
 
-TCatalogViewController::TCatalogViewController(TWindowHost& host, TImageEditController& imageEdit,
+TCatalogViewController::TCatalogViewController(TWindowHost& host, const TCommands& commands,
                                                const TCatalogViewParts& parts)
-    : TWindowController(host), TCatalogViewParts(parts), imageEdit_(imageEdit) {}
+    : TWindowController(host),
+      TCatalogViewParts(parts),
+      imageEdit_(commands.ImageEdit),
+      designer_(commands.Designer),
+      export_(commands.Export),
+      capture_(commands.Capture) {}
 
 TCatalogViewController::~TCatalogViewController() {
   FreeStripControls();
@@ -123,10 +132,10 @@ int TCatalogViewController::StripRowsPerPage() const {
 
 void TCatalogViewController::RefreshCatalogView() {
   // A job that reads the live catalog keeps the strip as it is until the job is over.
-  if (!host_.CapturesAllowed() || (FormVisualProgress && FormVisualProgress->Job())) return;
-  host_.SetHighestCapture(DC->HighestImageIndex());
+  if (!state_.CaptureAllowed || (FormVisualProgress && FormVisualProgress->Job())) return;
+  state_.HighestIndex = DC->HighestImageIndex();
   BuildThumbnailStrip();
-  if (CurrentIndex >= 0 && CurrentIndex <= host_.HighestCapture() && LocateImageRow(*DC->TblScreens, CurrentIndex)) {
+  if (CurrentIndex >= 0 && CurrentIndex <= state_.HighestIndex && LocateImageRow(*DC->TblScreens, CurrentIndex)) {
     HighlightStripEntry(CurrentIndex, true);
   } else {
     CurrentIndex = -1;
@@ -141,12 +150,12 @@ void TCatalogViewController::ShowNewCapture(int n) {
 
 void TCatalogViewController::UpdateStripTitle() {
   const std::string title = StripTitle(TtlAnteprime->Caption().toStdString(), FirstVisibleIndex,
-                                       static_cast<int>(StripEntries.size()), host_.HighestCapture());
+                                       static_cast<int>(StripEntries.size()), state_.HighestIndex);
   TtlAnteprime->SetCaption(QString::fromStdString(title));
 }
 
 void TCatalogViewController::BuildThumbnailStrip() {
-  const int last = std::max(host_.HighestCapture(), 0);
+  const int last = std::max(state_.HighestIndex, 0);
   {
     const QSignalBlocker quiet(ScrollAnteprime);
     ScrollAnteprime->setRange(0, last);
@@ -157,8 +166,8 @@ void TCatalogViewController::BuildThumbnailStrip() {
   StripEntries.clear();
 
   const std::vector<TStripRow> rows = StripPageIndices(
-      *DC->TblScreens, FirstVisibleIndex, StripPageRows(StripRowsPerPage(), FirstVisibleIndex, host_.HighestCapture()),
-      host_.HighestCapture());
+      *DC->TblScreens, FirstVisibleIndex, StripPageRows(StripRowsPerPage(), FirstVisibleIndex, state_.HighestIndex),
+      state_.HighestIndex);
   if (ProgramSettings.DimAnteprime > 0) MakeMissingThumbnails(rows, unreadableImages_);
   for (const TStripRow& row : rows)
     StripEntries.push_back(
@@ -282,7 +291,7 @@ void TCatalogViewController::AnteprimeMouseDown(int n) {
 void TCatalogViewController::BtnCopyMouseDown(int n) {
   AnteprimeMouseDown(n);
   // A capture that cannot be shown leaves the picture before it in the viewer: not to be copied.
-  if (n == CurrentIndex && PnlCampiAttributi->isEnabled()) host_.CopyCaptureToClipboard();
+  if (n == CurrentIndex && PnlCampiAttributi->isEnabled()) export_.CopyImageToClipboard();
 }
 
 void TCatalogViewController::CheckBoxPaint(TSelectablePaintBox* box, QPainter& painter) {
@@ -314,11 +323,11 @@ void TCatalogViewController::BtnCheckAllClick() {
 
 bool TCatalogViewController::ScrollAnteprimeKeyUp(int key, Qt::KeyboardModifiers modifiers) {
   if (modifiers == Qt::ControlModifier && key == Qt::Key_C) {
-    host_.CopyCaptureToClipboard();
+    export_.CopyImageToClipboard();
     return true;
   }
   if (key == Qt::Key_V && modifiers == Qt::ControlModifier) {
-    host_.AddClipboardCapture();
+    capture_.AddClipboardImage();
     return true;
   }
   if (modifiers & (Qt::ControlModifier | Qt::AltModifier)) return false;
@@ -327,7 +336,7 @@ bool TCatalogViewController::ScrollAnteprimeKeyUp(int key, Qt::KeyboardModifiers
     return true;
   }
   if (key == Qt::Key_Down) {
-    if (CurrentIndex < host_.HighestCapture()) ShowCatalogImage(CurrentIndex + 1);
+    if (CurrentIndex < state_.HighestIndex) ShowCatalogImage(CurrentIndex + 1);
     return true;
   }
   return false;
@@ -376,7 +385,7 @@ void TCatalogViewController::BtnEliminaClick() {
 }
 
 void TCatalogViewController::ShowInPlaceOfDeleted(int next) {
-  host_.EditsSaved();  // the edits went with the capture
+  state_.ImageModified = false;  // the edits went with the capture
   imageEdit_.SlidersPending = false;
   PnlMetaTag = -1;
   CurrentIndex = next;
@@ -393,7 +402,7 @@ void TCatalogViewController::ShowInPlaceOfDeleted(int next) {
 }
 
 void TCatalogViewController::PopRigeneraAnteprimeClick() {
-  host_.RegenerateThumbnails(true, false);
+  RegenerateThumbnails(true, false, state_.CaptureAllowed);
   RefreshCatalogView();
 }
 
@@ -434,9 +443,9 @@ bool TCatalogViewController::ShowImageFile(const std::string& path, int n) {
     return false;
   }
   if (bitmap->Width() <= 0 || bitmap->Height() <= 0) return false;
-  host_.DrawCaptureLayer(n, *bitmap);
+  designer_.DrawViewerLayer(n, *bitmap);
   SetViewerBitmap(std::move(bitmap));
-  if (host_.Painter()) host_.Painter()->SetImage(Immagine);
+  if (state_.PaintEngine) state_.PaintEngine->SetImage(Immagine);
   return true;
 }
 
@@ -457,7 +466,7 @@ void TCatalogViewController::RecreateViewer() {
   Immagine->installEventFilter(host_.HostWidget());
   ScrollBox->setWidget(Immagine);
   // The paint engine never keeps the viewer that was just destroyed.
-  if (host_.Painter()) host_.Painter()->SetImage(Immagine);
+  if (state_.PaintEngine) state_.PaintEngine->SetImage(Immagine);
   imageEdit_.SetViewerCursor(imageEdit_.CheckedDrawTool() == TDrawer::ToolSelection);
   imageEdit_.ResetColorSliders();
 }

@@ -5,8 +5,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
+#include "app/CatalogViewController.h"
 #include "catalog/CatalogStore.h"
-#include "catalog/CatalogViewController.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"

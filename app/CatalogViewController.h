@@ -24,6 +24,9 @@ class QToolButton;
 
 namespace ravelo {
 
+class TCaptureController;
+class TDesignerController;
+class TExportController;
 class TFlatPanel;
 class TImageEditController;
 class TScreenshot;
@@ -55,10 +58,20 @@ struct TCatalogViewParts {
 // the viewer with its zoom and background colour, checking and deleting captures, regenerating
 // thumbnails, the metadata panel and the key search, and the catalog archives. It owns what is
 // on display (the capture, its picture and the viewer); the unsaved-edits flag, the paint engine
-// and whether captures are allowed stay the window's.
+// and whether captures are allowed are the window's shared state. It draws the annotation layer
+// through the designer's commands, copies through the export's and adds the clipboard's picture
+// through the capture's.
 class TCatalogViewController : public TWindowController, private TCatalogViewParts {
  public:
-  TCatalogViewController(TWindowHost& host, TImageEditController& imageEdit, const TCatalogViewParts& parts);
+  // The command groups the view calls on, all of them the window's.
+  struct TCommands {
+    TImageEditController& ImageEdit;
+    TDesignerController& Designer;
+    TExportController& Export;
+    TCaptureController& Capture;
+  };
+
+  TCatalogViewController(TWindowHost& host, const TCommands& commands, const TCatalogViewParts& parts);
   ~TCatalogViewController() override;
 
   std::vector<std::unique_ptr<TScreenshot>> StripEntries;  // the rows of the visible strip page
@@ -116,7 +129,6 @@ class TCatalogViewController : public TWindowController, private TCatalogViewPar
   // nothing when next is -1.
   void ShowInPlaceOfDeleted(int next);
   void PopRigeneraAnteprimeClick();
-  void RegenerateThumbnails(bool force, bool autoClose);
   // The number of rows of a strip page at the strip's height now.
   int StripRowsPerPage() const;
 
@@ -153,6 +165,9 @@ class TCatalogViewController : public TWindowController, private TCatalogViewPar
   void CheckBoxPaint(TSelectablePaintBox* box, QPainter& painter);
 
   TImageEditController& imageEdit_;
+  TDesignerController& designer_;
+  TExportController& export_;
+  TCaptureController& capture_;
   // The captures whose image could not be read for their missing thumbnail: not tried again.
   std::set<int> unreadableImages_;
   TRawIMG* Immagine = nullptr;

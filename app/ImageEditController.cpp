@@ -1,6 +1,6 @@
 // The main window's image-edit commands: colour sliders, pens and drawing tools, selection with
 // copy, crop and paste, resize, undo, redo and reset, and the annotation layer toggle.
-#include "catalog/ImageEditController.h"
+#include "app/ImageEditController.h"
 
 #include <QColorDialog>
 #include <QFrame>
@@ -79,8 +79,8 @@ int ItemTag(const QAction* item) {
 
 }  // namespace
 
-TImageEditController::TImageEditController(TWindowHost& host, const TImageEditParts& parts)
-    : TWindowController(host), TImageEditParts(parts) {}
+TImageEditController::TImageEditController(TViewerHost& host, const TImageEditParts& parts)
+    : TWindowController(host), TImageEditParts(parts), viewer_(host) {}
 
 // ---------------------------------------------------------------------------------------------
 // Colour sliders
@@ -116,8 +116,8 @@ void TImageEditController::ScrollRedChange(QSlider* slider) {
 }
 
 void TImageEditController::ApplyColorSliders() {
-  TRawBMP* ViewerBitmap = host_.EditedPicture();
-  TDrawer* PaintEngine = host_.Painter();
+  TRawBMP* ViewerBitmap = host_.Picture();
+  TDrawer* PaintEngine = state_.PaintEngine.get();
   TRawIMG* Immagine = host_.Viewer();
   if (!ViewerBitmap || !PaintEngine) return;
   TRawBMP& picture = *ViewerBitmap;
@@ -155,11 +155,11 @@ void TImageEditController::ApplyColorSliders() {
   }
   Immagine->update();
   SlidersPending = true;
-  host_.EditsMade();
+  state_.ImageModified = true;
 }
 
 void TImageEditController::CommitColorSliders() {
-  TDrawer* PaintEngine = host_.Painter();
+  TDrawer* PaintEngine = state_.PaintEngine.get();
   if (!SlidersPending || !PaintEngine) return;
   SlidersPending = false;
   PaintEngine->DiscardRedo();
@@ -202,7 +202,7 @@ void TImageEditController::SelectDrawTool(int tool) {
 }
 
 void TImageEditController::SyncPenWithMenus() {
-  TDrawer* PaintEngine = host_.Painter();
+  TDrawer* PaintEngine = state_.PaintEngine.get();
   if (!PaintEngine) return;
   PaintEngine->Tool = TDrawer::ToolNone;
   const auto select = [PaintEngine](QMenu* menu, const TStringList* list) {
@@ -247,7 +247,7 @@ void TImageEditController::SetViewerCursor(bool cross) {
 }
 
 void TImageEditController::PopPenClick(QAction* item) {
-  TDrawer* PaintEngine = host_.Painter();
+  TDrawer* PaintEngine = state_.PaintEngine.get();
   TRawIMG* Immagine = host_.Viewer();
   CommitColorSliders();
   const int tag = ItemTag(item);
@@ -270,14 +270,14 @@ void TImageEditController::PopPenClick(QAction* item) {
 }
 
 void TImageEditController::PopSceltaBrushClick() {
-  TDrawer* PaintEngine = host_.Painter();
+  TDrawer* PaintEngine = state_.PaintEngine.get();
   if (!PaintEngine) return;
   TFormBrush* dialog = CreateFormBrush();
   if (dialog && dialog->Execute(PaintEngine->GetBrush()) == QDialog::Accepted) BuildPenMenus(true);
 }
 
 void TImageEditController::PopDrawClick(QAction* item) {
-  TDrawer* PaintEngine = host_.Painter();
+  TDrawer* PaintEngine = state_.PaintEngine.get();
   if (PaintEngine) PaintEngine->ClearSelection();
   for (QAction* tool : DrawMenu->actions()) tool->setChecked(false);
   const int tag = ItemTag(item);
@@ -287,7 +287,7 @@ void TImageEditController::PopDrawClick(QAction* item) {
 }
 
 void TImageEditController::BtnPenColorClick() {
-  TDrawer* PaintEngine = host_.Painter();
+  TDrawer* PaintEngine = state_.PaintEngine.get();
   if (!PaintEngine) return;
   TRawBrush& brush = PaintEngine->GetBrush();
   const QColor colour = QColorDialog::getColor(ToQColor(static_cast<int>(BgrToColor(brush.Color))), host_.HostWidget());
@@ -302,7 +302,7 @@ void TImageEditController::BtnPenColorClick() {
 // Mouse on the viewer
 
 void TImageEditController::ImmagineMouseDown(Qt::MouseButton button, int x, int y) {
-  TDrawer* PaintEngine = host_.Painter();
+  TDrawer* PaintEngine = state_.PaintEngine.get();
   if (button != Qt::LeftButton || !PaintEngine) return;
   if (PaintEngine->Tool != TDrawer::ToolNone) CommitColorSliders();
   SyncPenWithMenus();
@@ -310,7 +310,7 @@ void TImageEditController::ImmagineMouseDown(Qt::MouseButton button, int x, int 
 }
 
 void TImageEditController::ImmagineMouseMove(Qt::MouseButtons buttons, int x, int y) {
-  TDrawer* PaintEngine = host_.Painter();
+  TDrawer* PaintEngine = state_.PaintEngine.get();
   TRawIMG* Immagine = host_.Viewer();
   // The pixel of the picture under the pointer, whatever the zoom.
   const QPoint pixel = Immagine ? Immagine->PixelAt(x, y) : QPoint(x, y);
@@ -318,17 +318,17 @@ void TImageEditController::ImmagineMouseMove(Qt::MouseButtons buttons, int x, in
   if (!PaintEngine) return;
   if ((buttons & Qt::LeftButton) || !PaintEngine->IsIdle()) {
     PaintEngine->MouseMove(x, y);
-    if (PaintEngine->Tool != TDrawer::ToolNone) host_.EditsMade();
+    if (PaintEngine->Tool != TDrawer::ToolNone) state_.ImageModified = true;
   }
 }
 
 void TImageEditController::ImmagineMouseUp(Qt::MouseButton button) {
-  TDrawer* PaintEngine = host_.Painter();
+  TDrawer* PaintEngine = state_.PaintEngine.get();
   if (button == Qt::LeftButton && PaintEngine) PaintEngine->MouseUp();
 }
 
 void TImageEditController::ImmagineDblClick() {
-  TDrawer* PaintEngine = host_.Painter();
+  TDrawer* PaintEngine = state_.PaintEngine.get();
   if (PaintEngine) PaintEngine->DblClick();
 }
 
@@ -336,7 +336,7 @@ void TImageEditController::ImmagineDblClick() {
 // Undo, redo, reset
 
 void TImageEditController::StepHistory(bool (TDrawer::*step)()) {
-  TDrawer* PaintEngine = host_.Painter();
+  TDrawer* PaintEngine = state_.PaintEngine.get();
   if (!host_.Picture() || !PaintEngine || !(PaintEngine->*step)()) return;
   ShowSliderValues(PaintEngine->Attributes());
 }
@@ -346,31 +346,31 @@ void TImageEditController::BtnUndoClick() { StepHistory(&TDrawer::Undo); }
 void TImageEditController::BtnRedoClick() { StepHistory(&TDrawer::Redo); }
 
 void TImageEditController::BtnResetClick() {
-  TDrawer* PaintEngine = host_.Painter();
+  TDrawer* PaintEngine = state_.PaintEngine.get();
   if (!host_.Picture() || !PaintEngine) return;
   if (AskYesNo(Translate("Messages.ConfermaRipristino", "Ripristinare l'immagine originale?"),
                Translate("Messages.TtlConferma", "Conferma")) != kIdYes)
     return;
   PaintEngine->SetImage(host_.Viewer());
-  host_.LoadViewerImage(host_.CurrentCapture());
+  viewer_.LoadViewerImage(host_.CurrentCapture());
 }
 
 // ---------------------------------------------------------------------------------------------
 // Selection, resize
 
 void TImageEditController::PopupImmaginePopup() {
-  TDrawer* PaintEngine = host_.Painter();
+  TDrawer* PaintEngine = state_.PaintEngine.get();
   PopImgSelezione->menuAction()->setEnabled(PaintEngine && PaintEngine->HasSelection());
 }
 
 void TImageEditController::PopImgSelCopiaClick() {
-  TDrawer* PaintEngine = host_.Painter();
+  TDrawer* PaintEngine = state_.PaintEngine.get();
   if (!PaintEngine) return;
   if (const std::unique_ptr<TRawBMP> piece = PaintEngine->GetSelectionBitmap()) CopyBitmapToClipboard(*piece);
 }
 
 void TImageEditController::PopImgSelRitagliaClick() {
-  TDrawer* PaintEngine = host_.Painter();
+  TDrawer* PaintEngine = state_.PaintEngine.get();
   if (!PaintEngine || !PaintEngine->HasSelection()) return;
   std::unique_ptr<TRawBMP> piece = PaintEngine->GetSelectionBitmap();
   if (!piece) return;
@@ -379,16 +379,16 @@ void TImageEditController::PopImgSelRitagliaClick() {
 }
 
 void TImageEditController::ReplaceViewerBitmap(std::unique_ptr<TRawBMP> bitmap) {
-  TDrawer* PaintEngine = host_.Painter();
-  host_.SetViewerBitmap(std::move(bitmap));
+  TDrawer* PaintEngine = state_.PaintEngine.get();
+  viewer_.SetViewerBitmap(std::move(bitmap));
   PaintEngine->DiscardRedo();
   PaintEngine->PushUndo();
-  host_.EditsMade();
+  state_.ImageModified = true;
 }
 
 void TImageEditController::PopSelIncollaClick(QAction* item) {
-  TRawBMP* ViewerBitmap = host_.EditedPicture();
-  TDrawer* PaintEngine = host_.Painter();
+  TRawBMP* ViewerBitmap = host_.Picture();
+  TDrawer* PaintEngine = state_.PaintEngine.get();
   TRawIMG* Immagine = host_.Viewer();
   if (!PaintEngine || !PaintEngine->HasSelection() || !ViewerBitmap) return;
   PaintEngine->PasteFromClipboard(*ViewerBitmap, ItemTag(item));
@@ -397,11 +397,11 @@ void TImageEditController::PopSelIncollaClick(QAction* item) {
   PaintEngine->PushUndo();
   PaintEngine->SaveBackup();
   PaintEngine->DrawSelectionOverlay();
-  host_.EditsMade();
+  state_.ImageModified = true;
 }
 
 void TImageEditController::PopDimensioniClick() {
-  TDrawer* PaintEngine = host_.Painter();
+  TDrawer* PaintEngine = state_.PaintEngine.get();
   if (!host_.Picture() || !PaintEngine) return;
   TFormDimensioni* dialog = CreateResizeDialog();
   if (!dialog) return;
@@ -409,7 +409,7 @@ void TImageEditController::PopDimensioniClick() {
   if (size.x() <= 0 || size.y() <= 0) return;
   auto resized = std::make_unique<TRawBMP>();
   resized->SetSize(size.x(), size.y());
-  host_.EditedPicture()->SmoothResize(*resized);
+  host_.Picture()->SmoothResize(*resized);
   ReplaceViewerBitmap(std::move(resized));
 }
 
@@ -417,7 +417,7 @@ void TImageEditController::PopDimensioniClick() {
 // Annotation layer
 
 void TImageEditController::BtnMostraDesignClick() {
-  TDrawer* PaintEngine = host_.Painter();
+  TDrawer* PaintEngine = state_.PaintEngine.get();
   // Showing the capture again drops the edits: only with the user's agreement; a refusal puts
   // the toggle back.
   if (!host_.ConfirmDiscardEdits()) {
@@ -425,7 +425,7 @@ void TImageEditController::BtnMostraDesignClick() {
     BtnMostraDesign->setChecked(!BtnMostraDesign->isChecked());
     return;
   }
-  host_.LoadViewerImage(host_.CurrentCapture());
+  viewer_.LoadViewerImage(host_.CurrentCapture());
   if (PaintEngine) PaintEngine->SaveBackup();
 }
 
