@@ -40,6 +40,8 @@ function(ravelo_test folder)
   # Where the built programs and their data are, for tests that run them.
   target_compile_definitions(${exe} PRIVATE RAVELO_BIN_DIR="${RAVELO_RUNTIME_DIR}")
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  # ctest lists each program's tests before it runs them; on a busy machine, or under a
+  # sanitizer, starting a program that loads Qt WebEngine takes far longer than CMake's 5 s.
   set(lock)
   if(ARG_XINPUT)
     set(lock RESOURCE_LOCK x11-input)
@@ -49,7 +51,7 @@ function(ravelo_test folder)
       message(FATAL_ERROR "${folder}: NO_DISPLAY goes with none of XINPUT, XINPUT_TESTS and ON_DISPLAY")
     endif()
     gtest_discover_tests(${exe}
-      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
       PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen ENVIRONMENT_MODIFICATION DISPLAY=unset:
                  LABELS ${folder})
   elseif(ARG_XINPUT_TESTS)
@@ -57,21 +59,21 @@ function(ravelo_test folder)
       message(FATAL_ERROR "${folder}: XINPUT_TESTS goes with neither XINPUT nor ON_DISPLAY")
     endif()
     gtest_discover_tests(${exe}
-      DISCOVERY_MODE PRE_TEST TEST_FILTER "-${ARG_XINPUT_TESTS}"
+      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "-${ARG_XINPUT_TESTS}"
       PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS ${folder})
     gtest_discover_tests(${exe}
-      DISCOVERY_MODE PRE_TEST TEST_FILTER "${ARG_XINPUT_TESTS}"
+      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "${ARG_XINPUT_TESTS}"
       PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS ${folder} RESOURCE_LOCK x11-input)
   elseif(ARG_ON_DISPLAY)
     gtest_discover_tests(${exe}
-      DISCOVERY_MODE PRE_TEST TEST_FILTER "-${ARG_ON_DISPLAY}"
+      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "-${ARG_ON_DISPLAY}"
       PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS ${folder} ${lock})
     gtest_discover_tests(${exe}
-      DISCOVERY_MODE PRE_TEST TEST_FILTER "${ARG_ON_DISPLAY}"
+      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "${ARG_ON_DISPLAY}"
       PROPERTIES ENVIRONMENT RAVELO_TEST_ON_DISPLAY=1 LABELS ${folder} ${lock})
   else()
     gtest_discover_tests(${exe}
-      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
       PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS ${folder} ${lock})
   endif()
 endfunction()
