@@ -305,7 +305,9 @@ TEST_F(AviWriterFailureTest, ErrorsOfTheRunCarryTheirTexts) {
   writer_.StepLoad = false;
   writer_.Bitmaps.push_back(Bitmap(TestPicture(4, 4, 0)));
   writer_.FileName = dir_.Path() + "missing/f.avi";
-  test::ExpectError<Exception>([&] { writer_.Write(); }, "Failed to create AVI video work file");
+  test::ExpectError<Exception>([&] { writer_.Write(); },
+                               "Failed to create AVI video work file \"" + writer_.FileName +
+                                   "\". No such file or directory");
   ExpectOldFileAlone();
 }
 
