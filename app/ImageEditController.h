@@ -34,6 +34,8 @@ struct TImageEditParts {
   QMenu *PenMenu, *DrawMenu, *PopCustomBrushes, *PopImgSelezione;
   QMenu *PopLens, *PopChains, *PopEffetti, *PopupEffetti, *PopEffettiBatch, *PopModelli, *PopModelliBatch,
       *PopupModelli;
+  // The effect items that have no batch form.
+  QAction *PopEff_Rotate, *PopOmbraSuFile, *PopFratturaSuFile, *PopMaskTrasparenzaSuFile;
 };
 
 // The main window's image edit and effect commands: colour sliders, pens and drawing tools,

@@ -117,7 +117,8 @@ void TImageEditController::BuildTemplateMenus() {
                  [this](QAction*) { CancelTemplateOfSelected(); }, 0, -1);
 
   CopyMenuItems(host_.HostWidget(), PopEffetti, PopupEffetti, false, 0);
-  CopyMenuItemsEx(host_.HostWidget(), PopEffettiBatch, PopupEffetti, false, 0, std::string(kBatchItemPrefix));
+  const auto batchItems =
+      CopyMenuItemsEx(host_.HostWidget(), PopEffettiBatch, PopupEffetti, false, 0, std::string(kBatchItemPrefix));
   TMenuItem* overwrite =
       CreateMenuItem(host_.HostWidget(), PopEffettiBatch, "PopEffettiBatchOverwrite",
                      Translate("Messages.BatchOverwriteScreenshot", "Sovrascrivi screenshot"),
@@ -126,14 +127,10 @@ void TImageEditController::BuildTemplateMenus() {
   overwrite->setChecked(false);
   PopEffettiBatchOverwrite = overwrite;
   CreateMenuItem(host_.HostWidget(), PopEffettiBatch, "", "-", nullptr, 0, 1)->setSeparator(true);
-  const std::string batch(kBatchItemPrefix);
   // Rotation has no batch form; writing into another folder needs the export name scheme,
   // which comes with the output commands.
-  for (const std::string& name : {batch + "PopEff_Rotate", batch + "PopEff_ShadowPopOmbraSuFile",
-                                  batch + "PopEff_FracturePopFratturaSuFile",
-                                  batch + "PopEff_MascheraTrasparenzaPopMaskTrasparenzaSuFile"})
-    if (auto* item = host_.HostWidget()->findChild<QAction*>(QString::fromStdString(name), Qt::FindDirectChildrenOnly))
-      item->setEnabled(false);
+  for (const QAction* item : {PopEff_Rotate, PopOmbraSuFile, PopFratturaSuFile, PopMaskTrasparenzaSuFile})
+    if (const auto copy = batchItems.find(item); copy != batchItems.end()) copy->second->setEnabled(false);
 }
 
 // ---------------------------------------------------------------------------------------------

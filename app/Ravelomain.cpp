@@ -94,14 +94,43 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
                                                              .PopCatturaScroll = PopCatturaScroll,
                                                              .TrayMenu = TrayMenu,
                                                              .TrayIcon = TrayIcon,
+                                                             .PopCatturaDesktop = PopCatturaDesktop,
+                                                             .PopCatturaFinestra = PopCatturaFinestra,
+                                                             .PopCatturaOggetto = PopCatturaOggetto,
+                                                             .PopCatturaSelezione = PopCatturaSelezione,
+                                                             .PopCatturaArea = PopCatturaArea,
+                                                             .PopMostraArea = PopMostraArea,
+                                                             .PopDefinisciArea = PopDefinisciArea,
+                                                             .PopCatturaEventi = PopCatturaEventi,
+                                                             .PopSchedulaCattura = PopSchedulaCattura,
+                                                             .MagnifierMenuItem = MagnifierMenuItem,
+                                                             .QuembiMenuItem = QuembiMenuItem,
+                                                             .PopCatturaDesktopTray = PopCatturaDesktopTray,
+                                                             .PopCatturaFinestraTray = PopCatturaFinestraTray,
+                                                             .PopCatturaOggettoTray = PopCatturaOggettoTray,
+                                                             .PopCatturaSelezioneTray = PopCatturaSelezioneTray,
+                                                             .PopCatturaAreaTray = PopCatturaAreaTray,
+                                                             .PopStartCattura = PopStartCattura,
+                                                             .PopStopCattura = PopStopCattura,
+                                                             .MagnifierTrayItem = MagnifierTrayItem,
+                                                             .QuembiTrayItem = QuembiTrayItem,
+                                                             .PopScrollBrute = PopScrollBrute,
+                                                             .PopScrollBruteClient = PopScrollBruteClient,
+                                                             .PopScrollBruteTimes = PopScrollBruteTimes,
+                                                             .PopScrollBruteClientTimes = PopScrollBruteClientTimes,
+                                                             .PopAggiungiFile = PopAggiungiFile,
+                                                             .PopIncollaDaClipboard = PopIncollaDaClipboard,
                                                          });
   designer_ = std::make_unique<TDesignerController>(*this, TDesignerParts{
                                                                .BtnModifica = BtnModifica,
                                                                .PopModificaReport = PopModificaReport,
+                                                               .PopModificaElementi = PopModificaElementi,
+                                                               .PopCreaReport = PopCreaReport,
                                                            });
   avi_ = std::make_unique<TAviController>(*this, TAviParts{
                                                      .BtnEsporta = BtnEsporta,
                                                      .PopEsportaImmagini = PopEsportaImmagini,
+                                                     .PopEsportaAVI = PopEsportaAVI,
                                                  });
   export_ = std::make_unique<TExportController>(*this, TExportParts{
                                                            .BtnEsporta = BtnEsporta,
@@ -114,6 +143,25 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
                                                            .PopupEsporta = PopupEsporta,
                                                            .PopupExternalApps = PopupExternalApps,
                                                            .PopApriCon = PopApriCon,
+                                                           .Items =
+                                                               {
+                                                                   .PopEsportaBMP = PopEsportaBMP,
+                                                                   .PopEsportaJPEG = PopEsportaJPEG,
+                                                                   .PopEsportaPNG = PopEsportaPNG,
+                                                                   .EsportacomeXML1 = EsportacomeXML1,
+                                                                   .PopPdfSingoloDefault = PopPdfSingoloDefault,
+                                                                   .PopPdfMultipliDefault = PopPdfMultipliDefault,
+                                                                   .PopItemSalva = PopItemSalva,
+                                                                   .PopSalvaSalva = PopSalvaSalva,
+                                                                   .PopItemSalvaConNome = PopItemSalvaConNome,
+                                                                   .PopSalvaConNome = PopSalvaConNome,
+                                                                   .PopImgSalvaConNome = PopImgSalvaConNome,
+                                                                   .PopItemClipboard = PopItemClipboard,
+                                                                   .PopImgCopia = PopImgCopia,
+                                                                   .PopApri = PopApri,
+                                                                   .PopImgApri = PopImgApri,
+                                                                   .PopImgApriCon = PopImgApriCon,
+                                                               },
                                                        });
   mail_ = std::make_unique<TMailController>(*this, *export_,
                                             TMailParts{
@@ -122,6 +170,8 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
                                                 .LedGreen = LedGreen,
                                                 .LedYellow = LedYellow,
                                                 .BtnCondividi = BtnCondividi,
+                                                .PopInviaMail = PopInviaMail,
+                                                .PopMailImg = PopMailImg,
                                             });
   imageEdit_ = std::make_unique<TImageEditController>(*this, TImageEditParts{
                                                                  .ScrollRed = ScrollRed,
@@ -154,6 +204,10 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
                                                                  .PopModelli = PopModelli,
                                                                  .PopModelliBatch = PopModelliBatch,
                                                                  .PopupModelli = PopupModelli,
+                                                                 .PopEff_Rotate = PopEff_Rotate,
+                                                                 .PopOmbraSuFile = PopOmbraSuFile,
+                                                                 .PopFratturaSuFile = PopFratturaSuFile,
+                                                                 .PopMaskTrasparenzaSuFile = PopMaskTrasparenzaSuFile,
                                                              });
   catalogView_ = std::make_unique<TCatalogViewController>(
       *this,
@@ -205,7 +259,6 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   imageEdit_->BuildChainMenu();
   FormPlacement = new TFormPlacement(this);
   BindFormPlacement(UserConfig(), FormPlacement, this);
-  CopyMenuItems(this, PopEsportaImmagini, PopupEsporta, false, 0);
   DisableWaitingItems();
   capture_->CreateCaptureCommands();
   connect(this, &TFormRaveloMain::HotKeyPressed, capture_.get(), &TCaptureController::HotKeyPressed);

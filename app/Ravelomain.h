@@ -13,6 +13,7 @@
 #include "app/ViewerHost.h"
 #include "catalog/WindowState.h"
 #include "foundation/StringList.h"
+#include "ui/Support/Supportform.h"
 
 class QAction;
 class QCheckBox;
@@ -223,8 +224,28 @@ class TFormRaveloMain : public QMainWindow, public TViewerHost, public TWindowSt
   QMenu *PopLens = nullptr, *PopChains = nullptr, *PopCustomBrushes = nullptr, *PopEffetti = nullptr,
         *PopModelli = nullptr, *PopImgSelezione = nullptr;
   QAction *PopItemZoomIn = nullptr, *PopItemZoomOut = nullptr, *PopItemUndo = nullptr, *PopItemRedo = nullptr,
-          *PopDimensioni = nullptr, *PopEff_Rotate = nullptr;
+          *PopDimensioni = nullptr, *PopEff_Rotate = nullptr, *PopOmbraSuFile = nullptr, *PopFratturaSuFile = nullptr,
+          *PopMaskTrasparenzaSuFile = nullptr;
   QAction* PopDisegnoLibero = nullptr;
+  // The items whose commands the controllers connect.
+  TMenuItem *PopCatturaDesktop = nullptr, *PopCatturaFinestra = nullptr, *PopCatturaOggetto = nullptr,
+            *PopCatturaSelezione = nullptr, *PopCatturaArea = nullptr, *PopMostraArea = nullptr,
+            *PopDefinisciArea = nullptr, *PopCatturaEventi = nullptr, *PopSchedulaCattura = nullptr,
+            *MagnifierMenuItem = nullptr, *QuembiMenuItem = nullptr;
+  TMenuItem *PopCatturaDesktopTray = nullptr, *PopCatturaFinestraTray = nullptr, *PopCatturaOggettoTray = nullptr,
+            *PopCatturaSelezioneTray = nullptr, *PopCatturaAreaTray = nullptr, *PopStartCattura = nullptr,
+            *PopStopCattura = nullptr, *MagnifierTrayItem = nullptr, *QuembiTrayItem = nullptr,
+            *PopScrollBrute = nullptr, *PopScrollBruteClient = nullptr;
+  QMenu *PopScrollBruteTimes = nullptr, *PopScrollBruteClientTimes = nullptr;
+  TMenuItem *PopAggiungiFile = nullptr, *PopIncollaDaClipboard = nullptr;
+  TMenuItem *PopModificaElementi = nullptr, *PopCreaReport = nullptr;
+  TMenuItem *PopItemSalva = nullptr, *PopSalvaSalva = nullptr, *PopItemSalvaConNome = nullptr,
+            *PopSalvaConNome = nullptr, *PopImgSalvaConNome = nullptr, *PopItemClipboard = nullptr,
+            *PopImgCopia = nullptr, *PopApri = nullptr, *PopImgApri = nullptr, *PopMailImg = nullptr;
+  QMenu* PopImgApriCon = nullptr;
+  // The export menu's items, each with its copy under "Esporta immagini".
+  TCopiedMenuItem PopEsportaBMP, PopEsportaJPEG, PopEsportaPNG, PopPdfSingoloDefault, PopPdfMultipliDefault,
+      EsportacomeXML1, PopEsportaAVI, PopInviaMail;
   QSystemTrayIcon* TrayIcon = nullptr;
   TFormPlacement* FormPlacement = nullptr;
 
@@ -250,6 +271,8 @@ class TFormRaveloMain : public QMainWindow, public TViewerHost, public TWindowSt
   // HotKeyPressed, or, while the start reads the catalog, kept for ShowCatalogOnceRead.
   void HotKeyReceived(int id);
 
+  // An item whose command comes with a controller: DisableWaitingItems disables it until then.
+  TMenuItem* WaitingItem(QMenu* menu, const char* name, const QString& caption);
   void AddEffectItem(QMenu* menu, const std::string& name, const std::string& caption, bool visible = true);
   // The status line's text while no mail was sent, in the language in use.
   static QString NoMailText();

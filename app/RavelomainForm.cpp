@@ -183,6 +183,13 @@ void TFormRaveloMain::CreateMainMenu() {
   Item(this, PopImmagine, "PopSvuotaImmagini", QStringLiteral("Cancella immagini"),
        [this](QAction*) { catalogView_->BtnEliminaClick(); });
   PopEsportaImmagini = SubMenu(this, PopImmagine, "PopEsportaImmagini", QStringLiteral("Esporta immagini"));
+  // The export menu again; the copies wait for their commands as their originals do.
+  const auto copies = CopyMenuItems(this, PopEsportaImmagini, PopupEsporta, false, 0);
+  for (TCopiedMenuItem* item : {&PopEsportaBMP, &PopEsportaJPEG, &PopEsportaPNG, &PopPdfSingoloDefault,
+                                &PopPdfMultipliDefault, &EsportacomeXML1, &PopEsportaAVI, &PopInviaMail}) {
+    item->Copy = copies.at(item->Item);
+    waitingItems_.push_back(item->Copy);
+  }
   PopOperazioniBatch = SubMenu(this, PopImmagine, "PopOperazioniBatch", QStringLiteral("Operazioni batch"));
   PopEffettiBatch = SubMenu(this, PopOperazioniBatch, "PopEffettiBatch", QStringLiteral("Applica effetto"));
   PopModelliBatch = SubMenu(this, PopOperazioniBatch, "PopModelliBatch", QStringLiteral("Applica modello"));
@@ -195,28 +202,28 @@ void TFormRaveloMain::CreateMainMenu() {
 
   PopCattura = Menu(this, "PopCattura", QStringLiteral("Cattura"));
   bar->addMenu(PopCattura);
-  for (auto [name, caption] : {std::pair{"PopCatturaDesktop", "Cattura desktop"},
-                               {"PopCatturaFinestra", "Cattura finestra"},
-                               {"PopCatturaOggetto", "Cattura oggetto"},
-                               {"PopCatturaSelezione", "Cattura selezione"}})
-    waitingItems_.push_back(Item(this, PopCattura, name, QString::fromUtf8(caption)));
+  for (auto [item, name, caption] : {std::tuple{&PopCatturaDesktop, "PopCatturaDesktop", "Cattura desktop"},
+                                     {&PopCatturaFinestra, "PopCatturaFinestra", "Cattura finestra"},
+                                     {&PopCatturaOggetto, "PopCatturaOggetto", "Cattura oggetto"},
+                                     {&PopCatturaSelezione, "PopCatturaSelezione", "Cattura selezione"}})
+    *item = WaitingItem(PopCattura, name, QString::fromUtf8(caption));
   PopCatturaAreaRoot = SubMenu(this, PopCattura, "PopCatturaAreaRoot", QStringLiteral("Cattura area"));
-  for (auto [name, caption] : {std::pair{"PopCatturaArea", "Cattura"}, {"PopMostraArea", "Mostra area"},
-                               {"PopDefinisciArea", "Definisci area"}})
-    waitingItems_.push_back(Item(this, PopCatturaAreaRoot, name, QString::fromUtf8(caption)));
-  waitingItems_.push_back(Item(this, PopCattura, "PopCatturaEventi", QStringLiteral("Cattura eventi")));
-  waitingItems_.push_back(Item(this, PopCattura, "PopSchedulaCattura", QStringLiteral("Schedula cattura")));
+  for (auto [item, name, caption] : {std::tuple{&PopCatturaArea, "PopCatturaArea", "Cattura"},
+                                     {&PopMostraArea, "PopMostraArea", "Mostra area"},
+                                     {&PopDefinisciArea, "PopDefinisciArea", "Definisci area"}})
+    *item = WaitingItem(PopCatturaAreaRoot, name, QString::fromUtf8(caption));
+  PopCatturaEventi = WaitingItem(PopCattura, "PopCatturaEventi", QStringLiteral("Cattura eventi"));
+  PopSchedulaCattura = WaitingItem(PopCattura, "PopSchedulaCattura", QStringLiteral("Schedula cattura"));
   PopUtili = SubMenu(this, PopCattura, "PopUtili", QStringLiteral("Strumenti utili"));
-  waitingItems_.push_back(Item(this, PopUtili, "MagnifierMenuItem", QStringLiteral("Lente di ingrandimento")));
-  waitingItems_.push_back(Item(this, PopUtili, "QuembiMenuItem", QStringLiteral("Cattura pagina web")));
+  MagnifierMenuItem = WaitingItem(PopUtili, "MagnifierMenuItem", QStringLiteral("Lente di ingrandimento"));
+  QuembiMenuItem = WaitingItem(PopUtili, "QuembiMenuItem", QStringLiteral("Cattura pagina web"));
 
   PopImage = Menu(this, "PopImage", QStringLiteral("Immagine"));
   bar->addMenu(PopImage);
-  QAction* salva = Item(this, PopImage, "PopItemSalva", QStringLiteral("Salva"));
-  salva->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
-  waitingItems_.push_back(salva);
-  waitingItems_.push_back(Item(this, PopImage, "PopItemSalvaConNome", QStringLiteral("Salva con nome")));
-  waitingItems_.push_back(Item(this, PopImage, "PopItemClipboard", QStringLiteral("Copia nella clipboard")));
+  PopItemSalva = WaitingItem(PopImage, "PopItemSalva", QStringLiteral("Salva"));
+  PopItemSalva->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  PopItemSalvaConNome = WaitingItem(PopImage, "PopItemSalvaConNome", QStringLiteral("Salva con nome"));
+  PopItemClipboard = WaitingItem(PopImage, "PopItemClipboard", QStringLiteral("Copia nella clipboard"));
   AddMenuSeparator(PopImage, this, true);
   PopItemZoomIn = Item(this, PopImage, "PopItemZoomIn", QStringLiteral("Zoom - Avanti"),
                        [this](QAction*) { catalogView_->BtnZoomInClick(); });
@@ -237,7 +244,7 @@ void TFormRaveloMain::CreateMainMenu() {
        [this](QAction*) { imageEdit_->BtnResetClick(); });
   PopMnuImgSelezione = SubMenu(this, PopImage, "PopMnuImgSelezione", QStringLiteral("Selezione"));
   AddMenuSeparator(PopImage, this, true);
-  waitingItems_.push_back(Item(this, PopImage, "PopApri", QStringLiteral("Apri")));
+  PopApri = WaitingItem(PopImage, "PopApri", QStringLiteral("Apri"));
   PopApriCon = SubMenu(this, PopImage, "PopApriCon", QStringLiteral("Apri con..."));
   waitingItems_.push_back(PopApriCon->menuAction());
   connect(PopImage, &QMenu::aboutToShow, this, [this] { PopMnuImgSelezione->setEnabled(PaintEngine && PaintEngine->HasSelection()); });
@@ -249,7 +256,7 @@ void TFormRaveloMain::CreateMainMenu() {
   Item(this, PopStrumenti, "PopManageModelli", QStringLiteral("Elimina modelli"),
        [this](QAction*) { imageEdit_->PopManageModelliClick(); });
   AddMenuSeparator(PopStrumenti, this, true);
-  waitingItems_.push_back(Item(this, PopStrumenti, "PopCreaReport", QStringLiteral("Crea report PDF")));
+  PopCreaReport = WaitingItem(PopStrumenti, "PopCreaReport", QStringLiteral("Crea report PDF"));
   PopModificaReport = SubMenu(this, PopStrumenti, "PopModificaReport", QStringLiteral("Modifica report PDF"));
   waitingItems_.push_back(PopModificaReport->menuAction());
 
@@ -294,12 +301,16 @@ void TFormRaveloMain::CreatePopupMenus() {
        [this](QAction*) { catalogView_->PopNascondiAnteprimeClick(); });
 
   PopupEsporta = Menu(this, "PopupEsporta", QString());
-  for (auto [name, caption] : {std::pair{"PopEsportaBMP", "Esporta come BMP"}, {"PopEsportaJPEG", "Esporta come JPEG"},
-                               {"PopEsportaPNG", "Esporta come PNG"}, {"PopPdfSingoloDefault", "Esporta in un unico file (predefinito)"},
-                               {"PopPdfMultipliDefault", "Esporta in file singoli (predefinito)"},
-                               {"EsportacomeXML1", "Esporta come XML"}, {"PopEsportaAVI", "Esporta come AVI"},
-                               {"PopInviaMail", "Invia mail"}})
-    waitingItems_.push_back(Item(this, PopupEsporta, name, QString::fromUtf8(caption)));
+  for (auto [item, name, caption] :
+       {std::tuple{&PopEsportaBMP, "PopEsportaBMP", "Esporta come BMP"},
+        {&PopEsportaJPEG, "PopEsportaJPEG", "Esporta come JPEG"},
+        {&PopEsportaPNG, "PopEsportaPNG", "Esporta come PNG"},
+        {&PopPdfSingoloDefault, "PopPdfSingoloDefault", "Esporta in un unico file (predefinito)"},
+        {&PopPdfMultipliDefault, "PopPdfMultipliDefault", "Esporta in file singoli (predefinito)"},
+        {&EsportacomeXML1, "EsportacomeXML1", "Esporta come XML"},
+        {&PopEsportaAVI, "PopEsportaAVI", "Esporta come AVI"},
+        {&PopInviaMail, "PopInviaMail", "Invia mail"}})
+    item->Item = WaitingItem(PopupEsporta, name, QString::fromUtf8(caption));
 
   PopupLingue = Menu(this, "PopupLingue", QString());
 
@@ -326,22 +337,22 @@ void TFormRaveloMain::CreatePopupMenus() {
   QMenu* shadow = SubMenu(this, PopupEffetti, "PopEff_Shadow", QStringLiteral("Proietta ombra"));
   Item(this, shadow, "PopOmbraQuestaImmagine", QStringLiteral("In questa immagine"),
        [this](QAction* item) { imageEdit_->PopOmbraQuestaImmagineClick(item); });
-  Item(this, shadow, "PopOmbraSuFile", QStringLiteral("In un altro file"),
+  PopOmbraSuFile = Item(this, shadow, "PopOmbraSuFile", QStringLiteral("In un altro file"),
        [this](QAction* item) { imageEdit_->PopOmbraSuFileClick(item); });
   QMenu* fracture = SubMenu(this, PopupEffetti, "PopEff_Fracture", QStringLiteral("Frattura bordi"));
   Item(this, fracture, "PopFratturaQuestaImmagine", QStringLiteral("In questa immagine"),
        [this](QAction* item) { imageEdit_->PopFratturaQuestaImmagineClick(item); });
-  Item(this, fracture, "PopFratturaSuFile", QStringLiteral("In un altro file"),
+  PopFratturaSuFile = Item(this, fracture, "PopFratturaSuFile", QStringLiteral("In un altro file"),
        [this](QAction* item) { imageEdit_->PopFratturaSuFileClick(item); });
   QMenu* mask = SubMenu(this, PopupEffetti, "PopEff_MascheraTrasparenza", QStringLiteral("Maschera trasparenza"));
   Item(this, mask, "PopMaskTraspQuestaImmagine", QStringLiteral("In questa immagine"),
        [this](QAction* item) { imageEdit_->PopMaskTraspQuestaImmagineClick(item); });
-  Item(this, mask, "PopMaskTrasparenzaSuFile", QStringLiteral("In un altro file"),
+  PopMaskTrasparenzaSuFile = Item(this, mask, "PopMaskTrasparenzaSuFile", QStringLiteral("In un altro file"),
        [this](QAction* item) { imageEdit_->PopMaskTrasparenzaSuFileClick(item); });
 
   PopupImmagine = Menu(this, "PopupImmagine", QString());
-  waitingItems_.push_back(Item(this, PopupImmagine, "PopImgSalvaConNome", QStringLiteral("Salva con nome")));
-  waitingItems_.push_back(Item(this, PopupImmagine, "PopImgCopia", QStringLiteral("Copia")));
+  PopImgSalvaConNome = WaitingItem(PopupImmagine, "PopImgSalvaConNome", QStringLiteral("Salva con nome"));
+  PopImgCopia = WaitingItem(PopupImmagine, "PopImgCopia", QStringLiteral("Copia"));
   Item(this, PopupImmagine, "PopImgElimina", QStringLiteral("Elimina"),
        [this](QAction*) { catalogView_->BtnEliminaClick(); });
   AddMenuSeparator(PopupImmagine, this, true);
@@ -350,26 +361,27 @@ void TFormRaveloMain::CreatePopupMenus() {
                        [this](QAction*) { imageEdit_->PopDimensioniClick(); });
   PopImgSelezione = SubMenu(this, PopupImmagine, "PopImgSelezione", QStringLiteral("Selezione"));
   AddMenuSeparator(PopupImmagine, this, true);
-  waitingItems_.push_back(Item(this, PopupImmagine, "PopModificaElementi", QStringLiteral("Modifica elementi")));
+  PopModificaElementi = WaitingItem(PopupImmagine, "PopModificaElementi", QStringLiteral("Modifica elementi"));
   PopModelli = SubMenu(this, PopupImmagine, "PopModelli", QStringLiteral("Applica modello"));
   AddMenuSeparator(PopupImmagine, this, true);
-  waitingItems_.push_back(Item(this, PopupImmagine, "PopImgApri", QStringLiteral("Apri")));
-  QMenu* apriCon = SubMenu(this, PopupImmagine, "PopImgApriCon", QStringLiteral("Apri con..."));
-  waitingItems_.push_back(apriCon->menuAction());
+  PopImgApri = WaitingItem(PopupImmagine, "PopImgApri", QStringLiteral("Apri"));
+  PopImgApriCon = SubMenu(this, PopupImmagine, "PopImgApriCon", QStringLiteral("Apri con..."));
+  waitingItems_.push_back(PopImgApriCon->menuAction());
   connect(PopupImmagine, &QMenu::aboutToShow, this, [this] { imageEdit_->PopupImmaginePopup(); });
 
   PopupSalva = Menu(this, "PopupSalva", QString());
-  waitingItems_.push_back(Item(this, PopupSalva, "PopSalvaSalva", QStringLiteral("Salva")));
-  waitingItems_.push_back(Item(this, PopupSalva, "PopSalvaConNome", QStringLiteral("Salva con nome")));
+  PopSalvaSalva = WaitingItem(PopupSalva, "PopSalvaSalva", QStringLiteral("Salva"));
+  PopSalvaConNome = WaitingItem(PopupSalva, "PopSalvaConNome", QStringLiteral("Salva con nome"));
   PopupModelli = Menu(this, "PopupModelli", QString());
   PopupCondividi = Menu(this, "PopupCondividi", QString());
-  waitingItems_.push_back(Item(this, PopupCondividi, "PopMailImg", QStringLiteral("Allega a mail")));
+  PopMailImg = WaitingItem(PopupCondividi, "PopMailImg", QStringLiteral("Allega a mail"));
   MonitorMenu = Menu(this, "MonitorMenu", QString());
   PopupStampa = Menu(this, "PopupStampa", QString());
   PopupExternalApps = Menu(this, "PopupExternalApps", QString());
   PopupAggiungiFile = Menu(this, "PopupAggiungiFile", QString());
-  waitingItems_.push_back(Item(this, PopupAggiungiFile, "PopAggiungiFile", QStringLiteral("Carica da file")));
-  waitingItems_.push_back(Item(this, PopupAggiungiFile, "PopIncollaDaClipboard", QStringLiteral("Carica da clipboard")));
+  PopAggiungiFile = WaitingItem(PopupAggiungiFile, "PopAggiungiFile", QStringLiteral("Carica da file"));
+  PopIncollaDaClipboard =
+      WaitingItem(PopupAggiungiFile, "PopIncollaDaClipboard", QStringLiteral("Carica da clipboard"));
 
   PenMenu = Menu(this, "PenMenu", QString());
   PopCustomBrushes = SubMenu(this, PenMenu, "PopCustomBrushes", QStringLiteral("Personalizzati"));
@@ -396,31 +408,40 @@ void TFormRaveloMain::CreatePopupMenus() {
   draw("PopSelezionaRettangolo", "Seleziona rettangolo", 7);
 
   TrayMenu = Menu(this, "TrayMenu", QString());
-  for (auto [name, caption] : {std::pair{"PopCatturaDesktopTray", "Cattura desktop"},
-                               {"PopCatturaFinestraTray", "Cattura finestra"},
-                               {"PopCatturaOggettoTray", "Cattura oggetto"},
-                               {"PopCatturaSelezioneTray", "Cattura selezione"},
-                               {"PopCatturaAreaTray", "Cattura area"}})
-    waitingItems_.push_back(Item(this, TrayMenu, name, QString::fromUtf8(caption)));
+  for (auto [item, name, caption] : {std::tuple{&PopCatturaDesktopTray, "PopCatturaDesktopTray", "Cattura desktop"},
+                                     {&PopCatturaFinestraTray, "PopCatturaFinestraTray", "Cattura finestra"},
+                                     {&PopCatturaOggettoTray, "PopCatturaOggettoTray", "Cattura oggetto"},
+                                     {&PopCatturaSelezioneTray, "PopCatturaSelezioneTray", "Cattura selezione"},
+                                     {&PopCatturaAreaTray, "PopCatturaAreaTray", "Cattura area"}})
+    *item = WaitingItem(TrayMenu, name, QString::fromUtf8(caption));
   PopCatturaScroll = SubMenu(this, TrayMenu, "PopCatturaScroll", QStringLiteral("Cattura scrollbox"));
   waitingItems_.push_back(PopCatturaScroll->menuAction());
-  Item(this, PopCatturaScroll, "PopScrollBrute", QStringLiteral("Cattura forzata"));
-  Item(this, PopCatturaScroll, "PopScrollBruteClient", QStringLiteral("Cattura forzata (senza bordi)"));
-  QMenu* pages = SubMenu(this, PopCatturaScroll, "PopScrollBruteTimes", QStringLiteral("Cattura forzata (n pagine)"));
+  PopScrollBrute = Item(this, PopCatturaScroll, "PopScrollBrute", QStringLiteral("Cattura forzata"));
+  PopScrollBruteClient =
+      Item(this, PopCatturaScroll, "PopScrollBruteClient", QStringLiteral("Cattura forzata (senza bordi)"));
+  PopScrollBruteTimes =
+      SubMenu(this, PopCatturaScroll, "PopScrollBruteTimes", QStringLiteral("Cattura forzata (n pagine)"));
   for (int n = 2; n <= 9; ++n)
-    Item(this, pages, ("Pscr" + std::to_string(n)).c_str(), QString::number(n));
-  AddMenuSeparator(pages, this, true);
-  Item(this, pages, "PopNumeroPagine", QStringLiteral("Numero pagine..."));
-  SubMenu(this, PopCatturaScroll, "PopScrollBruteClientTimes", QStringLiteral("Cattura forzata (n pagine, senza bordi)"));
+    Item(this, PopScrollBruteTimes, ("Pscr" + std::to_string(n)).c_str(), QString::number(n));
+  AddMenuSeparator(PopScrollBruteTimes, this, true);
+  Item(this, PopScrollBruteTimes, "PopNumeroPagine", QStringLiteral("Numero pagine..."));
+  PopScrollBruteClientTimes = SubMenu(this, PopCatturaScroll, "PopScrollBruteClientTimes",
+                                      QStringLiteral("Cattura forzata (n pagine, senza bordi)"));
   AddMenuSeparator(TrayMenu, this, true);
-  waitingItems_.push_back(Item(this, TrayMenu, "PopStartCattura", QStringLiteral("Avvia cattura")));
-  waitingItems_.push_back(Item(this, TrayMenu, "PopStopCattura", QStringLiteral("Arresta Cattura")));
+  PopStartCattura = WaitingItem(TrayMenu, "PopStartCattura", QStringLiteral("Avvia cattura"));
+  PopStopCattura = WaitingItem(TrayMenu, "PopStopCattura", QStringLiteral("Arresta Cattura"));
   QMenu* tools = SubMenu(this, TrayMenu, "PopUtiliTray", QStringLiteral("Strumenti utili"));
-  waitingItems_.push_back(Item(this, tools, "MagnifierTrayItem", QStringLiteral("Lente di ingrandimento")));
-  waitingItems_.push_back(Item(this, tools, "QuembiTrayItem", QStringLiteral("Cattura pagina web")));
+  MagnifierTrayItem = WaitingItem(tools, "MagnifierTrayItem", QStringLiteral("Lente di ingrandimento"));
+  QuembiTrayItem = WaitingItem(tools, "QuembiTrayItem", QStringLiteral("Cattura pagina web"));
   AddMenuSeparator(TrayMenu, this, true);
   Item(this, TrayMenu, "PopRipristina", QStringLiteral("Ripristina"), [this](QAction*) { RestoreApplication(); });
   Item(this, TrayMenu, "PopExit", QStringLiteral("Esci dal programma"), [this](QAction*) { RequestExit(); });
+}
+
+TMenuItem* TFormRaveloMain::WaitingItem(QMenu* menu, const char* name, const QString& caption) {
+  TMenuItem* item = Item(this, menu, name, caption);
+  waitingItems_.push_back(item);
+  return item;
 }
 
 void TFormRaveloMain::AddEffectItem(QMenu* menu, const std::string& name, const std::string& caption, bool visible) {

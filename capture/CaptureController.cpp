@@ -44,30 +44,31 @@ namespace {
 // and of its copy.
 struct THotKeyRow {
   int id;
-  const char* item;
-  const char* trayItem;
+  TMenuItem* TCaptureParts::*item;
+  TMenuItem* TCaptureParts::*trayItem;
   std::string TProgramSettings::*shortcut;
   void (TCaptureController::*command)();
   void (TCaptureController::*trayCommand)();
 };
 
 const THotKeyRow kHotKeyTable[] = {
-    {TCaptureController::HotKeyDesktop, "PopCatturaDesktop", "PopCatturaDesktopTray",
+    {TCaptureController::HotKeyDesktop, &TCaptureParts::PopCatturaDesktop, &TCaptureParts::PopCatturaDesktopTray,
      &TProgramSettings::KeyCatturaDesktop, &TCaptureController::BtnCatturaDesktopClick,
      &TCaptureController::BtnCatturaDesktopClick},
-    {TCaptureController::HotKeyFinestra, "PopCatturaFinestra", "PopCatturaFinestraTray",
+    {TCaptureController::HotKeyFinestra, &TCaptureParts::PopCatturaFinestra, &TCaptureParts::PopCatturaFinestraTray,
      &TProgramSettings::KeyCatturaFinestra, &TCaptureController::BtnCatturaFinestraClick,
      &TCaptureController::PopCatturaFinestraTrayClick},
-    {TCaptureController::HotKeyOggetto, "PopCatturaOggetto", "PopCatturaOggettoTray",
+    {TCaptureController::HotKeyOggetto, &TCaptureParts::PopCatturaOggetto, &TCaptureParts::PopCatturaOggettoTray,
      &TProgramSettings::KeyCatturaOggetto, &TCaptureController::BtnCatturaOggettoClick,
      &TCaptureController::BtnCatturaOggettoClick},
-    {TCaptureController::HotKeySelezione, "PopCatturaSelezione", "PopCatturaSelezioneTray",
+    {TCaptureController::HotKeySelezione, &TCaptureParts::PopCatturaSelezione, &TCaptureParts::PopCatturaSelezioneTray,
      &TProgramSettings::KeyCatturaSelezione, &TCaptureController::BtnCatturaSelezioneClick,
      &TCaptureController::BtnCatturaSelezioneClick},
-    {TCaptureController::HotKeyArea, "PopCatturaArea", "PopCatturaAreaTray", &TProgramSettings::KeyCatturaArea,
-     &TCaptureController::CaptureAreaCommand, &TCaptureController::CaptureAreaCommand},
+    {TCaptureController::HotKeyArea, &TCaptureParts::PopCatturaArea, &TCaptureParts::PopCatturaAreaTray,
+     &TProgramSettings::KeyCatturaArea, &TCaptureController::CaptureAreaCommand,
+     &TCaptureController::CaptureAreaCommand},
     // The series item runs its own command (CreateSeriesCommands); the hot key this one.
-    {TCaptureController::HotKeyEventi, "PopCatturaEventi", nullptr, &TProgramSettings::KeyCatturaEventi,
+    {TCaptureController::HotKeyEventi, &TCaptureParts::PopCatturaEventi, nullptr, &TProgramSettings::KeyCatturaEventi,
      &TCaptureController::HotKeyEventiHotKey, nullptr},
 };
 
@@ -129,7 +130,7 @@ void TCaptureController::CreateCaptureCommands() {
   }
   for (const THotKeyRow& row : kHotKeyTable)
     for (const auto& [name, command] : {std::pair{row.item, row.command}, {row.trayItem, row.trayCommand}})
-      if (name) EnableCommandItem(name, command);
+      if (name) EnableCommandItem(this->*name, command);
 
   PicMonitor = new QLabel(LblDisplay->parentWidget());
   PicMonitor->setObjectName("PicMonitor");
@@ -138,9 +139,8 @@ void TCaptureController::CreateCaptureCommands() {
     row->insertWidget(row->indexOf(LblDisplay), PicMonitor);
   LblDisplay->installEventFilter(new TClickFilter(LblDisplay, [this] { LblDisplayClick(); }));
   BuildMonitorMenu();
-  for (const auto& [name, command] : {std::pair{"PopMostraArea", &TCaptureController::PopMostraAreaClick},
-                                      {"PopDefinisciArea", &TCaptureController::PopDefinisciAreaClick}})
-    EnableCommandItem(name, command);
+  EnableCommandItem(PopMostraArea, &TCaptureController::PopMostraAreaClick);
+  EnableCommandItem(PopDefinisciArea, &TCaptureController::PopDefinisciAreaClick);
   CreateImportCommands();
   CreateScrollCommands();
   CreateMagnifierCommands();
@@ -154,8 +154,7 @@ void TCaptureController::HotKeyPressed(int id) {
   if (FormMagnify) FormMagnify->HotKeyPressed(id);
 }
 
-void TCaptureController::EnableCommandItem(const char* name, void (TCaptureController::*command)()) {
-  auto* item = findChild<TMenuItem*>(name);
+void TCaptureController::EnableCommandItem(TMenuItem* item, void (TCaptureController::*command)()) {
   if (!item) return;
   item->OnClick = [this, command](QAction*) { (this->*command)(); };
   item->setEnabled(true);
@@ -173,7 +172,7 @@ void TCaptureController::SetupCaptureHotKeys() {
   std::string refused;
   for (const THotKeyRow& row : kHotKeyTable) {
     const std::string& text = ProgramSettings.*row.shortcut;
-    if (!findChild<QAction*>(row.item)) continue;
+    if (!(this->*row.item)) continue;
     if (platform::GlobalHotKeys* HotKeys = host_.SystemHotKeys()) {
       // A text that names no key leaves the hot key without one.
       const auto status = HotKeys->Register(row.id, platform::ParseShortcutText(text).value_or(platform::Shortcut{}));
@@ -188,9 +187,9 @@ void TCaptureController::SetupCaptureHotKeys() {
 void TCaptureController::CaptionCaptureItems() {
   for (const THotKeyRow& row : kHotKeyTable) {
     const std::string& text = ProgramSettings.*row.shortcut;
-    if (auto* item = findChild<QAction*>(row.item))
+    if (TMenuItem* item = this->*row.item)
       item->setText(QString::fromStdString(CaptionWithShortcut(item->text().toStdString(), text)));
-    if (auto* tray = row.trayItem ? findChild<QAction*>(row.trayItem) : nullptr)
+    if (TMenuItem* tray = row.trayItem ? this->*row.trayItem : nullptr)
       tray->setText(QString::fromStdString(
           row.id == HotKeyFinestra ? Translate("Messages.CatturaFinestraSelezionata", "Cattura finestra selezionata")
                                    : CaptionWithShortcut(tray->text().toStdString(), text)));

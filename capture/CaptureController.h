@@ -26,6 +26,7 @@ class TCaptureSeries;
 class TFlatPanel;
 class TFormMagnify;
 struct TImpostazioniCattura;
+class TMenuItem;
 class TPngPicture;
 class TRawBMP;
 class TSchedulatore;
@@ -39,6 +40,16 @@ struct TCaptureParts {
   TFlatPanel* PnlScheds;
   QMenu *MonitorMenu, *PopCattura, *PopCatturaScroll, *TrayMenu;
   QSystemTrayIcon* TrayIcon;  // null without a notification area
+  // The items of the "Cattura" menu and its "Cattura area" and "Strumenti utili" submenus.
+  TMenuItem *PopCatturaDesktop, *PopCatturaFinestra, *PopCatturaOggetto, *PopCatturaSelezione, *PopCatturaArea,
+      *PopMostraArea, *PopDefinisciArea, *PopCatturaEventi, *PopSchedulaCattura, *MagnifierMenuItem, *QuembiMenuItem;
+  // The items of the notification-area menu, with its scroll submenu.
+  TMenuItem *PopCatturaDesktopTray, *PopCatturaFinestraTray, *PopCatturaOggettoTray, *PopCatturaSelezioneTray,
+      *PopCatturaAreaTray, *PopStartCattura, *PopStopCattura, *MagnifierTrayItem, *QuembiTrayItem, *PopScrollBrute,
+      *PopScrollBruteClient;
+  QMenu *PopScrollBruteTimes, *PopScrollBruteClientTimes;
+  // The items of the menu that adds images.
+  TMenuItem *PopAggiungiFile, *PopIncollaDaClipboard;
 };
 
 // The main window's capture commands: desktop, object, selection and window captures, the
@@ -81,7 +92,7 @@ class TCaptureController : public TWindowController, private TCaptureParts {
   // A system-wide hot key was pressed: its command runs, and the open magnifier hears of it.
   void HotKeyPressed(int id);
   // The menu item's click runs the command; the item is enabled.
-  void EnableCommandItem(const char* name, void (TCaptureController::*command)());
+  void EnableCommandItem(TMenuItem* item, void (TCaptureController::*command)());
   void BtnCatturaDesktopClick();
   void BtnCatturaOggettoClick();
   void BtnCatturaSelezioneClick();

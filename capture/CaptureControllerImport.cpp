@@ -65,11 +65,10 @@ std::string KeepForTheUser(const std::string& base, const std::function<void(con
 
 void TCaptureController::CreateImportCommands() {
   HandBack = platform::CurrentServices().CreateHandBackReceiver([this](std::int64_t number) { ExtraScreenshotReceived(number); });
-  for (const auto& [name, command] : {std::pair{"PopAggiungiFile", &TCaptureController::PopAggiungiFileClick},
-                                      {"PopIncollaDaClipboard", &TCaptureController::AddClipboardImage}})
-    EnableCommandItem(name, command);
+  EnableCommandItem(PopAggiungiFile, &TCaptureController::PopAggiungiFileClick);
+  EnableCommandItem(PopIncollaDaClipboard, &TCaptureController::AddClipboardImage);
   BtnAggiungiImmagine->setEnabled(true);
-  for (const char* name : {"QuembiMenuItem", "QuembiTrayItem"}) EnableCommandItem(name, &TCaptureController::PopQuembiClick);
+  for (TMenuItem* item : {QuembiMenuItem, QuembiTrayItem}) EnableCommandItem(item, &TCaptureController::PopQuembiClick);
 }
 
 void TCaptureController::PopQuembiClick() {

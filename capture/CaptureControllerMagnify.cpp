@@ -8,8 +8,8 @@
 namespace ravelo {
 
 void TCaptureController::CreateMagnifierCommands() {
-  for (const char* name : {"MagnifierMenuItem", "MagnifierTrayItem"})
-    EnableCommandItem(name, &TCaptureController::PopMagnifierClick);
+  for (TMenuItem* item : {MagnifierMenuItem, MagnifierTrayItem})
+    EnableCommandItem(item, &TCaptureController::PopMagnifierClick);
 }
 
 void TCaptureController::PopMagnifierClick() {

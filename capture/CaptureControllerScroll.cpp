@@ -27,10 +27,9 @@ int PagesOfCaption(const QString& caption) {
 }  // namespace
 
 void TCaptureController::CreateScrollCommands() {
-  findChild<TMenuItem*>("PopScrollBrute")->OnClick = [this](QAction*) { CaptureScrollCommand(false, 0); };
-  findChild<TMenuItem*>("PopScrollBruteClient")->OnClick = [this](QAction*) { CaptureScrollCommand(true, 0); };
-  auto* pages = findChild<QMenu*>("PopScrollBruteTimes");
-  for (QAction* action : pages->actions())
+  PopScrollBrute->OnClick = [this](QAction*) { CaptureScrollCommand(false, 0); };
+  PopScrollBruteClient->OnClick = [this](QAction*) { CaptureScrollCommand(true, 0); };
+  for (QAction* action : PopScrollBruteTimes->actions())
     if (auto* item = qobject_cast<TMenuItem*>(action); item && !item->isSeparator())
       item->OnClick = [this](QAction* i) {
         if (i->objectName().endsWith("PopNumeroPagine"))
@@ -38,9 +37,9 @@ void TCaptureController::CreateScrollCommands() {
         else
           PscrClick(i);
       };
-  CopyMenuItems(host_.HostWidget(), findChild<QMenu*>("PopScrollBruteClientTimes"), pages, false, 1);
+  CopyMenuItems(host_.HostWidget(), PopScrollBruteClientTimes, PopScrollBruteTimes, false, 1);
   PopCatturaScroll->menuAction()->setEnabled(true);
-  PopCattura->insertMenu(findChild<QAction*>("PopCatturaEventi"), PopCatturaScroll);
+  PopCattura->insertMenu(PopCatturaEventi, PopCatturaScroll);
 }
 
 void TCaptureController::PscrClick(QAction* item) {

@@ -67,10 +67,10 @@ void TCaptureController::CreateSeriesCommands() {
   });
   connect(BtnIniziaCattura, &QToolButton::clicked, this, &TCaptureController::BtnIniziaCatturaClick);
   BtnIniziaCattura->setEnabled(true);
-  EnableCommandItem("PopCatturaEventi", &TCaptureController::PopCatturaEventiClick);
-  EnableCommandItem("PopStartCattura", &TCaptureController::PopStartCatturaClick);
-  EnableCommandItem("PopStopCattura", &TCaptureController::PopStopCatturaClick);
-  EnableCommandItem("PopSchedulaCattura", &TCaptureController::PopSchedulaCatturaClick);
+  EnableCommandItem(PopCatturaEventi, &TCaptureController::PopCatturaEventiClick);
+  EnableCommandItem(PopStartCattura, &TCaptureController::PopStartCatturaClick);
+  EnableCommandItem(PopStopCattura, &TCaptureController::PopStopCatturaClick);
+  EnableCommandItem(PopSchedulaCattura, &TCaptureController::PopSchedulaCatturaClick);
   LblSched->installEventFilter(new TClickFilter(LblSched, [this] { PopSchedulaCatturaClick(); }));
   PnlScheds->installEventFilter(new TClickFilter(PnlScheds, [this] { PopSchedulaCatturaClick(); }));
   Scheduler = new TSchedulatore({[this] { StartTriggeredCapture(false); },
@@ -83,8 +83,8 @@ void TCaptureController::CreateSeriesCommands() {
                                 this);
   LoadSchedule();
   connect(TrayMenu, &QMenu::aboutToShow, this, [this] {
-    if (auto* start = findChild<QAction*>("PopStartCattura")) start->setEnabled(!BtnIniziaCattura->isChecked());
-    if (auto* stop = findChild<QAction*>("PopStopCattura")) stop->setEnabled(BtnIniziaCattura->isChecked());
+    if (PopStartCattura) PopStartCattura->setEnabled(!BtnIniziaCattura->isChecked());
+    if (PopStopCattura) PopStopCattura->setEnabled(BtnIniziaCattura->isChecked());
   });
 }
 

@@ -24,7 +24,7 @@ class TWindowHost {
  public:
   virtual ~TWindowHost() = default;
 
-  // The parent of the controllers' dialogs, and the window whose components they look up.
+  // The parent of the controllers' dialogs and the owner of the menu items they make.
   virtual QWidget* HostWidget() = 0;
   // The state every command group shares: the highest capture, whether captures may be stored,
   // the unsaved edits and the paint engine.
@@ -63,19 +63,13 @@ class TWindowHost {
   TWindowHost& operator=(const TWindowHost&) = default;
 };
 
-// The base of a command group's controller. Its connections end with it; the components it
-// names are the window's, looked up through findChild as the window would.
+// The base of a command group's controller. Its connections end with it; the window's components
+// it works with come to it as the fields of its parts struct.
 class TWindowController : public QObject {
  public:
   explicit TWindowController(TWindowHost& host) : host_(host), state_(host.State()) {}
 
  protected:
-  // A component of the window by its object name (not one of the controller's own children).
-  template <typename T>
-  T findChild(const QString& name) const {
-    return host_.HostWidget()->findChild<T>(name);
-  }
-
   TWindowHost& host_;
   TWindowState& state_;
 };

@@ -20,7 +20,9 @@
 namespace ravelo {
 
 TDesignerController::TDesignerController(TWindowHost& host, const TDesignerParts& parts)
-    : TWindowController(host), BtnModifica(parts.BtnModifica), PopModificaReport(parts.PopModificaReport) {}
+    : TWindowController(host), BtnModifica(parts.BtnModifica), PopModificaReport(parts.PopModificaReport),
+      PopModificaElementi(parts.PopModificaElementi),
+      PopCreaReport(parts.PopCreaReport) {}
 
 void TDesignerController::DrawViewerLayer(int n, TRawBMP& bitmap) {
   // The layer is shown over the picture, never drawn into it: edits and saves keep it apart,
@@ -40,14 +42,10 @@ void TDesignerController::DrawViewerLayer(int n, TRawBMP& bitmap) {
 void TDesignerController::CreateDesignerCommands() {
   connect(BtnModifica, &QToolButton::clicked, this, &TDesignerController::EditCaptureLayer);
   BtnModifica->setEnabled(true);
-  if (auto* item = findChild<TMenuItem*>("PopModificaElementi")) {
-    item->OnClick = [this](QAction*) { EditCaptureLayer(); };
-    item->setEnabled(true);
-  }
-  if (auto* item = findChild<TMenuItem*>("PopCreaReport")) {
-    item->OnClick = [this](QAction*) { EditReportTemplate({}); };
-    item->setEnabled(true);
-  }
+  PopModificaElementi->OnClick = [this](QAction*) { EditCaptureLayer(); };
+  PopModificaElementi->setEnabled(true);
+  PopCreaReport->OnClick = [this](QAction*) { EditReportTemplate({}); };
+  PopCreaReport->setEnabled(true);
   PopModificaReport->menuAction()->setEnabled(true);
   BuildReportEditMenu();
 }

@@ -9,13 +9,15 @@ class QToolButton;
 
 namespace ravelo {
 
+class TMenuItem;
 class TRawBMP;
 
-// The window's components the designer commands own: the viewer's "Modifica" button and the
-// menu of report templates to edit.
+// The window's components the designer commands own: the viewer's "Modifica" button, the
+// menu of report templates to edit, and the items "Modifica elementi" and "Crea report PDF".
 struct TDesignerParts {
   QToolButton* BtnModifica;
   QMenu* PopModificaReport;
+  TMenuItem *PopModificaElementi, *PopCreaReport;
 };
 
 // The main window's annotation layer commands: the layer over the viewer, the screenshot
@@ -48,6 +50,7 @@ class TDesignerController : public TWindowController {
  private:
   QToolButton* BtnModifica;
   QMenu* PopModificaReport;
+  TMenuItem *PopModificaElementi, *PopCreaReport;
 };
 
 }  // namespace ravelo

@@ -17,12 +17,15 @@
 namespace ravelo {
 
 TAviController::TAviController(TWindowHost& host, const TAviParts& parts)
-    : TWindowController(host), BtnEsporta(parts.BtnEsporta), PopEsportaImmagini(parts.PopEsportaImmagini) {}
+    : TWindowController(host),
+      BtnEsporta(parts.BtnEsporta),
+      PopEsportaImmagini(parts.PopEsportaImmagini),
+      PopEsportaAVI(parts.PopEsportaAVI) {}
 
 void TAviController::CreateAviCommand() {
   // The item of the export menu and its copy under "Esporta immagini".
-  for (const char* name : {"PopEsportaAVI", "PopEsportaImmaginiPopEsportaAVI"})
-    if (auto* item = findChild<TMenuItem*>(name)) {
+  for (TMenuItem* item : {PopEsportaAVI.Item, PopEsportaAVI.Copy})
+    if (item) {
       item->OnClick = [this](QAction*) { PopEsportaAVIClick(); };
       item->setEnabled(true);
     }

@@ -1,17 +1,19 @@
 #pragma once
 
 #include "catalog/WindowHost.h"
+#include "ui/Support/Supportform.h"
 
 class QMenu;
 class QToolButton;
 
 namespace ravelo {
 
-// The window's components that lead to the command: the export button and the export menu of
-// the main menu.
+// The window's components that lead to the command: the export button, the export menu of the
+// main menu, and the item "Esporta come AVI" with its copy in that menu.
 struct TAviParts {
   QToolButton* BtnEsporta;
   QMenu* PopEsportaImmagini;
+  TCopiedMenuItem PopEsportaAVI;
 };
 
 // The main window's AVI slide show: the selected captures, one per frame, into a video file.
@@ -27,6 +29,7 @@ class TAviController : public TWindowController {
  private:
   QToolButton* BtnEsporta;
   QMenu* PopEsportaImmagini;
+  TCopiedMenuItem PopEsportaAVI;
 };
 
 }  // namespace ravelo

@@ -32,8 +32,10 @@ namespace {
 bool IsPdf(const std::string& ext) { return UpperCase(ext) == "PDF"; }
 
 // The export items and the extension each writes.
-const std::pair<const char*, const char*> kImageExports[] = {
-    {"PopEsportaBMP", "BMP"}, {"PopEsportaJPEG", "JPG"}, {"PopEsportaPNG", "PNG"}};
+const std::pair<TCopiedMenuItem TExportItems::*, const char*> kImageExports[] = {
+    {&TExportItems::PopEsportaBMP, "BMP"},
+    {&TExportItems::PopEsportaJPEG, "JPG"},
+    {&TExportItems::PopEsportaPNG, "PNG"}};
 
 // The canvas of the PDF export running now; the job borrows it.
 TFormPdfCanvas* FormPdfCanvas = nullptr;
@@ -76,39 +78,34 @@ TExportController::TExportController(TWindowHost& host, const TExportParts& part
       PopEsportaImmagini(parts.PopEsportaImmagini),
       PopupEsporta(parts.PopupEsporta),
       PopupExternalApps(parts.PopupExternalApps),
-      PopApriCon(parts.PopApriCon) {}
+      PopApriCon(parts.PopApriCon),
+      items_(parts.Items) {}
 
 TExportController::~TExportController() = default;
 
 void TExportController::CreateExportCommands() {
-  const std::string copyPrefix = PopEsportaImmagini->objectName().toStdString();
-  for (const auto& [name, ext] : kImageExports)
-    for (const std::string& itemName : {std::string(name), copyPrefix + name}) {
-      auto* item = findChild<TMenuItem*>(QString::fromStdString(itemName));
+  for (const auto& [field, ext] : kImageExports) {
+    const TCopiedMenuItem& items = items_.*field;
+    for (TMenuItem* item : {items.Item, items.Copy}) {
       if (!item) continue;
       item->OnClick = [this, ext = std::string(ext)](QAction*) { ExportSelectedToFolder(ext); };
       item->setEnabled(true);
     }
-  // The copies follow their originals, which stay disabled until their command exists.
-  for (QAction* copy : PopEsportaImmagini->actions()) {
-    const QString original = copy->objectName().mid(static_cast<int>(copyPrefix.size()));
-    if (auto* item = findChild<QAction*>(original); item && item != copy)
-      copy->setEnabled(item->isEnabled());
   }
-  const std::pair<const char*, std::function<void()>> singleFileExports[] = {
-      {"EsportacomeXML1", [this] { ExportToSingleFile("XML"); }},
-      {"PopPdfSingoloDefault", [this] { ExportPdfSingle(ProgramSettings.ReportPdf); }},
-      {"PopPdfMultipliDefault", [this] { ExportPdfMultiple(ProgramSettings.ReportPdf); }}};
-  for (const auto& [name, command] : singleFileExports)
-    for (const std::string& itemName : {std::string(name), copyPrefix + name})
-      if (auto* item = findChild<TMenuItem*>(QString::fromStdString(itemName))) {
+  const std::pair<const TCopiedMenuItem&, std::function<void()>> singleFileExports[] = {
+      {items_.EsportacomeXML1, [this] { ExportToSingleFile("XML"); }},
+      {items_.PopPdfSingoloDefault, [this] { ExportPdfSingle(ProgramSettings.ReportPdf); }},
+      {items_.PopPdfMultipliDefault, [this] { ExportPdfMultiple(ProgramSettings.ReportPdf); }}};
+  for (const auto& [items, command] : singleFileExports)
+    for (TMenuItem* item : {items.Item, items.Copy})
+      if (item) {
         item->OnClick = [command](QAction*) { command(); };
         item->setEnabled(true);
       }
   BtnEsporta->setEnabled(true);
   PopEsportaImmagini->menuAction()->setEnabled(true);
-  QAction* before = findChild<QAction*>("EsportacomeXML1");
-  QAction* copyBefore = findChild<QAction*>(QString::fromStdString(copyPrefix + "EsportacomeXML1"));
+  QAction* before = items_.EsportacomeXML1.Item;
+  QAction* copyBefore = items_.EsportacomeXML1.Copy;
   PopPdfSingolo = new QMenu(QStringLiteral("Esporta in un unico file"), PopupEsporta);
   PopPdfSingolo->setObjectName("PopPdfSingolo");
   PopPdfMultipli = new QMenu(QStringLiteral("Esporta in file singoli"), PopupEsporta);

@@ -7,6 +7,7 @@
 #include "catalog/WindowHost.h"
 #include "foundation/StringList.h"
 #include "output/ExportService.h"
+#include "ui/Support/Supportform.h"
 
 class QAction;
 class QMenu;
@@ -18,10 +19,22 @@ namespace ravelo {
 
 struct TPrintPresets;
 
+// The window's menu items of the export, save, copy and open commands: the export menu's items
+// with their copies under "Esporta immagini", and the others wherever they are.
+struct TExportItems {
+  TCopiedMenuItem PopEsportaBMP, PopEsportaJPEG, PopEsportaPNG, EsportacomeXML1, PopPdfSingoloDefault,
+      PopPdfMultipliDefault;
+  TMenuItem *PopItemSalva = nullptr, *PopSalvaSalva = nullptr, *PopItemSalvaConNome = nullptr,
+            *PopSalvaConNome = nullptr, *PopImgSalvaConNome = nullptr, *PopItemClipboard = nullptr,
+            *PopImgCopia = nullptr, *PopApri = nullptr, *PopImgApri = nullptr;
+  QMenu* PopImgApriCon = nullptr;
+};
+
 // The window's components that lead to the export, save, print and open-with commands.
 struct TExportParts {
   QToolButton *BtnEsporta, *BtnSalva, *BtnClipboard, *BtnStampa, *BtnStampaCatture, *BtnApri;
   QMenu *PopEsportaImmagini, *PopupEsporta, *PopupExternalApps, *PopApriCon;
+  TExportItems Items = {};
 };
 
 // The main window's output commands: the selected captures exported into a folder or one file,
@@ -99,6 +112,7 @@ class TExportController : public TWindowController, public TExportService {
 
   QToolButton *BtnEsporta, *BtnSalva, *BtnClipboard, *BtnStampa, *BtnStampaCatture, *BtnApri;
   QMenu *PopEsportaImmagini, *PopupEsporta, *PopupExternalApps, *PopApriCon;
+  TExportItems items_;
   std::unique_ptr<QPrinter> printer_;
 };
 

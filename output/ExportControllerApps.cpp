@@ -40,13 +40,13 @@ void ShowSettingsNotSaved(const TConfigurazione& config) {
 }  // namespace
 
 void TExportController::CreateExternalAppCommands() {
-  for (const char* name : {"PopApri", "PopImgApri"})
-    if (auto* item = findChild<TMenuItem*>(name)) {
+  for (TMenuItem* item : {items_.PopApri, items_.PopImgApri})
+    if (item) {
       item->OnClick = [this](QAction*) { PopApriClick(); };
       item->setEnabled(true);
     }
-  for (const char* name : {"PopApriCon", "PopImgApriCon"})
-    if (auto* menu = findChild<QMenu*>(name)) menu->menuAction()->setEnabled(true);
+  for (QMenu* menu : {PopApriCon, items_.PopImgApriCon})
+    if (menu) menu->menuAction()->setEnabled(true);
   BtnApri->setEnabled(true);
   RebuildExternalAppMenus();
 }
@@ -54,7 +54,7 @@ void TExportController::CreateExternalAppCommands() {
 void TExportController::RebuildExternalAppMenus() {
   // The items belong to the window, whose language lines name them.
   QWidget* window = host_.HostWidget();
-  QMenu* imageCopy = findChild<QMenu*>("PopImgApriCon");
+  QMenu* imageCopy = items_.PopImgApriCon;
   for (QMenu* menu : {PopupExternalApps, PopApriCon, imageCopy}) ClearMenu(menu);
   ExternalApps.clear();
   if (const TConfigurazione* config = UserConfig()) {

@@ -45,16 +45,16 @@ const std::pair<const char*, const char*> kSaveTypes[] = {
 }  // namespace
 
 void TExportController::CreateSaveCommands() {
-  const std::pair<const char*, void (TExportController::*)()> items[] = {
-      {"PopItemSalva", &TExportController::PopSalvaClick},
-      {"PopSalvaSalva", &TExportController::PopSalvaClick},
-      {"PopItemSalvaConNome", &TExportController::PopSalvaNomeClick},
-      {"PopSalvaConNome", &TExportController::PopSalvaNomeClick},
-      {"PopImgSalvaConNome", &TExportController::PopSalvaNomeClick},
-      {"PopItemClipboard", &TExportController::CopyImageToClipboard},
-      {"PopImgCopia", &TExportController::CopyImageToClipboard}};
-  for (const auto& [name, command] : items)
-    if (auto* item = findChild<TMenuItem*>(name)) {
+  const std::pair<TMenuItem*, void (TExportController::*)()> items[] = {
+      {items_.PopItemSalva, &TExportController::PopSalvaClick},
+      {items_.PopSalvaSalva, &TExportController::PopSalvaClick},
+      {items_.PopItemSalvaConNome, &TExportController::PopSalvaNomeClick},
+      {items_.PopSalvaConNome, &TExportController::PopSalvaNomeClick},
+      {items_.PopImgSalvaConNome, &TExportController::PopSalvaNomeClick},
+      {items_.PopItemClipboard, &TExportController::CopyImageToClipboard},
+      {items_.PopImgCopia, &TExportController::CopyImageToClipboard}};
+  for (const auto& [item, command] : items)
+    if (item) {
       item->OnClick = [this, command = command](QAction*) { (this->*command)(); };
       item->setEnabled(true);
     }

@@ -35,7 +35,9 @@ TMailController::TMailController(TWindowHost& host, TExportService& exports, con
       LedRed(parts.LedRed),
       LedGreen(parts.LedGreen),
       LedYellow(parts.LedYellow),
-      BtnCondividi(parts.BtnCondividi) {}
+      BtnCondividi(parts.BtnCondividi),
+      PopInviaMail(parts.PopInviaMail),
+      PopMailImg(parts.PopMailImg) {}
 
 TMailController::~TMailController() = default;
 
@@ -143,8 +145,8 @@ void TMailController::CreateMailCommands() {
   PopComprimiMail = onOff(send, "PopComprimiMail", "Comprimi prima di inviare");
   PopTitoloMail = onOff(send, "PopTitoloMail", "Includi titolo nel nome file");
   PopTitoloMail->setChecked(true);
-  for (const char* name : {"PopInviaMail", "PopEsportaImmaginiPopInviaMail"})
-    if (auto* item = findChild<TMenuItem*>(name)) {
+  for (TMenuItem* item : {PopInviaMail.Item, PopInviaMail.Copy})
+    if (item) {
       item->setMenu(send);
       item->setEnabled(true);
     }
@@ -157,9 +159,9 @@ void TMailController::CreateMailCommands() {
                    [this, ext = std::string(ext)](QAction*) { MailCurrentImage(ext); }, 0, -1);
   AddMenuSeparator(attach, window, true);
   PopTitoloMailImg = onOff(attach, "PopTitoloMailImg", "Includi titolo nel nome file");
-  if (auto* item = findChild<TMenuItem*>("PopMailImg")) {
-    item->setMenu(attach);
-    item->setEnabled(true);
+  if (PopMailImg) {
+    PopMailImg->setMenu(attach);
+    PopMailImg->setEnabled(true);
   }
   BtnCondividi->setEnabled(true);
 }

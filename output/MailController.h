@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "catalog/WindowHost.h"
+#include "ui/Support/Supportform.h"
 
 class QEvent;
 class QLabel;
@@ -15,7 +16,6 @@ namespace ravelo {
 
 class TExportService;
 class TMailManager;
-class TMenuItem;
 
 // The window's components the mail commands show their state in: the status line's text and
 // its three LEDs, and the viewer's "Condividi" button.
@@ -25,6 +25,10 @@ struct TMailParts {
   QLabel* LedGreen;
   QLabel* LedYellow;
   QToolButton* BtnCondividi;
+  // The items the mail menus hang under: "Invia mail" of the export menu with its copy under
+  // "Esporta immagini", and "Allega a mail".
+  TCopiedMenuItem PopInviaMail;
+  TMenuItem* PopMailImg;
 };
 
 // The main window's mail commands: the queue of the run, its state on the status line and the
@@ -70,6 +74,8 @@ class TMailController : public TWindowController {
   TExportService& exports_;
   QLabel *StatusMessage, *LedRed, *LedGreen, *LedYellow;
   QToolButton* BtnCondividi;
+  TCopiedMenuItem PopInviaMail;
+  TMenuItem* PopMailImg;
 };
 
 }  // namespace ravelo

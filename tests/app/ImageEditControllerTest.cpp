@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -129,6 +130,10 @@ class ImageEditControllerTest : public ::testing::Test {
                                                                .PopModelli = new QMenu(w),
                                                                .PopModelliBatch = new QMenu(w),
                                                                .PopupModelli = new QMenu(w),
+                                                               .PopEff_Rotate = new QAction(w),
+                                                               .PopOmbraSuFile = new QAction(w),
+                                                               .PopFratturaSuFile = new QAction(w),
+                                                               .PopMaskTrasparenzaSuFile = new QAction(w),
                                                            });
     layerToggle_ = host_->window.findChild<QToolButton*>("BtnMostraDesign");
     for (QSlider* slider : host_->window.findChildren<QSlider*>()) slider->setRange(-255, 255);

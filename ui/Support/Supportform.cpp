@@ -180,12 +180,14 @@ void DeleteMenuItems(QMenu* parent, int n, bool keepLast) {
 
 void ClearMenu(QMenu* parent) { DeleteMenuItems(parent, 0, false); }
 
-void CopyMenuItems(QObject* owner, QMenu* destination, QMenu* source, bool flag, int tagOffset) {
-  CopyMenuItemsEx(owner, destination, source, flag, tagOffset, "");
+std::map<const QAction*, TMenuItem*> CopyMenuItems(QObject* owner, QMenu* destination, QMenu* source, bool flag,
+                                                   int tagOffset) {
+  return CopyMenuItemsEx(owner, destination, source, flag, tagOffset, "");
 }
 
-void CopyMenuItemsEx(QObject* owner, QMenu* destination, QMenu* source, bool flag, int tagOffset,
-                     const std::string& prefix) {
+std::map<const QAction*, TMenuItem*> CopyMenuItemsEx(QObject* owner, QMenu* destination, QMenu* source, bool flag,
+                                                     int tagOffset, const std::string& prefix) {
+  std::map<const QAction*, TMenuItem*> copies;
   std::string namePrefix = prefix;
   const auto actions = source->actions();
   for (int i = 0; i < actions.size(); ++i) {
@@ -198,6 +200,7 @@ void CopyMenuItemsEx(QObject* owner, QMenu* destination, QMenu* source, bool fla
     TMenuItem* copy = CreateMenuItem(owner, destination, namePrefix + name,
                                      item->isSeparator() ? "-" : item->text().toStdString(), std::move(click),
                                      tagOffset + (menuItem ? menuItem->Tag : 0), -1);
+    copies[item] = copy;
     copy->setVisible(item->isVisible());
     // A copy keeps the caption of its source, so that a language switch reaches both.
     QObject::connect(item, &QAction::changed, copy, [item, copy] {
@@ -207,9 +210,10 @@ void CopyMenuItemsEx(QObject* owner, QMenu* destination, QMenu* source, bool fla
       auto* subCopy = new QMenu(destination);
       subCopy->setObjectName(copy->objectName());
       copy->setMenu(subCopy);
-      CopyMenuItems(owner, subCopy, sub, flag, tagOffset);
+      copies.merge(CopyMenuItems(owner, subCopy, sub, flag, tagOffset));
     }
   }
+  return copies;
 }
 
 void FillMenuFromFiles(QMenu* parent, const std::string& mask, int tag, TMenuItem::Click onClick) {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QPixmap>
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,12 +64,20 @@ TMenuItem* AddMenuSeparator(QMenu* parent, QObject* owner, bool asLine);
 void DeleteMenuItems(QMenu* parent, int n, bool keepLast);
 // Deletes every item of the menu, with the sub-menus.
 void ClearMenu(QMenu* parent);
+// A menu item and the copy CopyMenuItems made of it in another menu.
+struct TCopiedMenuItem {
+  TMenuItem* Item = nullptr;
+  TMenuItem* Copy = nullptr;
+};
+
 // Copies every item of source under destination, sub-items included: same caption, handler
 // and visibility, tag + tagOffset, named prefix + the item's name (its position when it has
-// none); an empty prefix means the destination's name.
-void CopyMenuItems(QObject* owner, QMenu* destination, QMenu* source, bool flag, int tagOffset);
-void CopyMenuItemsEx(QObject* owner, QMenu* destination, QMenu* source, bool flag, int tagOffset,
-                     const std::string& prefix);
+// none); an empty prefix means the destination's name. Returns the copy of each item, sub-items
+// included, by the item it copies.
+std::map<const QAction*, TMenuItem*> CopyMenuItems(QObject* owner, QMenu* destination, QMenu* source, bool flag,
+                                                   int tagOffset);
+std::map<const QAction*, TMenuItem*> CopyMenuItemsEx(QObject* owner, QMenu* destination, QMenu* source, bool flag,
+                                                     int tagOffset, const std::string& prefix);
 // Replaces the items of parent with one item per file matching mask (caption: the file name
 // without extension); the mask's folder is created when missing.
 void FillMenuFromFiles(QMenu* parent, const std::string& mask, int tag, TMenuItem::Click onClick);

@@ -140,6 +140,28 @@ TEST_F(MenuTest, ItemsAndCopies) {
   first->setText("Null");
 }
 
+// The copies come back by their originals, down to the items of a sub-menu, so that a caller
+// holds each copy without looking it up by name.
+TEST_F(MenuTest, CopiesComeBackByTheItemTheyCopy) {
+  QMenu* source = Menu("Src", 0);
+  TMenuItem* top = CreateMenuItem(&owner_, source, "PopTop", "Top", nullptr, 0, -1);
+  QMenu* sub = source->addMenu("Sub");
+  sub->menuAction()->setObjectName("PopSub");
+  TMenuItem* deep = CreateMenuItem(&owner_, sub, "PopDeep", "Deep", nullptr, 0, -1);
+
+  QMenu* copy = Menu("PopCopia", 0);
+  const auto copies = CopyMenuItemsEx(&owner_, copy, source, false, 0, "PopMulti_");
+  ASSERT_EQ(copies.size(), 3u);
+  ASSERT_EQ(copy->actions().size(), 2);
+  EXPECT_EQ(copies.at(top), copy->actions()[0]);
+  EXPECT_EQ(copies.at(sub->menuAction()), copy->actions()[1]);
+  QMenu* subCopy = copy->actions()[1]->menu();
+  ASSERT_NE(subCopy, nullptr);
+  ASSERT_EQ(subCopy->actions().size(), 1);
+  EXPECT_EQ(copies.at(deep), subCopy->actions()[0]);
+  EXPECT_EQ(copies.at(deep)->objectName(), "PopMulti_PopSubPopDeep");
+}
+
 TEST_F(MenuTest, FillFromFiles) {
   test::TempDir dir;
   dir.Write("Templates/Uno.scl", "");
