@@ -25,6 +25,13 @@ labels="^($(IFS='|'; echo "${folders[*]}"))\$"
 # report among themselves. A kernel that maps with more random bits than this ThreadSanitizer
 # knows makes it stop with "unexpected memory mapping": the tests run without address
 # randomisation.
-TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ignore_noninstrumented_modules=1 suppressions=$PWD/tests/support/tsan.supp" \
+# The kill tests run a writer in a forked child of a process that already has threads, and Qt
+# WebEngine forks its helpers the same way: the children go on (die_after_fork=0).
+# The tests that send mail are left out: the mail library resolves the server's name with
+# getaddrinfo_a, whose worker threads glibc starts unseen by ThreadSanitizer, which then fails
+# on their first allocation.
+without_mail='^(SendMailTest|MailQueue|MailQueueClose)\.'
+TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 die_after_fork=0 ignore_noninstrumented_modules=1 suppressions=$PWD/tests/support/tsan.supp" \
   setarch "$(uname -m)" -R \
-  ctest --test-dir "$build" --label-regex "$labels" --output-on-failure --parallel "$(nproc)" --timeout 900
+  ctest --test-dir "$build" --label-regex "$labels" --exclude-regex "$without_mail" --output-on-failure \
+  --parallel "$(nproc)" --timeout 900
