@@ -135,7 +135,9 @@ void TCatalogViewController::RefreshCatalogView() {
   if (!state_.CaptureAllowed || (FormVisualProgress && FormVisualProgress->Job())) return;
   state_.HighestIndex = DC->HighestImageIndex();
   BuildThumbnailStrip();
-  if (CurrentIndex >= 0 && CurrentIndex <= state_.HighestIndex && LocateImageRow(*DC->TblScreens, CurrentIndex)) {
+  // An index inside the catalog stays current without a row of its own: a deleted capture that
+  // the arrow keys stepped onto, shown as an empty viewer.
+  if (CurrentIndex >= 0 && CurrentIndex <= state_.HighestIndex) {
     HighlightStripEntry(CurrentIndex, true);
   } else {
     CurrentIndex = -1;
@@ -277,7 +279,9 @@ bool TCatalogViewController::ShowCatalogImage(int n) {
   FirstVisibleIndex = n;
   ScrollAnteprime->setValue(n);
   HighlightStripEntry(n, true);
-  return LoadViewerImage(n);
+  if (LocateImageRow(*DC->TblScreens, n)) return LoadViewerImage(n);
+  ShowNoCapture();
+  return false;
 }
 
 void TCatalogViewController::AnteprimeMouseDown(int n) {
@@ -378,22 +382,25 @@ void TCatalogViewController::BtnEliminaClick() {
                Translate("Messages.TtlConfermaEliminazione", "Conferma eliminazione")) != kIdYes)
     return;
   const int shown = CurrentIndex;
+  const bool shownHasRow = shown >= 0 && LocateImageRow(*DC->TblScreens, shown);
   DeleteSelectedImages(*DC->TblScreens, *DC->TblExtra);
-  if (shown >= 0 && !LocateImageRow(*DC->TblScreens, shown))
+  if (shownHasRow && !LocateImageRow(*DC->TblScreens, shown))
     ShowInPlaceOfDeleted(NeighbourImage(*DC->TblScreens, shown));
   RefreshCatalogView();
 }
 
 void TCatalogViewController::ShowInPlaceOfDeleted(int next) {
   state_.ImageModified = false;  // the edits went with the capture
-  imageEdit_.SlidersPending = false;
-  PnlMetaTag = -1;
   CurrentIndex = next;
+  ShowNoCapture();
+  if (next >= 0) LoadViewerImage(next);
+}
+
+void TCatalogViewController::ShowNoCapture() {
+  imageEdit_.SlidersPending = false;
+  // The editors belong to no capture now: nothing typed into them is stored anywhere.
+  PnlMetaTag = -1;
   RecreateViewer();
-  if (next >= 0) {
-    LoadViewerImage(next);
-    return;
-  }
   PnlCampiAttributi->setEnabled(false);
   EditS_Chiavi->clear();
   EditS_Titolo->clear();

@@ -87,6 +87,8 @@ class TCatalogViewController : public TWindowController, private TCatalogViewPar
   // it, and a new picture replaces it only through SetViewerBitmap.
   TRawBMP* Picture() const { return ViewerBitmap.get(); }
   void SetViewerBitmap(std::unique_ptr<TRawBMP> bitmap);
+  // Makes n the capture on display, the first row of the strip; an index without a capture (a
+  // deleted one) shows an empty viewer. True when a picture is shown.
   bool ShowCatalogImage(int n);
   bool LoadViewerImage(int n);
   // Shows the image file of capture n, with its annotation layer when layers are shown.
@@ -128,6 +130,8 @@ class TCatalogViewController : public TWindowController, private TCatalogViewPar
   // The capture on display is gone: its edits and metadata with it; the viewer shows next, or
   // nothing when next is -1.
   void ShowInPlaceOfDeleted(int next);
+  // An empty viewer, with the attributes and the metadata fields emptied and disabled.
+  void ShowNoCapture();
   void PopRigeneraAnteprimeClick();
   // The number of rows of a strip page at the strip's height now.
   int StripRowsPerPage() const;
