@@ -19,7 +19,8 @@ QToolButton* SpeedButton(QWidget* parent, const char* name, const QString& capti
   button->setObjectName(name);
   button->setText(caption);
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  button->setFixedSize(112, 25);
+  // At least the designed size, wider when the caption in the language shown needs it.
+  button->setMinimumSize(112, 25);
   return button;
 }
 
@@ -30,7 +31,7 @@ TFormConfermaLista::TFormConfermaLista(QWidget* owner)
   setObjectName("FormConfermaLista");
   resize(347, 427);
   pnlHint_->setObjectName("PnlHint");
-  pnlHint_->setFixedHeight(81);
+  pnlHint_->setMinimumHeight(81);
   hintBox_->setObjectName("HintBox");
   auto* hintLayout = new QVBoxLayout(pnlHint_);
   hintLayout->setContentsMargins(5, 5, 5, 5);
@@ -86,7 +87,8 @@ std::unique_ptr<TStringList> TFormConfermaLista::ShowList(const std::string& cap
                                                           const TStringList& items, bool checkAll, bool singleChoice,
                                                           int width, int height, int hintHeight) {
   hintBox_->SetText(QString::fromStdString(hint));
-  pnlHint_->setFixedHeight(hintHeight);
+  // The height asked for, more when the hint's lines need it at the dialog's width.
+  pnlHint_->setMinimumHeight(hintHeight);
   singleChoice_ = singleChoice;
   btnSelezionaTutti_->setEnabled(!singleChoice);
   btnInvertiSelezione_->setEnabled(!singleChoice);

@@ -2,12 +2,10 @@
 // is shipped in "pics/", as a bitmap or as a PNG picture, and shows as one glyph.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QWidget>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -34,6 +32,7 @@
 #include "output/MailTo.h"
 #include "output/Printsettings.h"
 #include "output/Sceltaschemanomefile.h"
+#include "tests/app/ShippedPictures.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/ui/BoxRecorder.h"
@@ -47,8 +46,6 @@
 namespace ravelo {
 namespace {
 
-namespace fs = std::filesystem;
-
 template <class Form>
 std::unique_ptr<QWidget> Make() {
   return std::make_unique<Form>();
@@ -58,26 +55,13 @@ class ButtonPictures : public test::CatalogFixture {
  protected:
   ~ButtonPictures() override { FormRaveloMain = nullptr; }
 
-  // The shipped pictures beside the test program, as they are beside the program; each copy is
-  // renamed into place, so that a test running beside this one never sees half a picture.
-  static void InstallShippedPictures() {
-    const std::string pics = GetAppSubFolder("pics");
-    fs::create_directories(pics);
-    for (const auto& entry : fs::directory_iterator(std::string(RAVELO_SOURCE_DIR) + "/data/pics")) {
-      const std::string target = pics + entry.path().filename().string();
-      const std::string copy = target + "." + std::to_string(::getpid());
-      fs::copy_file(entry.path(), copy, fs::copy_options::overwrite_existing);
-      fs::rename(copy, target);
-    }
-  }
-
   test::BoxRecorder boxes;  // the test program has no Langs folder: the main window says so
 };
 
 // Each form is shown, as that is when most set their buttons' pictures: every picture it asks
 // for is shipped, and a button shows one glyph of a bitmap, never the row of them.
 TEST_F(ButtonPictures, EveryFormFindsItsButtonsPicturesAmongTheShippedOnes) {
-  InstallShippedPictures();
+  test::InstallShippedPictures();
   test::MakeCaptureCatalog(2);
   DC->TblScreens->EmptyTable();
   DC->TblExtra->EmptyTable();

@@ -3,24 +3,16 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractButton>
 #include <QApplication>
-#include <QCheckBox>
-#include <QLabel>
-#include <QRadioButton>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTreeWidget>
 #include <filesystem>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "catalog/Aboutbox.h"
 #include "catalog/Ricercachiave.h"
 #include "catalog/Visualprogress.h"
-#include "controls/HintBox.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -31,6 +23,7 @@
 #include "imaging/Maschereform.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/ui/BoxRecorder.h"
+#include "tests/ui/LayoutCheck.h"
 #include "tests/ui/ModalDriver.h"
 #include "ui/ConfermaLista.h"
 #include "ui/Dimensioni.h"
@@ -44,60 +37,6 @@ namespace ravelo {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string Describe(const QWidget* w) {
-  std::ostringstream out;
-  out << w->metaObject()->className() << " '" << w->objectName().toStdString() << "' " << w->x() << "," << w->y()
-      << " " << w->width() << "x" << w->height();
-  return out.str();
-}
-
-// Whether the text of a control fits the control, by the control's own measure.
-bool TextFits(const QWidget* w) {
-  if (const auto* tree = qobject_cast<const QTreeWidget*>(w)) {
-    for (int i = 0; i < tree->topLevelItemCount(); ++i) {
-      const QTreeWidgetItem* item = tree->topLevelItem(i);
-      if (tree->visualItemRect(item).left() + tree->fontMetrics().horizontalAdvance(item->text(0)) + 6 >
-          tree->viewport()->width())
-        return false;
-    }
-    return true;
-  }
-  if (const auto* hint = qobject_cast<const THintBox*>(w)) return hint->height() >= hint->heightForWidth(hint->width());
-  if (const auto* label = qobject_cast<const QLabel*>(w)) {
-    if (label->text().isEmpty()) return true;
-    if (label->wordWrap()) return label->height() >= label->heightForWidth(label->width());
-    return label->width() >= label->minimumSizeHint().width() && label->height() >= label->minimumSizeHint().height();
-  }
-  if (qobject_cast<const QCheckBox*>(w) || qobject_cast<const QRadioButton*>(w))
-    return w->width() >= w->minimumSizeHint().width();
-  if (const auto* button = qobject_cast<const QAbstractButton*>(w)) {
-    const QString text = QString(button->text()).remove('&');
-    return text.isEmpty() || button->fontMetrics().horizontalAdvance(text) <= button->width();
-  }
-  return true;
-}
-
-// The faults of one open dialog: controls outside the visible part of their parent, texts
-// that do not fit, a size beyond the screen. A page inside a scroll area may scroll down, never
-// sideways.
-std::vector<std::string> LayoutFaults(QWidget* dialog) {
-  std::vector<std::string> faults;
-  if (dialog->width() > 1280 || dialog->height() > 800) faults.push_back("dialog larger than the screen");
-  for (QWidget* w : dialog->findChildren<QWidget*>()) {
-    if (!w->isVisibleTo(dialog) || w->isWindow()) continue;
-    const QWidget* parent = w->parentWidget();
-    const auto* scroll = parent ? qobject_cast<const QScrollArea*>(parent->parentWidget()) : nullptr;
-    if (scroll && scroll->widget() == w) {
-      if (w->width() > parent->width() || scroll->horizontalScrollBar()->isVisible())
-        faults.push_back("scrolls sideways: " + Describe(w));
-      continue;
-    }
-    if (!parent->rect().contains(w->geometry())) faults.push_back("outside its parent: " + Describe(w));
-    if (!TextFits(w)) faults.push_back("text cut: " + Describe(w));
-  }
-  return faults;
-}
 
 using Check = std::function<void(QWidget*)>;
 using Opener = std::function<void(const Check&)>;
@@ -165,7 +104,7 @@ TEST_F(DialogLayout, EveryControlIsInsideItsParent) {
     LoadMessages(file);
     for (const auto& [name, open] : dialogs)
       open([&, name = name](QWidget* dialog) {
-        for (const std::string& fault : LayoutFaults(dialog)) ADD_FAILURE() << language << ", " << name << ": " << fault;
+        for (const std::string& fault : test::LayoutFaults(dialog)) ADD_FAILURE() << language << ", " << name << ": " << fault;
       });
     fs::remove(file);
   }
