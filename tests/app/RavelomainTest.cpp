@@ -581,6 +581,24 @@ TEST_F(MainWindow, DeletingTheCaptureOnDisplayShowsANeighbourOrNothing) {
   }
 }
 
+// A deleted capture's index on display stays there, with its empty viewer, while other
+// captures are deleted and the strip is rebuilt.
+TEST_F(MainWindow, ADeletedCapturesIndexStaysOnDisplayWhileOthersAreDeleted) {
+  MakeCatalog(8);
+  Open();
+  CheckRow(4);
+  window->CatalogView().BtnEliminaClick();
+  EXPECT_FALSE(window->CatalogView().ShowCatalogImage(4));
+  CheckRow(6);
+  window->CatalogView().BtnEliminaClick();
+  window->CatalogView().BtnAggiornaClick();
+  EXPECT_EQ(window->CatalogView().CurrentIndex, 4);
+  EXPECT_EQ(window->Picture(), nullptr);
+  EXPECT_EQ(window->CatalogView().PnlMetaTag, -1);
+  EXPECT_FALSE(test::Component<QFrame>(*window, "PnlCampiMeta")->isEnabled());
+  EXPECT_EQ(PageIndices(), (std::vector<int>{5, 7}));
+}
+
 TEST_F(MainWindow, AReplacedCatalogLeavesTheViewerEmpty) {
   MakeCatalog(4);
   Open();
