@@ -25,6 +25,7 @@
 #include "tests/ui/BoxRecorder.h"
 #include "tests/ui/LayoutCheck.h"
 #include "tests/ui/ModalDriver.h"
+#include "tests/ui/ShippedPictures.h"
 #include "ui/ConfermaLista.h"
 #include "ui/Dimensioni.h"
 #include "ui/Exceptmessage.h"
@@ -62,6 +63,7 @@ class DialogLayout : public test::CatalogFixture {
 // Each entry opens its dialog, hands every state worth a look (each page of the settings) to
 // check, and closes it.
 TEST_F(DialogLayout, EveryControlIsInsideItsParent) {
+  test::InstallShippedPictures();  // a caption shares its button with its picture
   const std::pair<const char*, Opener> dialogs[] = {
       {"settings",
        [](const Check& check) {
