@@ -1,13 +1,16 @@
 #include "catalog/Capturerepair.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <exception>
-#include <new>
 #include <string_view>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "catalog/CatalogStore.h"
 #include "catalog/Funzionicattura.h"
@@ -15,7 +18,7 @@
 #include "foundation/Clock.h"
 #include "foundation/DateTime.h"
 #include "foundation/Log.h"
-#include "imaging/Graphicfiles.h"
+#include "foundation/Support/Supportfiles.h"
 #include "imaging/Pictureformats.h"
 #include "tables/Zormemtable.h"
 
@@ -53,29 +56,70 @@ TDateTime FileTime(const std::string& path) {
   return FromUnixTime(st.st_mtim.tv_sec, static_cast<int>(st.st_mtim.tv_nsec / 1000000));
 }
 
-// What a file that no row holds turns out to be.
-enum class TFileState { Whole, Damaged, Unreadable };
+// The extension, without the dot, of the picture format the first bytes of path show; empty
+// for any other content and for a file that cannot be read.
+std::string ContentExtension(const std::string& path) {
+  char head[8] = {};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return {};
+  const ssize_t n = ::read(fd, head, sizeof head);
+  ::close(fd);
+  const std::string_view bytes(head, n > 0 ? static_cast<std::size_t>(n) : 0);
+  if (bytes.substr(0, 2) == "BM") return "bmp";
+  if (bytes == std::string_view("\x89PNG\r\n\x1a\n", 8)) return "png";
+  return {};
+}
 
-TFileState ReadCapture(const std::string& path, QImage& picture) {
+// The picture of path read as the format of extension; null when it does not read whole.
+QImage ReadPicture(const std::string& path, const std::string& extension) {
+  TPictureFormat format;
+  if (extension.empty() || !FindPictureFormat(extension, format)) return {};
   try {
-    picture = LoadPictureFile(path);
-    return picture.isNull() ? TFileState::Damaged : TFileState::Whole;
-  } catch (const EFileError&) {
-    LogCurrentException("Reading " + path + " at start");
-    return TFileState::Unreadable;
-  } catch (const std::bad_alloc&) {
-    LogCurrentException("Reading " + path + " at start");
-    return TFileState::Unreadable;
+    return format.Load(path);
   } catch (const std::exception&) {
-    return TFileState::Damaged;
+    LogCurrentException("Reading " + path + " at start");
+    return {};
   }
 }
 
-void TakeIn(TzorCustomMemTable& screens, const TCaptureFile& file, const QImage& picture) {
+// Renames from to to, never over a file already there; false (errno set) when it cannot.
+bool RenameToFreeName(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // A file system without the flag: a new link does not replace either.
+  if (::link(from.c_str(), to.c_str()) != 0) return false;
+  ::unlink(from.c_str());
+  return true;
+}
+
+// Moves path into the recovered folder beside it, under its own name or the first free
+// "<name>-<k>.<extension>"; the new path, or empty when it stays where it is.
+std::string SetAside(const std::string& path) {
+  const std::string folder = ExtractFilePath(path) + kRecoveredFolder;
+  if (!ForceDirectories(folder)) return {};
+  const std::string name = ExtractFileName(path);
+  for (int k = 0; k < 1000; ++k) {
+    const std::string target =
+        folder + (k == 0 ? name : FileNameWithoutExt(name) + "-" + std::to_string(k) + ExtractFileExt(name));
+    if (RenameToFreeName(path, target)) return target;
+    if (errno != EEXIST) break;
+  }
+  LogLine("Moving " + path + " aside at start: " + std::strerror(errno));
+  return {};
+}
+
+// Takes file in as the capture of its index when it reads as a whole picture, under its
+// format's extension; false when it does not, or the name of that extension is taken.
+bool TakeIn(TzorCustomMemTable& screens, const TCaptureFile& file) {
+  const std::string extension = ContentExtension(file.Path);
+  const QImage picture = ReadPicture(file.Path, extension);
+  if (picture.isNull()) return false;
+  const std::string path = ExtractFilePath(file.Path) + CaptureFileName(file.ImgIndex) + "." + extension;
+  if (path != file.Path && !RenameToFreeName(file.Path, path)) return false;
   CaptureRow row;
   row.ImgIndex = file.ImgIndex;
-  row.Date = FileTime(file.Path);
-  row.Path = file.Path;
+  row.Date = FileTime(path);
+  row.Path = path;
   row.Width = picture.width();
   row.Height = picture.height();
   CatalogStore(screens).Append(row);
@@ -83,8 +127,9 @@ void TakeIn(TzorCustomMemTable& screens, const TCaptureFile& file, const QImage&
     MakeThumbnail(picture, file.ImgIndex, false);
   } catch (const std::exception&) {
     // The strip makes it when the row is first shown.
-    LogCurrentException("Making the thumbnail of " + file.Path + " at start");
+    LogCurrentException("Making the thumbnail of " + path + " at start");
   }
+  return true;
 }
 
 }  // namespace
@@ -120,22 +165,21 @@ TCaptureRepair RepairInterruptedStores(TzorCustomMemTable& screens, const std::s
   std::sort(files.begin(), files.end(), [](const TCaptureFile& a, const TCaptureFile& b) {
     return a.ImgIndex != b.ImgIndex ? a.ImgIndex < b.ImgIndex : a.Path < b.Path;
   });
+  std::vector<int> emptied;  // the indices whose file went aside
   for (const TCaptureFile& file : files) {
-    if (!repair.Adopted.empty() && repair.Adopted.back() == file.ImgIndex) continue;
-    QImage picture;
-    switch (ReadCapture(file.Path, picture)) {
-      case TFileState::Whole:
-        TakeIn(screens, file, picture);
-        repair.Adopted.push_back(file.ImgIndex);
-        break;
-      case TFileState::Damaged:
-        if (DeleteCatalogFile(file.Path)) repair.Removed.push_back(file.Path);
-        DeleteCatalogFile(ThumbnailFileName(file.ImgIndex));
-        break;
-      case TFileState::Unreadable:
-        break;
+    const bool second = !repair.Adopted.empty() && repair.Adopted.back() == file.ImgIndex;
+    if (!second && TakeIn(screens, file)) {
+      repair.Adopted.push_back(file.ImgIndex);
+      continue;
     }
+    if (std::string to = SetAside(file.Path); !to.empty()) repair.SetAside.push_back({file.Path, std::move(to)});
+    if (!second) emptied.push_back(file.ImgIndex);
   }
+  // The thumbnail of a capture that went aside would otherwise be kept by the next capture of
+  // its index.
+  for (int n : emptied)
+    if (std::find(repair.Adopted.begin(), repair.Adopted.end(), n) == repair.Adopted.end())
+      DeleteCatalogFile(ThumbnailFileName(n));
   if (!repair.Adopted.empty()) screens.SaveToFileViaFormat(screensDatPath, format);
   return repair;
 }
@@ -143,16 +187,18 @@ TCaptureRepair RepairInterruptedStores(TzorCustomMemTable& screens, const std::s
 TStartCaptureRepair::TStartCaptureRepair()
     : screensDatPath_(ScreensDatPath()), listing_(std::async(std::launch::async, ListCaptureFiles, ScreensFolder())) {}
 
-void TStartCaptureRepair::Run(TzorCustomMemTable& screens, TzorCustomStreamFormat* format) {
+std::vector<TSetAsideFile> TStartCaptureRepair::Run(TzorCustomMemTable& screens, TzorCustomStreamFormat* format) {
   try {
-    const TCaptureRepair repair = RepairInterruptedStores(screens, screensDatPath_, format, listing_.get());
+    TCaptureRepair repair = RepairInterruptedStores(screens, screensDatPath_, format, listing_.get());
     std::vector<std::string> lines;
-    for (int n : repair.Adopted)
-      lines.push_back("Capture " + std::to_string(n) + ", whose store was interrupted, taken into the catalog");
-    for (const std::string& path : repair.Removed) lines.push_back(path + ", not a whole picture, removed");
+    for (int n : repair.Adopted) lines.push_back("Capture " + std::to_string(n) + ", found without its row, taken into the catalog");
+    for (const TSetAsideFile& file : repair.SetAside)
+      lines.push_back(file.From + ", not a picture the catalog can take, moved to " + file.To);
     if (!lines.empty()) TLog(DebugFolder()).WriteLines(lines);
+    return std::move(repair.SetAside);
   } catch (const std::exception&) {
     LogCurrentException("Taking in the captures of interrupted stores");
+    return {};
   }
 }
 

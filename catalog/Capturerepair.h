@@ -6,7 +6,8 @@
 
 // The start's repair of captures whose store was interrupted. A store writes the image file
 // and the thumbnail first and the TblScreens row last, so a kill between them leaves a capture
-// file that no row holds; left so, its index would be the next capture's.
+// file that no row holds; left so, its index would be the next capture's, and the next capture
+// would write over it.
 namespace ravelo {
 
 class TzorCustomMemTable;
@@ -21,18 +22,30 @@ struct TCaptureFile {
 // The capture files of folder (its regular files, by name alone: nothing is opened), in no order.
 std::vector<TCaptureFile> ListCaptureFiles(const std::string& folder);
 
-// What a repair did.
-struct TCaptureRepair {
-  std::vector<int> Adopted;           // the indices of the captures taken in
-  std::vector<std::string> Removed;   // the files that were not whole pictures
+// A capture file the repair moved out of the way, with where it went.
+struct TSetAsideFile {
+  std::string From;
+  std::string To;
 };
 
-// Takes in every file of files whose index no row of screens holds: a file that reads as a
-// whole picture becomes the row of its index (the file's time as its date, its size, no
-// cursor), its thumbnail is made when missing, and "Screens.dat" is written at screensDatPath;
-// a file that does not read as a picture goes, with the thumbnail of its index. A file that
-// cannot be opened stays as it is, and so does a second file of an index. A table that failed
-// to load is left alone. A failed save of the table is raised; the rows stay in the table.
+// What a repair did.
+struct TCaptureRepair {
+  std::vector<int> Adopted;             // the indices of the captures taken in
+  std::vector<TSetAsideFile> SetAside;  // the files that could not be taken in
+};
+
+// The folder, inside the capture folder, that takes the files a repair could not take in.
+inline constexpr char kRecoveredFolder[] = "Recovered/";
+
+// Takes in every file of files whose index no row of screens holds. Captures are written whole
+// under their name, so such a file is a store killed before its row, or a file put there by
+// someone else: it is never removed. A file that reads as a whole BMP or PNG picture, by its
+// content whatever its extension, becomes the row of its index (the file's time as its date,
+// its size, no cursor), renamed to its format's extension when that name is free; its
+// thumbnail is made when missing, and "Screens.dat" is written at screensDatPath. Any other
+// file, and a second file of an index taken in, is moved into kRecoveredFolder of its folder
+// (under a free name), and the thumbnail of an index left without a capture goes. A table that failed to load
+// is left alone. A failed save of the table is raised; the rows stay in the table.
 TCaptureRepair RepairInterruptedStores(TzorCustomMemTable& screens, const std::string& screensDatPath,
                                        TzorCustomStreamFormat* format, std::vector<TCaptureFile> files);
 
@@ -44,8 +57,8 @@ class TStartCaptureRepair {
   // Takes the catalog's paths and begins listing its capture folder.
   TStartCaptureRepair();
   // Repairs screens, read from the catalog's "Screens.dat" through format; what it did and a
-  // failure go to the log.
-  void Run(TzorCustomMemTable& screens, TzorCustomStreamFormat* format);
+  // failure go to the log. Returns the files it set aside, for the user to be told.
+  std::vector<TSetAsideFile> Run(TzorCustomMemTable& screens, TzorCustomStreamFormat* format);
 
  private:
   std::string screensDatPath_;

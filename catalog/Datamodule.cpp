@@ -5,7 +5,6 @@
 #include <string>
 #include <string_view>
 
-#include "catalog/Capturerepair.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Classiappoggio.h"
 #include "catalog/Percorsi.h"
@@ -159,11 +158,24 @@ bool ReportLoadFailure(const std::string& path, const std::string& failure) {
   return false;
 }
 
+// Names the capture files the start's repair moved aside.
+void ReportSetAside(const std::vector<TSetAsideFile>& files) {
+  if (files.empty()) return;
+  std::string names;
+  for (const TSetAsideFile& file : files) names += "\n" + ExtractFileName(file.From) + " \xE2\x86\x92 " + file.To;
+  ShowInfoMessage(TranslateFormat("Messages.FileMessiDaParte",
+                                  "Nella cartella delle catture c'erano file con il nome di una cattura che il "
+                                  "catalogo non ha potuto accogliere: non sono stati cancellati, ma spostati "
+                                  "cos\xC3\xAC:{0}",
+                                  {names}),
+                  ApplicationTitle() + " - " + Translate("Messages.TtlFileMessiDaParte", "File messi da parte"));
+}
+
 }  // namespace
 
 TDC::TLoadFailures TDC::ReadCatalog(const std::string& screensFile, const std::string& extraFile) {
   TLoadFailures failures{LoadTable(*TblScreens, screensFile, SaveFormat.get()),
-                         LoadTable(*TblExtra, extraFile, SaveFormat.get())};
+                         LoadTable(*TblExtra, extraFile, SaveFormat.get()), {}};
   TblScreens->SortOn("ImgIndex", TblScreens->SortOptions());
   TblExtra->SortOn("ImgIndex", TblExtra->SortOptions());
   return failures;
@@ -178,7 +190,7 @@ void TDC::StartLoadingCatalog(std::function<void()> whenRead) {
                          promise = std::move(promise)]() mutable {
     try {
       TLoadFailures failures = ReadCatalog(screensFile, extraFile);
-      repair->Run(*TblScreens, SaveFormat.get());
+      failures.SetAside = repair->Run(*TblScreens, SaveFormat.get());
       promise.set_value(std::move(failures));
     } catch (...) {
       promise.set_exception(std::current_exception());
@@ -201,7 +213,9 @@ bool TDC::LoadCatalog() {
     failures = ReadCatalog(screensFile, extraFile);
   }
   const bool screens = ReportLoadFailure(screensFile, failures.Screens);
-  return ReportLoadFailure(extraFile, failures.Extra) && screens;
+  const bool extra = ReportLoadFailure(extraFile, failures.Extra);
+  ReportSetAside(failures.SetAside);
+  return screens && extra;
 }
 
 void TDC::SaveScreensTable() { TblScreens->SaveToFileViaFormat(ScreensDatPath(), SaveFormat.get()); }

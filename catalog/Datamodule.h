@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalog/CatalogStore.h"
+#include "catalog/Capturerepair.h"
 #include "tables/Fields.h"
 #include "tables/Zormembinarystreamformat.h"
 #include "tables/Zormemtable.h"
@@ -80,7 +81,8 @@ class TDC {
   // Loads both tables from their files (a missing file leaves its table empty) and sorts them
   // on ImgIndex. A file that cannot be read, or lacks a declared field, is reported in an
   // error box; its table stays empty and the file is not saved over. True when both loaded.
-  // After StartLoadingCatalog it waits for that load instead and reports it in the same way.
+  // After StartLoadingCatalog it waits for that load instead and reports it in the same way,
+  // and names the capture files the repair moved aside in a box.
   bool LoadCatalog();
   // Begins LoadCatalog's reading and sorting on a thread of its own, so that the start can
   // build and show its windows meanwhile, followed there by the start's repair of interrupted
@@ -109,10 +111,12 @@ class TDC {
   std::unique_ptr<TCatalogTable> TblExtra;
 
  private:
-  // What went wrong with each table's file, empty for a table that loaded.
+  // What went wrong with each table's file, empty for a table that loaded, and the capture
+  // files the start's repair moved aside.
   struct TLoadFailures {
     std::string Screens;
     std::string Extra;
+    std::vector<TSetAsideFile> SetAside;
   };
   TLoadFailures ReadCatalog(const std::string& screensFile, const std::string& extraFile);
 

@@ -44,12 +44,19 @@ QString TUpDownEdit::Text() const { return edit_->text(); }
 
 void TUpDownEdit::SetText(const QString& text) { edit_->setText(text); }
 
+void TUpDownEdit::SetRange(int minimum, int maximum) {
+  minimum_ = minimum;
+  maximum_ = maximum;
+}
+
 void TUpDownEdit::StepBy(int delta) {
   QString t = edit_->text().trimmed();
   t.replace(',', '.');
-  const double value = t.toDouble();
-  const int position = std::clamp(static_cast<int>(std::lround(value)) + delta, 0, 100);
-  edit_->setText(QString::number(position));
+  bool isNumber = false;
+  double value = t.toDouble(&isNumber);
+  if (!isNumber) value = 0;
+  const double stepped = std::clamp(value + delta, static_cast<double>(minimum_), static_cast<double>(maximum_));
+  edit_->setText(allowFraction_ ? QString::number(stepped, 'g', 15) : QString::number(static_cast<qint64>(std::lround(stepped))));
 }
 
 }  // namespace ravelo

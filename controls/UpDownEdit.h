@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QWidget>
+#include <climits>
 
 class QLineEdit;
 
@@ -11,8 +12,9 @@ namespace ravelo {
 // counts as well.
 bool IsPartialNumber(const QString& text, bool allowFraction);
 
-// An edit box for a number with up and down buttons (range 0 to 100, step 1). Text that is
-// not a number empties the box at once.
+// An edit box for a number with up and down buttons that step it by 1 within its range (any
+// 32-bit integer unless set). Text that is not a number empties the box at once; a value the
+// buttons did not step stays as it is, even outside the range.
 class TUpDownEdit : public QWidget {
   Q_OBJECT
 
@@ -22,6 +24,9 @@ class TUpDownEdit : public QWidget {
   QLineEdit* Edit() const { return edit_; }
   QString Text() const;
   void SetText(const QString& text);
+  void SetRange(int minimum, int maximum);
+  int Minimum() const { return minimum_; }
+  int Maximum() const { return maximum_; }
 
  signals:
   // The text changed, by typing or by the buttons.
@@ -32,6 +37,8 @@ class TUpDownEdit : public QWidget {
 
   QLineEdit* edit_;
   bool allowFraction_;
+  int minimum_ = INT_MIN;
+  int maximum_ = INT_MAX;
 };
 
 }  // namespace ravelo

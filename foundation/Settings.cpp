@@ -1,6 +1,7 @@
 #include "foundation/Settings.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
@@ -79,30 +80,53 @@ const Key<bool, bool> kFlagKeys[] = {
     {kEvents, "PlayOnCapture", &TProgramSettings::PlayOnCapture, false},
 };
 
-// The numbers, each with the range the program works with: a value outside it is brought to
-// its nearest end, a colour outside it takes its default.
+// The numbers with their defaults; their ranges are in kNumberRanges. A colour out of its
+// range takes its default, any other number the nearest end.
 struct IntegerKey {
   const char* section;
   const char* key;
   int TProgramSettings::*field;
-  int def, min, max;
+  int def;
+  bool colour = false;
 };
 constexpr int kMaxColour = 0xFFFFFF;
 const IntegerKey kIntegerKeys[] = {
-    {kUi, "LimiteUndo", &TProgramSettings::LimiteUndo, 9, 0, 100},
-    {kUi, "ColoreSfondo", &TProgramSettings::ColoreSfondo, kMaxColour, 0, kMaxColour},
-    {kCapture, "DelayCattura", &TProgramSettings::DelayCattura, 200, 0, 10000},
-    {kCapture, "ScrollBorderWidth", &TProgramSettings::ScrollBorderWidth, 0, 0, 100},
-    {kCapture, "ScrollBorderColor", &TProgramSettings::ScrollBorderColor, 0, 0, kMaxColour},
-    {kCapture, "XPadWindow", &TProgramSettings::XPadWindow, 0, 0, 100},
-    {kCapture, "YPadWindow", &TProgramSettings::YPadWindow, 0, 0, 100},
-    {kEditor, "GrigliaX", &TProgramSettings::GrigliaX, 5, 1, 100},
-    {kEditor, "GrigliaY", &TProgramSettings::GrigliaY, 5, 1, 100},
+    {kUi, "LimiteUndo", &TProgramSettings::LimiteUndo, 9},
+    {kUi, "ColoreSfondo", &TProgramSettings::ColoreSfondo, kMaxColour, true},
+    {kCapture, "DelayCattura", &TProgramSettings::DelayCattura, 200},
+    {kCapture, "ScrollBorderWidth", &TProgramSettings::ScrollBorderWidth, 0},
+    {kCapture, "ScrollBorderColor", &TProgramSettings::ScrollBorderColor, 0, true},
+    {kCapture, "XPadWindow", &TProgramSettings::XPadWindow, 0},
+    {kCapture, "YPadWindow", &TProgramSettings::YPadWindow, 0},
+    {kEditor, "GrigliaX", &TProgramSettings::GrigliaX, 5},
+    {kEditor, "GrigliaY", &TProgramSettings::GrigliaY, 5},
+};
+
+// The range of every number the program reads. LimiteUndo + 1 snapshots must be countable;
+// a delay is at most ten minutes; pixel sizes fit the window system's 16-bit coordinates.
+struct RangedKey {
+  const char* section;
+  const char* key;
+  TNumberRange range;
+};
+constexpr int kMaxPixels = 32767;
+const RangedKey kNumberRanges[] = {
+    {kUi, "DimAnteprime", {0, kMaxThumbnailSize}},
+    {kUi, "LimiteUndo", {0, INT_MAX - 1}},
+    {kUi, "ColoreSfondo", {0, kMaxColour}},
+    {kCapture, "DelayCattura", {0, 600000}},
+    {kCapture, "ScrollBorderWidth", {0, kMaxPixels}},
+    {kCapture, "ScrollBorderColor", {0, kMaxColour}},
+    {kCapture, "XPadWindow", {0, kMaxPixels}},
+    {kCapture, "YPadWindow", {0, kMaxPixels}},
+    {kEditor, "GrigliaX", {1, kMaxPixels}},
+    {kEditor, "GrigliaY", {1, kMaxPixels}},
 };
 
 int InRange(const IntegerKey& k, int value) {
-  if (value >= k.min && value <= k.max) return value;
-  return k.max == kMaxColour ? k.def : std::clamp(value, k.min, k.max);
+  const TNumberRange range = *NumberSettingRange(k.section, k.key);
+  if (value >= range.Min && value <= range.Max) return value;
+  return k.colour ? k.def : std::clamp(value, range.Min, range.Max);
 }
 
 // The capture folder as stored, or empty (the default folder) when it is relative, too long
@@ -123,6 +147,12 @@ std::shared_ptr<const std::string> LoadCaptureSound(const TProgramSettings& s) {
 }
 
 }  // namespace
+
+std::optional<TNumberRange> NumberSettingRange(std::string_view section, std::string_view key) {
+  for (const RangedKey& k : kNumberRanges)
+    if (SameText(section, k.section) && SameText(key, k.key)) return k.range;
+  return std::nullopt;
+}
 
 int ParsePreviewStrategy(const std::string& text) {
   const std::string t = UpperCase(text);
@@ -149,7 +179,8 @@ void LoadProgramSettings(const TConfigurazione& c, bool first) {
   for (const auto& k : kFlagKeys) s.*k.field = c.ReadBool(k.section, k.key, k.def);
   for (const auto& k : kIntegerKeys) s.*k.field = InRange(k, c.ReadInteger(k.section, k.key, k.def));
 
-  s.DimAnteprime = std::clamp(StrToIntDef(c.ReadString(kUi, "DimAnteprime", "32"), 32), 0, kMaxThumbnailSize);
+  const TNumberRange thumbnails = *NumberSettingRange(kUi, "DimAnteprime");
+  s.DimAnteprime = std::clamp(StrToIntDef(c.ReadString(kUi, "DimAnteprime", "32"), 32), thumbnails.Min, thumbnails.Max);
   s.PreviewStrategy = ParsePreviewStrategy(c.ReadString(kUi, "PreviewStrategy", "Stretch"));
   s.TipoDelay = c.ReadString(kCapture, "TipoDelay", "Sleep") == "Delay";
   s.ScrollMode = UpperCase(c.ReadString(kCapture, "ScrollMode", "KEYBOARD")) != "KEYBOARD";

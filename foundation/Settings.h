@@ -2,7 +2,9 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
 // The program-wide settings: loaded from the user configuration at start and again after the
 // settings dialog is confirmed, then read directly by every subsystem (also from worker
@@ -102,6 +104,16 @@ inline constexpr int kMaxThumbnailSize = 256;
 // folder.
 inline constexpr std::size_t kMaxCaptureFolderCharacters = 1000;
 inline constexpr std::size_t kMaxCaptureFolderLength = 3840;
+
+// The range of a number setting, ends included: the program reads a stored value outside it as
+// its nearest end (a colour as its default), and the settings dialog refuses one.
+struct TNumberRange {
+  int Min;
+  int Max;
+};
+// The range of the number setting key of section (names without case); none for a key the
+// program does not read as a bounded number.
+std::optional<TNumberRange> NumberSettingRange(std::string_view section, std::string_view key);
 
 // Resolves the user data folder, creates the configuration stores (InitSharedConfig with
 // "Morvanta/Ravelo") and loads the settings. Called once at start by the data module.

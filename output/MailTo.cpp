@@ -8,7 +8,6 @@
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QKeyEvent>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
@@ -223,6 +222,7 @@ TFormMailTo::TFormMailTo(QWidget* owner)
   SetViewStyle(TViewStyle::Details);
   resize(900, 620);
   BindPlacement();
+  OfferHelp(this);
 }
 
 void TFormMailTo::SetViewStyle(TViewStyle style) {
@@ -246,18 +246,6 @@ void TFormMailTo::showEvent(QShowEvent* event) {
   SetButtonGlyph(btnElimina_, "BtnSottrai", 2);
   SetButtonGlyph(findChild<QToolButton*>("BtnSceltaIcone"), "BtnSceltaIcone", 2);
   TModalForm::showEvent(event);
-}
-
-void TFormMailTo::keyReleaseEvent(QKeyEvent* event) {
-  if (event->key() != Qt::Key_F1) {
-    TModalForm::keyReleaseEvent(event);
-    return;
-  }
-  try {
-    ShowHelp(this);
-  } catch (const std::exception& error) {
-    ShowAppError(error.what());
-  }
 }
 
 bool TFormMailTo::ComponiMail(TStrutturaMail& mail) {

@@ -52,8 +52,6 @@ class TFormMailTo : public TModalForm {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  // F1 opens the dialog's help page.
-  void keyReleaseEvent(QKeyEvent* event) override;
 
  private:
   void RemoveSelectedAttachment();

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
+#include <algorithm>
 
 #include "foundation/Configurazione.h"
 #include "foundation/Folders.h"
@@ -54,7 +56,45 @@ QString StandardFolder(bool pictures) {
   return QDir::rootPath();
 }
 
+// The open dialog for several files. Qt's own takes the names selected in the list instead of
+// those typed when the name field selected some of them, and so drops a typed name that the
+// filter hides; here every typed name counts. A typed folder is still opened.
+class TOpenFilesDialog : public QFileDialog {
+ public:
+  using QFileDialog::QFileDialog;
+
+  const QStringList& Chosen() const { return chosen_; }
+
+  void accept() override {
+    const auto* name = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    chosen_ = name ? TypedFileNames(name->text(), directory().absolutePath()) : QStringList();
+    if (!chosen_.isEmpty() && std::none_of(chosen_.begin(), chosen_.end(), IsFolder)) {
+      QDialog::accept();
+      return;
+    }
+    QFileDialog::accept();
+    chosen_ = selectedFiles();
+  }
+
+ private:
+  QStringList chosen_;
+};
+
 }  // namespace
+
+QStringList TypedFileNames(const QString& text, const QString& folder) {
+  QStringList names;
+  if (text.contains(u'"')) {
+    const QStringList parts = text.split(u'"');
+    for (qsizetype i = 1; i < parts.size(); i += 2) names << parts[i];
+  } else {
+    names << text.trimmed();
+  }
+  QStringList files;
+  for (const QString& name : names)
+    if (!name.isEmpty()) files << QDir::cleanPath(QDir(folder).absoluteFilePath(name));
+  return files;
+}
 
 QString DialogStartFolder(TDialogPurpose purpose) {
   const TPurposeEntry entry = Entry(purpose);
@@ -91,7 +131,10 @@ QString OpenFileName(TDialogPurpose purpose, QWidget* parent, const QString& cap
 }
 
 QStringList OpenFileNames(TDialogPurpose purpose, QWidget* parent, const QString& caption, const QString& filter) {
-  const QStringList files = QFileDialog::getOpenFileNames(parent, caption, DialogStartFolder(purpose), filter);
+  TOpenFilesDialog dialog(parent, caption, DialogStartFolder(purpose), filter);
+  dialog.setFileMode(QFileDialog::ExistingFiles);
+  if (dialog.exec() != QDialog::Accepted) return {};
+  const QStringList files = dialog.Chosen();
   if (!files.isEmpty()) RememberDialogFolder(purpose, files.front());
   return files;
 }

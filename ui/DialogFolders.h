@@ -39,8 +39,14 @@ void RememberDialogFolder(TDialogPurpose purpose, const QString& chosen, bool is
 
 // Starts dialog in the folder of purpose and remembers the folder it is accepted in.
 void StartInDialogFolder(QFileDialog& dialog, TDialogPurpose purpose);
+// The names typed in a file dialog's name field, in folder when relative: each name between
+// double quotes when there are any, else the whole text.
+QStringList TypedFileNames(const QString& text, const QString& folder);
+
 // QFileDialog's own questions, started in the folder of purpose, which remembers the answer.
-// A relative name for SaveFileName is put in that folder.
+// A relative name for SaveFileName is put in that folder. OpenFileNames gives every name typed,
+// also one the filter does not list and one that does not exist, for the caller to take or
+// report.
 QString OpenFileName(TDialogPurpose purpose, QWidget* parent, const QString& caption, const QString& filter);
 QStringList OpenFileNames(TDialogPurpose purpose, QWidget* parent, const QString& caption, const QString& filter);
 QString SaveFileName(TDialogPurpose purpose, QWidget* parent, const QString& caption, const QString& name,

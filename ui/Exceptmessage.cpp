@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cxxabi.h>
+#include <functional>
 #include <link.h>
 #include <memory>
 #include <sys/stat.h>
@@ -86,6 +87,17 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   std::string text;
   for (const auto& line : lines) text += line + "\r\n";
   return text;
+}
+
+// Writes path through write so that it is never readable by others, as every file of the
+// report: the file is made empty and private first, and a service's atomic write keeps the mode
+// of the file it replaces. False, and no file, when write fails or writes nothing.
+bool WrittenPrivately(const std::string& path, const std::function<bool()>& write) {
+  struct stat written {};
+  if (WriteFileAtomically(path, "", 0600) && write() && ::stat(path.c_str(), &written) == 0 && written.st_size > 0)
+    return ::chmod(path.c_str(), 0600) == 0;
+  ::unlink(path.c_str());
+  return false;
 }
 
 }  // namespace
@@ -298,10 +310,8 @@ void TFormExceptMessage::Prepare(const TErrorReport& report) {
   }
 
   screenshot_.clear();
-  if (gScreenshot && gScreenshot(bmp) && FileExists(bmp)) {
-    ::chmod(bmp.c_str(), 0600);
-    screenshot_ = gPngConverter && gPngConverter(bmp, png) && FileExists(png) ? png : bmp;
-  }
+  if (gScreenshot && WrittenPrivately(bmp, [&] { return gScreenshot(bmp); }))
+    screenshot_ = gPngConverter && WrittenPrivately(png, [&] { return gPngConverter(bmp, png); }) ? png : bmp;
   editFileImmagine_->setText(QString::fromStdString(screenshot_));
 }
 

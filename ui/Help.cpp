@@ -1,5 +1,7 @@
 #include "ui/Help.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QWidget>
 #include <cctype>
 #include <charconv>
@@ -52,7 +54,34 @@ void OpenPage(const std::string& viewer, const std::string& page) {
     ShowAppError(TranslateFormat("Messages.AiutoNonAperto", "Impossibile aprire la pagina di aiuto {0}.", {page}));
 }
 
+// Sees the keys of the whole application before any control does, and answers F1 released in
+// its form. It belongs to the form and goes with it.
+class THelpKey : public QObject {
+ public:
+  explicit THelpKey(QWidget* form) : QObject(form), form_(form) { qApp->installEventFilter(this); }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyRelease || !watched->isWidgetType()) return false;
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_F1 || key->isAutoRepeat() || key->modifiers() != Qt::NoModifier ||
+        static_cast<QWidget*>(watched)->window() != form_)
+      return false;
+    try {
+      ShowHelp(form_);
+    } catch (const std::exception& error) {
+      ShowAppError(error.what());
+    }
+    return true;
+  }
+
+ private:
+  QWidget* form_;
+};
+
 }  // namespace
+
+void OfferHelp(QWidget* form) { new THelpKey(form); }
 
 std::string PlaceholderHelpPage(const std::string& caption) {
   const std::string c = EscapeHtml(caption);

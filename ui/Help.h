@@ -14,6 +14,10 @@ namespace ravelo {
 // Opens the page of form; when it has none, writes the placeholder page and opens nothing.
 // Throws Exception when the placeholder cannot be written.
 void ShowHelp(QWidget* form);
+// Makes F1 open the help page of form from whichever of its controls has the focus (on the
+// key's release, which a field would otherwise keep); a page that cannot be written is shown
+// in an error box.
+void OfferHelp(QWidget* form);
 // The placeholder page for a form of that caption: 36 lines, each ended by CR LF, the
 // caption's "&", "<" and ">" escaped.
 std::string PlaceholderHelpPage(const std::string& caption);

@@ -16,6 +16,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 #include "controls/ButtonEdit.h"
 #include "controls/FlatPanel.h"
@@ -97,6 +98,16 @@ QWidget* LastTabStop(QWidget* page) {
   return last;
 }
 
+// Whether the text of a whole-number editor stands for a value of range: an empty box counts
+// as 0, as it is stored.
+bool NumberInRange(const std::string& text, TNumberRange range) {
+  const std::string trimmed = Trim(text);
+  if (trimmed.empty()) return range.Min <= 0 && range.Max >= 0;
+  bool isNumber = false;
+  const qlonglong value = Q(trimmed).toLongLong(&isNumber);
+  return isNumber && value >= range.Min && value <= range.Max;
+}
+
 bool WriteLines(const std::string& path, const TStringList& lines) {
   std::string text;
   for (int i = 0; i < lines.Count(); ++i) text += lines[i] + "\r\n";
@@ -136,9 +147,14 @@ TFormImpostazioni::TFormImpostazioni(QWidget* owner)
   connect(albero_, &QTreeWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
     if (QTreeWidgetItem* item = albero_->itemAt(pos)) albero_->setCurrentItem(item);
   });
-  connect(albero_, &QTreeWidget::currentItemChanged, this, [this] {
+  connect(albero_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem*, QTreeWidgetItem* previous) {
     if (!config_) return;
-    SavePage();
+    if (!SavePage() && previous) {
+      // The page keeps what could not be stored, for the user to mend.
+      const QSignalBlocker block(albero_);
+      albero_->setCurrentItem(previous);
+      return;
+    }
     BuildPage();
     LoadPage();
   });
@@ -365,6 +381,8 @@ QWidget* TFormImpostazioni::CreateEditor(QWidget* row, const std::string& sectio
     case SettingFieldType::Int:
     case SettingFieldType::Float: {
       auto* edit = new TUpDownEdit(type == SettingFieldType::Float, row);
+      if (const std::optional<TNumberRange> range = NumberSettingRange(section, key))
+        edit->SetRange(range->Min, range->Max);
       connect(edit, &TUpDownEdit::Changed, edit, touch(edit));
       return edit;
     }
@@ -530,6 +548,8 @@ bool TFormImpostazioni::SavePage() {
   const TStringList keys = config_->GetSectionKeys(section);
   bool ok = true;
   std::string tooLong;  // the caption of a text too long to be stored
+  std::string outOfRange;  // the refusal of a number outside its range
+  QWidget* refused = nullptr;
   for (int i = 0; i < keys.Count(); ++i) {
     const std::string& key = keys[i];
     QWidget* editor = Editor(key);
@@ -541,9 +561,23 @@ bool TFormImpostazioni::SavePage() {
     };
     bool written = true;
     switch (config_->GetFieldType(section, key)) {
-      case SettingFieldType::Int:
-        written = config_->WriteInteger(section, key, StrToIntDef(S(static_cast<TUpDownEdit*>(editor)->Text()), 0));
+      case SettingFieldType::Int: {
+        const std::string text = S(static_cast<TUpDownEdit*>(editor)->Text());
+        if (const std::optional<TNumberRange> range = NumberSettingRange(section, key);
+            range && !NumberInRange(text, *range)) {
+          written = false;
+          if (outOfRange.empty()) {
+            outOfRange = TranslateFormat("Messages.ValoreFuoriIntervallo",
+                                         "Il valore di \"{0}\" deve essere un numero intero da {1} a {2}.",
+                                         {config_->GetKeyCaption(section, key), std::to_string(range->Min),
+                                          std::to_string(range->Max)});
+            refused = editor;
+          }
+          break;
+        }
+        written = config_->WriteInteger(section, key, StrToIntDef(text, 0));
         break;
+      }
       case SettingFieldType::Float:
         written = config_->WriteFloat(section, key, StrToFloatDef(S(static_cast<TUpDownEdit*>(editor)->Text()), 0));
         break;
@@ -583,7 +617,10 @@ bool TFormImpostazioni::SavePage() {
     if (written) editor->setProperty(kTouched, false);
     ok = written && ok;
   }
-  if (!ok && !tooLong.empty())
+  if (!outOfRange.empty()) {
+    ShowErrorMessage(outOfRange, Translate("Messages.TtlErrore", "Errore"));
+    refused->setFocus();
+  } else if (!ok && !tooLong.empty())
     ShowErrorMessage(TranslateFormat("Messages.ImpostazioneTroppoLunga",
                                      "Il valore di \"{0}\" \xC3\xA8 troppo lungo: un'impostazione tiene al massimo {1} "
                                      "caratteri.",

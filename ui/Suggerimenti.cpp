@@ -70,7 +70,7 @@ void TFormSuggerimenti::changeEvent(QEvent* event) {
   if (event->type() == QEvent::ActivationChange && isVisible() && !isActiveWindow()) close();
 }
 
-TFormSuggerimenti* CreateHintForm() { return CreateForm<TFormSuggerimenti>(); }
+TFormSuggerimenti* CreateHintForm(QWidget* owner) { return CreateForm<TFormSuggerimenti>(owner); }
 
 void ShowQuickHint(const std::string& file, QWidget* anchor) {
   if (!FileExists(file)) return;
@@ -79,7 +79,7 @@ void ShowQuickHint(const std::string& file, QWidget* anchor) {
     for (const std::string& line : SplitAtSectionSign(translated, true)) lines.Add(line);
   else
     lines = ReadWindows1252Lines(file);
-  if (TFormSuggerimenti* window = CreateHintForm()) window->ShowHint(Translate("Messages.TtlSuggerimenti", "Suggerimenti"), lines, anchor);
+  if (TFormSuggerimenti* window = CreateHintForm(anchor ? anchor->window() : nullptr)) window->ShowHint(Translate("Messages.TtlSuggerimenti", "Suggerimenti"), lines, anchor);
 }
 
 std::string QuickHintKey(const std::string& file) { return "Hints." + FileNameWithoutExt(file); }

@@ -36,9 +36,10 @@ class TFormSuggerimenti : public QDialog {
   THintBox* hintBox_;
 };
 
-// A new quick-hint window, or null after a reported creation error.
-TFormSuggerimenti* CreateHintForm();
-// Shows the hints of file beside anchor, in the program's language: the message
+// A new quick-hint window owned by owner (it stays above it, and works while owner is a modal
+// dialog), or null after a reported creation error.
+TFormSuggerimenti* CreateHintForm(QWidget* owner = nullptr);
+// Shows the hints of file beside anchor, owned by anchor's window, in the program's language: the message
 // QuickHintKey(file), its lines separated by "§", or else the lines of the file itself;
 // nothing when file does not exist.
 void ShowQuickHint(const std::string& file, QWidget* anchor);

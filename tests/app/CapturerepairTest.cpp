@@ -89,51 +89,79 @@ TEST_F(CaptureRepair, ListsTheFilesNamedAsTheStoreNamesThem) {
   EXPECT_TRUE(ListCaptureFiles(folder + "missing/").empty());
 }
 
-// Files that no row holds: whole ones are taken in at their index with a thumbnail, damaged ones
-// go with their thumbnail; files of indices that have a row, and unreadable files, stay.
-TEST_F(CaptureRepair, TakesInWholeFilesAndRemovesDamagedOnes) {
+// Files that no row holds: those that read as a whole picture, by their content, are taken in at
+// their index with a thumbnail, under their format's extension; the others, and a second file
+// of an index, are moved whole into the recovered folder, and a thumbnail left without its
+// capture goes. Files of indices that have a row stay. No file is removed.
+TEST_F(CaptureRepair, TakesInWhatReadsAndSetsTheRestAside) {
   test::MakeCaptureCatalog(3);
+  const std::string folder = ScreensFolder(), recovered = folder + kRecoveredFolder;
   SaveBmp(4, 50, 40);  // a BMP store killed before its thumbnail
   QImage png(30, 20, QImage::Format_ARGB32);
   png.fill(Qt::red);
-  ASSERT_TRUE(png.save(QString::fromStdString(ScreensFolder() + "Capture_6.png")));
+  ASSERT_TRUE(png.save(QString::fromStdString(folder + "Capture_6.png")));
   std::ofstream(ThumbnailFileName(6)) << "the thumbnail its store wrote";
   const std::string bmp = EncodeBmp(test::CapturePicture(7, 50, 40));
-  std::ofstream(ScreensFolder() + "Capture_7.bmp", std::ios::binary) << bmp.substr(0, bmp.size() / 2);
+  std::ofstream(folder + "Capture_7.bmp", std::ios::binary) << bmp.substr(0, bmp.size() / 2);
   std::ofstream(ThumbnailFileName(7)) << "thumbnail of a damaged file";
-  std::ofstream(ScreensFolder() + "Capture_1.png") << "the other format of capture 1";
-  fs::copy_file(ScreensFolder() + "Capture_4.bmp", ScreensFolder() + "Capture_4.png");
+  std::ofstream(folder + "Capture_1.png") << "the other format of capture 1";
+  fs::copy_file(folder + "Capture_4.bmp", folder + "Capture_4.png");
+  fs::copy_file(folder + "Capture_4.bmp", folder + "Capture_9.png");  // a BMP under a PNG's name
+  std::ofstream(folder + "Capture_10.bmp") << "a note, not a picture";
+  fs::create_directories(recovered);
+  std::ofstream(recovered + "Capture_10.bmp") << "set aside by an earlier start";
   struct stat written {};
-  ASSERT_EQ(::stat((ScreensFolder() + "Capture_4.bmp").c_str(), &written), 0);
+  ASSERT_EQ(::stat((folder + "Capture_4.bmp").c_str(), &written), 0);
+  const auto before = FolderContents(folder);
 
   const TCaptureRepair repair = RepairInterruptedStores(*DC->TblScreens, ScreensDatPath(), DC->SaveFormat.get(),
-                                                        ListCaptureFiles(ScreensFolder()));
-  EXPECT_EQ(repair.Adopted, (std::vector<int>{4, 6}));
-  EXPECT_EQ(repair.Removed, std::vector<std::string>{ScreensFolder() + "Capture_7.bmp"});
+                                                        ListCaptureFiles(folder));
+  EXPECT_EQ(repair.Adopted, (std::vector<int>{4, 6, 9}));
+  std::vector<std::string> moved;
+  for (const TSetAsideFile& file : repair.SetAside)
+    moved.push_back(fs::path(file.From).filename().string() + " > " + fs::path(file.To).lexically_relative(folder).string());
+  EXPECT_EQ(moved, (std::vector<std::string>{"Capture_4.png > Recovered/Capture_4.png",
+                                             "Capture_7.bmp > Recovered/Capture_7.bmp",
+                                             "Capture_10.bmp > Recovered/Capture_10-1.bmp"}));
   EXPECT_EQ(Row(4), "Capture_4.bmp 50x40");
   EXPECT_EQ(Row(6), "Capture_6.png 30x20");
+  EXPECT_EQ(Row(9), "Capture_9.bmp 50x40");
   EXPECT_EQ(Row(7), "none");
+  EXPECT_EQ(Row(10), "none");
+  EXPECT_EQ(Row(1), "Capture_1.bmp 64x48");
   EXPECT_EQ(LoadBmpFile(ThumbnailFileName(4)).size(), QSize(50, 40));
+  EXPECT_EQ(LoadBmpFile(ThumbnailFileName(9)).size(), QSize(50, 40));
   std::string kept;
   ASSERT_TRUE(ReadWholeFile(ThumbnailFileName(6), kept));
   EXPECT_EQ(kept, "the thumbnail its store wrote");
-  EXPECT_FALSE(fs::exists(ScreensFolder() + "Capture_7.bmp"));
-  EXPECT_FALSE(fs::exists(ThumbnailFileName(7)));
-  EXPECT_TRUE(fs::exists(ScreensFolder() + "Capture_1.png")) << "capture 1 has its row";
-  EXPECT_TRUE(fs::exists(ScreensFolder() + "Capture_4.png")) << "a second file of an index stays";
-  EXPECT_EQ(Row(1), "Capture_1.bmp 64x48");
+  EXPECT_FALSE(fs::exists(ThumbnailFileName(7))) << "the thumbnail of a capture that went aside";
+
+  // Every file is still there, byte for byte, where the repair says.
+  const auto after = FolderContents(folder);
+  const std::map<std::string, std::string> renamed = {{"Capture_9.png", "Capture_9.bmp"},
+                                                      {"Capture_4.png", "Recovered/Capture_4.png"},
+                                                      {"Capture_7.bmp", "Recovered/Capture_7.bmp"},
+                                                      {"Capture_10.bmp", "Recovered/Capture_10-1.bmp"}};
+  for (const auto& [name, bytes] : before) {
+    if (name == "Screens.dat" || name.rfind("Thumbs/", 0) == 0) continue;
+    const auto to = renamed.find(name);
+    const std::string now = to == renamed.end() ? name : to->second;
+    EXPECT_TRUE(after.count(now) && after.at(now) == bytes) << name << " is not whole at " << now;
+    if (to != renamed.end()) {
+      EXPECT_FALSE(fs::exists(folder + name)) << name;
+    }
+  }
 
   CatalogStore store = CatalogStore::Live();
   ASSERT_TRUE(store.Locate(4));
   EXPECT_NEAR(ToUnixTime(store.Date()), written.st_mtime, 1) << "the file's time";
   auto disk = CreateScreensTable();
   disk->LoadFromFileViaFormat(ScreensDatPath(), CreateCatalogFormat().get());
-  EXPECT_EQ(disk->RecordCount(), 5) << "Screens.dat holds the captures taken in";
+  EXPECT_EQ(disk->RecordCount(), 6) << "Screens.dat holds the captures taken in";
 
-  EXPECT_TRUE(RepairInterruptedStores(*DC->TblScreens, ScreensDatPath(), DC->SaveFormat.get(),
-                                      ListCaptureFiles(ScreensFolder()))
-                  .Adopted.empty())
-      << "a second start finds nothing to do";
+  const TCaptureRepair again = RepairInterruptedStores(*DC->TblScreens, ScreensDatPath(), DC->SaveFormat.get(),
+                                                       ListCaptureFiles(folder));
+  EXPECT_TRUE(again.Adopted.empty() && again.SetAside.empty()) << "a second start finds nothing to do";
 }
 
 TEST_F(CaptureRepair, LeavesACatalogThatFailedToLoadAlone) {

@@ -3,10 +3,15 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
+#include <QFileDialog>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QListView>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <cstdlib>
@@ -30,6 +35,7 @@
 #include "tests/support/Display.h"
 #include "tests/support/EventPump.h"
 #include "tests/ui/BoxRecorder.h"
+#include "tests/ui/ModalDriver.h"
 
 namespace ravelo {
 namespace {
@@ -105,6 +111,40 @@ TEST_F(ImportCommands, FilesBecomeConsecutiveCapturesAndAnUnreadableOneIsReporte
   EXPECT_TRUE(fs::exists(damaged)) << "the file that could not be added stays where it is";
   EXPECT_EQ(report.find("a.bmp"), std::string::npos);
   EXPECT_EQ(report.find("b.PnG"), std::string::npos);
+}
+
+// Names typed in the open dialog under its first filter (BMP files): the PNG the filter hides
+// is added as well, and a name that is not there is reported by name; none is dropped.
+TEST_F(ImportCommands, EveryFileNamedInTheOpenDialogIsAddedOrReported) {
+  const QImage picture = Picture(40, 30);
+  SaveBmpFile(picture, home_.Path() + "a.bmp");
+  ASSERT_TRUE(picture.save(QString::fromStdString(home_.Path() + "b.png"), "PNG"));
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);  // the same dialog everywhere
+  test::BoxRecorder boxes;
+  test::WhenModal([&](QWidget* w) {
+    auto* dialog = qobject_cast<QFileDialog*>(w);
+    ASSERT_NE(dialog, nullptr);
+    dialog->setDirectory(QString::fromStdString(home_.Path()));
+    // The folder listed, as it is by the time a user types.
+    auto* list = dialog->findChild<QListView*>("listView");
+    EXPECT_TRUE(WaitFor([&] {
+      const QModelIndex folder = list->rootIndex();
+      for (int row = 0; row < list->model()->rowCount(folder); ++row)
+        if (list->model()->index(row, 0, folder).data().toString() == "a.bmp") return true;
+      return false;
+    }));
+    dialog->findChild<QLineEdit*>("fileNameEdit")->setText(R"("a.bmp" "b.png" "missing.bmp")");
+    dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open)->click();
+    if (dialog->isVisible()) dialog->reject();
+  });
+  Main().findChild<QAction*>("PopAggiungiFile")->trigger();
+  QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, false);
+
+  EXPECT_EQ(Main().HighestIndex, 1);
+  EXPECT_TRUE(SamePixels(LoadBmpFile(Capture(0)), picture));
+  EXPECT_TRUE(fs::exists(Capture(1, ".png"))) << "the PNG the filter hid";
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find(home_.Path() + "missing.bmp"), std::string::npos) << boxes.boxes[0].text;
 }
 
 TEST_F(ImportCommands, OpenDialogFilterMatchesNamesWithoutCase) {

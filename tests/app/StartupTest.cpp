@@ -481,6 +481,35 @@ TEST_F(StartupTest, StartFinishesARestoreTheLastRunLeft) {
   EXPECT_EQ(WindowsNow(program, "Errore"), "");
 }
 
+// Files put at a capture's name while the program was stopped: a copy of a BMP under a PNG's
+// name is taken in as a BMP capture, a file that is no picture goes into "Recovered/" and the
+// start names it in a box; nothing is removed.
+TEST_F(StartupTest, AFileAtACapturesNameIsTakenInOrSetAsideNeverRemoved) {
+  MakeCatalog(2, [] {});
+  const std::string folder = home_.Path() + "data/Ravelo/Screenshots/";
+  const std::string picture = home_.Read("data/Ravelo/Screenshots/Capture_1.bmp");
+  std::filesystem::copy_file(folder + "Capture_1.bmp", folder + "Capture_61.png");
+  home_.Write("data/Ravelo/Screenshots/Capture_62.bmp", "appunti, non un'immagine");
+
+  const pid_t program = Start(program_);
+  const std::string box = WaitForWindow(program, "^Ravelo 1.5.8 - File messi da parte$");
+  ASSERT_FALSE(box.empty()) << "the files set aside are not named";
+  EXPECT_EQ(home_.Read("data/Ravelo/Screenshots/Capture_61.bmp"), picture);
+  EXPECT_FALSE(std::filesystem::exists(folder + "Capture_61.png"));
+  EXPECT_EQ(home_.Read("data/Ravelo/Screenshots/Recovered/Capture_62.bmp"), "appunti, non un'immagine");
+  EXPECT_FALSE(std::filesystem::exists(folder + "Capture_62.bmp"));
+  Keys("windowfocus --sync " + box + " key Return");
+  EXPECT_TRUE(WaitForNoWindow(program, "^Ravelo 1.5.8 - File messi da parte$"));
+  const std::string window = WaitForWindow(program, "^Ravelo 1.5.8$");
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(Quit(program, window));
+
+  const SavedCatalog saved = ReadCatalog(folder);
+  EXPECT_EQ(saved.screens->RecordCount(), 3);
+  ASSERT_TRUE(saved.screens->Locate("ImgIndex", TVariant(61), 0));
+  EXPECT_EQ(saved.screens->FieldByName("Path")->AsString(), folder + "Capture_61.bmp");
+}
+
 // Settings out of every range: the program starts as with sane ones, and a capture folder it
 // cannot use (relative, too long, or where no file can be made) gives way to the default one
 // (not to the folder it was started from, nor to a folder cut from the long one).

@@ -10,6 +10,9 @@
 #include <QWidget>
 #include <QWindow>
 #include <QScreen>
+#include <QToolButton>
+#include <climits>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <optional>
@@ -84,6 +87,37 @@ TEST(UpDownEdit, TextThatIsNotANumberEmptiesTheBox) {
     TUpDownEdit edit(c.fraction);
     edit.SetText(c.text);
     EXPECT_EQ(edit.Text(), c.kept ? QString(c.text) : QString()) << c.text;
+  }
+}
+
+// The arrows step by one within the range and leave alone what they did not step: a value
+// above the old 0..100 stays, one outside the range is brought back only when stepped.
+TEST(UpDownEdit, ArrowsStepWithinTheRange) {
+  constexpr int kWhole = INT_MIN;  // no range set
+  struct Case {
+    int minimum, maximum;
+    bool fraction;
+    const char* text;
+    int steps;  // positive: up presses, negative: down presses
+    const char* shown;
+  } cases[] = {
+      {0, 600000, false, "200", 1, "201"},     {0, 600000, false, "200", -1, "199"},
+      {0, 600000, false, "600000", 1, "600000"}, {0, 600000, false, "0", -1, "0"},
+      {0, 600000, false, "700000", -1, "600000"}, {1, 32767, false, "", 1, "1"},
+      {1, 32767, false, "5", -10, "1"},        {kWhole, 0, false, "100", 1, "101"},
+      {kWhole, 0, false, "-5", -1, "-6"},      {kWhole, 0, false, "2147483647", 1, "2147483647"},
+      {kWhole, 0, true, "1.5", 1, "2.5"},      {kWhole, 0, true, "1000000", 1, "1000001"},
+  };
+  for (const auto& c : cases) {
+    TUpDownEdit edit(c.fraction);
+    if (c.minimum != kWhole) edit.SetRange(c.minimum, c.maximum);
+    edit.SetText(c.text);
+    EXPECT_EQ(edit.Text().toStdString(), c.text) << "setting a value steps nothing";
+    const auto arrows = edit.findChildren<QToolButton*>();
+    ASSERT_EQ(arrows.size(), 2);
+    QToolButton* arrow = arrows[0]->arrowType() == (c.steps > 0 ? Qt::UpArrow : Qt::DownArrow) ? arrows[0] : arrows[1];
+    for (int i = 0; i < std::abs(c.steps); ++i) arrow->click();
+    EXPECT_EQ(edit.Text().toStdString(), c.shown) << c.text << " stepped " << c.steps;
   }
 }
 

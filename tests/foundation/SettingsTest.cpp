@@ -61,8 +61,8 @@ TEST_F(SettingsTest, ConvertedValues) {
   EXPECT_EQ(ProgramSettings.DirectoryCattura, dir_.Path() + "Caps/");  // read on the first load only
 }
 
-// Numbers outside the range the program works with are brought into it, colours take their
-// default; nothing is reported.
+// Numbers outside the range of their key are brought to its nearest end, colours take their
+// default; nothing is reported. Values the dialog accepts are used as they are.
 TEST_F(SettingsTest, NumbersOutOfRange) {
   struct Case {
     const char* section;
@@ -76,24 +76,34 @@ TEST_F(SettingsTest, NumbersOutOfRange) {
       {"Interfaccia", "DimAnteprime", "256", &TProgramSettings::DimAnteprime, 256},
       {"Interfaccia", "DimAnteprime", "99999999999", &TProgramSettings::DimAnteprime, 32},
       {"Interfaccia", "LimiteUndo", "-1", &TProgramSettings::LimiteUndo, 0},
-      {"Interfaccia", "LimiteUndo", "1000000", &TProgramSettings::LimiteUndo, 100},
+      {"Interfaccia", "LimiteUndo", "1000000", &TProgramSettings::LimiteUndo, 1000000},
+      {"Interfaccia", "LimiteUndo", "2147483647", &TProgramSettings::LimiteUndo, 2147483646},
       {"Interfaccia", "ColoreSfondo", "-1", &TProgramSettings::ColoreSfondo, 0xFFFFFF},
       {"Interfaccia", "ColoreSfondo", "16777216", &TProgramSettings::ColoreSfondo, 0xFFFFFF},
       {"Interfaccia", "ColoreSfondo", "255", &TProgramSettings::ColoreSfondo, 255},
       {"GestioneCattura", "DelayCattura", "-2147483648", &TProgramSettings::DelayCattura, 0},
-      {"GestioneCattura", "DelayCattura", "2147483647", &TProgramSettings::DelayCattura, 10000},
-      {"GestioneCattura", "DelayCattura", "500", &TProgramSettings::DelayCattura, 500},
-      {"GestioneCattura", "ScrollBorderWidth", "5000", &TProgramSettings::ScrollBorderWidth, 100},
+      {"GestioneCattura", "DelayCattura", "15000", &TProgramSettings::DelayCattura, 15000},
+      {"GestioneCattura", "DelayCattura", "600000", &TProgramSettings::DelayCattura, 600000},
+      {"GestioneCattura", "DelayCattura", "2147483647", &TProgramSettings::DelayCattura, 600000},
+      {"GestioneCattura", "ScrollBorderWidth", "5000", &TProgramSettings::ScrollBorderWidth, 5000},
+      {"GestioneCattura", "ScrollBorderWidth", "40000", &TProgramSettings::ScrollBorderWidth, 32767},
       {"GestioneCattura", "ScrollBorderColor", "-16", &TProgramSettings::ScrollBorderColor, 0},
       {"GestioneCattura", "XPadWindow", "-30", &TProgramSettings::XPadWindow, 0},
-      {"GestioneCattura", "YPadWindow", "2147483647", &TProgramSettings::YPadWindow, 100},
+      {"GestioneCattura", "YPadWindow", "2147483647", &TProgramSettings::YPadWindow, 32767},
       {"Editor", "GrigliaX", "0", &TProgramSettings::GrigliaX, 1},
       {"Editor", "GrigliaY", "-7", &TProgramSettings::GrigliaY, 1},
+      {"Editor", "GrigliaY", "200", &TProgramSettings::GrigliaY, 200},
   };
   for (const Case& c : cases) {
     LoadProgramSettings(Config(std::string("[") + c.section + "]\r\n" + c.key + "=" + c.stored + "\r\n"), true);
     EXPECT_EQ(ProgramSettings.*c.field, c.wanted) << c.key << "=" << c.stored;
+    const std::optional<TNumberRange> range = NumberSettingRange(c.section, c.key);
+    ASSERT_TRUE(range) << c.key;
+    EXPECT_TRUE(ProgramSettings.*c.field >= range->Min && ProgramSettings.*c.field <= range->Max) << c.key;
   }
+  EXPECT_TRUE(NumberSettingRange("gestionecattura", "delaycattura")) << "names without case";
+  EXPECT_FALSE(NumberSettingRange("Interfaccia", "Lingua"));
+  EXPECT_FALSE(NumberSettingRange("Editor", "DelayCattura")) << "a key of another section";
 }
 
 // A folder below base of exactly length characters, made of short names, ending in "/".

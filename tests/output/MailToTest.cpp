@@ -7,6 +7,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QListView>
@@ -117,6 +118,34 @@ TEST_F(ComposeMail, TheAttachmentListShowsEachFilesDetailsInEveryViewAndF1OpensH
   }));
   EXPECT_EQ(mail.Attachments, (std::vector<std::string>{data.Path() + "Vedar_2.ZIP", data.Path() + "nota.txt"}));
   EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(help)));  // the placeholder page of a form without one
+}
+
+// F1 opens the dialog's help from whichever control has the focus, the header fields (which
+// keep the key's release for themselves) as much as the dialog itself.
+using ShowHelp = ComposeMail;
+TEST_F(ShowHelp, F1FromAnyControlOfTheForm) {
+  const QString help = QString::fromStdString(UserSubFolder("Help") + "FormMailTo.htm");
+  int controls = 0;
+  std::string missed;
+  WhenModal([&](QWidget* form) {
+    for (QWidget* control : form->findChildren<QWidget*>()) {
+      if (!(control->focusPolicy() & Qt::TabFocus) || !control->isVisible()) continue;
+      ++controls;
+      control->setFocus();
+      for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent f1(type, Qt::Key_F1, Qt::NoModifier);
+        QApplication::sendEvent(control, &f1);
+      }
+      if (!QFile::remove(help)) missed += " " + control->objectName().toStdString();
+    }
+    Child<TPNGButton>(form, "BtnAnnulla")->click();
+  });
+  TStrutturaMail mail;
+  TFormMailTo* form = CreateMailToForm();
+  ASSERT_NE(form, nullptr);
+  form->ComponiMail(mail);
+  EXPECT_GE(controls, 8);
+  EXPECT_EQ(missed, "") << "F1 did nothing from these controls";
 }
 
 TEST_F(ComposeMail, ADoubtfulSenderAsksAndABadRecipientKeepsTheDialogOpen) {

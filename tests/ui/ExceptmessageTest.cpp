@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -142,6 +144,13 @@ TEST_F(ErrorReportTest, FullReportWritesItsFilesAndPacksThem) {
   EXPECT_EQ(archiveWithoutPicture, "ExcpText.txt\n");
   EXPECT_NE(Shell("unzip -tq '" + Debug() + "Excp.exc'").find("No errors"), std::string::npos);
 
+  // The desktop's picture is as private as the rest of the report.
+  for (const char* file : {"ExcpScreen.bmp", "ExcpScreen.png", "ExcpText.txt", "Excp.exc"}) {
+    struct stat st {};
+    ASSERT_EQ(::stat((Debug() + file).c_str(), &st), 0) << file;
+    EXPECT_EQ(st.st_mode & 0777, 0600u) << file;
+  }
+
   const std::string text = home_.Read("data/" + GetExeName() + "/Debug/ExcpText.txt");
   EXPECT_EQ(text.rfind("Errore livello 0 in Ravelo 1.5.8(Ravelo)\r\n", 0), 0u);
   const std::string log = home_.Read("data/" + GetExeName() + "/Debug/Log_2013_5_7.log");
@@ -165,6 +174,7 @@ TEST_F(ErrorReportTest, FailedConversionKeepsTheBitmapAndNoServiceMeansNoPicture
   ReportError("", "", "F", 1, "U", nullptr, nullptr, "", "", "", 0);
   EXPECT_EQ(shown, Debug() + "ExcpScreen.bmp");
   EXPECT_TRUE(boxes_.boxes.empty());  // no message, no box after the report
+  EXPECT_FALSE(FileExists(Debug() + "ExcpScreen.png")) << "no picture where the conversion failed";
 
   SetErrorReportScreenshot(nullptr);
   test::WhenModal([&](QWidget* w) {

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QPushButton>
+#include <QWindow>
 #include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
@@ -17,6 +18,7 @@
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/ui/BoxRecorder.h"
+#include "tests/ui/ModalDriver.h"
 #include "ui/Suggerimenti.h"
 
 namespace ravelo {
@@ -134,6 +136,30 @@ TEST(QuickHint, ShowsTheFileBesideTheButton) {
   EXPECT_EQ(hints()[0]->HintBox()->Lines(), (QStringList{"<B>Sender</B>", "the address is required"}));
   delete button;  // the window that asked goes, and its hints with it
   EXPECT_TRUE(hints().empty());
+}
+
+// The hints asked for from a modal dialog belong to it: they open above it, where the user can
+// read them, rather than beneath it as a window of their own.
+TEST(QuickHint, OwnedByTheModalDialogThatAskedForThem) {
+  test::TempDir dir;
+  const std::string file = dir.Write("FormProva.hpr", "<B>Prova</B>\r\n");
+  QDialog dialog;
+  auto* button = new QPushButton("?", &dialog);
+  QWidget* owner = nullptr;
+  bool aboveIt = false;
+  test::WhenModal([&](QWidget* modal) {
+    ShowQuickHint(file, button);
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* hints = qobject_cast<TFormSuggerimenti*>(w); hints && hints->isVisible()) {
+        owner = hints->parentWidget();
+        aboveIt = hints->windowHandle() && hints->windowHandle()->transientParent() == modal->windowHandle();
+        hints->close();
+      }
+    static_cast<QDialog*>(modal)->reject();
+  });
+  dialog.exec();
+  EXPECT_EQ(owner, &dialog);
+  EXPECT_TRUE(aboveIt);
 }
 
 }  // namespace

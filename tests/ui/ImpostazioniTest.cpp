@@ -10,10 +10,12 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 #include <cstdio>
 
 #include "controls/ButtonEdit.h"
@@ -429,6 +431,62 @@ TEST_F(SettingsDialogTest, ATextTooLongForTheSettingsIsRefused) {
   EXPECT_NE(boxes_.boxes[0].text.find("Tipi.Cartella"), std::string::npos) << boxes_.boxes[0].text;
   EXPECT_NE(boxes_.boxes[0].text.find("2047"), std::string::npos) << boxes_.boxes[0].text;
   EXPECT_EQ(config.StoredText("Tipi", "Cartella"), "/srv/catture");
+}
+
+// The number fields step within the range the program reads their key in, whatever the stored
+// value; a value inside it is stored and used as typed, one outside it is refused by name and
+// range, the page and the dialog stay, and the stored value stays.
+TEST_F(SettingsDialogTest, NumbersKeepTheRangeTheProgramReadsThemIn) {
+  TConfigurazione config = Make(kShippedTemplate);
+  Run(config, "", [&](QWidget* form) {
+    for (int i = 0; i < config.GetSectionCount(); ++i) {
+      SelectPage(form, i);
+      const std::string section = config.GetSectionName(i);
+      const TStringList keys = config.GetSectionKeys(section);
+      for (int k = 0; k < keys.Count(); ++k) {
+        if (config.GetFieldType(section, keys[k]) != SettingFieldType::Int) continue;
+        const std::optional<TNumberRange> range = NumberSettingRange(section, keys[k]);
+        ASSERT_TRUE(range) << keys[k] << " is read without a range";
+        EXPECT_EQ(Edit<TUpDownEdit>(form, keys[k])->Minimum(), range->Min) << keys[k];
+        EXPECT_EQ(Edit<TUpDownEdit>(form, keys[k])->Maximum(), range->Max) << keys[k];
+      }
+    }
+    SelectPage(form, config.GetSectionIndex("GestioneCattura"));
+    auto* delay = Edit<TUpDownEdit>(form, "DelayCattura");
+    EXPECT_EQ(delay->Text(), "200");
+    for (QToolButton* arrow : delay->findChildren<QToolButton*>())
+      if (arrow->arrowType() == Qt::UpArrow) arrow->click();
+    EXPECT_EQ(delay->Text(), "201");
+    SelectPage(form, config.GetSectionIndex("Editor"));
+    EXPECT_EQ(config.StoredText("GestioneCattura", "DelayCattura"), "201") << "leaving the page stores the step";
+    SelectPage(form, config.GetSectionIndex("GestioneCattura"));
+    Edit<TUpDownEdit>(form, "DelayCattura")->SetText("15000");
+    Child<QPushButton>(form, "BtnConferma")->click();
+  });
+  EXPECT_EQ(config.StoredText("GestioneCattura", "DelayCattura"), "15000");
+  LoadProgramSettings(config, false);
+  EXPECT_EQ(ProgramSettings.DelayCattura, 15000) << "used as stored";
+  EXPECT_TRUE(boxes_.boxes.empty());
+
+  const int result = Run(config, "GestioneCattura", [&](QWidget* form) {
+    Edit<TUpDownEdit>(form, "DelayCattura")->SetText("700000");
+    Child<QPushButton>(form, "BtnConferma")->click();
+    EXPECT_TRUE(form->isVisible());
+    SelectPage(form, config.GetSectionIndex("Editor"));
+    auto* tree = Child<QTreeWidget>(form, "AlberoImpostazioni");
+    EXPECT_EQ(tree->indexOfTopLevelItem(tree->currentItem()), config.GetSectionIndex("GestioneCattura"))
+        << "the page with the refused value stays";
+    EXPECT_EQ(Edit<TUpDownEdit>(form, "DelayCattura")->Text(), "700000");
+    Edit<TUpDownEdit>(form, "DelayCattura")->SetText("600000");
+    Child<QPushButton>(form, "BtnConferma")->click();
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(config.StoredText("GestioneCattura", "DelayCattura"), "600000");
+  ASSERT_EQ(boxes_.boxes.size(), 2u);
+  const std::string refusal = "Il valore di \"" + config.GetKeyCaption("GestioneCattura", "DelayCattura") +
+                              "\" deve essere un numero intero da 0 a 600000.";
+  for (const auto& box : boxes_.boxes) EXPECT_EQ(box.text, refusal);
+  ProgramSettings = TProgramSettings{};
 }
 
 TEST_F(SettingsDialogTest, MissingTemplateGivesAnEmptyDialogWithAMessage) {
