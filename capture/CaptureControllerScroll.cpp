@@ -61,13 +61,15 @@ void TCaptureController::PopNumeroPagineClick(QAction* item) {
 void TCaptureController::CaptureScrollCommand(bool client, int pages) {
   QPoint outPoint;
   std::unique_ptr<TRawBMP> bitmap;
+  std::string note;
   try {
-    bitmap = ScreenCapture->CaptureScrollWindow(outPoint, client ? 1 : 0, pages, ProgramSettings.ScrollMode);
+    bitmap = ScreenCapture->CaptureScrollWindow(outPoint, client ? 1 : 0, pages, ProgramSettings.ScrollMode, &note);
   } catch (const EScrollCapture& e) {
     ShowAppError(e.what());
     return;
   }
   StoreNewCapture(std::move(bitmap), ProgramSettings.SalvaCursoreFinestra, outPoint, ProgramSettings.EvtCatturaScroll);
+  if (!note.empty()) ShowInfoMessage(note, ApplicationTitle());
 }
 
 }  // namespace ravelo

@@ -176,7 +176,7 @@ std::unique_ptr<TRawBMP> TScreenGrabber::CaptureRect(QRect& rect) {
 }
 
 std::unique_ptr<TRawBMP> TScreenGrabber::CaptureScrollWindow(QPoint& outPoint, int mode, int pages,
-                                                             bool useScrollMessages) {
+                                                             bool useScrollMessages, std::string* note) {
   return Capture([&] {
     WaitDelay();
     {
@@ -184,8 +184,9 @@ std::unique_ptr<TRawBMP> TScreenGrabber::CaptureScrollWindow(QPoint& outPoint, i
       if (form.ShowModal() != TPickForm::kResultOk) return false;
     }
     WaitDelay();
-    auto stitched =
-        StitchScrollPages(TakeScrollPages(mode, pages, useScrollMessages, outPoint, BorderWidth), BorderWidth, BorderColor);
+    TScrollPages taken = TakeScrollPages(mode, pages, useScrollMessages, outPoint, BorderWidth);
+    if (note) *note = taken.note;
+    auto stitched = StitchScrollPages(taken.pages, BorderWidth, BorderColor);
     if (!stitched) return false;
     work_ = std::move(stitched);
     return true;

@@ -79,9 +79,10 @@ class TScreenGrabber {
   std::unique_ptr<TRawBMP> CaptureRect(QRect& rect);
   // The window clicked on the object pick form, scrolled through and stacked page by page with
   // the frame of BorderWidth and BorderColor (TakeScrollPages); outPoint gets the top-left of
-  // the rectangle taken. Null when the pick was cancelled; EScrollCapture when no window is
-  // there.
-  std::unique_ptr<TRawBMP> CaptureScrollWindow(QPoint& outPoint, int mode, int pages, bool useScrollMessages);
+  // the rectangle taken; note, when given, gets what the user is to be told of how it ended
+  // (TScrollPages). Null when the pick was cancelled; EScrollCapture when no window is there.
+  std::unique_ptr<TRawBMP> CaptureScrollWindow(QPoint& outPoint, int mode, int pages, bool useScrollMessages,
+                                               std::string* note = nullptr);
 
   // Waits the milliseconds in DelayStyle, then clears the screen for the grab
   // (ClearScreenForGrab); WaitDelay() waits Delay.

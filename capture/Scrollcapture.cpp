@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "capture/Screengrabber.h"
+#include "capture/Scrollviews.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "imaging/Rawrgb.h"
 #include "platform/Services.h"
@@ -45,8 +46,19 @@ class TScrollSession {
   TScrollSession(platform::WindowId control, platform::WindowId top, QRect rect, bool useScrollMessages)
       : input_(platform::CurrentServices().Input()),
         route_(useScrollMessages ? platform::InputRoute::kWindowEvents : platform::InputRoute::kUserInput),
+        control_(control),
         target_(useScrollMessages ? control : top),
         rect_(rect) {}
+
+  // Clicks the control where the user clicked, so that the keys go to it and not to whichever
+  // control of the window had the focus (controls drawn by the toolkit have no window of their
+  // own: the point is what tells them apart). Only on the keyboard route.
+  void ClickIntoControl(QPoint at) {
+    if (route_ != platform::InputRoute::kUserInput) return;
+    if (!input_.Click(control_, at))
+      throw EScrollCapture(Translate("Messages.ScrollPuntoCoperto",
+                                     "Il punto cliccato non è più nella finestra da catturare: cattura annullata."));
+  }
 
   void WaitForFocus() {
     if (route_ != platform::InputRoute::kUserInput) return;
@@ -109,65 +121,43 @@ class TScrollSession {
  private:
   platform::SyntheticInput& input_;
   platform::InputRoute route_;
+  platform::WindowId control_;
   platform::WindowId target_;
   QRect rect_;
 };
 
-// One hash per row of a view, top down.
-std::vector<std::uint64_t> RowHashes(const TRawBMP& view) {
-  std::vector<std::uint64_t> hashes(static_cast<std::size_t>(view.Height()));
-  const std::size_t rowBytes = 3 * static_cast<std::size_t>(view.Width());
-  for (int y = 0; y < view.Height(); ++y) {
-    const std::uint8_t* row = view.Bits() + static_cast<std::size_t>(y) * view.RowInc();
-    std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (std::size_t i = 0; i < rowBytes; ++i) hash = (hash ^ row[i]) * 1099511628211ull;
-    hashes[static_cast<std::size_t>(y)] = hash;
-  }
-  return hashes;
-}
-
-// How many rows below the page's top the view starts, when the page shows the top of the view:
-// rows are matched by their hashes over the overlap, which has to be at least an eighth of the
-// page (so that a few blank rows alone do not decide), and a few may differ (a caret).
-std::optional<int> OffsetInPage(const TRawBMP& page, const TRawBMP& view) {
-  if (page.Width() != view.Width() || page.Height() != view.Height()) return std::nullopt;
-  const auto rows = RowHashes(page), wanted = RowHashes(view);
-  const std::size_t height = rows.size();
-  for (std::size_t r = 0; r + std::max<std::size_t>(height / 8, 1) <= height; ++r) {
-    std::size_t same = 0;
-    for (std::size_t i = 0; r + i < height; ++i) same += rows[r + i] == wanted[i];
-    if (same * 10 >= (height - r) * 9) return static_cast<int>(r);
-  }
-  return std::nullopt;
-}
-
-// Brings the window back to the start view: from the top by whole pages to the first page that
-// shows it, then notch by notch with the wheel until the view reaches it; a notch that goes past
-// it (the wheel's steps do not land on it) is taken back line by line with the Up key, as far as
-// the program scrolls with it.
+// Brings the window back to the start view: from the top by whole pages to the page the start
+// view begins in, then notch by notch with the wheel until the view reaches it; a notch that
+// goes past it (the wheel's steps do not land on it) is taken back line by line with the Up
+// key, as far as the program scrolls with it. Rows that stand still while the window scrolls
+// (a title, tool bars) are left out of the match.
 void RestoreStartView(TScrollSession& session, const TRawBMP& start,
                       const std::vector<std::unique_ptr<TRawBMP>>& pages, std::unique_ptr<TRawBMP> view) {
   if (ViewsAgree(*view, start)) return;
+  std::vector<TViewRows> rows;
+  for (const auto& page : pages) rows.emplace_back(*page);
+  const std::vector<bool> fixed = FixedRows(rows);
+  const TViewRows wanted(start);
   std::size_t page = 0;
   std::optional<int> offset;
-  for (; page < pages.size() && !offset; ++page) offset = OffsetInPage(*pages[page], start);
+  for (; page < rows.size() && !offset; ++page) offset = OffsetInPage(rows[page], wanted, fixed);
   if (!offset) return;  // the start lies past the pages taken
   --page;
   view = session.Press(kToTop, *view);
   for (std::size_t i = page; i > 0; --i) view = session.Press(kPageDown, *view);
-  std::optional<int> reached = 0;
-  for (int notch = 0; notch < kMaxRestoreNotches && !ViewsAgree(*view, start) && reached && *reached < *offset;
-       ++notch) {
+  const auto reached = [&](const TRawBMP& at) { return OffsetInPage(rows[page], TViewRows(at), fixed); };
+  std::optional<int> at = reached(*view);
+  for (int notch = 0; notch < kMaxRestoreNotches && !ViewsAgree(*view, start) && at && *at < *offset; ++notch) {
     auto next = session.Wheel(*view);
     if (ViewsAgree(*next, *view)) return;  // the end of the document
     view = std::move(next);
-    reached = OffsetInPage(*pages[page], *view);
+    at = reached(*view);
   }
-  for (int line = 0; line < kMaxRestoreLines && reached && *reached > *offset; ++line) {
+  for (int line = 0; line < kMaxRestoreLines && !ViewsAgree(*view, start) && at && *at > *offset; ++line) {
     auto next = session.Press(kLineUp, *view);
     if (ViewsAgree(*next, *view)) return;  // the program does not scroll with the key
     view = std::move(next);
-    reached = OffsetInPage(*pages[page], *view);
+    at = reached(*view);
   }
 }
 
@@ -208,22 +198,6 @@ std::unique_ptr<TRawBMP> StitchScrollPages(const std::vector<std::unique_ptr<TRa
   return result;
 }
 
-bool ViewsAgree(const TRawBMP& a, const TRawBMP& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-  // A caret of a few pixels across a line's height blinks on and off between two looks.
-  const std::int64_t allowed = std::max<std::int64_t>(64, std::int64_t{a.Width()} * a.Height() / 1000);
-  const std::size_t rowBytes = 3 * static_cast<std::size_t>(a.Width());
-  std::int64_t differing = 0;
-  for (int y = 0; y < a.Height(); ++y) {
-    const std::uint8_t* ra = a.Bits() + static_cast<std::size_t>(y) * a.RowInc();
-    const std::uint8_t* rb = b.Bits() + static_cast<std::size_t>(y) * b.RowInc();
-    if (std::memcmp(ra, rb, rowBytes) == 0) continue;
-    for (std::size_t x = 0; x < rowBytes; x += 3)
-      if (std::memcmp(ra + x, rb + x, 3) != 0 && ++differing > allowed) return false;
-  }
-  return true;
-}
-
 int MaxScrollPages(QSize page, int borderWidth) {
   const std::int64_t border = std::max(borderWidth, 0);
   const std::int64_t pagePixels = (page.width() + 2 * border) * (page.height() + 2 * border);
@@ -231,8 +205,7 @@ int MaxScrollPages(QSize page, int borderWidth) {
   return static_cast<int>(std::clamp<std::int64_t>(kMaxFilePixels / pagePixels, 1, kMaxScrollPages));
 }
 
-std::vector<std::unique_ptr<TRawBMP>> TakeScrollPages(int mode, int pages, bool useScrollMessages, QPoint& outPoint,
-                                                      int borderWidth) {
+TScrollPages TakeScrollPages(int mode, int pages, bool useScrollMessages, QPoint& outPoint, int borderWidth) {
   platform::WindowSource& windows = platform::CurrentServices().Windows();
   const auto pointer = windows.PointerPosition();
   const platform::WindowId control = pointer ? windows.DeepestWindowAt(*pointer) : 0;
@@ -242,24 +215,40 @@ std::vector<std::unique_ptr<TRawBMP>> TakeScrollPages(int mode, int pages, bool 
     throw EScrollCapture(Translate("Messages.ScrollNessunaFinestra",
                                    "Nel punto cliccato non c'è una finestra da scorrere: cattura annullata."));
   outPoint = rect->topLeft();
-  // Activated, never clicked: a click could land in another program.
   windows.ActivateWindow(top);
   TScrollSession session(control, top, *rect, useScrollMessages);
   session.WaitForFocus();
+  session.ClickIntoControl(*pointer);
 
   const int most = MaxScrollPages(rect->size(), borderWidth);
   const bool untilTheEnd = pages <= 0;
   const int wanted = untilTheEnd ? most : std::min(pages, most);
   const auto start = session.HoldStill(session.Grab());
-  std::vector<std::unique_ptr<TRawBMP>> taken;
+  TScrollPages result;
+  auto& taken = result.pages;
   taken.push_back(session.Press(kToTop, *start));
   while (static_cast<int>(taken.size()) < wanted) {
     auto next = session.Press(kPageDown, *taken.back());
-    if (untilTheEnd && ViewsAgree(*next, *taken.back())) break;
+    const PageKeyOutcome outcome = JudgePageKey(taken, *next);
+    if (outcome == PageKeyOutcome::kNothingMoved && untilTheEnd) break;
+    // Past pages that did scroll, a change in place is the last move of the document's end.
+    if (outcome == PageKeyOutcome::kChangedInPlace && taken.size() > 1) break;
+    if (outcome == PageKeyOutcome::kChangedInPlace || outcome == PageKeyOutcome::kCameBack) {
+      result.note = TranslateFormat("Messages.ScrollNonScorre",
+                                    "La finestra non scorre con il tasto Pag giù: catturata fino alla pagina {0}",
+                                    {std::to_string(taken.size())});
+      break;
+    }
     taken.push_back(std::move(next));
   }
-  RestoreStartView(session, *start, taken, session.Grab());
-  return taken;
+  // A window whose page key was typed, not obeyed, would be typed into again.
+  if (!result.note.empty() && taken.size() == 1) return result;
+  try {
+    RestoreStartView(session, *start, taken, session.Grab());
+  } catch (const EScrollCapture&) {
+    // The focus went while the view was being put back: it stays where it is, the pages are taken.
+  }
+  return result;
 }
 
 }  // namespace ravelo

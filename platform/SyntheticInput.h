@@ -30,6 +30,10 @@ class SyntheticInput {
   // Turns the wheel by notches over the window (positive: down). Through kUserInput the
   // pointer must be over the target's top-level window; false otherwise.
   virtual bool TurnWheel(InputRoute route, WindowId target, int notches) = 0;
+  // Presses and releases the left button at the screen point as the user's own input, so that
+  // the control there takes the focus: only when the innermost window at the point is `control`
+  // (never a window that has come over it). False otherwise, and without XTest.
+  virtual bool Click(WindowId control, QPoint at) = 0;
 };
 
 // Over the shared connection; every call answers false without a display or XTest.

@@ -85,7 +85,31 @@ class X11SyntheticInput : public SyntheticInput {
     return true;
   }
 
+  bool Click(WindowId control, QPoint at) override {
+    if (!display_ || !hasXTest_ || !control) return false;
+    X11ErrorTrap trap(display_);
+    XTestFakeMotionEvent(display_, -1, at.x(), at.y(), CurrentTime);
+    XSync(display_, False);
+    if (InnermostUnderPointer() != control) return false;
+    XTestFakeButtonEvent(display_, Button1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, Button1, False, CurrentTime);
+    XSync(display_, False);
+    return !trap.Failed();
+  }
+
  private:
+  // The window the server gives the pointer's events to: the innermost one that holds it.
+  Window InnermostUnderPointer() {
+    Window window = DefaultRootWindow(display_);
+    for (;;) {
+      Window root = 0, child = 0;
+      int x = 0, y = 0, wx = 0, wy = 0;
+      unsigned mask = 0;
+      if (!XQueryPointer(display_, window, &root, &child, &x, &y, &wx, &wy, &mask) || child == None) return window;
+      window = child;
+    }
+  }
+
   bool PressThroughXTest(WindowId target, std::span<const SyntheticKey> keys) {
     if (!hasXTest_) return false;
     HeldKeys held(display_);

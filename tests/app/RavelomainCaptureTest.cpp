@@ -13,11 +13,14 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
 #include <QSpinBox>
 #include <QToolButton>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <utility>
 
@@ -671,6 +674,130 @@ TEST_F(CaptureCommands, ScrollingWindowTakenPageByPageByBothRoutesAndPutBack) {
                   ->actions()
                   .contains(test::Component<QMenu>(Main(), "PopCatturaScroll")->menuAction()))
       << "under Cattura too";
+}
+
+// The Qt window of another program (TextViewHelper.cpp): an address field with the focus
+// above a text view or a command line; what it prints tells where its view is.
+class TextViewHelper {
+ public:
+  TextViewHelper(const QRect& rect, bool typing, int lines, int top) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    process_.setProcessEnvironment(environment);
+    process_.start(RAVELO_TEXT_VIEW_HELPER,
+                   {QString::number(rect.x()), QString::number(rect.y()), QString::number(rect.width()),
+                    QString::number(rect.height()), typing ? "typing" : "view", QString::number(lines),
+                    QString::number(top)});
+  }
+  ~TextViewHelper() {
+    process_.kill();
+    process_.waitForFinished();
+  }
+  // Reads what it has printed, until it has been quiet for a moment.
+  void Drain() {
+    do
+      while (process_.canReadLine()) Take(QString::fromUtf8(process_.readLine()).trimmed());
+    while (process_.waitForReadyRead(300));
+  }
+  // Reads what it prints until done() holds; false when it does not within the deadline.
+  bool WaitFor(const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+      while (process_.canReadLine()) Take(QString::fromUtf8(process_.readLine()).trimmed());
+      if (done()) return true;
+      if (clock.elapsed() > test::kWaitMs) return false;
+      process_.waitForReadyRead(50);
+    }
+  }
+  bool Ready() const { return window_ != 0 && page_ > 0 && !tops_.empty(); }
+  int Top() const { return tops_.empty() ? -1 : tops_.back(); }
+  // The first lines of the pages taken: from the top up to the furthest line reached.
+  std::vector<int> PagesGone() const {
+    std::vector<int> run;
+    for (int top : tops_) {
+      if (run.empty() ? top != 1 : top <= run.back()) {
+        if (run.empty()) continue;
+        break;
+      }
+      run.push_back(top);
+    }
+    return run;
+  }
+  const std::vector<int>& Tops() const { return tops_; }
+  int page() const { return page_; }
+  int keys() const { return keys_; }
+  const QStringList& fieldTexts() const { return fields_; }
+
+ private:
+  void Take(const QString& line) {
+    if (line.startsWith("top "))
+      tops_.push_back(line.mid(4).toInt());
+    else if (line.startsWith("page "))
+      page_ = line.mid(5).toInt();
+    else if (line == "key")
+      ++keys_;
+    else if (line.startsWith("field "))
+      fields_ << line.mid(6);
+    else if (window_ == 0)
+      window_ = line.toULong();
+  }
+
+  QProcess process_;
+  unsigned long window_ = 0;
+  int page_ = 0, keys_ = 0;
+  std::vector<int> tops_;
+  QStringList fields_;
+};
+
+using ScrollCapture = CaptureCommands;
+
+TEST_F(ScrollCapture, TheClickedTextViewIsTakenPageByPageAndLeftAtItsMiddle) {
+  const QRect rect(300, 150, 420, 360);
+  const int lines = 200;
+  test::FakeInput input(x_->display());
+  ProgramSettings.ScrollMode = false;
+  Main().Capture().ApplyCaptureSettings();
+  for (const char* item : {"PopScrollBrute", "PopScrollBruteClient"}) {
+    SCOPED_TRACE(item);
+    TextViewHelper helper(rect, false, lines, 89);
+    ASSERT_TRUE(helper.WaitFor([&] { return helper.Ready(); })) << "the text view did not come up";
+    ASSERT_EQ(helper.Top(), 89);
+    const int before = Main().HighestIndex;
+    test::WhenPickReady([&](TPickForm&) { input.Click(rect.center()); });
+    Item(item)->trigger();
+    ASSERT_EQ(Main().HighestIndex, before + 1);
+    helper.Drain();
+    EXPECT_EQ(helper.Top(), 89) << "left there";
+    const std::vector<int> pages = helper.PagesGone();
+    ASSERT_FALSE(pages.empty()) << "the view never went to its top: " << ::testing::PrintToString(helper.Tops());
+    EXPECT_EQ(pages.back(), lines - helper.page() + 1) << "to the last page";
+    const QImage stored = Stored(Main().HighestIndex);
+    EXPECT_EQ(stored.size(), QSize(rect.width(), static_cast<int>(pages.size()) * rect.height()));
+    EXPECT_TRUE(helper.fieldTexts().isEmpty()) << "typed into the address field";
+    EXPECT_FALSE(AnyKeyDown(x_->display()));
+  }
+}
+
+TEST_F(ScrollCapture, AControlThatTypesThePageKeysGetsOneAndGivesOnePageWithAMessage) {
+  const QRect rect(300, 150, 420, 300);
+  test::FakeInput input(x_->display());
+  ProgramSettings.ScrollMode = false;
+  Main().Capture().ApplyCaptureSettings();
+  TextViewHelper helper(rect, true, 0, 1);
+  ASSERT_TRUE(helper.WaitFor([&] { return helper.Ready(); })) << "the command line did not come up";
+  const int before = Main().HighestIndex;
+  test::BoxRecorder boxes;
+  test::WhenPickReady([&](TPickForm&) { input.Click(rect.center()); });
+  Item("PopScrollBrute")->trigger();
+  ASSERT_EQ(Main().HighestIndex, before + 1);
+  EXPECT_EQ(Stored(Main().HighestIndex).size(), rect.size()) << "one page";
+  helper.Drain();
+  EXPECT_EQ(helper.keys(), 1) << "Page Down keys the command line got";
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find("non scorre"), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_NE(boxes.boxes[0].text.find("pagina 1"), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_TRUE(helper.fieldTexts().isEmpty());
 }
 
 TEST(ScrollPages, StitchedWithFramesThatTouch) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <QPoint>
+
 #include "tests/platform/X11TestWindows.h"
 
 #include <X11/keysym.h>
@@ -63,6 +65,45 @@ TEST(SyntheticInput, KeysReachOnlyTheFocusedWindowAndNoneStaysDown) {
   EXPECT_TRUE(input->PressKeys(InputRoute::kWindowEvents, other, toTop));
   EXPECT_EQ(PressesAt(x.display(), other), (std::vector<std::string>{"Control_L sent", "Home+ctrl sent"}));
   EXPECT_FALSE(AnyKeyDown(x.display()));
+}
+
+// The button presses that reached the window so far, each as the point in the window.
+std::vector<QPoint> ClicksAt(Display* display, Window window) {
+  XSync(display, False);
+  std::vector<QPoint> clicks;
+  XEvent event;
+  while (XCheckWindowEvent(display, window, ButtonPressMask | ButtonReleaseMask, &event))
+    if (event.type == ButtonPress && event.xbutton.button == Button1) clicks.emplace_back(event.xbutton.x, event.xbutton.y);
+  return clicks;
+}
+
+TEST(SyntheticInput, AClickReachesTheControlAtThePointAndNeverAWindowOverIt) {
+  X11_TEST_SETUP();
+  const Window window = x.CreateWindow(QRect(10, 10, 300, 200));
+  const Window control = x.CreateWindow(QRect(100, 50, 150, 100), window);
+  for (Window w : {window, control}) XSelectInput(x.display(), w, ButtonPressMask | ButtonReleaseMask);
+  XSync(x.display(), False);
+  auto input = CreateX11SyntheticInput();
+
+  // Inside the control, away from its corner.
+  EXPECT_TRUE(input->Click(control, QPoint(180, 110)));
+  EXPECT_EQ(ClicksAt(x.display(), control), std::vector<QPoint>{QPoint(70, 50)});
+  EXPECT_TRUE(ClicksAt(x.display(), window).empty());
+  // A point of the window beside the control is not the control's.
+  EXPECT_FALSE(input->Click(control, QPoint(30, 30)));
+  EXPECT_TRUE(ClicksAt(x.display(), window).empty());
+
+  // Another window has come over the point: nothing is clicked.
+  const Window over = x.CreateWindow(QRect(150, 80, 100, 100));
+  XSelectInput(x.display(), over, ButtonPressMask | ButtonReleaseMask);
+  EXPECT_FALSE(input->Click(control, QPoint(180, 110)));
+  EXPECT_TRUE(ClicksAt(x.display(), over).empty());
+  EXPECT_TRUE(ClicksAt(x.display(), control).empty());
+  Window root = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  XQueryPointer(x.display(), x.root(), &root, &child, &rx, &ry, &wx, &wy, &mask);
+  EXPECT_EQ(mask & Button1Mask, 0u) << "no button stays down";
 }
 
 }  // namespace

@@ -170,7 +170,7 @@ class FakePlatform::InputPart final : public platform::SyntheticInput {
   bool PressKeys(platform::InputRoute route, WindowId target, std::span<const platform::SyntheticKey> keys) override {
     if (!fake_.Find(target)) return false;
     if (route == platform::InputRoute::kUserInput && !HasKeyboardFocus(target)) return false;
-    return Deliver({route, target, {keys.begin(), keys.end()}, 0});
+    return Deliver({route, target, {keys.begin(), keys.end()}, 0, std::nullopt});
   }
 
   bool TurnWheel(platform::InputRoute route, WindowId target, int notches) override {
@@ -178,7 +178,15 @@ class FakePlatform::InputPart final : public platform::SyntheticInput {
     if (route == platform::InputRoute::kUserInput &&
         !(fake_.pointer && fake_.Windows().TopLevelWindowAt(*fake_.pointer) == fake_.TopOf(target)))
       return false;
-    return Deliver({route, target, {}, notches});
+    return Deliver({route, target, {}, notches, std::nullopt});
+  }
+
+  // The clicked control takes the focus.
+  bool Click(WindowId control, QPoint at) override {
+    if (!fake_.Find(control) || fake_.Windows().DeepestWindowAt(at) != control) return false;
+    fake_.pointer = at;
+    fake_.focus = control;
+    return Deliver({platform::InputRoute::kUserInput, control, {}, 0, at});
   }
 
  private:

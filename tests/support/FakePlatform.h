@@ -40,8 +40,9 @@ struct FakeWindow {
 struct FakeInputEvent {
   platform::InputRoute route = platform::InputRoute::kUserInput;
   platform::WindowId target = 0;
-  std::vector<platform::SyntheticKey> keys;  // empty for the wheel
+  std::vector<platform::SyntheticKey> keys;  // empty for the wheel and a click
   int notches = 0;
+  std::optional<QPoint> click;  // where the left button was clicked
 };
 
 class FakePlatform final : public platform::Services {
