@@ -4,6 +4,7 @@
 #include "capture/CaptureController.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -82,42 +83,51 @@ void TCaptureController::CreateSeriesCommands() {
                                  [this] { StopTriggeredCapture(false); }, [this] { NotifySchedulerChanged(); }},
                                 this);
   LoadSchedule();
-  connect(TrayMenu, &QMenu::aboutToShow, this, [this] {
-    if (PopStartCattura) PopStartCattura->setEnabled(!BtnIniziaCattura->isChecked());
-    if (PopStopCattura) PopStopCattura->setEnabled(BtnIniziaCattura->isChecked());
-  });
+  connect(TrayMenu, &QMenu::aboutToShow, this, &TCaptureController::ShowSeriesState);
 }
 
 void TCaptureController::BtnIniziaCatturaClick() {
-  if (!BtnIniziaCattura->isChecked()) {
+  // The click has flipped the button; the series decides what it shows.
+  if (Series->Interactive)
     StopTriggeredCapture(true);
-    return;
-  }
+  else
+    AskAndStartSeries();
+}
+
+void TCaptureController::AskAndStartSeries() {
+  // One dialog at a time: a second start (the hot key, the notification-area menu) while it is
+  // open would open another one over it.
+  if (Series->Interactive || seriesDialogOpen_) return;
+  seriesDialogOpen_ = true;
   TFormEventiAcquisizione* dialog = CreateFormEventiAcquisizione();
-  if (dialog && dialog->EditCaptureSettings(GetCaptureSettings()) == 1)
+  const bool confirmed = dialog && dialog->EditCaptureSettings(GetCaptureSettings()) == 1;
+  seriesDialogOpen_ = false;
+  if (confirmed && !Series->Interactive)
     StartTriggeredCapture(true);
   else
-    BtnIniziaCattura->setChecked(false);
+    ShowSeriesState();
 }
 
-void TCaptureController::PopCatturaEventiClick() {
-  BtnIniziaCattura->setChecked(!BtnIniziaCattura->isChecked());
-  BtnIniziaCatturaClick();
+void TCaptureController::ShowSeriesState() {
+  BtnIniziaCattura->setChecked(Series->Interactive);
+  if (PopStartCattura) PopStartCattura->setEnabled(!Series->Interactive);
+  if (PopStopCattura) PopStopCattura->setEnabled(Series->Interactive);
 }
+
+void TCaptureController::PopCatturaEventiClick() { BtnIniziaCatturaClick(); }
 
 void TCaptureController::PopStartCatturaClick() {
-  BtnIniziaCattura->setChecked(true);
-  BtnIniziaCatturaClick();
+  if (!Series->Interactive) AskAndStartSeries();
 }
 
 void TCaptureController::PopStopCatturaClick() {
-  BtnIniziaCattura->setChecked(false);
-  BtnIniziaCatturaClick();
+  if (Series->Interactive) StopTriggeredCapture(true);
 }
 
 void TCaptureController::HotKeyEventiHotKey() {
-  // Not while the trigger dialog (or another) is open: the series would start behind its back.
-  if (state_.CaptureAllowed && !FindActiveModalForm()) PopCatturaEventiClick();
+  // Not while any box or dialog of the program is open (the series dialog, or a box over it):
+  // the series would start or stop behind its back.
+  if (state_.CaptureAllowed && !QApplication::activeModalWidget() && !seriesDialogOpen_) BtnIniziaCatturaClick();
 }
 
 TImpostazioniCattura& TCaptureController::GetCaptureSettings() {
@@ -139,6 +149,7 @@ void TCaptureController::StartTriggeredCapture(bool interactive) {
     return;
   }
   Series->Interactive = true;
+  ShowSeriesState();
   const TImpostazioniCattura& settings = GetCaptureSettings();
   Series->Timer.setInterval(settings.Interval);
   if (settings.Timed) Series->Timer.start();
@@ -156,6 +167,7 @@ void TCaptureController::StopTriggeredCapture(bool interactive) {
   if (interactive ? !Series->Interactive : !Series->Scheduled) return;
   if (interactive) {
     Series->Interactive = false;
+    ShowSeriesState();
     Series->Timer.stop();
     UninstallMouseCapture();
     UninstallKeyCapture();

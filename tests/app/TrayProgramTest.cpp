@@ -450,6 +450,46 @@ TEST_P(TrayProgram, WindowComesBackWhenTheNotificationAreaEndsAndStaysUp) {
   EXPECT_TRUE(Running());
 }
 
+// The series hot key while the series dialog shows a box: it opens no second dialog, and the
+// series the dialog then starts is the one the notification-area menu and the hot key stop.
+TEST_P(TrayProgram, SeriesHotKeyOverTheDialogsBoxLeavesOneDialogAndOneSeriesState) {
+  const std::string dialog = OpenSeriesDialog();
+  ASSERT_FALSE(dialog.empty()) << "the series dialog never showed";
+  // "Avvia" with nothing ticked: the box says a trigger is missing.
+  TickAndStart(dialog, "");
+  if (HasFatalFailure()) return;
+  const std::string box = Window("^Errore$");
+  ASSERT_FALSE(box.empty()) << "no box for the missing trigger";
+  Xdotool("key ctrl+F7 ctrl+F7");
+  // A second dialog would show at once; none may in the time a window takes to show.
+  EXPECT_FALSE(test::WaitUntil(
+      [&] {
+        const std::string dialogs = ShownWindows(kSeriesDialog);
+        return std::count(dialogs.begin(), dialogs.end(), '\n') > 1;
+      },
+      3000))
+      << "the hot key opened a second dialog over the box";
+  Xdotool("windowfocus --sync " + box + " key Return");
+  ASSERT_TRUE(WaitForNoWindow("^Errore$")) << "the box did not close";
+  TickAndStart(dialog, kTimedBox);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(WaitForNoWindow(kMainWindow)) << "the window did not go to the notification area";
+  const int before = Read().files;
+  ASSERT_TRUE(test::WaitUntil([&] { return Read().files >= before + 1 || !Running(); }) && Running())
+      << "the series took no shots";
+  // "Arresta Cattura" is offered: the menu stops the series.
+  StopFromTrayMenu();
+  WaitForStop(before + 1);
+  // And the hot key stops the next one instead of opening the dialog.
+  StartSeries("");
+  if (HasFatalFailure()) return;
+  const int next = Read().files;
+  ASSERT_TRUE(test::WaitUntil([&] { return Read().files >= next + 1 || !Running(); }) && Running());
+  Xdotool("key ctrl+F7");
+  WaitForStop(next + 1);
+  EXPECT_TRUE(ShownWindows(kSeriesDialog).empty()) << "the hot key opened the dialog instead of stopping";
+}
+
 INSTANTIATE_TEST_SUITE_P(WindowManagers, TrayProgram, ::testing::Values(WindowManager::kNone, WindowManager::kOpenbox),
                          Name);
 
