@@ -206,6 +206,8 @@ class TCaptureController : public TWindowController, private TCaptureParts {
  private:
   // What a stop does once no shot runs.
   void EndSeriesStop(bool interactive);
+  // The end of the last series running: the lost triggers told, the icon still, the delay back.
+  void EndSeriesShots();
   bool seriesDialogOpen_ = false;
   // The magnifier window while it is open; FormMagnify borrows it.
   std::unique_ptr<TFormMagnify> magnify_;

@@ -52,8 +52,10 @@ void TCaptureController::CreateSeriesCommands() {
       [this](int n) {
         auto bitmap = ScreenCapture->CaptureDesktop();
         if (!bitmap || bitmap->Width() == 0 || bitmap->Height() == 0) return;
+        // Dated by its trigger: a shot an open menu held is taken late.
         const int stored = StoreSeriesCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(),
-                                              TakeAsImage(std::move(bitmap)), n, ProgramSettings.SalvaCursoreDesktop);
+                                              TakeAsImage(std::move(bitmap)), n, ProgramSettings.SalvaCursoreDesktop,
+                                              Series->Shots.RunningTriggerTime());
         state_.HighestIndex = std::max(state_.HighestIndex, stored);
       },
       [](const std::string& reason) {
@@ -171,30 +173,37 @@ void TCaptureController::StopTriggeredCapture(bool interactive) {
     Series->Timer.stop();
     UninstallMouseCapture();
     UninstallKeyCapture();
-  } else {
-    Series->Scheduled = false;
+    // The user's stop drops what waits, unless the other kind of series still runs.
+    if (!Series->Scheduled) Series->Shots.Cancel();
+    // A stop can come in the middle of a shot (its capture delay and its repaint handle
+    // events): the rest waits until that shot is stored, so that the window comes back only
+    // after the shot has taken the screen, and the thumbnails and the strip count the shot too.
+    Series->Shots.AfterRunningShot([this] { EndSeriesStop(true); });
+    return;
   }
-  // The other kind of series may still run: it keeps its shots, the icon and the delay.
-  if (!Series->Interactive && !Series->Scheduled) {
-    Series->Shots.Cancel();
-    if (const int dropped = Series->Shots.Dropped(); dropped > 0)
-      ShowErrorMessage(TranslateFormat("Messages.ScattiSeriePersi",
-                                       "{0} scatti della serie sono andati persi: arrivavano più in fretta di "
-                                       "quanto si potessero prendere.",
-                                       {std::to_string(dropped)}),
-                       Translate("Messages.TtlErrore", "Errore"));
-    Series->TrayCycle.stop();
-    Series->TrayIconIndex = 0;
-    if (TrayIcon && !Series->TrayIcons.empty()) TrayIcon->setIcon(Series->TrayIcons.front());
-    if (!ProgramSettings.DelayEventi) ScreenCapture->Delay = ProgramSettings.DelayCattura;
-  }
-  // A stop can come in the middle of a shot (its capture delay and its repaint handle events):
-  // the rest waits until that shot is stored, so that the window comes back only after the
-  // shot has taken the screen, and the thumbnails and the strip count the shot too.
-  Series->Shots.AfterRunningShot([this, interactive] { EndSeriesStop(interactive); });
+  Series->Scheduled = false;
+  // A run ends on its clock, not by a hand: the shots it triggered that still wait (an open
+  // menu holds them) are taken first, however late.
+  Series->Shots.AfterTriggeredShots([this] { EndSeriesStop(false); });
+}
+
+void TCaptureController::EndSeriesShots() {
+  if (const int dropped = Series->Shots.Dropped(); dropped > 0)
+    ShowErrorMessage(TranslateFormat("Messages.ScattiSeriePersi",
+                                     "{0} scatti della serie sono andati persi: arrivavano più in fretta di "
+                                     "quanto si potessero prendere.",
+                                     {std::to_string(dropped)}),
+                     Translate("Messages.TtlErrore", "Errore"));
+  Series->TrayCycle.stop();
+  Series->TrayIconIndex = 0;
+  if (TrayIcon && !Series->TrayIcons.empty()) TrayIcon->setIcon(Series->TrayIcons.front());
+  if (!ProgramSettings.DelayEventi) ScreenCapture->Delay = ProgramSettings.DelayCattura;
 }
 
 void TCaptureController::EndSeriesStop(bool interactive) {
+  // The other kind of series may still run, or a new one have started: it keeps its shots, the
+  // icon and the delay.
+  if (!Series->Interactive && !Series->Scheduled) EndSeriesShots();
   if (interactive) host_.RestoreApplication();
   try {
     DC->SaveScreensTable();
