@@ -51,6 +51,7 @@
 #include "output/Mailmanager.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/Services.h"
+#include "platform/TrayWatch.h"
 #include "ui/Impostazioni.h"
 #include "ui/Support/Supportform.h"
 #include "ui/Support/Supportlanguage.h"
@@ -283,6 +284,7 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   if (TrayIcon) {
     TrayIcon->setToolTip(QString::fromStdString(ApplicationTitle()));
     TrayIcon->show();
+    WatchNotificationArea();
   }
   SetProgressTray({[this](const std::string& hint) {
                      if (TrayIcon) TrayIcon->setToolTip(QString::fromStdString(hint));
@@ -471,7 +473,9 @@ void TFormRaveloMain::FormActivate() {
   if (FormVisualProgress && FormVisualProgress->isVisible()) FormVisualProgress->activateWindow();
 }
 
-bool TFormRaveloMain::HidesInTray() const { return ProgramSettings.OnlyTray && TrayIcon && TrayIcon->isVisible(); }
+bool TFormRaveloMain::HidesInTray() const {
+  return ProgramSettings.OnlyTray && TrayIcon && TrayIcon->isVisible() && NotificationAreaPresent();
+}
 
 void TFormRaveloMain::MinimiseWindow() {
   // Straight into the notification area: a window minimised first would come back iconic, or

@@ -34,6 +34,7 @@ namespace ravelo {
 
 namespace platform {
 class GlobalHotKeys;
+class TrayWatch;
 }
 
 class TDrawer;
@@ -284,6 +285,15 @@ class TFormRaveloMain : public QMainWindow, public TViewerHost, public TWindowSt
   // True when minimising leaves only the notification-area icon (the setting OnlyTray, with a
   // notification area to hold the icon).
   bool HidesInTray() const;
+
+  // ---- The notification area (RavelomainTray.cpp) ----
+  // Follows the notification area holding the icon from now on.
+  void WatchNotificationArea();
+  // A notification area holds the icon (true when nothing watches it).
+  bool NotificationAreaPresent() const;
+  // It came or went: gone, the window comes back from it.
+  void NotificationAreaChanged(bool present);
+  std::unique_ptr<platform::TrayWatch> trayWatch_;
 
   bool firstShow_ = true;
   bool closing_ = false;

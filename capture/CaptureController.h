@@ -174,6 +174,10 @@ class TCaptureController : public TWindowController, private TCaptureParts {
   void PopStartCatturaClick();
   void PopStopCatturaClick();
   void HotKeyEventiHotKey();
+  // The dialog of the series' triggers; "Avvia" starts the series.
+  void AskAndStartSeries();
+  // The toolbar button and the items of both menus show whether the series runs.
+  void ShowSeriesState();
   // The settings of the last series, made on first use.
   TImpostazioniCattura& GetCaptureSettings();
   void StartTriggeredCapture(bool interactive);
@@ -202,6 +206,9 @@ class TCaptureController : public TWindowController, private TCaptureParts {
  private:
   // What a stop does once no shot runs.
   void EndSeriesStop(bool interactive);
+  // The end of the last series running: the lost triggers told, the icon still, the delay back.
+  void EndSeriesShots();
+  bool seriesDialogOpen_ = false;
   // The magnifier window while it is open; FormMagnify borrows it.
   std::unique_ptr<TFormMagnify> magnify_;
 };

@@ -4,6 +4,7 @@
 #include "capture/CaptureController.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QSystemTrayIcon>
@@ -51,8 +52,10 @@ void TCaptureController::CreateSeriesCommands() {
       [this](int n) {
         auto bitmap = ScreenCapture->CaptureDesktop();
         if (!bitmap || bitmap->Width() == 0 || bitmap->Height() == 0) return;
+        // Dated by its trigger: a shot an open menu held is taken late.
         const int stored = StoreSeriesCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(),
-                                              TakeAsImage(std::move(bitmap)), n, ProgramSettings.SalvaCursoreDesktop);
+                                              TakeAsImage(std::move(bitmap)), n, ProgramSettings.SalvaCursoreDesktop,
+                                              Series->Shots.RunningTriggerTime());
         state_.HighestIndex = std::max(state_.HighestIndex, stored);
       },
       [](const std::string& reason) {
@@ -82,42 +85,51 @@ void TCaptureController::CreateSeriesCommands() {
                                  [this] { StopTriggeredCapture(false); }, [this] { NotifySchedulerChanged(); }},
                                 this);
   LoadSchedule();
-  connect(TrayMenu, &QMenu::aboutToShow, this, [this] {
-    if (PopStartCattura) PopStartCattura->setEnabled(!BtnIniziaCattura->isChecked());
-    if (PopStopCattura) PopStopCattura->setEnabled(BtnIniziaCattura->isChecked());
-  });
+  connect(TrayMenu, &QMenu::aboutToShow, this, &TCaptureController::ShowSeriesState);
 }
 
 void TCaptureController::BtnIniziaCatturaClick() {
-  if (!BtnIniziaCattura->isChecked()) {
+  // The click has flipped the button; the series decides what it shows.
+  if (Series->Interactive)
     StopTriggeredCapture(true);
-    return;
-  }
+  else
+    AskAndStartSeries();
+}
+
+void TCaptureController::AskAndStartSeries() {
+  // One dialog at a time: a second start (the hot key, the notification-area menu) while it is
+  // open would open another one over it.
+  if (Series->Interactive || seriesDialogOpen_) return;
+  seriesDialogOpen_ = true;
   TFormEventiAcquisizione* dialog = CreateFormEventiAcquisizione();
-  if (dialog && dialog->EditCaptureSettings(GetCaptureSettings()) == 1)
+  const bool confirmed = dialog && dialog->EditCaptureSettings(GetCaptureSettings()) == 1;
+  seriesDialogOpen_ = false;
+  if (confirmed && !Series->Interactive)
     StartTriggeredCapture(true);
   else
-    BtnIniziaCattura->setChecked(false);
+    ShowSeriesState();
 }
 
-void TCaptureController::PopCatturaEventiClick() {
-  BtnIniziaCattura->setChecked(!BtnIniziaCattura->isChecked());
-  BtnIniziaCatturaClick();
+void TCaptureController::ShowSeriesState() {
+  BtnIniziaCattura->setChecked(Series->Interactive);
+  if (PopStartCattura) PopStartCattura->setEnabled(!Series->Interactive);
+  if (PopStopCattura) PopStopCattura->setEnabled(Series->Interactive);
 }
+
+void TCaptureController::PopCatturaEventiClick() { BtnIniziaCatturaClick(); }
 
 void TCaptureController::PopStartCatturaClick() {
-  BtnIniziaCattura->setChecked(true);
-  BtnIniziaCatturaClick();
+  if (!Series->Interactive) AskAndStartSeries();
 }
 
 void TCaptureController::PopStopCatturaClick() {
-  BtnIniziaCattura->setChecked(false);
-  BtnIniziaCatturaClick();
+  if (Series->Interactive) StopTriggeredCapture(true);
 }
 
 void TCaptureController::HotKeyEventiHotKey() {
-  // Not while the trigger dialog (or another) is open: the series would start behind its back.
-  if (state_.CaptureAllowed && !FindActiveModalForm()) PopCatturaEventiClick();
+  // Not while any box or dialog of the program is open (the series dialog, or a box over it):
+  // the series would start or stop behind its back.
+  if (state_.CaptureAllowed && !QApplication::activeModalWidget() && !seriesDialogOpen_) BtnIniziaCatturaClick();
 }
 
 TImpostazioniCattura& TCaptureController::GetCaptureSettings() {
@@ -139,6 +151,7 @@ void TCaptureController::StartTriggeredCapture(bool interactive) {
     return;
   }
   Series->Interactive = true;
+  ShowSeriesState();
   const TImpostazioniCattura& settings = GetCaptureSettings();
   Series->Timer.setInterval(settings.Interval);
   if (settings.Timed) Series->Timer.start();
@@ -156,33 +169,41 @@ void TCaptureController::StopTriggeredCapture(bool interactive) {
   if (interactive ? !Series->Interactive : !Series->Scheduled) return;
   if (interactive) {
     Series->Interactive = false;
+    ShowSeriesState();
     Series->Timer.stop();
     UninstallMouseCapture();
     UninstallKeyCapture();
-  } else {
-    Series->Scheduled = false;
+    // The user's stop drops what waits, unless the other kind of series still runs.
+    if (!Series->Scheduled) Series->Shots.Cancel();
+    // A stop can come in the middle of a shot (its capture delay and its repaint handle
+    // events): the rest waits until that shot is stored, so that the window comes back only
+    // after the shot has taken the screen, and the thumbnails and the strip count the shot too.
+    Series->Shots.AfterRunningShot([this] { EndSeriesStop(true); });
+    return;
   }
-  // The other kind of series may still run: it keeps its shots, the icon and the delay.
-  if (!Series->Interactive && !Series->Scheduled) {
-    Series->Shots.Cancel();
-    if (const int dropped = Series->Shots.Dropped(); dropped > 0)
-      ShowErrorMessage(TranslateFormat("Messages.ScattiSeriePersi",
-                                       "{0} scatti della serie sono andati persi: arrivavano più in fretta di "
-                                       "quanto si potessero prendere.",
-                                       {std::to_string(dropped)}),
-                       Translate("Messages.TtlErrore", "Errore"));
-    Series->TrayCycle.stop();
-    Series->TrayIconIndex = 0;
-    if (TrayIcon && !Series->TrayIcons.empty()) TrayIcon->setIcon(Series->TrayIcons.front());
-    if (!ProgramSettings.DelayEventi) ScreenCapture->Delay = ProgramSettings.DelayCattura;
-  }
-  // A stop can come in the middle of a shot (its capture delay and its repaint handle events):
-  // the rest waits until that shot is stored, so that the window comes back only after the
-  // shot has taken the screen, and the thumbnails and the strip count the shot too.
-  Series->Shots.AfterRunningShot([this, interactive] { EndSeriesStop(interactive); });
+  Series->Scheduled = false;
+  // A run ends on its clock, not by a hand: the shots it triggered that still wait (an open
+  // menu holds them) are taken first, however late.
+  Series->Shots.AfterTriggeredShots([this] { EndSeriesStop(false); });
+}
+
+void TCaptureController::EndSeriesShots() {
+  if (const int dropped = Series->Shots.Dropped(); dropped > 0)
+    ShowErrorMessage(TranslateFormat("Messages.ScattiSeriePersi",
+                                     "{0} scatti della serie sono andati persi: arrivavano più in fretta di "
+                                     "quanto si potessero prendere.",
+                                     {std::to_string(dropped)}),
+                     Translate("Messages.TtlErrore", "Errore"));
+  Series->TrayCycle.stop();
+  Series->TrayIconIndex = 0;
+  if (TrayIcon && !Series->TrayIcons.empty()) TrayIcon->setIcon(Series->TrayIcons.front());
+  if (!ProgramSettings.DelayEventi) ScreenCapture->Delay = ProgramSettings.DelayCattura;
 }
 
 void TCaptureController::EndSeriesStop(bool interactive) {
+  // The other kind of series may still run, or a new one have started: it keeps its shots, the
+  // icon and the delay.
+  if (!Series->Interactive && !Series->Scheduled) EndSeriesShots();
   if (interactive) host_.RestoreApplication();
   try {
     DC->SaveScreensTable();

@@ -17,6 +17,7 @@ struct TSoundPlayback {
 };
 
 std::unique_ptr<TSoundPlayback> gPlayback;
+int gAskedFor = 0;
 
 QtMessageHandler gOtherMessages = nullptr;
 
@@ -44,6 +45,7 @@ QAudioDevice DefaultOutputQuietly() {
 void PlayCaptureSound(std::shared_ptr<const std::string> wav) {
   StopCaptureSound();
   if (!wav || wav->empty()) return;
+  ++gAskedFor;
   const QAudioDevice output = DefaultOutputQuietly();
   if (output.isNull()) return;
   auto playback = std::make_unique<TSoundPlayback>();
@@ -58,6 +60,8 @@ void PlayCaptureSound(std::shared_ptr<const std::string> wav) {
   playback->sink->start(&playback->decoder);
   gPlayback = std::move(playback);
 }
+
+int CaptureSoundsAskedFor() { return gAskedFor; }
 
 void StopCaptureSound() {
   if (gPlayback && gPlayback->sink) gPlayback->sink->stop();

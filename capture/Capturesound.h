@@ -11,5 +11,7 @@ namespace ravelo {
 void PlayCaptureSound(std::shared_ptr<const std::string> wav);
 // Stops a sound still playing.
 void StopCaptureSound();
+// How many times a sound was asked for with bytes in this run (whether or not it could play).
+int CaptureSoundsAskedFor();
 
 }  // namespace ravelo

@@ -1,6 +1,8 @@
 #include "capture/Capturethread.h"
 
 #include <QTimer>
+
+#include "foundation/Clock.h"
 #include <exception>
 #include <utility>
 
@@ -20,7 +22,6 @@ TCaptureThread::TCaptureThread(std::function<int()> reserve, std::function<void(
       hold_(std::move(hold)) {}
 
 void TCaptureThread::Start() {
-  waiting_.clear();
   failures_ = 0;
   dropped_ = 0;
 }
@@ -30,11 +31,16 @@ void TCaptureThread::Trigger() {
     ++dropped_;
     return;
   }
-  waiting_.push_back(reserve_());
+  waiting_.push_back({reserve_(), Now()});
+  ++triggered_;
   if (!running_) RunSoon();
 }
 
-void TCaptureThread::Cancel() { waiting_.clear(); }
+void TCaptureThread::Cancel() {
+  const std::size_t dropped = waiting_.size();
+  waiting_.clear();
+  Done(dropped);
+}
 
 void TCaptureThread::AfterRunningShot(std::function<void()> then) {
   if (running_)
@@ -43,9 +49,32 @@ void TCaptureThread::AfterRunningShot(std::function<void()> then) {
     then();
 }
 
+void TCaptureThread::AfterTriggeredShots(std::function<void()> then) {
+  if (done_ >= triggered_)
+    then();
+  else
+    afterTriggered_.push_back({triggered_, std::move(then)});
+}
+
 void TCaptureThread::CancelAll() {
+  done_ += waiting_.size();
   waiting_.clear();
   afterShot_.clear();
+  afterTriggered_.clear();
+}
+
+void TCaptureThread::Done(std::size_t shots) {
+  done_ += shots;
+  std::vector<std::function<void()>> ready;
+  for (auto it = afterTriggered_.begin(); it != afterTriggered_.end();) {
+    if (it->count <= done_) {
+      ready.push_back(std::move(it->then));
+      it = afterTriggered_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (const auto& then : ready) then();
 }
 
 void TCaptureThread::RunSoon(int ms) {
@@ -61,7 +90,8 @@ void TCaptureThread::Run() {
     RunSoon(kHoldRetryMs);
     return;
   }
-  const int index = waiting_.front();
+  const int index = waiting_.front().index;
+  runningTriggered_ = waiting_.front().triggered;
   waiting_.pop_front();
   running_ = true;
   std::string failure;
@@ -74,6 +104,7 @@ void TCaptureThread::Run() {
   if (!failure.empty() && failures_++ == 0) onFailure_(failure);
   running_ = false;
   for (const auto& then : std::exchange(afterShot_, {})) then();
+  Done(1);
   if (!waiting_.empty()) RunSoon();
 }
 

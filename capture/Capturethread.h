@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <string>
@@ -26,7 +27,8 @@ class TCaptureThread : public QObject {
   TCaptureThread(std::function<int()> reserve, std::function<void(int)> shoot,
                  std::function<void(const std::string&)> onFailure, std::function<bool()> hold = {});
 
-  // A new series: nothing waits, nothing is dropped, and its first failure will be reported.
+  // A new series: nothing is dropped yet, and its first failure will be reported. Shots still
+  // waiting from a series that ended are taken all the same.
   void Start();
   // Reserves an index and queues its shot; counted as dropped when the queue is full.
   void Trigger();
@@ -35,8 +37,13 @@ class TCaptureThread : public QObject {
   // Runs `then` once no shot runs: at once when none does, else as soon as the running one has
   // returned.
   void AfterRunningShot(std::function<void()> then);
-  // Drops the waiting shots and what was to follow the running one.
+  // Runs `then` once every shot triggered so far has been taken or dropped (at once when none
+  // waits or runs); shots triggered later do not hold it back.
+  void AfterTriggeredShots(std::function<void()> then);
+  // Drops the waiting shots and what was to follow the running one or the triggered ones.
   void CancelAll();
+  // When the shot running now was triggered (the clock's time).
+  double RunningTriggerTime() const { return runningTriggered_; }
 
   bool Running() const { return running_; }
   std::size_t Waiting() const { return waiting_.size(); }
@@ -45,15 +52,30 @@ class TCaptureThread : public QObject {
   int Dropped() const { return dropped_; }
 
  private:
+  struct TWaitingShot {
+    int index;
+    double triggered;
+  };
+  // What waits for the shots triggered up to a count to be done.
+  struct TAfterShots {
+    std::uint64_t count;
+    std::function<void()> then;
+  };
   void RunSoon(int ms = 0);
   void Run();
+  // Counts shots as done and runs what waited for them.
+  void Done(std::size_t shots);
 
   std::function<int()> reserve_;
   std::function<void(int)> shoot_;
   std::function<void(const std::string&)> onFailure_;
   std::function<bool()> hold_;
-  std::deque<int> waiting_;
+  std::deque<TWaitingShot> waiting_;
   std::vector<std::function<void()>> afterShot_;
+  std::vector<TAfterShots> afterTriggered_;
+  std::uint64_t triggered_ = 0;  // shots queued so far
+  std::uint64_t done_ = 0;       // of those, the ones taken or dropped
+  double runningTriggered_ = 0;
   bool running_ = false;
   bool scheduled_ = false;
   int failures_ = 0;

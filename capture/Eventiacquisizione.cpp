@@ -356,6 +356,8 @@ TSchedule TFormEventiAcquisizione::ScheduleOfControls() const {
 }
 
 void TFormEventiAcquisizione::BtnSchedulaClick() {
+  // A number still being typed counts, brought into its field's range.
+  for (TRxSpinEdit* edit : {editNumeroScreenshots_, editFrequenza_}) edit->interpretText();
   if (!WriteSchedule(schedulePath_, ScheduleOfControls())) {
     ShowErrorMessage(TranslateFormat("Messages.ErroreSalvaSchedulazione",
                                      "Impossibile salvare la schedulazione nel file {0}", {schedulePath_}),
@@ -418,6 +420,8 @@ bool TFormEventiAcquisizione::CheckCaptureModes() {
 
 void TFormEventiAcquisizione::BtnConfermaClick() {
   if (!CheckCaptureModes()) return;
+  // An interval still being typed counts, brought into the field's range.
+  editTempo_->interpretText();
   if (settings_) {
     settings_->Timed = chkTemporizzato_->isChecked();
     settings_->Interval = editTempo_->value();

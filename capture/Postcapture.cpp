@@ -44,7 +44,8 @@ std::vector<std::string> FillCommandArguments(std::string_view commandLine, cons
 }
 
 long RunPostCaptureCommand(int newIndex, const std::string& commandLine, TDataSet& table) {
-  PlayCaptureSound(ProgramSettings.CaptureSound);
+  // The switch as it is now: the settings dialog may have turned it off since the sound was read.
+  if (ProgramSettings.PlayOnCapture) PlayCaptureSound(ProgramSettings.CaptureSound);
   if (commandLine.empty()) return 0;
   if (!CatalogStore(table).Locate(newIndex)) return 0;
   const auto arguments = FillCommandArguments(commandLine, table);

@@ -20,7 +20,7 @@ std::string FillFieldPlaceholders(std::string_view text, const TDataSet& dataSet
 // of them filled by FillFieldPlaceholders: a value with blanks or quotes stays one argument.
 std::vector<std::string> FillCommandArguments(std::string_view commandLine, const TDataSet& dataSet);
 
-// Plays the capture sound (when one is loaded); then, unless the command line is empty,
+// Plays the capture sound (when PlayOnCapture is on and a sound is loaded); then, unless the command line is empty,
 // makes the row whose ImgIndex is newIndex current and starts the filled command without a
 // shell and without waiting. Nothing is started when there is no such row. A program that
 // cannot be started is reported in a box. Returns the process id, 0 when nothing started.

@@ -177,11 +177,12 @@ int FreeCaptureIndex(TzorCustomMemTable* table, int n) {
 }
 
 void AppendScreensRow(TzorCustomMemTable& table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
-                      const std::string& path, int imgIndex, const TCursorRecord& cursor, int width, int height) {
+                      const std::string& path, int imgIndex, const TCursorRecord& cursor, int width, int height,
+                      std::optional<TDateTime> date) {
   CatalogStore store(table);
   CaptureRow row;
   row.ImgIndex = imgIndex;
-  row.Date = Now();
+  row.Date = date.value_or(Now());
   row.Path = path;
   row.CursorX = cursor.X;
   row.CursorY = cursor.Y;
@@ -234,9 +235,9 @@ TStoreStart BeginStore(TzorCustomMemTable* table, Picture& picture, int imgIndex
 
 // Appends the row of a store and saves the table, when there is a table.
 void AppendRow(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
-               const TStoreStart& start, int width, int height) {
+               const TStoreStart& start, int width, int height, std::optional<TDateTime> date = std::nullopt) {
   if (!table) return;
-  AppendScreensRow(*table, screensDatPath, format, start.Path, start.ImgIndex, start.Cursor, width, height);
+  AppendScreensRow(*table, screensDatPath, format, start.Path, start.ImgIndex, start.Cursor, width, height, date);
   Reached(TStoreStep::TableSaved, start.ImgIndex);
 }
 
@@ -285,7 +286,8 @@ std::string StoreFailureText(const std::string& folder, const std::exception& er
 template <typename Picture, typename DrawCursor, typename Save, typename Copy, typename Thumbnail>
 int Store(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
           Picture& picture, int width, int height, int imgIndex, bool drawCursor, bool makeThumbnail, int originX,
-          int originY, const std::string& extension, DrawCursor draw, Save save, Copy copy, Thumbnail thumbnail) {
+          int originY, const std::string& extension, DrawCursor draw, Save save, Copy copy, Thumbnail thumbnail,
+          std::optional<TDateTime> date = std::nullopt) {
   const TStoreStart start = BeginStore(table, picture, imgIndex, drawCursor, originX, originY, extension, draw);
   const auto removeNewFiles = [&start] {
     DeleteCatalogFile(start.Path);
@@ -297,7 +299,7 @@ int Store(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCust
     copy(picture);
     if (makeThumbnail) thumbnail(picture, start.ImgIndex);
     Reached(TStoreStep::ThumbnailWritten, start.ImgIndex);
-    AppendRow(table, screensDatPath, format, start, width, height);
+    AppendRow(table, screensDatPath, format, start, width, height, date);
   } catch (const std::exception& error) {
     removeNewFiles();
     throw ECaptureNotStored(StoreFailureText(ExtractFilePath(start.Path), error));
@@ -333,10 +335,10 @@ int StoreCapture(TzorCustomMemTable* table, const std::string& screensDatPath, T
 }
 
 int StoreSeriesCapture(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
-                       QImage bitmap, int imgIndex, bool drawCursor) {
+                       QImage bitmap, int imgIndex, bool drawCursor, std::optional<TDateTime> triggered) {
   const int width = bitmap.width(), height = bitmap.height();
   return Store(table, screensDatPath, format, bitmap, width, height, imgIndex, drawCursor, false, 0, 0, "bmp",
-               DrawCursorOnBitmap, SaveCaptureFile, [](const QImage&) {}, [](const QImage&, int) {});
+               DrawCursorOnBitmap, SaveCaptureFile, [](const QImage&) {}, [](const QImage&, int) {}, triggered);
 }
 
 int StoreCapturePng(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,

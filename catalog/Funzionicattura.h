@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QColor>
@@ -10,6 +11,7 @@
 #include <QPoint>
 #include <QSize>
 
+#include "foundation/DateTime.h"
 #include "foundation/Exception.h"
 #include "platform/CursorImage.h"
 
@@ -91,11 +93,12 @@ void SetStoreStepHook(std::function<void(TStoreStep, int)> hook);
 // interrupted store left (the next start takes it in) or that came into the folder otherwise.
 int FreeCaptureIndex(TzorCustomMemTable* table, int n);
 
-// Appends a TblScreens row (ImgIndex, Date = now, Path, the cursor, Width, Height; Selected
-// empty) and saves the whole table to screensDatPath through format. When the save fails the
-// row is taken out again and the error raised.
+// Appends a TblScreens row (ImgIndex, Date = date or else now, Path, the cursor, Width, Height;
+// Selected empty) and saves the whole table to screensDatPath through format. When the save
+// fails the row is taken out again and the error raised.
 void AppendScreensRow(TzorCustomMemTable& table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
-                      const std::string& path, int imgIndex, const TCursorRecord& cursor, int width, int height);
+                      const std::string& path, int imgIndex, const TCursorRecord& cursor, int width, int height,
+                      std::optional<TDateTime> date = std::nullopt);
 
 // The first half of storing: reads the cursor, draws it into the picture when asked, removes
 // the leftover thumbnail and annotation layer of a reused index, and appends the row (unless
@@ -122,9 +125,10 @@ std::string RecordCapturePng(TzorCustomMemTable* table, const std::string& scree
 int StoreCapture(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
                   QImage bitmap, int imgIndex, bool drawCursor, bool makeThumbnail, int originX, int originY);
 // A shot of a capture series: StoreCapture without the clipboard copy and the thumbnail, the
-// whole screen from its top-left corner.
+// whole screen from its top-left corner; its row dated when the shot was triggered, when given.
 int StoreSeriesCapture(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
-                        QImage bitmap, int imgIndex, bool drawCursor);
+                        QImage bitmap, int imgIndex, bool drawCursor,
+                        std::optional<TDateTime> triggered = std::nullopt);
 int StoreCapturePng(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
                      std::unique_ptr<TPngPicture> png, int imgIndex, bool drawCursor, bool makeThumbnail, int originX,
                      int originY);

@@ -1239,6 +1239,49 @@ TEST_F(CaptureCommands, ScheduledRunWaitsForAJobAndEndsOnlyItsOwnSeries) {
   SetClock(nullptr);
 }
 
+// The shots of a scheduled run that an open menu holds are taken once it closes, after the run's
+// end too, each dated when it was triggered.
+TEST_F(CaptureCommands, ScheduledShotsHeldByAMenuAreTakenAfterTheRunWithTheirTriggerTimes) {
+  const TDateTime start = EncodeDate(2026, 3, 2) + EncodeTime(9, 0, 0, 0);  // a Monday
+  FixedClock clock(start - EncodeTime(1, 0, 0, 0));
+  SetClock(&clock);
+  TSchedule schedule;
+  schedule.NumScreens = 3;
+  schedule.Interval = 1000;
+  schedule.StartCaptureTime = EncodeTime(9, 0, 0, 0);
+  schedule.Days[1] = true;
+  ASSERT_TRUE(WriteSchedule(SchedulerFile(), schedule));
+  ProgramSettings.DelayCattura = 120;
+  TSchedulatore& scheduler = *Main().Capture().Scheduler;
+  QMenu* menu = test::Component<QMenu>(Main(), "TrayMenu");
+  menu->popup(screen_.center());
+  ASSERT_TRUE(test::PumpUntil([&] { return QApplication::activePopupWidget() == menu; })) << "the menu did not show";
+  // The run's own timer gets no turn: the test ticks it.
+  clock.Set(start);
+  scheduler.AlarmTick();
+  ASSERT_TRUE(scheduler.RunRunning());
+  std::vector<TDateTime> ticks;
+  for (int tick = 1; tick <= 4; ++tick) {
+    clock.Set(start + tick * EncodeTime(0, 0, 1, 0));
+    if (tick <= 3) ticks.push_back(clock.Now());
+    scheduler.TimerTick();
+  }
+  ASSERT_FALSE(scheduler.RunRunning()) << "the run did not end";
+  EXPECT_EQ(Main().Capture().Series->Shots.Waiting(), 3u) << "the menu did not hold the shots";
+  clock.Set(start + EncodeTime(0, 0, 9, 0));
+  menu->hide();
+  SettleSeries();
+  ExpectRowsMatchFiles(3);
+  auto rows = SavedRows();
+  for (int n = 0; n < 3; ++n) {
+    ASSERT_TRUE(CatalogStore(*rows).Locate(n)) << n;
+    EXPECT_DOUBLE_EQ(CatalogStore(*rows).Date(), ticks[n]) << "shot " << n << " is not dated by its trigger";
+  }
+  EXPECT_TRUE(test::PumpUntil([] { return fs::exists(ThumbnailFileName(2)); })) << "the run's end made no thumbnails";
+  EXPECT_EQ(Main().Capture().ScreenCapture->Delay, 120) << "the delay did not come back after the held shots";
+  SetClock(nullptr);
+}
+
 TEST_F(CaptureCommands, DamagedScheduleIsReportedAndKept) {
   fs::create_directories(fs::path(SchedulerFile()).parent_path());
   std::ofstream(SchedulerFile()) << "[Settings]\r\nNumScreens=x\r\n";

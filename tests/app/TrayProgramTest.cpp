@@ -88,8 +88,11 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
   }
 
   void StartServer() {
-    server_.start("Xvfb", {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0",
-                           QString("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight)});
+    QStringList arguments = {"-displayfd", "1", "-nolisten", "tcp", "-noreset", "-screen", "0",
+                             QString("%1x%2x24").arg(kScreenWidth).arg(kScreenHeight)};
+    // A display of the caller's choice (":<n>") on a machine that shares its display numbers.
+    if (const char* display = std::getenv("RAVELO_TEST_XVFB_DISPLAY")) arguments.prepend(display);
+    server_.start("Xvfb", arguments);
     ASSERT_TRUE(server_.waitForReadyRead(test::kWaitMs)) << "Xvfb named no display";
     display_ = ":" + server_.readAllStandardOutput().trimmed().toStdString();
     environment_ = QProcessEnvironment::systemEnvironment();
@@ -208,9 +211,8 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
     return ids.substr(0, ids.find('\n'));
   }
 
-  // Starts a series through the series hot key and its dialog, ticking the boxes at the points
-  // of the dialog given (its first use in a run: nothing is ticked).
-  void StartSeries(const std::string& ticks) {
+  // The series dialog, opened by the series hot key; empty when it never showed.
+  std::string OpenSeriesDialog() {
     // The hot key is not taken while a shot is being stored, as the one a stop waits for may still
     // be: it is pressed again until the dialog shows. Once it shows, a press is not taken either.
     std::string dialog;
@@ -218,7 +220,11 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
       Xdotool("key ctrl+F7");
       return !(dialog = Window(kSeriesDialog, 5000)).empty() || !Running();
     });
-    ASSERT_FALSE(dialog.empty()) << "the series dialog never showed";
+    return dialog;
+  }
+
+  // Ticks the boxes at the points of the dialog given, then presses "Avvia".
+  void TickAndStart(const std::string& dialog, const std::string& ticks) {
     // Each point is "x y", maybe followed by more to do there.
     std::string clicks;
     for (std::size_t at = 0; at < ticks.size();) {
@@ -236,6 +242,15 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
       return Output("xdotool getwindowfocus") == dialog + "\n" && std::exchange(geometry, now) == now;
     })) << "the series dialog never took the focus where it stands";
     Xdotool(clicks + " mousemove --window " + dialog + " " + kStartButton + " click 1");
+  }
+
+  // Starts a series through the series hot key and its dialog, ticking the boxes at the points
+  // of the dialog given (its first use in a run: nothing is ticked).
+  void StartSeries(const std::string& ticks) {
+    const std::string dialog = OpenSeriesDialog();
+    ASSERT_FALSE(dialog.empty()) << "the series dialog never showed";
+    TickAndStart(dialog, ticks);
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(WaitForNoWindow(kMainWindow)) << "the window did not go to the notification area";
   }
 
@@ -396,6 +411,83 @@ TEST_P(TrayProgram, IconDoubleClickRestoresAndTheMenuStaysOpenThroughTheShots) {
   EXPECT_TRUE(Menus().empty());
   Xdotool("key ctrl+F7");
   WaitForStop(before + 3);
+}
+
+// The notification area ends (a panel crash or restart) while the window sits in it during a
+// series: the window comes back and stays up, the series can be stopped, and a close of the idle
+// window no longer hides it in the missing notification area.
+TEST_P(TrayProgram, WindowComesBackWhenTheNotificationAreaEndsAndStaysUp) {
+  StartSeries(kTimedBox);
+  if (HasFatalFailure()) return;
+  const int before = Read().files;
+  ASSERT_TRUE(test::WaitUntil([&] { return Read().files >= before + 1 || !Running(); }) && Running())
+      << "the series took no shots";
+  tray_.kill();
+  ASSERT_TRUE(tray_.waitForFinished(test::kWaitMs));
+  ASSERT_TRUE(WaitForWindow(kMainWindow)) << "the window did not come back when the notification area ended";
+  // It stays up while the series goes on.
+  const int shown = Read().files;
+  ASSERT_TRUE(test::WaitUntil([&] { return Read().files >= shown + 2 || !Running(); }) && Running())
+      << "the series stopped by itself";
+  EXPECT_FALSE(ShownWindows(kMainWindow).empty()) << "the window went away again";
+  Xdotool("key ctrl+F7");
+  const Catalog after = WaitForStop(shown + 2);
+  EXPECT_EQ(after.files, after.rows);
+
+  if (GetParam() == WindowManager::kOpenbox) {
+    // Alt+F4 minimises the idle window (MinimizeOnClose), which stays with the window manager
+    // instead of being withdrawn into the notification area that is no more.
+    const std::string window = Window(kMainWindow);
+    Xdotool("windowactivate --sync " + window + " key alt+F4");
+    ASSERT_TRUE(test::WaitUntil([&] { return Output("xprop -id " + window + " WM_STATE").find("Iconic") !=
+                                                 std::string::npos ||
+                                             Output("xprop -id " + window + " WM_STATE").find("Withdrawn") !=
+                                                 std::string::npos; }))
+        << "the close did nothing";
+    EXPECT_NE(Output("xprop -id " + window + " WM_STATE").find("Iconic"), std::string::npos)
+        << "the window was hidden in the missing notification area";
+  }
+  EXPECT_TRUE(Running());
+}
+
+// The series hot key while the series dialog shows a box: it opens no second dialog, and the
+// series the dialog then starts is the one the notification-area menu and the hot key stop.
+TEST_P(TrayProgram, SeriesHotKeyOverTheDialogsBoxLeavesOneDialogAndOneSeriesState) {
+  const std::string dialog = OpenSeriesDialog();
+  ASSERT_FALSE(dialog.empty()) << "the series dialog never showed";
+  // "Avvia" with nothing ticked: the box says a trigger is missing.
+  TickAndStart(dialog, "");
+  if (HasFatalFailure()) return;
+  const std::string box = Window("^Errore$");
+  ASSERT_FALSE(box.empty()) << "no box for the missing trigger";
+  Xdotool("key ctrl+F7 ctrl+F7");
+  // A second dialog would show at once; none may in the time a window takes to show.
+  EXPECT_FALSE(test::WaitUntil(
+      [&] {
+        const std::string dialogs = ShownWindows(kSeriesDialog);
+        return std::count(dialogs.begin(), dialogs.end(), '\n') > 1;
+      },
+      3000))
+      << "the hot key opened a second dialog over the box";
+  Xdotool("windowfocus --sync " + box + " key Return");
+  ASSERT_TRUE(WaitForNoWindow("^Errore$")) << "the box did not close";
+  TickAndStart(dialog, kTimedBox);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(WaitForNoWindow(kMainWindow)) << "the window did not go to the notification area";
+  const int before = Read().files;
+  ASSERT_TRUE(test::WaitUntil([&] { return Read().files >= before + 1 || !Running(); }) && Running())
+      << "the series took no shots";
+  // "Arresta Cattura" is offered: the menu stops the series.
+  StopFromTrayMenu();
+  WaitForStop(before + 1);
+  // And the hot key stops the next one instead of opening the dialog.
+  StartSeries("");
+  if (HasFatalFailure()) return;
+  const int next = Read().files;
+  ASSERT_TRUE(test::WaitUntil([&] { return Read().files >= next + 1 || !Running(); }) && Running());
+  Xdotool("key ctrl+F7");
+  WaitForStop(next + 1);
+  EXPECT_TRUE(ShownWindows(kSeriesDialog).empty()) << "the hot key opened the dialog instead of stopping";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, TrayProgram, ::testing::Values(WindowManager::kNone, WindowManager::kOpenbox),

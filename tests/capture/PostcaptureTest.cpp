@@ -18,6 +18,7 @@
 #include "capture/Capturesound.h"
 #include "catalog/CatalogStore.h"
 #include "catalog/Datamodule.h"
+#include "foundation/Settings.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
@@ -158,6 +159,23 @@ std::string Printed(const std::function<void()>& run) {
   std::stringstream printed;
   printed << in.rdbuf();
   return printed.str() + messages;
+}
+
+// The switch is read at every capture: turned off in the settings, the sound read at the start
+// is no longer played.
+TEST_F(PostCaptureTest, CaptureSoundFollowsTheSwitchAtEveryCapture) {
+  const auto sound = std::make_shared<const std::string>("RIFF....WAVE");
+  ProgramSettings.CaptureSound = sound;
+  for (bool on : {true, false, true}) {
+    SCOPED_TRACE(on);
+    ProgramSettings.PlayOnCapture = on;
+    const int before = CaptureSoundsAskedFor();
+    RunPostCaptureCommand(2, "", *table_);
+    EXPECT_EQ(CaptureSoundsAskedFor(), before + (on ? 1 : 0));
+  }
+  StopCaptureSound();
+  ProgramSettings.CaptureSound = nullptr;
+  ProgramSettings.PlayOnCapture = false;
 }
 
 TEST(CaptureSound, PlaysNothingQuietlyForNoBytesOrBytesThatAreNoSound) {

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCalendarWidget>
 #include <QDateEdit>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <gtest/gtest.h>
@@ -79,6 +80,54 @@ TEST(SeriesDialog, SettingsRoundTripWithTheIntervalBounds) {
     EXPECT_EQ(CreateFormEventiAcquisizione()->EditCaptureSettings(settings), 2);
     EXPECT_EQ(settings.Mouse, before.Mouse);
     EXPECT_EQ(settings.Interval, before.Interval);
+  }
+}
+
+// Types over the whole text of a spin edit, key by key as a user would.
+void TypeOver(TRxSpinEdit* edit, const QString& text) {
+  edit->selectAll();
+  for (QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - '0'), Qt::NoModifier, QString(c));
+    QApplication::sendEvent(edit, &press);
+  }
+}
+
+// Typed intervals outside 500..600000 come back inside it, on both tabs, even when the button is
+// pressed while the number is still in the field.
+TEST(SeriesDialog, TypedIntervalsAreBroughtIntoTheirRangeOnBothTabs) {
+  test::TempDir dir;
+  const std::string path = dir.Path() + "Schedulator.scd";
+  struct Case {
+    const char* typed;
+    int stored;
+  };
+  for (const Case& c : {Case{"300", 500}, Case{"700000", 600000}, Case{"1200", 1200}}) {
+    SCOPED_TRACE(c.typed);
+    TImpostazioniCattura settings;
+    settings.Timed = true;
+    settings.Interval = 2500;
+    WhenModal([&](QWidget* form) {
+      auto* edit = Child<TRxSpinEdit>(form, "EditTempoTemporizzato");
+      TypeOver(edit, c.typed);
+      EXPECT_EQ(edit->text().toStdString(), c.typed) << "a digit was refused";
+      Click(form, "BtnConferma");
+    });
+    ASSERT_EQ(CreateFormEventiAcquisizione()->EditCaptureSettings(settings), 1);
+    EXPECT_EQ(settings.Interval, c.stored);
+
+    TSchedule schedule;
+    schedule.NumScreens = 2;
+    schedule.Interval = 2500;
+    WhenModal([&](QWidget* form) {
+      auto* edit = Child<TRxSpinEdit>(form, "EditS_Frequenza");
+      TypeOver(edit, c.typed);
+      edit->clearFocus();
+      Click(form, "BtnSchedula");
+    });
+    ASSERT_EQ(CreateFormEventiAcquisizione()->EditSchedule(schedule, path), 1);
+    TSchedule read;
+    ASSERT_EQ(ReadSchedule(path, read), TScheduleRead::kRead);
+    EXPECT_EQ(read.Interval, c.stored);
   }
 }
 
