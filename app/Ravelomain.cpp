@@ -19,6 +19,7 @@
 #include <QWindowStateChangeEvent>
 #include <array>
 #include <cstdio>
+#include <utility>
 
 #include "app/CatalogViewController.h"
 #include "app/ImageEditController.h"
@@ -293,8 +294,10 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
                      if (TrayIcon && TrayIcon->isVisible())
                        TrayIcon->showMessage(QString::fromStdString(title), QString::fromStdString(text),
                                              QSystemTrayIcon::Information, 5000);
-                   }});
+                   },
+                   [this] { MinimiseWindow(); }});
   qApp->installEventFilter(new TToolTipSwitch(this));
+  ConnectTrayMenuDuringJobs();
 }
 
 TFormRaveloMain::~TFormRaveloMain() {
@@ -505,6 +508,36 @@ void TFormRaveloMain::RestoreApplication() {
   show();
   raise();
   activateWindow();
+  RestoreProgressWindow();
+}
+
+void TFormRaveloMain::RestoreProgressWindow() {
+  // A job's window comes back with the application, on top of it.
+  if (!FormVisualProgress || !FormVisualProgress->isVisible()) return;
+  FormVisualProgress->setWindowState(FormVisualProgress->windowState() & ~Qt::WindowMinimized);
+  FormVisualProgress->show();
+  FormVisualProgress->raise();
+  FormVisualProgress->activateWindow();
+}
+
+void TFormRaveloMain::ConnectTrayMenuDuringJobs() {
+  // While a job runs the menu offers only what may run beside it: restoring the window and the
+  // exit command (which restores the window while a dialog is open). What it disabled comes back
+  // when it closes.
+  const QObject* restore = findChild<QObject*>("PopRipristina");
+  const QObject* exit = findChild<QObject*>("PopExit");
+  connect(TrayMenu, &QMenu::aboutToShow, this, [this, restore, exit] {
+    if (!FormVisualProgress || !FormVisualProgress->Job()) return;
+    for (QAction* action : TrayMenu->actions())
+      if (action != restore && action != exit && !action->isSeparator() && action->isEnabled()) {
+        action->setEnabled(false);
+        trayItemsHeld_.push_back(action);
+      }
+  });
+  connect(TrayMenu, &QMenu::aboutToHide, this, [this] {
+    for (const QPointer<QAction>& action : std::exchange(trayItemsHeld_, {}))
+      if (action) action->setEnabled(true);
+  });
 }
 
 void TFormRaveloMain::ShowTrayMenu() { TrayMenu->popup(QCursor::pos()); }

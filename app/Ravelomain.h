@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QTimer>
 #include <cstdint>
@@ -114,6 +115,10 @@ class TFormRaveloMain : public QMainWindow, public TViewerHost, public TWindowSt
   void AppEventsRestore();
   void RestoreApplication() override;
   void ShowTrayMenu();
+  // The window of a running job, back and on top with the application.
+  void RestoreProgressWindow();
+  // The tray menu offers only restoring and the exit while a job runs.
+  void ConnectTrayMenuDuringJobs();
   // A left press on the notification-area icon: the menu, once no second press has made it a
   // double click.
   void TrayIconClick();
@@ -298,6 +303,7 @@ class TFormRaveloMain : public QMainWindow, public TViewerHost, public TWindowSt
   bool firstShow_ = true;
   bool closing_ = false;
   QTimer trayClick_;  // from a press on the icon to its menu
+  std::vector<QPointer<QAction>> trayItemsHeld_;  // tray items disabled while the menu shows during a job
   bool closeWaiting_ = false;     // a close came while the start read the catalog
   std::vector<int> heldHotKeys_;  // hot keys pressed meanwhile, in order
   std::vector<QAction*> waitingItems_;

@@ -1,14 +1,17 @@
 #include "catalog/Visualprogress.h"
 
+#include <algorithm>
 #include <exception>
 #include <mutex>
 
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMainWindow>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include "catalog/Progressthread.h"
 #include "foundation/ProductInfo.h"
@@ -76,6 +79,17 @@ TProgressTray Tray() {
   return gTray;
 }
 
+// The window's design size; it grows downwards when the error line needs more room.
+constexpr int kDesignWidth = 278, kDesignHeight = 133;
+
+// The error line may break after a path separator too, so that a long file name wraps instead
+// of being cut at the window's edge.
+QString WrappableText(const std::string& text) {
+  QString shown = QString::fromStdString(text);
+  shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+  return shown;
+}
+
 template <typename Widget>
 Widget* Named(Widget* widget, const char* name) {
   widget->setObjectName(name);
@@ -90,6 +104,33 @@ Layout* NamedPanelLayout(QWidget* panel, const char* name, QMargins margins) {
   layout->setContentsMargins(margins);
   return layout;
 }
+
+// Keeps every dialog or box that opens while the window shows a job above it: the window stays
+// on top of the others, and a question of the job must be seen and answered.
+class TDialogsAboveJob : public QObject {
+ public:
+  explicit TDialogsAboveJob(QWidget* window) : QObject(window), window_(window) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show && watched != window_ && watched->isWidgetType())
+      KeepAbove(static_cast<QWidget*>(watched));
+    return false;
+  }
+
+ private:
+  void KeepAbove(QWidget* dialog) const {
+    if (!dialog->isWindow() || dialog->windowType() != Qt::Dialog) return;
+    if (window_->isMinimized() || !window_->isVisible()) return;
+    QWindow* handle = dialog->windowHandle();
+    if (!handle || !window_->windowHandle()) return;
+    // Before the dialog is mapped: it goes up as a transient of the job's window, in its layer.
+    handle->setTransientParent(window_->windowHandle());
+    handle->setFlags(handle->flags() | Qt::WindowStaysOnTopHint);
+  }
+
+  QWidget* window_;
+};
 
 }  // namespace
 
@@ -106,7 +147,7 @@ TFormVisualProgress::TFormVisualProgress(QWidget* owner) : TModalForm(owner) {
   setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint);
   setWindowTitle(QString::fromStdString(model_.Caption));
-  setFixedSize(278, 133);
+  setFixedSize(kDesignWidth, kDesignHeight);
   model_.TrayHintPrefix = Translate("Messages.OperazioneInCorso", "Operazione in corso") + ": ";
 
   auto* layout = new QVBoxLayout(this);
@@ -163,13 +204,20 @@ void TFormVisualProgress::Render() {
   progressLabel_->setText(QString::fromStdString(model_.Label));
   progressBar_->setRange(model_.Min, model_.Max);
   progressBar_->setValue(model_.Position);
-  lblError_->setText(QString::fromStdString(model_.ErrorText));
+  if (const QString error = WrappableText(model_.ErrorText); lblError_->text() != error) {
+    lblError_->setText(error);
+    FitToErrorLine();
+  }
   btnAnnulla_->setEnabled(model_.AnnullaEnabled);
   btnMinimizza_->setEnabled(model_.MinimizzaEnabled);
   btnChiudi_->setEnabled(model_.ChiudiEnabled);
   if (!model_.TrayHint.empty())
     if (const TProgressTray tray = Tray(); tray.SetHint) tray.SetHint(model_.TrayHint);
   repaint();
+}
+
+void TFormVisualProgress::FitToErrorLine() {
+  setFixedSize(kDesignWidth, std::max(kDesignHeight, layout()->totalHeightForWidth(kDesignWidth)));
 }
 
 int TFormVisualProgress::RunJob(std::unique_ptr<TProgressThread> job) {
@@ -187,6 +235,7 @@ void TFormVisualProgress::showEvent(QShowEvent* event) {
   TModalForm::showEvent(event);
   if (started_) return;
   started_ = true;
+  qApp->installEventFilter(new TDialogsAboveJob(this));
   TranslateForm(this, ProgramSettings.Lingua);
   if (!job_) return;
   try {
@@ -252,8 +301,13 @@ void TFormVisualProgress::BtnAnnullaClick() {
 }
 
 void TFormVisualProgress::BtnMinimizzaClick() {
+  // The main window goes its own way, so that it comes back from the notification area as it
+  // does at any other time.
+  const TProgressTray tray = Tray();
   for (QWidget* window : QApplication::topLevelWidgets())
-    if (window->isVisible()) window->showMinimized();
+    if (window->isVisible() && !(tray.MinimiseApplication && qobject_cast<QMainWindow*>(window)))
+      window->showMinimized();
+  if (tray.MinimiseApplication) tray.MinimiseApplication();
 }
 
 void TFormVisualProgress::done(int result) {
@@ -267,9 +321,26 @@ void TFormVisualProgress::done(int result) {
 // ---------------------------------------------------------------------------------------------
 // Starting jobs
 
+namespace {
+
+// The window a job blocks: the active one, else the application's main window (which may sit
+// hidden in the notification area).
+QWidget* JobOwner() {
+  if (QWidget* active = QApplication::activeWindow()) return active;
+  for (QWidget* window : QApplication::topLevelWidgets())
+    if (qobject_cast<QMainWindow*>(window)) return window;
+  return nullptr;
+}
+
+}  // namespace
+
 void CreateProgressWindow(bool autoClose) {
   try {
-    FormVisualProgress = new TFormVisualProgress(QApplication::activeWindow());
+    QWidget* owner = JobOwner();
+    FormVisualProgress = new TFormVisualProgress(owner);
+    // Modal to its owner only: the notification-area icon, with its hint and its menu, stays in
+    // reach while the job runs.
+    if (owner) FormVisualProgress->setWindowModality(Qt::WindowModal);
     FormVisualProgress->AutoClose = autoClose;
   } catch (const std::exception& e) {
     FormVisualProgress = nullptr;

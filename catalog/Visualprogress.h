@@ -46,6 +46,8 @@ struct TProgressModel {
 struct TProgressTray {
   std::function<void(const std::string& hint)> SetHint;
   std::function<void(const std::string& title, const std::string& text)> ShowBalloon;
+  // Minimises the main window the way the application does (into the notification area).
+  std::function<void()> MinimiseApplication;
 };
 // Installed by the main window; an empty record sends the texts nowhere.
 void SetProgressTray(TProgressTray tray);
@@ -93,6 +95,8 @@ class TFormVisualProgress : public TModalForm {
   void BtnAnnullaClick();
   void BtnMinimizzaClick();
   void Render();
+  // The window as high as its wrapped error line needs, never below its design size.
+  void FitToErrorLine();
   // Waits for the worker of a job that is done or never started, then destroys the job.
   void FreeJob();
 

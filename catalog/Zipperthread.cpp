@@ -43,14 +43,40 @@ void Reached(TExtractStep step) {
   if (const auto& hook = ExtractStepHook()) hook(step);
 }
 
-// The archive's error as text, for the error line.
-std::string ZipErrorText(zip_t* zip) { return zip ? ::zip_strerror(zip) : "zip"; }
+// Why libzip failed: the system's reason when the system refused, else libzip's own text.
+std::string ZipReason(zip_error_t* error) {
+  if (::zip_error_system_type(error) == ZIP_ET_SYS && ::zip_error_code_system(error) != 0)
+    return SystemErrorText(::zip_error_code_system(error));
+  return ::zip_error_strerror(error);
+}
 
-// libzip's text for an error, with the system's reason when the system refused.
+// The archive's error as text, for the error line.
+std::string ZipErrorText(zip_t* zip) { return zip ? ZipReason(::zip_get_error(zip)) : "zip"; }
+
 std::string ZipErrorText(zip_error_t& error) {
-  std::string text = ::zip_error_strerror(&error);
+  std::string text = ZipReason(&error);
   ::zip_error_fini(&error);
   return text;
+}
+
+// A failed operation on a file or folder, in the user's language: the operation with the quoted
+// path, then the reason as the system (or libzip) gave it.
+std::string ArchiveFileError(std::string_view key, std::string_view text, const std::string& path,
+                             const std::string& reason) {
+  std::string message = TranslateFormat(key, text, {path});
+  if (!reason.empty()) message += " " + reason;
+  return message;
+}
+std::string CannotCreateFile(const std::string& path, const std::string& reason) {
+  return ArchiveFileError("Messages.ArchivioFileNonCreato", "Impossibile creare il file \"{0}\".", path, reason);
+}
+std::string CannotOpenFile(const std::string& path, const std::string& reason) {
+  return ArchiveFileError("Messages.ArchivioFileNonAperto", "Impossibile aprire il file \"{0}\".", path, reason);
+}
+// The same for the failure errno holds; call it right after the failed call.
+[[noreturn]] void ThrowCannotCreateFile(const std::string& path) {
+  const int code = errno;
+  throw Exception(CannotCreateFile(path, code != 0 ? SystemErrorText(code) : std::string()));
 }
 
 // The same for the error code zip_open gives; call it right after zip_open, which leaves the
@@ -125,10 +151,10 @@ void ExtractEntry(zip_t* archive, zip_uint64_t index, const std::string& name, c
                                             {name, std::to_string(size)}),
                             UnzipFailedTitle());
     if (!out.Write(std::string_view(buffer.data(), static_cast<std::size_t>(read))))
-      ThrowFileError<Exception>("Cannot create file", target);
+      ThrowCannotCreateFile(target);
   }
   if (read < 0) throw Exception(name + ": " + ::zip_file_strerror(file.get()));
-  if (!out.Commit()) ThrowFileError<Exception>("Cannot create file", target);
+  if (!out.Commit()) ThrowCannotCreateFile(target);
 }
 
 // A restore first unpacks every entry below "files/" of a staging folder beside the target
@@ -236,7 +262,7 @@ void ExtractArchive(const std::string& archiveFile, const std::string& extractFo
   ZipCloser archive{::zip_open(archiveFile.c_str(), ZIP_RDONLY, &error)};
   if (!archive.zip && error != ZIP_ER_NOZIP) {
     const std::string reason = ZipOpenErrorText(error);
-    throw Exception(FileErrorText("Cannot open file", archiveFile, reason));
+    throw Exception(CannotOpenFile(archiveFile, reason));
   }
   int length = 0;
   const char* found = archive.zip ? ::zip_get_archive_comment(archive.zip, &length, ZIP_FL_ENC_RAW) : nullptr;
@@ -289,14 +315,16 @@ void ExtractArchive(const std::string& archiveFile, const std::string& extractFo
   const std::string staging = ExtractionStagingFolder(folder);
   DropFinishedExtraction(folder);  // an earlier restore whose catalog was not loaded again
   if (const std::error_code kept = DropUnfinishedStaging(staging))
-    throw Exception(FileErrorText("Cannot remove folder", staging, kept.value()));
+    throw Exception(ArchiveFileError("Messages.ArchivioCartellaNonRimossa", "Impossibile rimuovere la cartella \"{0}\".",
+                                     staging, SystemErrorText(kept.value())));
   std::error_code ec;
   ForceDirectories(folder);
   if (!fs::create_directory(staging, ec))
-    throw Exception(FileErrorText("Cannot create folder", staging, ec ? ec.value() : EEXIST));
+    throw Exception(ArchiveFileError("Messages.ArchivioCartellaNonCreata", "Impossibile creare la cartella \"{0}\".",
+                                     staging, SystemErrorText(ec ? ec.value() : EEXIST)));
   try {
     const std::string mark = staging + kStagingMark;
-    if (!WriteFileAtomically(mark, "")) ThrowFileError<Exception>("Cannot create file", mark);
+    if (!WriteFileAtomically(mark, "")) ThrowCannotCreateFile(mark);
     progress(-1);
     std::int64_t done = 0;
     for (const Entry& entry : entries) {
@@ -313,13 +341,15 @@ void ExtractArchive(const std::string& archiveFile, const std::string& extractFo
     }
     ForceDirectories(staging + kStagedFiles);
     const std::string journal = staging + kJournal;
-    if (!WriteFileAtomically(journal, "")) ThrowFileError<Exception>("Cannot create file", journal);
+    if (!WriteFileAtomically(journal, "")) ThrowCannotCreateFile(journal);
   } catch (...) {
     fs::remove_all(staging, ec);
     throw;
   }
   if (const std::error_code failed = MoveStagedFiles(folder, staging))
-    throw Exception(FileErrorText("Cannot move the restored files into", folder, failed.value()));
+    throw Exception(ArchiveFileError("Messages.ArchivioFileNonSpostati",
+                                     "Impossibile spostare i file ripristinati in \"{0}\".", folder,
+                                     SystemErrorText(failed.value())));
 }
 
 bool FinishInterruptedExtraction(const std::string& folder) {
@@ -390,13 +420,13 @@ void TZipperThread::Zip() {
     zip_error_t created;
     ::zip_error_init(&created);
     ZipCloser archive{CreateZipArchive(ArchiveFile, &created)};
-    if (!archive.zip) throw Exception(FileErrorText("Cannot create file", ArchiveFile, ZipErrorText(created)));
+    if (!archive.zip) throw Exception(CannotCreateFile(ArchiveFile, ZipErrorText(created)));
     ::zip_error_fini(&created);
     for (const auto& [path, name] : files) {
       zip_source_t* source = ::zip_source_file(archive.zip, path.c_str(), 0, -1);
       if (!source || ::zip_file_add(archive.zip, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
         if (source) ::zip_source_free(source);
-        throw Exception(FileErrorText("Cannot open file", path, ZipErrorText(archive.zip)));
+        throw Exception(CannotOpenFile(path, ZipErrorText(archive.zip)));
       }
     }
     if (::zip_set_archive_comment(archive.zip, ArchiveComment.c_str(),
@@ -413,7 +443,7 @@ void TZipperThread::Zip() {
         },
         nullptr, &progress);
     if (::zip_close(archive.zip) != 0)
-      throw Exception(FileErrorText("Cannot create file", ArchiveFile, ZipErrorText(archive.zip)));
+      throw Exception(CannotCreateFile(ArchiveFile, ZipErrorText(archive.zip)));
     archive.zip = nullptr;
     SetProgress(100, Translate("Messages.CompressioneConclusa", "Compressione conclusa con successo"));
   } catch (const std::exception& e) {

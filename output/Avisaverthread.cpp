@@ -84,8 +84,18 @@ void TAviSaverThread::WriteSlideshow() {
   EndJob();
 }
 
+std::string TAviSaverThread::CreatingText() { return Translate("Messages.AviCreaFile", "Creazione file"); }
+
+int TAviSaverThread::CreatedPercent() const {
+  return candidates_.empty() ? 0 : static_cast<int>(written_ * 100 / candidates_.size());
+}
+
 void TAviSaverThread::RunAviWriter() {
   if (IsCancelled()) return;
+  // The frames are made and written one by one from here on.
+  BeginJob(CreatingText(), 0, 100, ProgramSettings.MostraBalloon);
+  SetProgress(0, CreatingText());
+  writing_ = true;
   writer_ = std::make_unique<TAviWriter>();
   writer_->FileName = Options.FileName;
   writer_->Width = Options.Width;
@@ -117,9 +127,12 @@ QImage TAviSaverThread::NextFrame() {
   const int total = static_cast<int>(candidates_.size());
   while (next_ < candidates_.size() && !IsCancelled()) {
     const TCandidate& candidate = candidates_[next_++];
-    SetRangeAndProgress(0, total, static_cast<int>(next_),
-                        Translate("Messages.AviElaboraImmagine", "Elaborazione immagine") + " " +
-                            std::to_string(next_) + "/" + std::to_string(total));
+    const std::string preparing = Translate("Messages.AviElaboraImmagine", "Elaborazione immagine") + " " +
+                                  std::to_string(next_) + "/" + std::to_string(total);
+    if (writing_)
+      SetProgress(CreatedPercent(), preparing);
+    else
+      SetRangeAndProgress(0, total, static_cast<int>(next_), preparing);
     std::string prepared = candidate.path;
     try {
       std::vector<std::string> layerFailures;
@@ -141,6 +154,7 @@ QImage TAviSaverThread::NextFrame() {
 }
 
 void TAviSaverThread::OnAviFrameRequest(TRawBMP& frame) {
+  SetProgress(CreatedPercent(), CreatingText());
   if (Options.ResizeMode == 1 || Options.ResizeMode == 2) {
     TRawBMP source;
     source.CopyFromImage(pending_);
@@ -152,14 +166,19 @@ void TAviSaverThread::OnAviFrameRequest(TRawBMP& frame) {
   } else {
     frame.CopyFromImage(pending_);  // the writer draws it 1:1 at the top-left corner
   }
+  ++written_;
   pending_ = NextFrame();
   if (pending_.isNull()) writer_->StepStop = true;
 }
 
 void TAviSaverThread::OnAviSaving(int percent, bool& cont) {
   cont = !IsCancelled();
-  if (percent >= 100 && cont)
-    SetRangeAndProgress(0, 100, 100, Translate("Messages.AviSalvaFile", "Salvataggio file in corso"));
+  // Each frame is written as it comes; what remains at 100 per cent is closing the file.
+  if (percent >= 100 && cont) {
+    const std::string saving = Translate("Messages.AviSalvaFile", "Salvataggio file in corso");
+    BeginJob(saving, 0, 100, ProgramSettings.MostraBalloon);
+    SetProgress(100, saving);
+  }
 }
 
 void TAviSaverThread::OnAviSaveError(const std::string& error, bool& tryAnother) {
@@ -173,6 +192,7 @@ void TAviSaverThread::OnAviSaveError(const std::string& error, bool& tryAnother)
   });
   if (!tryAnother) return;
   next_ = 0;
+  written_ = 0;
   pending_ = NextFrame();
   tryAnother = !pending_.isNull();
 }

@@ -63,6 +63,9 @@ class TAviSaverThread : public TProgressThread {
   void OnAviSaving(int percent, bool& cont);
   void OnAviSaveError(const std::string& error, bool& tryAnother);
   void Fail(const std::string& text);
+  // The text of the phase in which the frames are made and written, and how far it got.
+  static std::string CreatingText();
+  int CreatedPercent() const;
 
   struct TCandidate {
     int imgIndex;
@@ -76,6 +79,8 @@ class TAviSaverThread : public TProgressThread {
   std::vector<TCandidate> candidates_;
   std::size_t next_ = 0;  // the next candidate to prepare
   QImage pending_;        // the picture of the next frame
+  std::size_t written_ = 0;  // frames handed to the writer
+  bool writing_ = false;     // the writer runs: preparing a capture no longer sets the bar's range
 };
 
 }  // namespace ravelo

@@ -18,6 +18,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "catalog/Datamodule.h"
 #include "tests/support/TempDir.h"
@@ -60,6 +61,14 @@ struct Catalog {
 
 std::ostream& operator<<(std::ostream& out, const Catalog& c) {
   return out << c.files << " files, " << c.rows << " rows, " << c.thumbnails << " thumbnails";
+}
+
+// The windows the window manager stacks, bottom first.
+std::vector<unsigned long> Stacking(const std::string& listing) {
+  std::vector<unsigned long> ids;
+  for (std::size_t at = listing.find("0x"); at != std::string::npos; at = listing.find("0x", at + 2))
+    ids.push_back(std::stoul(listing.substr(at), nullptr, 16));
+  return ids;
 }
 
 class TrayProgram : public ::testing::TestWithParam<WindowManager> {
@@ -309,6 +318,81 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
     return c;
   }
 
+  // Starts the program again over a catalog of `rows` captures that all show one large picture: a
+  // job over them runs for minutes, long after the test has done what it does while it runs.
+  void RestartWithLongCatalog(int rows) {
+    // The notification area too, so that the new icon docks where the first one was.
+    for (QProcess* process : {&program_, &tray_}) {
+      process->kill();
+      ASSERT_TRUE(process->waitForFinished(test::kWaitMs));
+    }
+    StartTray();
+    if (HasFatalFailure()) return;
+    const std::string folder = CaptureFolder();
+    fs::create_directories(folder + "Thumbs");
+    QImage picture(4000, 4000, QImage::Format_RGB32);
+    picture.fill(QColor(30, 120, 140));
+    ASSERT_TRUE(picture.save(QString::fromStdString(folder + "Capture_0.png"), "PNG"));
+    QImage thumbnail(64, 64, QImage::Format_RGB32);
+    thumbnail.fill(QColor(30, 120, 140));
+    auto screens = CreateScreensTable();
+    auto extra = CreateExtraTable();
+    screens->Open();
+    extra->Open();
+    for (int n = 0; n < rows; ++n) {
+      screens->Append();
+      screens->FieldByName("ImgIndex")->SetAsInteger(n);
+      screens->FieldByName("Date")->SetAsDateTime(45000.5 + n);
+      screens->FieldByName("Path")->SetAsString(folder + "Capture_0.png");
+      screens->FieldByName("Width")->SetAsInteger(4000);
+      screens->FieldByName("Height")->SetAsInteger(4000);
+      screens->Post();
+      ASSERT_TRUE(thumbnail.save(QString::fromStdString(folder + "Thumbs/Thumb" + std::to_string(n) + ".tmb"), "BMP"));
+    }
+    auto format = CreateCatalogFormat();
+    screens->SaveToFileViaFormat(folder + "Screens.dat", format.get());
+    extra->SaveToFileViaFormat(folder + "Extra.dat", format.get());
+    StartProgram();
+  }
+
+  // Opens the main window's Immagini menu and picks an item: the key `first` is pressed until the
+  // menu takes it, then the keys `more`.
+  void PickFromImagesMenu(const std::string& first, const std::string& more) {
+    const std::string main = Window(kMainWindow);
+    ASSERT_FALSE(main.empty()) << "no main window";
+    Xdotool("mousemove --window " + main + " 30 10 click 1");
+    const std::string menu = WaitForTrayMenu();
+    ASSERT_FALSE(menu.empty()) << "the Immagini menu never showed";
+    const std::string menuId = menu.substr(0, menu.find('\n'));
+    const QImage shown = Picture(menuId);
+    ASSERT_TRUE(test::WaitUntil([&] {
+      Xdotool("key " + first);
+      return Picture(menuId) != shown;
+    })) << "the menu never took a key";
+    Xdotool("key " + more);
+  }
+
+  // Presses a job window's Chiudi until the window (title) is gone: the press is refused until
+  // the job has ended.
+  void ClosePressingChiudi(const std::string& window, const std::string& title) {
+    EXPECT_TRUE(test::WaitUntil([&] {
+      Xdotool("mousemove --window " + window + " 228 114 click 1");
+      return ShownWindows(title).empty() || !Running();
+    }) && Running()) << title << " never closed";
+  }
+
+  // Whether the window manager stacks the dialog above the job's window and gives it the keyboard,
+  // once it has placed it.
+  bool AboveWithTheKeyboard(const std::string& dialog, const std::string& job) {
+    return test::WaitUntil([&] {
+      const std::vector<unsigned long> stacking = Stacking(Output("xprop -root _NET_CLIENT_LIST_STACKING"));
+      const auto dialogAt = std::find(stacking.begin(), stacking.end(), std::stoul(dialog));
+      const auto jobAt = std::find(stacking.begin(), stacking.end(), std::stoul(job));
+      return dialogAt != stacking.end() && jobAt != stacking.end() && dialogAt > jobAt &&
+             Output("xdotool getwindowfocus") == dialog + "\n";
+    });
+  }
+
   test::TempDir home_;
   std::string display_;
   std::string trayIcon_;  // the window id of the icon, with its line end
@@ -321,6 +405,115 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
 int Stops() {
   const char* stops = std::getenv("RAVELO_TRAY_STOPS");
   return stops && std::atoi(stops) > 0 ? std::atoi(stops) : 2;
+}
+
+// Points of the progress window, in its own coordinates: its buttons.
+const char* const kAnnullaButton = "50 114";
+const char* const kMinimizzaButton = "139 114";
+
+// A job under its progress window leaves the icon working: its hint shows the job's texts, a
+// double click and "Ripristina" bring back the application minimised by "Minimizza", with the
+// job's window, again and again, and the job can still be stopped and its window closed.
+TEST_P(TrayProgram, AJobKeepsTheIconWorkingAndMinimizzaComesBackFromIt) {
+  RestartWithLongCatalog(3000);
+  if (HasFatalFailure()) return;
+  // Immagini > Rigenera anteprime, the second item from the menu's bottom.
+  PickFromImagesMenu("Up", "Up Return");
+  if (HasFatalFailure()) return;
+  std::string job = Window(kThumbnailJob);
+  ASSERT_FALSE(job.empty()) << "the thumbnail job never showed its window";
+
+  // The hint: a tooltip shows over the icon while the job runs.
+  ClickIcon("mousemove_relative 1 1");
+  EXPECT_TRUE(test::WaitUntil([&] { return !Menus().empty() || !Running(); }) && Running())
+      << "no hint showed over the icon during the job";
+  Xdotool("mousemove 600 500");
+
+  for (int round = 0; round < Stops(); ++round) {
+    for (const bool byMenu : {false, true}) {
+      SCOPED_TRACE(std::string(byMenu ? "Ripristina" : "double click") + ", round " + std::to_string(round + 1));
+      Xdotool("mousemove --window " + job + " " + kMinimizzaButton + " click 1");
+      ASSERT_TRUE(WaitForNoWindow(kMainWindow)) << "Minimizza left the window on the screen";
+      if (byMenu)
+        PickFromTrayMenu(1);
+      else
+        ClickIcon("click --repeat 2 --delay 80 1");
+      ASSERT_TRUE(WaitForWindow(kMainWindow)) << "the application did not come back";
+      ASSERT_TRUE(WaitForWindow(kThumbnailJob)) << "the job's window did not come back";
+      job = Window(kThumbnailJob);
+    }
+  }
+  // The job stops, its window waits for Chiudi, and closes.
+  Xdotool("mousemove --window " + job + " " + kAnnullaButton + " click 1");
+  ClosePressingChiudi(job, kThumbnailJob);
+  EXPECT_FALSE(ShownWindows(kMainWindow).empty());
+}
+
+// The compression question of a slide show opens above the job's stay-on-top window, with the
+// keyboard, and cancelling it ends the job quietly.
+TEST_P(TrayProgram, TheSlideShowsCompressionDialogOpensAboveTheJobsWindow) {
+  if (GetParam() != WindowManager::kOpenbox) GTEST_SKIP() << "only a window manager keeps windows on top";
+  RestartWithLongCatalog(3);
+  if (HasFatalFailure()) return;
+  const std::string main = Window(kMainWindow);
+  ASSERT_FALSE(main.empty());
+  Xdotool("mousemove --window " + main + " 13 88 click 1");  // every capture selected
+  // Immagini > Esporta immagini > Esporta come AVI, the second item from the bottom.
+  PickFromImagesMenu("Down", "Down Down Down Right Up Up Return");
+  if (HasFatalFailure()) return;
+  const std::string saver = Window("^Salva file video$");
+  ASSERT_FALSE(saver.empty()) << "the slide-show dialog never showed";
+  ASSERT_TRUE(test::WaitUntil([&] { return Output("xdotool getwindowfocus") == saver + "\n"; }));
+  Xdotool("type --delay 20 " + home_.Path() + "x.avi");
+  Xdotool("mousemove --window " + saver + " 207 189 click 1");  // Conferma
+  // The user goes back to the main window while the first capture is being prepared.
+  const std::string job = Window("^(Inizializzazione|Creazione) file$");
+  ASSERT_FALSE(job.empty());
+  Xdotool("windowactivate " + main);
+
+  const std::string compression = Window("^Compressione video$");
+  ASSERT_FALSE(compression.empty()) << "the compression dialog never showed";
+  ASSERT_TRUE(AboveWithTheKeyboard(compression, job)) << "the compression dialog is not above the job's window";
+  Xdotool("key Escape");
+  ASSERT_TRUE(WaitForNoWindow("^Compressione video$"));
+  ClosePressingChiudi(job, "^(Inizializzazione|Creazione) file$");
+  EXPECT_FALSE(fs::exists(home_.Path() + "x.avi"));
+}
+
+// A foreign archive is refused in a box above the job's window, which the user can read and close.
+TEST_P(TrayProgram, TheArchiveRefusalOpensAboveTheJobsWindow) {
+  if (GetParam() != WindowManager::kOpenbox) GTEST_SKIP() << "only a window manager keeps windows on top";
+  RestartWithLongCatalog(3);
+  if (HasFatalFailure()) return;
+  const std::string archive = home_.Path() + "other.rvl";
+  const std::string script = home_.Write("zip.py", "import zipfile\nz = zipfile.ZipFile('" + archive +
+                                                       "', 'w')\nz.writestr('a.txt', 'x')\nz.close()\n");
+  ASSERT_EQ(std::system(("/usr/bin/python3 " + script).c_str()), 0);
+  // Immagini > Carica immagini, its first item, and Yes to the question.
+  PickFromImagesMenu("Down", "Return");
+  if (HasFatalFailure()) return;
+  const std::string question = Window("^Conferma operazione$");
+  ASSERT_FALSE(question.empty()) << "no question before loading";
+  Xdotool("windowfocus --sync " + question + " key Return");
+  const std::string open = Window("^Apri$");
+  ASSERT_FALSE(open.empty()) << "no file dialog";
+  ASSERT_TRUE(test::WaitUntil([&] { return Output("xdotool getwindowfocus") == open + "\n"; }));
+  Xdotool("type --delay 20 " + archive);
+  Xdotool("key Return");
+
+  const std::string box = Window("^Errore$");
+  ASSERT_FALSE(box.empty()) << "the archive was not refused";
+  const std::string job = Window("^Estrazione immagini$");
+  ASSERT_FALSE(job.empty());
+  ASSERT_TRUE(AboveWithTheKeyboard(box, job)) << "the refusal is not above the job's window";
+  Xdotool("key Return");
+  ASSERT_TRUE(WaitForNoWindow("^Errore$"));
+  // The job's window, then the thumbnails made again after the load, each closed by Chiudi.
+  for (const char* title : {"^Estrazione immagini$", kThumbnailJob}) {
+    const std::string window = Window(title);
+    ASSERT_FALSE(window.empty()) << title;
+    ClosePressingChiudi(window, title);
+  }
 }
 
 // A timed series, hidden in the notification area, stopped again and again by its hot key and

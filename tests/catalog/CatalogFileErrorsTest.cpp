@@ -57,11 +57,11 @@ TEST_F(CatalogFileErrors, ARestoreThatCannotReadOrWriteSaysWhy) {
   };
   const Case cases[] = {
       {"missing archive", home_.Path() + "missing.rvl", home_.Path() + "out/",
-       "Cannot open file \"" + home_.Path() + "missing.rvl\". No such file"},
+       "Impossibile aprire il file \"" + home_.Path() + "missing.rvl\". No such file"},
       {"archive below a regular file", plain + "/catalog.rvl", home_.Path() + "out/",
-       "Cannot open file \"" + plain + "/catalog.rvl\". Read error: Not a directory"},
+       "Impossibile aprire il file \"" + plain + "/catalog.rvl\". Not a directory"},
       {"folder below a regular file", archive, plain + "/out/",
-       "Cannot create folder \"" + plain + "/.out.restore/\". Not a directory"},
+       "Impossibile creare la cartella \"" + plain + "/.out.restore/\". Not a directory"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -9,6 +9,11 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QDialog>
+#include <QTimer>
+#include <QWindow>
+#include <QLabel>
+#include <QLayout>
 
 #include "foundation/Settings.h"
 #include "tests/catalog/JobDriver.h"
@@ -226,6 +231,52 @@ TEST_F(ProgressWindow, ReportErrorWaitsUntilTheTextIsShown) {
   });
   EXPECT_EQ(shownWhenReturned, "immagine illeggibile");
   EXPECT_EQ(label, "immagine illeggibile");
+}
+
+// A dialog a job opens, parentless like the program's boxes, goes up as a transient of the
+// job's stay-on-top window and in its layer, so that no window manager can put it behind.
+TEST_F(ProgressWindow, ADialogTheJobOpensStandsAboveTheWindow) {
+  auto job = std::make_unique<CountingJob>(1, destroyed);
+  bool transient = false, onTop = false;
+  job->onItem = [&](CountingJob&, int) {
+    TProgressThread::Synchronize([&] {
+      QDialog dialog;
+      QTimer::singleShot(0, &dialog, [&] {
+        const QWindow* handle = dialog.windowHandle();
+        transient = handle && FormVisualProgress && handle->transientParent() == FormVisualProgress->windowHandle();
+        onTop = handle && (handle->flags() & Qt::WindowStaysOnTopHint);
+        dialog.reject();
+      });
+      dialog.exec();
+    });
+  };
+  RunDriven(std::move(job), false);
+  EXPECT_TRUE(transient);
+  EXPECT_TRUE(onTop);
+}
+
+// A long error line (a deep path and the system's reason) wraps, also inside the path, and the
+// window grows until every line of it shows; a short one keeps the design size.
+TEST_F(ProgressWindow, TheErrorLineIsShownWholeHoweverLongItIs) {
+  const std::string path = "/home/utente/Documenti/Archivi/Catture/Progetto del cliente/Consegna/arch.rvl";
+  const std::string longText = "Impossibile creare il file \"" + path + "\". Not a directory";
+  for (const auto& [text, grows] : {std::pair{std::string("breve"), false}, std::pair{longText, true}}) {
+    SCOPED_TRACE(text);
+    TFormVisualProgress window;
+    window.show();
+    window.ShowError(text);
+    window.layout()->activate();
+    const auto* label = window.findChild<QLabel*>("LblError");
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(window.width(), 278);
+    EXPECT_EQ(window.height() > 133, grows);
+    EXPECT_GE(window.height(), 133);
+    // Every wrapped line fits: the label is as high as its text needs at its width, and no
+    // unbreakable piece is wider than the label.
+    EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    EXPECT_LE(label->minimumSizeHint().width(), label->width());
+    EXPECT_EQ(label->text().remove(QChar(0x200B)).toStdString(), text);
+  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include "catalog/Ziparchivefile.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Support/Supportfiles.h"
+#include "foundation/SystemError.h"
 #include "imaging/Bmpfile.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/catalog/JobDriver.h"
@@ -207,6 +208,33 @@ TEST_F(CatalogArchive, ArchiveInsideTheCaptureFolderNeverPacksItself) {
   ASSERT_EQ(status, 0);
   EXPECT_EQ(listing.find("mine.rvl"), std::string::npos) << listing;
   EXPECT_NE(listing.find("Capture_1.bmp"), std::string::npos);
+}
+
+// An archive that cannot be written says so on the error line in the user's language, with the
+// file's name and the system's reason.
+TEST_F(CatalogArchive, AnArchiveThatCannotBeWrittenSaysWhyInTheUsersLanguage) {
+  home_.Write("file", "x");
+  const std::string archive = home_.Path() + "file/arch.rvl";
+  for (const auto& [language, text] : {std::pair{"Italiano", "Impossibile creare il file \""},
+                                       std::pair{"English", "Cannot create the file \""}}) {
+    SCOPED_TRACE(language);
+    fs::create_directories(GetAppSubFolder("Langs"));
+    const std::string file = GetAppSubFolder("Langs") + "Shipped" + language + ".lng";
+    fs::copy_file(std::string(RAVELO_SOURCE_DIR) + "/data/Langs/" + language + ".lng", file,
+                  fs::copy_options::overwrite_existing);
+    ProgramSettings.Lingua = std::string("Shipped") + language;
+    LoadMessages(file);
+    std::string errorLine;
+    {
+      test::WindowDriver driver([&](TFormVisualProgress& window) {
+        if (!window.Model().ErrorText.empty()) errorLine = window.Model().ErrorText;
+        test::CloseWhenFinished(window);
+      });
+      SaveCatalogArchive(archive);
+    }
+    EXPECT_EQ(errorLine, text + archive + "\". " + SystemErrorText(ENOTDIR));
+    fs::remove(file);
+  }
 }
 
 TEST_F(CatalogArchive, UnsafeOrForeignArchivesAreRefusedAndWriteNothing) {

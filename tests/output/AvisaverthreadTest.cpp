@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDir>
 #include <QLineEdit>
@@ -86,6 +88,21 @@ TEST_F(AviSlideshow, ThreeCapturesAtHalfASecondInBothCodecs) {
     EXPECT_EQ(OutputFiles(), QStringList{"f.avi"});
     fs::remove(File());
   }
+}
+
+// The window goes through the phases in order: the file is initialised while the first capture
+// is prepared, then the frames are made, then the file is saved.
+TEST_F(AviSlideshow, TheWindowShowsEachPhaseInOrder) {
+  test::RunDriven(Job(), false);
+  EXPECT_EQ(error_, "");
+  std::vector<std::ptrdiff_t> at;
+  for (const char* phase :
+       {"Inizializzazione file", "Elaborazione immagine 1/3", "Creazione file", "Salvataggio file in corso"}) {
+    const auto found = std::find(tray_.hints.begin(), tray_.hints.end(), std::string("Operazione in corso: ") + phase);
+    EXPECT_NE(found, tray_.hints.end()) << phase << " never showed";
+    at.push_back(found - tray_.hints.begin());
+  }
+  EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << ::testing::PrintToString(tray_.hints);
 }
 
 TEST_F(AviSlideshow, ACaptureWithoutItsFileGivesNoFrameAndATransparentOneIsFlattened) {
