@@ -90,7 +90,9 @@ class TImageEditController : public TWindowController, private TImageEditParts {
   void BuildChainMenu();
   void BuildTemplateMenus();
   void RunNamedEffect(const std::string& name, bool batch);
-  void ApplyEffectToSelected(const std::string& name, int amount, const TFracture* fracture,
+  // True when the batch rewrote the capture on display: the caller shows it again from its
+  // file (ShowStoredCapture) once no dialog holds the viewer any more.
+  bool ApplyEffectToSelected(const std::string& name, int amount, const TFracture* fracture,
                              const std::string& maskFile, bool overwrite);
   void ApplyFractureToCurrent(const std::string& outputFile);
   void ApplyShadowToCurrent(const std::string& outputFile);
@@ -121,6 +123,8 @@ class TImageEditController : public TWindowController, private TImageEditParts {
   void ReplaceViewerBitmap(std::unique_ptr<TRawBMP> bitmap);
   // Undo or redo; the sliders show the values stored with the snapshot reached.
   void StepHistory(bool (TDrawer::*step)());
+  // The capture on display shown again from its file, as the catalog now stores it.
+  void ShowStoredCapture();
 
   TViewerHost& viewer_;
 };

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdio>
 
 #include "catalog/CatalogStore.h"
@@ -127,10 +128,8 @@ void TImageEditController::BuildTemplateMenus() {
   overwrite->setChecked(false);
   PopEffettiBatchOverwrite = overwrite;
   CreateMenuItem(host_.HostWidget(), PopEffettiBatch, "", "-", nullptr, 0, 1)->setSeparator(true);
-  // Rotation has no batch form; writing into another folder needs the export name scheme,
-  // which comes with the output commands.
-  for (const QAction* item : {PopEff_Rotate, PopOmbraSuFile, PopFratturaSuFile, PopMaskTrasparenzaSuFile})
-    if (const auto copy = batchItems.find(item); copy != batchItems.end()) copy->second->setEnabled(false);
+  // Rotation has no batch form.
+  if (const auto copy = batchItems.find(PopEff_Rotate); copy != batchItems.end()) copy->second->setEnabled(false);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -162,10 +161,17 @@ void TImageEditController::RunNamedEffect(const std::string& name, bool batch) {
     return;
   }
   const std::unique_ptr<TRawBMP> source = host_.Picture() ? PaintEngine->GetCurrentUndoBitmap() : nullptr;
-  dialog->OnBatchStart = [this](const std::string& effect, int amount) {
-    ApplyEffectToSelected(effect, amount, nullptr, "", OverwriteBatch);
+  bool rewroteShown = false;
+  dialog->OnBatchStart = [this, &rewroteShown](const std::string& effect, int amount) {
+    rewroteShown = ApplyEffectToSelected(effect, amount, nullptr, "", OverwriteBatch);
   };
-  if (dialog->ExecuteForBatch(name, host_.Viewer(), source.get(), batch) != QDialog::Accepted || !source) return;
+  const int result = dialog->ExecuteForBatch(name, host_.Viewer(), source.get(), batch);
+  // The stored result replaces the preview: nothing is left to undo or to save.
+  if (rewroteShown) {
+    ShowStoredCapture();
+    return;
+  }
+  if (result != QDialog::Accepted || !source) return;
   PaintEngine->DiscardRedo();
   PaintEngine->PushUndo();
   state_.ImageModified = true;
@@ -249,12 +255,15 @@ void TImageEditController::RunAlphaCommand(QAction* item, int kind, bool inThisI
     if (kind == kMask) {
       TFormMaschere* dialog = CreateFormMaschere();
       const std::string mask = dialog ? dialog->Execute() : std::string();
-      if (!mask.empty()) ApplyEffectToSelected("TransparencyMask", 0, nullptr, mask, inThisImage);
+      if (!mask.empty() && ApplyEffectToSelected("TransparencyMask", 0, nullptr, mask, inThisImage))
+        ShowStoredCapture();
       return;
     }
     TFormFracture* dialog = CreateFormFracture();
     const std::unique_ptr<TFracture> fracture = dialog ? dialog->Execute() : nullptr;
-    if (fracture) ApplyEffectToSelected(kind == kFracture ? "Fracture" : "DropShadow", 0, fracture.get(), "", inThisImage);
+    if (fracture &&
+        ApplyEffectToSelected(kind == kFracture ? "Fracture" : "DropShadow", 0, fracture.get(), "", inThisImage))
+      ShowStoredCapture();
     return;
   }
   if (inThisImage) {
@@ -288,25 +297,30 @@ void TImageEditController::PopMaskTrasparenzaSuFileClick(QAction* item) { RunAlp
 
 void TImageEditController::PopOverwriteBatchScreenshots(QAction* item) { OverwriteBatch = item->isChecked(); }
 
-void TImageEditController::ApplyEffectToSelected(const std::string& name, int amount, const TFracture* fracture,
+bool TImageEditController::ApplyEffectToSelected(const std::string& name, int amount, const TFracture* fracture,
                                                 const std::string& maskFile, bool overwrite) {
-  if (CountSelectedImages() <= 0) return;
+  if (CountSelectedImages() <= 0) return false;
   std::string folder, scheme;
+  bool rewritesShown = false;
   if (overwrite) {
     if (AskYesNo(Translate("Messages.ConfermaImgOverwrite",
                            "Questa operazione sovrascriverà tutti gli screenshot correntemente selezionati. "
                            "L'operazione non potrà essere annullata. Si desidera continuare?"),
                  Translate("Messages.TtlOperazioneNonAnnullabile", "Operazione non annullabile")) != kIdYes)
-      return;
+      return false;
+    const std::vector<int> selected = SelectedImages();
+    rewritesShown = std::find(selected.begin(), selected.end(), host_.CurrentCapture()) != selected.end();
+    // The viewer will show the capture's new file, which drops its edits.
+    if (rewritesShown && !host_.ConfirmDiscardEdits()) return false;
   } else {
     folder = ExistingFolder(TDialogPurpose::BatchEffects, host_.HostWidget(),
                             QString::fromStdString(Translate("Messages.TtlCartellaEsportazione", "Cartella di destinazione")))
                  .toStdString();
-    if (folder.empty()) return;
+    if (folder.empty()) return false;
     scheme = AskNameScheme();
-    if (Trim(scheme).empty()) return;
+    if (Trim(scheme).empty()) return false;
   }
-  if (!host_.SaveCatalog()) return;
+  if (!host_.SaveCatalog()) return false;
   auto job = std::make_unique<TEffettiBatchThread>(ScreensDatPath(), true, nullptr, ExtraDatPath());
   job->DestinationFolder = folder;
   job->NameScheme = scheme;
@@ -323,6 +337,12 @@ void TImageEditController::ApplyEffectToSelected(const std::string& name, int am
   job->MaskPath = maskFile;
   RunJob(std::move(job), ProgramSettings.CloseOnDone);
   host_.RefreshCatalogView();  // the strip shows the new thumbnails
+  return rewritesShown;
+}
+
+void TImageEditController::ShowStoredCapture() {
+  viewer_.LoadViewerImage(host_.CurrentCapture());
+  if (TDrawer* PaintEngine = state_.PaintEngine.get()) PaintEngine->SaveBackup();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -20,9 +20,14 @@ namespace {
 using Byte = std::uint8_t;
 using Table = std::array<Byte, 256>;
 
-bool Empty(const TRawBMP& bitmap) { return bitmap.Width() <= 0 || bitmap.Height() <= 0; }
+bool Empty(const TRawRGB& bitmap) { return bitmap.Width() <= 0 || bitmap.Height() <= 0; }
 
-Byte* Pixel(const TRawBMP& bitmap, std::int64_t x, std::int64_t y) { return bitmap.Rows()[y] + 3 * x; }
+// The filters that also take 8-bit bitmaps work on N bytes a pixel: the three channels of a
+// 24-bit bitmap, or the palette index of an 8-bit one as a single channel.
+template <int N = 3>
+Byte* Pixel(const TRawRGB& bitmap, std::int64_t x, std::int64_t y) {
+  return bitmap.Rows()[y] + N * x;
+}
 
 Byte ClampWide(std::int64_t value) { return value > 255 ? 255 : value < 0 ? 0 : static_cast<Byte>(value); }
 
@@ -77,6 +82,17 @@ void ApplyTables(TRawBMP& bitmap, const Table& blue, const Table& green, const T
 
 void ApplyTable(TRawBMP& bitmap, const Table& table) { ApplyTables(bitmap, table, table, table); }
 
+// Every index byte of an 8-bit bitmap through table.
+void ApplyTable(TRaw256& bitmap, const Table& table) {
+  if (Empty(bitmap)) return;
+  ForRowBands(bitmap.Height(), [&](int first, int last) {
+    for (int y = first; y < last; ++y) {
+      Byte* p = bitmap.Rows()[y];
+      for (int x = 0; x < bitmap.Width(); ++x) p[x] = table[p[x]];
+    }
+  });
+}
+
 Table OffsetTable(int offset) {
   Table table;
   for (int v = 0; v < 256; ++v) table[v] = ClampWide(std::int64_t{v} + offset);
@@ -89,7 +105,7 @@ void KeepSourcePixel(const TRawBMP& source, const TRawBMP& target, int x, int y)
 }
 
 // The target of a two-bitmap filter has the source's size.
-void MatchSize(const TRawBMP& source, TRawBMP& target) {
+void MatchSize(const TRawRGB& source, TRawRGB& target) {
   if (&source != &target) target.SetSize(source.Width(), source.Height());
 }
 
@@ -325,30 +341,61 @@ void AdjustRgb(TRawBMP& bitmap, int red, int green, int blue) {
   ApplyTables(bitmap, OffsetTable(blue), OffsetTable(green), OffsetTable(red));
 }
 
-void AdjustContrast(TRawBMP& bitmap, int amount) {
-  if (Empty(bitmap)) return;
+void AdjustRgb(TRaw256& bitmap, int red, int green, int blue) { bitmap.AdjustColors(red, green, blue); }
+
+namespace {
+
+Table ContrastTable(int amount) {
   Table table;
   for (int v = 0; v < 256; ++v) {
     const std::int64_t d = std::int64_t{amount} * std::abs(128 - v) / 256;
     table[v] = v < 127 ? ClampWide(v - d) : ClampWide(v + d);
   }
-  ApplyTable(bitmap, table);
+  return table;
 }
 
-void AdjustLightness(TRawBMP& bitmap, int amount) {
-  if (Empty(bitmap)) return;
+Table LightnessTable(int amount) {
   Table table;
   const std::int64_t a = amount;
   for (int v = 0; v < 256; ++v)
     table[v] = a < 0 ? ClampWide(v - ((v * -a) >> 8)) : ClampWide(v + (((255 - v) * a) >> 8));
+  return table;
+}
+
+// alpha[v] = (v * amount) >> 8, a negative amount counting as 0.
+std::array<std::int64_t, 256> SaturationAlpha(int amount) {
+  const std::int64_t a = std::max(amount, 0);
+  std::array<std::int64_t, 256> alpha;
+  for (int v = 0; v < 256; ++v) alpha[v] = (v * a) >> 8;
+  return alpha;
+}
+
+}  // namespace
+
+void AdjustContrast(TRawBMP& bitmap, int amount) {
+  if (Empty(bitmap)) return;
+  ApplyTable(bitmap, ContrastTable(amount));
+}
+
+void AdjustContrast(TRaw256& bitmap, int amount) { ApplyTable(bitmap, ContrastTable(amount)); }
+
+void AdjustLightness(TRawBMP& bitmap, int amount) {
+  if (Empty(bitmap)) return;
+  ApplyTable(bitmap, LightnessTable(amount));
+}
+
+void AdjustLightness(TRaw256& bitmap, int amount) { ApplyTable(bitmap, LightnessTable(amount)); }
+
+void AdjustSaturation(TRaw256& bitmap, int amount) {
+  const std::array<std::int64_t, 256> alpha = SaturationAlpha(amount);
+  Table table;
+  for (int v = 0; v < 256; ++v) table[v] = ClampWide(v + alpha[v]);
   ApplyTable(bitmap, table);
 }
 
 void AdjustSaturation(TRawBMP& bitmap, int amount) {
   if (Empty(bitmap)) return;
-  const std::int64_t a = std::max(amount, 0);
-  std::array<std::int64_t, 256> alpha;
-  for (int v = 0; v < 256; ++v) alpha[v] = (v * a) >> 8;
+  const std::array<std::int64_t, 256> alpha = SaturationAlpha(amount);
   std::array<std::int64_t, 768> grey;
   for (int s = 0; s < 768; ++s) grey[s] = s / 3 - alpha[s / 3];
   ForRowBands(bitmap.Height(), [&](int first, int last) {
@@ -374,25 +421,43 @@ void GrayscaleFilter(TRawBMP& bitmap) {
   });
 }
 
-void InvertFilter(TRawBMP& bitmap) {
+void GrayscaleFilter(TRaw256& bitmap) {
+  // Each entry's grey becomes the pixel's index, over a table of greys.
+  Table map;
+  std::array<std::uint32_t, 256>& colors = bitmap.Colors();
+  for (int i = 0; i < 256; ++i) {
+    const std::uint32_t c = colors[i];
+    map[i] = static_cast<Byte>(((c >> 16 & 0xFF) + (c >> 8 & 0xFF) + (c & 0xFF)) / 3);
+  }
+  for (std::uint32_t g = 0; g < 256; ++g) colors[g] = g << 16 | g << 8 | g;
+  ApplyTable(bitmap, map);
+}
+
+namespace {
+
+template <int N>
+void Invert(TRawRGB& bitmap) {
   if (Empty(bitmap)) return;
   for (int y = 0; y < bitmap.Height(); ++y) {
     Byte* p = bitmap.Rows()[y];
-    for (int i = 0; i < 3 * bitmap.Width(); ++i) p[i] = static_cast<Byte>(~p[i]);
+    for (int i = 0; i < N * bitmap.Width(); ++i) p[i] = static_cast<Byte>(~p[i]);
   }
 }
 
-void FlipFilter(TRawBMP& bitmap) {
+template <int N>
+void Flip(TRawRGB& bitmap) {
   if (Empty(bitmap)) return;
   const int w = bitmap.Width();
   for (int y = 0; y < bitmap.Height(); ++y)
-    for (int i = 0; i <= (w - 1) / 2; ++i) std::swap_ranges(Pixel(bitmap, i, y), Pixel(bitmap, i, y) + 3, Pixel(bitmap, w - 1 - i, y));
+    for (int i = 0; i <= (w - 1) / 2; ++i)
+      std::swap_ranges(Pixel<N>(bitmap, i, y), Pixel<N>(bitmap, i, y) + N, Pixel<N>(bitmap, w - 1 - i, y));
 }
 
-void FlopFilter(TRawBMP& bitmap) {
+template <int N>
+void Flop(TRawRGB& bitmap) {
   if (Empty(bitmap)) return;
   const int h = bitmap.Height();
-  const std::size_t bytes = 3 * static_cast<std::size_t>(bitmap.Width());
+  const std::size_t bytes = N * static_cast<std::size_t>(bitmap.Width());
   std::vector<Byte> buffer(bytes);
   for (int i = 0; i <= (h - 1) / 2; ++i) {
     Byte* a = bitmap.Rows()[i];
@@ -402,6 +467,15 @@ void FlopFilter(TRawBMP& bitmap) {
     std::memcpy(b, buffer.data(), bytes);
   }
 }
+
+}  // namespace
+
+void InvertFilter(TRawBMP& bitmap) { Invert<3>(bitmap); }
+void InvertFilter(TRaw256& bitmap) { Invert<1>(bitmap); }
+void FlipFilter(TRawBMP& bitmap) { Flip<3>(bitmap); }
+void FlipFilter(TRaw256& bitmap) { Flip<1>(bitmap); }
+void FlopFilter(TRawBMP& bitmap) { Flop<3>(bitmap); }
+void FlopFilter(TRaw256& bitmap) { Flop<1>(bitmap); }
 
 void ColorNoiseFilter(TRawBMP& bitmap, int amount) {
   if (Empty(bitmap)) return;
@@ -413,20 +487,24 @@ void ColorNoiseFilter(TRawBMP& bitmap, int amount) {
   }
 }
 
-void MonoNoiseFilter(TRawBMP& bitmap, int amount) {
+namespace {
+
+template <int N>
+void MonoNoise(TRawRGB& bitmap, int amount) {
   if (Empty(bitmap)) return;
   const std::int64_t half = amount / 2;
   TDraws draws(amount);
   for (int y = 0; y < bitmap.Height(); ++y) {
     Byte* p = bitmap.Rows()[y];
-    for (int x = 0; x < bitmap.Width(); ++x, p += 3) {
+    for (int x = 0; x < bitmap.Width(); ++x, p += N) {
       const std::int64_t n = draws.Below(amount) - half;
-      for (int c = 0; c < 3; ++c) p[c] = ClampWide(p[c] + n);
+      for (int c = 0; c < N; ++c) p[c] = ClampWide(p[c] + n);
     }
   }
 }
 
-void SplitBlurFilter(TRawBMP& bitmap, int amount) {
+template <int N>
+void SplitBlur(TRawRGB& bitmap, int amount) {
   if (Empty(bitmap)) return;
   const std::int64_t w = bitmap.Width(), h = bitmap.Height(), a = amount;
   for (std::int64_t y = 0; y < h; ++y) {
@@ -437,45 +515,42 @@ void SplitBlurFilter(TRawBMP& bitmap, int amount) {
       const Byte* __restrict below = bitmap.Rows()[y2];
       const Byte* __restrict above = bitmap.Rows()[y1];
       Byte* __restrict out = bitmap.Rows()[y];
-      const std::int64_t shift = 3 * a;
-      for (std::int64_t i = shift; i < 3 * (w - a); ++i)
+      const std::int64_t shift = N * a;
+      for (std::int64_t i = shift; i < N * (w - a); ++i)
         out[i] = static_cast<Byte>((above[i + shift] + below[i + shift] + above[i - shift] + below[i - shift]) >> 2);
       for (std::int64_t x = 0; x < w; x = x + 1 == a ? w - a : x + 1) {
         const std::int64_t x1 = ClampIndex(x + a, w - 1), x2 = ClampIndex(x - a, w - 1);
-        for (int c = 0; c < 3; ++c)
-          out[3 * x + c] = static_cast<Byte>((above[3 * x1 + c] + below[3 * x1 + c] + above[3 * x2 + c] + below[3 * x2 + c]) >> 2);
+        for (int c = 0; c < N; ++c)
+          out[N * x + c] = static_cast<Byte>((above[N * x1 + c] + below[N * x1 + c] + above[N * x2 + c] + below[N * x2 + c]) >> 2);
       }
       continue;
     }
     for (std::int64_t x = 0; x < w; ++x) {
       const std::int64_t x1 = ClampIndex(x + a, w - 1), x2 = ClampIndex(x - a, w - 1);
-      const Byte* p11 = Pixel(bitmap, x1, y1);
-      const Byte* p21 = Pixel(bitmap, x1, y2);
-      const Byte* p12 = Pixel(bitmap, x2, y1);
-      const Byte* p22 = Pixel(bitmap, x2, y2);
-      Byte* p = Pixel(bitmap, x, y);
-      for (int c = 0; c < 3; ++c) p[c] = static_cast<Byte>((p11[c] + p21[c] + p12[c] + p22[c]) >> 2);
+      const Byte* p11 = Pixel<N>(bitmap, x1, y1);
+      const Byte* p21 = Pixel<N>(bitmap, x1, y2);
+      const Byte* p12 = Pixel<N>(bitmap, x2, y1);
+      const Byte* p22 = Pixel<N>(bitmap, x2, y2);
+      Byte* p = Pixel<N>(bitmap, x, y);
+      for (int c = 0; c < N; ++c) p[c] = static_cast<Byte>((p11[c] + p21[c] + p12[c] + p22[c]) >> 2);
     }
   }
 }
 
-void GaussianBlurFilter(TRawBMP& bitmap, int amount) {
-  for (int i = 1; i <= amount; ++i) SplitBlurFilter(bitmap, i);
-}
-
-void SharpenFilter(TRawBMP& bitmap, int amount) {
+template <int N>
+void Sharpen(TRawRGB& bitmap, int amount) {
   if (Empty(bitmap)) return;
   const std::int64_t w = bitmap.Width(), h = bitmap.Height(), a = amount;
   for (std::int64_t y = 0; y < h; ++y) {
     const std::int64_t rows[3] = {ClampIndex(y - a, h - 1), y, ClampIndex(y + a, h - 1)};
     for (std::int64_t x = 0; x < w; ++x) {
       const std::int64_t cols[3] = {ClampIndex(x - a, w - 1), x, ClampIndex(x + a, w - 1)};
-      Byte* centre = Pixel(bitmap, x, y);
-      for (int c = 0; c < 3; ++c) {
+      Byte* centre = Pixel<N>(bitmap, x, y);
+      for (int c = 0; c < N; ++c) {
         std::int64_t others = 0;
         for (int i = 0; i < 3; ++i)
           for (int j = 0; j < 3; ++j)
-            if (i != 1 || j != 1) others += Pixel(bitmap, cols[j], rows[i])[c];
+            if (i != 1 || j != 1) others += Pixel<N>(bitmap, cols[j], rows[i])[c];
         const std::int64_t t = 256 * centre[c] - 16 * others;
         centre[c] = ClampWide(t / 128);
       }
@@ -483,7 +558,13 @@ void SharpenFilter(TRawBMP& bitmap, int amount) {
   }
 }
 
-void HShiftFilter(TRawBMP& bitmap, int amount) {
+template <int N>
+void GaussianBlur(TRawRGB& bitmap, int amount) {
+  for (int i = 1; i <= amount; ++i) SplitBlur<N>(bitmap, i);
+}
+
+// Works on whole rows of memory, whatever a pixel's size.
+void HShift(TRawRGB& bitmap, int amount) {
   if (Empty(bitmap)) return;
   const int h = bitmap.Height();
   const std::size_t shift = static_cast<std::size_t>(WrapAmount(amount, h));
@@ -497,12 +578,13 @@ void HShiftFilter(TRawBMP& bitmap, int amount) {
   std::memcpy(bits + (h - shift) * rowInc, wrapped.data(), wrapped.size());
 }
 
-void VShiftFilter(TRawBMP& bitmap, int amount) {
+template <int N>
+void VShift(TRawRGB& bitmap, int amount) {
   if (Empty(bitmap)) return;
   const int w = bitmap.Width();
   const std::size_t shift = static_cast<std::size_t>(WrapAmount(amount, w));
   if (shift == 0) return;
-  const std::size_t bytes = 3 * static_cast<std::size_t>(w), moved = 3 * shift;
+  const std::size_t bytes = N * static_cast<std::size_t>(w), moved = N * shift;
   std::vector<Byte> buffer(bytes);
   for (int y = 0; y < bitmap.Height(); ++y) {
     Byte* row = bitmap.Rows()[y];
@@ -512,7 +594,8 @@ void VShiftFilter(TRawBMP& bitmap, int amount) {
   }
 }
 
-void SprayFilter(const TRawBMP& source, TRawBMP& target, int amount) {
+template <int N>
+void Spray(const TRawRGB& source, TRawRGB& target, int amount) {
   MatchSize(source, target);
   if (Empty(source)) return;
   const std::int64_t w = source.Width(), h = source.Height();
@@ -522,9 +605,28 @@ void SprayFilter(const TRawBMP& source, TRawBMP& target, int amount) {
       const std::int64_t r = draws.Below(amount);
       const std::int64_t x = ClampIndex(r + j - draws.Below(2 * r), w - 1);
       const std::int64_t y = ClampIndex(r + i - draws.Below(2 * r), h - 1);
-      std::memmove(Pixel(target, j, i), Pixel(source, x, y), 3);
+      std::memmove(Pixel<N>(target, j, i), Pixel<N>(source, x, y), N);
     }
 }
+
+}  // namespace
+
+void MonoNoiseFilter(TRawBMP& bitmap, int amount) { MonoNoise<3>(bitmap, amount); }
+void MonoNoiseFilter(TRaw256& bitmap, int amount) { MonoNoise<1>(bitmap, amount); }
+// With one channel a pixel, the colour noise is the mono noise.
+void ColorNoiseFilter(TRaw256& bitmap, int amount) { MonoNoise<1>(bitmap, amount); }
+void SplitBlurFilter(TRawBMP& bitmap, int amount) { SplitBlur<3>(bitmap, amount); }
+void SplitBlurFilter(TRaw256& bitmap, int amount) { SplitBlur<1>(bitmap, amount); }
+void GaussianBlurFilter(TRawBMP& bitmap, int amount) { GaussianBlur<3>(bitmap, amount); }
+void GaussianBlurFilter(TRaw256& bitmap, int amount) { GaussianBlur<1>(bitmap, amount); }
+void SharpenFilter(TRawBMP& bitmap, int amount) { Sharpen<3>(bitmap, amount); }
+void SharpenFilter(TRaw256& bitmap, int amount) { Sharpen<1>(bitmap, amount); }
+void HShiftFilter(TRawBMP& bitmap, int amount) { HShift(bitmap, amount); }
+void HShiftFilter(TRaw256& bitmap, int amount) { HShift(bitmap, amount); }
+void VShiftFilter(TRawBMP& bitmap, int amount) { VShift<3>(bitmap, amount); }
+void VShiftFilter(TRaw256& bitmap, int amount) { VShift<1>(bitmap, amount); }
+void SprayFilter(const TRawBMP& source, TRawBMP& target, int amount) { Spray<3>(source, target, amount); }
+void SprayFilter(const TRaw256& source, TRaw256& target, int amount) { Spray<1>(source, target, amount); }
 
 void EmbossFilter(TRawBMP& bitmap) {
   const int w = bitmap.Width(), h = bitmap.Height();
@@ -556,7 +658,14 @@ void MosaicFilter(TRawBMP& bitmap, int blockWidth, int blockHeight) {
     }
 }
 
-void RotateFilter(const TRawBMP& source, TRawBMP& target, int cx, int cy, double angle) {
+// An 8-bit bitmap has no channels to emboss or to average into blocks: left as it is.
+void EmbossFilter(TRaw256&) {}
+void MosaicFilter(TRaw256&, int, int) {}
+
+namespace {
+
+template <int N>
+void Rotate(const TRawRGB& source, TRawRGB& target, int cx, int cy, double angle) {
   if (Empty(source) || Empty(target)) return;
   const std::int64_t sw = source.Width(), sh = source.Height();
   if (!std::isfinite(angle)) {
@@ -573,12 +682,22 @@ void RotateFilter(const TRawBMP& source, TRawBMP& target, int cx, int cy, double
     std::int64_t u = RoundEven((c * negCx + cx - s * dr - ox) * 65536);
     std::int64_t v = RoundEven((s * negCx + cy + c * dr - oy) * 65536);
     Byte* out = target.Rows()[r];
-    for (int x = 0; x < target.Width(); ++x, out += 3) {
-      std::memmove(out, Pixel(source, FixedIndex(u, sw), FixedIndex(v, sh)), 3);
+    for (int x = 0; x < target.Width(); ++x, out += N) {
+      std::memmove(out, Pixel<N>(source, FixedIndex(u, sw), FixedIndex(v, sh)), N);
       u += c16;
       v += s16;
     }
   }
+}
+
+}  // namespace
+
+void RotateFilter(const TRawBMP& source, TRawBMP& target, int cx, int cy, double angle) {
+  Rotate<3>(source, target, cx, cy, angle);
+}
+
+void RotateFilter(const TRaw256& source, TRaw256& target, int cx, int cy, double angle) {
+  Rotate<1>(source, target, cx, cy, angle);
 }
 
 void SmoothRotateFilter(const TRawBMP& source, TRawBMP& target, int cx, int cy, double angle) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "imaging/Raw256.h"
 #include "imaging/Rawbmp.h"
 
 // The pixel filters of the image editor: the colour adjustments behind the colour sliders and
@@ -67,6 +68,31 @@ void FishEyeFilter(const TRawBMP& source, TRawBMP& target, double amount);
 // Swirl around the centre, turning by r / amount radians at distance r; amount 0 copies the
 // source. The target takes the source's size; it may be the source.
 void TwistFilter(const TRawBMP& source, TRawBMP& target, int amount);
+// The same on an 8-bit bitmap: AdjustRgb moves the colour table; the other adjustments put
+// each index byte through their table (saturation: clamp(v + alpha[v])); Grayscale turns the
+// table into greys and each index into the grey of its entry; the filters below treat the
+// index bytes as single-channel pixels, ColorNoise being MonoNoise; Emboss and Mosaic leave
+// the bitmap as it is. SmoothRotate, FishEye and Twist take 24-bit bitmaps only.
+void AdjustRgb(TRaw256& bitmap, int red, int green, int blue);
+void AdjustContrast(TRaw256& bitmap, int amount);
+void AdjustSaturation(TRaw256& bitmap, int amount);
+void AdjustLightness(TRaw256& bitmap, int amount);
+void GrayscaleFilter(TRaw256& bitmap);
+void InvertFilter(TRaw256& bitmap);
+void FlipFilter(TRaw256& bitmap);
+void FlopFilter(TRaw256& bitmap);
+void ColorNoiseFilter(TRaw256& bitmap, int amount);
+void MonoNoiseFilter(TRaw256& bitmap, int amount);
+void SplitBlurFilter(TRaw256& bitmap, int amount);
+void GaussianBlurFilter(TRaw256& bitmap, int amount);
+void SharpenFilter(TRaw256& bitmap, int amount);
+void HShiftFilter(TRaw256& bitmap, int amount);
+void VShiftFilter(TRaw256& bitmap, int amount);
+void SprayFilter(const TRaw256& source, TRaw256& target, int amount);
+void EmbossFilter(TRaw256& bitmap);
+void MosaicFilter(TRaw256& bitmap, int blockWidth, int blockHeight);
+void RotateFilter(const TRaw256& source, TRaw256& target, int cx, int cy, double angle);
+
 // The angle of (dx, dy) in single precision: +-pi/2 when dx is 0, else arctan(dy / dx), plus
 // pi when dx < 0.
 float TwistAngleHelper(float dx, float dy);

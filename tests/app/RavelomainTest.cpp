@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QListWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -38,11 +41,14 @@
 #include "imaging/Brush.h"
 #include "imaging/Drawer.h"
 #include "imaging/Effects.h"
+#include "imaging/Maschere.h"
+#include "imaging/Pngcodec.h"
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/catalog/JobDriver.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/Component.h"
 #include "tests/ui/BoxRecorder.h"
 #include "tests/ui/ModalDriver.h"
@@ -742,6 +748,127 @@ TEST_F(MainWindow, ABatchEffectOverwritesTheCheckedCaptures) {
     EXPECT_EQ(window->CatalogView().StripEntries[static_cast<std::size_t>(n)]->Thumbnail.pixelColor(1, 1), inverted) << n;
   }
   EXPECT_EQ(window->CatalogView().StripEntries[1]->Thumbnail.pixelColor(1, 1), test::CapturePicture(1, 64, 48).pixelColor(1, 1));
+}
+
+// A batch in place over the capture on display leaves the viewer showing the stored result,
+// once the user has let the viewer's own edits go; refused, nothing is overwritten.
+TEST_F(MainWindow, ABatchInPlaceOverTheCaptureOnDisplayShowsTheStoredResult) {
+  MakeCatalog(3);
+  Open();
+  ClickRow(1);
+  CheckRow(1);
+  CheckRow(2);
+  const QColor stored = test::CapturePicture(1, 64, 48).pixelColor(1, 1);
+  const QColor inverted(255 - stored.red(), 255 - stored.green(), 255 - stored.blue());
+  const auto shown = [this] { return window->Picture()->MemoryImage().pixelColor(1, 1); };
+  window->ImageEdit().PopEffettiBatchOverwrite->trigger();
+  QTimer confirm;  // every amount dialog that opens is confirmed
+  confirm.setInterval(5);
+  QObject::connect(&confirm, &QTimer::timeout, [] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    if (dialog && dialog->objectName() == "FormAmountEffetto")
+      test::Child<QAbstractButton>(dialog, "BtnConferma")->click();
+  });
+  confirm.start();
+  test::WindowDriver closeWhenDone(test::CloseWhenFinished);
+
+  // Unsaved edits the user keeps: no batch.
+  window->ImageModified = true;
+  std::vector<std::string> asked;  // yes to overwriting, no to dropping the edits
+  SetMessageBoxHook([&asked](QWidget*, const std::string& text, const std::string&, int) {
+    asked.push_back(text);
+    return asked.size() == 1 ? kIdYes : kIdNo;
+  });
+  window->ImageEdit().RunNamedEffect("Invert", true);
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[1], "Questa operazione annullerà tutte le modifiche all'immagine corrente. Continuare comunque?");
+  ASSERT_TRUE(LocateImageRow(*DC->TblScreens, 2));
+  EXPECT_EQ(DC->TblScreens->FieldByName("Path")->AsString(), ScreensFolder() + "Capture_2.bmp") << "no capture was rewritten";
+
+  // Let go: the viewer shows the new file, with nothing left to save.
+  test::BoxRecorder yes(kIdYes);
+  window->ImageEdit().RunNamedEffect("Invert", true);
+  EXPECT_EQ(yes.boxes.size(), 2u);
+  EXPECT_EQ(shown(), inverted);
+  EXPECT_FALSE(window->ImageModified);
+
+  // Torn edges in place through the batch menu: the viewer shows the capture's new PNG.
+  QAction* fracture = nullptr;
+  for (QAction* item : window->findChildren<QAction*>())
+    if (item->objectName().startsWith("PopMulti_") && item->objectName().endsWith("PopFratturaQuestaImmagine"))
+      fracture = item;
+  ASSERT_NE(fracture, nullptr);
+  ConfirmNextDialog();
+  fracture->trigger();
+  ASSERT_TRUE(LocateImageRow(*DC->TblScreens, 1));
+  EXPECT_EQ(DC->TblScreens->FieldByName("Path")->AsString(), ScreensFolder() + "Capture_1.PNG");
+  EXPECT_GT(window->Picture()->Width(), 64) << "the torn-edge result is larger by its margin";
+  EXPECT_FALSE(window->ImageModified);
+}
+
+// "In un altro file" under the batch menu: torn edges, drop shadow and the transparency mask
+// each write one PNG with transparency per checked capture into the chosen folder, named by the
+// scheme, and leave the catalog as it was.
+TEST_F(MainWindow, BatchAlphaEffectsWriteOnePngPerCheckedCaptureIntoAnotherFolder) {
+  MakeCatalog(4);
+  auto mask = TPngPicture::CreateBlank(0, 8, 16, 16);
+  mask->SaveToFile(MaskFolder() + "Cerchio.PNG");
+  Open();
+  CheckRow(1);
+  CheckRow(3);
+  const test::TempDir out;
+  const auto batchItem = [this](const char* suffix) -> QAction* {
+    for (QAction* item : window->findChildren<QAction*>())
+      if (item->objectName().startsWith("PopMulti_") && item->objectName().endsWith(suffix)) return item;
+    return nullptr;
+  };
+  const struct {
+    const char* item;
+    std::string name;  // the scheme is the name and the index
+    bool mask;
+  } cases[] = {{"PopOmbraSuFile", "Ombra ", false},
+               {"PopFratturaSuFile", "Frattura ", false},
+               {"PopMaskTrasparenzaSuFile", "Maschera ", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.item);
+    QAction* item = batchItem(c.item);
+    ASSERT_NE(item, nullptr);
+    EXPECT_TRUE(item->isEnabled());
+    if (c.mask) {
+      test::WhenModal([](QWidget* dialog) {
+        auto* list = test::Child<QListWidget>(dialog, "ListMaschere");
+        list->setCurrentRow(0);
+        test::Child<QAbstractButton>(dialog, "BtnConferma")->click();
+      });
+    } else {
+      ConfirmNextDialog();  // the torn-edge settings as they are
+    }
+    test::WhenModal([&out](QWidget* modal) {
+      auto* folders = qobject_cast<QFileDialog*>(modal);
+      ASSERT_TRUE(folders) << modal->metaObject()->className();
+      folders->setDirectory(QString::fromStdString(out.Path()));
+      static_cast<QDialog*>(folders)->accept();
+    });
+    test::WhenModal([&c](QWidget* dialog) {
+      test::Child<QComboBox>(dialog, "EditSchemaNome")->lineEdit()->setText(QString::fromStdString(c.name + "[Index]"));
+      test::Child<QAbstractButton>(dialog, "BtnConferma")->click();
+    });
+    test::WindowDriver closeWhenDone(test::CloseWhenFinished);
+    item->trigger();
+    for (int n : {1, 3}) {
+      const std::string file = out.Path() + c.name + std::to_string(n) + ".PNG";
+      const QImage written(QString::fromStdString(file));
+      ASSERT_FALSE(written.isNull()) << file;
+      EXPECT_TRUE(written.hasAlphaChannel()) << file;
+    }
+    for (int n : {0, 2})
+      EXPECT_FALSE(fs::exists(out.Path() + c.name + std::to_string(n) + ".PNG"));
+  }
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes.front().text;
+  for (int n : {1, 3}) {
+    ASSERT_TRUE(LocateImageRow(*DC->TblScreens, n));
+    EXPECT_EQ(DC->TblScreens->FieldByName("Path")->AsString(), ScreensFolder() + "Capture_" + std::to_string(n) + ".bmp");
+  }
 }
 
 TEST_F(MainWindow, MenuSeparatorsShowNoText) {

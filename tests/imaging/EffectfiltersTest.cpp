@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cmath>
 #include <functional>
 #include <numbers>
 #include <tuple>
+#include <vector>
 
 #include "foundation/Random.h"
 #include "tests/imaging/PixelModel.h"
@@ -70,8 +72,8 @@ TEST(EffectFilters, PerPixelFiltersFollowTheirFormula) {
       {"saturation 400", [](TRawBMP& b) { AdjustSaturation(b, 400); }, saturation(400)},
       {"saturation 0 is grey", [](TRawBMP& b) { AdjustSaturation(b, 0); }, grey},
       {"negative saturation counts as 0", [](TRawBMP& b) { AdjustSaturation(b, -5); }, grey},
-      {"grayscale", GrayscaleFilter, grey},
-      {"invert", InvertFilter, channelwise([](int v) { return 255 - v; })},
+      {"grayscale", [](TRawBMP& b) { GrayscaleFilter(b); }, grey},
+      {"invert", [](TRawBMP& b) { InvertFilter(b); }, channelwise([](int v) { return 255 - v; })},
       {"contrast 0", [](TRawBMP& b) { AdjustContrast(b, 0); }, [](Rgb p) { return p; }},
       {"rgb 0", [](TRawBMP& b) { AdjustRgb(b, 0, 0, 0); }, [](Rgb p) { return p; }},
       {"lightness 0", [](TRawBMP& b) { AdjustLightness(b, 0); }, [](Rgb p) { return p; }},
@@ -104,8 +106,8 @@ TEST(EffectFilters, MovingFiltersTakeTheRightSourcePixel) {
     std::function<void(TRawBMP&)> filter;
     std::function<std::pair<int, int>(int, int)> where;
   } cases[] = {
-      {"flip", FlipFilter, [](int x, int y) { return std::pair{w - 1 - x, y}; }},
-      {"flop", FlopFilter, [](int x, int y) { return std::pair{x, h - 1 - y}; }},
+      {"flip", [](TRawBMP& b) { FlipFilter(b); }, [](int x, int y) { return std::pair{w - 1 - x, y}; }},
+      {"flop", [](TRawBMP& b) { FlopFilter(b); }, [](int x, int y) { return std::pair{x, h - 1 - y}; }},
       {"two flops", [](TRawBMP& b) { FlopFilter(b), FlopFilter(b); }, [](int x, int y) { return std::pair{x, y}; }},
       {"hshift 2", [](TRawBMP& b) { HShiftFilter(b, 2); }, [](int x, int y) { return std::pair{x, Mod(y - 2, h)}; }},
       {"hshift height + 1", [](TRawBMP& b) { HShiftFilter(b, h + 1); },
@@ -146,7 +148,7 @@ TEST(EffectFilters, MosaicBlocksOfTenPixelsAreFourFourAndTwo) {
 
 TEST(EffectFilters, FlipOfOneColumnChangesNothing) {
   const Model source = GradientModel(1, 4);
-  EXPECT_TRUE(SamePixels(source, Apply(source, FlipFilter)));
+  EXPECT_TRUE(SamePixels(source, Apply(source, [](TRawBMP& b) { FlipFilter(b); })));
 }
 
 // In-place neighbourhood filters, modelled in place in the same order.
@@ -193,7 +195,7 @@ TEST(EffectFilters, NeighbourhoodFiltersFollowTheirFormula) {
   EXPECT_TRUE(SamePixels(source, Apply(source, [](TRawBMP& b) { GaussianBlurFilter(b, 0); })));
   EXPECT_TRUE(SamePixels(SharpenModel(source, 1), Apply(source, [](TRawBMP& b) { SharpenFilter(b, 1); })));
   EXPECT_TRUE(SamePixels(SharpenModel(source, 2), Apply(source, [](TRawBMP& b) { SharpenFilter(b, 2); })));
-  EXPECT_TRUE(SamePixels(EmbossModel(source), Apply(source, EmbossFilter)));
+  EXPECT_TRUE(SamePixels(EmbossModel(source), Apply(source, [](TRawBMP& b) { EmbossFilter(b); })));
 }
 
 TEST(EffectFilters, FlatAreasStayFlat) {
@@ -206,7 +208,7 @@ TEST(EffectFilters, FlatAreasStayFlat) {
 TEST(EffectFilters, EmbossLeavesPicturesNarrowerOrLowerThanTwoPixels) {
   for (auto [w, h] : {std::pair{1, 5}, std::pair{5, 1}, std::pair{1, 1}}) {
     const Model source = GradientModel(w, h);
-    EXPECT_TRUE(SamePixels(source, Apply(source, EmbossFilter))) << w << "x" << h;
+    EXPECT_TRUE(SamePixels(source, Apply(source, [](TRawBMP& b) { EmbossFilter(b); }))) << w << "x" << h;
   }
 }
 
@@ -462,6 +464,138 @@ TEST(EffectFilters, ExtremeAmountsAndEmptyPicturesAreSafe) {
     filter(empty);
     EXPECT_EQ(empty.Width(), 0);
   }
+}
+
+}  // namespace
+}  // namespace ravelo
+
+namespace ravelo {
+namespace {
+
+using test::CopyBitmap;
+
+constexpr int kW8 = 11, kH8 = 7;
+
+// Index (37x + 11y) mod 256 at column x, row y, over a table whose entry i is red i, green
+// 255 - i, blue i / 2.
+void MakeIndexed(TRaw256& bitmap) {
+  bitmap.SetSize(kW8, kH8);
+  for (int y = 0; y < kH8; ++y)
+    for (int x = 0; x < kW8; ++x) bitmap.Rows()[y][x] = static_cast<std::uint8_t>((37 * x + 11 * y) % 256);
+  for (std::uint32_t i = 0; i < 256; ++i) bitmap.Colors()[i] = i << 16 | (255 - i) << 8 | i / 2;
+}
+
+std::vector<int> Indexes(const TRaw256& bitmap) {
+  std::vector<int> indexes;
+  for (int y = 0; y < bitmap.Height(); ++y)
+    for (int x = 0; x < bitmap.Width(); ++x) indexes.push_back(bitmap.Rows()[y][x]);
+  return indexes;
+}
+
+// The indexes as a grey 24-bit picture; read back, every pixel must still be grey.
+void ToGrey(const TRaw256& indexed, TRawBMP& grey) {
+  grey.SetSize(indexed.Width(), indexed.Height());
+  for (int y = 0; y < indexed.Height(); ++y)
+    for (int x = 0; x < indexed.Width(); ++x) std::fill_n(grey.Rows()[y] + 3 * x, 3, indexed.Rows()[y][x]);
+}
+
+std::vector<int> GreyLevels(const TRawBMP& grey) {
+  std::vector<int> levels;
+  for (int y = 0; y < grey.Height(); ++y)
+    for (int x = 0; x < grey.Width(); ++x) {
+      const std::uint8_t* p = grey.Rows()[y] + 3 * x;
+      EXPECT_TRUE(p[0] == p[1] && p[1] == p[2]) << x << "," << y;
+      levels.push_back(p[0]);
+    }
+  return levels;
+}
+
+// The filters that work on the index bytes as single-channel pixels give the indexes what the
+// 24-bit filter gives the channels of a grey picture of them, random draws included, and
+// leave the colour table alone.
+TEST(EffectFilters, OnEightBitsTheFiltersWorkOnTheIndexesAsOneChannel) {
+  const struct {
+    const char* name;
+    std::function<void(TRaw256&)> eight;
+    std::function<void(TRawBMP&)> grey;
+  } cases[] = {
+      {"invert", [](TRaw256& b) { InvertFilter(b); }, [](TRawBMP& b) { InvertFilter(b); }},
+      {"flip", [](TRaw256& b) { FlipFilter(b); }, [](TRawBMP& b) { FlipFilter(b); }},
+      {"flop", [](TRaw256& b) { FlopFilter(b); }, [](TRawBMP& b) { FlopFilter(b); }},
+      {"contrast", [](TRaw256& b) { AdjustContrast(b, 90); }, [](TRawBMP& b) { AdjustContrast(b, 90); }},
+      {"lightness", [](TRaw256& b) { AdjustLightness(b, -70); }, [](TRawBMP& b) { AdjustLightness(b, -70); }},
+      {"mono noise", [](TRaw256& b) { MonoNoiseFilter(b, 40); }, [](TRawBMP& b) { MonoNoiseFilter(b, 40); }},
+      // One channel: one draw a pixel, as the mono noise.
+      {"colour noise", [](TRaw256& b) { ColorNoiseFilter(b, 40); }, [](TRawBMP& b) { MonoNoiseFilter(b, 40); }},
+      {"split blur", [](TRaw256& b) { SplitBlurFilter(b, 2); }, [](TRawBMP& b) { SplitBlurFilter(b, 2); }},
+      {"gaussian blur", [](TRaw256& b) { GaussianBlurFilter(b, 3); }, [](TRawBMP& b) { GaussianBlurFilter(b, 3); }},
+      {"sharpen", [](TRaw256& b) { SharpenFilter(b, 1); }, [](TRawBMP& b) { SharpenFilter(b, 1); }},
+      {"horizontal shift", [](TRaw256& b) { HShiftFilter(b, 3); }, [](TRawBMP& b) { HShiftFilter(b, 3); }},
+      {"vertical shift", [](TRaw256& b) { VShiftFilter(b, -4); }, [](TRawBMP& b) { VShiftFilter(b, -4); }},
+      {"spray", [](TRaw256& b) { SprayFilter(b, b, 3); }, [](TRawBMP& b) { SprayFilter(b, b, 3); }},
+      {"rotate",
+       [](TRaw256& b) {
+         TRaw256 source;
+         MakeIndexed(source);
+         RotateFilter(source, b, 4, 3, 33.0);
+       },
+       [](TRawBMP& b) {
+         TRawBMP source;
+         CopyBitmap(b, source);
+         RotateFilter(source, b, 4, 3, 33.0);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TRaw256 indexed, untouched;
+    MakeIndexed(indexed);
+    MakeIndexed(untouched);
+    TRawBMP grey;
+    ToGrey(indexed, grey);
+    RandomSource::ForThisThread().Seed(7);
+    c.eight(indexed);
+    RandomSource::ForThisThread().Seed(7);
+    c.grey(grey);
+    EXPECT_EQ(Indexes(indexed), GreyLevels(grey));
+    EXPECT_NE(Indexes(indexed), Indexes(untouched));
+    EXPECT_EQ(indexed.Colors(), untouched.Colors());
+  }
+}
+
+// The filters that change the colour table, or nothing.
+TEST(EffectFilters, OnEightBitsRgbAndGreyChangeTheTableAndEmbossAndMosaicNothing) {
+  TRaw256 original;
+  MakeIndexed(original);
+  const std::vector<int> indexes = Indexes(original);
+
+  TRaw256 bitmap;
+  MakeIndexed(bitmap);
+  AdjustRgb(bitmap, 20, -300, 5);
+  EXPECT_EQ(Indexes(bitmap), indexes);
+  for (std::uint32_t i = 0; i < 256; ++i)
+    EXPECT_EQ(bitmap.Colors()[i], std::uint32_t(std::min<int>(i + 20, 255)) << 16 | (i / 2 + 5)) << i;
+
+  MakeIndexed(bitmap);
+  GrayscaleFilter(bitmap);
+  for (std::size_t k = 0; k < indexes.size(); ++k) {
+    const int i = indexes[k];
+    EXPECT_EQ(Indexes(bitmap)[k], (i + (255 - i) + i / 2) / 3) << k;
+  }
+  for (std::uint32_t g = 0; g < 256; ++g) EXPECT_EQ(bitmap.Colors()[g], g << 16 | g << 8 | g) << g;
+
+  MakeIndexed(bitmap);
+  AdjustSaturation(bitmap, 100);
+  for (std::size_t k = 0; k < indexes.size(); ++k) {
+    const int v = indexes[k];
+    EXPECT_EQ(Indexes(bitmap)[k], Clamp(v + ((v * 100) >> 8))) << k;
+  }
+  EXPECT_EQ(bitmap.Colors(), original.Colors());
+
+  MakeIndexed(bitmap);
+  EmbossFilter(bitmap);
+  MosaicFilter(bitmap, 3, 3);
+  EXPECT_EQ(Indexes(bitmap), indexes);
+  EXPECT_EQ(bitmap.Colors(), original.Colors());
 }
 
 }  // namespace

@@ -93,10 +93,10 @@ TEST_F(NamedEffects, EachNameRunsItsFilterAfreshFromTheSource) {
       {"FishEye", 2, [](TRawBMP& b) { TRawBMP s; CopyBitmap(b, s); FishEyeFilter(s, b, 2); }},
       {"Spray", 2, [](TRawBMP& b) { TRawBMP s; CopyBitmap(b, s); SprayFilter(s, b, 2); }},
       {"Twist", 4, [](TRawBMP& b) { TRawBMP s; CopyBitmap(b, s); TwistFilter(s, b, 4); }},
-      {"Grayscale", 1, GrayscaleFilter},
+      {"Grayscale", 1, [](TRawBMP& b) { GrayscaleFilter(b); }},
       {"OilPaint", 3, [](TRawBMP& b) { MosaicFilter(b, 3, 3), SprayFilter(b, b, 3); }},
       {"Fog", 2, [](TRawBMP& b) { MosaicFilter(b, 2, 2), SprayFilter(b, b, 2), GaussianBlurFilter(b, 2); }},
-      {"Emboss", 1, EmbossFilter},
+      {"Emboss", 1, [](TRawBMP& b) { EmbossFilter(b); }},
       // Names are compared with case; an unknown name only copies the source.
       {"grayscale", 1, [](TRawBMP&) {}},
       {"Mosaic", 0, [](TRawBMP&) {}},
@@ -201,7 +201,7 @@ TEST_F(NamedEffects, AChainThatReachesItselfIsCutAndReportedOnce) {
   UseRecipes("", "[Loop]\r\nEffectCount=3\r\nEffect_0=Invert(1)\r\nEffect_1=Chain_Loop(A)\r\nEffect_2=Chain_Loop(A)\r\n"
                   "[Ping]\r\nEffectCount=2\r\nEffect_0=Chain_Pong(A)\r\nEffect_1=Flip(1)\r\n"
                   "[Pong]\r\nEffectCount=2\r\nEffect_0=Invert(1)\r\nEffect_1=Chain_Ping(A)\r\n");
-  EXPECT_TRUE(SamePixels(Filtered(InvertFilter), Run("Chain_Loop", 1)));
+  EXPECT_TRUE(SamePixels(Filtered([](TRawBMP& b) { InvertFilter(b); }), Run("Chain_Loop", 1)));
   ASSERT_EQ(reports_.size(), 1u);
   EXPECT_NE(reports_[0].find("Chain_Loop"), std::string::npos);
   reports_.clear();
