@@ -214,19 +214,21 @@ const char* const kScript = R"JS(
     return why.images.length || why.motion || why.waiting || why.changing ? why : null;
   }
 
-  // Waits at least two frames after the scroll (what the page observes learns of it only then)
-  // and then until nothing keeps the view from settling, within the bounds; hands what still
-  // kept it, when a bound was spent.
-  function settle(then) {
+  // Waits until nothing keeps the view from settling, within the bounds, and hands what still
+  // kept it when a bound was spent. A thorough view waits a frame more (what the page observes
+  // learns of the scroll only then) and ends the watch of the page's timers; the quick views of
+  // a first pass leave it on, so that what the page started for a view is seen by the next one
+  // and by the wait for a reaction at the end.
+  function settle(thorough, then) {
     const began = performance.now();
     let checks = 0;
     (function check() {
       const spent = performance.now() - began;
       const why = unsettled(region(), S.changes !== S.seen);
       S.seen = S.changes;
-      if (++checks >= 2 && (!why || spent > VIEW_SETTLE_MS || S.settleSpent + spent > SETTLE_BUDGET_MS)) {
+      if (++checks >= (thorough ? 2 : 1) && (!why || spent > VIEW_SETTLE_MS || S.settleSpent + spent > SETTLE_BUDGET_MS)) {
         S.settleSpent += spent;
-        askPage('unwatch');
+        if (thorough) askPage('unwatch');
         then(why);
       } else {
         requestAnimationFrame(check);
@@ -347,6 +349,7 @@ const char* const kScript = R"JS(
       const page = askPage('state');
       if ((page.timers > 0 || page.requests > 0) && performance.now() - began < ms + VIEW_SETTLE_MS)
         return setTimeout(done, 50);
+      askPage('unwatch');
       const z = sizes();
       log('quiet', id, {touched: S.touched, w: z.w, h: z.h});
     };
@@ -372,7 +375,7 @@ const char* const kScript = R"JS(
         if (S.dirty) scan();
         showFixed(first, last);
       });
-      settle(why => {
+      settle(thorough, why => {
         own(() => paintMark(id));
         const p = position(), z = sizes();
         log('view', id, {x: p.x, y: p.y, w: z.w, h: z.h, frames: foreignFrames(region()),
