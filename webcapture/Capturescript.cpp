@@ -142,11 +142,20 @@ const char* const kScript = R"JS(
       if (p === 'sticky') {
         S.sticky.add(el);
         hold(el, {position: 'relative', top: 'auto', bottom: 'auto', left: 'auto', right: 'auto'});
-      } else if (p === 'fixed') {
+      } else if (p === 'fixed' || p === 'absolute' && staysOverTarget(el)) {
         const r = el.getBoundingClientRect();
         S.fixed.set(el, (r.top + r.bottom) / 2 > vh / 2);
       }
     }
+  }
+
+  // An element placed over the scrolling element from outside it (its containing block is not
+  // within it) stays where it is while the element scrolls, as a fixed one does.
+  function staysOverTarget(el) {
+    if (!S.target || el.contains(S.target)) return false;
+    let block = el.parentElement;
+    while (block && getComputedStyle(block).position === 'static') block = block.parentElement;
+    return !(block && S.target.contains(block)) && inView(el.getBoundingClientRect(), region());
   }
 
   // Headers in the first views, footers in the last ones, none between.

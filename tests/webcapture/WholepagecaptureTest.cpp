@@ -233,10 +233,21 @@ TEST_F(BandPages, ACaptureDuringANavigationWaitsForThePageOrSaysItWasDropped) {
   }
 }
 
-// The body scrolls, the document clipped: the body is captured through its height.
+// The body scrolls, the document clipped: the body is captured through its height. The page's
+// title, placed over the body from outside its scrolling content, is there once, at the top.
 TEST_F(BandPages, APageWhoseBodyScrollsIsCapturedThroughTheBody) {
   REQUIRE_DISPLAY();
   CaptureEachTime("body.html", {Bands(0, 150)}, kSlowRuns, 3);
+  const TBmpImage bmp = HandedBack(number_ - 1);
+  std::vector<int> titleRows;
+  for (int y = 0; y < bmp.Height; ++y)
+    for (int x = 280; x < 400 && x < bmp.Width; ++x)
+      if (bmp.ColorAt(x, y) != Expected({Bands(0, 150)}, y + 0.5)) {
+        titleRows.push_back(y);
+        break;
+      }
+  ASSERT_FALSE(titleRows.empty()) << "the title is not in the picture";
+  EXPECT_LT(titleRows.back(), 140) << "the title is in the picture again at row " << titleRows.back();
 }
 
 // The document scrolls by its margins around a box as high as the view that scrolls far more:
