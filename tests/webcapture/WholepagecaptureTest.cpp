@@ -259,11 +259,12 @@ TEST_F(BandPages, TheElementThatScrollsFurthestIsCapturedEvenWhenTheDocumentScro
 }
 
 // Pictures whose address a script sets 1.2 s after they come into view, pictures that a slow
-// server sends 800 ms after they are asked for, sections that fade in with a 0.8 s transition
-// each time they come into view: each view waits for them.
+// server sends 800 ms after they are asked for (six in a row: more than the browser asks for at
+// once), sections that fade in with a 0.8 s transition each time they come into view: each
+// view waits for them.
 TEST_F(BandPages, ContentThatComesLateOrFadesInIsWaitedForInEachView) {
   REQUIRE_DISPLAY();
-  for (const char* page : {"lazy.html?after=1200", "lazy.html?serve=800", "fading.html"}) {
+  for (const char* page : {"lazy.html?after=1200", "lazy.html?serve=800&columns=6", "fading.html"}) {
     SCOPED_TRACE(page);
     CaptureEachTime(page, {Bands(0, 150)}, kSlowRuns, 3);
   }
