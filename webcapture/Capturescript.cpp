@@ -10,14 +10,17 @@ const char* const kScript = R"JS(
 (function () {
   'use strict';
   if (window.__ravelo) return true;
-  // A view waits for its content to settle at most this long, and all views together at most
-  // SETTLE_BUDGET; a page that reacted to the scrolling of the first pass is taken once it has
-  // not changed for QUIET.
-  const VIEW_SETTLE_MS = 2000, SETTLE_BUDGET_MS = 10000, QUIET_MS = 300;
+  // A view waits for its content to settle at most viewMs, and all views together at most
+  // budgetMs (both given by start); a page that reacted to the scrolling of the first pass is
+  // taken once it has not changed for QUIET.
+  let VIEW_SETTLE_MS = 5000, SETTLE_BUDGET_MS = 120000;
+  const QUIET_MS = 300;
   const MARK_CELLS = 18, MARK_BITS = 16;
   const HIDDEN = {visibility: 'hidden', opacity: '0', transition: 'none'};
   const S = {
     target: null,         // the scrolling element; null for the document
+    page: {x: 0, y: 0},   // where the document was scrolled when an element is the target
+    probe: null,          // the node through which the page's own world tells what it awaits
     saved: new Map(),     // element -> {attr, props}: what the helper changed, to be put back
     fixed: new Map(),     // fixed element -> true for a footer (it sits in the lower half)
     sticky: new Set(),
@@ -97,25 +100,35 @@ const char* const kScript = R"JS(
     try { change(); } finally { S.observer.takeRecords(); }
   }
 
-  function pageScrolls() {
-    const e = root();
-    return e.scrollHeight > e.clientHeight + 1 || e.scrollWidth > e.clientWidth + 1;
-  }
+  const scrollable = overflow => overflow === 'auto' || overflow === 'scroll' || overflow === 'overlay';
 
-  // The scrolling element that shows the most of itself in the view, its inside starting in it.
+  // What scrolls the furthest, wherever it is: the document, or an element shown in the view
+  // (the body too, when the root does not hand its overflow to the document); null for the
+  // document. Of two that scroll as far, the one that shows more of itself.
   function largestScroller() {
-    const vw = document.documentElement.clientWidth, vh = document.documentElement.clientHeight;
-    let best = null, area = 0;
-    for (const el of document.querySelectorAll('body *')) {
-      if (el.scrollHeight <= el.clientHeight + 1) continue;
-      const overflow = getComputedStyle(el).overflowY;
-      if (overflow !== 'auto' && overflow !== 'scroll' && overflow !== 'overlay') continue;
+    const e = root(), vw = document.documentElement.clientWidth, vh = document.documentElement.clientHeight;
+    const rootClips = getComputedStyle(document.documentElement).overflowY !== 'visible';
+    let best = null, range = Math.max(0, e.scrollHeight - e.clientHeight), area = vw * vh;
+    for (const el of document.querySelectorAll('*')) {
+      if (el === document.documentElement || el === document.scrollingElement && !rootClips) continue;
+      const reach = el.scrollHeight - el.clientHeight;
+      if (reach <= 1 || reach < range) continue;
+      if (el === document.body && !rootClips) continue;
+      if (!scrollable(getComputedStyle(el).overflowY)) continue;
       const r = el.getBoundingClientRect();
-      if (r.left + el.clientLeft < 0 || r.top + el.clientTop < 0) continue;
-      const shown = Math.max(0, Math.min(r.right, vw) - r.left) * Math.max(0, Math.min(r.bottom, vh) - r.top);
-      if (shown > area) { best = el; area = shown; }
+      const shown = Math.max(0, Math.min(r.right, vw) - Math.max(r.left, 0)) *
+                    Math.max(0, Math.min(r.bottom, vh) - Math.max(r.top, 0));
+      if (shown <= 0 || reach === range && shown <= area) continue;
+      best = el; range = reach; area = shown;
     }
     return best;
+  }
+
+  // The document is scrolled so that as much of the scrolling element as fits is in the view,
+  // its top first.
+  function bringTargetIntoView() {
+    const r = S.target.getBoundingClientRect();
+    window.scrollTo({left: scrollX + Math.max(0, r.left), top: scrollY + Math.max(0, r.top), behavior: 'instant'});
   }
 
   // Sticky elements stay where the page has them; fixed ones are told apart by where they sit:
@@ -129,11 +142,20 @@ const char* const kScript = R"JS(
       if (p === 'sticky') {
         S.sticky.add(el);
         hold(el, {position: 'relative', top: 'auto', bottom: 'auto', left: 'auto', right: 'auto'});
-      } else if (p === 'fixed') {
+      } else if (p === 'fixed' || p === 'absolute' && staysOverTarget(el)) {
         const r = el.getBoundingClientRect();
         S.fixed.set(el, (r.top + r.bottom) / 2 > vh / 2);
       }
     }
+  }
+
+  // An element placed over the scrolling element from outside it (its containing block is not
+  // within it) stays where it is while the element scrolls, as a fixed one does.
+  function staysOverTarget(el) {
+    if (!S.target || el.contains(S.target)) return false;
+    let block = el.parentElement;
+    while (block && getComputedStyle(block).position === 'static') block = block.parentElement;
+    return !(block && S.target.contains(block)) && inView(el.getBoundingClientRect(), region());
   }
 
   // Headers in the first views, footers in the last ones, none between.
@@ -165,29 +187,58 @@ const char* const kScript = R"JS(
     return out;
   }
 
-  // Finite animations and transitions under way in the view, pictures and fonts still loading.
-  function unsettled(rg) {
-    if (document.fonts && document.fonts.status === 'loading') return true;
+  // The page's own world counts the timers and requests the page started in reaction to the
+  // capture's scrolling (and those these started in turn), still to come.
+  function askPage(command) {
+    if (!S.probe) return {timers: 0, requests: 0};
+    S.probe.setAttribute('cmd', command);
+    S.probe.removeAttribute('state');
+    document.dispatchEvent(new MouseEvent('ravelo-probe', {relatedTarget: S.probe}));
+    const said = (S.probe.getAttribute('state') || '0 0').split(' ').map(Number);
+    return {timers: said[0] || 0, requests: said[1] || 0};
+  }
+
+  const hostOf = url => {
+    try { return new URL(url, location.href).host || url.slice(0, 40); } catch (e) { return String(url).slice(0, 40); }
+  };
+
+  // What keeps the view from settling: the hosts of pictures still loading in it, finite
+  // animations and transitions under way in it, timers and requests the page awaits, the
+  // page's own changes; null when nothing does.
+  function unsettled(rg, changed) {
+    const why = {images: [], motion: false, waiting: false, changing: changed};
+    if (document.fonts && document.fonts.status === 'loading') why.waiting = true;
     for (const a of document.getAnimations()) {
       if (a.playState !== 'running' || !a.effect) continue;
       if (!isFinite(a.effect.getComputedTiming().endTime)) continue;
       const el = a.effect.target;
-      if (el && el.isConnected && inView(el.getBoundingClientRect(), rg)) return true;
+      if (el && el.isConnected && inView(el.getBoundingClientRect(), rg)) { why.motion = true; break; }
     }
+    const hosts = new Set();
     for (const img of document.images)
-      if (!img.complete && inView(img.getBoundingClientRect(), rg)) return true;
-    return false;
+      if (!img.complete && inView(img.getBoundingClientRect(), rg)) hosts.add(hostOf(img.currentSrc || img.src));
+    why.images = Array.from(hosts);
+    const page = askPage('state');
+    if (page.timers > 0 || page.requests > 0) why.waiting = true;
+    return why.images.length || why.motion || why.waiting || why.changing ? why : null;
   }
 
-  function settle(then) {
+  // Waits until nothing keeps the view from settling, within the bounds, and hands what still
+  // kept it when a bound was spent. A thorough view waits a frame more (what the page observes
+  // learns of the scroll only then) and ends the watch of the page's timers; the quick views of
+  // a first pass leave it on, so that what the page started for a view is seen by the next one
+  // and by the wait for a reaction at the end.
+  function settle(thorough, then) {
     const began = performance.now();
+    let checks = 0;
     (function check() {
       const spent = performance.now() - began;
-      const busy = S.changes !== S.seen || unsettled(region());
+      const why = unsettled(region(), S.changes !== S.seen);
       S.seen = S.changes;
-      if (!busy || spent > VIEW_SETTLE_MS || S.settleSpent + spent > SETTLE_BUDGET_MS) {
+      if (++checks >= (thorough ? 2 : 1) && (!why || spent > VIEW_SETTLE_MS || S.settleSpent + spent > SETTLE_BUDGET_MS)) {
         S.settleSpent += spent;
-        then();
+        if (thorough) askPage('unwatch');
+        then(why);
       } else {
         requestAnimationFrame(check);
       }
@@ -224,8 +275,12 @@ const char* const kScript = R"JS(
 
   const R = window.__ravelo = {};
 
-  R.start = function () {
-    S.target = pageScrolls() ? null : largestScroller();
+  R.start = function (viewMs, budgetMs) {
+    VIEW_SETTLE_MS = viewMs;
+    SETTLE_BUDGET_MS = budgetMs;
+    S.probe = document.createElement('ravelo-probe');
+    S.page = {x: scrollX, y: scrollY};
+    S.target = largestScroller();
     S.start = position();
     S.observer = new MutationObserver(count);
     S.observer.observe(document, {subtree: true, childList: true, attributes: true, characterData: true});
@@ -234,19 +289,38 @@ const char* const kScript = R"JS(
     own(() => {
       for (const el of new Set([document.documentElement, document.body, S.target]))
         if (el) hold(el, {'overflow-anchor': 'none', 'scroll-snap-type': 'none', 'scroll-behavior': 'auto'});
+      if (S.target) bringTargetIntoView();
     });
     return {scale: devicePixelRatio};
   };
 
   // The pass that brings the page through its whole height: from where it is, one view a frame
   // down to the end, and on while the page grows; at the end the page is given QUIET_MS to
-  // react, and more while it goes on changing. Then back to the top.
+  // react, and more while it goes on changing or awaits the timers and requests it started
+  // meanwhile (those at most a view's bound). Then back to the top.
   R.prepass = function (id, bound) {
     const began = performance.now();
     let y = position().y, changes = S.changes, height = sizes().h, changed = began;
+    askPage('watch');
+    // Back at the top, what the page moves out of the view as it leaves moves the page's size
+    // for as long as it runs: the page is measured once nothing finite runs and its size
+    // holds (within a view's bound).
     const end = timedOut => {
+      askPage('unwatch');
       own(() => scroll(0, 0));
-      frames(2, () => log('prepass', id, {timedOut: timedOut}));
+      const back = performance.now();
+      let last = null;
+      const still = () => {
+        const z = sizes(), size = z.w + 'x' + z.h;
+        const moving = document.getAnimations().some(
+            a => a.playState === 'running' && a.effect && isFinite(a.effect.getComputedTiming().endTime));
+        if ((moving || size !== last) && performance.now() - back < VIEW_SETTLE_MS) {
+          last = size;
+          return requestAnimationFrame(still);
+        }
+        log('prepass', id, {timedOut: timedOut});
+      };
+      frames(2, still);
     };
     const step = () => {
       const now = performance.now(), z = sizes();
@@ -267,7 +341,8 @@ const char* const kScript = R"JS(
         own(() => scroll(0, y));
         changed = now;
       } else if (now - changed >= QUIET_MS) {
-        return end(false);
+        const page = askPage('state');
+        if (page.timers === 0 && page.requests === 0 || now - changed >= VIEW_SETTLE_MS) return end(false);
       }
       requestAnimationFrame(step);
     };
@@ -275,16 +350,24 @@ const char* const kScript = R"JS(
     return true;
   };
 
-  // Logs "quiet id {touched, w, h}" after ms: whether the page changed meanwhile.
+  // Logs "quiet id {touched, w, h}", whether the page changed meanwhile, after ms and once the
+  // timers and requests the page started meanwhile are done (waited for at most a view's bound).
   R.quiet = function (id, ms) {
-    setTimeout(() => {
+    const began = performance.now();
+    const done = () => {
+      const page = askPage('state');
+      if ((page.timers > 0 || page.requests > 0) && performance.now() - began < ms + VIEW_SETTLE_MS)
+        return setTimeout(done, 50);
+      askPage('unwatch');
       const z = sizes();
       log('quiet', id, {touched: S.touched, w: z.w, h: z.h});
-    }, ms);
+    };
+    setTimeout(done, ms);
     return true;
   };
 
   R.measure = function (side) {
+    S.settleSpent = 0;
     own(() => { makeMark(side); scan(); });
     const z = sizes(), rg = region();
     return {scale: devicePixelRatio, w: z.w, h: z.h, cw: z.cw, ch: z.ch, markOk: markOk(), touched: S.touched,
@@ -293,6 +376,7 @@ const char* const kScript = R"JS(
 
   // A thorough view also gives what the page observes a frame to react.
   R.view = function (id, x, y, first, last, thorough) {
+    askPage('watch');
     own(() => { showFixed(first, last); scroll(x, y); });
     // Scroll events reach the page at the next frame, what it observes one frame later.
     frames(thorough ? 2 : 1, () => {
@@ -300,11 +384,11 @@ const char* const kScript = R"JS(
         if (S.dirty) scan();
         showFixed(first, last);
       });
-      settle(() => {
+      settle(thorough, why => {
         own(() => paintMark(id));
         const p = position(), z = sizes();
         log('view', id, {x: p.x, y: p.y, w: z.w, h: z.h, frames: foreignFrames(region()),
-                         footer: last ? footerTop() : null, touched: S.touched});
+                         footer: last ? footerTop() : null, touched: S.touched, unsettled: why});
       });
     });
     return true;
@@ -321,6 +405,7 @@ const char* const kScript = R"JS(
     own(() => {
       for (const el of Array.from(S.saved.keys())) putBack(el);
       scroll(S.start.x, S.start.y);
+      if (S.target) window.scrollTo({left: S.page.x, top: S.page.y, behavior: 'instant'});
       if (S.mark && mark >= 0) paintMark(mark);
     });
     frames(2, () => log('restored', id, {}));
@@ -329,6 +414,7 @@ const char* const kScript = R"JS(
 
   R.finish = function () {
     own(() => { if (S.mark) S.mark.remove(); });
+    askPage('end');
     S.observer.disconnect();
     delete window.__ravelo;
     return true;
@@ -337,7 +423,93 @@ const char* const kScript = R"JS(
 })()
 )JS";
 
+
+// Runs in the page's own world, where its timers and requests are started: counts those the
+// page starts while the helper watches (from a view's scroll until it settles) and those that
+// these start in turn, a few links down, as long as they are due within a view's bound. The
+// helper asks through an event whose related node carries the question and the answer.
+const char* const kProbe = R"JS(
+(function () {
+  'use strict';
+  const KEY = Symbol.for('ravelo.probe');
+  if (window[KEY]) return true;
+  const LONGEST_MS = 5000, LINKS = 3;
+  const timers = new Set();
+  let watching = false, depth = 0, requests = 0, on = true;
+  const realSet = window.setTimeout, realClear = window.clearTimeout, realClearInterval = window.clearInterval;
+  const realFetch = window.fetch, realSend = XMLHttpRequest.prototype.send;
+  const followed = () => on && (watching || depth > 0 && depth < LINKS);
+  const within = level => function (fn, thisArg, args) {
+    const was = depth;
+    depth = level;
+    try { return fn.apply(thisArg, args); } finally { depth = was; }
+  };
+  const setTimeoutFollowed = function setTimeout(fn, delay, ...args) {
+    const ms = Math.max(0, Number(delay) || 0);
+    if (!followed() || typeof fn !== 'function' || ms > LONGEST_MS) return realSet.call(window, fn, delay, ...args);
+    const run = within(depth + 1);
+    const id = realSet.call(window, function () {
+      timers.delete(id);
+      return run(fn, this, arguments);
+    }, delay, ...args);
+    timers.add(id);
+    return id;
+  };
+  const clearFollowed = real => function (id) { timers.delete(id); return real.call(window, id); };
+  const fetchFollowed = function fetch() {
+    const answer = realFetch.apply(this, arguments);
+    if (followed()) {
+      requests++;
+      const done = () => { requests--; };
+      answer.then(done, done);
+    }
+    return answer;
+  };
+  const sendFollowed = function send() {
+    if (followed()) {
+      requests++;
+      let over = false;
+      const done = () => { if (!over) { over = true; requests--; } };
+      this.addEventListener('loadend', done);
+      try { return realSend.apply(this, arguments); } catch (e) { done(); throw e; }
+    }
+    return realSend.apply(this, arguments);
+  };
+  window.setTimeout = setTimeoutFollowed;
+  window.clearTimeout = clearFollowed(realClear);
+  window.clearInterval = clearFollowed(realClearInterval);
+  if (realFetch) window.fetch = fetchFollowed;
+  XMLHttpRequest.prototype.send = sendFollowed;
+  const answer = e => {
+    const node = e.relatedTarget;
+    if (!node || !node.getAttribute) return;
+    const command = node.getAttribute('cmd');
+    if (command === 'watch') watching = true;
+    else if (command === 'unwatch') watching = false;
+    else if (command === 'end') {
+      on = watching = false;
+      timers.clear();
+      requests = 0;
+      // Put back unless the page replaced them since.
+      if (window.setTimeout === setTimeoutFollowed) window.setTimeout = realSet;
+      if (window.fetch === fetchFollowed) window.fetch = realFetch;
+      if (XMLHttpRequest.prototype.send === sendFollowed) XMLHttpRequest.prototype.send = realSend;
+      window.clearTimeout = realClear;
+      window.clearInterval = realClearInterval;
+      document.removeEventListener('ravelo-probe', answer, true);
+      delete window[KEY];
+    }
+    node.setAttribute('state', timers.size + ' ' + Math.max(0, requests));
+  };
+  document.addEventListener('ravelo-probe', answer, true);
+  Object.defineProperty(window, KEY, {value: true, configurable: true});
+  return true;
+})()
+)JS";
+
 }  // namespace
+
+QString CaptureProbeScript() { return QString::fromLatin1(kProbe); }
 
 QString CaptureScript() { return QString::fromLatin1(kScript); }
 

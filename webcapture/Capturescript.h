@@ -11,7 +11,8 @@
 // view's mark, counts the page's own changes, and at the end puts the page back as it was.
 //
 // Its calls (each returns null when the helper is not in the page, after a navigation):
-//   __ravelo.start()                 the scale: {scale}
+//   __ravelo.start(viewMs, budgetMs) the scale: {scale}; a view settles within viewMs, all
+//                                    views together within budgetMs
 //   __ravelo.prepass(id, boundMs)    from where the page is to its end and back to its top;
 //                                    logs "prepass id {timedOut}" once done
 //   __ravelo.measure(cellCss)        the sizes, the captured part of the view ("region",
@@ -19,11 +20,15 @@
 //                                    whether the mark stands where it should ("markOk") and the
 //                                    count of the page's changes so far ("touched")
 //   __ravelo.view(id, x, y, first, last, thorough)
-//                                    logs "view id {x, y, w, h, frames, footer, touched}" once
-//                                    the view has settled and shows mark id; frames are the
-//                                    rectangles of other origins' frames in the view, footer the
-//                                    top of the footers shown in a last view
-//   __ravelo.quiet(id, ms)           logs "quiet id {touched, w, h}" after ms
+//                                    logs "view id {x, y, w, h, frames, footer, touched,
+//                                    unsettled}" once the view has settled and shows mark id;
+//                                    frames are the rectangles of other origins' frames in the
+//                                    view, footer the top of the footers shown in a last view,
+//                                    unsettled what still moved when a bound was spent (null
+//                                    when nothing did): {images: [hosts], motion, waiting,
+//                                    changing}
+//   __ravelo.quiet(id, ms)           logs "quiet id {touched, w, h}" after ms and once the
+//                                    timers and requests the page started meanwhile are done
 //   __ravelo.clearMark()             takes the mark away
 //   __ravelo.restore(id, mark)       puts the page back as it was, scrolled where the user had
 //                                    it, with mark drawn (none for -1); logs "restored id {}"
@@ -32,6 +37,11 @@ namespace ravelo {
 
 // The helper's source: installs window.__ravelo in the world it runs in.
 QString CaptureScript();
+
+// What the helper needs of the page's own world, run there before the helper starts: it
+// follows the timers and requests the page starts in reaction to the capture's scrolling, so
+// that a view waits for them. Taken out again by finish().
+QString CaptureProbeScript();
 
 // A call of the helper, or null when it is not there: "window.__ravelo ? __ravelo.<call> : null".
 QString CaptureScriptCall(const QString& call);

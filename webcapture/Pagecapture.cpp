@@ -114,7 +114,7 @@ void TPageStitcher::Copy(const QImage& from, const QRect& rect, QPoint to) {
   }
 }
 
-void TPageStitcher::Place(const QImage& shown, QPointF scrolled, int refreshRows) {
+void TPageStitcher::Place(const QImage& shown, QPointF scrolled, int refreshRows, bool pageEnd) {
   if (done_ || !valid_) return;
   // Views are opaque: their 32-bit formats are copied as they are.
   const bool rgb32 = shown.format() == QImage::Format_RGB32 || shown.format() == QImage::Format_ARGB32 ||
@@ -125,7 +125,9 @@ void TPageStitcher::Place(const QImage& shown, QPointF scrolled, int refreshRows
   const int oy = ToDevice(scrolled.y());
   if (filledColumns_ == 0) {
     rowFrom_ = filledRows_;
-    rowTo_ = std::min(part_.height(), oy + client_.height());
+    const bool last = pageEnd || oy + client_.height() >= page_.height();
+    const int rows = last ? client_.height() : std::max(1, client_.height() - std::min(holdBack_, client_.height() / 2));
+    rowTo_ = std::min(part_.height(), oy + rows);
     if (rowTo_ <= rowFrom_) {
       // The page did not scroll on: it is shorter than it said.
       done_ = endedEarly_ = true;
@@ -145,7 +147,7 @@ void TPageStitcher::Place(const QImage& shown, QPointF scrolled, int refreshRows
   if (filledColumns_ >= part_.width()) {
     filledRows_ = rowTo_;
     filledColumns_ = 0;
-    done_ = filledRows_ >= part_.height();
+    done_ = filledRows_ >= part_.height() || pageEnd;
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -70,8 +71,13 @@ class TPageStitcher {
   bool MarkOverFilled(QPointF scrolled) const;
   // Places a view of the page scrolled to `scrolled` (CSS pixels, as the page reports it).
   // The last `refreshRows` rows of its visible part replace what earlier views filled there
-  // (a footer that the page shows at its end).
-  void Place(const QImage& view, QPointF scrolled, int refreshRows = 0);
+  // (a footer that the page shows at its end). `pageEnd`: the view shows the page's end, which
+  // may come before the planned end; the picture ends with it.
+  void Place(const QImage& view, QPointF scrolled, int refreshRows = 0, bool pageEnd = false);
+  // The views that follow fill their rows only down to `rows` device rows above their bottom,
+  // the last view of the page excepted: what a page reveals as it comes into the view is
+  // shown once it is well inside.
+  void HoldBackBottom(int rows) { holdBack_ = std::max(0, rows); }
   // True when the page stopped scrolling before the planned picture was filled: it is shorter
   // than it said, and the picture ends early.
   bool EndedEarly() const { return endedEarly_; }
@@ -119,6 +125,7 @@ class TPageStitcher {
   int rowFrom_ = 0, rowTo_ = 0;
   bool done_ = false;
   bool endedEarly_ = false;
+  int holdBack_ = 0;
 };
 
 }  // namespace ravelo

@@ -1,5 +1,6 @@
 #include "webcapture/Wholepagecapture.h"
 
+#include <QApplication>
 #include <QPointer>
 #include <QQuickWidget>
 #include <QQuickWindow>
@@ -19,7 +20,7 @@ namespace ravelo {
 namespace {
 
 // A helper call that reports back is given this long beyond its own bounds (a view settles
-// within 2 s, all views within 10 s); a frame that shows what the helper drew, this long.
+// within kViewSettleMs); a frame that shows what the helper drew, this long.
 constexpr int kScriptWaitMs = 15000;
 constexpr int kFrameWaitMs = 10000;
 // Frames are checked at each frame the browser draws, and this often besides (a grab draws a
@@ -33,6 +34,8 @@ constexpr int kStillFramesMaxMs = 3000;
 constexpr int kMaxRestarts = 2;
 // After the first pass the page is given this long to react to having been scrolled.
 constexpr int kReactionMs = 300;
+// A page that reacted is taken in views of which this part at the bottom is left to the next.
+constexpr int kHeldBackPart = 4;
 
 QRect DeviceRect(const QRectF& css, double scale) {
   const auto device = [scale](double v) { return static_cast<int>(std::lround(v * scale)); };
@@ -108,8 +111,36 @@ void TWholePageCapture::ScriptMessage(const TCaptureScriptMessage& message) {
 }
 
 void TWholePageCapture::Start() {
-  RunScript(CaptureScript() + QStringLiteral(";") + CaptureScriptCall(QStringLiteral("start()")),
+  qApp->installEventFilter(this);
+  page_.runJavaScript(CaptureProbeScript(), QWebEngineScript::MainWorld);
+  RunScript(CaptureScript() + QStringLiteral(";") +
+                CaptureScriptCall(QStringLiteral("start(%1,%2)").arg(kViewSettleMs).arg(kSettleBudgetMs)),
             [this](const QVariant& answer) { Started(answer); });
+}
+
+bool TWholePageCapture::eventFilter(QObject* watched, QEvent* event) {
+  switch (event->type()) {
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::ContextMenu:
+    case QEvent::InputMethod:
+      break;
+    default:
+      return false;
+  }
+  // What the user does to the page would move it under the capture: held back until the
+  // capture ends.
+  auto* widget = qobject_cast<QWidget*>(watched);
+  return widget && (widget == &view_ || view_.isAncestorOf(widget));
 }
 
 void TWholePageCapture::Started(const QVariant& answer) {
@@ -139,7 +170,10 @@ void TWholePageCapture::SecondPass() {
 }
 
 void TWholePageCapture::Measure() {
-  emit Status(QString::fromStdString(Translate("Messages.QuembiCatturaPagina", "Cattura della pagina intera...")));
+  emit Status(QString::fromStdString(TranslateFormat(
+      "Messages.QuembiCatturaPaginaLimiti",
+      "Cattura della pagina intera (ogni vista attende la pagina al massimo {0} s, tutte insieme al massimo {1} s)...",
+      {std::to_string(kViewSettleMs / 1000), std::to_string(kSettleBudgetMs / 1000)})));
   // The mark's size depends on the scale, which the page tells with its sizes: the scale of
   // the last answer serves, and the page is measured again when it differs.
   const int cell = ViewMarkCellCss(scale_);
@@ -185,6 +219,11 @@ void TWholePageCapture::Measured(const QVariant& answer) {
   const TPageMetrics metrics{pageSize_, QSizeF(values.value("cw").toDouble(), values.value("ch").toDouble()), scale_,
                              crop_.size(), ViewMarkSize(scale_)};
   stitcher_ = std::make_unique<TPageStitcher>(metrics, maxBytes_, kMaxFilePixels);
+  // A page that reacts to being scrolled may reveal what comes into the view only once it is
+  // well inside: each view gives only its upper part.
+  if (pass_ == 2) stitcher_->HoldBackBottom(clientRows_ / kHeldBackPart);
+  unsettled_ = TSettleReport();
+  endsAt_.reset();
   if (!stitcher_->Valid()) {
     Fail(Translate("Messages.ErroreFileCattura", "Impossibile scrivere il file della cattura."));
     return;
@@ -250,7 +289,15 @@ void TWholePageCapture::ViewShown(const QVariantMap& data) {
     SecondPass();
     return;
   }
-  if (!SameSize(PageSize(data), pageSize_) || ViewSize() != viewSize_) {
+  const QSizeF size = PageSize(data);
+  // A page that grows shorter as its last part comes into the view (what it moves in from
+  // below once shown) ends where it then ends: the picture ends with it.
+  const double client = clientRows_ / scale_, bottom = data.value("y").toDouble() + client;
+  atEnd_ = bottom >= size.height() - 1;
+  if (ViewSize() == viewSize_ && std::abs(size.width() - pageSize_.width()) <= 1 &&
+      size.height() < pageSize_.height() && bottom >= pageSize_.height() - client) {
+    if (atEnd_) endsAt_ = size.height();
+  } else if (!SameSize(size, pageSize_) || ViewSize() != viewSize_) {
     // The page or its view grew or shrank under the capture: measured again and captured from
     // its top.
     if (restarts_++ < kMaxRestarts) {
@@ -261,6 +308,8 @@ void TWholePageCapture::ViewShown(const QVariantMap& data) {
     pageChanged_ = true;
   }
   scrolled_ = QPointF(data.value("x").toDouble(), data.value("y").toDouble());
+  const int top = static_cast<int>(std::lround(scrolled_.y() * scale_));
+  unsettled_.Add(top, top + clientRows_, data.value("unsettled").toMap());
   foreignFrames_.clear();
   for (const QVariant& frame : data.value("frames").toList()) {
     const QVariantList r = frame.toList();
@@ -359,7 +408,7 @@ void TWholePageCapture::MarkShown(QImage view) {
 }
 
 void TWholePageCapture::Place(QImage view) {
-  stitcher_->Place(view, scrolled_, footerRows_);
+  stitcher_->Place(view, scrolled_, footerRows_, atEnd_);
   NextView();
 }
 
@@ -387,11 +436,16 @@ void TWholePageCapture::Finish() {
   const bool cut = stitcher_->Cut();
   const QSize size = stitcher_->Size();
   result.Bmp = stitcher_->Take();
-  if (stitcher_->EndedEarly() || pageChanged_)
+  // The picture ended early where the page now ends: it is the page as it is.
+  const int pageRows = stitcher_->Size().height() - (crop_.height() - clientRows_);
+  const bool endedWithPage = endsAt_ && std::abs(pageRows - std::lround(*endsAt_ * scale_)) <= 1;
+  if ((stitcher_->EndedEarly() && !endedWithPage) || pageChanged_)
     result.Message = Translate("Messages.QuembiPaginaCambiata",
                                "La pagina ha cambiato dimensioni durante la cattura: l'immagine potrebbe non mostrarla "
                                "tutta.");
-  else if (cut)
+  if (!unsettled_.Empty())
+    result.Message += (result.Message.empty() ? "" : "\n") + unsettled_.Message();
+  if (result.Message.empty() && cut)
     result.Message = TranslateFormat("Messages.PaginaTagliata",
                                      "La pagina è troppo grande: la cattura è tagliata a {0} x {1} pixel.",
                                      {std::to_string(size.width()), std::to_string(size.height())});
@@ -412,6 +466,7 @@ void TWholePageCapture::Cancel(const std::string& message) { End({{}, message});
 void TWholePageCapture::End(TPageCaptureResult result) {
   if (ended_) return;
   ended_ = true;
+  qApp->removeEventFilter(this);
   await_ = Await::kNothing;
   poll_->stop();
   scriptDeadline_->stop();

@@ -15,6 +15,7 @@
 
 #include "webcapture/Capturescript.h"
 #include "webcapture/Pagecapture.h"
+#include "webcapture/Settlereport.h"
 
 class QTimer;
 class QWebEngineView;
@@ -35,14 +36,20 @@ struct TPageCaptureResult {
 // the position asked for, and a view with frames of other origins waits until they hold still.
 // A page that reacts to being scrolled (it changes, grows, reveals) while its views are taken,
 // or soon after, is brought through its whole height and its views are taken again, each
-// giving the page a frame more to react. The views are stitched into the picture, the page is
-// put back as the user had it, and OnFinished is called once.
+// giving the page a frame more to react. Each view waits for the page to settle within
+// bounds; the views that did not are named in the result's message. The user's input to the
+// view is held back while the capture runs. The views are stitched into the picture, the page
+// is put back as the user had it, and OnFinished is called once.
 class TWholePageCapture : public QObject {
   Q_OBJECT
 
  public:
   // The pass that brings a reacting page through its whole height takes at most this long.
   static constexpr int kPrepassBoundMs = 15000;
+  // A view waits for the page to settle at most this long, all views of a pass together at
+  // most kSettleBudgetMs.
+  static constexpr int kViewSettleMs = 5000;
+  static constexpr int kSettleBudgetMs = 120000;
 
   // maxBytes bounds the picture's file; a larger page is cut and the user told.
   TWholePageCapture(QWebEngineView& view, TBrowserPage& page, std::int64_t maxBytes, QObject* parent = nullptr);
@@ -55,6 +62,9 @@ class TWholePageCapture : public QObject {
   void Start();
   // Ends the capture at once with the message, leaving the page to the navigation under way.
   void Cancel(const std::string& message);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  signals:
   // What the capture is doing, for the status bar; empty at the end.
@@ -140,6 +150,11 @@ class TWholePageCapture : public QObject {
   int pass_ = 1;
   qint64 touched_ = 0;
   std::unique_ptr<TPageStitcher> stitcher_;
+  TSettleReport unsettled_;
+  // Where the page ended (CSS) when its end came into the view shorter than measured.
+  std::optional<double> endsAt_;
+  // The view under way shows the page's end.
+  bool atEnd_ = false;
 
   // The mark the frames must show; for the view under way where the page scrolled, its frames
   // of other origins and its footer's rows (device pixels of the captured part).

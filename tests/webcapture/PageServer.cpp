@@ -9,21 +9,33 @@ namespace {
 
 // Serves the files of a folder by their base name, never cached, so that each load of a page
 // runs its scripts afresh. "?delay=<ms>" holds the answer back that long (a navigation still
-// under way); the endless mode sends each file whole but never ends the answer.
-const char* const kServer = R"(
+// under way, a slow server); the endless mode sends each file whole but never ends the answer.
+// "bands.svg?first=<i>&count=<n>&family=<f>" is a picture of bands as pages/bands.js draws
+// them, stretched to the width it is shown at.
+const char* const kServer = R"PY(
 import http.server, os, sys, threading, time, urllib.parse
 folder, endless = sys.argv[1], sys.argv[2] == 'endless'
-types = {'.html': 'text/html', '.js': 'text/javascript', '.png': 'image/png', '.css': 'text/css'}
+types = {'.html': 'text/html', '.js': 'text/javascript', '.png': 'image/png', '.css': 'text/css',
+         '.svg': 'image/svg+xml'}
+def bands_svg(query):
+    first, count = int(query.get('first', ['0'])[0]), int(query.get('count', ['1'])[0])
+    family = int(query.get('family', ['0'])[0])
+    rects = ''.join('<rect x="0" y="%d" width="1" height="20" fill="rgb(%d,%d,%d)"/>' %
+                    (20 * k, (first + k) % 256, 40 + 16 * ((first + k) // 256), 100 if family else 200)
+                    for k in range(count))
+    return ('<svg xmlns="http://www.w3.org/2000/svg" width="100" height="%d" viewBox="0 0 1 %d" '
+            'preserveAspectRatio="none" shape-rendering="crispEdges">%s</svg>' % (20 * count, 20 * count, rects)).encode()
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
         query = urllib.parse.parse_qs(url.query)
         path = os.path.join(folder, os.path.basename(url.path))
-        if not os.path.isfile(path):
+        generated = os.path.basename(url.path) == 'bands.svg'
+        if not generated and not os.path.isfile(path):
             self.send_error(404)
             return
         time.sleep(int(query.get('delay', ['0'])[0]) / 1000)
-        body = open(path, 'rb').read()
+        body = bands_svg(query) if generated else open(path, 'rb').read()
         self.send_response(200)
         self.send_header('Content-Type', types.get(os.path.splitext(path)[1], 'application/octet-stream'))
         self.send_header('Cache-Control', 'no-store')
@@ -40,7 +52,7 @@ server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
 server.daemon_threads = True
 print('Serving HTTP on 127.0.0.1 port %d' % server.server_address[1], flush=True)
 server.serve_forever()
-)";
+)PY";
 
 }  // namespace
 

@@ -1,10 +1,12 @@
-// Whole-page captures of band pages that move, pin, reveal, frame, scroll inside and leave:
-// every row of each capture is checked for order, repeats, gaps and seams, five captures in a
-// row, each of a page loaded afresh.
+// Whole-page captures of band pages that move, pin, reveal, frame, scroll inside and leave,
+// load late and fade: every row of each capture is checked for order, repeats, gaps and seams,
+// several captures in a row, each of a page loaded afresh.
 #include "webcapture/Wholepagecapture.h"
 
 #include <QComboBox>
 #include <QLabel>
+#include <QQuickWidget>
+#include <QWheelEvent>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
@@ -25,6 +27,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kRuns = 5;
+// The kinds of page that load late, fade or are scrolled by the user are slower to capture.
+constexpr int kSlowRuns = 3;
 
 // A band page's rows from top to bottom, in CSS pixels: bands of a family (20 rows each,
 // coloured as pages/bands.js does), or rows of one colour.
@@ -111,18 +115,29 @@ class BandPages : public test::QuembiWindow {
         << "the page was never drawn";
   }
 
-  // Captures the whole page, freshly loaded each time, kRuns times; each capture must hold every
-  // row of the layout, the page must come back as it was, and nothing may be said.
-  void CaptureEachTime(const QString& page, const Layout& layout) {
-    for (int run = 0; run < kRuns; ++run) {
-      SCOPED_TRACE("capture " + std::to_string(run + 1) + " of " + std::to_string(kRuns));
+  // Captures the whole page, freshly loaded each time, `runs` times; each capture must hold every
+  // row of the layout (in the first column, or at its left, middle and right with `columns`
+  // three), the page must come back as it was, and nothing may be said. `width` is the
+  // picture's when it is not the view's (a page that scrolls inside a narrower element).
+  void CaptureEachTime(const QString& page, const Layout& layout, int runs = kRuns, int columns = 1,
+                       const char* width = nullptr) {
+    for (int run = 0; run < runs; ++run) {
+      SCOPED_TRACE("capture " + std::to_string(run + 1) + " of " + std::to_string(runs));
       LoadDrawn(page);
+      const int expectedWidth = width ? test::RunScript(*form_, width).toInt() : form_->WebBrowser->width();
+      if (during_) during_();
       ASSERT_TRUE(Run(*form_, &TFormQuembiMain::CapturePage)) << "the capture did not end";
       ASSERT_TRUE(fs::exists(platform::HandBackFolder() + "/" + platform::HandBackFileName(number_)))
           << "nothing was handed back; said: " << (boxes_.empty() ? "nothing" : boxes_.back());
       const TBmpImage bmp = HandedBack(number_++);
-      EXPECT_EQ(bmp.Width, form_->WebBrowser->width());
-      const std::string wrong = WrongRows(bmp, layout, 1, 5);
+      EXPECT_EQ(bmp.Width, expectedWidth);
+      std::string wrong;
+      // The columns at the left, in the middle and at the right of the page, left of the bar.
+      for (const int x : {5, bmp.Width / 2, bmp.Width - 25}) {
+        if (const std::string column = WrongRows(bmp, layout, 1, x); !column.empty())
+          wrong += "column " + std::to_string(x) + ": " + column + "\n";
+        if (columns == 1) break;
+      }
       EXPECT_TRUE(wrong.empty()) << wrong;
       EXPECT_TRUE(boxes_.empty()) << boxes_.front();
       EXPECT_EQ(test::RunScript(*form_, "document.querySelectorAll('[style*=important], ravelo-mark').length").toInt(), 0)
@@ -137,6 +152,8 @@ class BandPages : public test::QuembiWindow {
                        [&](const QString& text) { return text.toStdString().find(part) != std::string::npos; });
   }
 
+  // Runs right before each capture of CaptureEachTime.
+  std::function<void()> during_;
   std::unique_ptr<platform::HandBackReceiver> receiver_;
   std::unique_ptr<TFormQuembiMain> form_;
   std::int64_t number_ = 0;
@@ -214,6 +231,83 @@ TEST_F(BandPages, ACaptureDuringANavigationWaitsForThePageOrSaysItWasDropped) {
     QObject::disconnect(arrival);
     boxes_.clear();
   }
+}
+
+// The body scrolls, the document clipped: the body is captured through its height. The page's
+// title, placed over the body from outside its scrolling content, is there once, at the top.
+TEST_F(BandPages, APageWhoseBodyScrollsIsCapturedThroughTheBody) {
+  REQUIRE_DISPLAY();
+  CaptureEachTime("body.html", {Bands(0, 150)}, kSlowRuns, 3);
+  const TBmpImage bmp = HandedBack(number_ - 1);
+  std::vector<int> titleRows;
+  for (int y = 0; y < bmp.Height; ++y)
+    for (int x = 280; x < 400 && x < bmp.Width; ++x)
+      if (bmp.ColorAt(x, y) != Expected({Bands(0, 150)}, y + 0.5)) {
+        titleRows.push_back(y);
+        break;
+      }
+  ASSERT_FALSE(titleRows.empty()) << "the title is not in the picture";
+  EXPECT_LT(titleRows.back(), 140) << "the title is in the picture again at row " << titleRows.back();
+}
+
+// The document scrolls by its margins around a box as high as the view that scrolls far more:
+// the box is what is captured, whole.
+TEST_F(BandPages, TheElementThatScrollsFurthestIsCapturedEvenWhenTheDocumentScrollsALittle) {
+  REQUIRE_DISPLAY();
+  CaptureEachTime("around.html", {Bands(0, 150)}, kSlowRuns, 3, "document.getElementById('box').offsetWidth");
+  EXPECT_EQ(test::RunScript(*form_, "scrollY").toInt(), 0) << "the document was not put back where it was";
+}
+
+// Pictures whose address a script sets 1.2 s after they come into view, pictures that a slow
+// server sends 800 ms after they are asked for (six in a row: more than the browser asks for at
+// once), sections that fade in with a 0.8 s transition each time they come into view: each
+// view waits for them.
+TEST_F(BandPages, ContentThatComesLateOrFadesInIsWaitedForInEachView) {
+  REQUIRE_DISPLAY();
+  for (const char* page : {"lazy.html?after=1200", "lazy.html?serve=800&columns=6", "fading.html"}) {
+    SCOPED_TRACE(page);
+    CaptureEachTime(page, {Bands(0, 150)}, kSlowRuns, 3);
+  }
+  const std::string bounds = std::to_string(TWholePageCapture::kViewSettleMs / 1000) + " s";
+  EXPECT_TRUE(StatusSaid(bounds)) << "the status bar never named the bound of a view's wait, " << bounds;
+}
+
+// Pictures that take longer than a view may wait: the capture is handed back, and the message
+// says which pictures were not there and in which rows.
+TEST_F(BandPages, PicturesLaterThanTheBoundAreNamedWithTheirRows) {
+  REQUIRE_DISPLAY();
+  // Long enough that a second pass over the page does not see them either.
+  LoadDrawn("lazy.html?rows=1&serve=" + QString::number(TWholePageCapture::kViewSettleMs * 2 + 20000));
+  ASSERT_TRUE(Run(*form_, &TFormQuembiMain::CapturePage)) << "the capture did not end";
+  ASSERT_TRUE(fs::exists(platform::HandBackFolder() + "/" + platform::HandBackFileName(number_)))
+      << "nothing was handed back";
+  ASSERT_EQ(boxes_.size(), 1u) << "nothing was said of the pictures not loaded";
+  const std::string host = server_->Url("").mid(7).chopped(1).toStdString();
+  EXPECT_NE(boxes_[0].find("le immagini da " + host + " non erano ancora caricate nelle righe 0-"), std::string::npos)
+      << boxes_[0];
+}
+
+// Turns of the mouse wheel over the page while it is captured move nothing in the picture.
+TEST_F(BandPages, TheUsersWheelTurnsDuringACaptureLeaveThePictureRight) {
+  REQUIRE_DISPLAY();
+  QTimer wheel;
+  const auto turn = [this](int direction) {
+    QWidget* target = form_->WebBrowser->focusProxy() ? form_->WebBrowser->focusProxy() : form_->WebBrowser;
+    const QPointF at(target->width() / 2.0, target->height() / 2.0);
+    QCoreApplication::postEvent(target, new QWheelEvent(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120 * direction),
+                                                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+  };
+  int turns = 0;
+  QObject::connect(&wheel, &QTimer::timeout, [&] { turn(++turns % 3 == 0 ? -1 : 1); });
+  during_ = [&] { wheel.start(15); };
+  CaptureEachTime("plain.html", {Bands(0, 150)}, kSlowRuns, 3);
+  wheel.stop();
+  EXPECT_GT(turns, 10) << "the wheel was hardly turned during the captures";
+  // The same turns move the page when no capture runs.
+  ASSERT_TRUE(test::WaitUntil([&] {
+    turn(1);
+    return test::RunScript(*form_, "scrollY").toInt() > 0;
+  })) << "the wheel turns never reached the page";
 }
 
 }  // namespace

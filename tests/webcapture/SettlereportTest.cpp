@@ -1,0 +1,28 @@
+#include "webcapture/Settlereport.h"
+
+#include <gtest/gtest.h>
+
+namespace ravelo {
+namespace {
+
+QVariantMap Unsettled(QStringList images, bool motion, bool waiting = false) {
+  return {{"images", images}, {"motion", motion}, {"waiting", waiting}, {"changing", false}};
+}
+
+TEST(SettleReport, SaysWhatWasNotReadyAndInWhichRowsTouchingViewsJoined) {
+  TSettleReport report;
+  report.Add(0, 421, {});
+  EXPECT_TRUE(report.Empty());
+  EXPECT_EQ(report.Message(), "");
+
+  report.Add(800, 1221, Unsettled({"b.example:80"}, false));
+  report.Add(400, 821, Unsettled({"a.example", "b.example:80"}, true));
+  report.Add(2000, 2421, Unsettled({}, true, true));
+  EXPECT_EQ(report.Message(),
+            "La cattura potrebbe non mostrare la pagina com'è: le immagini da a.example, b.example:80 non erano ancora "
+            "caricate nelle righe 400-1220; il contenuto era ancora in movimento (animazioni o transizioni) nelle "
+            "righe 400-820, 2000-2420; la pagina attendeva ancora timer o richieste nelle righe 2000-2420.");
+}
+
+}  // namespace
+}  // namespace ravelo

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QVariantMap>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+// What kept views of a whole-page capture from settling before their bounds were spent, and
+// where: the user is told which rows of the picture may be wrong and why.
+namespace ravelo {
+
+class TSettleReport {
+ public:
+  // A view that fills rows [from, to) of the picture (device pixels) was taken unsettled, as
+  // the helper tells it: {images: [hosts], motion, waiting, changing}; null or empty: settled.
+  void Add(int from, int to, const QVariantMap& unsettled);
+  bool Empty() const;
+  // The message for the user, empty when every view settled.
+  std::string Message() const;
+
+ private:
+  using Rows = std::vector<std::pair<int, int>>;
+  // "0-420, 800-1260": the ranges in order, touching ones joined, numbered from 0, inclusive.
+  static std::string RowsText(Rows rows);
+
+  std::set<std::string> hosts_;
+  Rows images_, motion_, waiting_, changing_;
+};
+
+}  // namespace ravelo
