@@ -217,7 +217,10 @@ void TFormVisualProgress::Render() {
 }
 
 void TFormVisualProgress::FitToErrorLine() {
-  setFixedSize(kDesignWidth, std::max(kDesignHeight, layout()->totalHeightForWidth(kDesignWidth)));
+  // The window grows (or shrinks back) by what the wrapped line needs beyond the room it has.
+  layout()->activate();
+  const int needed = lblError_->heightForWidth(lblError_->width()) - lblError_->height();
+  setFixedSize(kDesignWidth, std::max(kDesignHeight, height() + needed));
 }
 
 int TFormVisualProgress::RunJob(std::unique_ptr<TProgressThread> job) {

@@ -260,11 +260,14 @@ TEST_F(ProgressWindow, ADialogTheJobOpensStandsAboveTheWindow) {
 TEST_F(ProgressWindow, TheErrorLineIsShownWholeHoweverLongItIs) {
   const std::string path = "/home/utente/Documenti/Archivi/Catture/Progetto del cliente/Consegna/arch.rvl";
   const std::string longText = "Impossibile creare il file \"" + path + "\". Not a directory";
+  // One window, as a job's: laid out with its first text before the next one comes.
+  TFormVisualProgress window;
+  window.show();
+  window.layout()->activate();
   for (const auto& [text, grows] : {std::pair{std::string("breve"), false}, std::pair{longText, true}}) {
     SCOPED_TRACE(text);
-    TFormVisualProgress window;
-    window.show();
     window.ShowError(text);
+    QCoreApplication::sendPostedEvents();
     window.layout()->activate();
     const auto* label = window.findChild<QLabel*>("LblError");
     ASSERT_NE(label, nullptr);
