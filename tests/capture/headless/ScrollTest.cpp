@@ -236,5 +236,51 @@ TEST_F(Scrolling, AControlThatDoesNotScrollWithTheKeysGetsOnePageKeyAndGivesOneP
   }
 }
 
+TEST(ScrollViews, APageKeyIsJudgedByWhatItBroughtIntoView) {
+  // A view of distinct rows; `shift` rows further down a document, `band` rows written over
+  // from row 200, a caret of 2 x 14 pixels.
+  const auto view = [](int shift, int band = 0, bool caret = false) {
+    auto bitmap = std::make_unique<TRawBMP>();
+    QImage image(300, 240, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb((y + shift) % 256, (y + shift) / 256, x % 200));
+    QPainter painter(&image);
+    painter.fillRect(10, 200, 120, band, Qt::white);
+    if (caret) painter.fillRect(150, 100, 2, 14, Qt::black);
+    bitmap->CopyFromImage(image);
+    return bitmap;
+  };
+  std::vector<std::unique_ptr<TRawBMP>> taken;
+  taken.push_back(view(0));
+  taken.push_back(view(240));
+  struct Case {
+    std::unique_ptr<TRawBMP> next;
+    PageKeyOutcome outcome;
+  } cases[] = {
+      {view(240, 0, true), PageKeyOutcome::kNothingMoved},
+      {view(480), PageKeyOutcome::kScrolled},
+      {view(250), PageKeyOutcome::kScrolled},  // the last few rows of the document
+      {view(240, 14), PageKeyOutcome::kChangedInPlace},
+      {view(240, 28), PageKeyOutcome::kChangedInPlace},  // a line typed that wrapped
+      {view(0), PageKeyOutcome::kCameBack},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(JudgePageKey(taken, *cases[i].next), cases[i].outcome) << "case " << i;
+
+  // The start view lies 70 rows into the second page, whose rows 0-19 stand still.
+  const auto titled = [&](int shift) {
+    auto bitmap = view(shift);
+    for (int y = 0; y < 20; ++y) std::fill_n(bitmap->Bits() + y * bitmap->RowInc(), 3 * bitmap->Width(), 0x40);
+    return bitmap;
+  };
+  const TViewRows first(*titled(0)), second(*titled(220)), start(*titled(290));
+  const std::vector<TViewRows> pages{first, second};
+  const auto fixed = FixedRows(pages);
+  ASSERT_EQ(std::count(fixed.begin(), fixed.end(), true), 20);
+  EXPECT_EQ(OffsetInPage(first, start, fixed), std::nullopt);
+  EXPECT_EQ(OffsetInPage(second, start, fixed), 70);
+  EXPECT_EQ(OffsetInPage(start, second, fixed), -70);
+}
+
 }  // namespace
 }  // namespace ravelo
