@@ -21,6 +21,7 @@ using platform::SyntheticKey;
 // The rows above and below the document that stand still, and the scroll bar's width.
 struct Still {
   int above = 0, below = 0, bar = 0;
+  int line = 1;  // the rows an Up or Down key scrolls
 };
 
 class ScrollingWindow {
@@ -74,7 +75,9 @@ class ScrollingWindow {
     else if (event.keys == Keys{SyntheticKey::kPageDown})
       position_ += Rows();
     else if (event.keys == Keys{SyntheticKey::kUp})
-      position_ -= 1;
+      position_ -= still_.line;
+    else if (event.keys == Keys{SyntheticKey::kDown})
+      position_ += still_.line;
     else if (event.keys.empty())
       position_ += event.notches * kNotchRows;
     position_ = std::clamp(position_, 0, Last());
@@ -174,6 +177,13 @@ TEST_F(Scrolling, TheViewIsPutBackFromAnyStartPastRowsThatDoNotScroll) {
     EXPECT_EQ(test::BitmapMismatch(*pages.back(), window.At(600)), "");
     EXPECT_EQ(window.Position(), start) << "put back where it was";
   }
+
+  // Lines of 7 rows: from 260 (two notches) down to 232 past the start, then one line down to
+  // the nearest view the keys reach.
+  ScrollingWindow window(*fake_, 700, 237, Still{30, 20, 12, 7});
+  QPoint topLeft;
+  TakeScrollPages(0, 0, false, topLeft, 0);
+  EXPECT_EQ(window.Position(), 239);
 }
 
 // A program that takes every key as text, as a shell does: it is written at the caret, on the
