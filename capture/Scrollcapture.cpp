@@ -7,6 +7,7 @@
 #include <cstring>
 #include <span>
 #include <thread>
+#include <utility>
 
 #include "capture/Screengrabber.h"
 #include "capture/Scrollviews.h"
@@ -35,6 +36,7 @@ constexpr int kMaxRestoreNotches = 200;
 const SyntheticKey kToTop[] = {SyntheticKey::kControl, SyntheticKey::kHome};
 const SyntheticKey kPageDown[] = {SyntheticKey::kPageDown};
 const SyntheticKey kLineUp[] = {SyntheticKey::kUp};
+const SyntheticKey kLineDown[] = {SyntheticKey::kDown};
 // Lines stepped back when the last wheel notch went past the start view.
 constexpr int kMaxRestoreLines = 64;
 
@@ -129,7 +131,8 @@ class TScrollSession {
 // Brings the window back to the start view: from the top by whole pages to the page the start
 // view begins in, then notch by notch with the wheel until the view reaches it; a notch that
 // goes past it (the wheel's steps do not land on it) is taken back line by line with the Up
-// key, as far as the program scrolls with it. Rows that stand still while the window scrolls
+// key, as far as the program scrolls with it, and when the last line went past it the other way
+// and the view before it was nearer, one line down again. Rows that stand still while the window scrolls
 // (a title, tool bars) are left out of the match.
 void RestoreStartView(TScrollSession& session, const TRawBMP& start,
                       const std::vector<std::unique_ptr<TRawBMP>>& pages, std::unique_ptr<TRawBMP> view) {
@@ -153,12 +156,14 @@ void RestoreStartView(TScrollSession& session, const TRawBMP& start,
     view = std::move(next);
     at = reached(*view);
   }
+  std::optional<int> before;
   for (int line = 0; line < kMaxRestoreLines && !ViewsAgree(*view, start) && at && *at > *offset; ++line) {
     auto next = session.Press(kLineUp, *view);
     if (ViewsAgree(*next, *view)) return;  // the program does not scroll with the key
     view = std::move(next);
-    at = reached(*view);
+    before = std::exchange(at, reached(*view));
   }
+  if (before && at && *at < *offset && *before - *offset < *offset - *at) session.Press(kLineDown, *view);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 namespace ravelo::platform {
 
 // The keys the scrolling capture presses in another program.
-enum class SyntheticKey { kControl, kHome, kPageDown, kUp };
+enum class SyntheticKey { kControl, kHome, kPageDown, kUp, kDown };
 
 // How input reaches the other program: as the user's own input through XTest, to whatever
 // window has the keyboard focus (or is under the pointer, for the wheel), or as events sent to

@@ -19,6 +19,7 @@ KeySym KeySymOf(SyntheticKey key) {
     case SyntheticKey::kHome: return XK_Home;
     case SyntheticKey::kPageDown: return XK_Page_Down;
     case SyntheticKey::kUp: return XK_Up;
+    case SyntheticKey::kDown: return XK_Down;
   }
   return NoSymbol;
 }

@@ -21,6 +21,7 @@ using platform::SyntheticKey;
 // The rows above and below the document that stand still, and the scroll bar's width.
 struct Still {
   int above = 0, below = 0, bar = 0;
+  int line = 1;  // the rows an Up or Down key scrolls
 };
 
 class ScrollingWindow {
@@ -74,7 +75,9 @@ class ScrollingWindow {
     else if (event.keys == Keys{SyntheticKey::kPageDown})
       position_ += Rows();
     else if (event.keys == Keys{SyntheticKey::kUp})
-      position_ -= 1;
+      position_ -= still_.line;
+    else if (event.keys == Keys{SyntheticKey::kDown})
+      position_ += still_.line;
     else if (event.keys.empty())
       position_ += event.notches * kNotchRows;
     position_ = std::clamp(position_, 0, Last());
@@ -174,6 +177,13 @@ TEST_F(Scrolling, TheViewIsPutBackFromAnyStartPastRowsThatDoNotScroll) {
     EXPECT_EQ(test::BitmapMismatch(*pages.back(), window.At(600)), "");
     EXPECT_EQ(window.Position(), start) << "put back where it was";
   }
+
+  // Lines of 7 rows: from 260 (two notches) down to 232 past the start, then one line down to
+  // the nearest view the keys reach.
+  ScrollingWindow window(*fake_, 700, 237, Still{30, 20, 12, 7});
+  QPoint topLeft;
+  TakeScrollPages(0, 0, false, topLeft, 0);
+  EXPECT_EQ(window.Position(), 239);
 }
 
 // A program that takes every key as text, as a shell does: it is written at the caret, on the
@@ -234,6 +244,52 @@ TEST_F(Scrolling, AControlThatDoesNotScrollWithTheKeysGetsOnePageKeyAndGivesOneP
       EXPECT_EQ(fake_->inputs.size(), 3u) << "a click, Ctrl+Home and one Page Down: nothing typed back";
     }
   }
+}
+
+TEST(ScrollViews, APageKeyIsJudgedByWhatItBroughtIntoView) {
+  // A view of distinct rows; `shift` rows further down a document, `band` rows written over
+  // from row 200, a caret of 2 x 14 pixels.
+  const auto view = [](int shift, int band = 0, bool caret = false) {
+    auto bitmap = std::make_unique<TRawBMP>();
+    QImage image(300, 240, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb((y + shift) % 256, (y + shift) / 256, x % 200));
+    QPainter painter(&image);
+    painter.fillRect(10, 200, 120, band, Qt::white);
+    if (caret) painter.fillRect(150, 100, 2, 14, Qt::black);
+    bitmap->CopyFromImage(image);
+    return bitmap;
+  };
+  std::vector<std::unique_ptr<TRawBMP>> taken;
+  taken.push_back(view(0));
+  taken.push_back(view(240));
+  struct Case {
+    std::unique_ptr<TRawBMP> next;
+    PageKeyOutcome outcome;
+  } cases[] = {
+      {view(240, 0, true), PageKeyOutcome::kNothingMoved},
+      {view(480), PageKeyOutcome::kScrolled},
+      {view(250), PageKeyOutcome::kScrolled},  // the last few rows of the document
+      {view(240, 14), PageKeyOutcome::kChangedInPlace},
+      {view(240, 28), PageKeyOutcome::kChangedInPlace},  // a line typed that wrapped
+      {view(0), PageKeyOutcome::kCameBack},
+  };
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(JudgePageKey(taken, *cases[i].next), cases[i].outcome) << "case " << i;
+
+  // The start view lies 70 rows into the second page, whose rows 0-19 stand still.
+  const auto titled = [&](int shift) {
+    auto bitmap = view(shift);
+    for (int y = 0; y < 20; ++y) std::fill_n(bitmap->Bits() + y * bitmap->RowInc(), 3 * bitmap->Width(), 0x40);
+    return bitmap;
+  };
+  const TViewRows first(*titled(0)), second(*titled(220)), start(*titled(290));
+  const std::vector<TViewRows> pages{first, second};
+  const auto fixed = FixedRows(pages);
+  ASSERT_EQ(std::count(fixed.begin(), fixed.end(), true), 20);
+  EXPECT_EQ(OffsetInPage(first, start, fixed), std::nullopt);
+  EXPECT_EQ(OffsetInPage(second, start, fixed), 70);
+  EXPECT_EQ(OffsetInPage(start, second, fixed), -70);
 }
 
 }  // namespace
