@@ -2,9 +2,13 @@
 
 #include <zlib.h>
 
-#include <QProcess>
-#include <QStringList>
+#include <cerrno>
 #include <stdexcept>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace ravelo::test {
 
@@ -20,20 +24,43 @@ std::string WrittenValue(TPdfObject& object) {
   return out.Data();
 }
 
+// Started with posix_spawnp, not QProcess: Qt starts its child in this process's memory and
+// runs it through ThreadSanitizer's interceptors before the exec, which leaves the calling
+// thread's ThreadSanitizer state wrong, and the races it reports afterwards are false.
 ToolResult RunTool(const std::string& program, const std::vector<std::string>& arguments) {
-  QStringList args;
-  for (const auto& a : arguments) args << QString::fromStdString(a);
-  QProcess process;
-  process.setProcessChannelMode(QProcess::MergedChannels);
-  process.start(QString::fromStdString(program), args);
   ToolResult result;
-  if (!process.waitForStarted(10000)) {
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  std::vector<char*> args;
+  for (std::string& a : argv) args.push_back(a.data());
+  args.push_back(nullptr);
+  int out[2];
+  if (pipe2(out, O_CLOEXEC) != 0) {
     result.out = program + " did not start";
     return result;
   }
-  process.waitForFinished(60000);
-  result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-  result.out = process.readAll().toStdString();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDERR_FILENO);
+  pid_t pid = 0;
+  const int rc = posix_spawnp(&pid, program.c_str(), &actions, nullptr, args.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(out[1]);
+  if (rc != 0) {
+    close(out[0]);
+    result.out = program + " did not start";
+    return result;
+  }
+  char buffer[4096];
+  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;)
+    if (n > 0) result.out.append(buffer, static_cast<std::size_t>(n));
+    else if (errno != EINTR) break;
+  close(out[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;
 }
 
