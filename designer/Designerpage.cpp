@@ -76,8 +76,7 @@ void TDesignerPage::PaintContent(QPainter& painter, bool withOverlay) const {
     for (int y : GuideGridLines(height())) painter.drawLine(-1, y, width(), y);
   }
   if (!background_.isNull()) painter.drawImage(QPoint(0, 0), background_);
-  for (const TOggetto* object : drawOrder_)
-    if (object->IsVisible()) object->Paint(painter);
+  for (const TOggetto* object : drawOrder_) object->Paint(painter);
   if (!withOverlay) return;
   if (controller_.IsFrameVisible()) {
     DrawDottedFrame(painter, controller_.Frame().adjusted(0, 0, -1, -1));
@@ -166,14 +165,17 @@ void TDesignerPage::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 void TDesignerPage::dragEnterEvent(QDragEnterEvent* event) {
+  if (!isEnabled()) return;  // the page is locked
   if (PaletteKindOf(*event->mimeData())) event->acceptProposedAction();
 }
 
 void TDesignerPage::dragMoveEvent(QDragMoveEvent* event) {
+  if (!isEnabled()) return;  // the page is locked
   if (PaletteKindOf(*event->mimeData())) event->acceptProposedAction();
 }
 
 void TDesignerPage::dropEvent(QDropEvent* event) {
+  if (!isEnabled()) return;  // the page is locked
   const auto kind = PaletteKindOf(*event->mimeData());
   if (!kind) return;
   event->acceptProposedAction();

@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QThread>
 #include <QToolBar>
 #include <QToolButton>
@@ -32,6 +33,7 @@
 #include <charconv>
 #include <climits>
 
+#include "capture/Imagefiles.h"
 #include "controls/Colors.h"
 #include "designer/Componentfile.h"
 #include "designer/Designerpage.h"
@@ -139,6 +141,15 @@ QToolButton* ToolButton(QToolBar* bar, const char* name, const QString& caption,
   return button;
 }
 
+// The rows of the object list are 23 pixels high.
+class TObjectRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {QStyledItemDelegate::sizeHint(option, index).width(), 23};
+  }
+};
+
 QSpinBox* SpinEdit(const char* name) {
   auto* edit = new QSpinBox;
   edit->setObjectName(name);
@@ -233,9 +244,7 @@ TFormGenericDesigner::TFormGenericDesigner(QWidget* owner) : TModalForm(owner) {
   resize(848, 694);
   setWindowState(Qt::WindowMaximized);
   askPicture_ = [this] {
-    return OpenFileName(TDialogPurpose::DesignerPictures, this, {},
-                        QStringLiteral("Immagini (*.bmp *.png *.jpg *.jpeg *.gif)"))
-        .toStdString();
+    return OpenFileName(TDialogPurpose::DesignerPictures, this, {}, QtFileDialogFilter(ImageFileFilter())).toStdString();
   };
   controller_ = std::make_unique<TModificatore>(baseSize_, [this](QPoint at) {
     popupOggetto_->popup(page_->mapToGlobal(TDesignerPage::kContentOrigin + at));
@@ -270,11 +279,22 @@ void TFormGenericDesigner::CreateControls() {
   auto* centre = new QWidget;
   auto* centreLayout = new QVBoxLayout(centre);
   centreLayout->setContentsMargins(0, 0, 0, 0);
+  auto* titleBar = new QHBoxLayout;
   auto* title = new QLabel(QStringLiteral(" Schema"));
   title->setObjectName("TtlSchema");
-  centreLayout->addWidget(title);
+  btnModifica_ = new QToolButton;
+  btnModifica_->setObjectName("BtnModifica");
+  btnModifica_->setText(QStringLiteral("Modifica"));
+  btnModifica_->setToolTip(QStringLiteral("Consente di modificare gli oggetti della pagina"));
+  btnModifica_->setCheckable(true);
+  btnModifica_->setAutoRaise(true);
+  titleBar->addWidget(title, 1);
+  titleBar->addWidget(btnModifica_);
+  centreLayout->addLayout(titleBar);
   page_ = new TDesignerPage(drawOrder_, *controller_, nullptr);
   page_->setFixedSize(baseSize_);
+  connect(btnModifica_, &QToolButton::toggled, page_, &QWidget::setEnabled);
+  btnModifica_->setChecked(true);
   scroller_ = new QScrollArea;
   scroller_->setObjectName("ScrollerDisegno");
   scroller_->setWidget(page_);
@@ -304,6 +324,7 @@ void TFormGenericDesigner::CreateControls() {
       CambiaOggetto(index);
   });
   connect(page_, &TDesignerPage::ObjectDoubleClicked, this, [this](int index) {
+    if (index >= static_cast<int>(objects_.size()) || !objects_[index]->EditOnDoubleClick()) return;
     CambiaOggetto(index);
     EditSelectedText();
   });
@@ -336,6 +357,9 @@ QWidget* TFormGenericDesigner::CreateLeftColumn() {
   elencoOggetti_->setObjectName("ElencoOggetti");
   elencoOggetti_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   elencoOggetti_->setAlternatingRowColors(true);
+  elencoOggetti_->setIconSize(QSize(18, 18));
+  elencoOggetti_->setItemDelegate(new TObjectRowDelegate(elencoOggetti_));
+  iconeElencoOggetti_ = {QIcon(GetGlyphBitmap("IcoOggettoVisibile", true)), QIcon(GetGlyphBitmap("IcoOggettoNascosto", true))};
   elencoOggetti_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(elencoOggetti_, &QListWidget::itemClicked, this, &TFormGenericDesigner::ListClicked);
   connect(elencoOggetti_, &QWidget::customContextMenuRequested, this,
@@ -533,8 +557,7 @@ void TFormGenericDesigner::CreateObjectMenu() {
     item(label, name, caption, [this, p = position] { OnCurrent([p](TOggetto& o) { o.SetLabelPosition(p); }); });
   item(label, "PopupEtNascondi", "Mostra/Nascondi",
        [this] { OnCurrent([](TOggetto& o) { o.SetLabelVisible(!o.IsLabelVisible()); }); });
-  item(popupOggetto_, "PopupNascondi", "Mostra/Nascondi",
-       [this] { OnCurrent([](TOggetto& o) { o.IsVisible() ? o.Hide() : o.Show(); }); });
+  item(popupOggetto_, "PopupNascondi", "Mostra/Nascondi", [this] { ShowOrHideCurrent(); });
   item(popupOggetto_, "PopupPrimoPiano", "Porta in primo piano", [this] { MoveToZ(true); });
   item(popupOggetto_, "PopupSecondoPiano", "Porta in secondo piano", [this] { MoveToZ(false); });
   popupOggetto_->addSeparator();
@@ -605,9 +628,11 @@ void TFormGenericDesigner::OpenSchema(const std::string& path) {
   controller_->SetGridStep(btnSeguiGriglia_->isChecked() ? ProgramSettings.GrigliaX : 1,
                            btnSeguiGriglia_->isChecked() ? ProgramSettings.GrigliaY : 1);
   scala_ = kDefaultScala;
+  btnModifica_->setChecked(true);
   if (editFont_->count() == 0) {
-    const QSignalBlocker quiet(editFont_);
-    editFont_->addItems(QFontDatabase::families());
+    std::vector<std::string> families;
+    for (const QString& family : QFontDatabase::families()) families.push_back(family.toStdString());
+    ShowFontNames(families);
   }
   if (categories_.empty()) BuildCategoryMenu();
   if (!categories_.empty()) FillPalette(categories_.front());
@@ -620,6 +645,7 @@ void TFormGenericDesigner::OpenSchema(const std::string& path) {
 void TFormGenericDesigner::showEvent(QShowEvent* event) {
   TranslateForm(this, ProgramSettings.Lingua);
   ShowCategoryHeader();
+  ShowPropertyTitle();
   UpdateCaption();
   TModalForm::showEvent(event);
 }
@@ -676,7 +702,42 @@ void TFormGenericDesigner::AddObject(std::unique_ptr<TOggetto> object) {
   new QListWidgetItem(Q(object->GetName()), elencoOggetti_);
   drawOrder_.push_back(object.get());
   objects_.push_back(std::move(object));
+  RefreshListIcon(static_cast<int>(objects_.size()) - 1);
 }
+
+int TFormGenericDesigner::ElencoOggettiGetImageIndex(int row) const {
+  return objects_.at(static_cast<size_t>(row))->IsVisible() ? 0 : 1;
+}
+
+void TFormGenericDesigner::RefreshListIcon(int row) {
+  elencoOggetti_->item(row)->setIcon(iconeElencoOggetti_[ElencoOggettiGetImageIndex(row)]);
+}
+
+void TFormGenericDesigner::ShowOrHideCurrent() {
+  if (!current_) return;
+  current_->IsVisible() ? current_->Hide() : current_->Show();
+  RefreshListIcon(current_->GetTag());
+  page_->update();
+}
+
+void TFormGenericDesigner::ShowPropertyTitle() {
+  if (controller_->GetSelection().size() > 1)
+    titoloProprieta_->setText(Q(" " + Translate("Messages.SelezioneMultipla", "Selezione multipla")));
+  else if (current_)
+    titoloProprieta_->setText(Q(" " + current_->GetName()));
+}
+
+void TFormGenericDesigner::ShowFontNames(const std::vector<std::string>& names) {
+  if (names == shownFonts_) return;
+  const QSignalBlocker quiet(editFont_);
+  editFont_->clear();
+  for (const std::string& name : names) editFont_->addItem(Q(name));
+  shownFonts_ = names;
+}
+
+void TFormGenericDesigner::DisableDrawing() { page_->setEnabled(false); }
+
+void TFormGenericDesigner::EnableDrawing() { page_->setEnabled(btnModifica_->isChecked()); }
 
 TOggetto* TFormGenericDesigner::DropPaletteItem(const std::string& kind, const std::string& item, QPoint at) {
   const std::string path = GetComponentsFolder() + item + ".cmp";
@@ -738,7 +799,7 @@ void TFormGenericDesigner::CambiaOggetto(int index) {
   controller_->Select(current_);
   elencoOggetti_->clearSelection();
   elencoOggetti_->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
-  titoloProprieta_->setText(Q(" " + current_->GetName()));
+  ShowPropertyTitle();
   page_->update();
 }
 
@@ -749,7 +810,7 @@ void TFormGenericDesigner::RaggruppaOggetto(int index) {
   controller_->ShowFrame();
   controller_->AddToSelection(current_);
   elencoOggetti_->item(index)->setSelected(true);
-  titoloProprieta_->setText(QStringLiteral(" Selezione multipla"));
+  ShowPropertyTitle();
   page_->update();
 }
 
@@ -776,7 +837,7 @@ void TFormGenericDesigner::SelectInBand(QPoint corner1, QPoint corner2) {
   elencoOggetti_->selectionModel()->select(rows, QItemSelectionModel::Select);
   current_ = objects_[inside.back()].get();
   LoadPropertyPanel();
-  titoloProprieta_->setText(QStringLiteral(" Selezione multipla"));
+  ShowPropertyTitle();
   page_->update();
 }
 
@@ -805,6 +866,7 @@ void TFormGenericDesigner::LoadPropertyPanel() {
   const TFont* font = current_->HasFont() ? current_->GetFont() : nullptr;
   grpFont_->setVisible(font != nullptr);
   if (font) {
+    ShowFontNames(current_->GetAvailableFonts());
     editFont_->setCurrentIndex(editFont_->findText(font->font.family()));
     editDimensioneFont_->setCurrentText(QString::number(font->font.pointSize()));
     ShowFontColour(font->color);
@@ -847,8 +909,14 @@ void TFormGenericDesigner::EditSelectedText() {
   TEditedText input{TStringList(current_->GetText().Texts()), {}, current_->GetAlignment(), false};
   if (const TFont* font = current_->GetFont()) input.Font = *font;
   // Each dialog frees itself when it closes.
-  std::unique_ptr<TEditedText> result = current_->IsPanel() ? (new TFormModificaTestoPannello(this))->Execute(input)
-                                                            : (new TFormModificaTesto(this))->Execute(*current_, input);
+  std::unique_ptr<TEditedText> result;
+  if (current_->IsPanel()) {
+    result = (new TFormModificaTestoPannello(this))->Execute(input);
+  } else {
+    auto* editor = new TFormModificaTesto(this);
+    editor->EnableStyleButtons(current_->PrepareTextEditor());
+    result = editor->Execute(*current_, input);
+  }
   if (!result) return;
   current_->SetText(result->Lines);
   current_->SetFont(result->Font);
@@ -935,25 +1003,25 @@ std::string TFormGenericDesigner::AskSaveFile() {
 void TFormGenericDesigner::BtnSalvaSchemaClick() { SaveClicked(); }
 
 void TFormGenericDesigner::SaveClicked() {
-  page_->setEnabled(false);
+  DisableDrawing();
   if (const std::string path = AskSaveFile(); !path.empty()) SaveSchema(path);
-  page_->setEnabled(true);
+  EnableDrawing();
 }
 
 void TFormGenericDesigner::LoadClicked() {
-  page_->setEnabled(false);
+  DisableDrawing();
   const QString path = OpenFileName(SchemaPurpose(), this, QStringLiteral("Carica layout"), SchemaFilter());
   if (!path.isEmpty()) {
     PulisciSchema();
     LoadSchema(path.toStdString());
   }
-  page_->setEnabled(true);
+  EnableDrawing();
 }
 
 void TFormGenericDesigner::ExportClicked() {
   static const QStringList kFilters = {QStringLiteral("File Bitmap (*.bmp)"), QStringLiteral("File JPEG (*.jpg)"),
                                        QStringLiteral("File PNG (*.png)")};
-  page_->setEnabled(false);
+  DisableDrawing();
   QFileDialog dialog(this, QStringLiteral("Esporta immagine schema"));
   StartInDialogFolder(dialog, TDialogPurpose::SchemaImage);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -985,7 +1053,7 @@ void TFormGenericDesigner::ExportClicked() {
     }
     if (!written) ShowAppError(TranslateFormat("Messages.ErroreEsportaSchema", "Impossibile scrivere il file {0}.", {path}));
   }
-  page_->setEnabled(true);
+  EnableDrawing();
 }
 
 bool TFormGenericDesigner::EsportaSchema(const std::string& path) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <QIcon>
 #include <QPoint>
 #include <QRect>
+
+#include <array>
 
 #include <functional>
 #include <memory>
@@ -122,6 +125,9 @@ class TFormGenericDesigner : public TModalForm {
   const std::vector<std::string>& Categories() const { return categories_; }
   QListWidget* PaletteList() const;
   QListWidget* ObjectList() const { return elencoOggetti_; }
+  // The icon of a row of the object list: 0 visible object, 1 hidden object.
+  int ElencoOggettiGetImageIndex(int row) const;
+  const std::array<QIcon, 2>& IconeElencoOggetti() const { return iconeElencoOggetti_; }
   // Replaces the dialog that asks for a picture file (tests).
   void SetAskPicture(std::function<std::string()> ask) { askPicture_ = std::move(ask); }
 
@@ -159,6 +165,15 @@ class TFormGenericDesigner : public TModalForm {
   // The palette's header names the category shown, translated as its menu item.
   void ShowCategoryHeader();
   void AddObject(std::unique_ptr<TOggetto> object);
+  void RefreshListIcon(int row);
+  void ShowOrHideCurrent();
+  // The property panel's title: the selected object's name, or that several are selected.
+  void ShowPropertyTitle();
+  // The font names the font group offers: the current object's own list.
+  void ShowFontNames(const std::vector<std::string>& names);
+  // Page input off around a file dialog; back on afterwards only while BtnModifica is down.
+  void DisableDrawing();
+  void EnableDrawing();
   void LoadBackground();
   void ApplyScale();
   void UpdateCaption();
@@ -211,6 +226,9 @@ class TFormGenericDesigner : public TModalForm {
   TColor fontColour_ = 0;
   QPlainTextEdit* editTesto_ = nullptr;
   QToolButton *btnGriglia_ = nullptr, *btnSeguiGriglia_ = nullptr, *btnAutoRefresh_ = nullptr;
+  QToolButton* btnModifica_ = nullptr;
+  std::array<QIcon, 2> iconeElencoOggetti_;
+  std::vector<std::string> shownFonts_;
 };
 
 }  // namespace ravelo

@@ -220,11 +220,15 @@ void TFormModificaTesto::EnableStyleButtons(bool font, bool styles, bool alignme
   for (QToolButton* button : {BtnSinistra, BtnCentro, BtnDestra}) button->setEnabled(alignment);
 }
 
+void TFormModificaTesto::EnableStyleButtons(const TTextEditorButtons& buttons) {
+  EnableStyleButtons(buttons.Font, buttons.Styles, buttons.Alignment);
+}
+
 std::unique_ptr<TEditedText> TFormModificaTesto::Execute(const TOggetto& object, const TEditedText& input) {
   for (const std::string& name : object.GetAvailableFonts()) EditFontName->addItem(QString::fromStdString(name));
   EditTesto->setPlainText(TextOfLines(input.Lines));
   font_ = input.Font;
-  alignment_ = input.Alignment;
+  alignment_ = inputAlignment_ = input.Alignment;
   ApplyPreview();
   ShowFontState();
   return RunForResult(this, result_);
@@ -259,7 +263,8 @@ void TFormModificaTesto::BtnConfermaClick() {
   result_ = std::make_unique<TEditedText>();
   result_->Lines = LinesOfText(EditTesto->toPlainText());
   result_->Font = font_;
-  result_->Alignment = alignment_;
+  // An object that takes no alignment gets back the one it gave.
+  result_->Alignment = BtnSinistra->isEnabled() ? alignment_ : inputAlignment_;
   result_->AutoSize = ChkAutoSize->isChecked();
   accept();
 }

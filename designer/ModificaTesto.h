@@ -16,6 +16,7 @@ class QToolButton;
 namespace ravelo {
 
 class TOggetto;
+struct TTextEditorButtons;
 
 // The values a text edit starts from and gives back: lines, font with its colour, alignment
 // (0 left, 1 right, 2 centre) and the automatic-size choice.
@@ -38,6 +39,7 @@ class TFormModificaTesto : public TModalForm {
   std::unique_ptr<TEditedText> Execute(const TOggetto& object, const TEditedText& input);
   // The object may switch off the style and alignment buttons before Execute.
   void EnableStyleButtons(bool font, bool styles, bool alignment);
+  void EnableStyleButtons(const TTextEditorButtons& buttons);
 
   QPlainTextEdit* EditTesto = nullptr;
   QComboBox* EditFontName = nullptr;
@@ -64,6 +66,7 @@ class TFormModificaTesto : public TModalForm {
 
   TFont font_;
   int alignment_ = 0;
+  int inputAlignment_ = 0;
   std::unique_ptr<TEditedText> result_;
 };
 

@@ -103,12 +103,13 @@ std::vector<std::string> TOggetto::GetAvailableFonts() const {
 }
 
 void TOggetto::Paint(QPainter& painter) const {
-  if (!visible_) return;
-  const TControlModel& body = GetControl();
-  painter.save();
-  painter.translate(body.Left(), body.Top());
-  body.Paint(painter);
-  painter.restore();
+  if (visible_) {
+    const TControlModel& body = GetControl();
+    painter.save();
+    painter.translate(body.Left(), body.Top());
+    body.Paint(painter);
+    painter.restore();
+  }
   caption_.Paint(painter);
 }
 

@@ -33,6 +33,15 @@ void StringToFont(std::string_view text, TFont& font);
 
 enum TLabelPosition : int { lpAbove, lpLeft, lpRight, lpBelow };
 
+// The buttons of the text editor an object honours: the font dialog, the three style buttons
+// and the three alignment buttons.
+struct TTextEditorButtons {
+  bool Font = true;
+  bool Styles = false;
+  bool Alignment = false;
+  bool operator==(const TTextEditorButtons&) const = default;
+};
+
 // The base of the annotation objects: a drawing model (the body) with its geometry, its
 // identity strings, a caption beside it, a text, a font and four capability flags. Objects
 // paint themselves on any QPainter and keep no widget; a designer wraps the body in one.
@@ -87,10 +96,15 @@ class TOggetto {
   // The font names the text editor offers: every font of the system.
   virtual std::vector<std::string> GetAvailableFonts() const;
   virtual void AfterTextEdit(bool autosize) {}
+  // The text editor's buttons this object honours; the base takes only the font dialog.
+  virtual TTextEditorButtons PrepareTextEditor() const { return {}; }
+  // Whether a double click on the object opens its text editor.
+  virtual bool EditOnDoubleClick() const { return false; }
 
   // Paints the body at its position and then the caption, in the container's coordinates.
   void Paint(QPainter& painter) const;
 
+  // The body's visibility; the caption keeps its own.
   bool IsVisible() const { return visible_; }
   void Show() { visible_ = true; }
   void Hide() { visible_ = false; }

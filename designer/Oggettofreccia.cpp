@@ -1,5 +1,8 @@
 #include "designer/Oggettofreccia.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include "designer/Oggettovettoriale.h"
 
 namespace ravelo {
@@ -105,24 +108,55 @@ void TOggettoFreccia::SetConnectedObjects(const TOggetto* first, const TOggetto*
 
 bool TOggettoFreccia::ConnectObjects() {
   if (!first_ || !second_) return false;
-  const QPoint a = first_->GetPosition(), b = second_->GetPosition();
-  const QSize as = first_->GetSize(), bs = second_->GetSize();
-  const int startX = a.x() + as.width() / 2;
-  if (b.x() <= a.x()) return false;
-  if (b.y() > a.y()) {
-    const int h = b.y() - (a.y() + as.height() / 2);
-    if (h < 0) return false;
-    line_->SetDirection(drTopLeftBottomRight);
-    SetPosition(startX, a.y() + as.height());
-    SetSize(b.x() - startX, h);
-  } else {
-    const int h = a.y() - (b.y() + bs.height() / 2);
-    if (h < 0) return false;
-    line_->SetDirection(drTopRightBottomLeft);
-    SetPosition(startX, b.y() + bs.height() / 2);
-    SetSize(b.x() - startX, h);
+  const QRect a(first_->GetPosition(), first_->GetSize()), b(second_->GetPosition(), second_->GetSize());
+  const int startX = a.x() + a.width() / 2, w = b.x() - startX;
+  if (b.x() > a.x() && w >= 0) {
+    if (b.y() > a.y()) {
+      if (const int h = b.y() - (a.y() + a.height() / 2); h >= 0) {
+        LayLine(drTopLeftBottomRight, QRect(startX, a.y() + a.height(), w, h));
+        return true;
+      }
+    } else if (const int h = a.y() - (b.y() + b.height() / 2); h >= 0) {
+      LayLine(drTopRightBottomLeft, QRect(startX, b.y() + b.height() / 2, w, h));
+      return true;
+    }
   }
+  JoinFacingSides(a, b);
   return true;
+}
+
+void TOggettoFreccia::JoinFacingSides(const QRect& a, const QRect& b) {
+  const int aMiddle = a.y() + a.height() / 2, bMiddle = b.y() + b.height() / 2;
+  QPoint from(a.x() + a.width() / 2, aMiddle), to(b.x() + b.width() / 2, bMiddle);
+  if (b.x() >= a.x() + a.width()) {
+    from.setX(a.x() + a.width());
+    to.setX(b.x());
+  } else if (a.x() >= b.x() + b.width()) {
+    from.setX(a.x());
+    to.setX(b.x() + b.width());
+  } else if (b.y() >= a.y() + a.height()) {
+    from.setY(a.y() + a.height());
+    to.setY(b.y());
+  } else if (a.y() >= b.y() + b.height()) {
+    from.setY(a.y());
+    to.setY(b.y() + b.height());
+  }
+  const int dx = to.x() - from.x(), dy = to.y() - from.y();
+  const QRect box(std::min(from.x(), to.x()), std::min(from.y(), to.y()), std::abs(dx), std::abs(dy));
+  // A level or upright line gets a box wide enough for its heads.
+  const int across = 2 * std::max({line_->ArrowFactor1(), line_->ArrowFactor2(), 1}) + line_->Pen().width;
+  if (dy == 0)
+    LayLine(drLeftRight, QRect(box.x(), box.y() - across / 2, box.width(), across));
+  else if (dx == 0)
+    LayLine(drUpDown, QRect(box.x() - across / 2, box.y(), across, box.height()));
+  else
+    LayLine((dx > 0) == (dy > 0) ? drTopLeftBottomRight : drTopRightBottomLeft, box);
+}
+
+void TOggettoFreccia::LayLine(TEditableLineDirection direction, const QRect& box) {
+  line_->SetDirection(direction);
+  SetPosition(box.x(), box.y());
+  SetSize(box.width(), box.height());
 }
 
 void TOggettoFreccia::SaveToStrings(TStringList& lines) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QRect>
+
 #include <memory>
 
 #include "designer/Oggetto.h"
@@ -33,12 +35,17 @@ class TOggettoFreccia : public TOggetto {
   void SetDirection(TEditableLineDirection direction) { line_->SetDirection(direction); }
   // The objects the line connects; not owned, not stored.
   void SetConnectedObjects(const TOggetto* first, const TOggetto* second);
-  // Lays the line from the first object to the second. False, and nothing changes, when one
-  // is missing, when the second does not lie to the right of the first, or when it lies too
-  // high for the course measured from the first.
+  // Lays the line from the first object down or up to the second when the second lies to its
+  // right: from the first's bottom middle to the second's left side, or from the first's top
+  // middle up to the second's left middle. Where that course would run backwards (the two side
+  // by side, overlapping, or the second to the left) the line joins the middles of the sides
+  // they turn to each other, or their centres when they overlap. False, and nothing changes,
+  // when one is missing.
   bool ConnectObjects();
 
  private:
+  void JoinFacingSides(const QRect& a, const QRect& b);
+  void LayLine(TEditableLineDirection direction, const QRect& box);
   TControlModel& Body() override { return *line_; }
   // The step courses reflected: the elbow moves to the other side and the heads change ends.
   void ReflectStep();

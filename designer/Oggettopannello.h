@@ -23,6 +23,7 @@ class TOggettoPannello : public TOggetto {
   void LoadFromStrings(const TStringList& lines) override;
   void SetText(const TStringList& lines) override;
   bool IsPanel() const override { return true; }
+  bool EditOnDoubleClick() const override { return true; }
 
   const TTilePanel& Panel() const { return *panel_; }
   // The tile as stored: its file name in the tile folder.

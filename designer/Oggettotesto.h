@@ -29,6 +29,9 @@ class TOggettoTesto : public TOggetto {
   void SetText(const TStringList& lines) override;
   // With autosize the object takes the label's measured size; without, it only grows.
   void AfterTextEdit(bool autosize) override;
+  // Font and styles; the alignment only where the object allows it.
+  TTextEditorButtons PrepareTextEditor() const override { return {true, true, allowsAlign_}; }
+  bool EditOnDoubleClick() const override { return true; }
 
   bool AllowsAlign() const { return allowsAlign_; }
   const TTextLabel& Label() const { return *label_; }

@@ -14,6 +14,12 @@ class TOggettoTestoPdf : public TOggettoTesto {
   std::string GetClassName() const override { return "TOggettoTestoPdf"; }
   std::string KindOf() const override { return "TestoPdf"; }
   std::vector<std::string> GetAvailableFonts() const override { return {"Arial", "Times New Roman"}; }
+  // No font dialog: it would offer faces the reports cannot draw.
+  TTextEditorButtons PrepareTextEditor() const override {
+    TTextEditorButtons buttons = TOggettoTesto::PrepareTextEditor();
+    buttons.Font = false;
+    return buttons;
+  }
 
  private:
   // Another face becomes Arial; size, colour and style stay the object's own.

@@ -1,10 +1,12 @@
 #include "tests/designer/DesignerTestSupport.h"
 
+#include <QApplication>
 #include <QFont>
-#include <QGuiApplication>
+#include <QMouseEvent>
 
 #include <cstdlib>
 
+#include "designer/Designerpage.h"
 #include "foundation/Sharedmodule.h"
 #include "imaging/Bmpfile.h"
 
@@ -27,6 +29,40 @@ QImage Filled(int w, int h, QRgb a, QRgb b) {
 }
 
 }  // namespace
+
+TestDesigner* DesignerFormFixture::Open(const std::string& folder, const std::string& schema) {
+  auto* designer = new TestDesigner(folder);
+  designer->setAttribute(Qt::WA_DeleteOnClose, false);
+  owned_.reset(designer);
+  designer->OpenSchema(schema);
+  return designer;
+}
+
+std::string DesignerFormFixture::Components() { return std::string(RAVELO_DATA_DIR) + "/Components/"; }
+
+std::string DesignerFormFixture::PdfComponents() { return std::string(RAVELO_DATA_DIR) + "/PdfDesigner/Components/"; }
+
+void DragOnPage(QWidget* page, QPoint from, QPoint to, Qt::MouseButton button, Qt::KeyboardModifiers keys) {
+  from += TDesignerPage::kContentOrigin;
+  to += TDesignerPage::kContentOrigin;
+  QMouseEvent press(QEvent::MouseButtonPress, from, page->mapToGlobal(from), button, button, keys);
+  QApplication::sendEvent(page, &press);
+  QMouseEvent move(QEvent::MouseMove, to, page->mapToGlobal(to), Qt::NoButton, button, keys);
+  QApplication::sendEvent(page, &move);
+  QMouseEvent release(QEvent::MouseButtonRelease, to, page->mapToGlobal(to), button, Qt::NoButton, keys);
+  QApplication::sendEvent(page, &release);
+}
+
+void DoubleClickOnPage(QWidget* page, QPoint at) {
+  DragOnPage(page, at, at);
+  at += TDesignerPage::kContentOrigin;
+  QMouseEvent twice(QEvent::MouseButtonDblClick, at, page->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(page, &twice);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, page->mapToGlobal(at), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QApplication::sendEvent(page, &release);
+}
 
 void SavePng(const QImage& image, const std::string& path) {
   ASSERT_TRUE(image.save(QString::fromStdString(path), "PNG")) << path;

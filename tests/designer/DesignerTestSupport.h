@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QPoint>
 
+#include <memory>
 #include <string>
+
+#include "designer/Genericdesigner.h"
 
 #include "foundation/StringList.h"
 #include "tests/support/TempDir.h"
@@ -29,6 +33,37 @@ class DesignerFixture : public ::testing::Test {
   TempDir temp_;
   std::string userData_;
 };
+
+// The designer on a components folder of the program's data; dialogs asking for pictures
+// answer with askPicture's file (none at first), and closing asks for savePath.
+class TestDesigner : public TFormGenericDesigner {
+ public:
+  explicit TestDesigner(std::string folder) : folder_(std::move(folder)) { SetAskPicture([] { return std::string(); }); }
+  std::string GetComponentsFolder() const override { return folder_; }
+  std::string AskSavePath() override { return savePath; }
+  std::string savePath;
+
+ private:
+  std::string folder_;
+};
+
+// The fixture with a designer that the test owns: the designer frees itself only when it
+// closes.
+class DesignerFormFixture : public DesignerFixture {
+ protected:
+  TestDesigner* Open(const std::string& folder, const std::string& schema = {});
+  static std::string Components();
+  static std::string PdfComponents();
+
+  std::unique_ptr<TestDesigner> owned_;
+};
+
+// Sends a press at from, a move to to and a release there with button to the page; the points
+// are in the objects' coordinates.
+void DragOnPage(QWidget* page, QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton,
+                Qt::KeyboardModifiers keys = Qt::NoModifier);
+// A left double click on the page at a point in the objects' coordinates.
+void DoubleClickOnPage(QWidget* page, QPoint at);
 
 // Writes a PNG file with Qt's own writer.
 void SavePng(const QImage& image, const std::string& path);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -26,6 +27,7 @@
 #include "designer/Screenshotdesigner.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
 #include "imaging/Bmpfile.h"
 #include "tests/designer/DesignerTestSupport.h"
 #include "tests/ui/BoxRecorder.h"
@@ -34,34 +36,11 @@
 namespace ravelo {
 namespace {
 
-// The designer on a components folder of the program's data; dialogs asking for pictures
-// answer with nothing.
-class TestDesigner : public TFormGenericDesigner {
- public:
-  explicit TestDesigner(std::string folder) : folder_(std::move(folder)) { SetAskPicture([] { return std::string(); }); }
-  std::string GetComponentsFolder() const override { return folder_; }
-  std::string AskSavePath() override { return savePath; }
-  std::string savePath;
+using test::DoubleClickOnPage;
+using test::DragOnPage;
+using test::TestDesigner;
 
- private:
-  std::string folder_;
-};
-
-class GenericdesignerForm : public test::DesignerFixture {
- protected:
-  // Owned by the test: the designer frees itself only when it closes.
-  TestDesigner* Open(const std::string& folder, const std::string& schema = {}) {
-    auto* designer = new TestDesigner(folder);
-    designer->setAttribute(Qt::WA_DeleteOnClose, false);
-    owned_.reset(designer);
-    designer->OpenSchema(schema);
-    return designer;
-  }
-  static std::string Components() { return std::string(RAVELO_DATA_DIR) + "/Components/"; }
-  static std::string PdfComponents() { return std::string(RAVELO_DATA_DIR) + "/PdfDesigner/Components/"; }
-
-  std::unique_ptr<TestDesigner> owned_;
-};
+using GenericdesignerForm = test::DesignerFormFixture;
 
 QRect Bounds(const TOggetto& object) { return {object.GetPosition(), object.GetSize()}; }
 
@@ -203,20 +182,6 @@ TEST_F(GenericdesignerForm, SavedObjectsComeBackInTheirPlaces) {
   EXPECT_EQ(reopened->windowTitle().toStdString(), "Designer - Layer.scl");
 }
 
-// Sends a press at from, a move to to and a release there with button to the page; the points
-// are in the objects' coordinates.
-void DragOnPage(QWidget* page, QPoint from, QPoint to, Qt::MouseButton button = Qt::LeftButton,
-                Qt::KeyboardModifiers keys = Qt::NoModifier) {
-  from += TDesignerPage::kContentOrigin;
-  to += TDesignerPage::kContentOrigin;
-  QMouseEvent press(QEvent::MouseButtonPress, from, page->mapToGlobal(from), button, button, keys);
-  QApplication::sendEvent(page, &press);
-  QMouseEvent move(QEvent::MouseMove, to, page->mapToGlobal(to), Qt::NoButton, button, keys);
-  QApplication::sendEvent(page, &move);
-  QMouseEvent release(QEvent::MouseButtonRelease, to, page->mapToGlobal(to), button, Qt::NoButton, keys);
-  QApplication::sendEvent(page, &release);
-}
-
 TEST_F(GenericdesignerForm, TheMouseOnThePageSelectsMovesAndResizes) {
   TestDesigner* designer = Open(Components());
   TOggetto* shape = designer->DropPaletteItem("Forma", "Rettangolo", {100, 100});
@@ -314,6 +279,68 @@ TEST_F(GenericdesignerForm, TextsAndPanelTextsAreEditedInTheirDialogs) {
     designer->EditSelectedText();
     EXPECT_EQ(shown, c.dialogClass);
     EXPECT_EQ(object->GetText().Texts(), (std::vector<std::string>{"Riga uno", "Riga due"})) << c.item;
+  }
+}
+
+TEST_F(GenericdesignerForm, ADoubleClickEditsOnlyTheObjectsThatAskForIt) {
+  const std::string picture = temp_.Path() + "Foto.bmp";
+  SaveBmpFile(test::PatternPicture().scaled(60, 40), picture);
+  TestDesigner* designer = Open(Components());
+  designer->SetAskPicture([picture] { return picture; });
+  struct Case {
+    std::string kind, item;
+    QPoint at;
+    bool edits;
+  };
+  for (const Case& c : {Case{"Immagine", "Immagine", {20, 20}, false}, Case{"Forma", "Rettangolo", {200, 20}, false},
+                        Case{"Testo", "Testo", {20, 200}, true}, Case{"Pannello", "Nota", {200, 200}, true}}) {
+    TOggetto* object = designer->DropPaletteItem(c.kind, c.item, c.at);
+    ASSERT_TRUE(object && !object->GetSize().isEmpty()) << c.item;
+    designer->SelectInBand({0, 0}, {1, 1});
+    std::string opened;
+    QTimer::singleShot(0, [&opened] {
+      if (QWidget* dialog = QApplication::activeModalWidget()) {
+        opened = dialog->objectName().toStdString();
+        dialog->close();
+      }
+    });
+    DoubleClickOnPage(designer->Page(), c.at + QPoint(2, 2));
+    QApplication::processEvents();
+    EXPECT_EQ(!opened.empty(), c.edits) << c.item << " opened " << opened;
+    EXPECT_EQ(designer->CurrentObject(), object) << c.item;
+  }
+}
+
+// The designer as the program makes it: the picture of a new picture object is asked for in
+// the open dialog.
+class PlainDesigner : public TFormGenericDesigner {
+ public:
+  std::string GetComponentsFolder() const override { return std::string(RAVELO_DATA_DIR) + "/Components/"; }
+};
+
+TEST_F(GenericdesignerForm, ThePictureDialogOffersEachPictureTypeAndAnyFile) {
+  struct Case {
+    const char* language;
+    QStringList filters;
+  };
+  for (const Case& c : {Case{"Italiano", {"File BMP (*.bmp *.BMP)", "File PNG (*.png *.PNG)", "File JPEG (*.jpg *.JPG)",
+                                          "File GIF (*.gif *.GIF)", "Tutti i file (*)"}},
+                        Case{"English", {"BMP file (*.bmp *.BMP)", "PNG file (*.png *.PNG)", "JPEG file (*.jpg *.JPG)",
+                                         "GIF file (*.gif *.GIF)", "All files (*)"}}}) {
+    LoadMessages(std::string(RAVELO_DATA_DIR) + "/Langs/" + c.language + ".lng");
+    PlainDesigner designer;
+    designer.setAttribute(Qt::WA_DeleteOnClose, false);
+    designer.OpenSchema({});
+    QStringList filters;
+    test::WhenModal([&](QWidget* modal) {
+      if (auto* dialog = qobject_cast<QFileDialog*>(modal)) filters = dialog->nameFilters();
+      modal->close();
+    });
+    TOggetto* object = designer.DropPaletteItem("Immagine", "Immagine", {10, 10});
+    FreeMessages();
+    EXPECT_EQ(filters, c.filters) << c.language;
+    ASSERT_TRUE(object) << "a cancelled dialog leaves the picture empty";
+    EXPECT_TRUE(object->GetSize().isEmpty());
   }
 }
 

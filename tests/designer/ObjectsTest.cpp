@@ -173,9 +173,12 @@ TEST_F(ObjectsTest, ConnectingLaysTheLineFromTheFirstObject) {
   const Case cases[] = {
       {{10, 10, 20, 20}, {100, 100, 10, 10}, true, 2, {20, 30, 80, 80}},
       {{10, 100, 20, 20}, {100, 10, 10, 10}, true, 3, {20, 15, 80, 85}},
-      {{100, 100, 20, 20}, {10, 10, 10, 10}, false, 0, {0, 0, 65, 4}},
-      {{10, 10, 20, 40}, {100, 12, 10, 10}, false, 0, {0, 0, 65, 4}},
-      {{10, 50, 20, 20}, {100, 40, 10, 30}, false, 0, {0, 0, 65, 4}},
+      // Where the course from the first would run backwards the line joins the facing sides.
+      {{100, 100, 20, 20}, {10, 10, 10, 10}, true, 2, {20, 15, 80, 95}},
+      {{10, 10, 20, 40}, {100, 12, 10, 10}, true, 3, {30, 17, 70, 13}},
+      {{10, 50, 20, 20}, {100, 40, 10, 30}, true, 3, {30, 55, 70, 5}},
+      {{10, 10, 20, 20}, {100, 10, 20, 20}, true, 1, {30, 19, 70, 3}},
+      {{10, 10, 40, 40}, {20, 60, 20, 20}, true, 0, {29, 50, 3, 10}},
   };
   for (const Case& c : cases) {
     const auto a = box(c.a.x(), c.a.y(), c.a.width(), c.a.height());
