@@ -5,6 +5,8 @@
 #include <thread>
 
 #include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QMessageBox>
 #include <QTimer>
 
 #include "app/CatalogViewController.h"
@@ -43,6 +45,35 @@ bool WriteScreenshot(const std::string& bmpPath) {
     return false;
   }
 }
+
+// Keeps the process's boxes above every other window, those of the instance already running
+// included, and gives them the keys when they show: without a window manager nothing else would
+// raise a box that a window shown later covers, and it could not be answered.
+class TBoxesOnTop : public QObject {
+ public:
+  TBoxesOnTop() {
+    qApp->installEventFilter(this);
+    raise_.setInterval(250);
+    connect(&raise_, &QTimer::timeout, this, [] {
+      for (QWidget* window : QApplication::topLevelWidgets())
+        if (qobject_cast<QMessageBox*>(window) && window->isVisible()) window->raise();
+    });
+    raise_.start();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Show)
+      if (auto* box = qobject_cast<QMessageBox*>(watched)) {
+        box->raise();
+        box->activateWindow();
+      }
+    return false;
+  }
+
+ private:
+  QTimer raise_;
+};
 
 // The program's objects in their order and the message loop; returns the loop's exit code.
 int CreateObjectsAndRun(TApplication& app) {
@@ -93,6 +124,7 @@ int WinMain(int argc, char** argv) {
 
   platform::SingleInstanceGuard guard(platform::ExecutableFileName());
   if (!guard.Acquired()) {
+    TBoxesOnTop onTop;
     ShowAppError(InstanceRunningMessage(guard.ErrorCode()));
     return 0;
   }

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <iostream>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -681,6 +682,49 @@ TEST_P(TrayProgram, SeriesHotKeyOverTheDialogsBoxLeavesOneDialogAndOneSeriesStat
   Xdotool("key ctrl+F7");
   WaitForStop(next + 1);
   EXPECT_TRUE(ShownWindows(kSeriesDialog).empty()) << "the hot key opened the dialog instead of stopping";
+}
+
+// A second start while the program runs: its "already running" box stays above the running
+// program's window, with or without a window manager, and a click answers it.
+TEST_P(TrayProgram, SecondStartShowsItsBoxOnTopAndEndsWhenAnswered) {
+  QProcess second;
+  second.setProcessEnvironment(program_.processEnvironment());
+  second.setWorkingDirectory(RAVELO_BIN_DIR);
+  second.start(QString(RAVELO_BIN_DIR) + "/Ravelo", {});
+  ASSERT_TRUE(second.waitForStarted(test::kWaitMs)) << "the second start did not start";
+  std::string box;
+  ASSERT_TRUE(test::WaitUntil([&] {
+    const std::string ids = Output("xdotool search --onlyvisible --pid " + std::to_string(second.processId()) +
+                                   " --name '^Ravelo - Errore$'");
+    box = ids.substr(0, ids.find('\n'));
+    return !box.empty();
+  })) << "the second start showed no box";
+  // The running program's window comes to the front, as a restore from the notification area
+  // brings it.
+  Xdotool("windowraise " + Window(kMainWindow));
+  const std::string geometry = Output("xdotool getwindowgeometry --shell " + box);
+  const auto value = [&](const char* name) {
+    const std::size_t at = geometry.find(std::string(name) + "=");
+    return at == std::string::npos ? 0 : std::atoi(geometry.c_str() + at + std::strlen(name) + 1);
+  };
+  // The box's button, at its bottom right.
+  Xdotool("mousemove --window " + box + " " + std::to_string(value("WIDTH") - 40) + " " +
+          std::to_string(value("HEIGHT") - 20));
+  // The window under the pointer is the box, or with a window manager the frame around it.
+  char boxHex[32];
+  std::snprintf(boxHex, sizeof boxHex, "0x%lx ", std::stoul(box));
+  EXPECT_TRUE(test::WaitUntil([&] {
+    const std::string location = Output("xdotool getmouselocation --shell");
+    const std::size_t at = location.find("WINDOW=");
+    if (at == std::string::npos) return false;
+    const std::string under = location.substr(at + 7, location.find('\n', at) - at - 7);
+    return under == box || Output("xwininfo -children -id " + under).find(boxHex) != std::string::npos;
+  })) << "the box stayed under the running program's window";
+  Xdotool("click 1");
+  EXPECT_TRUE(second.waitForFinished(test::kWaitMs)) << "the second start did not end once answered";
+  EXPECT_EQ(second.exitCode(), 0);
+  if (second.state() != QProcess::NotRunning) second.kill();
+  EXPECT_TRUE(Running()) << "the running program ended";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, TrayProgram, ::testing::Values(WindowManager::kNone, WindowManager::kOpenbox),
