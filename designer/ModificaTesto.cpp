@@ -94,6 +94,8 @@ void FinishButtonRow(const TDialogParts& parts) {
 
 void ShowTranslated(TModalForm* form) {
   TranslateForm(form, ProgramSettings.Lingua);
+  // Never narrower than the translated tool bar: a button in its overflow menu is out of reach.
+  form->setMinimumWidth(form->findChild<QToolBar*>("BarraPulsanti")->sizeHint().width());
   SetButtonGlyph(form->findChild<QPushButton*>("BtnConferma"), "BtnConferma", 2);
   SetButtonGlyph(form->findChild<QPushButton*>("BtnAnnulla"), "BtnAnnulla", 2);
 }

@@ -86,7 +86,8 @@ class TrayRecorder {
  public:
   TrayRecorder() {
     SetProgressTray({[this](const std::string& hint) { hints.push_back(hint); },
-                     [this](const std::string& title, const std::string& text) { balloons.push_back(title + "|" + text); }});
+                     [this](const std::string& title, const std::string& text) { balloons.push_back(title + "|" + text); },
+                     {}});
   }
   ~TrayRecorder() { SetProgressTray({}); }
   TrayRecorder(const TrayRecorder&) = delete;

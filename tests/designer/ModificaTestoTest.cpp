@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -114,6 +115,20 @@ TEST(ModificaTestoTest, ALongLineLeavesTheDialogItsSize) {
     dialog.BtnAnnulla->click();
   });
   EXPECT_FALSE((new TFormModificaTesto)->Execute(object, Input()));
+}
+
+TEST(ModificaTestoTest, EveryToolBarButtonIsInReach) {
+  const auto object = AnyObject();
+  const auto inReach = [](QDialog& dialog) {
+    QApplication::processEvents();
+    for (auto* button : dialog.findChildren<QToolButton*>(QRegularExpression("^Btn")))
+      EXPECT_TRUE(button->isVisible()) << button->objectName().toStdString() << " is left in the overflow menu";
+    dialog.reject();
+  };
+  WhenShown<TFormModificaTesto>([&](TFormModificaTesto& dialog) { inReach(dialog); });
+  (new TFormModificaTesto)->Execute(object, Input());
+  WhenShown<TFormModificaTestoPannello>([&](TFormModificaTestoPannello& dialog) { inReach(dialog); });
+  (new TFormModificaTestoPannello)->Execute(Input());
 }
 
 TEST(ModificaTestoPannelloTest, TagButtonsWrapTheSelection) {
