@@ -21,6 +21,7 @@
 #include "foundation/ProductInfo.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Conversioni.h"
+#include "platform/Services.h"
 #include "platform/SingleInstance.h"
 #include "ui/Application.h"
 #include "ui/Exceptmessage.h"
@@ -55,8 +56,13 @@ class TBoxesOnTop : public QObject {
     qApp->installEventFilter(this);
     raise_.setInterval(250);
     connect(&raise_, &QTimer::timeout, this, [] {
-      for (QWidget* window : QApplication::topLevelWidgets())
-        if (qobject_cast<QMessageBox*>(window) && window->isVisible()) window->raise();
+      platform::WindowSource& windows = platform::CurrentServices().Windows();
+      for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!qobject_cast<QMessageBox*>(window) || !window->isVisible()) continue;
+        // Brought to the front (and given the keys) only when another window covers it.
+        const auto box = static_cast<platform::WindowId>(window->winId());
+        if (windows.TopLevelWindowAt(window->frameGeometry().center()) != box) windows.ActivateWindow(box);
+      }
     });
     raise_.start();
   }
