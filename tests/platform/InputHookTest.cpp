@@ -72,8 +72,9 @@ class InputHookX11Test : public ::testing::Test {
   }
   // The events that running xdotool with arguments gave. A click or key of the marker's pressed
   // last ends them: the server records in order, so whatever the arguments gave has come once the
-  // marker's events have.
-  std::vector<HookEvent> Run(const std::string& arguments, HookedInput input) {
+  // marker's events have. Arguments that press the marker's own button themselves say how often,
+  // so that their press is not taken for the marker's.
+  std::vector<HookEvent> Run(const std::string& arguments, HookedInput input, int markerPressesInArguments = 0) {
     const bool mouse = input == HookedInput::kMouse;
     const std::vector<HookEvent> marker =
         mouse ? std::vector<HookEvent>{{516, 0}, {517, 0}}
@@ -81,7 +82,9 @@ class InputHookX11Test : public ::testing::Test {
     events_.clear();
     EXPECT_EQ(std::system(("xdotool " + arguments + (mouse ? " click 3" : " key F12")).c_str()), 0);
     const auto ended = [&] {
-      return events_.size() >= marker.size() && std::equal(marker.begin(), marker.end(), events_.end() - marker.size());
+      return events_.size() >= marker.size() &&
+             std::equal(marker.begin(), marker.end(), events_.end() - marker.size()) &&
+             std::count(events_.begin(), events_.end(), marker.front()) == markerPressesInArguments + 1;
     };
     if (!test::PumpUntil(ended)) {
       ADD_FAILURE() << "the end marker after \"" << arguments << "\" never arrived";
@@ -104,7 +107,7 @@ TEST_F(InputHookX11Test, MouseButtonsDoubleClicksAndWheel) {
   ASSERT_TRUE(hook);
   EXPECT_EQ(Run("mousemove 100 100 click 1", HookedInput::kMouse), Mouse({513, 514}));
   EXPECT_EQ(Run("mousemove 300 100 click --repeat 2 --delay 80 1", HookedInput::kMouse), Mouse({513, 514, 515, 514}));
-  EXPECT_EQ(Run("mousemove 500 100 click 3 click 2", HookedInput::kMouse), Mouse({516, 517, 519, 520}));
+  EXPECT_EQ(Run("mousemove 500 100 click 3 click 2", HookedInput::kMouse, 1), Mouse({516, 517, 519, 520}));
   EXPECT_EQ(Run("mousemove 700 100 click 4 click 5 click 6 click 7", HookedInput::kMouse), Mouse({522, 522, 522, 522}));
   // Motion is not watched, nor are keys.
   EXPECT_EQ(Run("mousemove 20 20 mousemove 40 40 key a", HookedInput::kMouse), Mouse({}));
