@@ -29,7 +29,10 @@ const std::string& PrepareDesignerFuzzing() {
     static int argc = 1;
     static char name[] = "fuzz";
     static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
+    // Never destroyed: Qt's per-thread font caches would outlive the storage that frees them
+    // and read as leaks when the process ends.
+    static const auto* app = new QGuiApplication(argc, argv);
+    (void)app;
     char pattern[] = "/tmp/ravelo-fuzz-XXXXXX";
     const std::string made = std::string(::mkdtemp(pattern)) + "/";
     SetUserDataDir(made);
