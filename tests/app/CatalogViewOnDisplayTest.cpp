@@ -24,6 +24,7 @@
 #include "tests/support/Component.h"
 #include "tests/support/Display.h"
 #include "tests/support/EventPump.h"
+#include "tests/support/ShowOnDisplay.h"
 #include "tests/ui/BoxRecorder.h"
 
 namespace ravelo {
@@ -47,16 +48,9 @@ class CatalogViewOnDisplay : public test::CatalogFixture {
 
     window_ = std::make_unique<TFormRaveloMain>();
     FormRaveloMain = window_.get();
-    window_->resize(900, 700);
-    window_->move(0, 0);
-    window_->show();
-    ASSERT_TRUE(test::PumpUntil([this] { return window_->windowHandle() && window_->windowHandle()->isExposed(); }))
-        << "the main window was never shown on the display";
+    ASSERT_TRUE(test::ShownInTheCorner(*window_));
     window_->RefreshCatalogView();
-    // Without a window manager the keys go to the window under the pointer.
-    ASSERT_EQ(std::system("xdotool mousemove 450 350"), 0);
-    window_->activateWindow();
-    ASSERT_TRUE(test::PumpUntil([this] { return window_->isActiveWindow(); })) << "the window never got the focus";
+    ASSERT_TRUE(test::GivenTheKeyboard(*window_));
   }
   void TearDown() override {
     window_.reset();

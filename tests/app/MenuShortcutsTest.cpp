@@ -26,6 +26,7 @@
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/support/Display.h"
 #include "tests/support/EventPump.h"
+#include "tests/support/ShowOnDisplay.h"
 #include "tests/ui/BoxRecorder.h"
 
 namespace ravelo {
@@ -148,17 +149,10 @@ class MenusOnDisplay : public test::CatalogFixture {
     ProgramSettings.Lingua = language;
     window_ = std::make_unique<TFormRaveloMain>();
     FormRaveloMain = window_.get();
-    window_->resize(900, 700);
-    window_->move(0, 0);
-    window_->show();
-    ASSERT_TRUE(test::PumpUntil([this] { return window_->windowHandle() && window_->windowHandle()->isExposed(); }))
-        << "the main window was never shown on the display";
+    ASSERT_TRUE(test::ShownInTheCorner(*window_));
     window_->RefreshCatalogView();
     window_->CatalogView().AnteprimeMouseDown(0);
-    // Without a window manager the keys go to the window under the pointer.
-    ASSERT_EQ(std::system("xdotool mousemove 450 350"), 0);
-    window_->activateWindow();
-    ASSERT_TRUE(test::PumpUntil([this] { return window_->isActiveWindow(); })) << "the window never got the focus";
+    ASSERT_TRUE(test::GivenTheKeyboard(*window_));
   }
 
   // Presses key and waits until done says its item ran.
