@@ -241,7 +241,10 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
           .ChkAutoUpdate = ChkAutoUpdate,
       });
   // What the lower command groups only tell the window of.
-  connect(capture_.get(), &TCaptureController::StatusText, StatusMessage, &QLabel::setText);
+  connect(capture_.get(), &TCaptureController::StatusText, this, [this](const QString& text) {
+    hotKeyRefusal_ = text;
+    StatusMessage->setText(text);
+  });
   connect(designer_.get(), &TDesignerController::CaptureTemplatesChanged, imageEdit_.get(),
           &TImageEditController::BuildTemplateMenus);
   connect(designer_.get(), &TDesignerController::ReportTemplatesChanged, this, &TFormRaveloMain::RebuildReportMenus);
@@ -278,7 +281,8 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   imageEdit_->PopDrawClick(PopDisegnoLibero);
   SetKeypadShortcut(PopItemZoomIn, QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus));
   mail_->CreateMailManager();
-  StatusMessage->setText(NoMailText());
+  // A hot key refused while the commands were made is told instead of the mail status.
+  if (!hotKeyRefusal_.isEmpty()) StatusMessage->setText(hotKeyRefusal_);
   SetKeypadShortcut(PopItemZoomOut, QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus));
 
   // The notification-area icon: the application title as its hint, shown from the start.
@@ -399,9 +403,12 @@ void TFormRaveloMain::BtnImpostazioniClick() {
   LoadProgramSettings(false);
   if (mail_->MailManager) mail_->MailManager->ReadSettings();
   ApplySettingsToComponents();
-  capture_->ApplyCaptureSettings();
   BuildLanguageMenus();
+  // A refusal of the hot keys as they were is no longer true; one of the keys as they are now
+  // comes in the new language.
+  if (!hotKeyRefusal_.isEmpty() && StatusMessage->text() == hotKeyRefusal_) StatusMessage->setText(noMail);
   TranslateRunTimeTexts(noMail);
+  capture_->ApplyCaptureSettings();
   RefreshCatalogView();
 }
 
