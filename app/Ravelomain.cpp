@@ -244,6 +244,8 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   connect(capture_.get(), &TCaptureController::StatusText, this, [this](const QString& text) {
     hotKeyRefusal_ = text;
     StatusMessage->setText(text);
+    // Whole, for a window too narrow to show it.
+    StatusMessage->setToolTip(text);
   });
   connect(designer_.get(), &TDesignerController::CaptureTemplatesChanged, imageEdit_.get(),
           &TImageEditController::BuildTemplateMenus);
@@ -406,7 +408,10 @@ void TFormRaveloMain::BtnImpostazioniClick() {
   BuildLanguageMenus();
   // A refusal of the hot keys as they were is no longer true; one of the keys as they are now
   // comes in the new language.
-  if (!hotKeyRefusal_.isEmpty() && StatusMessage->text() == hotKeyRefusal_) StatusMessage->setText(noMail);
+  if (!hotKeyRefusal_.isEmpty() && StatusMessage->text() == hotKeyRefusal_) {
+    StatusMessage->setText(noMail);
+    StatusMessage->setToolTip(QString());
+  }
   TranslateRunTimeTexts(noMail);
   capture_->ApplyCaptureSettings();
   RefreshCatalogView();

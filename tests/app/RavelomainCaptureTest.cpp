@@ -340,6 +340,8 @@ TEST_F(CaptureCommands, AHotKeyRefusedAtStartIsToldAndAfterTheSettingsInTheirLan
   const auto status = [&] { return test::Component<QLabel>(Main(), "StatusMessage")->text().toStdString(); };
   EXPECT_EQ(status(),
             "Ctrl+Shift+F7: Un altro programma, o un altro tasto rapido, usa gi\xC3\xA0 questa combinazione di tasti.");
+  EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->toolTip().toStdString(), status())
+      << "whole in the tool tip, for a window too narrow to show it";
 
   const auto confirm = [&](const char* language) {
     test::BoxRecorder boxes;  // the test's settings have no template to show
@@ -354,7 +356,21 @@ TEST_F(CaptureCommands, AHotKeyRefusedAtStartIsToldAndAfterTheSettingsInTheirLan
   other.reset();
   confirm("RefusalEnglish");
   EXPECT_EQ(status(), "No mail sent");
+  EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->toolTip(), QString());
   for (const char* name : {"Italiano", "English"}) fs::remove(langs + "Refusal" + name + ".lng");
+}
+
+// Keys refused for one reason are told with it once, so that the status line holds them.
+TEST_F(CaptureCommands, HotKeysRefusedForOneReasonAreToldTogether) {
+  const auto other = platform::CreateX11GlobalHotKeys([](int) {});
+  ASSERT_EQ(other->Register(1, *platform::ParseShortcutText("Ctrl+Shift+F7")), platform::HotKeyStatus::kRegistered);
+  ASSERT_EQ(other->Register(2, *platform::ParseShortcutText("Ctrl+Shift+F6")), platform::HotKeyStatus::kRegistered);
+  ProgramSettings.KeyCatturaArea = "Ctrl+Shift+F7";
+  ProgramSettings.KeyCatturaEventi = "Ctrl+Shift+F6";
+  Main().Capture().SetupCaptureHotKeys();
+  EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->text().toStdString(),
+            "Ctrl+Shift+F7, Ctrl+Shift+F6: Un altro programma, o un altro tasto rapido, usa gi\xC3\xA0 questa "
+            "combinazione di tasti.");
 }
 
 // The translation of the window, at the start and on a change of language, keeps the hot keys
