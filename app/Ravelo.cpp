@@ -19,6 +19,7 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/Folders.h"
 #include "foundation/ProductInfo.h"
+#include "foundation/Settings.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Conversioni.h"
 #include "platform/Services.h"
@@ -47,21 +48,25 @@ bool WriteScreenshot(const std::string& bmpPath) {
   }
 }
 
+// How often a box of the process is looked at for a window that covers it: a quarter of a
+// second, so that a covered box is back before the user looks for it.
+constexpr int kCoveredBoxCheckMs = 250;
+
 // Keeps the process's boxes above every other window, those of the instance already running
-// included, and gives them the keys when they show: without a window manager nothing else would
-// raise a box that a window shown later covers, and it could not be answered.
+// included, and gives them the keys once, when they show: a box that another window covers is
+// raised again (without a window manager nothing else would raise it, and it could not be
+// answered), but the keys stay with the window the user has turned to since.
 class TBoxesOnTop : public QObject {
  public:
   TBoxesOnTop() {
     qApp->installEventFilter(this);
-    raise_.setInterval(250);
+    raise_.setInterval(kCoveredBoxCheckMs);
     connect(&raise_, &QTimer::timeout, this, [] {
       platform::WindowSource& windows = platform::CurrentServices().Windows();
       for (QWidget* window : QApplication::topLevelWidgets()) {
         if (!qobject_cast<QMessageBox*>(window) || !window->isVisible()) continue;
-        // Brought to the front (and given the keys) only when another window covers it.
         const auto box = static_cast<platform::WindowId>(window->winId());
-        if (windows.TopLevelWindowAt(window->frameGeometry().center()) != box) windows.ActivateWindow(box);
+        if (windows.TopLevelWindowAt(window->frameGeometry().center()) != box) windows.RaiseWindow(box);
       }
     });
     raise_.start();
@@ -95,6 +100,11 @@ int CreateObjectsAndRun(TApplication& app) {
   FormFakeBackground = background.get();
 
   mainWindow->ShowCatalogOnceRead();
+  // What the start could not use of the user's settings, told in the user's language over the
+  // window.
+  QTimer::singleShot(0, mainWindow.get(), [] {
+    for (const std::string& warning : StartSettingsWarnings(ScreensFolder())) ShowAppError(warning);
+  });
   // What interrupted writes of earlier runs left goes once the window is up; the writes of
   // this run are safe from it.
   std::jthread leftovers;
@@ -131,8 +141,13 @@ int WinMain(int argc, char** argv) {
   platform::SingleInstanceGuard guard(platform::ExecutableFileName());
   if (!guard.Acquired()) {
     TBoxesOnTop onTop;
-    ShowAppError(InstanceRunningMessage(guard.ErrorCode()));
-    return 0;
+    if (guard.AlreadyRunning()) {
+      ShowAppError(InstanceRunningMessage(guard.ErrorCode()));
+      return 0;
+    }
+    std::fprintf(stderr, "Start failed: %s\n", guard.FailureText().c_str());
+    ShowAppError(InstanceGuardFailedMessage(guard.FailureText()));
+    return 1;
   }
 
   SetErrorReportScreenshot(WriteScreenshot);

@@ -241,7 +241,12 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
           .ChkAutoUpdate = ChkAutoUpdate,
       });
   // What the lower command groups only tell the window of.
-  connect(capture_.get(), &TCaptureController::StatusText, StatusMessage, &QLabel::setText);
+  connect(capture_.get(), &TCaptureController::StatusText, this, [this](const QString& text) {
+    hotKeyRefusal_ = text;
+    StatusMessage->setText(text);
+    // Whole, for a window too narrow to show it.
+    StatusMessage->setToolTip(text);
+  });
   connect(designer_.get(), &TDesignerController::CaptureTemplatesChanged, imageEdit_.get(),
           &TImageEditController::BuildTemplateMenus);
   connect(designer_.get(), &TDesignerController::ReportTemplatesChanged, this, &TFormRaveloMain::RebuildReportMenus);
@@ -278,7 +283,8 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   imageEdit_->PopDrawClick(PopDisegnoLibero);
   SetKeypadShortcut(PopItemZoomIn, QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Plus));
   mail_->CreateMailManager();
-  StatusMessage->setText(NoMailText());
+  // A hot key refused while the commands were made is told instead of the mail status.
+  if (!hotKeyRefusal_.isEmpty()) StatusMessage->setText(hotKeyRefusal_);
   SetKeypadShortcut(PopItemZoomOut, QKeyCombination(Qt::ControlModifier | Qt::KeypadModifier, Qt::Key_Minus));
 
   // The notification-area icon: the application title as its hint, shown from the start.
@@ -399,9 +405,15 @@ void TFormRaveloMain::BtnImpostazioniClick() {
   LoadProgramSettings(false);
   if (mail_->MailManager) mail_->MailManager->ReadSettings();
   ApplySettingsToComponents();
-  capture_->ApplyCaptureSettings();
   BuildLanguageMenus();
+  // A refusal of the hot keys as they were is no longer true; one of the keys as they are now
+  // comes in the new language.
+  if (!hotKeyRefusal_.isEmpty() && StatusMessage->text() == hotKeyRefusal_) {
+    StatusMessage->setText(noMail);
+    StatusMessage->setToolTip(QString());
+  }
   TranslateRunTimeTexts(noMail);
+  capture_->ApplyCaptureSettings();
   RefreshCatalogView();
 }
 

@@ -308,6 +308,7 @@ class TFormRaveloMain : public QMainWindow, public TViewerHost, public TWindowSt
   std::vector<int> heldHotKeys_;  // hot keys pressed meanwhile, in order
   std::vector<QAction*> waitingItems_;
   std::optional<int> versionResult_;  // the last answer of the update check
+  QString hotKeyRefusal_;  // the last refusal of a hot key the status line was given
   std::unique_ptr<TVersionCheckerThread> versionCheck_;  // the update check of this run
   std::unique_ptr<TCaptureController> capture_;
   std::unique_ptr<TDesignerController> designer_;

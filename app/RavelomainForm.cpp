@@ -748,8 +748,10 @@ void TFormRaveloMain::CreateStatusBar() {
     row->addWidget(led);
   }
   StatusMessage = NamedLabel(Panel11, "StatusMessage", QStringLiteral("Nessuna mail inviata"));
-  row->addWidget(StatusMessage);
-  row->addStretch();
+  // A long text (the hot keys another program holds) takes the room there is, never widening the
+  // window.
+  StatusMessage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  row->addWidget(StatusMessage, 1);
   BtnAggiornamenti = new TFlatPanel(Panel11);
   BtnAggiornamenti->setObjectName("BtnAggiornamenti");
   BtnAggiornamenti->setFixedSize(60, 18);

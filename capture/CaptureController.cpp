@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QToolButton>
+#include <algorithm>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "capture/Capturecommands.h"
 #include "capture/Capturesound.h"
@@ -169,18 +172,27 @@ void TCaptureController::ApplyCaptureSettings() {
 }
 
 void TCaptureController::SetupCaptureHotKeys() {
-  std::string refused;
+  // The keys refused, gathered by the reason (another program holding them all, most often), so
+  // that the status line tells each reason once.
+  std::vector<std::pair<std::string, std::string>> refusals;
   for (const THotKeyRow& row : kHotKeyTable) {
     const std::string& text = ProgramSettings.*row.shortcut;
     if (!(this->*row.item)) continue;
     if (platform::GlobalHotKeys* HotKeys = host_.SystemHotKeys()) {
       // A text that names no key leaves the hot key without one.
       const auto status = HotKeys->Register(row.id, platform::ParseShortcutText(text).value_or(platform::Shortcut{}));
-      if (const std::string reason = HotKeyRefusalText(status); !reason.empty())
-        refused += (refused.empty() ? "" : " ") + text + ": " + reason;
+      if (const std::string reason = HotKeyRefusalText(status); !reason.empty()) {
+        const auto same = std::find_if(refusals.begin(), refusals.end(), [&](const auto& r) { return r.first == reason; });
+        if (same == refusals.end())
+          refusals.emplace_back(reason, text);
+        else
+          same->second += ", " + text;
+      }
     }
   }
   CaptionCaptureItems();
+  std::string refused;
+  for (const auto& [reason, keys] : refusals) refused += (refused.empty() ? "" : " ") + keys + ": " + reason;
   if (!refused.empty()) emit StatusText(QString::fromStdString(refused));
 }
 

@@ -93,18 +93,24 @@ bool RenameToFreeName(const std::string& from, const std::string& to) {
 }
 
 // Moves path into the recovered folder beside it, under its own name or the first free
-// "<name>-<k>.<extension>"; the new path, or empty when it stays where it is.
+// "<name>-<k>.<extension>"; the new path, or empty (errno set) when it stays where it is.
 std::string SetAside(const std::string& path) {
   const std::string folder = ExtractFilePath(path) + kRecoveredFolder;
-  if (!ForceDirectories(folder)) return {};
-  const std::string name = ExtractFileName(path);
-  for (int k = 0; k < 1000; ++k) {
-    const std::string target =
-        folder + (k == 0 ? name : FileNameWithoutExt(name) + "-" + std::to_string(k) + ExtractFileExt(name));
-    if (RenameToFreeName(path, target)) return target;
-    if (errno != EEXIST) break;
+  if (!ForceDirectories(folder)) {
+    // A file of that name, not a folder, stands in the way.
+    if (errno == EEXIST) errno = ENOTDIR;
+  } else {
+    const std::string name = ExtractFileName(path);
+    for (int k = 0; k < 1000; ++k) {
+      const std::string target =
+          folder + (k == 0 ? name : FileNameWithoutExt(name) + "-" + std::to_string(k) + ExtractFileExt(name));
+      if (RenameToFreeName(path, target)) return target;
+      if (errno != EEXIST) break;
+    }
   }
-  LogLine("Moving " + path + " aside at start: " + std::strerror(errno));
+  const int error = errno;
+  LogLine("Moving " + path + " aside at start: " + std::strerror(error));
+  errno = error;
   return {};
 }
 
@@ -172,7 +178,10 @@ TCaptureRepair RepairInterruptedStores(TzorCustomMemTable& screens, const std::s
       repair.Adopted.push_back(file.ImgIndex);
       continue;
     }
-    if (std::string to = SetAside(file.Path); !to.empty()) repair.SetAside.push_back({file.Path, std::move(to)});
+    if (std::string to = SetAside(file.Path); !to.empty())
+      repair.SetAside.push_back({file.Path, std::move(to)});
+    else
+      repair.Kept.push_back({file.Path, errno});
     if (!second) emptied.push_back(file.ImgIndex);
   }
   // The thumbnail of a capture that went aside would otherwise be kept by the next capture of
@@ -180,26 +189,37 @@ TCaptureRepair RepairInterruptedStores(TzorCustomMemTable& screens, const std::s
   for (int n : emptied)
     if (std::find(repair.Adopted.begin(), repair.Adopted.end(), n) == repair.Adopted.end())
       DeleteCatalogFile(ThumbnailFileName(n));
-  if (!repair.Adopted.empty()) screens.SaveToFileViaFormat(screensDatPath, format);
+  if (!repair.Adopted.empty()) {
+    try {
+      screens.SaveToFileViaFormat(screensDatPath, format);
+    } catch (const std::exception& e) {
+      repair.Failure = e.what();
+    }
+  }
   return repair;
 }
 
 TStartCaptureRepair::TStartCaptureRepair()
     : screensDatPath_(ScreensDatPath()), listing_(std::async(std::launch::async, ListCaptureFiles, ScreensFolder())) {}
 
-std::vector<TSetAsideFile> TStartCaptureRepair::Run(TzorCustomMemTable& screens, TzorCustomStreamFormat* format) {
+TCaptureRepair TStartCaptureRepair::Run(TzorCustomMemTable& screens, TzorCustomStreamFormat* format) {
+  TCaptureRepair repair;
   try {
-    TCaptureRepair repair = RepairInterruptedStores(screens, screensDatPath_, format, listing_.get());
-    std::vector<std::string> lines;
-    for (int n : repair.Adopted) lines.push_back("Capture " + std::to_string(n) + ", found without its row, taken into the catalog");
-    for (const TSetAsideFile& file : repair.SetAside)
-      lines.push_back(file.From + ", not a picture the catalog can take, moved to " + file.To);
-    if (!lines.empty()) TLog(DebugFolder()).WriteLines(lines);
-    return std::move(repair.SetAside);
-  } catch (const std::exception&) {
+    repair = RepairInterruptedStores(screens, screensDatPath_, format, listing_.get());
+  } catch (const std::exception& e) {
     LogCurrentException("Taking in the captures of interrupted stores");
-    return {};
+    repair.Failure = e.what();
+    return repair;
   }
+  std::vector<std::string> lines;
+  for (int n : repair.Adopted) lines.push_back("Capture " + std::to_string(n) + ", found without its row, taken into the catalog");
+  for (const TSetAsideFile& file : repair.SetAside)
+    lines.push_back(file.From + ", not a picture the catalog can take, moved to " + file.To);
+  for (const TKeptFile& file : repair.Kept)
+    lines.push_back(file.Path + ", not a picture the catalog can take, left where it is: " + std::strerror(file.Error));
+  if (!repair.Failure.empty()) lines.push_back("The catalog with the captures taken in was not saved: " + repair.Failure);
+  if (!lines.empty()) TLog(DebugFolder()).WriteLines(lines);
+  return repair;
 }
 
 }  // namespace ravelo

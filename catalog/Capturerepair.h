@@ -28,10 +28,19 @@ struct TSetAsideFile {
   std::string To;
 };
 
+// A capture file the repair could neither take in nor move out of the way: it stays where it
+// is, for the system's reason.
+struct TKeptFile {
+  std::string Path;
+  int Error;
+};
+
 // What a repair did.
 struct TCaptureRepair {
   std::vector<int> Adopted;             // the indices of the captures taken in
   std::vector<TSetAsideFile> SetAside;  // the files that could not be taken in
+  std::vector<TKeptFile> Kept;          // those of them that could not be moved either
+  std::string Failure;                  // why the catalog could not be saved; empty when it was
 };
 
 // The folder, inside the capture folder, that takes the files a repair could not take in.
@@ -44,8 +53,9 @@ inline constexpr char kRecoveredFolder[] = "Recovered/";
 // its size, no cursor), renamed to its format's extension when that name is free; its
 // thumbnail is made when missing, and "Screens.dat" is written at screensDatPath. Any other
 // file, and a second file of an index taken in, is moved into kRecoveredFolder of its folder
-// (under a free name), and the thumbnail of an index left without a capture goes. A table that failed to load
-// is left alone. A failed save of the table is raised; the rows stay in the table.
+// (under a free name), and the thumbnail of an index left without a capture goes; a file that
+// cannot be moved stays and is named in Kept. A table that failed to load is left alone. A
+// failed save of the table is told in Failure; the rows stay in the table.
 TCaptureRepair RepairInterruptedStores(TzorCustomMemTable& screens, const std::string& screensDatPath,
                                        TzorCustomStreamFormat* format, std::vector<TCaptureFile> files);
 
@@ -57,8 +67,9 @@ class TStartCaptureRepair {
   // Takes the catalog's paths and begins listing its capture folder.
   TStartCaptureRepair();
   // Repairs screens, read from the catalog's "Screens.dat" through format; what it did and a
-  // failure go to the log. Returns the files it set aside, for the user to be told.
-  std::vector<TSetAsideFile> Run(TzorCustomMemTable& screens, TzorCustomStreamFormat* format);
+  // failure go to the log. Returns what it did, for the user to be told; a failure that ended it
+  // early is its Failure.
+  TCaptureRepair Run(TzorCustomMemTable& screens, TzorCustomStreamFormat* format);
 
  private:
   std::string screensDatPath_;

@@ -10,6 +10,7 @@
 #include "catalog/Percorsi.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
+#include "foundation/Log.h"
 #include "foundation/ProductInfo.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
@@ -158,17 +159,68 @@ bool ReportLoadFailure(const std::string& path, const std::string& failure) {
   return false;
 }
 
-// Names the capture files the start's repair moved aside.
-void ReportSetAside(const std::vector<TSetAsideFile>& files) {
-  if (files.empty()) return;
-  std::string names;
-  for (const TSetAsideFile& file : files) names += "\n" + ExtractFileName(file.From) + " \xE2\x86\x92 " + file.To;
-  ShowInfoMessage(TranslateFormat("Messages.FileMessiDaParte",
-                                  "Nella cartella delle catture c'erano file con il nome di una cattura che il "
-                                  "catalogo non ha potuto accogliere: non sono stati cancellati, ma spostati "
-                                  "cos\xC3\xAC:{0}",
-                                  {names}),
-                  ApplicationTitle() + " - " + Translate("Messages.TtlFileMessiDaParte", "File messi da parte"));
+// A list in a box names at most this many files, so that the box fits the screen; the log
+// names them all.
+constexpr std::size_t kListedFiles = 10;
+
+// One line a file, each after a line break, the first kListedFiles of them; true in cut when
+// there were more.
+template <class T, class Line>
+std::string FileLines(const std::vector<T>& files, Line line, bool& cut) {
+  std::string text;
+  for (std::size_t i = 0; i < files.size() && i < kListedFiles; ++i) text += "\n" + line(files[i]);
+  if (files.size() > kListedFiles) {
+    cut = true;
+    text += "\n" + TranslateFormat("Messages.AltriFile", "e altri {0} file",
+                                   {std::to_string(files.size() - kListedFiles)});
+  }
+  return text;
+}
+
+// Tells what the start's repair did with the capture files the catalog could not take in:
+// where they went, which stayed where they were and why, and a catalog it could not save.
+void ReportRepair(const TCaptureRepair& repair) {
+  const std::string folder = ScreensFolder();
+  bool cut = false;
+  std::vector<std::string> parts;
+  if (!repair.SetAside.empty())
+    parts.push_back(TranslateFormat(
+        "Messages.FileMessiDaParte",
+        "Nella cartella delle catture {1} c'erano file con il nome di una cattura che il catalogo non ha potuto "
+        "accogliere: non sono stati cancellati, ma spostati cos\xC3\xAC:{0}",
+        {FileLines(repair.SetAside,
+                   [](const TSetAsideFile& file) {
+                     return ExtractFileName(file.From) + " \xE2\x86\x92 " + kRecoveredFolder + ExtractFileName(file.To);
+                   },
+                   cut),
+         folder}));
+  if (!repair.Kept.empty())
+    parts.push_back(TranslateFormat(
+        "Messages.FileNonSpostati",
+        "Nella cartella delle catture {1} ci sono file con il nome di una cattura che il catalogo non ha potuto "
+        "accogliere e che non \xC3\xA8 stato possibile spostare in {2}: restano dove sono.{0}",
+        {FileLines(repair.Kept,
+                   [](const TKeptFile& file) {
+                     return ExtractFileName(file.Path) + " (" + SystemErrorText(file.Error) + ")";
+                   },
+                   cut),
+         folder, folder + kRecoveredFolder}));
+  if (!repair.Failure.empty())
+    parts.push_back(TranslateFormat("Messages.CatalogoRiparatoNonSalvato",
+                                    "Il catalogo con le catture ritrovate non \xC3\xA8 stato salvato: {0}",
+                                    {repair.Failure}));
+  if (parts.empty()) return;
+  if (cut)
+    parts.push_back(TranslateFormat("Messages.ElencoNelRegistro", "L'elenco completo \xC3\xA8 nel registro {0}.",
+                                    {TLog(DebugFolder()).FileName()}));
+  std::string text;
+  for (const std::string& part : parts) text += (text.empty() ? "" : "\n\n") + part;
+  const std::string title =
+      ApplicationTitle() + " - " + Translate("Messages.TtlFileMessiDaParte", "File messi da parte");
+  if (repair.Kept.empty() && repair.Failure.empty())
+    ShowInfoMessage(text, title);
+  else
+    ShowErrorMessage(text, title);
 }
 
 }  // namespace
@@ -190,7 +242,7 @@ void TDC::StartLoadingCatalog(std::function<void()> whenRead) {
                          promise = std::move(promise)]() mutable {
     try {
       TLoadFailures failures = ReadCatalog(screensFile, extraFile);
-      failures.SetAside = repair->Run(*TblScreens, SaveFormat.get());
+      failures.Repair = repair->Run(*TblScreens, SaveFormat.get());
       promise.set_value(std::move(failures));
     } catch (...) {
       promise.set_exception(std::current_exception());
@@ -214,7 +266,7 @@ bool TDC::LoadCatalog() {
   }
   const bool screens = ReportLoadFailure(screensFile, failures.Screens);
   const bool extra = ReportLoadFailure(extraFile, failures.Extra);
-  ReportSetAside(failures.SetAside);
+  ReportRepair(failures.Repair);
   return screens && extra;
 }
 

@@ -82,7 +82,7 @@ class TDC {
   // on ImgIndex. A file that cannot be read, or lacks a declared field, is reported in an
   // error box; its table stays empty and the file is not saved over. True when both loaded.
   // After StartLoadingCatalog it waits for that load instead and reports it in the same way,
-  // and names the capture files the repair moved aside in a box.
+  // and tells in a box what the repair did with capture files the catalog could not take in.
   bool LoadCatalog();
   // Begins LoadCatalog's reading and sorting on a thread of its own, so that the start can
   // build and show its windows meanwhile, followed there by the start's repair of interrupted
@@ -111,12 +111,12 @@ class TDC {
   std::unique_ptr<TCatalogTable> TblExtra;
 
  private:
-  // What went wrong with each table's file, empty for a table that loaded, and the capture
-  // files the start's repair moved aside.
+  // What went wrong with each table's file, empty for a table that loaded, and what the
+  // start's repair did.
   struct TLoadFailures {
     std::string Screens;
     std::string Extra;
-    std::vector<TSetAsideFile> SetAside;
+    TCaptureRepair Repair;
   };
   TLoadFailures ReadCatalog(const std::string& screensFile, const std::string& extraFile);
 

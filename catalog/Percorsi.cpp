@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "foundation/AtomicFile.h"
+#include "foundation/Configurazione.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportfiles.h"
@@ -44,10 +45,14 @@ std::string SchedulerFile() { return SchedulerFolder() + "Schedulator.scd"; }
 std::string TemporaryFilesJournal() { return UserDataFolder() + "Temporanei/"; }
 
 std::function<void()> InterruptedWritesRemoval() {
-  return [tree = UserDataFolder(), folders = std::vector<std::string>{ScreensFolder(), ThumbnailsFolder(),
-                                                                        DescriptorsFolder()}] {
-    RemoveTemporaryLeftovers(tree, folders);
-  };
+  const std::string data = UserDataFolder(), captures = ScreensFolder();
+  std::vector<std::string> earlier = {captures + "Capture_*.bmp", captures + "Capture_*.png", ScreensDatPath(),
+                                      ExtraDatPath(), ThumbnailsFolder() + "Thumb*.tmb",
+                                      DescriptorsFolder() + "Desc_*.scl", data + "Support.dat",
+                                      data + "Config/*.lst", data + "Config/Settings.bkp", data + "Cert/*.cer"};
+  if (const TConfigurazione* config = UserConfig()) earlier.push_back(config->GetIniFileName());
+  return [tree = data, folders = std::vector<std::string>{captures, ThumbnailsFolder(), DescriptorsFolder()},
+          earlier = std::move(earlier)] { RemoveTemporaryLeftovers(tree, folders, earlier); };
 }
 
 void RemoveInterruptedWrites() { InterruptedWritesRemoval()(); }

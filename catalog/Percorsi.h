@@ -28,7 +28,10 @@ std::string SchedulerFile();
 // Removes what interrupted writes left behind (IsAtomicWriteLeftover) in the folders the
 // program writes: the user data folder with its sub-folders, the capture folder, its
 // thumbnails and its annotation layers, and every temporary file the journal records,
-// wherever it was (an export folder, for one). Safe while the program writes files.
+// wherever it was (an export folder, for one). The temporary files of earlier versions, whose
+// names a user's file may have, go only beside the files the program itself names: the
+// catalog's, the settings and their lists, the random file, the mail certificates. Safe while
+// the program writes files.
 void RemoveInterruptedWrites();
 // The same as a task that needs nothing of the program's state, for a worker thread: the
 // folders are named when it is made.

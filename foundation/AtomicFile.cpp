@@ -22,10 +22,13 @@
 namespace ravelo {
 namespace {
 
-// mkstemp replaces the six X by letters and digits.
-constexpr std::string_view kTemporaryMark = ".tmp";
-constexpr std::string_view kTemporaryPattern = ".tmpXXXXXX";
+// A temporary file is named after its target, then this mark and six letters or digits (mkstemp
+// replaces the six X by them): a name no file of the user's would have.
+constexpr std::string_view kTemporaryMark = ".ravelo-tmp-";
+constexpr std::string_view kTemporaryPattern = ".ravelo-tmp-XXXXXX";
 constexpr std::size_t kRandomLetters = kTemporaryPattern.size() - kTemporaryMark.size();
+// The mark of earlier versions, ".tmp": a user's file may end so too.
+constexpr std::string_view kEarlierTemporaryMark = ".tmp";
 
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
@@ -256,12 +259,20 @@ bool WriteFileAtomically(const std::string& path, std::string_view contents, mod
   return writer.Write(contents) && writer.Commit();
 }
 
-bool IsAtomicWriteLeftover(std::string_view fileName) {
-  if (fileName.size() <= kTemporaryPattern.size()) return false;
-  const std::string_view tail = fileName.substr(fileName.size() - kTemporaryPattern.size());
-  return tail.substr(0, kTemporaryMark.size()) == kTemporaryMark &&
-         std::all_of(tail.end() - kRandomLetters, tail.end(), IsRandomLetter);
+namespace {
+
+// The name of a file after mark and six letters or digits.
+bool EndsInTemporaryMark(std::string_view fileName, std::string_view mark) {
+  if (fileName.size() <= mark.size() + kRandomLetters) return false;
+  const std::string_view tail = fileName.substr(fileName.size() - mark.size() - kRandomLetters);
+  return tail.substr(0, mark.size()) == mark && std::all_of(tail.end() - kRandomLetters, tail.end(), IsRandomLetter);
 }
+
+bool IsEarlierLeftover(std::string_view fileName) { return EndsInTemporaryMark(fileName, kEarlierTemporaryMark); }
+
+}  // namespace
+
+bool IsAtomicWriteLeftover(std::string_view fileName) { return EndsInTemporaryMark(fileName, kTemporaryMark); }
 
 namespace {
 
@@ -330,10 +341,29 @@ void RemoveRecordedLeftover(const std::string& record) {
     n = ::pread(fd, path.data(), path.size(), 0);
   if (n >= 0) {
     path.resize(static_cast<std::size_t>(n));
-    const bool temporary = path.starts_with('/') && IsAtomicWriteLeftover(ExtractFileName(path));
+    const std::string name = ExtractFileName(path);
+    // A record names a temporary file of this process's kind, or of an earlier version's.
+    const bool temporary = path.starts_with('/') && (IsAtomicWriteLeftover(name) || IsEarlierLeftover(name));
     if (!temporary || RemoveLeftoverHeld(files, path)) ::unlink(record.c_str());
   }
   ::close(fd);
+}
+
+// The temporary files of earlier versions whose target matches mask, a folder and a file name
+// pattern.
+void RemoveEarlierLeftovers(const std::string& mask) {
+  const std::string folder = ExtractFilePath(mask), pattern = ExtractFileName(mask);
+  std::vector<std::string> leftovers;
+  if (DIR* dir = ::opendir(folder.c_str())) {
+    while (const dirent* entry = ::readdir(dir)) {
+      const std::string_view name = entry->d_name;
+      if (IsEarlierLeftover(name) &&
+          MatchesMask(name.substr(0, name.size() - kEarlierTemporaryMark.size() - kRandomLetters), pattern))
+        leftovers.push_back(folder + std::string(name));
+    }
+    ::closedir(dir);
+  }
+  for (const std::string& path : leftovers) RemoveLeftover(path);
 }
 
 void RemoveRecordedLeftovers(const std::string& journal) {
@@ -360,7 +390,8 @@ void SetTemporaryFileJournal(const std::string& journal) {
   files.journal = folder;
 }
 
-void RemoveTemporaryLeftovers(const std::string& tree, const std::vector<std::string>& folders) {
+void RemoveTemporaryLeftovers(const std::string& tree, const std::vector<std::string>& folders,
+                              const std::vector<std::string>& earlierTargets) {
   std::set<std::string, std::less<>> flat;
   for (const std::string& folder : folders) flat.insert(WithTrailingSlash(folder));
   const std::string root = WithTrailingSlash(tree);
@@ -369,6 +400,7 @@ void RemoveTemporaryLeftovers(const std::string& tree, const std::vector<std::st
     RemoveLeftoversIn(root, true, flat);
   }
   for (const std::string& folder : flat) RemoveLeftoversIn(folder, false, {});
+  for (const std::string& mask : earlierTargets) RemoveEarlierLeftovers(mask);
   TTemporaryFiles& files = Temporaries();
   std::string journal;
   {

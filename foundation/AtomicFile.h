@@ -76,7 +76,7 @@ void SetAtomicWriteStepHook(std::function<void(TAtomicWriteStep)> hook);
 bool ReadFileInPieces(const std::string& path, const std::function<void(std::string_view)>& piece);
 
 // True for the name of a temporary file that an interrupted WriteFileAtomically leaves behind:
-// the target's name followed by ".tmp" and six letters or digits.
+// the target's name followed by ".ravelo-tmp-" and six letters or digits.
 bool IsAtomicWriteLeftover(std::string_view fileName);
 // Removes those leftovers from folder, and from its sub-folders when recursive (links are not
 // followed). Only regular files of that name go; nothing else is touched, and no temporary
@@ -90,11 +90,14 @@ void RemoveAtomicWriteLeftovers(const std::string& folder, bool recursive);
 void SetTemporaryFileJournal(const std::string& journal);
 // Removes the leftovers of interrupted writes from tree with its sub-folders, from each of
 // folders without its sub-folders (a folder of tree listed there is visited only so), and the
-// temporary files the journal's records name, wherever they are; nothing else is touched in
-// the folders outside tree and folders. A record goes with its file; the records of files
-// still being written, by this process or another one, stay. Safe while this process writes
-// files.
-void RemoveTemporaryLeftovers(const std::string& tree, const std::vector<std::string>& folders);
+// temporary files the journal's records name, wherever they are. Earlier versions named their
+// temporary files after the target, ".tmp" and six letters or digits, as a user's file may be
+// named too: such a file goes only when a record names it or its target matches one of
+// earlierTargets (a folder and a file name pattern, "<folder>/Capture_*.bmp"). Nothing else is
+// touched. A record goes with its file; the records of files still being written, by this
+// process or another one, stay. Safe while this process writes files.
+void RemoveTemporaryLeftovers(const std::string& tree, const std::vector<std::string>& folders,
+                              const std::vector<std::string>& earlierTargets = {});
 
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& contents);

@@ -84,6 +84,10 @@ class TConfigurazione {
   // False also when the random file cannot be read.
   bool WriteCrypted(std::string_view section, std::string_view key, std::string_view plain);
 
+  // 0 when the settings file can be read or does not exist yet; else the system's error
+  // number. A file that cannot be read gives the defaults and is never written over.
+  int ReadError() const { return iniFile_ ? iniFile_->ReadError() : 0; }
+
   // The stored text exactly as read, or nothing when the key is not stored.
   std::optional<std::string> StoredText(std::string_view section, std::string_view key) const;
 

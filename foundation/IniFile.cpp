@@ -1,5 +1,7 @@
 #include "foundation/IniFile.h"
 
+#include <cerrno>
+
 #include "foundation/AtomicFile.h"
 #include "foundation/Support/Supportstring.h"
 #include "foundation/Windows1252.h"
@@ -105,10 +107,15 @@ bool WriteValue(std::vector<std::string>& lines, std::string_view section, std::
   return true;
 }
 
-std::vector<std::string> LoadIniLines(const std::string& fileName) {
+// The lines of the file; none for a file that does not exist. Nothing, with errno set, for a
+// file that exists but cannot be read: writing it would lose what it holds.
+std::optional<std::vector<std::string>> LoadIniLines(const std::string& fileName) {
   std::string raw;
   std::vector<std::string> lines;
-  if (!ReadWholeFile(fileName, raw)) return lines;
+  if (!ReadWholeFile(fileName, raw)) {
+    if (errno == ENOENT) return lines;
+    return std::nullopt;
+  }
   const std::string text = DecodeTextFile(raw);
   std::size_t pos = 0;
   while (pos < text.size()) {
@@ -133,12 +140,18 @@ bool StoreIniLines(const std::string& fileName, const std::vector<std::string>& 
 
 }  // namespace
 
-std::vector<std::string> TIniFile::LoadLines() const { return LoadIniLines(fileName_); }
+std::optional<std::vector<std::string>> TIniFile::LoadLines() const { return LoadIniLines(fileName_); }
+
+std::vector<std::string> TIniFile::ReadLines() const {
+  return LoadLines().value_or(std::vector<std::string>());
+}
+
+int TIniFile::ReadError() const { return LoadLines() ? 0 : errno; }
 
 bool TIniFile::StoreLines(const std::vector<std::string>& lines) const { return StoreIniLines(fileName_, lines); }
 
 std::optional<std::string> TIniFile::Value(std::string_view section, std::string_view key, bool cut) const {
-  return FindValue(LoadLines(), section, key, cut);
+  return FindValue(ReadLines(), section, key, cut);
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
@@ -159,8 +172,9 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
 
 bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
   auto lines = LoadLines();
-  WriteValue(lines, section, key, value);
-  return StoreLines(lines);
+  if (!lines) return false;
+  WriteValue(*lines, section, key, value);
+  return StoreLines(*lines);
 }
 
 bool TIniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
@@ -173,7 +187,7 @@ bool TIniFile::WriteBool(std::string_view section, std::string_view key, bool va
 
 TStringList TIniFile::ReadSections() const {
   TStringList out;
-  for (const auto& line : LoadLines()) {
+  for (const auto& line : ReadLines()) {
     std::string_view name;
     if (SectionName(line, name)) out.Add(std::string(name));
   }
@@ -182,7 +196,7 @@ TStringList TIniFile::ReadSections() const {
 
 TStringList TIniFile::SectionLines(std::string_view section, Lines kind) const {
   TStringList out;
-  const auto lines = LoadLines();
+  const auto lines = ReadLines();
   const SectionRange r = FindSection(lines, section);
   if (r.header == std::string::npos) return out;
   for (std::size_t i = r.header + 1; i < r.end; ++i) {
@@ -204,33 +218,40 @@ TStringList TIniFile::ReadSectionWholeValues(std::string_view section) const {
 }
 
 bool TIniFile::SectionExists(std::string_view section) const {
-  const auto lines = LoadLines();
+  const auto lines = ReadLines();
   return FindSection(lines, section).header != std::string::npos;
 }
 
 bool TIniFile::ValueExists(std::string_view section, std::string_view key) const {
-  const auto lines = LoadLines();
+  const auto lines = ReadLines();
   return FindKey(lines, FindSection(lines, section), key) != std::string::npos;
 }
 
 bool TIniFile::EraseSection(std::string_view section) {
   auto lines = LoadLines();
-  const SectionRange r = FindSection(lines, section);
+  if (!lines) return false;
+  const SectionRange r = FindSection(*lines, section);
   if (r.header == std::string::npos) return true;
-  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(r.header),
-              lines.begin() + static_cast<std::ptrdiff_t>(r.end));
-  return StoreLines(lines);
+  lines->erase(lines->begin() + static_cast<std::ptrdiff_t>(r.header),
+               lines->begin() + static_cast<std::ptrdiff_t>(r.end));
+  return StoreLines(*lines);
 }
 
 bool TIniFile::DeleteKey(std::string_view section, std::string_view key) {
   auto lines = LoadLines();
-  const auto i = FindKey(lines, FindSection(lines, section), key);
+  if (!lines) return false;
+  const auto i = FindKey(*lines, FindSection(*lines, section), key);
   if (i == std::string::npos) return true;
-  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
-  return StoreLines(lines);
+  lines->erase(lines->begin() + static_cast<std::ptrdiff_t>(i));
+  return StoreLines(*lines);
 }
 
-TMemIniFile::TMemIniFile(std::string fileName) : fileName_(std::move(fileName)), lines_(LoadIniLines(fileName_)) {}
+TMemIniFile::TMemIniFile(std::string fileName) : fileName_(std::move(fileName)) {
+  if (auto lines = LoadIniLines(fileName_))
+    lines_ = std::move(*lines);
+  else
+    readError_ = errno;
+}
 
 std::string TMemIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
   return FindValue(lines_, section, key, true).value_or(std::string(def));
@@ -242,6 +263,10 @@ void TMemIniFile::WriteString(std::string_view section, std::string_view key, st
 
 bool TMemIniFile::UpdateFile() {
   if (!changed_) return true;
+  if (readError_ != 0) {
+    errno = readError_;
+    return false;
+  }
   if (!StoreIniLines(fileName_, lines_)) return false;
   changed_ = false;
   return true;

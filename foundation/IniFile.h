@@ -14,7 +14,8 @@ namespace ravelo {
 // of enclosing quotes removed, and the file's order kept on write. Nothing is cached: every
 // read parses the file again and every write rewrites it at once (atomically, Windows-1252 on
 // disk or UTF-8 behind a byte-order mark when a text does not fit, CR LF line ends, new files
-// created with mode 0600).
+// created with mode 0600). A file that exists but cannot be read reads as empty and is never
+// written over: every write to it fails.
 class TIniFile {
  public:
   // Read values are cut to this many characters, the size of the profile read buffer.
@@ -32,7 +33,11 @@ class TIniFile {
   // A stored integer: 0 is false, any other number true; def when the text is not a number.
   bool ReadBool(std::string_view section, std::string_view key, bool def) const;
 
-  // Each write returns false when the file could not be written; the old file stays whole.
+  // 0 when the file can be read or does not exist; else the system's error number.
+  int ReadError() const;
+
+  // Each write returns false, with errno set, when the file could not be read or written; the
+  // old file stays whole.
   bool WriteString(std::string_view section, std::string_view key, std::string_view value);
   bool WriteInteger(std::string_view section, std::string_view key, int value);
   bool WriteBool(std::string_view section, std::string_view key, bool value);
@@ -53,7 +58,10 @@ class TIniFile {
   bool DeleteKey(std::string_view section, std::string_view key);
 
  private:
-  std::vector<std::string> LoadLines() const;
+  // The file's lines; nothing, with errno set, when it exists but cannot be read.
+  std::optional<std::vector<std::string>> LoadLines() const;
+  // The same with no lines for a file that cannot be read.
+  std::vector<std::string> ReadLines() const;
   enum class Lines { kKeys, kCutValues, kWholeValues };
   // The key names of a section, or its "Key=Value" lines.
   TStringList SectionLines(std::string_view section, Lines kind) const;
@@ -65,19 +73,22 @@ class TIniFile {
 
 // The same file read once when made and held in memory: reads and writes work on that copy,
 // and UpdateFile writes it back, once, when a write changed it. For a file the program reads
-// and writes many keys of at once (a window's placement), whatever its size.
+// and writes many keys of at once (a window's placement), whatever its size. A file that could
+// not be read is never written over.
 class TMemIniFile {
  public:
   explicit TMemIniFile(std::string fileName);
 
   std::string ReadString(std::string_view section, std::string_view key, std::string_view def) const;
   void WriteString(std::string_view section, std::string_view key, std::string_view value);
-  // False when the file could not be written; the old file stays whole.
+  // False, with errno set, when the file could not be read or written; the old file stays
+  // whole.
   bool UpdateFile();
 
  private:
   std::string fileName_;
   std::vector<std::string> lines_;
+  int readError_ = 0;
   bool changed_ = false;
 };
 

@@ -9,7 +9,9 @@
 #include "foundation/Sharedmodule.h"
 #include "foundation/StringList.h"
 #include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportstring.h"
+#include "foundation/SystemError.h"
 
 namespace ravelo {
 
@@ -80,22 +82,27 @@ const Key<bool, bool> kFlagKeys[] = {
     {kEvents, "PlayOnCapture", &TProgramSettings::PlayOnCapture, false},
 };
 
-// The numbers with their defaults; their ranges are in kNumberRanges. A colour out of its
-// range takes its default, any other number the nearest end.
+// How a number is stored: an integer, a colour (out of its range it takes its default, any
+// other number the nearest end), or a text converted to a number (its default when it is not
+// one).
+enum class NumberKind { Integer, Colour, Text };
+
+// The numbers with their defaults; their ranges are in kNumberRanges.
 struct IntegerKey {
   const char* section;
   const char* key;
   int TProgramSettings::*field;
   int def;
-  bool colour = false;
+  NumberKind kind = NumberKind::Integer;
 };
 constexpr int kMaxColour = 0xFFFFFF;
 const IntegerKey kIntegerKeys[] = {
+    {kUi, "DimAnteprime", &TProgramSettings::DimAnteprime, 32, NumberKind::Text},
     {kUi, "LimiteUndo", &TProgramSettings::LimiteUndo, 9},
-    {kUi, "ColoreSfondo", &TProgramSettings::ColoreSfondo, kMaxColour, true},
+    {kUi, "ColoreSfondo", &TProgramSettings::ColoreSfondo, kMaxColour, NumberKind::Colour},
     {kCapture, "DelayCattura", &TProgramSettings::DelayCattura, 200},
     {kCapture, "ScrollBorderWidth", &TProgramSettings::ScrollBorderWidth, 0},
-    {kCapture, "ScrollBorderColor", &TProgramSettings::ScrollBorderColor, 0, true},
+    {kCapture, "ScrollBorderColor", &TProgramSettings::ScrollBorderColor, 0, NumberKind::Colour},
     {kCapture, "XPadWindow", &TProgramSettings::XPadWindow, 0},
     {kCapture, "YPadWindow", &TProgramSettings::YPadWindow, 0},
     {kEditor, "GrigliaX", &TProgramSettings::GrigliaX, 5},
@@ -123,19 +130,48 @@ const RangedKey kNumberRanges[] = {
     {kEditor, "GrigliaY", {1, kMaxPixels}},
 };
 
-int InRange(const IntegerKey& k, int value) {
+// The number as the program uses it: read as its kind is stored and brought into its range.
+int ReadNumber(const TConfigurazione& c, const IntegerKey& k) {
+  const int value = k.kind == NumberKind::Text ? StrToIntDef(c.ReadString(k.section, k.key, std::to_string(k.def)), k.def)
+                                               : c.ReadInteger(k.section, k.key, k.def);
   const TNumberRange range = *NumberSettingRange(k.section, k.key);
   if (value >= range.Min && value <= range.Max) return value;
-  return k.colour ? k.def : std::clamp(value, range.Min, range.Max);
+  return k.kind == NumberKind::Colour ? k.def : std::clamp(value, range.Min, range.Max);
 }
 
+std::optional<TRefusedFolder> gRefusedCaptureFolder;
+
 // The capture folder as stored, or empty (the default folder) when it is relative, too long
-// for the names the catalog puts below it, or cannot hold files.
+// for the names the catalog puts below it, or cannot hold files; why, in gRefusedCaptureFolder.
 std::string UsableFolder(const std::string& folder) {
-  if (folder.empty() || folder.front() != '/' ||
-      !platform::FolderFitsLimits(folder, kMaxCaptureFolderCharacters, kMaxCaptureFolderLength))
-    return {};
-  return platform::FolderWriteError(folder) == 0 ? folder : std::string();
+  gRefusedCaptureFolder.reset();
+  if (folder.empty()) return {};
+  if (folder.front() != '/')
+    gRefusedCaptureFolder = TRefusedFolder{folder, TFolderRefusal::NotAbsolute};
+  else if (!platform::FolderFitsLimits(folder, kMaxCaptureFolderCharacters, kMaxCaptureFolderLength))
+    gRefusedCaptureFolder = TRefusedFolder{folder, TFolderRefusal::TooLong};
+  else if (const int error = platform::FolderWriteError(folder); error != 0)
+    gRefusedCaptureFolder = TRefusedFolder{folder, TFolderRefusal::NotWritable, error};
+  return gRefusedCaptureFolder ? std::string() : folder;
+}
+
+// A folder as a box names it: a folder too long to be shown whole is cut.
+constexpr int kShownFolderCharacters = 120;
+std::string ShownFolder(const std::string& folder) {
+  if (CharacterCount(folder) <= static_cast<std::size_t>(kShownFolderCharacters)) return folder;
+  return std::string(FirstCharacters(folder, kShownFolderCharacters)) + "\xE2\x80\xA6";
+}
+
+std::string RefusalReason(const TRefusedFolder& refused) {
+  switch (refused.Why) {
+    case TFolderRefusal::NotAbsolute:
+      return Translate("Messages.CartellaNonAssoluta", "non \xC3\xA8 un percorso completo");
+    case TFolderRefusal::TooLong:
+      return Translate("Messages.CartellaTroppoLunga", "il percorso \xC3\xA8 troppo lungo");
+    case TFolderRefusal::NotWritable:
+      break;
+  }
+  return SystemErrorText(refused.Error);
 }
 
 // The whole file, or null when there is no such file or it cannot be read.
@@ -152,6 +188,30 @@ std::optional<TNumberRange> NumberSettingRange(std::string_view section, std::st
   for (const RangedKey& k : kNumberRanges)
     if (SameText(section, k.section) && SameText(key, k.key)) return k.range;
   return std::nullopt;
+}
+
+std::optional<int> NumberSettingInUse(const TConfigurazione& config, std::string_view section, std::string_view key) {
+  for (const IntegerKey& k : kIntegerKeys)
+    if (SameText(section, k.section) && SameText(key, k.key)) return ReadNumber(config, k);
+  return std::nullopt;
+}
+
+const std::optional<TRefusedFolder>& RefusedCaptureFolder() { return gRefusedCaptureFolder; }
+
+std::vector<std::string> StartSettingsWarnings(const std::string& captureFolder) {
+  std::vector<std::string> warnings;
+  if (const TConfigurazione* config = UserConfig(); config && config->ReadError() != 0)
+    warnings.push_back(TranslateFormat("Messages.ImpostazioniIlleggibili",
+                                       "Il file delle impostazioni {0} non pu\xC3\xB2 essere letto ({1}): il "
+                                       "programma usa le impostazioni predefinite e lascia il file com'\xC3\xA8: le "
+                                       "impostazioni cambiate non potranno essere salvate.",
+                                       {config->GetIniFileName(), SystemErrorText(config->ReadError())}));
+  if (const auto& refused = gRefusedCaptureFolder)
+    warnings.push_back(TranslateFormat("Messages.CartellaCattureNonUsabile",
+                                       "La cartella delle catture {0} non pu\xC3\xB2 essere usata ({1}): le "
+                                       "catture vanno nella cartella {2}.",
+                                       {ShownFolder(refused->Folder), RefusalReason(*refused), captureFolder}));
+  return warnings;
 }
 
 int ParsePreviewStrategy(const std::string& text) {
@@ -177,10 +237,7 @@ void LoadProgramSettings(const TConfigurazione& c, bool first) {
   TProgramSettings& s = ProgramSettings;
   for (const auto& k : kTextKeys) s.*k.field = c.ReadString(k.section, k.key, k.def);
   for (const auto& k : kFlagKeys) s.*k.field = c.ReadBool(k.section, k.key, k.def);
-  for (const auto& k : kIntegerKeys) s.*k.field = InRange(k, c.ReadInteger(k.section, k.key, k.def));
-
-  const TNumberRange thumbnails = *NumberSettingRange(kUi, "DimAnteprime");
-  s.DimAnteprime = std::clamp(StrToIntDef(c.ReadString(kUi, "DimAnteprime", "32"), 32), thumbnails.Min, thumbnails.Max);
+  for (const auto& k : kIntegerKeys) s.*k.field = ReadNumber(c, k);
   s.PreviewStrategy = ParsePreviewStrategy(c.ReadString(kUi, "PreviewStrategy", "Stretch"));
   s.TipoDelay = c.ReadString(kCapture, "TipoDelay", "Sleep") == "Delay";
   s.ScrollMode = UpperCase(c.ReadString(kCapture, "ScrollMode", "KEYBOARD")) != "KEYBOARD";

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The program-wide settings: loaded from the user configuration at start and again after the
 // settings dialog is confirmed, then read directly by every subsystem (also from worker
@@ -114,6 +115,27 @@ struct TNumberRange {
 // The range of the number setting key of section (names without case); none for a key the
 // program does not read as a bounded number.
 std::optional<TNumberRange> NumberSettingRange(std::string_view section, std::string_view key);
+
+// The value the program uses for a number setting of section and key (names without case):
+// the stored one, else the template's, else the built-in default, brought into its range as
+// LoadProgramSettings brings it. Nothing for a key the program does not read as a number.
+std::optional<int> NumberSettingInUse(const TConfigurazione& config, std::string_view section, std::string_view key);
+
+// Why the first load gave the capture folder the user set up ("DirectoryCattura") way to the
+// default one.
+enum class TFolderRefusal { NotAbsolute, TooLong, NotWritable };
+struct TRefusedFolder {
+  std::string Folder;  // as stored, trimmed
+  TFolderRefusal Why;
+  int Error = 0;  // the system's error number of NotWritable
+};
+// What the last first load refused; nothing when it took the folder or none was set.
+const std::optional<TRefusedFolder>& RefusedCaptureFolder();
+
+// What the user is to be told at start of the settings as the first load found them, in the
+// current language, one text a box: a settings file that cannot be read (so that nothing of
+// it is used or written), a capture folder given way to captureFolder. None when all is well.
+std::vector<std::string> StartSettingsWarnings(const std::string& captureFolder);
 
 // Resolves the user data folder, creates the configuration stores (InitSharedConfig with
 // "Morvanta/Ravelo") and loads the settings. Called once at start by the data module.

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "foundation/Folders.h"
+#include "foundation/SystemError.h"
 
 namespace ravelo::platform {
 
@@ -14,14 +15,21 @@ SingleInstanceGuard::SingleInstanceGuard(const std::string& executableFileName)
   const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
   if (fd < 0) {
     error_ = errno;
+    failedStep_ = "Cannot create file";
     return;
   }
   if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     error_ = errno == EWOULDBLOCK ? kAlreadyRunning : errno;
+    failedStep_ = "Cannot lock file";
     ::close(fd);
     return;
   }
   fd_ = fd;
+}
+
+std::string SingleInstanceGuard::FailureText() const {
+  if (Acquired() || AlreadyRunning()) return {};
+  return FileErrorText(failedStep_, path_, error_);
 }
 
 SingleInstanceGuard::~SingleInstanceGuard() { Release(); }

@@ -20,8 +20,13 @@ class SingleInstanceGuard {
 
   // True when this process holds the lock.
   bool Acquired() const { return fd_ >= 0; }
-  // 0 when acquired; kAlreadyRunning, or the errno of a failure to open the lock file.
+  // 0 when acquired; kAlreadyRunning, or the errno of a failure to open or lock the lock file.
   int ErrorCode() const { return error_; }
+  // Another instance holds the lock.
+  bool AlreadyRunning() const { return error_ == kAlreadyRunning; }
+  // What kept the lock from being taken when no other instance holds it: the file, what failed
+  // and the system's reason; empty otherwise.
+  std::string FailureText() const;
   const std::string& LockPath() const { return path_; }
 
   // Releases the lock early; the destructor does it otherwise.
@@ -31,6 +36,7 @@ class SingleInstanceGuard {
   std::string path_;
   int fd_ = -1;
   int error_ = 0;
+  const char* failedStep_ = "";
 };
 
 }  // namespace ravelo::platform

@@ -58,6 +58,10 @@ class WindowSource {
   // either window is gone or both are the same top-level window.
   virtual bool StackBelow(WindowId window, WindowId above) = 0;
 
+  // Raises the top-level window that holds `window` (with a window manager, its frame) above
+  // every other, leaving the input focus where it is. False when the window is gone.
+  virtual bool RaiseWindow(WindowId window) = 0;
+
   // Makes the window the one the user works in: asks the window manager through
   // _NET_ACTIVE_WINDOW when it offers that, else raises the window and gives it the input
   // focus. False when the window is gone.

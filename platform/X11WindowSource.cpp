@@ -158,6 +158,14 @@ class X11WindowSource : public WindowSource {
     return !trap.Failed();
   }
 
+  bool RaiseWindow(WindowId window) override {
+    if (!IsValidWindow(window)) return false;
+    X11ErrorTrap trap(display_);
+    if (const Window top = TopLevelOf(window)) XRaiseWindow(display_, top);
+    XFlush(display_);
+    return !trap.Failed();
+  }
+
   bool ActivateWindow(WindowId window) override {
     if (!IsValidWindow(window)) return false;
     const Window root = DefaultRootWindow(display_);

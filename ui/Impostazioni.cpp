@@ -13,9 +13,12 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <climits>
 #include <optional>
 
 #include "controls/ButtonEdit.h"
@@ -98,14 +101,39 @@ QWidget* LastTabStop(QWidget* page) {
   return last;
 }
 
-// Whether the text of a whole-number editor stands for a value of range: an empty box counts
-// as 0, as it is stored.
-bool NumberInRange(const std::string& text, TNumberRange range) {
+// The whole number the text of a number editor stands for, blanks aside (an empty box is 0, as
+// it is stored); nothing when the text is no number or one outside range.
+std::optional<int> NumberOfText(const std::string& text, TNumberRange range) {
   const std::string trimmed = Trim(text);
-  if (trimmed.empty()) return range.Min <= 0 && range.Max >= 0;
-  bool isNumber = false;
-  const qlonglong value = Q(trimmed).toLongLong(&isNumber);
-  return isNumber && value >= range.Min && value <= range.Max;
+  bool isNumber = trimmed.empty();
+  const qlonglong value = isNumber ? 0 : Q(trimmed).toLongLong(&isNumber);
+  if (!isNumber || value < range.Min || value > range.Max) return std::nullopt;
+  return static_cast<int>(value);
+}
+
+// The range of an INT key: the one the program reads it in, else any 32-bit integer.
+TNumberRange IntegerRange(const std::string& section, const std::string& key) {
+  return NumberSettingRange(section, key).value_or(TNumberRange{INT_MIN, INT_MAX});
+}
+
+// The width a number editor needs to show both ends of range whole, as QLineEdit measures the
+// room for its text.
+int WholeNumberWidth(const TUpDownEdit& edit, TNumberRange range) {
+  const QLineEdit& line = *edit.Edit();
+  const QFontMetrics metrics(line.font());
+  const int text = std::max(metrics.horizontalAdvance(QString::number(range.Min)),
+                            metrics.horizontalAdvance(QString::number(range.Max)));
+  // QLineEdit keeps 2 pixels inside its frame on either side, and one for the caret.
+  constexpr int kLineEditMargins = 2 * 2 + 1;
+  const QMargins inner = line.textMargins() + line.contentsMargins();
+  QStyleOptionFrame option;
+  option.initFrom(&line);
+  option.lineWidth = line.style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, &line);
+  const QSize box = line.style()->sizeFromContents(
+      QStyle::CT_LineEdit, &option, QSize(text + kLineEditMargins + inner.left() + inner.right(), metrics.height()),
+      &line);
+  // The up and down buttons beside the box.
+  return box.width() + edit.sizeHint().width() - line.sizeHint().width();
 }
 
 bool WriteLines(const std::string& path, const TStringList& lines) {
@@ -363,7 +391,9 @@ void TFormImpostazioni::AddFieldRow(int position, int rows, const std::string& s
   QWidget* editor = CreateEditor(row, section, key, type);
   editor->setObjectName(Q("Edit_" + key));
   if (!hint.empty()) editor->setToolTip(Q(hint));
-  const int width = config_->GetFieldWidth(section, key);
+  int width = config_->GetFieldWidth(section, key);
+  if (type == SettingFieldType::Int)
+    width = std::max(width, WholeNumberWidth(*static_cast<TUpDownEdit*>(editor), IntegerRange(section, key)));
   editor->setGeometry(labelWidth + kLabelLeft + 10, type == SettingFieldType::Bool ? 6 : 2,
                       width > 0 ? width : editor->sizeHint().width(), editor->sizeHint().height());
   editor->setProperty(kTouched, false);
@@ -475,7 +505,7 @@ void TFormImpostazioni::LoadPage() {
     if (!editor) continue;
     switch (config_->GetFieldType(section, key)) {
       case SettingFieldType::Int:
-        static_cast<TUpDownEdit*>(editor)->SetText(QString::number(config_->ReadInteger(section, key, 0)));
+        static_cast<TUpDownEdit*>(editor)->SetText(QString::number(NumberInUse(editor, section, key)));
         break;
       case SettingFieldType::Float:
         static_cast<TUpDownEdit*>(editor)->SetText(Q(FloatToText(config_->ReadFloat(section, key, 0))));
@@ -521,7 +551,7 @@ void TFormImpostazioni::LoadPage() {
         break;
       }
       case SettingFieldType::Color:
-        static_cast<TColorEdit*>(editor)->SetColor(config_->ReadInteger(section, key, 0));
+        static_cast<TColorEdit*>(editor)->SetColor(NumberInUse(editor, section, key));
         break;
       case SettingFieldType::Time:
       case SettingFieldType::None:
@@ -531,6 +561,17 @@ void TFormImpostazioni::LoadPage() {
   }
   loading_ = false;
   ShowLanguageInUse(section);
+}
+
+int TFormImpostazioni::NumberInUse(QWidget* editor, const std::string& section, const std::string& key) {
+  const std::optional<int> used = NumberSettingInUse(*config_, section, key);
+  if (!used) return config_->ReadInteger(section, key, 0);
+  // A stored number the program does not use as it stands (out of its range) is written as it is
+  // used once the page is left or confirmed.
+  if (const std::optional<std::string> stored = config_->StoredText(section, key);
+      stored && StrToIntDef(*stored, *used) != *used)
+    editor->setProperty(kTouched, true);
+  return *used;
 }
 
 void TFormImpostazioni::ShowLanguageInUse(const std::string& section) {
@@ -562,20 +603,20 @@ bool TFormImpostazioni::SavePage() {
     bool written = true;
     switch (config_->GetFieldType(section, key)) {
       case SettingFieldType::Int: {
-        const std::string text = S(static_cast<TUpDownEdit*>(editor)->Text());
-        if (const std::optional<TNumberRange> range = NumberSettingRange(section, key);
-            range && !NumberInRange(text, *range)) {
-          written = false;
-          if (outOfRange.empty()) {
-            outOfRange = TranslateFormat("Messages.ValoreFuoriIntervallo",
-                                         "Il valore di \"{0}\" deve essere un numero intero da {1} a {2}.",
-                                         {config_->GetKeyCaption(section, key), std::to_string(range->Min),
-                                          std::to_string(range->Max)});
-            refused = editor;
-          }
+        const TNumberRange range = IntegerRange(section, key);
+        const std::optional<int> value = NumberOfText(S(static_cast<TUpDownEdit*>(editor)->Text()), range);
+        if (value) {
+          written = config_->WriteInteger(section, key, *value);
           break;
         }
-        written = config_->WriteInteger(section, key, StrToIntDef(text, 0));
+        written = false;
+        if (outOfRange.empty()) {
+          outOfRange = TranslateFormat("Messages.ValoreFuoriIntervallo",
+                                       "Il valore di \"{0}\" deve essere un numero intero da {1} a {2}.",
+                                       {config_->GetKeyCaption(section, key), std::to_string(range.Min),
+                                        std::to_string(range.Max)});
+          refused = editor;
+        }
         break;
       }
       case SettingFieldType::Float:

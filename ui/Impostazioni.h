@@ -56,6 +56,9 @@ class TFormImpostazioni : public TModalForm {
   void AddFieldRow(int position, int rows, const std::string& section, const std::string& key, int labelWidth);
   QWidget* CreateEditor(QWidget* row, const std::string& section, const std::string& key, SettingFieldType type);
   void LoadPage();
+  // The number an INT or COLOR editor shows: the one the program uses for the key, marking the
+  // editor to be written when the stored number differs; the stored one for any other key.
+  int NumberInUse(QWidget* editor, const std::string& section, const std::string& key);
   void ShowLanguageInUse(const std::string& section);
   // False when a value could not be written (the user has been told).
   bool SavePage();

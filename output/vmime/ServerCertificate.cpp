@@ -28,7 +28,7 @@ std::string ReadText(const std::string& path) {
 // own writer names its temporary files (this library links none of the program's), so that the
 // program's next start removes it from the user data folder if a kill leaves it there.
 void WriteText(const std::string& path, const std::string& text) {
-  std::string temporary = path + ".tmpXXXXXX";
+  std::string temporary = path + ".ravelo-tmp-XXXXXX";
   const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
   bool written = fd >= 0;
   for (std::size_t done = 0; written && done < text.size();) {

@@ -23,12 +23,14 @@
 #include "catalog/Classiappoggio.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/DateTime.h"
+#include "foundation/Log.h"
 #include "foundation/Support/Supportfiles.h"
 #include "imaging/Bmpfile.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/ui/BoxRecorder.h"
+#include "ui/Support/Supportmsg.h"
 
 extern char** environ;
 
@@ -162,6 +164,70 @@ TEST_F(CaptureRepair, TakesInWhatReadsAndSetsTheRestAside) {
   const TCaptureRepair again = RepairInterruptedStores(*DC->TblScreens, ScreensDatPath(), DC->SaveFormat.get(),
                                                        ListCaptureFiles(folder));
   EXPECT_TRUE(again.Adopted.empty() && again.SetAside.empty()) << "a second start finds nothing to do";
+}
+
+// A file the repair can neither take in nor move (a file of the user's named "Recovered" stands
+// where the folder goes) stays where it is with the reason; a catalog that cannot be saved keeps
+// the list of what was moved and tells why.
+TEST_F(CaptureRepair, WhatCouldNotBeMovedOrSavedIsToldWithTheRest) {
+  test::MakeCaptureCatalog(2);
+  const std::string folder = ScreensFolder(), unsaved = folder + "gone/Screens.dat";
+  std::ofstream(folder + "Recovered") << "a file of the user's";
+  std::ofstream(folder + "Capture_5.bmp") << "a note, not a picture";
+  SaveBmp(6, 20, 10);
+  TCaptureRepair repair =
+      RepairInterruptedStores(*DC->TblScreens, ScreensDatPath(), DC->SaveFormat.get(), ListCaptureFiles(folder));
+  EXPECT_EQ(repair.Adopted, std::vector<int>{6});
+  EXPECT_TRUE(repair.SetAside.empty());
+  ASSERT_EQ(repair.Kept.size(), 1u);
+  EXPECT_EQ(repair.Kept[0].Path, folder + "Capture_5.bmp");
+  EXPECT_EQ(repair.Kept[0].Error, ENOTDIR);
+  EXPECT_EQ(repair.Failure, "");
+  std::string bytes;
+  ASSERT_TRUE(ReadWholeFile(folder + "Capture_5.bmp", bytes));
+  EXPECT_EQ(bytes, "a note, not a picture");
+
+  fs::remove(folder + "Recovered");
+  SaveBmp(7, 20, 10);
+  repair = RepairInterruptedStores(*DC->TblScreens, unsaved, DC->SaveFormat.get(), ListCaptureFiles(folder));
+  EXPECT_EQ(repair.Adopted, std::vector<int>{7});
+  ASSERT_EQ(repair.SetAside.size(), 1u);
+  EXPECT_EQ(repair.SetAside[0].To, folder + "Recovered/Capture_5.bmp");
+  EXPECT_NE(repair.Failure.find(unsaved), std::string::npos) << repair.Failure;
+  EXPECT_EQ(Row(7), "Capture_7.bmp 20x10") << "the row stays in the table";
+}
+
+// The start's box names what the repair did: what went aside and where, what stayed and why, a
+// catalog it could not save; a long list names its first files and the log, so that the box
+// fits the screen.
+TEST_F(CaptureRepair, TheStartsBoxTellsWhatWasMovedOrWhyNot) {
+  const std::string folder = ScreensFolder();
+  for (int n = 100; n < 220; ++n) std::ofstream(folder + CaptureFileName(n) + ".bmp") << "a note";
+  test::BoxRecorder boxes;
+  DC->StartLoadingCatalog(nullptr);
+  ASSERT_TRUE(DC->LoadCatalog());
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  const std::string& moved = boxes.boxes[0].text;
+  EXPECT_EQ(boxes.boxes[0].caption, "Ravelo 1.5.8 - File messi da parte");
+  EXPECT_EQ(boxes.boxes[0].flags, kMbInformation);
+  EXPECT_EQ(moved.find("Nella cartella delle catture " + folder + " c'erano file"), 0u) << moved;
+  EXPECT_NE(moved.find("\nCapture_100.bmp \xE2\x86\x92 Recovered/Capture_100.bmp\n"), std::string::npos) << moved;
+  EXPECT_NE(moved.find("\ne altri 110 file\n"), std::string::npos) << moved;
+  EXPECT_NE(moved.find(TLog(DebugFolder()).FileName()), std::string::npos) << "the log of the whole list";
+  EXPECT_EQ(std::count(moved.begin(), moved.end(), '\n'), 13) << moved;
+
+  boxes.boxes.clear();
+  for (const int n : {300, 301}) std::ofstream(folder + CaptureFileName(n) + ".bmp") << "a note";
+  fs::rename(folder + "Recovered", folder + "Recuperati");
+  std::ofstream(folder + "Recovered") << "a file of the user's";
+  DC->StartLoadingCatalog(nullptr);
+  ASSERT_TRUE(DC->LoadCatalog());
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].flags, kMbError);
+  EXPECT_EQ(boxes.boxes[0].text, "Nella cartella delle catture " + folder + " ci sono file con il nome di una cattura "
+                                 "che il catalogo non ha potuto accogliere e che non \xC3\xA8 stato possibile spostare "
+                                 "in " + folder + "Recovered/: restano dove sono.\nCapture_300.bmp (Not a directory)"
+                                 "\nCapture_301.bmp (Not a directory)");
 }
 
 TEST_F(CaptureRepair, LeavesACatalogThatFailedToLoadAlone) {

@@ -10,6 +10,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
@@ -319,6 +320,57 @@ TEST_F(CaptureCommands, AHotKeyHeldElsewhereIsToldInTheLanguageOfTheProgram) {
   Main().Capture().SetupCaptureHotKeys();
   EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->text().toStdString(),
             "Ctrl+Shift+F7: Another program, or another hot key, already uses the key combination.");
+}
+
+// A hot key another program holds when the window is made is told in the status line, not
+// hidden by the mail status; after the settings are confirmed in another language, it is told in
+// that language, and once the key is free again it is no longer told.
+TEST_F(CaptureCommands, AHotKeyRefusedAtStartIsToldAndAfterTheSettingsInTheirLanguage) {
+  auto other = platform::CreateX11GlobalHotKeys([](int) {});
+  ASSERT_EQ(other->Register(1, *platform::ParseShortcutText("Ctrl+Shift+F7")), platform::HotKeyStatus::kRegistered);
+  const std::string langs = GetAppSubFolder("Langs");
+  fs::create_directories(langs);
+  for (const char* name : {"Italiano", "English"})
+    fs::copy_file(std::string(RAVELO_SOURCE_DIR) + "/data/Langs/" + name + ".lng", langs + "Refusal" + name + ".lng",
+                  fs::copy_options::overwrite_existing);
+  TConfigurazione& config = *UserConfig();
+  ASSERT_TRUE(config.WriteString("Interfaccia", "Lingua", "RefusalItaliano"));
+  ASSERT_TRUE(config.WriteString("GestioneCattura", "KeyCatturaArea", "Ctrl+Shift+F7"));
+  LoadProgramSettings(false);
+  const auto status = [&] { return test::Component<QLabel>(Main(), "StatusMessage")->text().toStdString(); };
+  EXPECT_EQ(status(),
+            "Ctrl+Shift+F7: Un altro programma, o un altro tasto rapido, usa gi\xC3\xA0 questa combinazione di tasti.");
+  EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->toolTip().toStdString(), status())
+      << "whole in the tool tip, for a window too narrow to show it";
+
+  const auto confirm = [&](const char* language) {
+    test::BoxRecorder boxes;  // the test's settings have no template to show
+    test::WhenModal([&](QWidget* form) {
+      ASSERT_TRUE(config.WriteString("Interfaccia", "Lingua", language));
+      test::Child<QPushButton>(form, "BtnConferma")->click();
+    });
+    Main().BtnImpostazioniClick();
+  };
+  confirm("RefusalEnglish");
+  EXPECT_EQ(status(), "Ctrl+Shift+F7: Another program, or another hot key, already uses the key combination.");
+  other.reset();
+  confirm("RefusalEnglish");
+  EXPECT_EQ(status(), "No mail sent");
+  EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->toolTip(), QString());
+  for (const char* name : {"Italiano", "English"}) fs::remove(langs + "Refusal" + name + ".lng");
+}
+
+// Keys refused for one reason are told with it once, so that the status line holds them.
+TEST_F(CaptureCommands, HotKeysRefusedForOneReasonAreToldTogether) {
+  const auto other = platform::CreateX11GlobalHotKeys([](int) {});
+  ASSERT_EQ(other->Register(1, *platform::ParseShortcutText("Ctrl+Shift+F7")), platform::HotKeyStatus::kRegistered);
+  ASSERT_EQ(other->Register(2, *platform::ParseShortcutText("Ctrl+Shift+F6")), platform::HotKeyStatus::kRegistered);
+  ProgramSettings.KeyCatturaArea = "Ctrl+Shift+F7";
+  ProgramSettings.KeyCatturaEventi = "Ctrl+Shift+F6";
+  Main().Capture().SetupCaptureHotKeys();
+  EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->text().toStdString(),
+            "Ctrl+Shift+F7, Ctrl+Shift+F6: Un altro programma, o un altro tasto rapido, usa gi\xC3\xA0 questa "
+            "combinazione di tasti.");
 }
 
 // The translation of the window, at the start and on a change of language, keeps the hot keys

@@ -8,11 +8,13 @@
 #include <cstring>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <iterator>
 #include <linux/capability.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -26,6 +28,7 @@
 #include "catalog/Percorsi.h"
 #include "catalog/Zipperthread.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/IniFile.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
 #include "tests/catalog/CaptureCatalog.h"
@@ -72,17 +75,21 @@ class StartupTest : public ::testing::Test {
 
   static bool Running(pid_t pid) { return ::waitpid(pid, nullptr, WNOHANG) == 0; }
 
-  // The ids of the shown windows of pid whose title matches name, one a line, now.
-  static std::string WindowsNow(pid_t pid, const std::string& name) {
-    std::string ids;
-    const std::string cmd = "xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '" + name +
-                            "' 2>/dev/null";
-    if (FILE* p = ::popen(cmd.c_str(), "r")) {
+  // What a command printed.
+  static std::string Output(const std::string& command) {
+    std::string text;
+    if (FILE* p = ::popen(command.c_str(), "r")) {
       char line[64];
-      while (std::fgets(line, sizeof line, p)) ids += line;
+      while (std::fgets(line, sizeof line, p)) text += line;
       ::pclose(p);
     }
-    return ids;
+    return text;
+  }
+
+  // The ids of the shown windows of pid whose title matches name, one a line, now.
+  static std::string WindowsNow(pid_t pid, const std::string& name) {
+    return Output("xdotool search --all --onlyvisible --pid " + std::to_string(pid) + " --name '" + name +
+                  "' 2>/dev/null");
   }
 
   // The id of a window of pid whose title matches name, once there is one.
@@ -371,6 +378,26 @@ TEST_F(InstalledProgramTest, AFailedStartShowsTheErrorBoxAndEndsWithAnError) {
   EXPECT_FALSE(WaitForWindow(again, "^Ravelo 1.5.8$").empty());
 }
 
+// A settings file the user cannot read (root's, made by a run with sudo): the start tells it,
+// names the file, and uses the defaults; quitting leaves the file as it was, byte for byte.
+TEST_F(InstalledProgramTest, ASettingsFileThatCannotBeReadIsToldAndKept) {
+  const std::string settings = "[Interfaccia]\r\nLingua=English\r\nCheckVersion=False\r\n[EMail]\r\n"
+                               "Mittente=anna@prova.it\r\nServerSMTP=smtp.prova.it\r\n";
+  const std::string file = home_.Write("data/Ravelo/Config/Morvanta/Ravelo.ini", settings);
+  fs::permissions(file, fs::perms::none);
+  const pid_t program = StartBound();
+  const std::string box = WaitForWindow(program, "^Ravelo 1.5.8 - Errore$");
+  ASSERT_FALSE(box.empty()) << "the settings file that cannot be read is not told";
+  Keys("windowfocus --sync " + box + " key Return");
+  ASSERT_TRUE(WaitForNoWindow(program, "Errore"));
+  const std::string window = WaitForWindow(program, "^Ravelo 1.5.8$");
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(Quit(program, window));  // in Italian: the language of the file is not read
+  fs::permissions(file, fs::perms::owner_read);
+  EXPECT_EQ(home_.Read("data/Ravelo/Config/Morvanta/Ravelo.ini"), settings);
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read);
+}
+
 // Start, capture, edit, quit and restart: the program writes only into the user data folder,
 // and works with its own folder read-only.
 TEST_F(InstalledProgramTest, MainRoadWritesNothingBesideTheProgram) {
@@ -378,9 +405,15 @@ TEST_F(InstalledProgramTest, MainRoadWritesNothingBesideTheProgram) {
   const std::string data = home_.Path() + "data/Ravelo/";
   const std::string settings = "[Interfaccia]\r\nDimAnteprime=64\r\nCheckVersion=False\r\nLingua=Italiano\r\n";
   home_.Write("data/Ravelo/Config/Morvanta/Ravelo.ini", settings);
-  // What an interrupted write of an earlier run left goes at the start; nothing else does.
-  const std::string leftover = home_.Write("data/Ravelo/Screenshots/Capture_4.bmp.tmpAb12Cd", "half a picture");
-  const std::string notes = home_.Write("data/Ravelo/Screenshots/Notes.txt.tmp", "the user's");
+  // What an interrupted write of an earlier run left goes at the start, also under the names of
+  // earlier versions beside the catalog's files; nothing else does, whatever its name.
+  const std::vector<std::string> leftovers = {
+      home_.Write("data/Ravelo/Screenshots/Capture_4.bmp.tmpAb12Cd", "half a picture"),
+      home_.Write("data/Ravelo/Screenshots/Capture_5.bmp.ravelo-tmp-Ab12Cd", "half a picture"),
+      home_.Write("data/Ravelo/Templates/Nota.scl.ravelo-tmp-Qw3Er4", "half a template")};
+  const std::vector<std::string> users = {home_.Write("data/Ravelo/Screenshots/Notes.txt.tmp", "the user's"),
+                                          home_.Write("data/Ravelo/Screenshots/notes.tmpAbC123", "the user's"),
+                                          home_.Write("data/Ravelo/Templates/draft.tmpQwErTy", "the user's")};
   // An export of an earlier run killed while it wrote into a folder of the user's.
   fs::create_directories(home_.Path() + "Esportazioni");
   const pid_t exporting = ::fork();
@@ -406,8 +439,8 @@ TEST_F(InstalledProgramTest, MainRoadWritesNothingBesideTheProgram) {
   ASSERT_TRUE(WaitForFile(data + "Screenshots/Capture_0.bmp"));
   ASSERT_TRUE(Quit(first, window));
   EXPECT_EQ(Differences(Listing(folder_), shipped), std::vector<std::string>{}) << "written beside the program";
-  EXPECT_FALSE(fs::exists(leftover));
-  EXPECT_TRUE(fs::exists(notes));
+  for (const std::string& path : leftovers) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const std::string& path : users) EXPECT_EQ(home_.Read(path.substr(home_.Path().size())), "the user's") << path;
   EXPECT_EQ(exportLeftovers(), 0) << "the export's temporary file outlived a restart";
 
   SetWritable(folder_, false);
@@ -512,7 +545,8 @@ TEST_F(StartupTest, AFileAtACapturesNameIsTakenInOrSetAsideNeverRemoved) {
 
 // Settings out of every range: the program starts as with sane ones, and a capture folder it
 // cannot use (relative, too long, or where no file can be made) gives way to the default one
-// (not to the folder it was started from, nor to a folder cut from the long one).
+// (not to the folder it was started from, nor to a folder cut from the long one), which the
+// start tells in a box.
 TEST_F(StartupTest, OutOfRangeSettingsStartAsUsual) {
   const std::string data = home_.Path() + "data/Ravelo/";
   const std::string startedIn = home_.Path() + "cwd/";
@@ -537,6 +571,13 @@ TEST_F(StartupTest, OutOfRangeSettingsStartAsUsual) {
     started_.push_back(pid);
     const std::string window = WaitForWindow(pid, "^Ravelo 1.5.8$");
     ASSERT_FALSE(window.empty()) << "no main window";
+    // A value too long to be read back whole counts as not stored, as if the folder was not set.
+    if (folder.size() <= TIniFile::kMaxValueLength) {
+      const std::string box = WaitForWindow(pid, "^Ravelo 1.5.8 - Errore$");
+      ASSERT_FALSE(box.empty()) << "the unusable capture folder is not told";
+      Keys("windowfocus --sync " + box + " key Return");
+      ASSERT_TRUE(WaitForNoWindow(pid, "Errore"));
+    }
     Keys("key ctrl+F8");
     const std::string capture = data + "Screenshots/Capture_0.bmp";
     EXPECT_TRUE(test::WaitUntil([&] { return std::filesystem::exists(capture); }))
@@ -546,6 +587,81 @@ TEST_F(StartupTest, OutOfRangeSettingsStartAsUsual) {
     EXPECT_FALSE(std::filesystem::exists(home_.Path() + "long")) << "a folder cut from the long one was made";
     ASSERT_TRUE(Quit(pid, window));
   }
+}
+
+// A second start that cannot make its single-instance lock (the runtime folder cannot be
+// written) says so and ends with an error; it does not claim that the program runs.
+TEST_F(StartupTest, ALockThatCannotBeMadeIsToldNotTakenForARunningProgram) {
+  ::setenv("XDG_RUNTIME_DIR", "/sys", 1);  // a folder no one may create files in, root included
+  const pid_t program = Start(program_);
+  const std::string box = WaitForWindow(program, "^Ravelo - Errore$");
+  ASSERT_FALSE(box.empty()) << "no box";
+  EXPECT_EQ(WindowsNow(program, "^Ravelo 1.5.8$"), "") << "started without its lock";
+  Keys("windowfocus --sync " + box + " key Return");
+  int status = 0;
+  ASSERT_TRUE(WaitForExit(program, &status));
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1);
+}
+
+// Capture files the start's repair sets aside, 120 of them: the box that names them fits the
+// screen, its button on it.
+TEST_F(StartupTest, TheRepairsBoxFitsTheScreen) {
+  MakeCatalog(1, [] {});
+  for (int n = 100; n < 220; ++n) home_.Write("data/Ravelo/Screenshots/Capture_" + std::to_string(n) + ".bmp", "a note");
+  const pid_t program = Start(program_);
+  const std::string box = WaitForWindow(program, "^Ravelo 1.5.8 - File messi da parte$");
+  ASSERT_FALSE(box.empty()) << "the files set aside are not named";
+  int x = -1, y = -1, width = 0, height = 0, screenWidth = 0, screenHeight = 0;
+  ASSERT_EQ(std::sscanf(Output("xdotool getdisplaygeometry").c_str(), "%d %d", &screenWidth, &screenHeight), 2);
+  ASSERT_TRUE(test::WaitUntil([&] {
+    return std::sscanf(Output("xdotool getwindowgeometry --shell " + box).c_str(),
+                       "WINDOW=%*d X=%d Y=%d WIDTH=%d HEIGHT=%d", &x, &y, &width, &height) == 4 &&
+           width > 0;
+  }));
+  EXPECT_TRUE(QRect(0, 0, screenWidth, screenHeight).contains(QRect(x, y, width, height)))
+      << x << "," << y << " " << width << "x" << height << " on " << screenWidth << "x" << screenHeight;
+  Keys("windowfocus --sync " + box + " key Return");
+  EXPECT_TRUE(WaitForNoWindow(program, "File messi da parte"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(home_.Path() + "data/Ravelo/Screenshots/Recovered"),
+                          fs::directory_iterator()),
+            120);
+}
+
+// A capture folder on a full disk: the repair still names what it moved, and that the catalog
+// with the capture it took in could not be saved. A small file system of its own is mounted for
+// the folder, which needs root.
+TEST_F(StartupTest, OnAFullDiskTheRepairsBoxStillNamesWhatWasMoved) {
+  const std::string captures = home_.Path() + "full/";
+  fs::create_directories(captures);
+  if (::geteuid() != 0 || std::system(("mount -t tmpfs -o size=128k tmpfs " + captures + " 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "a full disk needs a small file system of its own, which only root can mount";
+  struct Unmount {
+    std::string folder;
+    ~Unmount() { ::umount2(folder.c_str(), MNT_DETACH); }
+  } unmount{captures};
+  MakeCatalog(1, [] {});
+  home_.Write("data/Ravelo/Config/Morvanta/Ravelo.ini",
+              "[Interfaccia]\r\nCheckVersion=False\r\nLingua=Italiano\r\n[GestioneCattura]\r\nDirectoryCattura=" +
+                  captures + "\r\n");
+  fs::copy_file(home_.Path() + "data/Ravelo/Screenshots/Screens.dat", captures + "Screens.dat");
+  fs::copy_file(home_.Path() + "data/Ravelo/Screenshots/Capture_0.bmp", captures + "Capture_3.bmp");
+  home_.Write("full/Capture_2.bmp", "appunti, non un'immagine");
+  fs::create_directories(captures + "Recovered");
+  {
+    std::ofstream filler(captures + "filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), block.size()) && filler.flush()) {
+    }
+  }
+  const std::string screens = home_.Read("full/Screens.dat");
+
+  const pid_t program = Start(program_);
+  const std::string box = WaitForWindow(program, "^Ravelo 1.5.8 - File messi da parte$");
+  ASSERT_FALSE(box.empty()) << "what the repair did is not told";
+  EXPECT_EQ(home_.Read("full/Recovered/Capture_2.bmp"), "appunti, non un'immagine");
+  EXPECT_EQ(home_.Read("full/Screens.dat"), screens) << "the catalog that could not be saved is whole";
+  Keys("windowfocus --sync " + box + " key Return");
+  EXPECT_TRUE(WaitForNoWindow(program, "File messi da parte"));
 }
 
 // A capture by hot key as soon as the window is up, while the start is still reading a catalog

@@ -214,6 +214,24 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
     return c;
   }
 
+  // The "already running" box of a second start, now; empty when none shows.
+  std::string SecondStartsBox(const QProcess& second) const {
+    const std::string ids = Output("xdotool search --onlyvisible --pid " + std::to_string(second.processId()) +
+                                   " --name '^Ravelo - Errore$'");
+    return ids.substr(0, ids.find('\n'));
+  }
+
+  // Starts the program a second time, as the user would beside the running one; its box, once
+  // it shows, else empty.
+  std::string StartSecond(QProcess& second) const {
+    second.setProcessEnvironment(program_.processEnvironment());
+    second.setWorkingDirectory(RAVELO_BIN_DIR);
+    second.start(QString(RAVELO_BIN_DIR) + "/Ravelo", {});
+    std::string box;
+    if (second.waitForStarted(test::kWaitMs)) test::WaitUntil([&] { return !(box = SecondStartsBox(second)).empty(); });
+    return box;
+  }
+
   // The first shown window whose title matches, once one shows within ms; else empty.
   std::string Window(const std::string& title, int ms = test::kWaitMs) {
     std::string ids;
@@ -688,17 +706,8 @@ TEST_P(TrayProgram, SeriesHotKeyOverTheDialogsBoxLeavesOneDialogAndOneSeriesStat
 // program's window, with or without a window manager, and a click answers it.
 TEST_P(TrayProgram, SecondStartShowsItsBoxOnTopAndEndsWhenAnswered) {
   QProcess second;
-  second.setProcessEnvironment(program_.processEnvironment());
-  second.setWorkingDirectory(RAVELO_BIN_DIR);
-  second.start(QString(RAVELO_BIN_DIR) + "/Ravelo", {});
-  ASSERT_TRUE(second.waitForStarted(test::kWaitMs)) << "the second start did not start";
-  std::string box;
-  ASSERT_TRUE(test::WaitUntil([&] {
-    const std::string ids = Output("xdotool search --onlyvisible --pid " + std::to_string(second.processId()) +
-                                   " --name '^Ravelo - Errore$'");
-    box = ids.substr(0, ids.find('\n'));
-    return !box.empty();
-  })) << "the second start showed no box";
+  const std::string box = StartSecond(second);
+  ASSERT_FALSE(box.empty()) << "the second start showed no box";
   // The running program's window comes to the front, as a restore from the notification area
   // brings it.
   Xdotool("windowraise " + Window(kMainWindow));
@@ -724,6 +733,50 @@ TEST_P(TrayProgram, SecondStartShowsItsBoxOnTopAndEndsWhenAnswered) {
   EXPECT_TRUE(second.waitForFinished(test::kWaitMs)) << "the second start did not end once answered";
   EXPECT_EQ(second.exitCode(), 0);
   if (second.state() != QProcess::NotRunning) second.kill();
+  EXPECT_TRUE(Running()) << "the running program ended";
+}
+
+// A second start's box takes the keys once, when it shows, and never takes them back: a
+// terminal the user puts over it and types into gets every key, while the box stays above the
+// windows.
+TEST_P(TrayProgram, AnXtermOverTheSecondStartsBoxKeepsItsKeys) {
+  QProcess second;
+  const std::string box = StartSecond(second);
+  ASSERT_FALSE(box.empty()) << "the second start showed no box";
+  EXPECT_TRUE(test::WaitUntil([&] { return Output("xdotool getwindowfocus") == box + "\n"; }))
+      << "the box did not get the keys when it showed";
+
+  // A terminal over the box, given the keys as the user gives them.
+  const std::string geometry = Output("xdotool getwindowgeometry --shell " + box);
+  const auto value = [&](const char* name) {
+    const std::size_t at = geometry.find(std::string(name) + "=");
+    return at == std::string::npos ? 0 : std::atoi(geometry.c_str() + at + std::strlen(name) + 1);
+  };
+  const std::string typed = home_.Path() + "typed";
+  QProcess terminal;
+  terminal.setProcessEnvironment(environment_);
+  terminal.start("xterm", {"-geometry", QString("40x6+%1+%2").arg(value("X")).arg(value("Y")), "-e", "sh", "-c",
+                           QString::fromStdString("read line && echo \"$line\" > " + typed)});
+  ASSERT_TRUE(terminal.waitForStarted(test::kWaitMs)) << "xterm did not start";
+  std::string xterm;
+  ASSERT_TRUE(test::WaitUntil([&] {
+    const std::string ids = Output("xdotool search --onlyvisible --pid " + std::to_string(terminal.processId()));
+    xterm = ids.substr(0, ids.find('\n'));
+    return !xterm.empty();
+  })) << "xterm never showed";
+  Xdotool(std::string(GetParam() == WindowManager::kOpenbox ? "windowactivate" : "windowfocus") + " --sync " + xterm);
+  Xdotool("type --delay 50 'sempre mie'");
+  Xdotool("key Return");
+  std::string line;
+  EXPECT_TRUE(test::WaitUntil([&] {
+    std::ifstream in(typed);
+    return std::getline(in, line) && line == "sempre mie";
+  })) << "the terminal got \"" << line << "\"";
+  EXPECT_FALSE(SecondStartsBox(second).empty()) << "the box took keys meant for the terminal and closed";
+  terminal.kill();
+  terminal.waitForFinished(test::kWaitMs);
+  second.kill();
+  second.waitForFinished(test::kWaitMs);
   EXPECT_TRUE(Running()) << "the running program ended";
 }
 

@@ -229,18 +229,25 @@ TEST_F(CatalogPaths, DefaultCatalogLivesInTheUserDataFolder) {
 TEST_F(CatalogPaths, InterruptedWritesAreRemovedFromTheFoldersTheProgramWrites) {
   ProgramSettings.DirectoryCattura = home_.Path() + "captures/";
   const std::string data = UserDataFolder();
+  // Earlier versions named the temporary files ".tmp" and six letters: those beside the files the
+  // program names go; a user's file of such a name stays.
   const std::string gone[] = {home_.Write("captures/Capture_4.bmp.tmpAb12Cd", "half a picture"),
                               home_.Write("captures/Thumbs/Thumb4.tmb.tmp0aZ9xQ", "half"),
                               home_.Write("captures/Descriptors/Desc_4.scl.tmpQQQQQQ", "half"),
+                              home_.Write("captures/Notes.txt.ravelo-tmp-Ab12Cd", "half"),
                               data + "Config/Morvanta/Ravelo.ini.tmpXyZ123",
-                              data + "Support.dat.tmp000000"};
-  for (const std::string& path : {gone[3], gone[4]}) {
+                              data + "Support.dat.tmp000000",
+                              data + "Templates/Nota.scl.ravelo-tmp-Ab12Cd"};
+  for (const std::string& path : {gone[4], gone[5], gone[6]}) {
     fs::create_directories(fs::path(path).parent_path());
     std::ofstream(path) << "half";
   }
   const std::string kept[] = {home_.Write("captures/Capture_4.bmp", "whole"),
-                              home_.Write("captures/Own/Notes.txt.tmpAb12Cd", "a folder of the user's"),
-                              home_.Write("elsewhere/Capture_5.bmp.tmpAb12Cd", "not in our folders")};
+                              home_.Write("captures/notes.tmpAbC123", "the user's"),
+                              home_.Write("captures/Own/Notes.txt.ravelo-tmp-Ab12Cd", "a folder of the user's"),
+                              home_.Write("elsewhere/Capture_5.bmp.ravelo-tmp-Ab12Cd", "not in our folders"),
+                              data + "Templates/draft.tmpQwErTy"};
+  std::ofstream(kept[4]) << "the user's";
   RemoveInterruptedWrites();
   for (const std::string& path : gone) EXPECT_FALSE(fs::exists(path)) << path;
   for (const std::string& path : kept) EXPECT_TRUE(fs::exists(path)) << path;

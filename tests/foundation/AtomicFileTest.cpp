@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <filesystem>
+#include <fstream>
 #include <string_view>
 #include <sys/sysmacros.h>
 #include <signal.h>
@@ -90,11 +91,14 @@ TEST(AtomicWriteLeftover, OnlyTheTemporaryNamesOfAnInterruptedWrite) {
     std::string_view name;
     bool leftover;
   } cases[] = {
-      {"Capture_4.bmp.tmpAb12Cd", true}, {"Ravelo.ini.tmp0aZ9xQ", true},  {"s.tmpZZZZZZ", true},
-      {".tmpABCDEF", false},             {"Capture_4.bmp.tmp", false},    {"Capture_4.bmp", false},
-      {"x.tmpABCDE", false},             {"x.tmpABCDEFG", false},         {"x.tmpAB-CDE", false},
-      {"x.TMPABCDEF", false},            {"x.tmpABCDEF.bmp", false},      {"x.tmp ABCDE", false},
-      {"x.tmpABC\xC3\xA9" "D", false},
+      {"Capture_4.bmp.ravelo-tmp-Ab12Cd", true}, {"Ravelo.ini.ravelo-tmp-0aZ9xQ", true},
+      {"s.ravelo-tmp-ZZZZZZ", true},             {".ravelo-tmp-ABCDEF", false},
+      {"Capture_4.bmp.ravelo-tmp-", false},      {"Capture_4.bmp", false},
+      {"x.ravelo-tmp-ABCDE", false},             {"x.ravelo-tmp-ABCDEFG", false},
+      {"x.ravelo-tmp-AB-CDE", false},            {"x.RAVELO-TMP-ABCDEF", false},
+      {"x.ravelo-tmp-ABCDEF.bmp", false},        {"x.ravelo-tmp-ABC\xC3\xA9" "D", false},
+      // The names of earlier versions, which a user's file may have.
+      {"Capture_4.bmp.tmpAb12Cd", false},        {"notes.tmpAbC123", false},
   };
   for (const auto& c : cases) EXPECT_EQ(IsAtomicWriteLeftover(c.name), c.leftover) << c.name;
 }
@@ -103,14 +107,15 @@ TEST(AtomicWriteLeftover, RemovalTakesOnlyLeftoverFilesAndFollowsNoLink) {
   namespace fs = std::filesystem;
   test::TempDir dir;
   const std::string root = dir.Path() + "data/";
-  const std::string outside = dir.Write("outside/kept.tmpABCDEF", "not ours to judge");
-  const std::vector<std::string> gone = {dir.Write("data/Capture_4.bmp.tmpAb12Cd", "half"),
-                                         dir.Write("data/Config/Morvanta/Ravelo.ini.tmpQ1w2E3", "half")};
+  const std::string outside = dir.Write("outside/kept.ravelo-tmp-ABCDEF", "not ours to judge");
+  const std::vector<std::string> gone = {dir.Write("data/Capture_4.bmp.ravelo-tmp-Ab12Cd", "half"),
+                                         dir.Write("data/Config/Morvanta/Ravelo.ini.ravelo-tmp-Q1w2E3", "half")};
   const std::vector<std::string> kept = {dir.Write("data/Capture_4.bmp", "whole"),
-                                         dir.Write("data/Capture_4.bmp.tmp", "user's"),
-                                         dir.Write("data/x.tmpABCDEFG", "user's")};
-  fs::create_directories(root + "folder.tmpABCDEF");
-  fs::create_symlink(outside, root + "link.tmpABCDEF");
+                                         dir.Write("data/Capture_4.bmp.ravelo-tmp-", "user's"),
+                                         dir.Write("data/x.ravelo-tmp-ABCDEFG", "user's"),
+                                         dir.Write("data/notes.tmpAbC123", "user's")};
+  fs::create_directories(root + "folder.ravelo-tmp-ABCDEF");
+  fs::create_symlink(outside, root + "link.ravelo-tmp-ABCDEF");
   fs::create_directory_symlink(dir.Path() + "outside", root + "linked");
 
   RemoveAtomicWriteLeftovers(root, false);
@@ -119,8 +124,8 @@ TEST(AtomicWriteLeftover, RemovalTakesOnlyLeftoverFilesAndFollowsNoLink) {
   RemoveAtomicWriteLeftovers(root, true);
   EXPECT_FALSE(fs::exists(gone[1]));
   for (const std::string& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
-  EXPECT_TRUE(fs::is_directory(root + "folder.tmpABCDEF"));
-  EXPECT_TRUE(fs::is_symlink(root + "link.tmpABCDEF"));
+  EXPECT_TRUE(fs::is_directory(root + "folder.ravelo-tmp-ABCDEF"));
+  EXPECT_TRUE(fs::is_symlink(root + "link.ravelo-tmp-ABCDEF"));
   EXPECT_TRUE(fs::exists(outside));
   RemoveAtomicWriteLeftovers(dir.Path() + "missing/", true);
 }
@@ -135,8 +140,8 @@ TEST(AtomicWriteLeftover, KilledWritesAnywhereGoAtTheNextStart) {
   const std::string journal = data + "journal/";
   fs::create_directories(data);
   fs::create_directories(exported);
-  const std::vector<std::string> users = {dir.Write("Esportazioni/s19.PNG.tmpAb12Cd.txt", "the user's"),
-                                          dir.Write("Esportazioni/notes.tmpAb12Cd", "the user's, named as ours")};
+  const std::vector<std::string> users = {dir.Write("Esportazioni/s19.PNG.ravelo-tmp-Ab12Cd.txt", "the user's"),
+                                          dir.Write("Esportazioni/notes.ravelo-tmp-Ab12Cd", "the user's, named as ours")};
   // Runs a child that sets the journal, starts writing the file and is then killed; or, with
   // a pipe, tells it has started and waits to be killed.
   const auto writeAndDie = [&](const std::string& target, int ready) {
@@ -192,6 +197,30 @@ TEST(AtomicWriteLeftover, KilledWritesAnywhereGoAtTheNextStart) {
   for (const std::string& path : users) EXPECT_TRUE(fs::exists(path)) << path;
   EXPECT_EQ(EntriesIn(journal), 0) << "records outlived their files";
   SetTemporaryFileJournal("");
+}
+
+// The temporary files of earlier versions (".tmp" and six letters or digits, as a user's file
+// may be named) go where a record names them or beside a file the program names, and nowhere
+// else.
+TEST(AtomicWriteLeftover, EarlierTemporaryNamesGoOnlyWhereTheyAreUnmistakablyOurs) {
+  namespace fs = std::filesystem;
+  test::TempDir dir;
+  const std::string data = dir.Path() + "data/", journal = data + "journal/";
+  const std::vector<std::string> gone = {dir.Write("data/Screenshots/Capture_4.bmp.tmpAb12Cd", "half"),
+                                         dir.Write("data/Config/Ravelo.ini.tmpQ1w2E3", "half"),
+                                         dir.Write("Esportazioni/s20.PNG.tmpZz9Yy8", "half, recorded")};
+  const std::vector<std::string> kept = {dir.Write("data/Screenshots/notes.tmpAbC123", "the user's"),
+                                         dir.Write("data/Templates/draft.tmpQwErTy", "the user's"),
+                                         dir.Write("data/Screenshots/Capture_4.txt.tmpAb12Cd", "the user's"),
+                                         dir.Write("Esportazioni/s21.PNG.tmpXx1Ww2", "the user's, not recorded")};
+  fs::create_directories(journal);
+  std::ofstream(journal + "Zz9Yy8") << gone[2];
+  SetTemporaryFileJournal(journal);
+  RemoveTemporaryLeftovers(data, {}, {data + "Screenshots/Capture_*.bmp", data + "Config/Ravelo.ini"});
+  SetTemporaryFileJournal("");
+  for (const std::string& path : gone) EXPECT_FALSE(fs::exists(path)) << path;
+  for (const std::string& path : kept) EXPECT_TRUE(fs::exists(path)) << path;
+  EXPECT_EQ(EntriesIn(journal), 0);
 }
 
 // A writer killed at any step of replacing a file leaves the old file or the new one, and the

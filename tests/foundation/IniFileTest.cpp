@@ -4,7 +4,11 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "tests/support/TempDir.h"
 
@@ -120,6 +124,42 @@ TEST_F(IniFileTest, NumbersAndFlags) {
 TEST_F(IniFileTest, FailedWriteIsReportedAndLeavesTheFile) {
   TIniFile ini(dir_.Path() + "no-such-folder/x.ini");
   EXPECT_FALSE(ini.WriteString("S", "K", "v"));
+}
+
+// Runs check in a child process as a user other than the file's owner, as the program of a user
+// whose settings file root made (0600) runs; true when check returned true there.
+bool AsAnotherUser(const std::function<bool()>& check) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    constexpr uid_t kNobody = 65534;
+    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setresgid(kNobody, kNobody, kNobody) != 0 ||
+                             ::setresuid(kNobody, kNobody, kNobody) != 0))
+      ::_exit(2);
+    ::_exit(check() ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A settings file that exists but cannot be read reads as empty, and no write replaces it: the
+// user's values in it are kept byte for byte, whatever the folder allows.
+TEST_F(IniFileTest, AFileThatCannotBeReadIsNeverWrittenOver) {
+  const std::string bytes = "[Interfaccia]\r\nLingua=English\r\n[EMail]\r\nMittente=anna@prova.it\r\n";
+  const std::string file = Make(bytes);
+  ASSERT_EQ(::chmod(file.c_str(), ::geteuid() == 0 ? 0600 : 0), 0);
+  ASSERT_EQ(::chmod(dir_.Path().c_str(), 0777), 0);  // a folder the writer may write into
+  EXPECT_TRUE(AsAnotherUser([&] {
+    TIniFile ini(file);
+    TMemIniFile held(file);
+    held.WriteString("FormRaveloMain", "Left", "10");
+    const bool refused = !ini.WriteString("FormRaveloMain", "Left", "10") && errno == EACCES &&
+                         !ini.DeleteKey("EMail", "Mittente") && !ini.EraseSection("EMail") && !held.UpdateFile() &&
+                         errno == EACCES;
+    return ini.ReadError() == EACCES && ini.ReadString("Interfaccia", "Lingua", "Italiano") == "Italiano" && refused;
+  })) << "read or written as another user";
+  EXPECT_EQ(Contents(), bytes);
+  EXPECT_EQ(TIniFile(file).ReadError(), 0);
+  EXPECT_EQ(TIniFile(dir_.Path() + "missing.ini").ReadError(), 0) << "a file not made yet is no error";
 }
 
 // The file is read once, when the object is made, and written once, by UpdateFile, only when a

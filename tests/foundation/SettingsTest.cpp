@@ -5,6 +5,8 @@
 #include <filesystem>
 
 #include "foundation/Configurazione.h"
+#include "foundation/Sharedmodule.h"
+#include "foundation/Support/Supportfiles.h"
 #include "tests/support/TempDir.h"
 
 namespace ravelo {
@@ -123,30 +125,75 @@ TEST_F(SettingsTest, UnusableCaptureFolders) {
   const std::string file = dir_.Write("a-file", "");
   const std::string fine = dir_.Path() + "new/folder";
   const std::string longest = FolderOfLength(dir_.Path(), kMaxCaptureFolderCharacters);
+  using enum TFolderRefusal;
   struct Case {
     std::string stored, wanted;
+    std::optional<TFolderRefusal> why;
+    int error = 0;
   } const cases[] = {
-      {"0", ""},
-      {"Pictures/Caps", ""},
-      {"/" + std::string(5000, 'x'), ""},
-      {dir_.Path() + std::string(300, 'y'), ""},
-      {FolderOfLength(dir_.Path(), 5012), ""},
-      {FolderOfLength(dir_.Path(), 1500), ""},
-      {FolderOfLength(dir_.Path(), kMaxCaptureFolderCharacters + 1), ""},
-      {longest, longest},
-      {file + "/Caps", ""},
-      {"/proc/Ravelo/Caps", ""},
-      {"/sys/Caps", ""},
-      {fine, fine + "/"},
-      {dir_.Path(), dir_.Path()},
+      {"0", "", NotAbsolute},
+      {"Pictures/Caps", "", NotAbsolute},
+      {"/" + std::string(5000, 'x'), "", std::nullopt},  // too long to be read back: not stored
+      {dir_.Path() + std::string(300, 'y'), "", TooLong},
+      {FolderOfLength(dir_.Path(), 5012), "", std::nullopt},
+      {FolderOfLength(dir_.Path(), 1500), "", TooLong},
+      {FolderOfLength(dir_.Path(), kMaxCaptureFolderCharacters + 1), "", TooLong},
+      {longest, longest, std::nullopt},
+      {file + "/Caps", "", NotWritable, ENOTDIR},
+      {"/proc/Ravelo/Caps", "", NotWritable},
+      {"/sys/Caps", "", NotWritable, EACCES},
+      {fine, fine + "/", std::nullopt},
+      {dir_.Path(), dir_.Path(), std::nullopt},
+      {"", "", std::nullopt},
   };
   for (const Case& c : cases) {
     LoadProgramSettings(Config("[GestioneCattura]\r\nDirectoryCattura=" + c.stored + "\r\n"), true);
     EXPECT_EQ(ProgramSettings.DirectoryCattura, c.wanted) << c.stored.size() << " " << c.stored.substr(0, 80);
+    const std::optional<TRefusedFolder>& refused = RefusedCaptureFolder();
+    ASSERT_EQ(refused.has_value(), c.why.has_value()) << c.stored.substr(0, 80);
+    if (!refused) continue;
+    EXPECT_EQ(refused->Why, *c.why) << c.stored.substr(0, 80);
+    EXPECT_EQ(refused->Folder, WithTrailingSlash(c.stored)) << c.stored.substr(0, 80);
+    if (c.error != 0) {
+      EXPECT_EQ(refused->Error, c.error) << c.stored;
+    }
+    if (c.why == NotWritable) {
+      EXPECT_NE(refused->Error, 0) << c.stored;
+    }
   }
   EXPECT_FALSE(std::filesystem::exists(fine)) << "reading the setting creates nothing";
   for (const auto& entry : std::filesystem::directory_iterator(dir_.Path()))
     EXPECT_FALSE(entry.path().filename().string().starts_with(".Ravelo")) << "the test file is left";
+}
+
+// The start tells what it could not use of the settings, naming the file or folder, why, and
+// where captures go instead; with all well it tells nothing.
+TEST_F(SettingsTest, StartWarningsNameTheFileOrFolderAndWhy) {
+  ::setenv("XDG_DATA_HOME", (dir_.Path() + "data").c_str(), 1);
+  const std::string ini = GetAppDataFolder() + "Config/Morvanta/Ravelo.ini";
+  dir_.Write(ini.substr(dir_.Path().size()), "[GestioneCattura]\r\nDirectoryCattura=/sys/Catture\r\n");
+  InitSettings();
+  std::vector<std::string> warnings = StartSettingsWarnings("/home/u/Screenshots/");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], "La cartella delle catture /sys/Catture/ non pu\xC3\xB2 essere usata (Permission denied): "
+                         "le catture vanno nella cartella /home/u/Screenshots/.");
+
+  // A settings file that cannot be read: no value of it is used.
+  std::filesystem::remove(ini);
+  std::filesystem::create_directory(ini);
+  InitSettings();
+  warnings = StartSettingsWarnings("/home/u/Screenshots/");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0], "Il file delle impostazioni " + ini + " non pu\xC3\xB2 essere letto (Is a directory): il "
+                         "programma usa le impostazioni predefinite e lascia il file com'\xC3\xA8: le impostazioni "
+                         "cambiate non potranno essere salvate.");
+
+  std::filesystem::remove(ini);
+  InitSettings();
+  EXPECT_EQ(StartSettingsWarnings("/home/u/Screenshots/"), std::vector<std::string>{});
+  FreeSharedConfig();
+  SetUserDataDir("");
+  ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST(PreviewStrategy, CornerWordsWithoutCase) {

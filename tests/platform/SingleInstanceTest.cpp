@@ -33,6 +33,21 @@ TEST_F(SingleInstanceTest, SecondGuardOfTheSameNameFails) {
   EXPECT_TRUE(third.Acquired());
 }
 
+// A runtime folder where no file can be made is no other instance: the failure names the lock
+// file and the system's reason.
+TEST_F(SingleInstanceTest, ALockThatCannotBeMadeIsNoRunningInstance) {
+  ::setenv("XDG_RUNTIME_DIR", "/sys", 1);  // no one may create files there, root included
+  SingleInstanceGuard guard("Ravelo");
+  EXPECT_FALSE(guard.Acquired());
+  EXPECT_FALSE(guard.AlreadyRunning());
+  EXPECT_EQ(guard.FailureText(), "Cannot create file \"/sys/Morvanta.Ravelo\". Permission denied");
+
+  ::setenv("XDG_RUNTIME_DIR", dir_.Path().c_str(), 1);
+  SingleInstanceGuard first("Ravelo"), second("Ravelo");
+  EXPECT_TRUE(second.AlreadyRunning());
+  EXPECT_EQ(second.FailureText(), "");
+}
+
 TEST_F(SingleInstanceTest, MissingRuntimeFolderFallsBackToAPrivateOne) {
   ::setenv("XDG_RUNTIME_DIR", (dir_.Path() + "missing").c_str(), 1);
   ::setenv("HOME", dir_.Path().c_str(), 1);

@@ -170,6 +170,14 @@ TEST(X11WindowSource, StacksOneWindowRightBelowAnother) {
   EXPECT_FALSE(windows->StackBelow(ours, 0x7ffffff0ul));
 }
 
+// The window that has the input focus.
+Window Focus(test::TestConnection& x) {
+  Window focus = 0;
+  int revert = 0;
+  XGetInputFocus(x.display(), &focus, &revert);
+  return focus;
+}
+
 TEST(X11WindowSource, ActivatesWithoutAWindowManagerByRaisingAndFocusing) {
   X11_TEST_SETUP();
   auto windows = CreateX11WindowSource();
@@ -178,11 +186,26 @@ TEST(X11WindowSource, ActivatesWithoutAWindowManagerByRaisingAndFocusing) {
   ASSERT_TRUE(windows->ActivateWindow(first));
   XSync(x.display(), False);
   EXPECT_GT(StackPosition(x, first), StackPosition(x, second));
-  Window focus = 0;
-  int revert = 0;
-  XGetInputFocus(x.display(), &focus, &revert);
-  EXPECT_EQ(focus, first);
+  EXPECT_EQ(Focus(x), first);
   EXPECT_FALSE(windows->ActivateWindow(0x7ffffff0ul));
+  XSetInputFocus(x.display(), PointerRoot, RevertToPointerRoot, CurrentTime);
+  XSync(x.display(), False);
+}
+
+// Raising puts the frame that holds a client above every window and leaves the focus where it
+// was.
+TEST(X11WindowSource, RaisesTheTopLevelWithoutTakingTheFocus) {
+  X11_TEST_SETUP();
+  auto windows = CreateX11WindowSource();
+  const ManagedWindow managed(x, QRect(50, 50, 300, 200), 2, 2, 20, 2);
+  const Window typing = x.CreateWindow(QRect(0, 0, 500, 400));
+  XSetInputFocus(x.display(), typing, RevertToPointerRoot, CurrentTime);
+  ASSERT_TRUE(windows->RaiseWindow(managed.client));
+  XSync(x.display(), False);
+  EXPECT_GT(StackPosition(x, managed.frame), StackPosition(x, typing));
+  EXPECT_EQ(windows->TopLevelWindowAt(QPoint(100, 100)), managed.client);
+  EXPECT_EQ(Focus(x), typing);
+  EXPECT_FALSE(windows->RaiseWindow(0x7ffffff0ul));
   XSetInputFocus(x.display(), PointerRoot, RevertToPointerRoot, CurrentTime);
   XSync(x.display(), False);
 }

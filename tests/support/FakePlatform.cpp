@@ -126,6 +126,15 @@ class FakePlatform::WindowPart final : public platform::WindowSource {
     return true;
   }
 
+  bool RaiseWindow(WindowId window) override {
+    const WindowId top = fake_.TopOf(window);
+    if (!top) return false;
+    auto& list = fake_.windows;
+    const auto at = std::find_if(list.begin(), list.end(), [&](const FakeWindow& w) { return w.id == top; });
+    if (at != list.end()) std::rotate(at, at + 1, list.end());
+    return true;
+  }
+
   bool ActivateWindow(WindowId window) override {
     const WindowId top = fake_.TopOf(window);
     if (!top) return false;

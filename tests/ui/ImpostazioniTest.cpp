@@ -489,6 +489,107 @@ TEST_F(SettingsDialogTest, NumbersKeepTheRangeTheProgramReadsThemIn) {
   ProgramSettings = TProgramSettings{};
 }
 
+// A number typed with blanks around it is stored as typed, blanks aside; one outside its range
+// is refused by name, and nothing else is ever stored in its place.
+TEST_F(SettingsDialogTest, ANumberIsStoredAsTypedBlanksAsideOrRefused) {
+  TConfigurazione config = Make(kShippedTemplate);
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* typed;
+    const char* stored;  // null: refused, the stored value stays
+  } const cases[] = {
+      {"GestioneCattura", "DelayCattura", "1500 ", "1500"},
+      {"GestioneCattura", "DelayCattura", "  42", "42"},
+      {"Editor", "GrigliaX", "7 ", "7"},
+      {"Editor", "GrigliaX", " ", nullptr},  // empty is 0, below the grid's 1
+      {"GestioneCattura", "DelayCattura", "99999999999 ", nullptr},
+      {"GestioneCattura", "DelayCattura", "-", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.key) + "=\"" + c.typed + "\"");
+    const std::optional<std::string> before = config.StoredText(c.section, c.key);
+    boxes_.boxes.clear();
+    const int result = Run(config, c.section, [&](QWidget* form) {
+      Edit<TUpDownEdit>(form, c.key)->SetText(QString::fromLatin1(c.typed));
+      Child<QPushButton>(form, "BtnConferma")->click();
+      if (form->isVisible()) Child<QPushButton>(form, "BtnAnnulla")->click();
+    });
+    if (c.stored) {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(config.StoredText(c.section, c.key), c.stored);
+      EXPECT_TRUE(boxes_.boxes.empty());
+    } else {
+      EXPECT_EQ(result, 2);
+      EXPECT_EQ(config.StoredText(c.section, c.key), before);
+      ASSERT_EQ(boxes_.boxes.size(), 1u);
+      EXPECT_NE(boxes_.boxes[0].text.find(config.GetKeyCaption(c.section, c.key)), std::string::npos);
+    }
+  }
+}
+
+// A hand-edited file with numbers out of their ranges: the dialog shows what the program uses,
+// and confirming keeps that; every number field shows the ends of its range whole.
+TEST_F(SettingsDialogTest, ShowsAndKeepsTheNumbersTheProgramUses) {
+  TConfigurazione config = Make(kShippedTemplate);
+  ASSERT_TRUE(config.WriteString("GestioneCattura", "DelayCattura", "999999"));
+  ASSERT_TRUE(config.WriteString("GestioneCattura", "ScrollBorderColor", "-16"));
+  ASSERT_TRUE(config.WriteString("Interfaccia", "DimAnteprime", "100000"));
+  ASSERT_TRUE(config.WriteString("Interfaccia", "LimiteUndo", "-5"));
+  ASSERT_TRUE(config.WriteString("Interfaccia", "ColoreSfondo", "-1"));
+  ASSERT_TRUE(config.WriteString("Editor", "GrigliaX", "0"));
+  LoadProgramSettings(config, true);
+  const TProgramSettings used = ProgramSettings;
+  ASSERT_EQ(used.DelayCattura, 600000);
+  struct Shown {
+    const char* section;
+    const char* key;
+    int value;
+  } const shown[] = {
+      {"GestioneCattura", "DelayCattura", used.DelayCattura}, {"GestioneCattura", "ScrollBorderColor", used.ScrollBorderColor},
+      {"Interfaccia", "DimAnteprime", used.DimAnteprime},     {"Interfaccia", "LimiteUndo", used.LimiteUndo},
+      {"Interfaccia", "ColoreSfondo", used.ColoreSfondo},     {"Editor", "GrigliaX", used.GrigliaX},
+  };
+  const int result = Run(config, "", [&](QWidget* form) {
+    for (int i = 0; i < config.GetSectionCount(); ++i) {
+      SelectPage(form, i);
+      const std::string section = config.GetSectionName(i);
+      for (const Shown& s : shown) {
+        if (section != s.section) continue;
+        if (auto* number = Edit<TUpDownEdit>(form, s.key))
+          EXPECT_EQ(number->Text().toStdString(), std::to_string(s.value)) << s.key;
+        else
+          EXPECT_EQ(Edit<TColorEdit>(form, s.key)->Color(), s.value) << s.key;
+      }
+      const TStringList keys = config.GetSectionKeys(section);
+      for (int k = 0; k < keys.Count(); ++k) {
+        if (config.GetFieldType(section, keys[k]) != SettingFieldType::Int) continue;
+        QLineEdit* line = Edit<TUpDownEdit>(form, keys[k])->Edit();
+        const QString loaded = line->text();
+        const std::optional<TNumberRange> range = NumberSettingRange(section, keys[k]);
+        for (const int end : {range->Min, range->Max}) {
+          // The caret before the first digit and after the last one, as the text stands unscrolled:
+          // the last one as far inside the right edge as the first one inside the left.
+          line->setText(QString::number(end));
+          line->setCursorPosition(0);
+          const int start = line->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+          line->end(false);
+          EXPECT_LE(line->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x() + start, line->width())
+              << keys[k] << " does not show " << end << " whole";
+        }
+        line->setText(loaded);
+      }
+    }
+    Child<QPushButton>(form, "BtnConferma")->click();
+  });
+  EXPECT_EQ(result, 1);
+  EXPECT_TRUE(boxes_.boxes.empty());
+  for (const Shown& s : shown) EXPECT_EQ(config.StoredText(s.section, s.key), std::to_string(s.value)) << s.key;
+  LoadProgramSettings(config, true);
+  EXPECT_TRUE(ProgramSettings == used);
+  ProgramSettings = TProgramSettings{};
+}
+
 TEST_F(SettingsDialogTest, MissingTemplateGivesAnEmptyDialogWithAMessage) {
   TConfigurazione config = Make(dir_.Path() + "none.tpl");
   int nodes = -1;
