@@ -542,7 +542,7 @@ TEST_F(MainWindow, DeleteRemovesTheCheckedCapturesAndTheirFiles) {
   CheckRow(5);
   CheckRow(6);
   window->CatalogView().BtnEliminaClick();
-  EXPECT_TRUE(Asked("Eliminare l'immagine selezionata?"));
+  EXPECT_TRUE(Asked("Eliminare le 2 immagini selezionate?"));
   EXPECT_EQ(DC->TblScreens->RecordCount(), 10);
   for (int n : {5, 6}) {
     EXPECT_FALSE(fs::exists(ScreensFolder() + CaptureFileName(n) + ".bmp")) << n;

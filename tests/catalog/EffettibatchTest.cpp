@@ -74,11 +74,12 @@ TEST_F(BatchEffects, InPlaceReplacesTheCapturesAndTheirPaths) {
   EXPECT_TRUE(fs::exists(ScreensFolder() + "Capture_2.bmp"));
   EXPECT_FALSE(fs::exists(ThumbnailFileName(2)));
 
-  // The catalog on disk already names the new files.
-  auto disk = CreateScreensTable();
-  disk->LoadFromFileViaFormat(ScreensDatPath(), CreateCatalogFormat().get());
-  ASSERT_TRUE(disk->Locate("ImgIndex", TVariant(3), 0));
-  EXPECT_EQ(disk->FieldByName("Path")->AsString(), ScreensFolder() + "Capture_3.BMP");
+  // The catalog on disk already names the new files: the next start reads them.
+  DC->TblScreens->ResetStructure();
+  DC->TblExtra->ResetStructure();
+  ASSERT_TRUE(DC->LoadCatalog());
+  EXPECT_EQ(PathOf(0), ScreensFolder() + "Capture_0.BMP");
+  EXPECT_EQ(PathOf(3), ScreensFolder() + "Capture_3.BMP");
 }
 
 TEST_F(BatchEffects, IntoAFolderWritesNamedPngFilesAndLeavesTheCatalog) {
