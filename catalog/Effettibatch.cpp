@@ -9,6 +9,7 @@
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
+#include "catalog/Visualprogress.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -161,7 +162,7 @@ void TEffettiBatchThread::TakeIntoCatalog(const std::string& output) {
 }
 
 void TEffettiBatchThread::ShowError(const std::string& text) {
-  ShowErrorMessage(text, Translate("Messages.TtlErrore", "Errore"));
+  ShowJobError(text);
 }
 
 }  // namespace ravelo
