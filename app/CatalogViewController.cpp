@@ -309,7 +309,10 @@ void TCatalogViewController::CheckBoxPaint(TSelectablePaintBox* box, QPainter& p
 
 void TCatalogViewController::CheckBoxClick(TSelectablePaintBox* box) {
   const bool value = !box->Selected();
-  if (!SetImageSelected(*DC->TblScreens, box->Tag, value)) return;
+  if (!LocateImageRow(*DC->TblScreens, box->Tag) ||
+      !Journaled([&](TCatalogJournal& journal) { journal.Selected(box->Tag, value); }))
+    return;
+  SetImageSelected(*DC->TblScreens, box->Tag, value);
   box->SetSelected(value);
   box->update();
 }
@@ -317,6 +320,7 @@ void TCatalogViewController::CheckBoxClick(TSelectablePaintBox* box) {
 void TCatalogViewController::BtnCheckAllClick() {
   const std::unique_ptr<TScreensSummary> summary = CreateScreensSummary(*DC->TblScreens);
   const bool value = summary->RecordCount != summary->SelectedCount;
+  if (!Journaled([&](TCatalogJournal& journal) { journal.AllSelected(value); })) return;
   SetAllSelected(*DC->TblScreens, value);
   for (TStripRowPanel* panel : Anteprime->findChildren<TStripRowPanel*>(QString(), Qt::FindDirectChildrenOnly))
     for (TSelectablePaintBox* box : panel->findChildren<TSelectablePaintBox*>()) {
@@ -377,16 +381,38 @@ void TCatalogViewController::PopNascondiAnteprimeClick() {
 }
 
 void TCatalogViewController::BtnEliminaClick() {
-  if (CountSelectedImages() <= 0) return;
-  if (AskYesNo(Translate("Messages.ConfermaEliminazione", "Eliminare l'immagine selezionata?"),
-               Translate("Messages.TtlConfermaEliminazione", "Conferma eliminazione")) != kIdYes)
+  const int count = CountSelectedImages();
+  if (count <= 0) return;
+  if (AskYesNo(DeleteQuestion(count), Translate("Messages.TtlConfermaEliminazione", "Conferma eliminazione")) != kIdYes)
     return;
+  const std::vector<int> deleted = SelectedImages(*DC->TblScreens);
+  if (!Journaled([&](TCatalogJournal& journal) { journal.Deleted(deleted); })) return;
   const int shown = CurrentIndex;
   const bool shownHasRow = shown >= 0 && LocateImageRow(*DC->TblScreens, shown);
   DeleteSelectedImages(*DC->TblScreens, *DC->TblExtra);
+  // The metadata of the deleted captures goes from its file too, so that a capture that takes
+  // one of their indices later never shows it.
+  if (DC->TblExtra->FailedLoadFile().empty()) {
+    try {
+      DC->SaveExtraTable();
+    } catch (const std::exception& e) {
+      ShowErrorMessage(e.what(), Translate("Messages.TtlErrore", "Errore"));
+    }
+  }
   if (shownHasRow && !LocateImageRow(*DC->TblScreens, shown))
     ShowInPlaceOfDeleted(NeighbourImage(*DC->TblScreens, shown));
   RefreshCatalogView();
+}
+
+bool TCatalogViewController::Journaled(const std::function<void(TCatalogJournal&)>& record) {
+  try {
+    TCatalogJournal journal = DC->Journal();
+    record(journal);
+    return true;
+  } catch (const std::exception& e) {
+    ShowErrorMessage(e.what(), Translate("Messages.TtlErrore", "Errore"));
+    return false;
+  }
 }
 
 void TCatalogViewController::ShowInPlaceOfDeleted(int next) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -25,6 +26,7 @@ class QToolButton;
 namespace ravelo {
 
 class TCaptureController;
+class TCatalogJournal;
 class TDesignerController;
 class TExportController;
 class TFlatPanel;
@@ -167,6 +169,9 @@ class TCatalogViewController : public TWindowController, private TCatalogViewPar
   void UnhighlightStripEntry(int n);
   void StyleStripRow(int n, bool current);
   void CheckBoxPaint(TSelectablePaintBox* box, QPainter& painter);
+  // Puts a change of the user's into the catalog's journal before it is made; false, after an
+  // error box, when it could not be written (the change is then not made).
+  static bool Journaled(const std::function<void(TCatalogJournal&)>& record);
 
   TImageEditController& imageEdit_;
   TDesignerController& designer_;

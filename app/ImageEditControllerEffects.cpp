@@ -67,14 +67,6 @@ std::string TemplateFile(const QAction* item) {
 
 bool CopyTemplate(const std::string& templateFile, int n) { return CopyFileAtomically(templateFile, DescriptorFile(n)); }
 
-// The ImgIndex of every checked capture.
-std::vector<int> SelectedImages() {
-  std::vector<int> indices;
-  CatalogStore live = CatalogStore::Live();
-  for (bool on = live.FirstSelected(); on; on = live.NextSelected()) indices.push_back(live.ImgIndex());
-  return indices;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -308,7 +300,7 @@ bool TImageEditController::ApplyEffectToSelected(const std::string& name, int am
                            "L'operazione non potrà essere annullata. Si desidera continuare?"),
                  Translate("Messages.TtlOperazioneNonAnnullabile", "Operazione non annullabile")) != kIdYes)
       return false;
-    const std::vector<int> selected = SelectedImages();
+    const std::vector<int> selected = SelectedImages(*DC->TblScreens);
     rewritesShown = std::find(selected.begin(), selected.end(), host_.CurrentCapture()) != selected.end();
     // The viewer will show the capture's new file, which drops its edits.
     if (rewritesShown && !host_.ConfirmDiscardEdits()) return false;
@@ -376,7 +368,7 @@ void TImageEditController::ApplyTemplateToSelected(QAction* item) {
                Translate("Messages.TtlConfermaApplicaModello", "Applica modello")) != kIdYes ||
       !host_.ConfirmDiscardEdits())
     return;
-  for (int n : SelectedImages())
+  for (int n : SelectedImages(*DC->TblScreens))
     if (!CopyTemplate(templateFile, n)) {
       ShowAppError(TranslateFormat("Messages.ModelloNonApplicato", "Impossibile applicare il modello {0}.", {templateFile}));
       break;
@@ -400,7 +392,7 @@ void TImageEditController::CancelTemplateOfSelected() {
                Translate("Messages.TtlConfermaAnnullaModello", "Annulla modello")) != kIdYes ||
       !host_.ConfirmDiscardEdits())
     return;
-  for (int n : SelectedImages()) DeleteLayerFile(n);
+  for (int n : SelectedImages(*DC->TblScreens)) DeleteLayerFile(n);
   viewer_.LoadViewerImage(host_.CurrentCapture());
 }
 

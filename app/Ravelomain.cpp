@@ -3,6 +3,7 @@
 
 #include "app/Ravelomain.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QScrollArea>
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSystemTrayIcon>
+#include <QThread>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindowStateChangeEvent>
@@ -31,6 +33,7 @@
 #include "catalog/Closequery.h"
 #include "catalog/Datamodule.h"
 #include "catalog/VersionCheckerThread.h"
+#include "catalog/Progressthread.h"
 #include "catalog/Visualprogress.h"
 #include "controls/Colors.h"
 #include "controls/FlatPanel.h"
@@ -304,6 +307,8 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
                    [this] { MinimiseWindow(); }});
   qApp->installEventFilter(new TToolTipSwitch(this));
   ConnectTrayMenuDuringJobs();
+  connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+          &TFormRaveloMain::ExitAfterJob);
 }
 
 TFormRaveloMain::~TFormRaveloMain() {
@@ -565,20 +570,68 @@ void TFormRaveloMain::TrayIconDblClick() {
 }
 
 bool TFormRaveloMain::FormCloseQuery() {
-  switch (DecideClose(FindActiveModalForm() != nullptr, ProgramSettings.MinimizeOnClose, ExitRequested)) {
+  const bool jobOnly = FormVisualProgress && FormVisualProgress->Job() &&
+                       QApplication::activeModalWidget() == FormVisualProgress;
+  const TCloseStep step =
+      DecideClose(FindActiveModalForm() != nullptr, jobOnly, ProgramSettings.MinimizeOnClose, ExitRequested);
+  if (step != TCloseStep::Minimise) ExitRequested = false;
+  switch (step) {
     case TCloseStep::RestoreApplication:
       RestoreApplication();
       return false;
     case TCloseStep::Minimise:
       showMinimized();
       return false;
+    case TCloseStep::AskToStopJob:
+      if (AskYesNo(Translate("Messages.ConfermaInterrompiEsci",
+                             "\xC3\x88 in corso un'operazione. Interromperla e uscire dal programma?"),
+                   Translate("Messages.TtlConferma", "Conferma operazione")) == kIdYes)
+        StopJobAndExit();
+      return false;
     case TCloseStep::Ask:
       break;
   }
-  ExitRequested = false;
-  return AskYesNo(Translate("Messages.ConfermaEsci", "Uscire dall'applicazione?"),
-                  Translate("Messages.TtlConferma", "Conferma operazione")) == kIdYes &&
-         mail_->ConfirmCloseWithQueuedMails();
+  const bool confirmed = std::exchange(exitConfirmed_, false) ||
+                         AskYesNo(Translate("Messages.ConfermaEsci", "Uscire dall'applicazione?"),
+                                  Translate("Messages.TtlConferma", "Conferma operazione")) == kIdYes;
+  return confirmed && mail_->ConfirmCloseWithQueuedMails();
+}
+
+void TFormRaveloMain::StopJobAndExit() {
+  exitAfterJob_ = true;
+  StopRunningJob();
+}
+
+void TFormRaveloMain::StopRunningJob() {
+  if (!FormVisualProgress) return;
+  // The window goes by itself once the stopped job has ended, or now when it has.
+  FormVisualProgress->AutoClose = true;
+  if (TProgressThread* job = FormVisualProgress->Job())
+    job->Cancel();
+  else
+    FormVisualProgress->JobTerminated();
+}
+
+void TFormRaveloMain::ExitAfterJob() {
+  if (!exitAfterJob_) return;
+  // A job that the starter began after the stopped one (a restore reloads the thumbnails) goes
+  // the same way, and so does a window whose job had ended already.
+  if (FormVisualProgress && !(FormVisualProgress->Job() && FormVisualProgress->Job()->IsCancelled())) {
+    QMetaObject::invokeMethod(this, &TFormRaveloMain::StopRunningJob, Qt::QueuedConnection);
+    return;
+  }
+  // Closing from a loop above the program's own would pull the window from under the starter
+  // or the dialog that runs that loop.
+  if (QThread::currentThread()->loopLevel() > 1) return;
+  exitAfterJob_ = false;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        exitConfirmed_ = true;
+        RequestExit();
+        exitConfirmed_ = false;
+      },
+      Qt::QueuedConnection);
 }
 
 void TFormRaveloMain::HotKeyReceived(int id) {

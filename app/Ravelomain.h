@@ -119,6 +119,13 @@ class TFormRaveloMain : public QMainWindow, public TViewerHost, public TWindowSt
   void RestoreProgressWindow();
   // The tray menu offers only restoring and the exit while a job runs.
   void ConnectTrayMenuDuringJobs();
+  // The exit that the user confirmed during a job: the job is stopped, and once its window is
+  // gone and its starter has ended the program closes (ExitAfterJob).
+  void StopJobAndExit();
+  void StopRunningJob();
+  // Called each time the event loop waits for events: the exit goes on once it is the
+  // program's own loop that waits, with no job or dialog left above it.
+  void ExitAfterJob();
   // A left press on the notification-area icon: the menu, once no second press has made it a
   // double click.
   void TrayIconClick();
@@ -305,6 +312,8 @@ class TFormRaveloMain : public QMainWindow, public TViewerHost, public TWindowSt
   QTimer trayClick_;  // from a press on the icon to its menu
   std::vector<QPointer<QAction>> trayItemsHeld_;  // tray items disabled while the menu shows during a job
   bool closeWaiting_ = false;     // a close came while the start read the catalog
+  bool exitAfterJob_ = false;     // the user stopped a job to exit: the program closes after it
+  bool exitConfirmed_ = false;    // that exit needs no further question
   std::vector<int> heldHotKeys_;  // hot keys pressed meanwhile, in order
   std::vector<QAction*> waitingItems_;
   std::optional<int> versionResult_;  // the last answer of the update check

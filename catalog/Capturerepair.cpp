@@ -18,6 +18,7 @@
 #include "foundation/Clock.h"
 #include "foundation/DateTime.h"
 #include "foundation/Log.h"
+#include "foundation/StringList.h"
 #include "foundation/Support/Supportfiles.h"
 #include "imaging/Pictureformats.h"
 #include "tables/Zormemtable.h"
@@ -27,11 +28,11 @@ namespace {
 
 constexpr std::string_view kCapturePrefix = "Capture_";
 
-// The n of "Capture_<n>.bmp" or "Capture_<n>.png", written as CaptureFileName writes it; -1
-// for any other name.
+// The n of "Capture_<n>.bmp" or "Capture_<n>.png" (the extension in either case), n written as
+// CaptureFileName writes it; -1 for any other name.
 int CaptureIndexOfName(std::string_view name) {
   if (name.size() <= kCapturePrefix.size() + 4 || name.substr(0, kCapturePrefix.size()) != kCapturePrefix) return -1;
-  const std::string_view extension = name.substr(name.size() - 4);
+  const std::string extension = LowerCase(name.substr(name.size() - 4));
   if (extension != ".bmp" && extension != ".png") return -1;
   const std::string_view digits = name.substr(kCapturePrefix.size(), name.size() - kCapturePrefix.size() - 4);
   if (digits.size() > 1 && digits.front() == '0') return -1;
@@ -40,14 +41,29 @@ int CaptureIndexOfName(std::string_view name) {
   return error == std::errc() && end == digits.data() + digits.size() ? n : -1;
 }
 
-// The ImgIndex of every row, ascending.
-std::vector<int> RowIndices(TzorCustomMemTable& screens) {
-  std::vector<int> indices;
+// What the rows hold: the ImgIndex of every row and the file name of its image, each ascending.
+struct TRows {
+  std::vector<int> Indices;
+  std::vector<std::string> Names;
+
+  bool HoldIndex(int n) const { return std::binary_search(Indices.begin(), Indices.end(), n); }
+  bool Name(const std::string& path) const {
+    return std::binary_search(Names.begin(), Names.end(), ExtractFileName(path));
+  }
+};
+
+TRows ReadRows(TzorCustomMemTable& screens) {
+  TRows rows;
   CatalogStore store(screens);
-  indices.reserve(static_cast<std::size_t>(store.Count()));
-  for (store.First(); !store.AtEnd(); store.Next()) indices.push_back(store.ImgIndex());
-  std::sort(indices.begin(), indices.end());
-  return indices;
+  rows.Indices.reserve(static_cast<std::size_t>(store.Count()));
+  rows.Names.reserve(static_cast<std::size_t>(store.Count()));
+  for (store.First(); !store.AtEnd(); store.Next()) {
+    rows.Indices.push_back(store.ImgIndex());
+    rows.Names.push_back(ExtractFileName(store.Path()));
+  }
+  std::sort(rows.Indices.begin(), rows.Indices.end());
+  std::sort(rows.Names.begin(), rows.Names.end());
+  return rows;
 }
 
 TDateTime FileTime(const std::string& path) {
@@ -163,17 +179,17 @@ TCaptureRepair RepairInterruptedStores(TzorCustomMemTable& screens, const std::s
                                        TzorCustomStreamFormat* format, std::vector<TCaptureFile> files) {
   TCaptureRepair repair;
   if (!screens.FailedLoadFile().empty() || files.empty()) return repair;
-  const std::vector<int> rows = RowIndices(screens);
-  std::erase_if(files, [&rows](const TCaptureFile& file) {
-    return std::binary_search(rows.begin(), rows.end(), file.ImgIndex);
-  });
+  const TRows rows = ReadRows(screens);
+  std::erase_if(files, [&rows](const TCaptureFile& file) { return rows.Name(file.Path) || !FileExists(file.Path); });
   // Of two files of one index, the first by name is taken in.
   std::sort(files.begin(), files.end(), [](const TCaptureFile& a, const TCaptureFile& b) {
     return a.ImgIndex != b.ImgIndex ? a.ImgIndex < b.ImgIndex : a.Path < b.Path;
   });
-  std::vector<int> emptied;  // the indices whose file went aside
+  std::vector<int> emptied;  // the indices without a row whose file went aside
   for (const TCaptureFile& file : files) {
-    const bool second = !repair.Adopted.empty() && repair.Adopted.back() == file.ImgIndex;
+    // A file beside the one its capture's row names is never the capture.
+    const bool held = rows.HoldIndex(file.ImgIndex);
+    const bool second = held || (!repair.Adopted.empty() && repair.Adopted.back() == file.ImgIndex);
     if (!second && TakeIn(screens, file)) {
       repair.Adopted.push_back(file.ImgIndex);
       continue;

@@ -4,17 +4,18 @@
 #include <string>
 #include <vector>
 
-// The start's repair of captures whose store was interrupted. A store writes the image file
-// and the thumbnail first and the TblScreens row last, so a kill between them leaves a capture
-// file that no row holds; left so, its index would be the next capture's, and the next capture
-// would write over it.
+// The start's repair of capture files that no row holds. A store writes the image file and the
+// thumbnail first and the TblScreens row last, and an in-place batch writes a capture's new
+// file before its row names it, so a kill between them leaves a capture file that no row
+// holds; left so, nothing in the catalog would show it or ever remove it (the next capture
+// skips its index, FreeCaptureIndex).
 namespace ravelo {
 
 class TzorCustomMemTable;
 class TzorCustomStreamFormat;
 
-// An image file of the capture folder named as the store names them: "Capture_<n>.bmp" or
-// "Capture_<n>.png", n in decimal.
+// An image file of the capture folder named as the store or an in-place batch names them:
+// "Capture_<n>.bmp" or "Capture_<n>.png", n in decimal, the extension in either case.
 struct TCaptureFile {
   int ImgIndex;
   std::string Path;
@@ -46,16 +47,18 @@ struct TCaptureRepair {
 // The folder, inside the capture folder, that takes the files a repair could not take in.
 inline constexpr char kRecoveredFolder[] = "Recovered/";
 
-// Takes in every file of files whose index no row of screens holds. Captures are written whole
-// under their name, so such a file is a store killed before its row, or a file put there by
-// someone else: it is never removed. A file that reads as a whole BMP or PNG picture, by its
-// content whatever its extension, becomes the row of its index (the file's time as its date,
-// its size, no cursor), renamed to its format's extension when that name is free; its
-// thumbnail is made when missing, and "Screens.dat" is written at screensDatPath. Any other
-// file, and a second file of an index taken in, is moved into kRecoveredFolder of its folder
-// (under a free name), and the thumbnail of an index left without a capture goes; a file that
-// cannot be moved stays and is named in Kept. A table that failed to load is left alone. A
-// failed save of the table is told in Failure; the rows stay in the table.
+// Takes in or sets aside every file of files that no row of screens names (by its file name).
+// Captures are written whole under their name, so such a file is a store or an in-place batch
+// killed before its row, or a file put there by someone else: it is never removed. A file of an
+// index that no row holds which reads as a whole BMP or PNG picture, by its content whatever
+// its extension, becomes the row of its index (the file's time as its date, its size, no
+// cursor), renamed to its format's extension when that name is free; its thumbnail is made when
+// missing, and "Screens.dat" is written at screensDatPath. Any other file (the new file of a
+// batch whose capture still names its old one, a second file of an index, a file that is no
+// picture) is moved into kRecoveredFolder of its folder (under a free name), and the thumbnail
+// of an index left without a capture goes; a file that cannot be moved stays and is named in
+// Kept. A file gone since the folder was listed is passed by. A table that failed to load is
+// left alone. A failed save of the table is told in Failure; the rows stay in the table.
 TCaptureRepair RepairInterruptedStores(TzorCustomMemTable& screens, const std::string& screensDatPath,
                                        TzorCustomStreamFormat* format, std::vector<TCaptureFile> files);
 

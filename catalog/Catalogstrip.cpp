@@ -7,6 +7,7 @@
 #include "catalog/Percorsi.h"
 #include "foundation/Log.h"
 #include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
 #include "foundation/ThreadPool.h"
 #include "tables/DataSet.h"
 #include "tables/Fields.h"
@@ -105,6 +106,19 @@ void MakeMissingThumbnails(const std::vector<TStripRow>& rows, std::set<int>& un
   });
   for (std::size_t i = 0; i < missing.size(); ++i)
     if (failed[i]) unreadable.insert(missing[i]->ImgIndex);
+}
+
+std::vector<int> SelectedImages(TDataSet& screens) {
+  std::vector<int> indices;
+  CatalogStore store(screens);
+  for (bool on = store.FirstSelected(); on; on = store.NextSelected()) indices.push_back(store.ImgIndex());
+  return indices;
+}
+
+std::string DeleteQuestion(int count) {
+  if (count == 1) return Translate("Messages.ConfermaEliminazione", "Eliminare l'immagine selezionata?");
+  return TranslateFormat("Messages.ConfermaEliminazioneMultipla", "Eliminare le {0} immagini selezionate?",
+                         {std::to_string(count)});
 }
 
 void SetAllSelected(TDataSet& screens, bool value) {

@@ -82,6 +82,12 @@ std::vector<TStripRow> StripPageIndices(TzorCustomMemTable& screens, int first, 
 // gets none and goes into unreadable, whose images are not tried again.
 void MakeMissingThumbnails(const std::vector<TStripRow>& rows, std::set<int>& unreadable);
 
+// The ImgIndex of every checked capture, in ImgIndex order.
+std::vector<int> SelectedImages(TDataSet& screens);
+// The question before count checked captures are deleted; it names how many when there are
+// more than one.
+std::string DeleteQuestion(int count);
+
 // Sets Selected on every row to value, first row to last.
 void SetAllSelected(TDataSet& screens, bool value);
 // Sets Selected of the row of n; false when there is no such row.

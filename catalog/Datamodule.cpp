@@ -230,6 +230,7 @@ TDC::TLoadFailures TDC::ReadCatalog(const std::string& screensFile, const std::s
                          LoadTable(*TblExtra, extraFile, SaveFormat.get()), {}};
   TblScreens->SortOn("ImgIndex", TblScreens->SortOptions());
   TblExtra->SortOn("ImgIndex", TblExtra->SortOptions());
+  ReplayCatalogJournal(*TblScreens, *TblExtra, screensFile);
   return failures;
 }
 
@@ -284,7 +285,10 @@ void TDC::SaveCatalog() {
     }
   }
   if (failure) std::rethrow_exception(failure);
+  Journal().Clear();
 }
+
+TCatalogJournal TDC::Journal() const { return TCatalogJournal(ScreensDatPath()); }
 
 int TDC::HighestImageIndex() {
   return CatalogStore(*TblScreens).HighestIndex();

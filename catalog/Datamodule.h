@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "catalog/CatalogJournal.h"
 #include "catalog/CatalogStore.h"
 #include "catalog/Capturerepair.h"
 #include "tables/Fields.h"
@@ -78,8 +79,8 @@ class TDC {
   TDC(const TDC&) = delete;
   TDC& operator=(const TDC&) = delete;
 
-  // Loads both tables from their files (a missing file leaves its table empty) and sorts them
-  // on ImgIndex. A file that cannot be read, or lacks a declared field, is reported in an
+  // Loads both tables from their files (a missing file leaves its table empty), sorts them on
+  // ImgIndex and replays the changes of the catalog's journal over them. A file that cannot be read, or lacks a declared field, is reported in an
   // error box; its table stays empty and the file is not saved over. True when both loaded.
   // After StartLoadingCatalog it waits for that load instead and reports it in the same way,
   // and tells in a box what the repair did with capture files the catalog could not take in.
@@ -94,13 +95,16 @@ class TDC {
   // That load is over: LoadCatalog returns without waiting.
   bool CatalogRead() const;
   // Writes each table whole to its file. Both are attempted; the first failure is raised
-  // afterwards.
+  // afterwards. Once both are written the journal is emptied.
   void SaveCatalog();
   void SaveScreensTable();
   void SaveExtraTable();
   // The ImgIndex of the last TblScreens row, -1 when it is empty; the table is left on its
   // last row.
   int HighestImageIndex();
+  // The journal that the user's changes of ticks, deletions and paths go into before they are
+  // made (TCatalogJournal).
+  TCatalogJournal Journal() const;
 
   // Lists the PDF report templates for the settings dialog in "<config>ReportPdf.lst": an
   // empty line, then the name of every "Report/*.scm" without folder and extension.

@@ -9,6 +9,7 @@
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
+#include "catalog/Visualprogress.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -71,7 +72,6 @@ void TEffettiBatchThread::Run() {
                         Translate("Messages.EsportazioneImmagine", "Esportazione immagine") + " " + std::to_string(n) +
                             "/" + std::to_string(selected));
   }
-  if (InPlace) Synchronize([this] { UpdateCatalog(); });
   EndJob();
 }
 
@@ -99,12 +99,12 @@ bool TEffettiBatchThread::LoadMask() {
 }
 
 void TEffettiBatchThread::ProcessImage() {
+  std::string output;
   try {
     std::vector<std::string> layerFailures;
     const std::string prepared = PrepareImage ? PrepareImage(path_, *screens_, WithLayer, layerFailures) : path_;
     for (const std::string& failure : layerFailures) ShowError(failure);
     const bool png = WritesPng(EffectName);
-    std::string output = path_;
     if (InPlace) {
       output = ScreensFolder() + CaptureFileName(imgIndex_) + (png ? ".PNG" : ".BMP");
     } else {
@@ -130,47 +130,39 @@ void TEffettiBatchThread::ProcessImage() {
       ApplyNamedEffect(target, source, EffectName, Amount);
       SaveBmpFile(target.MemoryImage(), output);
     }
-    processed_.emplace_back(imgIndex_, output);
     if (resultList_) resultList_->Add(output);
+  } catch (const std::exception& e) {
+    ShowError(e.what());
+    return;
+  }
+  if (InPlace) TakeIntoCatalog(output);
+}
+
+void TEffettiBatchThread::TakeIntoCatalog(const std::string& output) {
+  CatalogStore live = CatalogStore::Live();
+  if (!live.Locate(imgIndex_)) return;
+  const std::string old = live.Path();
+  if (old != output) {
+    try {
+      DC->Journal().PathChanged(imgIndex_, output);
+    } catch (const std::exception& e) {
+      // The catalog still names the old file, which stays; the new one would belong to nothing.
+      DeleteCatalogFile(output);
+      ShowError(e.what());
+      return;
+    }
+    live.SetPath(output);
+    if (!SameFile(old, output)) DeleteCatalogFile(old);
+  }
+  try {
+    MakeThumbnailFromFile(output, imgIndex_, true);
   } catch (const std::exception& e) {
     ShowError(e.what());
   }
 }
 
-void TEffettiBatchThread::UpdateCatalog() {
-  CatalogStore live = CatalogStore::Live();
-  std::vector<std::pair<int, std::string>> kept;  // the processed captures still in the catalog
-  std::vector<std::pair<std::string, std::string>> replaced;
-  for (const auto& [index, output] : processed_) {
-    if (!live.Locate(index)) continue;
-    kept.emplace_back(index, output);
-    const std::string old = live.Path();
-    if (old == output) continue;
-    live.SetPath(output);
-    replaced.emplace_back(old, output);
-  }
-  if (!replaced.empty()) {
-    try {
-      DC->SaveCatalog();
-    } catch (const std::exception& e) {
-      // The catalog on disk still names the old files: they stay, and so do their thumbnails.
-      ShowError(e.what());
-      return;
-    }
-    for (const auto& [old, output] : replaced)
-      if (!SameFile(old, output)) DeleteCatalogFile(old);
-  }
-  for (const auto& [index, output] : kept) {
-    try {
-      MakeThumbnailFromFile(output, index, true);
-    } catch (const std::exception& e) {
-      ShowError(e.what());
-    }
-  }
-}
-
 void TEffettiBatchThread::ShowError(const std::string& text) {
-  ShowErrorMessage(text, Translate("Messages.TtlErrore", "Errore"));
+  ShowJobError(text);
 }
 
 }  // namespace ravelo

@@ -3,7 +3,6 @@
 #include <functional>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "catalog/Progressthread.h"
@@ -11,8 +10,8 @@
 #include "imaging/Fracture.h"
 
 // The job that applies one effect to every selected capture: a named effect with its amount,
-// torn edges or a drop shadow, or a transparency mask. It overwrites the captures (and then
-// moves their paths in the catalog) or writes new files into a folder.
+// torn edges or a drop shadow, or a transparency mask. It overwrites the captures, moving
+// their paths in the catalog one capture at a time, or writes new files into a folder.
 namespace ravelo {
 
 class TCatalogTable;
@@ -62,9 +61,11 @@ class TEffettiBatchThread : public TProgressThread {
   bool LoadMask();
   // On the GUI thread: the effect on one capture; a failure is shown and the batch goes on.
   void ProcessImage();
-  // On the GUI thread, in place only: the new paths into the live catalog, the catalog saved,
-  // then the replaced files removed and the thumbnails made from the new files.
-  void UpdateCatalog();
+  // On the GUI thread, in place only, right after the capture's new file is written: its path
+  // into the live catalog and the catalog's journal, then the replaced file removed and the
+  // thumbnail made from the new one. A batch stopped at any point leaves every capture with
+  // one whole file that its row names.
+  void TakeIntoCatalog(const std::string& output);
   void ShowError(const std::string& text);
 
   std::string catalogFile_, extraFile_;
@@ -75,7 +76,6 @@ class TEffettiBatchThread : public TProgressThread {
   int digits_ = 1;
   int imgIndex_ = 0;
   std::string path_;
-  std::vector<std::pair<int, std::string>> processed_;
 };
 
 }  // namespace ravelo

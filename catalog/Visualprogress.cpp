@@ -240,6 +240,9 @@ void TFormVisualProgress::showEvent(QShowEvent* event) {
   started_ = true;
   qApp->installEventFilter(new TDialogsAboveJob(this));
   TranslateForm(this, ProgramSettings.Lingua);
+  // What the window shows until the job says more is the language's, not the design's.
+  model_.Caption = windowTitle().toStdString();
+  model_.Label = progressLabel_->text().toStdString();
   if (!job_) return;
   try {
     job_->Resume(*this);
@@ -319,6 +322,12 @@ void TFormVisualProgress::done(int result) {
     return;
   }
   TModalForm::done(result);
+}
+
+void ShowJobError(const std::string& text) { ShowJobError(text, Translate("Messages.TtlErrore", "Errore")); }
+
+void ShowJobError(const std::string& text, const std::string& caption) {
+  OwnerMessageBox(FormVisualProgress, text, caption, kMbError);
 }
 
 // ---------------------------------------------------------------------------------------------

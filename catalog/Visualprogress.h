@@ -19,6 +19,7 @@ class TProgressThread;
 // What the progress window shows and which of its buttons work, and the window's decisions.
 struct TProgressModel {
   std::string JobCaption;
+  // The design's texts; the window takes them in the user's language when it is shown.
   std::string Caption = "Progresso";
   std::string Label = "In attesa di elaborazione";
   std::string ErrorText;
@@ -113,6 +114,11 @@ class TFormVisualProgress : public TModalForm {
 
 // The one progress window, null while none exists.
 extern TFormVisualProgress* FormVisualProgress;
+
+// On the GUI thread: an error box of a job (titled "Errore" unless caption is given), owned by
+// the job's progress window, so that it opens over it and stays on top with it.
+void ShowJobError(const std::string& text);
+void ShowJobError(const std::string& text, const std::string& caption);
 
 // Creates the progress window into FormVisualProgress; a failure is shown and leaves it null.
 void CreateProgressWindow(bool autoClose);

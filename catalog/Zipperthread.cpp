@@ -68,10 +68,10 @@ std::string ArchiveFileError(std::string_view key, std::string_view text, const 
   return message;
 }
 std::string CannotCreateFile(const std::string& path, const std::string& reason) {
-  return ArchiveFileError("Messages.ArchivioFileNonCreato", "Impossibile creare il file \"{0}\".", path, reason);
+  return FileErrorText("Cannot create file", path, reason);
 }
 std::string CannotOpenFile(const std::string& path, const std::string& reason) {
-  return ArchiveFileError("Messages.ArchivioFileNonAperto", "Impossibile aprire il file \"{0}\".", path, reason);
+  return FileErrorText("Cannot open file", path, reason);
 }
 // The same for the failure errno holds; call it right after the failed call.
 [[noreturn]] void ThrowCannotCreateFile(const std::string& path) {
@@ -384,7 +384,7 @@ void TZipperThread::Execute() {
 }
 
 void TZipperThread::ShowBox(const std::string& text, const std::string& caption) {
-  Synchronize([&] { ShowErrorMessage(text, caption); });
+  Synchronize([&] { ShowJobError(text, caption); });
 }
 
 std::vector<std::pair<std::string, std::string>> TZipperThread::CollectFiles() const {

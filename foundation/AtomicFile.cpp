@@ -30,18 +30,6 @@ constexpr std::size_t kRandomLetters = kTemporaryPattern.size() - kTemporaryMark
 // The mark of earlier versions, ".tmp": a user's file may end so too.
 constexpr std::string_view kEarlierTemporaryMark = ".tmp";
 
-bool WriteAll(int fd, std::string_view data) {
-  while (!data.empty()) {
-    const ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // The temporary files of this process that exist, and the journal that records them: one
 // lock guards both, so that removing the leftovers of earlier runs never takes a file being
 // written.
@@ -238,6 +226,18 @@ bool TAtomicFileWriter::Commit() {
   Forget();
   Step(TAtomicWriteStep::Finished);
   error_ = EBADF;  // committed: nothing more is written
+  return true;
+}
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
   return true;
 }
 

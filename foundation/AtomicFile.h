@@ -99,6 +99,10 @@ void SetTemporaryFileJournal(const std::string& journal);
 void RemoveTemporaryLeftovers(const std::string& tree, const std::vector<std::string>& folders,
                               const std::vector<std::string>& earlierTargets = {});
 
+// Writes all of data at fd's position, again after a short write or a signal; false (errno set)
+// when it cannot.
+bool WriteAll(int fd, std::string_view data);
+
 // Reads a whole file; false when it cannot be opened or read.
 bool ReadWholeFile(const std::string& path, std::string& contents);
 

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "foundation/Support/Supportlanguage.h"
+
 namespace ravelo {
 
 std::string SystemErrorText(int code) {
@@ -10,8 +12,25 @@ std::string SystemErrorText(int code) {
   return ::strerror_r(code, buf, sizeof buf);
 }
 
+namespace {
+
+// The operations whose text the language files give, so that every job's file errors read the
+// same in the user's language. Without a language the text stays as the caller wrote it.
+struct TTranslatedOperation {
+  std::string_view What;
+  std::string_view Key;
+};
+constexpr TTranslatedOperation kTranslatedOperations[] = {{"Cannot create file", "Messages.FileNonCreato"},
+                                                          {"Cannot open file", "Messages.FileNonLeggibile"},
+                                                          {"Cannot write file", "Messages.FileNonScritto"}};
+
+}  // namespace
+
 std::string FileErrorText(std::string_view what, std::string_view path, std::string_view reason) {
   std::string text = std::string(what) + " \"" + std::string(path) + "\".";
+  for (const TTranslatedOperation& operation : kTranslatedOperations)
+    if (operation.What == what)
+      text = TranslateFormat(operation.Key, std::string(what) + " \"{0}\".", {std::string(path)});
   if (!reason.empty()) text += " " + std::string(reason);
   return text;
 }

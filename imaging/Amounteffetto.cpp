@@ -97,8 +97,17 @@ int TFormAmountEffetto::Run() {
   }
   SetRange(minimum, maximum);
   rangeText_ = QStringLiteral(" (%1 - %2)").arg(minimum).arg(maximum);
-  int result = QDialog::Rejected;
-  ShowModalThen([&result](int answer) { result = answer; });
+  // The batch starts once the dialog is gone (it frees itself as it closes): a modal dialog
+  // left open would hold the whole application, its notification-area icon too, while the
+  // batch runs.
+  const TBatchStart start = batch_ ? OnBatchStart : nullptr;
+  const std::string name = name_;
+  int result = QDialog::Rejected, amount = 0;
+  ShowModalThen([this, &result, &amount](int answer) {
+    result = answer;
+    amount = scrollEffetto_->value();
+  });
+  if (result == QDialog::Accepted && start) start(name, amount);
   return result;
 }
 
@@ -122,10 +131,7 @@ void TFormAmountEffetto::reject() {
   done(QDialog::Rejected);
 }
 
-void TFormAmountEffetto::BtnConfermaClick() {
-  if (batch_ && OnBatchStart) OnBatchStart(name_, scrollEffetto_->value());
-  done(QDialog::Accepted);
-}
+void TFormAmountEffetto::BtnConfermaClick() { done(QDialog::Accepted); }
 
 TFormAmountEffetto* CreateFormAmountEffetto() { return CreateForm<TFormAmountEffetto>(); }
 

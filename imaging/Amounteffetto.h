@@ -16,13 +16,14 @@ class TRawBMP;
 class TRawIMG;
 
 // The amount dialog of a named effect: a slider with a live preview on the picture of a view,
-// always computed afresh from a clean copy. In batch mode confirming starts the batch. Enter
-// confirms; Escape cancels like the cancel button.
+// always computed afresh from a clean copy. In batch mode confirming closes the dialog and then
+// starts the batch. Enter confirms; Escape cancels like the cancel button.
 class TFormAmountEffetto : public TModalForm {
   Q_OBJECT
 
  public:
-  // Started by the confirm button in batch mode with the effect name and the amount.
+  // Started in batch mode with the effect name and the amount, once the confirmed dialog has
+  // closed.
   using TBatchStart = std::function<void(const std::string& name, int amount)>;
 
   explicit TFormAmountEffetto(QWidget* owner = nullptr);
@@ -32,7 +33,8 @@ class TFormAmountEffetto : public TModalForm {
   // (QDialog::Accepted when confirmed); cancelling puts source back into the view.
   int Execute(const std::string& name, TRawIMG* view, const TRawBMP* source, TRawBMP* piece, int x, int y,
               const TRawBMP* pieceSource);
-  // The same on the whole picture; with batch, confirming calls OnBatchStart.
+  // The same on the whole picture; with batch, confirming calls OnBatchStart after the dialog
+  // has closed and before this returns.
   int ExecuteForBatch(const std::string& name, TRawIMG* view, const TRawBMP* source, bool batch);
   void SetRange(int minimum, int maximum);
   // Cancels: the clean copy goes back into the view.

@@ -90,12 +90,18 @@ int TAviSaverThread::CreatedPercent() const {
   return candidates_.empty() ? 0 : static_cast<int>(written_ * 100 / candidates_.size());
 }
 
+void TAviSaverThread::ShowCreatingProgress() {
+  const int percent = CreatedPercent();
+  SetProgress(percent, CreatingText() + " " + std::to_string(percent) + "% (" + std::to_string(written_) + "/" +
+                           std::to_string(candidates_.size()) + ")");
+}
+
 void TAviSaverThread::RunAviWriter() {
   if (IsCancelled()) return;
   // The frames are made and written one by one from here on.
   BeginJob(CreatingText(), 0, 100, ProgramSettings.MostraBalloon);
-  SetProgress(0, CreatingText());
   writing_ = true;
+  ShowCreatingProgress();
   writer_ = std::make_unique<TAviWriter>();
   writer_->FileName = Options.FileName;
   writer_->Width = Options.Width;
@@ -127,12 +133,10 @@ QImage TAviSaverThread::NextFrame() {
   const int total = static_cast<int>(candidates_.size());
   while (next_ < candidates_.size() && !IsCancelled()) {
     const TCandidate& candidate = candidates_[next_++];
-    const std::string preparing = Translate("Messages.AviElaboraImmagine", "Elaborazione immagine") + " " +
-                                  std::to_string(next_) + "/" + std::to_string(total);
-    if (writing_)
-      SetProgress(CreatedPercent(), preparing);
-    else
-      SetRangeAndProgress(0, total, static_cast<int>(next_), preparing);
+    if (!writing_)
+      SetRangeAndProgress(0, total, static_cast<int>(next_),
+                          Translate("Messages.AviElaboraImmagine", "Elaborazione immagine") + " " +
+                              std::to_string(next_) + "/" + std::to_string(total));
     std::string prepared = candidate.path;
     try {
       std::vector<std::string> layerFailures;
@@ -154,7 +158,6 @@ QImage TAviSaverThread::NextFrame() {
 }
 
 void TAviSaverThread::OnAviFrameRequest(TRawBMP& frame) {
-  SetProgress(CreatedPercent(), CreatingText());
   if (Options.ResizeMode == 1 || Options.ResizeMode == 2) {
     TRawBMP source;
     source.CopyFromImage(pending_);
@@ -167,18 +170,16 @@ void TAviSaverThread::OnAviFrameRequest(TRawBMP& frame) {
     frame.CopyFromImage(pending_);  // the writer draws it 1:1 at the top-left corner
   }
   ++written_;
+  ShowCreatingProgress();
   pending_ = NextFrame();
   if (pending_.isNull()) writer_->StepStop = true;
 }
 
 void TAviSaverThread::OnAviSaving(int percent, bool& cont) {
   cont = !IsCancelled();
-  // Each frame is written as it comes; what remains at 100 per cent is closing the file.
-  if (percent >= 100 && cont) {
-    const std::string saving = Translate("Messages.AviSalvaFile", "Salvataggio file in corso");
-    BeginJob(saving, 0, 100, ProgramSettings.MostraBalloon);
-    SetProgress(100, saving);
-  }
+  // Each frame is written as it comes; what remains at 100 per cent is closing the file, a step
+  // of the phase whose name the window keeps, also once the job has ended.
+  if (percent >= 100 && cont) SetProgress(100, Translate("Messages.AviSalvaFile", "Salvataggio file in corso"));
 }
 
 void TAviSaverThread::OnAviSaveError(const std::string& error, bool& tryAnother) {

@@ -63,9 +63,12 @@ class TAviSaverThread : public TProgressThread {
   void OnAviSaving(int percent, bool& cont);
   void OnAviSaveError(const std::string& error, bool& tryAnother);
   void Fail(const std::string& text);
-  // The text of the phase in which the frames are made and written, and how far it got.
+  // The phase in which the frames are made and written: its name, how far it got in per cent,
+  // and the bar and text that show both with the frames written of the captures, as in
+  // "Creazione file 33% (1/3)".
   static std::string CreatingText();
   int CreatedPercent() const;
+  void ShowCreatingProgress();
 
   struct TCandidate {
     int imgIndex;
@@ -80,7 +83,7 @@ class TAviSaverThread : public TProgressThread {
   std::size_t next_ = 0;  // the next candidate to prepare
   QImage pending_;        // the picture of the next frame
   std::size_t written_ = 0;  // frames handed to the writer
-  bool writing_ = false;     // the writer runs: preparing a capture no longer sets the bar's range
+  bool writing_ = false;     // the writer runs: the window shows the frames written, not those prepared
 };
 
 }  // namespace ravelo

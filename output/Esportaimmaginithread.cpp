@@ -10,6 +10,7 @@
 #include "catalog/Classiappoggio.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
+#include "catalog/Visualprogress.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Exception.h"
 #include "foundation/Settings.h"
@@ -124,8 +125,7 @@ void TEsportaImmaginiThread::CloseExport() {
   xml_ += XmlFooter();
   if (!WriteFileAtomically(SingleFile, xml_)) {
     const int code = errno;
-    ShowErrorSync(TranslateFormat("Messages.ErroreCreaFile", "Impossibile creare il file {0}. {1}",
-                                  {SingleFile, SystemErrorText(code)}));
+    ShowErrorSync(FileErrorText("Cannot create file", SingleFile, code));
     return;
   }
   if (resultList_) resultList_->Add(SingleFile);

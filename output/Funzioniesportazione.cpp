@@ -5,7 +5,6 @@
 #include "catalog/CatalogStore.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
-#include "catalog/Visualprogress.h"
 #include "controls/Colors.h"
 #include "designer/Schemarender.h"
 #include "foundation/Clock.h"
@@ -20,7 +19,6 @@
 #include "imaging/Rawbmp.h"
 #include "tables/DataSet.h"
 #include "tables/Fields.h"
-#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {
@@ -119,10 +117,6 @@ std::string PrepareImageForExport(const std::string& file, TDataSet& screens, bo
     ReportLayerFailures(file, failed, failures);
     return picture;
   }
-}
-
-void ShowJobError(const std::string& text) {
-  OwnerMessageBox(FormVisualProgress, text, Translate("Messages.TtlErrore", "Errore"), kMbError);
 }
 
 std::string XmlHeader() { return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<screenshots>\r\n"; }

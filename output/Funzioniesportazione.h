@@ -34,10 +34,6 @@ std::string PngToBmp(const std::string& pngPath, const std::string& bmpPath);
 std::string PrepareImageForExport(const std::string& file, TDataSet& screens, bool withLayer, bool keepAlpha,
                                   std::vector<std::string>* failures = nullptr);
 
-// On the GUI thread: an error box titled "Errore" owned by the progress window of the running
-// job, which stays on top of the other windows.
-void ShowJobError(const std::string& text);
-
 // The XML export: a UTF-8 file whose root "screenshots" holds one "screenshot" element per
 // capture, lines ending in CR LF.
 std::string XmlHeader();

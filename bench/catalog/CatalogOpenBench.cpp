@@ -1,6 +1,6 @@
 // The catalog's speed as the program meets it: opening a catalog at start (both table files
 // loaded and sorted, then the entries of the first strip page made with their thumbnails),
-// and storing one full-HD capture, split into its steps.
+// storing one full-HD capture, split into its steps, and ticking a capture.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -167,6 +167,45 @@ void BM_StoreCaptureWhole(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_StoreCaptureWhole)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// One tick of a capture's check box in a catalog of n captures, as the strip makes it: the line
+// into the catalog's journal, flushed to the disk, then the row; beside it, what writing the
+// table whole for each tick would cost.
+TDC& OpenedCatalog(int n) {
+  WriteCatalog(n);
+  TDC& dc = DataModule();
+  dc.TblScreens->ResetStructure();
+  dc.TblExtra->ResetStructure();
+  dc.LoadCatalog();
+  return dc;
+}
+
+void BM_TickIntoTheJournal(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TDC& dc = OpenedCatalog(n);
+  TCatalogJournal journal = dc.Journal();
+  int tick = 0;
+  for (auto _ : state) {
+    const int index = (tick * 7919) % n;
+    const bool value = ++tick % 2 == 0;
+    journal.Selected(index, value);
+    SetImageSelected(*dc.TblScreens, index, value);
+  }
+  state.SetComplexityN(n);
+}
+BENCHMARK(BM_TickIntoTheJournal)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TickSavingTheTableWhole(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  TDC& dc = OpenedCatalog(n);
+  int tick = 0;
+  for (auto _ : state) {
+    const int index = (tick * 7919) % n;
+    SetImageSelected(*dc.TblScreens, index, ++tick % 2 == 0);
+    dc.SaveScreensTable();
+  }
+}
+BENCHMARK(BM_TickSavingTheTableWhole)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace ravelo

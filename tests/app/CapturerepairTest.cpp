@@ -2,19 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <QAbstractEventDispatcher>
 #include <QImage>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
 #include "app/CatalogViewController.h"
@@ -26,13 +20,12 @@
 #include "foundation/Log.h"
 #include "foundation/Support/Supportfiles.h"
 #include "imaging/Bmpfile.h"
+#include "tests/app/KilledProgram.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/ui/BoxRecorder.h"
 #include "ui/Support/Supportmsg.h"
-
-extern char** environ;
 
 namespace ravelo {
 namespace {
@@ -87,14 +80,16 @@ TEST_F(CaptureRepair, ListsTheFilesNamedAsTheStoreNamesThem) {
     std::ofstream(folder + name) << "x";
   fs::create_directories(folder + "Capture_7.png");
   fs::create_symlink(folder + "Capture_0.bmp", folder + "Capture_8.bmp");
-  EXPECT_EQ(Listed(ListCaptureFiles(folder)), "0:Capture_0.bmp 12:Capture_12.png 2147483647:Capture_2147483647.bmp ");
+  EXPECT_EQ(Listed(ListCaptureFiles(folder)),
+            "0:Capture_0.bmp 12:Capture_12.png 2147483647:Capture_2147483647.bmp 5:Capture_5.BMP ");
   EXPECT_TRUE(ListCaptureFiles(folder + "missing/").empty());
 }
 
-// Files that no row holds: those that read as a whole picture, by their content, are taken in at
-// their index with a thumbnail, under their format's extension; the others, and a second file
-// of an index, are moved whole into the recovered folder, and a thumbnail left without its
-// capture goes. Files of indices that have a row stay. No file is removed.
+// Files that no row names: those of an index without a row that read as a whole picture, by
+// their content, are taken in at their index with a thumbnail, under their format's extension;
+// the others, a second file of an index and a file beside the one a capture's row names (an
+// in-place batch's new file), are moved whole into the recovered folder, and a thumbnail left
+// without its capture goes. No file is removed.
 TEST_F(CaptureRepair, TakesInWhatReadsAndSetsTheRestAside) {
   test::MakeCaptureCatalog(3);
   const std::string folder = ScreensFolder(), recovered = folder + kRecoveredFolder;
@@ -122,7 +117,8 @@ TEST_F(CaptureRepair, TakesInWhatReadsAndSetsTheRestAside) {
   std::vector<std::string> moved;
   for (const TSetAsideFile& file : repair.SetAside)
     moved.push_back(fs::path(file.From).filename().string() + " > " + fs::path(file.To).lexically_relative(folder).string());
-  EXPECT_EQ(moved, (std::vector<std::string>{"Capture_4.png > Recovered/Capture_4.png",
+  EXPECT_EQ(moved, (std::vector<std::string>{"Capture_1.png > Recovered/Capture_1.png",
+                                             "Capture_4.png > Recovered/Capture_4.png",
                                              "Capture_7.bmp > Recovered/Capture_7.bmp",
                                              "Capture_10.bmp > Recovered/Capture_10-1.bmp"}));
   EXPECT_EQ(Row(4), "Capture_4.bmp 50x40");
@@ -141,6 +137,7 @@ TEST_F(CaptureRepair, TakesInWhatReadsAndSetsTheRestAside) {
   // Every file is still there, byte for byte, where the repair says.
   const auto after = FolderContents(folder);
   const std::map<std::string, std::string> renamed = {{"Capture_9.png", "Capture_9.bmp"},
+                                                      {"Capture_1.png", "Recovered/Capture_1.png"},
                                                       {"Capture_4.png", "Recovered/Capture_4.png"},
                                                       {"Capture_7.bmp", "Recovered/Capture_7.bmp"},
                                                       {"Capture_10.bmp", "Recovered/Capture_10-1.bmp"}};
@@ -267,54 +264,15 @@ class KilledStore : public CaptureRepair {
 
   // Runs the helper up to the moment and kills it there; false when it ended before.
   bool StoreAndKill(const Moment& moment, int stores) {
-    int out[2];
-    if (::pipe(out) != 0) return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string helper = RAVELO_STORE_KILL_HELPER, folder = ScreensFolder();
-    const std::string count = std::to_string(stores), stopping = std::to_string(moment.stopping),
-                      step = std::to_string(static_cast<int>(moment.step));
-    char* argv[] = {const_cast<char*>(helper.c_str()), const_cast<char*>(folder.c_str()),
-                    const_cast<char*>(moment.kind),    const_cast<char*>(count.c_str()),
-                    const_cast<char*>(stopping.c_str()), const_cast<char*>(step.c_str()),
-                    nullptr};
-    pid_t pid = 0;
-    const int spawned = ::posix_spawn(&pid, helper.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    if (spawned != 0) {
-      ::close(out[0]);
-      return false;
-    }
-    std::string said;
-    pollfd wait{out[0], POLLIN, 0};
-    while (said.find('\n') == std::string::npos && ::poll(&wait, 1, test::kWaitMs) == 1) {
-      char buffer[64];
-      const ssize_t n = ::read(out[0], buffer, sizeof buffer);
-      if (n <= 0) break;
-      said.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(out[0]);
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, nullptr, 0);
+    const std::string said = test::RunAndKillOnceSaid(
+        {RAVELO_STORE_KILL_HELPER, ScreensFolder(), moment.kind, std::to_string(stores),
+         std::to_string(moment.stopping), std::to_string(static_cast<int>(moment.step))},
+        {"stopped", "done"});
     return said == "stopped\n";
   }
 
   // The program's next start, up to its strip.
-  void Start() {
-    window.reset();
-    FormRaveloMain = nullptr;
-    RemoveInterruptedWrites();
-    DC->TblScreens->ResetStructure();
-    DC->TblExtra->ResetStructure();
-    DC->StartLoadingCatalog([dispatcher = QAbstractEventDispatcher::instance()] { dispatcher->wakeUp(); });
-    window = std::make_unique<TFormRaveloMain>();
-    FormRaveloMain = window.get();
-    window->resize(900, 900);
-    window->ShowCatalogOnceRead();
-  }
+  void Start() { test::StartAgain(window, 900); }
 
   // Every capture file has its row, and every row its file and, once shown, its thumbnail.
   void ExpectEveryFileHasItsRowAndThumbnail(const std::string& when) {

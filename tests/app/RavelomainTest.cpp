@@ -14,12 +14,16 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QSlider>
+#include <QEventLoop>
 #include <QTimer>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/CatalogViewController.h"
@@ -28,6 +32,7 @@
 #include "capture/CaptureController.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Classiappoggio.h"
+#include "catalog/Progressthread.h"
 #include "catalog/Ricercachiave.h"
 #include "catalog/Selectablepaintbox.h"
 #include "catalog/VersionCheckerThread.h"
@@ -542,7 +547,7 @@ TEST_F(MainWindow, DeleteRemovesTheCheckedCapturesAndTheirFiles) {
   CheckRow(5);
   CheckRow(6);
   window->CatalogView().BtnEliminaClick();
-  EXPECT_TRUE(Asked("Eliminare l'immagine selezionata?"));
+  EXPECT_TRUE(Asked("Eliminare le 2 immagini selezionate?"));
   EXPECT_EQ(DC->TblScreens->RecordCount(), 10);
   for (int n : {5, 6}) {
     EXPECT_FALSE(fs::exists(ScreensFolder() + CaptureFileName(n) + ".bmp")) << n;
@@ -695,6 +700,78 @@ TEST_F(MainWindow, CloseButtonMinimisesWhenAskedAndExitAsks) {
   window->close();  // after a refused exit the close button minimises again
   EXPECT_TRUE(window->isMinimized());
   EXPECT_TRUE(boxes.boxes.empty());
+}
+
+// A job that runs until it is stopped.
+class UntilStoppedJob : public TProgressThread {
+ protected:
+  void Execute() override {
+    BeginJob("Lavoro", 0, 1, false);
+    while (!IsCancelled()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EndJob();
+    SetDone();
+  }
+};
+
+// "Esci dal programma" during a job asks whether to stop it and exit: no leaves the job running
+// and, after it, the close button minimising as before; yes stops the job, and once its window
+// is gone and its starter has ended the program closes without asking again.
+TEST_F(MainWindow, AnExitDuringAJobAsksToStopItAndLeavesTheCloseButtonAsItWas) {
+  ProgramSettings.MinimizeOnClose = true;
+  MakeCatalog(2);
+  Open();
+  int answer = kIdNo;
+  std::vector<std::string> asked;
+  SetMessageBoxHook([&](QWidget*, const std::string& text, const std::string&, int) {
+    asked.push_back(text);
+    return answer;
+  });
+  const std::string stopQuestion = "\xC3\x88 in corso un'operazione. Interromperla e uscire dal programma?";
+  int job = 0;  // the job of the loop's turn: 1 is refused the exit, 2 is stopped by it
+  bool kept = false, minimised = false, stopped = false;
+  QEventLoop program;  // the program's own loop, below the jobs' windows
+  std::function<void()> startJob;
+  startJob = [&] {
+    ++job;
+    RunJob(std::make_unique<UntilStoppedJob>(), false);
+    if (job != 1) return;
+    window->close();
+    minimised = window->isMinimized() && asked.size() == 1;
+    window->showNormal();
+    QTimer::singleShot(0, startJob);
+  };
+  QTimer::singleShot(0, startJob);
+  QTimer driver;
+  QObject::connect(&driver, &QTimer::timeout, [&] {
+    if (stopped && !window->isVisible()) program.quit();  // the program's end, as the loop sees it
+    TProgressThread* running = FormVisualProgress ? FormVisualProgress->Job() : nullptr;
+    if (!running || !FormVisualProgress->isVisible() || running->IsCancelled()) {
+      if (FormVisualProgress) test::CloseWhenFinished(*FormVisualProgress);
+      return;
+    }
+    answer = job == 1 ? kIdNo : kIdYes;
+    window->RequestExit();
+    if (job == 1) {
+      kept = !running->IsCancelled() && FormVisualProgress;
+      FormVisualProgress->BtnAnnulla()->click();
+    } else {
+      stopped = running->IsCancelled();
+    }
+  });
+  driver.start(5);
+  QTimer deadline;
+  deadline.setSingleShot(true);
+  QObject::connect(&deadline, &QTimer::timeout, &program, &QEventLoop::quit);
+  deadline.start(test::kWaitMs);
+  program.exec();
+  SetMessageBoxHook(nullptr);
+  EXPECT_TRUE(deadline.isActive()) << "the program never ended";
+  EXPECT_TRUE(kept) << "no stopped the job";
+  EXPECT_TRUE(minimised) << "after the refused exit the close button did not minimise without a question";
+  EXPECT_TRUE(stopped) << "yes did not stop the job";
+  EXPECT_EQ(FormVisualProgress, nullptr);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(asked, (std::vector<std::string>{stopQuestion, stopQuestion}));
 }
 
 TEST_F(MainWindow, EffectMenusAreCopiedForThePopUpAndTheBatch) {

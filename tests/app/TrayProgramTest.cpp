@@ -337,9 +337,11 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
     return c;
   }
 
-  // Starts the program again over a catalog of `rows` captures that all show one large picture: a
-  // job over them runs for minutes, long after the test has done what it does while it runs.
-  void RestartWithLongCatalog(int rows) {
+  // Starts the program again over a catalog of `rows` captures that all show one large picture
+  // (side x side): a job over them runs for minutes, long after the test has done what it does
+  // while it runs. With ownFiles each capture has a file of its own, as a batch that replaces
+  // them needs.
+  void RestartWithLongCatalog(int rows, int side = 4000, bool ownFiles = false) {
     // The notification area too, so that the new icon docks where the first one was.
     for (QProcess* process : {&program_, &tray_}) {
       process->kill();
@@ -349,7 +351,7 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
     if (HasFatalFailure()) return;
     const std::string folder = CaptureFolder();
     fs::create_directories(folder + "Thumbs");
-    QImage picture(4000, 4000, QImage::Format_RGB32);
+    QImage picture(side, side, QImage::Format_RGB32);
     picture.fill(QColor(30, 120, 140));
     ASSERT_TRUE(picture.save(QString::fromStdString(folder + "Capture_0.png"), "PNG"));
     QImage thumbnail(64, 64, QImage::Format_RGB32);
@@ -362,9 +364,11 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
       screens->Append();
       screens->FieldByName("ImgIndex")->SetAsInteger(n);
       screens->FieldByName("Date")->SetAsDateTime(45000.5 + n);
-      screens->FieldByName("Path")->SetAsString(folder + "Capture_0.png");
-      screens->FieldByName("Width")->SetAsInteger(4000);
-      screens->FieldByName("Height")->SetAsInteger(4000);
+      const std::string file = folder + "Capture_" + std::to_string(ownFiles ? n : 0) + ".png";
+      if (ownFiles && n > 0) fs::copy_file(folder + "Capture_0.png", file, fs::copy_options::overwrite_existing);
+      screens->FieldByName("Path")->SetAsString(file);
+      screens->FieldByName("Width")->SetAsInteger(side);
+      screens->FieldByName("Height")->SetAsInteger(side);
       screens->Post();
       ASSERT_TRUE(thumbnail.save(QString::fromStdString(folder + "Thumbs/Thumb" + std::to_string(n) + ".tmb"), "BMP"));
     }
@@ -466,6 +470,55 @@ TEST_P(TrayProgram, AJobKeepsTheIconWorkingAndMinimizzaComesBackFromIt) {
   Xdotool("mousemove --window " + job + " " + kAnnullaButton + " click 1");
   ClosePressingChiudi(job, kThumbnailJob);
   EXPECT_FALSE(ShownWindows(kMainWindow).empty());
+}
+
+// A named effect run as an in-place batch from "Operazioni batch" keeps the icon working, in
+// either language: the amount dialog has closed once the batch runs, the icon's hint shows the
+// batch, and after Minimizza a double click on the icon brings back the application and the
+// batch's window.
+TEST_P(TrayProgram, ANamedEffectBatchKeepsTheIconWorkingInEitherLanguage) {
+  for (const auto& [language, batch] :
+       {std::pair{"Italiano", "^Applicazione effetto$"}, std::pair{"English", "^Applying effect$"}}) {
+    SCOPED_TRACE(language);
+    home_.Write("data/Ravelo/Config/Morvanta/Ravelo.ini",
+                std::string("[Interfaccia]\r\nCheckVersion=False\r\nOnlyTray=True\r\nDimAnteprime=64\r\nLingua=") +
+                    language + "\r\n");
+    fs::remove_all(CaptureFolder());  // the batch of the language before rewrote its captures
+    RestartWithLongCatalog(3000, 64, true);
+    if (HasFatalFailure()) return;
+    const std::string main = Window(kMainWindow);
+    ASSERT_FALSE(main.empty());
+    Xdotool("mousemove --window " + main + " 13 88 click 1");  // every capture checked
+    // Immagini > Operazioni batch > Applica effetto > Sovrascrivi screenshot, then the first
+    // effect below it and its separator ("Evidenzia").
+    PickFromImagesMenu("Down", "Down Down Down Down Right Right Return");
+    if (HasFatalFailure()) return;
+    PickFromImagesMenu("Down", "Down Down Down Down Right Right Down Return");
+    if (HasFatalFailure()) return;
+    const std::string amount = Window("^(Effetto|Effect)$");
+    ASSERT_FALSE(amount.empty()) << "the amount dialog never showed";
+    ASSERT_TRUE(test::WaitUntil([&] { return Output("xdotool getwindowfocus") == amount + "\n"; }));
+    Xdotool("key Return");  // Conferma
+    const std::string question = Window("^(Operazione non annullabile|Cannot be undone)$");
+    ASSERT_FALSE(question.empty()) << "no question before overwriting";
+    Xdotool("windowfocus --sync " + question + " key Return");
+    std::string job = Window(batch);
+    ASSERT_FALSE(job.empty()) << "the batch never showed its window";
+    EXPECT_TRUE(ShownWindows("^(Effetto|Effect)$").empty()) << "the amount dialog stayed open under the batch";
+
+    ClickIcon("mousemove_relative 1 1");
+    EXPECT_TRUE(test::WaitUntil([&] { return !Menus().empty() || !Running(); }) && Running())
+        << "no hint showed over the icon during the batch";
+    Xdotool("mousemove 600 500");
+    Xdotool("mousemove --window " + job + " " + kMinimizzaButton + " click 1");
+    ASSERT_TRUE(WaitForNoWindow(kMainWindow)) << "Minimizza left the window on the screen";
+    ClickIcon("click --repeat 2 --delay 80 1");
+    ASSERT_TRUE(WaitForWindow(kMainWindow)) << "the double click did not bring the application back";
+    ASSERT_TRUE(WaitForWindow(batch)) << "the batch's window did not come back";
+    job = Window(batch);
+    Xdotool("mousemove --window " + job + " " + kAnnullaButton + " click 1");
+    ClosePressingChiudi(job, batch);
+  }
 }
 
 // The compression question of a slide show opens above the job's stay-on-top window, with the

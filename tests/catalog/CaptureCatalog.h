@@ -4,6 +4,7 @@
 #include <QImage>
 #include <QPainter>
 #include <cstdint>
+#include <cstdio>
 #include <fstream>
 #include <initializer_list>
 #include <string>
@@ -71,10 +72,12 @@ inline std::string PngHeaderOnly(std::uint32_t w, std::uint32_t h) {
   return "\x89PNG\r\n\x1a\n" + be32(13) + body + be32(static_cast<std::uint32_t>(crc));
 }
 
-// Gives capture n of the live catalog a PNG file with these bytes instead of its picture.
+// Gives capture n of the live catalog a PNG file with these bytes instead of its picture (whose
+// file goes).
 inline void ReplaceCaptureFile(int n, const std::string& bytes) {
   const std::string path = ScreensFolder() + CaptureFileName(n) + ".png";
   std::ofstream(path, std::ios::binary) << bytes;
+  std::remove((ScreensFolder() + CaptureFileName(n) + ".bmp").c_str());
   CatalogStore store = CatalogStore::Live();
   if (store.Locate(n)) store.SetPath(path);
 }

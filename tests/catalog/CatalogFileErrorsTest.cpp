@@ -57,9 +57,9 @@ TEST_F(CatalogFileErrors, ARestoreThatCannotReadOrWriteSaysWhy) {
   };
   const Case cases[] = {
       {"missing archive", home_.Path() + "missing.rvl", home_.Path() + "out/",
-       "Impossibile aprire il file \"" + home_.Path() + "missing.rvl\". No such file"},
+       "Cannot open file \"" + home_.Path() + "missing.rvl\". No such file"},
       {"archive below a regular file", plain + "/catalog.rvl", home_.Path() + "out/",
-       "Impossibile aprire il file \"" + plain + "/catalog.rvl\". Not a directory"},
+       "Cannot open file \"" + plain + "/catalog.rvl\". Not a directory"},
       {"folder below a regular file", archive, plain + "/out/",
        "Impossibile creare la cartella \"" + plain + "/.out.restore/\". Not a directory"},
   };

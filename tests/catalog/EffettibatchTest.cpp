@@ -9,6 +9,10 @@
 #include <vector>
 
 #include "catalog/Datamodule.h"
+#include "catalog/Visualprogress.h"
+#include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/SystemError.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Pngcodec.h"
 #include "tests/catalog/CatalogFixture.h"
@@ -74,11 +78,12 @@ TEST_F(BatchEffects, InPlaceReplacesTheCapturesAndTheirPaths) {
   EXPECT_TRUE(fs::exists(ScreensFolder() + "Capture_2.bmp"));
   EXPECT_FALSE(fs::exists(ThumbnailFileName(2)));
 
-  // The catalog on disk already names the new files.
-  auto disk = CreateScreensTable();
-  disk->LoadFromFileViaFormat(ScreensDatPath(), CreateCatalogFormat().get());
-  ASSERT_TRUE(disk->Locate("ImgIndex", TVariant(3), 0));
-  EXPECT_EQ(disk->FieldByName("Path")->AsString(), ScreensFolder() + "Capture_3.BMP");
+  // The catalog on disk already names the new files: the next start reads them.
+  DC->TblScreens->ResetStructure();
+  DC->TblExtra->ResetStructure();
+  ASSERT_TRUE(DC->LoadCatalog());
+  EXPECT_EQ(PathOf(0), ScreensFolder() + "Capture_0.BMP");
+  EXPECT_EQ(PathOf(3), ScreensFolder() + "Capture_3.BMP");
 }
 
 TEST_F(BatchEffects, IntoAFolderWritesNamedPngFilesAndLeavesTheCatalog) {
@@ -96,6 +101,35 @@ TEST_F(BatchEffects, IntoAFolderWritesNamedPngFilesAndLeavesTheCatalog) {
   EXPECT_EQ(written.Count(), 2);
   EXPECT_EQ(PathOf(0), ScreensFolder() + "Capture_0.bmp");
   EXPECT_TRUE(tray.Hinted("Operazione in corso: Esportazione immagine 3/3"));
+}
+
+// A file the batch cannot write is named in the user's language, in the words the other jobs
+// use, in a box over the job's window.
+TEST_F(BatchEffects, AFileThatCannotBeWrittenIsNamedInTheUsersLanguageOverTheJobsWindow) {
+  home_.Write("file", "x");
+  fs::create_directories(GetAppSubFolder("Langs"));
+  const std::string language = GetAppSubFolder("Langs") + "ShippedItaliano.lng";
+  fs::copy_file(std::string(RAVELO_SOURCE_DIR) + "/data/Langs/Italiano.lng", language,
+                fs::copy_options::overwrite_existing);
+  ProgramSettings.Lingua = "ShippedItaliano";
+  LoadMessages(language);
+  std::vector<std::string> texts;
+  bool overTheJob = true;
+  SetMessageBoxHook([&](QWidget* owner, const std::string& text, const std::string&, int) {
+    texts.push_back(text);
+    overTheJob = overTheJob && owner && owner == FormVisualProgress;
+    return kIdOk;
+  });
+  auto job = Job("Invert");
+  job->DestinationFolder = home_.Path() + "file/out";
+  job->NameScheme = "Img_";
+  test::RunDriven(std::move(job), false);
+  SetMessageBoxHook(nullptr);
+  fs::remove(language);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_EQ(texts[0],
+            "Impossibile creare il file \"" + home_.Path() + "file/out/Img_0.BMP\". " + SystemErrorText(ENOTDIR));
+  EXPECT_TRUE(overTheJob);
 }
 
 TEST_F(BatchEffects, MissingMaskEndsWithOneErrorBeforeAnyFileIsWritten) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -16,6 +17,8 @@
 #include <QLayout>
 
 #include "foundation/Settings.h"
+#include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
 #include "tests/catalog/JobDriver.h"
 #include "tests/support/WaitUntil.h"
 #include "ui/Support/Supportmsg.h"
@@ -23,6 +26,7 @@
 namespace ravelo {
 namespace {
 
+namespace fs = std::filesystem;
 using test::CloseWhenFinished;
 using test::RunDriven;
 
@@ -231,6 +235,30 @@ TEST_F(ProgressWindow, ReportErrorWaitsUntilTheTextIsShown) {
   });
   EXPECT_EQ(shownWhenReturned, "immagine illeggibile");
   EXPECT_EQ(label, "immagine illeggibile");
+}
+
+// Until the job's first progress text the window shows its own texts in the user's language.
+TEST_F(ProgressWindow, TheWindowSpeaksTheUsersLanguageBeforeTheFirstProgressText) {
+  fs::create_directories(GetAppSubFolder("Langs"));
+  const std::string file = GetAppSubFolder("Langs") + "ShippedEnglish.lng";
+  fs::copy_file(std::string(RAVELO_SOURCE_DIR) + "/data/Langs/English.lng", file, fs::copy_options::overwrite_existing);
+  ProgramSettings.Lingua = "ShippedEnglish";
+  LoadMessages(file);
+  auto job = std::make_unique<CountingJob>(1, destroyed);
+  job->onItem = [](CountingJob& held, int) { HoldUntilCancelled(held); };
+  std::string label, button;
+  RunDriven(std::move(job), false, [&](TFormVisualProgress& w) {
+    if (w.Job() && w.Model().Caption == "Conteggio" && label.empty()) {
+      label = w.findChild<QLabel*>("ProgressLabel")->text().toStdString();
+      button = w.BtnAnnulla()->text().toStdString();
+      w.BtnAnnulla()->click();
+    }
+    test::CloseWhenFinished(w);
+  });
+  EXPECT_EQ(label, "Waiting to start");
+  EXPECT_EQ(button, "Cancel");
+  FreeMessages();
+  fs::remove(file);
 }
 
 // A dialog a job opens, parentless like the program's boxes, goes up as a transient of the

@@ -171,12 +171,18 @@ TEST(AmountDialog, TheSliderPreviewsAndCancelRestores) {
   EXPECT_TRUE(test::SamePixels(test::GradientModel(12, 8), shown.Pixels()));
 }
 
-TEST(AmountDialog, InvertTwiceShowsThePictureAgainAndBatchConfirmStartsTheBatch) {
+// The batch starts once the dialog is gone: a modal dialog left open would hold the whole
+// application (the notification-area icon too) while the batch runs.
+TEST(AmountDialog, InvertTwiceShowsThePictureAgainAndBatchConfirmStartsTheBatchOnceTheDialogIsGone) {
   ShownPicture shown(12, 8);
   TFormAmountEffetto* form = CreateFormAmountEffetto();
   std::string started;
   int amount = -1;
-  form->OnBatchStart = [&](const std::string& name, int a) { started = name, amount = a; };
+  QWidget* modal = nullptr;
+  form->OnBatchStart = [&](const std::string& name, int a) {
+    started = name, amount = a;
+    modal = QApplication::activeModalWidget();
+  };
   WhenModal([&](QWidget* dialog) {
     auto* slider = Child<QScrollBar>(dialog, "ScrollEffetto");
     slider->setValue(1);
@@ -189,6 +195,7 @@ TEST(AmountDialog, InvertTwiceShowsThePictureAgainAndBatchConfirmStartsTheBatch)
   EXPECT_EQ(form->ExecuteForBatch("Invert", &shown.view, &shown.clean, true), QDialog::Accepted);
   EXPECT_EQ(started, "Invert");
   EXPECT_EQ(amount, 1);
+  EXPECT_EQ(modal, nullptr) << "the batch started under a modal dialog";
 }
 
 TEST(AmountDialog, AMissingLensIsReportedNotThrown) {

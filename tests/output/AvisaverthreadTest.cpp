@@ -83,26 +83,38 @@ TEST_F(AviSlideshow, ThreeCapturesAtHalfASecondInBothCodecs) {
       const test::TDifference d = test::ChannelDifference(frames[frame++], test::CapturePicture(n, 64, 48));
       EXPECT_LE(d.mean, tolerance) << "capture " << n;
     }
-    for (const char* step : {"1/3", "2/3", "3/3"})
-      EXPECT_TRUE(tray_.Hinted(std::string("Operazione in corso: Elaborazione immagine ") + step)) << step;
+    for (const char* step : {"Elaborazione immagine 1/3", "Creazione file 33% (1/3)", "Creazione file 66% (2/3)",
+                             "Creazione file 100% (3/3)"})
+      EXPECT_TRUE(tray_.Hinted(std::string("Operazione in corso: ") + step)) << step;
     EXPECT_EQ(OutputFiles(), QStringList{"f.avi"});
     fs::remove(File());
   }
 }
 
 // The window goes through the phases in order: the file is initialised while the first capture
-// is prepared, then the frames are made, then the file is saved.
+// is prepared, then the frames are made and written, shown by how far that got, then the file
+// is saved; the finished window still names the phase, not the saving.
 TEST_F(AviSlideshow, TheWindowShowsEachPhaseInOrder) {
-  test::RunDriven(Job(), false);
+  TProgressModel finished;
+  test::RunDriven(Job(), false, [&](TFormVisualProgress& w) {
+    if (!w.Job() && w.Model().ChiudiEnabled) finished = w.Model();
+    test::CloseWhenFinished(w);
+  });
   EXPECT_EQ(error_, "");
   std::vector<std::ptrdiff_t> at;
-  for (const char* phase :
-       {"Inizializzazione file", "Elaborazione immagine 1/3", "Creazione file", "Salvataggio file in corso"}) {
+  for (const char* phase : {"Inizializzazione file", "Elaborazione immagine 1/3", "Creazione file 0% (0/3)",
+                            "Creazione file 33% (1/3)", "Creazione file 100% (3/3)", "Salvataggio file in corso"}) {
     const auto found = std::find(tray_.hints.begin(), tray_.hints.end(), std::string("Operazione in corso: ") + phase);
     EXPECT_NE(found, tray_.hints.end()) << phase << " never showed";
     at.push_back(found - tray_.hints.begin());
   }
   EXPECT_TRUE(std::is_sorted(at.begin(), at.end())) << ::testing::PrintToString(tray_.hints);
+  const auto writing = std::find(tray_.hints.begin(), tray_.hints.end(), "Operazione in corso: Creazione file 0% (0/3)");
+  EXPECT_TRUE(std::none_of(writing, tray_.hints.end(),
+                           [](const std::string& hint) { return hint.find("Elaborazione immagine") != std::string::npos; }))
+      << "the frames' preparation shown while they are written: " << ::testing::PrintToString(tray_.hints);
+  EXPECT_EQ(finished.Caption, "Creazione file");
+  EXPECT_EQ(finished.Label, "Elaborazione terminata");
 }
 
 TEST_F(AviSlideshow, ACaptureWithoutItsFileGivesNoFrameAndATransparentOneIsFlattened) {

@@ -334,7 +334,7 @@ TEST_F(ExportJob, XmlHoldsOneElementPerCaptureWhoseFileExists) {
   EXPECT_EQ(none.Count(), 0);
   ASSERT_FALSE(boxes.boxes.empty());
   EXPECT_EQ(boxes.boxes.back().text,
-            "Impossibile creare il file " + out_.Path() + "missing/folder/catalog.xml. No such file or directory");
+            "Cannot create file \"" + out_.Path() + "missing/folder/catalog.xml\". No such file or directory");
 }
 
 TEST(FitScreenshotSize, FitsLargerPicturesAndScalesByTheReferenceWidth) {

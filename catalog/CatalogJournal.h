@@ -1,0 +1,52 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+// The changes the user makes to the catalog between two whole writes of "Screens.dat": ticks,
+// deletions and the new files of an in-place batch. Writing a table of 100,000 captures whole
+// for every tick would take far too long, so each change goes as one line into "Screens.jrn"
+// beside it, on the disk before the change is made; the start replays the lines over the
+// table it read. The journal names the "Screens.dat" it follows (its device, inode, size and
+// time of change): once that file has been written whole again (by a capture, a repair or a
+// save of the catalog), which takes in every change made before, the old lines no longer
+// apply and the next change starts the journal anew.
+namespace ravelo {
+
+class TzorCustomMemTable;
+
+// "Screens.jrn" beside the table file.
+std::string CatalogJournalPath(const std::string& screensDatPath);
+
+// The journal of the catalog whose TblScreens file is screensDatPath. Each change is written
+// and flushed to the disk before the call returns; a failure raises Exception with the file's
+// error, and the change has not been recorded.
+class TCatalogJournal {
+ public:
+  explicit TCatalogJournal(std::string screensDatPath);
+
+  void Selected(int n, bool value);
+  void AllSelected(bool value);
+  // The captures about to be deleted, with their files and metadata.
+  void Deleted(const std::vector<int>& indices);
+  // The capture's image is now the file at path.
+  void PathChanged(int n, const std::string& path);
+  // Both tables were written whole: nothing is left to replay. A journal that cannot be removed
+  // goes to the log; it follows a table file that is no more and is never replayed.
+  void Clear();
+
+ private:
+  void Append(const std::string& lines);
+
+  std::string screensDatPath_;
+  std::string path_;
+};
+
+// Replays the journal of screensDatPath over the tables read from it and from "Extra.dat" (a
+// deletion also removes the capture's files, in case the program ended before it had), when
+// the journal follows that file; a journal of an earlier "Screens.dat" is left alone, and so
+// is a TblScreens that failed to load. A line cut short by the end of the program ends the
+// replay. Returns how many changes were made.
+int ReplayCatalogJournal(TzorCustomMemTable& screens, TzorCustomMemTable& extra, const std::string& screensDatPath);
+
+}  // namespace ravelo
