@@ -33,7 +33,7 @@
 #include <charconv>
 #include <climits>
 
-#include "capture/Imagefiles.h"
+#include "controls/ButtonEdit.h"
 #include "controls/Colors.h"
 #include "designer/Componentfile.h"
 #include "designer/Designerpage.h"
@@ -56,6 +56,7 @@
 #include "foundation/Support/Supportstring.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Conversioni.h"
+#include "imaging/Pictureformats.h"
 #include "imaging/Rawbmp.h"
 #include "ui/DialogFolders.h"
 #include "ui/Support/Supportform.h"
@@ -244,7 +245,7 @@ TFormGenericDesigner::TFormGenericDesigner(QWidget* owner) : TModalForm(owner) {
   resize(848, 694);
   setWindowState(Qt::WindowMaximized);
   askPicture_ = [this] {
-    return OpenFileName(TDialogPurpose::DesignerPictures, this, {}, QtFileDialogFilter(ImageFileFilter())).toStdString();
+    return OpenFileName(TDialogPurpose::DesignerPictures, this, {}, QtFileFilter(Q(ImageFileFilter()))).toStdString();
   };
   controller_ = std::make_unique<TModificatore>(baseSize_, [this](QPoint at) {
     popupOggetto_->popup(page_->mapToGlobal(TDesignerPage::kContentOrigin + at));

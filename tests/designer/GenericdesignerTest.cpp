@@ -323,10 +323,10 @@ TEST_F(GenericdesignerForm, ThePictureDialogOffersEachPictureTypeAndAnyFile) {
     const char* language;
     QStringList filters;
   };
-  for (const Case& c : {Case{"Italiano", {"File BMP (*.bmp *.BMP)", "File PNG (*.png *.PNG)", "File JPEG (*.jpg *.JPG)",
-                                          "File GIF (*.gif *.GIF)", "Tutti i file (*)"}},
-                        Case{"English", {"BMP file (*.bmp *.BMP)", "PNG file (*.png *.PNG)", "JPEG file (*.jpg *.JPG)",
-                                         "GIF file (*.gif *.GIF)", "All files (*)"}}}) {
+  for (const Case& c : {Case{"Italiano", {"File BMP (*.BMP *.bmp)", "File PNG (*.PNG *.png)", "File JPEG (*.JPG *.jpg)",
+                                          "File GIF (*.GIF *.gif)", "Tutti i file (*)"}},
+                        Case{"English", {"BMP file (*.BMP *.bmp)", "PNG file (*.PNG *.png)", "JPEG file (*.JPG *.jpg)",
+                                         "GIF file (*.GIF *.gif)", "All files (*)"}}}) {
     LoadMessages(std::string(RAVELO_DATA_DIR) + "/Langs/" + c.language + ".lng");
     PlainDesigner designer;
     designer.setAttribute(Qt::WA_DeleteOnClose, false);
