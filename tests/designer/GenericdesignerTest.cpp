@@ -57,10 +57,8 @@ TEST_F(GenericdesignerForm, EveryPaletteItemDropsItsObject) {
         ++dropped;
         EXPECT_EQ(object->KindOf(), kind) << item;
         EXPECT_EQ(object->GetPosition(), QPoint(30, 40));
-        if (kind != "Immagine") {  // a picture not chosen (or not found) leaves its object empty
-          EXPECT_GT(object->GetSize().width(), 0) << item << ": a dropped object can be seen and grabbed";
-          EXPECT_GT(object->GetSize().height(), 0) << item;
-        }
+        EXPECT_GT(object->GetSize().width(), 0) << item << ": a dropped object can be seen and grabbed";
+        EXPECT_GT(object->GetSize().height(), 0) << item;
         EXPECT_EQ(designer->CurrentObject(), object);
         EXPECT_EQ(designer->Controller().GetSelection(), std::vector<TOggetto*>{object});
         EXPECT_EQ(object->GetName(), item + "_" + object->GetLabelCaption()) << "named after item and caption";
@@ -339,8 +337,9 @@ TEST_F(GenericdesignerForm, ThePictureDialogOffersEachPictureTypeAndAnyFile) {
     TOggetto* object = designer.DropPaletteItem("Immagine", "Immagine", {10, 10});
     FreeMessages();
     EXPECT_EQ(filters, c.filters) << c.language;
-    ASSERT_TRUE(object) << "a cancelled dialog leaves the picture empty";
-    EXPECT_TRUE(object->GetSize().isEmpty());
+    EXPECT_EQ(object, nullptr) << "a cancelled dialog adds nothing";
+    EXPECT_TRUE(designer.Objects().empty());
+    EXPECT_EQ(designer.ObjectList()->count(), 0);
   }
 }
 
