@@ -241,7 +241,10 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
           .ChkAutoUpdate = ChkAutoUpdate,
       });
   // What the lower command groups only tell the window of.
-  connect(capture_.get(), &TCaptureController::StatusText, StatusMessage, &QLabel::setText);
+  connect(capture_.get(), &TCaptureController::StatusText, this, [this](const QString& text) {
+    StatusMessage->setText(text);
+    hotKeyRefusals_ = text;
+  });
   connect(designer_.get(), &TDesignerController::CaptureTemplatesChanged, imageEdit_.get(),
           &TImageEditController::BuildTemplateMenus);
   connect(designer_.get(), &TDesignerController::ReportTemplatesChanged, this, &TFormRaveloMain::RebuildReportMenus);
@@ -410,7 +413,15 @@ QString TFormRaveloMain::NoMailText() {
 }
 
 void TFormRaveloMain::TranslateRunTimeTexts(const QString& noMailBefore) {
-  if (StatusMessage->text() == noMailBefore) StatusMessage->setText(NoMailText());
+  // The status line says again what it said.
+  if (StatusMessage->text() == noMailBefore) {
+    StatusMessage->setText(NoMailText());
+  } else if (!hotKeyRefusals_.isEmpty() && StatusMessage->text() == hotKeyRefusals_) {
+    hotKeyRefusals_ = QString::fromStdString(capture_->HotKeyRefusalsText());
+    StatusMessage->setText(hotKeyRefusals_);
+  } else if (mail_->MailManager) {
+    mail_->MailManager->ShowQueueStatus();
+  }
   if (versionResult_) ShowVersionCheckResult(*versionResult_);
 
   // The menus of brushes, lenses and chains are captioned from the messages when they are made.

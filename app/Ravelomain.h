@@ -299,6 +299,8 @@ class TFormRaveloMain : public QMainWindow, public TViewerHost, public TWindowSt
   // It came or went: gone, the window comes back from it.
   void NotificationAreaChanged(bool present);
   std::unique_ptr<platform::TrayWatch> trayWatch_;
+  // The status line's last text about hot keys that could not be taken.
+  QString hotKeyRefusals_;
 
   bool firstShow_ = true;
   bool closing_ = false;

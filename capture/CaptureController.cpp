@@ -169,19 +169,25 @@ void TCaptureController::ApplyCaptureSettings() {
 }
 
 void TCaptureController::SetupCaptureHotKeys() {
-  std::string refused;
+  refusedHotKeys_.clear();
   for (const THotKeyRow& row : kHotKeyTable) {
     const std::string& text = ProgramSettings.*row.shortcut;
     if (!(this->*row.item)) continue;
     if (platform::GlobalHotKeys* HotKeys = host_.SystemHotKeys()) {
       // A text that names no key leaves the hot key without one.
       const auto status = HotKeys->Register(row.id, platform::ParseShortcutText(text).value_or(platform::Shortcut{}));
-      if (const std::string reason = HotKeyRefusalText(status); !reason.empty())
-        refused += (refused.empty() ? "" : " ") + text + ": " + reason;
+      if (!HotKeyRefusalText(status).empty()) refusedHotKeys_.emplace_back(text, status);
     }
   }
   CaptionCaptureItems();
-  if (!refused.empty()) emit StatusText(QString::fromStdString(refused));
+  if (!refusedHotKeys_.empty()) emit StatusText(QString::fromStdString(HotKeyRefusalsText()));
+}
+
+std::string TCaptureController::HotKeyRefusalsText() const {
+  std::string refused;
+  for (const auto& [text, status] : refusedHotKeys_)
+    refused += (refused.empty() ? "" : " ") + text + ": " + HotKeyRefusalText(status);
+  return refused;
 }
 
 void TCaptureController::CaptionCaptureItems() {

@@ -319,6 +319,16 @@ TEST_F(CaptureCommands, AHotKeyHeldElsewhereIsToldInTheLanguageOfTheProgram) {
   Main().Capture().SetupCaptureHotKeys();
   EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->text().toStdString(),
             "Ctrl+Shift+F7: Another program, or another hot key, already uses the key combination.");
+  // A change of language says it again in the new language.
+  const std::string language = GetAppSubFolder("Langs") + "Occupato.lng";
+  std::ofstream(language) << "*Messages.TastoRapidoOccupato=Tasto occupato.\r\n";
+  const std::string before = ProgramSettings.Lingua;
+  QAction item;
+  item.setData(QStringLiteral("Occupato"));
+  Main().PopLinguaClick(&item);
+  EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->text().toStdString(), "Ctrl+Shift+F7: Tasto occupato.");
+  ProgramSettings.Lingua = before;
+  std::filesystem::remove(language);
 }
 
 // The translation of the window, at the start and on a change of language, keeps the hot keys

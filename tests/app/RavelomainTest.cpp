@@ -45,6 +45,8 @@
 #include "imaging/Pngcodec.h"
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
+#include "output/MailController.h"
+#include "output/Mailmanager.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/catalog/JobDriver.h"
@@ -346,6 +348,21 @@ TEST_F(MainWindow, ChoosingALanguageTranslatesTheWholeWindow) {
   };
   for (const auto& [shown, expected] : texts) EXPECT_EQ(shown.toStdString(), expected);
   EXPECT_TRUE(Item("PopPen_Matita")->isChecked()) << "the pen in use stays checked";
+  fs::remove(language);
+}
+
+// After a change of language the status line says its last text again, in the new language: here
+// the mail queue's state.
+TEST_F(MainWindow, TheStatusLineFollowsAChangeOfLanguage) {
+  const std::string language = GetAppSubFolder("Langs") + "StatusEnglish.lng";
+  fs::copy_file(std::string(RAVELO_SOURCE_DIR) + "/data/Langs/English.lng", language, fs::copy_options::overwrite_existing);
+  Open();
+  window->Mail().MailManager->ProcessQueue();
+  auto* status = test::Component<QLabel>(*window, "StatusMessage");
+  ASSERT_EQ(status->text().toStdString(), "Restano 0 mail da inviare. ");
+  for (QAction* item : test::Component<QMenu>(*window, "PopLingue")->actions())
+    if (item->data().toString() == QStringLiteral("StatusEnglish")) item->trigger();
+  EXPECT_EQ(status->text().toStdString(), "0 mails left to send. ");
   fs::remove(language);
 }
 
