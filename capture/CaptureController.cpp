@@ -11,7 +11,6 @@
 #include <functional>
 
 #include "capture/Capturecommands.h"
-#include "capture/Capturesound.h"
 #include "capture/Fakebackground.h"
 #include "capture/Fakecursor.h"
 #include "capture/Magnify.h"
@@ -145,7 +144,7 @@ void TCaptureController::CreateCaptureCommands() {
   CreateScrollCommands();
   CreateMagnifierCommands();
   CreateSeriesCommands();
-  connect(host_.HostWidget(), &QObject::destroyed, [] { StopCaptureSound(); });
+  connect(host_.HostWidget(), &QObject::destroyed, [] { platform::CurrentServices().Sound().Stop(); });
 }
 
 void TCaptureController::HotKeyPressed(int id) {

@@ -277,13 +277,36 @@ class FakePlatform::Watch final : public platform::InputHook {
   std::function<void(platform::HookEvent)> onEvent_;
 };
 
+class FakePlatform::TrayArea final : public platform::TrayWatch {
+ public:
+  TrayArea(FakePlatform& fake, std::function<void(bool)> onChange) : fake_(fake), onChange_(std::move(onChange)) {
+    fake_.trayWatches_.push_back(this);
+  }
+  ~TrayArea() override { Forget(fake_.trayWatches_, this); }
+  bool Present() const override { return fake_.trayPresent_; }
+
+  FakePlatform& fake_;
+  std::function<void(bool)> onChange_;
+};
+
+class FakePlatform::SoundPart final : public platform::SoundOutput {
+ public:
+  explicit SoundPart(FakePlatform& fake) : fake_(fake) {}
+  void Play(std::shared_ptr<const std::string> wav) override { fake_.sounds.push_back(std::move(wav)); }
+  void Stop() override { ++fake_.soundStops; }
+
+ private:
+  FakePlatform& fake_;
+};
+
 FakePlatform::FakePlatform(QSize screen)
     : desktop(screen, QImage::Format_RGB32),
       screen_(std::make_unique<ScreenPart>(*this)),
       monitors_(std::make_unique<MonitorPart>(*this)),
       windows_(std::make_unique<WindowPart>(*this)),
       cursor_(std::make_unique<CursorPart>(*this)),
-      input_(std::make_unique<InputPart>(*this)) {
+      input_(std::make_unique<InputPart>(*this)),
+      sound_(std::make_unique<SoundPart>(*this)) {
   desktop.fill(Qt::black);
   monitors.push_back({1, "Screen", true, QRect(QPoint(0, 0), screen), QRect(QPoint(0, 0), screen)});
   platform::CursorImage arrow;
@@ -384,11 +407,20 @@ int FakePlatform::Hook(platform::HookedInput input, platform::HookEvent event) {
   return reached;
 }
 
+int FakePlatform::SetTrayPresent(bool present) {
+  if (present == trayPresent_) return 0;
+  trayPresent_ = present;
+  const auto watches = trayWatches_;
+  for (TrayArea* watch : watches) watch->onChange_(present);
+  return static_cast<int>(watches.size());
+}
+
 platform::ScreenSource& FakePlatform::Screen() { return *screen_; }
 platform::MonitorSource& FakePlatform::Monitors() { return *monitors_; }
 platform::WindowSource& FakePlatform::Windows() { return *windows_; }
 platform::CursorSource& FakePlatform::Cursor() { return *cursor_; }
 platform::SyntheticInput& FakePlatform::Input() { return *input_; }
+platform::SoundOutput& FakePlatform::Sound() { return *sound_; }
 
 std::unique_ptr<platform::InputGrab> FakePlatform::GrabInput(WindowId window, bool) {
   grabbedWindows.push_back(window);
@@ -412,6 +444,10 @@ std::unique_ptr<platform::GlobalHotKeys> FakePlatform::CreateHotKeys(std::functi
 std::unique_ptr<platform::HandBackReceiver> FakePlatform::CreateHandBackReceiver(
     std::function<void(std::int64_t number)> onHandBack) {
   return std::make_unique<Receiver>(*this, std::move(onHandBack));
+}
+
+std::unique_ptr<platform::TrayWatch> FakePlatform::WatchTray(std::function<void(bool present)> onChange) {
+  return std::make_unique<TrayArea>(*this, std::move(onChange));
 }
 
 ScopedFakePlatform::ScopedFakePlatform(QSize screen) {

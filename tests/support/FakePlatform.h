@@ -15,7 +15,8 @@
 
 // The window system in memory, for tests of the capture logic without an X server: a screen
 // of pixels the test sets, monitors, windows as rectangles in stacking order, a pointer, a
-// cursor shape, recorded synthetic input, hot keys and hand-backs the test triggers.
+// cursor shape, recorded synthetic input and sounds, hot keys, hand-backs and a notification
+// area the test triggers.
 namespace ravelo::test {
 
 struct FakeWindow {
@@ -84,6 +85,9 @@ class FakePlatform final : public platform::Services {
   int screenGrabs = 0;
   int heldGrabs = 0;  // input grabs alive and held
   std::vector<platform::WindowId> grabbedWindows;
+  // The bytes of every sound played, in order, and how often a sound was stopped.
+  std::vector<std::shared_ptr<const std::string>> sounds;
+  int soundStops = 0;
 
   // The shortcut registered under an id of any live hot-key set; nullopt when none.
   std::optional<platform::Shortcut> HotKeyOf(int id) const;
@@ -94,6 +98,9 @@ class FakePlatform final : public platform::Services {
   bool SendHandBack(std::int64_t number);
   // An event of the desktop's input to the live watches of its kind; how many got it.
   int Hook(platform::HookedInput input, platform::HookEvent event);
+  // A notification area comes or goes: the live watches are told of a change; how many were.
+  int SetTrayPresent(bool present);
+  bool TrayPresent() const { return trayPresent_; }
 
   // --- the services
 
@@ -102,6 +109,7 @@ class FakePlatform final : public platform::Services {
   platform::WindowSource& Windows() override;
   platform::CursorSource& Cursor() override;
   platform::SyntheticInput& Input() override;
+  platform::SoundOutput& Sound() override;
   std::unique_ptr<platform::InputGrab> GrabInput(platform::WindowId window, bool keyboardToo) override;
   std::unique_ptr<platform::InputHook> WatchInput(platform::HookedInput input,
                                                   std::function<void(platform::HookEvent)> onEvent,
@@ -109,10 +117,12 @@ class FakePlatform final : public platform::Services {
   std::unique_ptr<platform::GlobalHotKeys> CreateHotKeys(std::function<void(int id)> onPressed) override;
   std::unique_ptr<platform::HandBackReceiver> CreateHandBackReceiver(
       std::function<void(std::int64_t number)> onHandBack) override;
+  std::unique_ptr<platform::TrayWatch> WatchTray(std::function<void(bool present)> onChange) override;
 
   class HotKeySet;
   class Receiver;
   class Watch;
+  class TrayArea;
 
  private:
   class ScreenPart;
@@ -120,19 +130,24 @@ class FakePlatform final : public platform::Services {
   class WindowPart;
   class CursorPart;
   class InputPart;
+  class SoundPart;
   friend class HotKeySet;
   friend class Receiver;
   friend class Watch;
+  friend class TrayArea;
 
   platform::WindowId nextId_ = 0x100;
+  bool trayPresent_ = true;
   std::vector<HotKeySet*> hotKeys_;
   std::vector<Receiver*> receivers_;
   std::vector<Watch*> watches_;
+  std::vector<TrayArea*> trayWatches_;
   std::unique_ptr<ScreenPart> screen_;
   std::unique_ptr<MonitorPart> monitors_;
   std::unique_ptr<WindowPart> windows_;
   std::unique_ptr<CursorPart> cursor_;
   std::unique_ptr<InputPart> input_;
+  std::unique_ptr<SoundPart> sound_;
 };
 
 // A fake platform installed for the scope; the services before it come back at its end.
