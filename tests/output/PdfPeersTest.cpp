@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <chrono>
 #include <regex>
 
 #include "output/RpItem.h"
@@ -193,6 +194,17 @@ TEST(PdfPeersLargeImage, PdfimagesAndPdftoppmReadABlockCompressedPicture) {
   EXPECT_NEAR(qRed(middle), 125, 2);
   EXPECT_NEAR(qGreen(middle), 150, 2);
   EXPECT_EQ(qBlue(middle), 90);
+}
+
+// A peer that hangs fails its test in time, with what it printed, and is not left running.
+TEST(PdfPeersTool, APeerThatDoesNotFinishIsStoppedAndSaysSo) {
+  const auto started = std::chrono::steady_clock::now();
+  const test::ToolResult r = test::RunTool("sh", {"-c", "echo begun; exec sleep 600"}, 500);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  EXPECT_EQ(r.exitCode, -1);
+  EXPECT_NE(r.out.find("begun"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("sh did not finish within 500 ms"), std::string::npos) << r.out;
+  EXPECT_EQ(test::RunTool("sh", {"-c", "exit 3"}).exitCode, 3);
 }
 
 }  // namespace
