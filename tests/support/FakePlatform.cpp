@@ -277,23 +277,11 @@ class FakePlatform::Watch final : public platform::InputHook {
   std::function<void(platform::HookEvent)> onEvent_;
 };
 
-class FakePlatform::TrayArea final : public platform::TrayWatch {
- public:
-  TrayArea(FakePlatform& fake, std::function<void(bool)> onChange) : fake_(fake), onChange_(std::move(onChange)) {
-    fake_.trayWatches_.push_back(this);
-  }
-  ~TrayArea() override { Forget(fake_.trayWatches_, this); }
-  bool Present() const override { return fake_.trayPresent_; }
-
-  FakePlatform& fake_;
-  std::function<void(bool)> onChange_;
-};
-
 class FakePlatform::SoundPart final : public platform::SoundOutput {
  public:
   explicit SoundPart(FakePlatform& fake) : fake_(fake) {}
   void Play(std::shared_ptr<const std::string> wav) override { fake_.sounds.push_back(std::move(wav)); }
-  void Stop() override { ++fake_.soundStops; }
+  void Stop() override {}
 
  private:
   FakePlatform& fake_;
@@ -407,14 +395,6 @@ int FakePlatform::Hook(platform::HookedInput input, platform::HookEvent event) {
   return reached;
 }
 
-int FakePlatform::SetTrayPresent(bool present) {
-  if (present == trayPresent_) return 0;
-  trayPresent_ = present;
-  const auto watches = trayWatches_;
-  for (TrayArea* watch : watches) watch->onChange_(present);
-  return static_cast<int>(watches.size());
-}
-
 platform::ScreenSource& FakePlatform::Screen() { return *screen_; }
 platform::MonitorSource& FakePlatform::Monitors() { return *monitors_; }
 platform::WindowSource& FakePlatform::Windows() { return *windows_; }
@@ -446,9 +426,7 @@ std::unique_ptr<platform::HandBackReceiver> FakePlatform::CreateHandBackReceiver
   return std::make_unique<Receiver>(*this, std::move(onHandBack));
 }
 
-std::unique_ptr<platform::TrayWatch> FakePlatform::WatchTray(std::function<void(bool present)> onChange) {
-  return std::make_unique<TrayArea>(*this, std::move(onChange));
-}
+std::unique_ptr<platform::TrayWatch> FakePlatform::WatchTray(std::function<void(bool)>) { return nullptr; }
 
 ScopedFakePlatform::ScopedFakePlatform(QSize screen) {
   auto fake = std::make_unique<FakePlatform>(screen);

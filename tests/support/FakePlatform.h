@@ -15,8 +15,8 @@
 
 // The window system in memory, for tests of the capture logic without an X server: a screen
 // of pixels the test sets, monitors, windows as rectangles in stacking order, a pointer, a
-// cursor shape, recorded synthetic input and sounds, hot keys, hand-backs and a notification
-// area the test triggers.
+// cursor shape, recorded synthetic input and sounds, hot keys and hand-backs the test triggers,
+// and no notification area.
 namespace ravelo::test {
 
 struct FakeWindow {
@@ -85,9 +85,8 @@ class FakePlatform final : public platform::Services {
   int screenGrabs = 0;
   int heldGrabs = 0;  // input grabs alive and held
   std::vector<platform::WindowId> grabbedWindows;
-  // The bytes of every sound played, in order, and how often a sound was stopped.
+  // The bytes of every sound played, in order.
   std::vector<std::shared_ptr<const std::string>> sounds;
-  int soundStops = 0;
 
   // The shortcut registered under an id of any live hot-key set; nullopt when none.
   std::optional<platform::Shortcut> HotKeyOf(int id) const;
@@ -98,9 +97,6 @@ class FakePlatform final : public platform::Services {
   bool SendHandBack(std::int64_t number);
   // An event of the desktop's input to the live watches of its kind; how many got it.
   int Hook(platform::HookedInput input, platform::HookEvent event);
-  // A notification area comes or goes: the live watches are told of a change; how many were.
-  int SetTrayPresent(bool present);
-  bool TrayPresent() const { return trayPresent_; }
 
   // --- the services
 
@@ -117,12 +113,12 @@ class FakePlatform final : public platform::Services {
   std::unique_ptr<platform::GlobalHotKeys> CreateHotKeys(std::function<void(int id)> onPressed) override;
   std::unique_ptr<platform::HandBackReceiver> CreateHandBackReceiver(
       std::function<void(std::int64_t number)> onHandBack) override;
+  // Null: there is no notification area to watch.
   std::unique_ptr<platform::TrayWatch> WatchTray(std::function<void(bool present)> onChange) override;
 
   class HotKeySet;
   class Receiver;
   class Watch;
-  class TrayArea;
 
  private:
   class ScreenPart;
@@ -134,14 +130,11 @@ class FakePlatform final : public platform::Services {
   friend class HotKeySet;
   friend class Receiver;
   friend class Watch;
-  friend class TrayArea;
 
   platform::WindowId nextId_ = 0x100;
-  bool trayPresent_ = true;
   std::vector<HotKeySet*> hotKeys_;
   std::vector<Receiver*> receivers_;
   std::vector<Watch*> watches_;
-  std::vector<TrayArea*> trayWatches_;
   std::unique_ptr<ScreenPart> screen_;
   std::unique_ptr<MonitorPart> monitors_;
   std::unique_ptr<WindowPart> windows_;
