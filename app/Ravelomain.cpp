@@ -247,8 +247,6 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
   connect(capture_.get(), &TCaptureController::StatusText, this, [this](const QString& text) {
     hotKeyRefusal_ = text;
     StatusMessage->setText(text);
-    // Whole, for a window too narrow to show it.
-    StatusMessage->setToolTip(text);
   });
   connect(designer_.get(), &TDesignerController::CaptureTemplatesChanged, imageEdit_.get(),
           &TImageEditController::BuildTemplateMenus);
@@ -415,7 +413,6 @@ void TFormRaveloMain::BtnImpostazioniClick() {
   // comes in the new language.
   if (!hotKeyRefusal_.isEmpty() && StatusMessage->text() == hotKeyRefusal_) {
     StatusMessage->setText(noMail);
-    StatusMessage->setToolTip(QString());
   }
   TranslateRunTimeTexts(noMail);
   capture_->ApplyCaptureSettings();
@@ -427,7 +424,15 @@ QString TFormRaveloMain::NoMailText() {
 }
 
 void TFormRaveloMain::TranslateRunTimeTexts(const QString& noMailBefore) {
-  if (StatusMessage->text() == noMailBefore) StatusMessage->setText(NoMailText());
+  // The status line says again what it said.
+  if (StatusMessage->text() == noMailBefore) {
+    StatusMessage->setText(NoMailText());
+  } else if (!hotKeyRefusal_.isEmpty() && StatusMessage->text() == hotKeyRefusal_) {
+    hotKeyRefusal_ = QString::fromStdString(capture_->HotKeyRefusalsText());
+    StatusMessage->setText(hotKeyRefusal_);
+  } else if (mail_->MailManager) {
+    mail_->MailManager->ShowQueueStatus();
+  }
   if (versionResult_) ShowVersionCheckResult(*versionResult_);
 
   // The menus of brushes, lenses and chains are captioned from the messages when they are made.

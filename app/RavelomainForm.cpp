@@ -749,8 +749,9 @@ void TFormRaveloMain::CreateStatusBar() {
   }
   StatusMessage = NamedLabel(Panel11, "StatusMessage", QStringLiteral("Nessuna mail inviata"));
   // A long text (the hot keys another program holds) takes the room there is, never widening the
-  // window.
-  StatusMessage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  // window: it wraps, and the status line grows to show it whole.
+  StatusMessage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+  StatusMessage->setWordWrap(true);
   row->addWidget(StatusMessage, 1);
   BtnAggiornamenti = new TFlatPanel(Panel11);
   BtnAggiornamenti->setObjectName("BtnAggiornamenti");

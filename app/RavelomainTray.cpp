@@ -3,12 +3,12 @@
 #include <QSystemTrayIcon>
 
 #include "app/Ravelomain.h"
-#include "platform/TrayWatch.h"
+#include "platform/Services.h"
 
 namespace ravelo {
 
 void TFormRaveloMain::WatchNotificationArea() {
-  trayWatch_ = platform::WatchX11Tray([this](bool present) { NotificationAreaChanged(present); });
+  trayWatch_ = platform::CurrentServices().WatchTray([this](bool present) { NotificationAreaChanged(present); });
 }
 
 bool TFormRaveloMain::NotificationAreaPresent() const { return !trayWatch_ || trayWatch_->Present(); }

@@ -1,6 +1,8 @@
 #include <malloc.h>
 
 #include "app/Ravelo.h"
+#include "capture/Capturesound.h"
+#include "platform/Services.h"
 
 int main(int argc, char** argv) {
   // A capture's pictures, file bytes and compressor blocks are megabytes each. Freed, they
@@ -8,5 +10,7 @@ int main(int argc, char** argv) {
   // would fault every page in again: that doubled the time from a hot key to a stored PNG.
   mallopt(M_MMAP_THRESHOLD, 32 << 20);
   mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  // The window system, and the speaker for the capture sound.
+  ravelo::platform::InstallServices(ravelo::platform::CreateX11Services(ravelo::CreateSpeakerOutput()));
   return ravelo::WinMain(argc, argv);
 }

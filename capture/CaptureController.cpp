@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "capture/Capturecommands.h"
-#include "capture/Capturesound.h"
 #include "capture/Fakebackground.h"
 #include "capture/Fakecursor.h"
 #include "capture/Magnify.h"
@@ -148,7 +147,7 @@ void TCaptureController::CreateCaptureCommands() {
   CreateScrollCommands();
   CreateMagnifierCommands();
   CreateSeriesCommands();
-  connect(host_.HostWidget(), &QObject::destroyed, [] { StopCaptureSound(); });
+  connect(host_.HostWidget(), &QObject::destroyed, [] { platform::CurrentServices().Sound().Stop(); });
 }
 
 void TCaptureController::HotKeyPressed(int id) {
@@ -172,28 +171,35 @@ void TCaptureController::ApplyCaptureSettings() {
 }
 
 void TCaptureController::SetupCaptureHotKeys() {
-  // The keys refused, gathered by the reason (another program holding them all, most often), so
-  // that the status line tells each reason once.
-  std::vector<std::pair<std::string, std::string>> refusals;
+  refusedHotKeys_.clear();
   for (const THotKeyRow& row : kHotKeyTable) {
     const std::string& text = ProgramSettings.*row.shortcut;
     if (!(this->*row.item)) continue;
     if (platform::GlobalHotKeys* HotKeys = host_.SystemHotKeys()) {
       // A text that names no key leaves the hot key without one.
       const auto status = HotKeys->Register(row.id, platform::ParseShortcutText(text).value_or(platform::Shortcut{}));
-      if (const std::string reason = HotKeyRefusalText(status); !reason.empty()) {
-        const auto same = std::find_if(refusals.begin(), refusals.end(), [&](const auto& r) { return r.first == reason; });
-        if (same == refusals.end())
-          refusals.emplace_back(reason, text);
-        else
-          same->second += ", " + text;
-      }
+      if (!HotKeyRefusalText(status).empty()) refusedHotKeys_.emplace_back(text, status);
     }
   }
   CaptionCaptureItems();
+  if (!refusedHotKeys_.empty()) emit StatusText(QString::fromStdString(HotKeyRefusalsText()));
+}
+
+std::string TCaptureController::HotKeyRefusalsText() const {
+  // The keys gathered by the reason (another program holding them all, most often), so that each
+  // reason is told once.
+  std::vector<std::pair<std::string, std::string>> refusals;
+  for (const auto& [text, status] : refusedHotKeys_) {
+    const std::string reason = HotKeyRefusalText(status);
+    const auto same = std::find_if(refusals.begin(), refusals.end(), [&](const auto& r) { return r.first == reason; });
+    if (same == refusals.end())
+      refusals.emplace_back(reason, text);
+    else
+      same->second += ", " + text;
+  }
   std::string refused;
   for (const auto& [reason, keys] : refusals) refused += (refused.empty() ? "" : " ") + keys + ": " + reason;
-  if (!refused.empty()) emit StatusText(QString::fromStdString(refused));
+  return refused;
 }
 
 void TCaptureController::CaptionCaptureItems() {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "catalog/WindowHost.h"
+#include "platform/GlobalHotKeys.h"
 
 class QAction;
 class QLabel;
@@ -87,6 +88,9 @@ class TCaptureController : public TWindowController, private TCaptureParts {
   // The capture settings into ScreenCapture, then SetupCaptureHotKeys.
   void ApplyCaptureSettings();
   void SetupCaptureHotKeys();
+  // The hot keys the last SetupCaptureHotKeys could not take and why, in the language of the
+  // moment; "" when it took them all.
+  std::string HotKeyRefusalsText() const;
   // The capture items' captions with their hot keys; again after every translation of the form.
   void CaptionCaptureItems();
   // A system-wide hot key was pressed: its command runs, and the open magnifier hears of it.
@@ -209,6 +213,8 @@ class TCaptureController : public TWindowController, private TCaptureParts {
   // The end of the last series running: the lost triggers told, the icon still, the delay back.
   void EndSeriesShots();
   bool seriesDialogOpen_ = false;
+  // The shortcut texts of the hot keys refused, with the answer of each.
+  std::vector<std::pair<std::string, platform::HotKeyStatus>> refusedHotKeys_;
   // The magnifier window while it is open; FormMagnify borrows it.
   std::unique_ptr<TFormMagnify> magnify_;
 };

@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "capture/Imagefiles.h"
+#include "controls/ButtonEdit.h"
 #include "capture/Postcapture.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
@@ -26,6 +27,7 @@
 #include "foundation/SystemError.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Graphicfiles.h"
+#include "imaging/Pictureformats.h"
 #include "imaging/Pngcodec.h"
 #include "platform/HandBack.h"
 #include "platform/Process.h"
@@ -83,7 +85,7 @@ void TCaptureController::PopQuembiClick() {
 
 void TCaptureController::PopAggiungiFileClick() {
   const QStringList files = OpenFileNames(TDialogPurpose::OpenPictures, host_.HostWidget(), QString(),
-                                          QtFileDialogFilter(ImageFileFilter()));
+                                          QtFileFilter(QString::fromStdString(ImageFileFilter())));
   if (files.isEmpty()) return;
   std::vector<std::string> paths;
   for (const QString& file : files) paths.push_back(file.toStdString());

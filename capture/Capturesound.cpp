@@ -16,9 +16,6 @@ struct TSoundPlayback {
   std::unique_ptr<QAudioSink> sink;
 };
 
-std::unique_ptr<TSoundPlayback> gPlayback;
-int gAskedFor = 0;
-
 QtMessageHandler gOtherMessages = nullptr;
 
 // Qt's PulseAudio backend says on the standard error that no sound server runs; without one the
@@ -40,32 +37,37 @@ QAudioDevice DefaultOutputQuietly() {
   return QMediaDevices::defaultAudioOutput();
 }
 
+class TSpeakerOutput final : public platform::SoundOutput {
+ public:
+  void Play(std::shared_ptr<const std::string> wav) override {
+    Stop();
+    if (!wav || wav->empty()) return;
+    const QAudioDevice output = DefaultOutputQuietly();
+    if (output.isNull()) return;
+    auto playback = std::make_unique<TSoundPlayback>();
+    playback->bytes = std::move(wav);
+    playback->buffer.setData(QByteArray::fromRawData(playback->bytes->data(),
+                                                     static_cast<qsizetype>(playback->bytes->size())));
+    playback->buffer.open(QIODevice::ReadOnly);
+    if (!playback->decoder.open(QIODevice::ReadOnly)) return;
+    const QAudioFormat format = playback->decoder.audioFormat();
+    if (!format.isValid() || !output.isFormatSupported(format)) return;
+    playback->sink = std::make_unique<QAudioSink>(output, format);
+    playback->sink->start(&playback->decoder);
+    playback_ = std::move(playback);
+  }
+
+  void Stop() override {
+    if (playback_ && playback_->sink) playback_->sink->stop();
+    playback_.reset();
+  }
+
+ private:
+  std::unique_ptr<TSoundPlayback> playback_;
+};
+
 }  // namespace
 
-void PlayCaptureSound(std::shared_ptr<const std::string> wav) {
-  StopCaptureSound();
-  if (!wav || wav->empty()) return;
-  ++gAskedFor;
-  const QAudioDevice output = DefaultOutputQuietly();
-  if (output.isNull()) return;
-  auto playback = std::make_unique<TSoundPlayback>();
-  playback->bytes = std::move(wav);
-  playback->buffer.setData(QByteArray::fromRawData(playback->bytes->data(),
-                                                   static_cast<qsizetype>(playback->bytes->size())));
-  playback->buffer.open(QIODevice::ReadOnly);
-  if (!playback->decoder.open(QIODevice::ReadOnly)) return;
-  const QAudioFormat format = playback->decoder.audioFormat();
-  if (!format.isValid() || !output.isFormatSupported(format)) return;
-  playback->sink = std::make_unique<QAudioSink>(output, format);
-  playback->sink->start(&playback->decoder);
-  gPlayback = std::move(playback);
-}
-
-int CaptureSoundsAskedFor() { return gAskedFor; }
-
-void StopCaptureSound() {
-  if (gPlayback && gPlayback->sink) gPlayback->sink->stop();
-  gPlayback.reset();
-}
+std::unique_ptr<platform::SoundOutput> CreateSpeakerOutput() { return std::make_unique<TSpeakerOutput>(); }
 
 }  // namespace ravelo

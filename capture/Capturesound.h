@@ -1,17 +1,14 @@
 #pragma once
 
 #include <memory>
-#include <string>
 
-// The capture sound, played from its in-memory copy.
+#include "platform/SoundOutput.h"
+
+// The capture sound through the desktop's audio output.
 namespace ravelo {
 
-// Starts playing the WAV bytes and returns at once, stopping a sound still playing. Nothing
-// happens for null bytes, without an audio output, or for bytes that are not a WAV file.
-void PlayCaptureSound(std::shared_ptr<const std::string> wav);
-// Stops a sound still playing.
-void StopCaptureSound();
-// How many times a sound was asked for with bytes in this run (whether or not it could play).
-int CaptureSoundsAskedFor();
+// Plays through the default audio output (Qt Multimedia); silently nothing without one. Lives on
+// the GUI thread, and is stopped before the application object goes.
+std::unique_ptr<platform::SoundOutput> CreateSpeakerOutput();
 
 }  // namespace ravelo

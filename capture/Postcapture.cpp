@@ -2,11 +2,11 @@
 
 #include <QApplication>
 
-#include "capture/Capturesound.h"
 #include "catalog/CatalogStore.h"
 #include "foundation/Settings.h"
 #include "platform/CommandLine.h"
 #include "platform/Process.h"
+#include "platform/Services.h"
 #include "tables/DataSet.h"
 #include "tables/Fields.h"
 #include "ui/Support/Supporto.h"
@@ -45,7 +45,7 @@ std::vector<std::string> FillCommandArguments(std::string_view commandLine, cons
 
 long RunPostCaptureCommand(int newIndex, const std::string& commandLine, TDataSet& table) {
   // The switch as it is now: the settings dialog may have turned it off since the sound was read.
-  if (ProgramSettings.PlayOnCapture) PlayCaptureSound(ProgramSettings.CaptureSound);
+  if (ProgramSettings.PlayOnCapture) platform::CurrentServices().Sound().Play(ProgramSettings.CaptureSound);
   if (commandLine.empty()) return 0;
   if (!CatalogStore(table).Locate(newIndex)) return 0;
   const auto arguments = FillCommandArguments(commandLine, table);

@@ -40,10 +40,13 @@ QString QtFileFilter(const QString& filter) {
   QStringList entries;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     QStringList masks;
-    for (const QString& mask : parts[i + 1].split(';', Qt::SkipEmptyParts))
+    for (QString mask : parts[i + 1].split(';', Qt::SkipEmptyParts)) {
+      mask = mask.trimmed();
+      if (mask == QLatin1String("*.*")) mask = QStringLiteral("*");
       for (const QString& variant : {mask, mask.toLower(), mask.toUpper()})
         if (!masks.contains(variant)) masks << variant;
-    entries << QString(parts[i]).remove(shownMasks) + " (" + masks.join(' ') + ")";
+    }
+    entries << QString(parts[i]).remove(shownMasks).trimmed() + " (" + masks.join(' ') + ")";
   }
   return entries.join(QStringLiteral(";;"));
 }

@@ -39,7 +39,7 @@ class TButtonEdit : public QWidget {
 };
 
 // "Description|mask|Description|mask" as a Qt dialog filter, each mask also in upper and lower
-// case, since file names here have case.
+// case, since file names here have case, and "*.*" as "*": names without a dot are files too.
 QString QtFileFilter(const QString& filter);
 
 // A file-name field: the button opens a file dialog with the field's filter.

@@ -33,7 +33,7 @@
 #include <charconv>
 #include <climits>
 
-#include "capture/Imagefiles.h"
+#include "controls/ButtonEdit.h"
 #include "controls/Colors.h"
 #include "designer/Componentfile.h"
 #include "designer/Designerpage.h"
@@ -56,6 +56,7 @@
 #include "foundation/Support/Supportstring.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Conversioni.h"
+#include "imaging/Pictureformats.h"
 #include "imaging/Rawbmp.h"
 #include "ui/DialogFolders.h"
 #include "ui/Support/Supportform.h"
@@ -63,6 +64,15 @@
 #include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
+namespace {
+
+// The heights and icon sizes of the rows of the object list and the palette, as the designer's
+// form lays them out; the shipped icons are drawn at these sizes.
+constexpr int kObjectRowHeight = 23;
+constexpr int kObjectIconSize = 18;
+constexpr int kPaletteIconSize = 21;
+
+}  // namespace
 
 // The palette's list: dragging a row carries the object kind of its component file.
 class TPaletteList : public QListWidget {
@@ -73,7 +83,7 @@ class TPaletteList : public QListWidget {
     setDragEnabled(true);
     setDragDropMode(QAbstractItemView::DragOnly);
     setAlternatingRowColors(true);
-    setIconSize(QSize(21, 21));
+    setIconSize(QSize(kPaletteIconSize, kPaletteIconSize));
   }
 
  protected:
@@ -88,7 +98,7 @@ class TPaletteList : public QListWidget {
     data->setText(row->text());
     auto* drag = new QDrag(this);
     drag->setMimeData(data);
-    drag->setPixmap(row->icon().pixmap(21, 21));
+    drag->setPixmap(row->icon().pixmap(kPaletteIconSize, kPaletteIconSize));
     drag->exec(Qt::CopyAction);
   }
 
@@ -119,11 +129,11 @@ std::vector<std::string> ComponentFiles(const std::string& folder) {
   return names;
 }
 
-// The first icon of a palette picture: 21 x 21, magenta transparent.
+// The first icon of a palette picture, magenta transparent.
 QIcon PaletteIcon(const std::string& path) {
   QImage picture(Q(path));
   if (picture.isNull()) return {};
-  picture = picture.copy(0, 0, std::min(21, picture.width()), picture.height()).convertToFormat(QImage::Format_ARGB32);
+  picture = picture.copy(0, 0, std::min(kPaletteIconSize, picture.width()), picture.height()).convertToFormat(QImage::Format_ARGB32);
   for (int y = 0; y < picture.height(); ++y)
     for (int x = 0; x < picture.width(); ++x)
       if ((picture.pixel(x, y) & 0xFFFFFF) == 0xFF00FF) picture.setPixel(x, y, 0);
@@ -141,12 +151,12 @@ QToolButton* ToolButton(QToolBar* bar, const char* name, const QString& caption,
   return button;
 }
 
-// The rows of the object list are 23 pixels high.
+// The rows of the object list are kObjectRowHeight pixels high.
 class TObjectRowDelegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-    return {QStyledItemDelegate::sizeHint(option, index).width(), 23};
+    return {QStyledItemDelegate::sizeHint(option, index).width(), kObjectRowHeight};
   }
 };
 
@@ -244,7 +254,7 @@ TFormGenericDesigner::TFormGenericDesigner(QWidget* owner) : TModalForm(owner) {
   resize(848, 694);
   setWindowState(Qt::WindowMaximized);
   askPicture_ = [this] {
-    return OpenFileName(TDialogPurpose::DesignerPictures, this, {}, QtFileDialogFilter(ImageFileFilter())).toStdString();
+    return OpenFileName(TDialogPurpose::DesignerPictures, this, {}, QtFileFilter(Q(ImageFileFilter()))).toStdString();
   };
   controller_ = std::make_unique<TModificatore>(baseSize_, [this](QPoint at) {
     popupOggetto_->popup(page_->mapToGlobal(TDesignerPage::kContentOrigin + at));
@@ -263,7 +273,9 @@ QListWidget* TFormGenericDesigner::PaletteList() const { return listaPalette_; }
 
 std::string TFormGenericDesigner::GetComponentsFolder() const { return GetAppSubFolder("Components"); }
 
-QString TFormGenericDesigner::SchemaFilter() const { return QStringLiteral("Schema (*.scl *.scm)"); }
+std::string TFormGenericDesigner::SchemaFilter() const {
+  return Translate("Messages.FileSchema", "Schema") + " (*.scl;*.scm)|*.SCL;*.SCM";
+}
 
 void TFormGenericDesigner::CreateControls() {
   auto* menuBar = new QMenuBar(this);
@@ -357,7 +369,7 @@ QWidget* TFormGenericDesigner::CreateLeftColumn() {
   elencoOggetti_->setObjectName("ElencoOggetti");
   elencoOggetti_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   elencoOggetti_->setAlternatingRowColors(true);
-  elencoOggetti_->setIconSize(QSize(18, 18));
+  elencoOggetti_->setIconSize(QSize(kObjectIconSize, kObjectIconSize));
   elencoOggetti_->setItemDelegate(new TObjectRowDelegate(elencoOggetti_));
   iconeElencoOggetti_ = {QIcon(GetGlyphBitmap("IcoOggettoVisibile", true)), QIcon(GetGlyphBitmap("IcoOggettoNascosto", true))};
   elencoOggetti_->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -543,7 +555,7 @@ void TFormGenericDesigner::CreateObjectMenu() {
     action->setObjectName(name);
     return action;
   };
-  item(popupOggetto_, "PopupElimina", "Elimina", [this] { EliminaOggetto(elencoOggetti_->currentRow(), true); });
+  item(popupOggetto_, "PopupElimina", "Elimina", [this] { EliminaSelezionato(); });
   popupOggetto_->addSeparator();
   QMenu* label = popupOggetto_->addMenu(QStringLiteral("Etichetta"));
   label->setObjectName("PopupEtichetta");
@@ -743,13 +755,20 @@ TOggetto* TFormGenericDesigner::DropPaletteItem(const std::string& kind, const s
   const std::string path = GetComponentsFolder() + item + ".cmp";
   paletteItem_ = item;
   std::unique_ptr<TOggetto> object;
+  bool cancelled = false;
+  const auto askPicture = [this, &cancelled] {
+    std::string picture = askPicture_();
+    cancelled = picture.empty();
+    return picture;
+  };
   try {
-    object = CreateObjectFromComponent(kind, TComponentFile(path), askPicture_);
+    object = CreateObjectFromComponent(kind, TComponentFile(path), askPicture);
   } catch (const std::exception& e) {
     ShowAppError(e.what());
     return nullptr;
   }
-  if (!object) return nullptr;
+  // A picture the user did not choose would be an empty object, invisible and saved all the same.
+  if (!object || cancelled) return nullptr;
   const std::string number = std::to_string(CalcolaRefIndex(object->GetRefBase(), Captions()));
   object->SetName(item + "_" + object->GetRefBase() + number);
   object->SetLabelFont(SharedLabelFont());
@@ -788,8 +807,7 @@ TOggetto* TFormGenericDesigner::ConnettiOggetti() {
 
 void TFormGenericDesigner::CambiaOggetto(int index) {
   if (index < 0 || index >= static_cast<int>(objects_.size())) {
-    controller_->Clear();
-    current_ = nullptr;
+    ClearSelection();
     page_->update();
     return;
   }
@@ -809,15 +827,20 @@ void TFormGenericDesigner::RaggruppaOggetto(int index) {
   LoadPropertyPanel();
   controller_->ShowFrame();
   controller_->AddToSelection(current_);
-  elencoOggetti_->item(index)->setSelected(true);
+  elencoOggetti_->setCurrentRow(index, QItemSelectionModel::Select);
   ShowPropertyTitle();
   page_->update();
 }
 
-void TFormGenericDesigner::SelectInBand(QPoint corner1, QPoint corner2) {
-  elencoOggetti_->clearSelection();
+void TFormGenericDesigner::ClearSelection() {
   controller_->Clear();
   current_ = nullptr;
+  // No row stays current either: Del and "Elimina" delete the current row's object.
+  elencoOggetti_->setCurrentRow(-1, QItemSelectionModel::Clear);
+}
+
+void TFormGenericDesigner::SelectInBand(QPoint corner1, QPoint corner2) {
+  ClearSelection();
   std::vector<int> inside;
   for (size_t i = 0; i < objects_.size(); ++i)
     if (IsInsideBand(Bounds(*objects_[i]), corner1, corner2)) inside.push_back(static_cast<int>(i));
@@ -835,6 +858,7 @@ void TFormGenericDesigner::SelectInBand(QPoint corner1, QPoint corner2) {
     rows.select(row, row);
   }
   elencoOggetti_->selectionModel()->select(rows, QItemSelectionModel::Select);
+  elencoOggetti_->setCurrentRow(inside.back(), QItemSelectionModel::NoUpdate);
   current_ = objects_[inside.back()].get();
   LoadPropertyPanel();
   ShowPropertyTitle();
@@ -884,7 +908,14 @@ void TFormGenericDesigner::ApplyPropertyPanel() {
     if (editFont_->currentIndex() >= 0) font.font.setFamily(editFont_->currentText());
     if (const int size = editDimensioneFont_->currentText().toInt(); size > 0) font.font.setPointSize(size);
     font.color = fontColour_;
-    if (!(font == *shown)) current_->SetFont(font);
+    if (!(font == *shown)) {
+      current_->SetFont(font);
+      // As after the text editor: the object grows to the size its text now needs.
+      current_->AfterTextEdit(false);
+      const QSignalBlocker quiet(editLarghezza_), quietToo(editAltezza_);
+      editLarghezza_->setValue(current_->GetSize().width());
+      editAltezza_->setValue(current_->GetSize().height());
+    }
   }
   controller_->Select(current_);
   page_->update();
@@ -946,6 +977,14 @@ void TFormGenericDesigner::EliminaOggetto(int index, bool ask) {
   ListClicked();
 }
 
+void TFormGenericDesigner::EliminaSelezionato() {
+  const int row = elencoOggetti_->currentRow();
+  if (row < 0 || row >= static_cast<int>(objects_.size())) return;
+  const std::vector<TOggetto*>& selection = controller_->GetSelection();
+  if (std::find(selection.begin(), selection.end(), objects_[row].get()) == selection.end()) return;
+  EliminaOggetto(row, true);
+}
+
 void TFormGenericDesigner::PulisciSchema() {
   while (!objects_.empty()) EliminaOggetto(0, false);
   unread_.clear();
@@ -993,7 +1032,7 @@ bool TFormGenericDesigner::SaveSchema(const std::string& path) {
 std::string TFormGenericDesigner::AskSavePath() { return AskSaveFile(); }
 
 std::string TFormGenericDesigner::AskSaveFile() {
-  QFileDialog dialog(this, QStringLiteral("Salva layout"), {}, SchemaFilter());
+  QFileDialog dialog(this, Q(Translate("Messages.TtlSalvaLayout", "Salva layout")), {}, QtFileFilter(Q(SchemaFilter())));
   StartInDialogFolder(dialog, SchemaPurpose());
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setDefaultSuffix(SchemaExtension());
@@ -1010,7 +1049,8 @@ void TFormGenericDesigner::SaveClicked() {
 
 void TFormGenericDesigner::LoadClicked() {
   DisableDrawing();
-  const QString path = OpenFileName(SchemaPurpose(), this, QStringLiteral("Carica layout"), SchemaFilter());
+  const QString path = OpenFileName(SchemaPurpose(), this, Q(Translate("Messages.TtlCaricaLayout", "Carica layout")),
+                                    QtFileFilter(Q(SchemaFilter())));
   if (!path.isEmpty()) {
     PulisciSchema();
     LoadSchema(path.toStdString());
@@ -1019,19 +1059,23 @@ void TFormGenericDesigner::LoadClicked() {
 }
 
 void TFormGenericDesigner::ExportClicked() {
-  static const QStringList kFilters = {QStringLiteral("File Bitmap (*.bmp)"), QStringLiteral("File JPEG (*.jpg)"),
-                                       QStringLiteral("File PNG (*.png)")};
+  // In the order of ChooseExportFormat's filter numbers.
+  const QStringList filters =
+      QtFileFilter(Q(Translate("Messages.FileBitmap", "File Bitmap") + " (*.bmp)|*.BMP|" +
+                     Translate("Messages.FileJPG", "File JPEG") + " (*.jpg)|*.JPG|" +
+                     Translate("Messages.FilePNG", "File PNG") + " (*.png)|*.PNG"))
+          .split(QStringLiteral(";;"));
   DisableDrawing();
-  QFileDialog dialog(this, QStringLiteral("Esporta immagine schema"));
+  QFileDialog dialog(this, Q(Translate("Messages.TtlEsportaImmagineSchema", "Esporta immagine schema")));
   StartInDialogFolder(dialog, TDialogPurpose::SchemaImage);
   dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setNameFilters(kFilters);
+  dialog.setNameFilters(filters);
   dialog.setDefaultSuffix(exportExtension_);
   if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty()) {
     const std::string path = dialog.selectedFiles().front().toStdString();
     const QImage picture = page_->Render(true);
     bool written = false;
-    switch (ChooseExportFormat(path, static_cast<int>(kFilters.indexOf(dialog.selectedNameFilter())) + 1)) {
+    switch (ChooseExportFormat(path, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1)) {
       case TExportFormat::Bmp:
         exportExtension_ = QStringLiteral("BMP");
         try {
@@ -1090,11 +1134,17 @@ void TFormGenericDesigner::reject() {
 }
 
 bool TFormGenericDesigner::eventFilter(QObject* watched, QEvent* event) {
-  if (event->type() == QEvent::KeyRelease && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Delete &&
-      isVisible() && watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
-    EliminaOggetto(elencoOggetti_->currentRow(), true);
+  if (event->type() != QEvent::KeyRelease) return TModalForm::eventFilter(watched, event);
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  if (key == Qt::Key_Delete && isVisible() && watched->isWidgetType() &&
+      static_cast<QWidget*>(watched)->window() == this) {
+    EliminaSelezionato();
     return true;
   }
+  // The keys that move the list's current row select its object, as a click on the row does.
+  static constexpr int kRowKeys[] = {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown, Qt::Key_Home, Qt::Key_End};
+  if (watched == elencoOggetti_ && std::find(std::begin(kRowKeys), std::end(kRowKeys), key) != std::end(kRowKeys))
+    ListClicked();
   return TModalForm::eventFilter(watched, event);
 }
 

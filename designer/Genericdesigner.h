@@ -103,6 +103,7 @@ class TFormGenericDesigner : public TModalForm {
   virtual void EditSelectedText();
 
   // Editing, as the page's mouse, the palette and the menus drive it.
+  // The new object; null when the item makes none or its picture dialog was cancelled.
   TOggetto* DropPaletteItem(const std::string& kind, const std::string& item, QPoint at);
   // A connector line from the palette item "Connettore" between the two selected objects;
   // null unless exactly two are selected.
@@ -111,6 +112,9 @@ class TFormGenericDesigner : public TModalForm {
   void RaggruppaOggetto(int index);
   void SelectInBand(QPoint corner1, QPoint corner2);
   void EliminaOggetto(int index, bool ask);
+  // Del and "Elimina": the list's current row with the question, when its object is selected;
+  // nothing without a selection.
+  void EliminaSelezionato();
   void PulisciSchema();
   void FillPalette(const std::string& category);
 
@@ -139,8 +143,9 @@ class TFormGenericDesigner : public TModalForm {
   virtual std::string AskSavePath();
   // The save dialog of "Salva con nome": a file of the schema filter; "" when cancelled.
   std::string AskSaveFile();
-  // The save dialog's filter and default extension.
-  virtual QString SchemaFilter() const;
+  // The load and save dialogs' filter in the user's language, in the "description|mask" form,
+  // and the save dialog's default extension.
+  virtual std::string SchemaFilter() const;
   virtual QString SchemaExtension() const { return QStringLiteral("scl"); }
   // The purpose whose last folder the load and save dialogs start in.
   virtual TDialogPurpose SchemaPurpose() const { return TDialogPurpose::Layout; }
@@ -180,6 +185,8 @@ class TFormGenericDesigner : public TModalForm {
   void LoadPropertyPanel();
   void ApplyPropertyPanel();
   void ListClicked();
+  // Nothing selected: no frame, no current object and no current row.
+  void ClearSelection();
   void SelectionMoved();
   void OnCurrent(const std::function<void(TOggetto&)>& command);
   void MoveToZ(bool front);

@@ -37,6 +37,10 @@ TFormPdfDesigner::TFormPdfDesigner(std::function<void()> onTemplatesChanged, QWi
 
 std::string TFormPdfDesigner::GetComponentsFolder() const { return GetAppSubFolder("PdfDesigner/Components"); }
 
+std::string TFormPdfDesigner::SchemaFilter() const {
+  return Translate("Messages.FileModelloPdf", "PDF Schema Template") + " (*.scm)|*.SCM";
+}
+
 std::string TFormPdfDesigner::AskSavePath() {
   const std::string name = AskName();
   if (name.empty()) return {};

@@ -33,7 +33,7 @@ class TFormPdfDesigner : public TFormGenericDesigner {
   std::function<std::string()> AskName;
 
  protected:
-  QString SchemaFilter() const override { return QStringLiteral("PDF Schema Template (*.scm)"); }
+  std::string SchemaFilter() const override;
   QString SchemaExtension() const override { return QStringLiteral("scm"); }
   TDialogPurpose SchemaPurpose() const override { return TDialogPurpose::ReportTemplate; }
   void BtnSalvaSchemaClick() override { SaveSchema(OpenedFile()); }

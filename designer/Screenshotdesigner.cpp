@@ -39,4 +39,8 @@ bool TFormScreenshotDesigner::SaveAsTemplate(const std::string& name) {
   return true;
 }
 
+std::string TFormScreenshotDesigner::SchemaFilter() const {
+  return Translate("Messages.FileLayout", "Screenshot layout") + " (*.scl)|*.SCL";
+}
+
 }  // namespace ravelo

@@ -25,7 +25,7 @@ class TFormScreenshotDesigner : public TFormGenericDesigner {
   bool SaveAsTemplate(const std::string& name);
 
  protected:
-  QString SchemaFilter() const override { return QStringLiteral("Screenshot layout (*.scl)"); }
+  std::string SchemaFilter() const override;
   // The save button writes the opened file: the layer, or the template once saved as one.
   void BtnSalvaSchemaClick() override { SaveSchema(OpenedFile()); }
 

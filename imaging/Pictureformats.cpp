@@ -6,6 +6,7 @@
 #include <QImageReader>
 
 #include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Graphicfiles.h"
 #include "imaging/Pngcodec.h"
@@ -86,6 +87,13 @@ QImage LoadPictureFile(const std::string& path) {
   if (!FindPictureFormat(extension, format))
     throw EInvalidGraphic("Unknown picture file extension (" + std::string(extension.empty() ? "." : extension) + ")");
   return format.Load(path);
+}
+
+std::string ImageFileFilter() {
+  return Translate("Messages.FileBMP", "File BMP") + " (*.bmp)|*.BMP| " + Translate("Messages.FilePNG", "File PNG") +
+         " (*.png)|*.PNG| " + Translate("Messages.FileJPG", "File JPEG") + " (*.jpg)|*.JPG| " +
+         Translate("Messages.FileGIF", "File GIF") + " (*.gif)|*.GIF| " +
+         Translate("Messages.FileQualunque", "Tutti i file") + " (*.*)|*.*";
 }
 
 }  // namespace ravelo

@@ -29,4 +29,8 @@ std::vector<TPictureFormat> PictureFormats();
 // comes with its transparency (Format_ARGB32).
 QImage LoadPictureFile(const std::string& path);
 
+// The open-dialog filter of picture files in the user's language, in the "description|mask|..."
+// form: BMP, PNG, JPEG, GIF and any file.
+std::string ImageFileFilter();
+
 }  // namespace ravelo

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <algorithm>
 #include <stdexcept>
 
 #include "foundation/AtomicFile.h"
@@ -89,19 +90,20 @@ void TMailManager::Enqueue(std::unique_ptr<TStrutturaMail> mail) {
 
 void TMailManager::ProcessQueue() {
   const std::vector<TStrutturaMail*> refused = FailMailsWithoutServer();
+  std::erase_if(queue_, [](const auto& mail) { return mail->Status == msSent; });
+  ShowQueueStatus();
+  const auto firstWaiting = std::find_if(queue_.begin(), queue_.end(), [](const auto& mail) { return mail->Status == msQueued; });
+  const bool sending = std::any_of(queue_.begin(), queue_.end(), [](const auto& mail) { return mail->Status == msSending; });
+  if (firstWaiting != queue_.end() && !sending && !thread_) StartMail(firstWaiting->get());
+  for (const TStrutturaMail* mail : refused) TellFailure(*mail);
+}
+
+void TMailManager::ShowQueueStatus() const {
   int failed = 0, waiting = 0, sending = 0;
-  TStrutturaMail* firstWaiting = nullptr;
-  for (auto it = queue_.begin(); it != queue_.end();) {
-    TStrutturaMail* mail = it->get();
-    if (mail->Status == msSent) {
-      it = queue_.erase(it);
-      continue;
-    }
+  for (const auto& mail : queue_) {
     if (mail->Status == msFailed) ++failed;
-    if (mail->Status == msQueued && !firstWaiting) firstWaiting = mail;
     if (mail->Status == msQueued) ++waiting;
     if (mail->Status == msSending) ++sending;
-    ++it;
   }
   view_.ShowMailStatus("", kMailLedGreen);
   const bool busy = (waiting > 0 && !current_) || sending > 0;
@@ -114,9 +116,7 @@ void TMailManager::ProcessQueue() {
     view_.ShowMailStatus(text, kMailLedRed);
   else if (waiting + sending == 0)
     view_.ShowMailStatus(text, kMailLedGreen);
-  if (waiting > 0 && sending == 0 && !thread_) StartMail(firstWaiting);
   view_.FitStatusPanel();
-  for (const TStrutturaMail* mail : refused) TellFailure(*mail);
 }
 
 std::vector<TStrutturaMail*> TMailManager::FailMailsWithoutServer() {

@@ -60,6 +60,8 @@ class TMailManager {
   void ReadSettings();
   void Enqueue(std::unique_ptr<TStrutturaMail> mail);
   void ProcessQueue();
+  // Shows the queue's state in the status line, in the language of the moment.
+  void ShowQueueStatus() const;
   void StartMail(TStrutturaMail* mail);
   std::string GetPassword();
   void MailFinished();

@@ -12,13 +12,16 @@
 #include "platform/InputHook.h"
 #include "platform/MonitorSource.h"
 #include "platform/ScreenSource.h"
+#include "platform/SoundOutput.h"
 #include "platform/SyntheticInput.h"
+#include "platform/TrayWatch.h"
 #include "platform/WindowSource.h"
 
 // What the program asks of the window system, behind one object: the screen's pixels, the
 // monitors, the windows and the pointer, the cursor's shape, input sent to other programs,
-// holding the pointer and keyboard, watching the desktop's input, global hot keys and the
-// companion's hand-back. The program reaches it through CurrentServices().
+// holding the pointer and keyboard, watching the desktop's input, global hot keys, the
+// companion's hand-back, the notification area and the sound output. The program reaches it
+// through CurrentServices().
 namespace ravelo::platform {
 
 class Services {
@@ -32,6 +35,8 @@ class Services {
   virtual WindowSource& Windows() = 0;
   virtual CursorSource& Cursor() = 0;
   virtual SyntheticInput& Input() = 0;
+  // On the GUI thread.
+  virtual SoundOutput& Sound() = 0;
 
   // The pointer, and the keyboard when asked, held for one window of ours while the result
   // lives.
@@ -48,10 +53,14 @@ class Services {
   // thread) with each number received.
   virtual std::unique_ptr<HandBackReceiver> CreateHandBackReceiver(
       std::function<void(std::int64_t number)> onHandBack) = 0;
+  // Watches whether the desktop has a notification area; onChange runs on the calling thread
+  // (the GUI thread) with each change. Null when it cannot be watched.
+  virtual std::unique_ptr<TrayWatch> WatchTray(std::function<void(bool present)> onChange) = 0;
 };
 
-// Over the X server of $DISPLAY. Every call answers none, false or empty without one.
-std::unique_ptr<Services> CreateX11Services();
+// Over the X server of $DISPLAY. Every call answers none, false or empty without one. The X
+// server plays no sound: the services play through `sound`, and are silent without one.
+std::unique_ptr<Services> CreateX11Services(std::unique_ptr<SoundOutput> sound = nullptr);
 
 // Puts the services in place for the whole process and returns those it replaces (null when
 // the default ones were in use); null puts the default ones back. Install while no capture

@@ -17,7 +17,7 @@ class TrayWatch {
 
 // Watches the system-tray selection of the default screen on a connection of its own, from the
 // calling thread's Qt event loop (the GUI thread); onChange runs there with each change. Null
-// without a display.
+// without a display. The program reaches it through Services::WatchTray.
 std::unique_ptr<TrayWatch> WatchX11Tray(std::function<void(bool present)> onChange);
 
 }  // namespace ravelo::platform

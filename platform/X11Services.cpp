@@ -28,14 +28,25 @@ class SerialScreen final : public ScreenSource {
   std::unique_ptr<ScreenSource> source_;
 };
 
+class Silence final : public SoundOutput {
+ public:
+  void Play(std::shared_ptr<const std::string>) override {}
+  void Stop() override {}
+};
+
 // The other sources talk over the shared connection, which Xlib serialises itself.
 class X11Services final : public Services {
  public:
+  explicit X11Services(std::unique_ptr<SoundOutput> sound) : sound_(std::move(sound)) {
+    if (!sound_) sound_ = std::make_unique<Silence>();
+  }
+
   ScreenSource& Screen() override { return screen_; }
   MonitorSource& Monitors() override { return *monitors_; }
   WindowSource& Windows() override { return *windows_; }
   CursorSource& Cursor() override { return *cursor_; }
   SyntheticInput& Input() override { return *input_; }
+  SoundOutput& Sound() override { return *sound_; }
 
   std::unique_ptr<InputGrab> GrabInput(WindowId window, bool keyboardToo) override {
     return GrabX11Input(window, keyboardToo);
@@ -51,6 +62,9 @@ class X11Services final : public Services {
       std::function<void(std::int64_t number)> onHandBack) override {
     return CreateX11HandBackReceiver(std::move(onHandBack));
   }
+  std::unique_ptr<TrayWatch> WatchTray(std::function<void(bool present)> onChange) override {
+    return WatchX11Tray(std::move(onChange));
+  }
 
  private:
   SerialScreen screen_;
@@ -58,10 +72,13 @@ class X11Services final : public Services {
   std::unique_ptr<WindowSource> windows_ = CreateX11WindowSource();
   std::unique_ptr<CursorSource> cursor_ = CreateX11CursorSource();
   std::unique_ptr<SyntheticInput> input_ = CreateX11SyntheticInput();
+  std::unique_ptr<SoundOutput> sound_;
 };
 
 }  // namespace
 
-std::unique_ptr<Services> CreateX11Services() { return std::make_unique<X11Services>(); }
+std::unique_ptr<Services> CreateX11Services(std::unique_ptr<SoundOutput> sound) {
+  return std::make_unique<X11Services>(std::move(sound));
+}
 
 }  // namespace ravelo::platform

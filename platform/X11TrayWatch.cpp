@@ -1,4 +1,5 @@
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include "platform/TrayWatch.h"
 
@@ -27,6 +28,7 @@ class X11TrayWatch final : public TrayWatch {
     XFlush(display_);
     notifier_ = std::make_unique<QSocketNotifier>(ConnectionNumber(display_), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { Drain(); });
+    DrainQueued();
   }
 
   ~X11TrayWatch() override {
@@ -37,6 +39,12 @@ class X11TrayWatch final : public TrayWatch {
   bool Present() const override { return present_; }
 
  private:
+  // Xlib reads the events that come while it waits for a reply (the owner's) into its queue;
+  // the socket then stays quiet, and they would wait for the next change.
+  void DrainQueued() {
+    if (XEventsQueued(display_, QueuedAlready) > 0) QTimer::singleShot(0, notifier_.get(), [this] { Drain(); });
+  }
+
   void Drain() {
     bool changed = false;
     while (XPending(display_)) {
@@ -47,6 +55,7 @@ class X11TrayWatch final : public TrayWatch {
     if (!changed) return;
     // The owner as it is now: a restart shows as an end and a new owner in one drain.
     const bool present = XGetSelectionOwner(display_, selection_) != 0;
+    DrainQueued();
     if (present == present_) return;
     present_ = present;
     onChange_(present);

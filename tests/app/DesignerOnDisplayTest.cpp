@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QMenu>
@@ -10,9 +12,11 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTimer>
 #include <QToolButton>
 #include <QWindow>
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -21,10 +25,14 @@
 #include "catalog/Percorsi.h"
 #include "designer/Designerpage.h"
 #include "designer/Oggetto.h"
+#include "designer/Oggettotesto.h"
 #include "designer/Pdfdesigner.h"
 #include "designer/Schemarender.h"
 #include "designer/Screenshotdesigner.h"
+#include "foundation/AtomicFile.h"
+#include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
 #include "imaging/Rawimg.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
@@ -230,6 +238,139 @@ TEST_F(DesignerOnDisplay, ALayerMadeWithTheMouseComesBackAndShowsInTheViewer) {
                                         }
                                       });
   EXPECT_TRUE(ShowsOnScreen(shapeEdge, QColor(255, 0, 0))) << "the viewer shows the shape's red outline over the capture";
+}
+
+QPoint OnPage(const TFormGenericDesigner& designer, QPoint at) {
+  return designer.Page()->mapToGlobal(TDesignerPage::kContentOrigin + at);
+}
+
+QPoint CentreOf(const TFormGenericDesigner& designer, const TOggetto& object) {
+  return OnPage(designer, object.GetPosition() + QPoint(object.GetSize().width() / 2, object.GetSize().height() / 2));
+}
+
+// Del and "Elimina" act on the selection only: after a click on the empty page they ask nothing
+// and delete nothing.
+TEST_F(DesignerOnDisplay, DelAndEliminaDeleteOnlyASelectedObject) {
+  test::BoxRecorder answers(kIdYes);
+  InDesigner<TFormScreenshotDesigner>(
+      [this] { test::Component<QToolButton>(*window_, "BtnModifica")->click(); },
+      [&](TFormScreenshotDesigner& d) {
+        TOggetto* title = DropFromPalette(d, "Testi", "Titolo", {60, 60});
+        ASSERT_TRUE(title);
+        ASSERT_TRUE(Click(CentreOf(d, *title)));
+        ASSERT_EQ(d.CurrentObject(), title);
+        ASSERT_TRUE(Click(OnPage(d, {300, 220})));
+        ASSERT_TRUE(d.Controller().GetSelection().empty()) << "a click on the empty page selects nothing";
+        EXPECT_EQ(d.ObjectList()->currentRow(), -1) << "and leaves no row current";
+        ASSERT_TRUE(Xdo("key Delete"));
+        d.findChild<QAction*>("PopupElimina")->trigger();
+        EXPECT_TRUE(answers.boxes.empty()) << answers.boxes.front().text;
+        EXPECT_EQ(d.Objects().size(), 1u);
+
+        ASSERT_TRUE(Click(CentreOf(d, *title)));
+        ASSERT_TRUE(Xdo("key Delete"));
+        EXPECT_TRUE(test::PumpUntil([&d] { return d.Objects().empty(); })) << "Del deletes the selected object";
+        ASSERT_EQ(answers.boxes.size(), 1u);
+        EXPECT_EQ(answers.boxes[0].text, "Sicuri di voler eliminare l'oggetto selezionato?");
+      });
+}
+
+// Cancelling the picture dialog of a dropped picture adds no object, and the layer saved on
+// closing has no section for one.
+TEST_F(DesignerOnDisplay, ACancelledPictureAddsNothing) {
+  test::BoxRecorder answers(kIdYes);  // closing: save the layer
+  InDesigner<TFormScreenshotDesigner>(
+      [this] { test::Component<QToolButton>(*window_, "BtnModifica")->click(); },
+      [&](TFormScreenshotDesigner& d) {
+        d.FillPalette("Immagini");
+        QListWidget* palette = d.PaletteList();
+        const auto found = palette->findItems("Immagine", Qt::MatchExactly);
+        ASSERT_FALSE(found.isEmpty());
+        bool cancelled = false;
+        test::WhenModalAbove(&d, [&](QWidget* dialog) {
+          cancelled = qobject_cast<QFileDialog*>(dialog) != nullptr;
+          dialog->close();
+        });
+        ASSERT_TRUE(Drag(palette->viewport()->mapToGlobal(palette->visualItemRect(found.front()).center()),
+                         OnPage(d, {80, 80})));
+        ASSERT_TRUE(test::PumpUntil([&] { return cancelled; })) << "no picture dialog";
+        QApplication::processEvents();
+        EXPECT_TRUE(d.Objects().empty());
+        EXPECT_EQ(d.ObjectList()->count(), 0);
+      });
+  std::string layer;
+  ASSERT_TRUE(ReadWholeFile(DescriptorFile(0), layer)) << "saved on closing with Yes";
+  EXPECT_EQ(layer.find("Immagine"), std::string::npos) << layer;
+}
+
+// A size chosen in the Font group grows a text object to what its text needs, as the text
+// editor does: a title of one line at 28 points is not cut.
+TEST_F(DesignerOnDisplay, TheFontGroupsSizeGrowsTheTextObject) {
+  test::BoxRecorder answers(kIdNo);
+  InDesigner<TFormScreenshotDesigner>(
+      [this] { test::Component<QToolButton>(*window_, "BtnModifica")->click(); },
+      [&](TFormScreenshotDesigner& d) {
+        auto* title = static_cast<TOggettoTesto*>(DropFromPalette(d, "Testi", "Titolo", {60, 60}));
+        ASSERT_TRUE(title);
+        const QSize was = title->GetSize();
+        auto* size = d.findChild<QComboBox*>("EditDimensioneFont");
+        ASSERT_TRUE(size && size->isVisible());
+        size->setCurrentIndex(size->findText("28"));
+        ASSERT_EQ(title->GetFont()->font.pointSize(), 28);
+        const QSize needed = title->Label().MeasuredSize();
+        EXPECT_GT(needed.width(), was.width()) << "the test's text must outgrow the object";
+        EXPECT_GE(title->GetSize().width(), needed.width());
+        EXPECT_GE(title->GetSize().height(), needed.height());
+        EXPECT_EQ(d.findChild<QSpinBox*>("EditLarghezza")->value(), title->GetSize().width()) << "the panel shows it";
+        EXPECT_EQ(d.findChild<QSpinBox*>("EditAltezza")->value(), title->GetSize().height());
+      });
+}
+
+// In English every dialog of the designer is English: the load, save and export dialogs' titles
+// and filters, and the picture dialog's filters.
+TEST_F(DesignerOnDisplay, TheFileDialogsSpeakTheUsersLanguage) {
+  test::BoxRecorder answers(kIdNo);
+  const std::string language = GetAppSubFolder("Langs") + "DesignerEnglish.lng";
+  std::filesystem::copy_file(std::string(RAVELO_SOURCE_DIR) + "/data/Langs/English.lng", language,
+                std::filesystem::copy_options::overwrite_existing);
+  struct Restore {
+    std::string language, file;
+    ~Restore() {
+      ProgramSettings.Lingua = language;
+      FreeMessages();
+      std::filesystem::remove(file);
+    }
+  } restore{ProgramSettings.Lingua, language};
+  ProgramSettings.Lingua = "DesignerEnglish";
+  struct Shown {
+    std::string title;
+    QStringList filters;
+  };
+  const auto opened = [](TFormGenericDesigner& d, const std::function<void()>& open) {
+    Shown shown;
+    test::WhenModalAbove(&d, [&](QWidget* dialog) {
+      if (auto* files = qobject_cast<QFileDialog*>(dialog)) shown = {files->windowTitle().toStdString(), files->nameFilters()};
+      dialog->close();
+    });
+    open();
+    test::PumpUntil([&] { return !shown.title.empty() || !shown.filters.isEmpty(); });
+    return shown;
+  };
+  InDesigner<TFormScreenshotDesigner>(
+      [this] { test::Component<QToolButton>(*window_, "BtnModifica")->click(); },
+      [&](TFormScreenshotDesigner& d) {
+        const Shown load = opened(d, [&d] { d.findChild<QToolButton*>("BtnCaricaSchema")->click(); });
+        EXPECT_EQ(load.title, "Load layout");
+        EXPECT_EQ(load.filters, QStringList{"Screenshot layout (*.SCL *.scl)"});
+        const Shown save = opened(d, [&d] { d.findChild<QAction*>("MenuItemSalvaConNome")->trigger(); });
+        EXPECT_EQ(save.title, "Save layout");
+        const Shown image = opened(d, [&d] { d.findChild<QToolButton*>("BtnEsportaImmagine")->click(); });
+        EXPECT_EQ(image.title, "Export the schema as a picture");
+        EXPECT_EQ(image.filters, (QStringList{"Bitmap file (*.BMP *.bmp)", "JPEG file (*.JPG *.jpg)", "PNG file (*.PNG *.png)"}));
+        const Shown picture = opened(d, [&d] { d.DropPaletteItem("Immagine", "Immagine", {10, 10}); });
+        EXPECT_EQ(picture.filters, (QStringList{"BMP file (*.BMP *.bmp)", "PNG file (*.PNG *.png)", "JPEG file (*.JPG *.jpg)",
+                                                "GIF file (*.GIF *.gif)", "All files (*)"}));
+      });
 }
 
 TEST_F(DesignerOnDisplay, APdfTemplateWithEveryItemKindIsSaved) {

@@ -59,6 +59,7 @@
 #include "tests/support/Component.h"
 #include "tests/support/EventPump.h"
 #include "tests/ui/BoxRecorder.h"
+#include "tests/ui/LayoutCheck.h"
 #include "tests/ui/ModalDriver.h"
 // Xlib after Qt.
 #include "tests/capture/CaptureTestSupport.h"
@@ -320,6 +321,16 @@ TEST_F(CaptureCommands, AHotKeyHeldElsewhereIsToldInTheLanguageOfTheProgram) {
   Main().Capture().SetupCaptureHotKeys();
   EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->text().toStdString(),
             "Ctrl+Shift+F7: Another program, or another hot key, already uses the key combination.");
+  // A change of language says it again in the new language.
+  const std::string language = GetAppSubFolder("Langs") + "Occupato.lng";
+  std::ofstream(language) << "*Messages.TastoRapidoOccupato=Tasto occupato.\r\n";
+  const std::string before = ProgramSettings.Lingua;
+  QAction item;
+  item.setData(QStringLiteral("Occupato"));
+  Main().PopLinguaClick(&item);
+  EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->text().toStdString(), "Ctrl+Shift+F7: Tasto occupato.");
+  ProgramSettings.Lingua = before;
+  std::filesystem::remove(language);
 }
 
 // A hot key another program holds when the window is made is told in the status line, not
@@ -340,8 +351,6 @@ TEST_F(CaptureCommands, AHotKeyRefusedAtStartIsToldAndAfterTheSettingsInTheirLan
   const auto status = [&] { return test::Component<QLabel>(Main(), "StatusMessage")->text().toStdString(); };
   EXPECT_EQ(status(),
             "Ctrl+Shift+F7: Un altro programma, o un altro tasto rapido, usa gi\xC3\xA0 questa combinazione di tasti.");
-  EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->toolTip().toStdString(), status())
-      << "whole in the tool tip, for a window too narrow to show it";
 
   const auto confirm = [&](const char* language) {
     test::BoxRecorder boxes;  // the test's settings have no template to show
@@ -356,21 +365,28 @@ TEST_F(CaptureCommands, AHotKeyRefusedAtStartIsToldAndAfterTheSettingsInTheirLan
   other.reset();
   confirm("RefusalEnglish");
   EXPECT_EQ(status(), "No mail sent");
-  EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->toolTip(), QString());
   for (const char* name : {"Italiano", "English"}) fs::remove(langs + "Refusal" + name + ".lng");
 }
 
-// Keys refused for one reason are told with it once, so that the status line holds them.
+// Keys refused for one reason are told with it once, and the status line shows them whole at
+// the window's first size.
 TEST_F(CaptureCommands, HotKeysRefusedForOneReasonAreToldTogether) {
   const auto other = platform::CreateX11GlobalHotKeys([](int) {});
   ASSERT_EQ(other->Register(1, *platform::ParseShortcutText("Ctrl+Shift+F7")), platform::HotKeyStatus::kRegistered);
   ASSERT_EQ(other->Register(2, *platform::ParseShortcutText("Ctrl+Shift+F6")), platform::HotKeyStatus::kRegistered);
+  ASSERT_EQ(other->Register(3, *platform::ParseShortcutText("Ctrl+Shift+F5")), platform::HotKeyStatus::kRegistered);
   ProgramSettings.KeyCatturaArea = "Ctrl+Shift+F7";
   ProgramSettings.KeyCatturaEventi = "Ctrl+Shift+F6";
+  ProgramSettings.KeyCatturaDesktop = "Ctrl+Shift+F5";
   Main().Capture().SetupCaptureHotKeys();
-  EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->text().toStdString(),
-            "Ctrl+Shift+F7, Ctrl+Shift+F6: Un altro programma, o un altro tasto rapido, usa gi\xC3\xA0 questa "
-            "combinazione di tasti.");
+  QLabel* status = test::Component<QLabel>(Main(), "StatusMessage");
+  EXPECT_EQ(status->text().toStdString(),
+            "Ctrl+Shift+F5, Ctrl+Shift+F7, Ctrl+Shift+F6: Un altro programma, o un altro tasto rapido, usa gi\xC3\xA0 "
+            "questa combinazione di tasti.");
+  ShowExposed(Main());
+  EXPECT_TRUE(test::PumpUntil([&] { return test::CaptionShortfall(status) <= 0; }))
+      << "the status line cuts the refusal by " << test::CaptionShortfall(status) << " px at " << Main().width()
+      << " px";
 }
 
 // The translation of the window, at the start and on a change of language, keeps the hot keys

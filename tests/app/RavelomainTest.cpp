@@ -50,6 +50,8 @@
 #include "imaging/Pngcodec.h"
 #include "imaging/Rawbmp.h"
 #include "imaging/Rawimg.h"
+#include "output/MailController.h"
+#include "output/Mailmanager.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/catalog/JobDriver.h"
@@ -351,6 +353,21 @@ TEST_F(MainWindow, ChoosingALanguageTranslatesTheWholeWindow) {
   };
   for (const auto& [shown, expected] : texts) EXPECT_EQ(shown.toStdString(), expected);
   EXPECT_TRUE(Item("PopPen_Matita")->isChecked()) << "the pen in use stays checked";
+  fs::remove(language);
+}
+
+// After a change of language the status line says its last text again, in the new language: here
+// the mail queue's state.
+TEST_F(MainWindow, TheStatusLineFollowsAChangeOfLanguage) {
+  const std::string language = GetAppSubFolder("Langs") + "StatusEnglish.lng";
+  fs::copy_file(std::string(RAVELO_SOURCE_DIR) + "/data/Langs/English.lng", language, fs::copy_options::overwrite_existing);
+  Open();
+  window->Mail().MailManager->ProcessQueue();
+  auto* status = test::Component<QLabel>(*window, "StatusMessage");
+  ASSERT_EQ(status->text().toStdString(), "Restano 0 mail da inviare. ");
+  for (QAction* item : test::Component<QMenu>(*window, "PopLingue")->actions())
+    if (item->data().toString() == QStringLiteral("StatusEnglish")) item->trigger();
+  EXPECT_EQ(status->text().toStdString(), "0 mails left to send. ");
   fs::remove(language);
 }
 
@@ -888,8 +905,11 @@ TEST_F(MainWindow, ABatchInPlaceOverTheCaptureOnDisplayShowsTheStoredResult) {
 // scheme, and leave the catalog as it was.
 TEST_F(MainWindow, BatchAlphaEffectsWriteOnePngPerCheckedCaptureIntoAnotherFolder) {
   MakeCatalog(4);
+  // White on the left (transparent), black on the right (opaque).
   auto mask = TPngPicture::CreateBlank(0, 8, 16, 16);
-  mask->SaveToFile(MaskFolder() + "Cerchio.PNG");
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 8; ++x) mask->Scanline(y)[x] = 255;
+  mask->SaveToFile(MaskFolder() + "Meta.PNG");
   Open();
   CheckRow(1);
   CheckRow(3);
@@ -899,13 +919,30 @@ TEST_F(MainWindow, BatchAlphaEffectsWriteOnePngPerCheckedCaptureIntoAnotherFolde
       if (item->objectName().startsWith("PopMulti_") && item->objectName().endsWith(suffix)) return item;
     return nullptr;
   };
+  // Points of a result, with the point of the 64 x 48 capture they show (none: transparent) or
+  // whether they are part of the shadow.
+  struct Point {
+    QPoint at;
+    std::optional<QPoint> capture;
+    bool shadow = false;
+  };
+  // The settings' dialog as it opens: a margin of 20 pixels, a black border, a shadow 5 pixels to
+  // the right and below. The drop shadow frames the capture in the margin; torn edges cut at
+  // random up to 20 pixels into it. The mask keeps the size and clears the left half.
+  const std::vector<Point> shadow = {{{0, 0}, std::nullopt}, {{28, 24}, QPoint(8, 4)}, {{80, 30}, QPoint(60, 10)},
+                                     {{87, 50}, std::nullopt, true}};
+  const std::vector<Point> torn = {{{0, 0}, std::nullopt}, {{103, 87}, std::nullopt}, {{42, 44}, QPoint(22, 24)},
+                                   {{62, 46}, QPoint(42, 26)}};
+  const std::vector<Point> halves = {{{4, 4}, std::nullopt}, {{60, 4}, QPoint(60, 4)}, {{56, 40}, QPoint(56, 40)}};
   const struct {
     const char* item;
     std::string name;  // the scheme is the name and the index
     bool mask;
-  } cases[] = {{"PopOmbraSuFile", "Ombra ", false},
-               {"PopFratturaSuFile", "Frattura ", false},
-               {"PopMaskTrasparenzaSuFile", "Maschera ", true}};
+    QSize size;
+    const std::vector<Point>& points;
+  } cases[] = {{"PopOmbraSuFile", "Ombra ", false, {104, 88}, shadow},
+               {"PopFratturaSuFile", "Frattura ", false, {104, 88}, torn},
+               {"PopMaskTrasparenzaSuFile", "Maschera ", true, {64, 48}, halves}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.item);
     QAction* item = batchItem(c.item);
@@ -934,9 +971,26 @@ TEST_F(MainWindow, BatchAlphaEffectsWriteOnePngPerCheckedCaptureIntoAnotherFolde
     item->trigger();
     for (int n : {1, 3}) {
       const std::string file = out.Path() + c.name + std::to_string(n) + ".PNG";
-      const QImage written(QString::fromStdString(file));
+      const QImage written = QImage(QString::fromStdString(file)).convertToFormat(QImage::Format_ARGB32);
       ASSERT_FALSE(written.isNull()) << file;
-      EXPECT_TRUE(written.hasAlphaChannel()) << file;
+      ASSERT_EQ(written.size(), c.size) << file;
+      const QImage capture = test::CapturePicture(n, 64, 48);
+      for (const Point& p : c.points) {
+        const QRgb pixel = written.pixel(p.at);
+        if (p.capture) {
+          const QRgb expected = capture.pixel(*p.capture);
+          EXPECT_EQ(qAlpha(pixel), 255) << file << " at " << p.at.x() << "," << p.at.y();
+          EXPECT_LE(std::abs(qRed(pixel) - qRed(expected)) + std::abs(qGreen(pixel) - qGreen(expected)) +
+                        std::abs(qBlue(pixel) - qBlue(expected)),
+                    6)
+              << file << " at " << p.at.x() << "," << p.at.y() << " shows the capture";
+        } else if (p.shadow) {
+          EXPECT_GT(qAlpha(pixel), 0) << file << " at " << p.at.x() << "," << p.at.y() << " is shadow";
+          EXPECT_EQ(qRed(pixel) + qGreen(pixel) + qBlue(pixel), 0) << file << " the shadow is black";
+        } else {
+          EXPECT_EQ(qAlpha(pixel), 0) << file << " at " << p.at.x() << "," << p.at.y() << " is transparent";
+        }
+      }
     }
     for (int n : {0, 2})
       EXPECT_FALSE(fs::exists(out.Path() + c.name + std::to_string(n) + ".PNG"));

@@ -64,8 +64,8 @@ std::ostream& operator<<(std::ostream& out, const Catalog& c) {
   return out << c.files << " files, " << c.rows << " rows, " << c.thumbnails << " thumbnails";
 }
 
-// The windows the window manager stacks, bottom first.
-std::vector<unsigned long> Stacking(const std::string& listing) {
+// The window ids a listing of xprop names, in its order (bottom first for the stacking).
+std::vector<unsigned long> WindowIds(const std::string& listing) {
   std::vector<unsigned long> ids;
   for (std::size_t at = listing.find("0x"); at != std::string::npos; at = listing.find("0x", at + 2))
     ids.push_back(std::stoul(listing.substr(at), nullptr, 16));
@@ -404,11 +404,22 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
     }) && Running()) << title << " never closed";
   }
 
+  // Whether the dialog goes up as a transient of the job's window in the stay-on-top layer, as
+  // its own properties tell any window manager (the job's window is in that layer): with the
+  // active window as its owner, or in the normal layer, it would go up below the job's window.
+  bool TransientAboveJob(const std::string& dialog, const std::string& job) {
+    return test::WaitUntil([&] {
+      const std::vector<unsigned long> owner = WindowIds(Output("xprop -id " + dialog + " WM_TRANSIENT_FOR"));
+      return owner == std::vector<unsigned long>{std::stoul(job)} &&
+             Output("xprop -id " + dialog + " _NET_WM_STATE").find("_NET_WM_STATE_ABOVE") != std::string::npos;
+    });
+  }
+
   // Whether the window manager stacks the dialog above the job's window and gives it the keyboard,
   // once it has placed it.
   bool AboveWithTheKeyboard(const std::string& dialog, const std::string& job) {
     return test::WaitUntil([&] {
-      const std::vector<unsigned long> stacking = Stacking(Output("xprop -root _NET_CLIENT_LIST_STACKING"));
+      const std::vector<unsigned long> stacking = WindowIds(Output("xprop -root _NET_CLIENT_LIST_STACKING"));
       const auto dialogAt = std::find(stacking.begin(), stacking.end(), std::stoul(dialog));
       const auto jobAt = std::find(stacking.begin(), stacking.end(), std::stoul(job));
       return dialogAt != stacking.end() && jobAt != stacking.end() && dialogAt > jobAt &&
@@ -524,7 +535,6 @@ TEST_P(TrayProgram, ANamedEffectBatchKeepsTheIconWorkingInEitherLanguage) {
 // The compression question of a slide show opens above the job's stay-on-top window, with the
 // keyboard, and cancelling it ends the job quietly.
 TEST_P(TrayProgram, TheSlideShowsCompressionDialogOpensAboveTheJobsWindow) {
-  if (GetParam() != WindowManager::kOpenbox) GTEST_SKIP() << "only a window manager keeps windows on top";
   RestartWithLongCatalog(3);
   if (HasFatalFailure()) return;
   const std::string main = Window(kMainWindow);
@@ -541,11 +551,14 @@ TEST_P(TrayProgram, TheSlideShowsCompressionDialogOpensAboveTheJobsWindow) {
   // The user goes back to the main window while the first capture is being prepared.
   const std::string job = Window("^(Inizializzazione|Creazione) file$");
   ASSERT_FALSE(job.empty());
-  Xdotool("windowactivate " + main);
+  Xdotool((GetParam() == WindowManager::kOpenbox ? "windowactivate " : "windowfocus ") + main);
 
   const std::string compression = Window("^Compressione video$");
   ASSERT_FALSE(compression.empty()) << "the compression dialog never showed";
-  ASSERT_TRUE(AboveWithTheKeyboard(compression, job)) << "the compression dialog is not above the job's window";
+  ASSERT_TRUE(TransientAboveJob(compression, job)) << "the compression dialog does not go up above the job's window";
+  if (GetParam() == WindowManager::kOpenbox) {
+    ASSERT_TRUE(AboveWithTheKeyboard(compression, job)) << "the compression dialog is not above the job's window";
+  }
   Xdotool("key Escape");
   ASSERT_TRUE(WaitForNoWindow("^Compressione video$"));
   ClosePressingChiudi(job, "^(Inizializzazione|Creazione) file$");
@@ -554,7 +567,6 @@ TEST_P(TrayProgram, TheSlideShowsCompressionDialogOpensAboveTheJobsWindow) {
 
 // A foreign archive is refused in a box above the job's window, which the user can read and close.
 TEST_P(TrayProgram, TheArchiveRefusalOpensAboveTheJobsWindow) {
-  if (GetParam() != WindowManager::kOpenbox) GTEST_SKIP() << "only a window manager keeps windows on top";
   RestartWithLongCatalog(3);
   if (HasFatalFailure()) return;
   const std::string archive = home_.Path() + "other.rvl";
@@ -577,7 +589,10 @@ TEST_P(TrayProgram, TheArchiveRefusalOpensAboveTheJobsWindow) {
   ASSERT_FALSE(box.empty()) << "the archive was not refused";
   const std::string job = Window("^Estrazione immagini$");
   ASSERT_FALSE(job.empty());
-  ASSERT_TRUE(AboveWithTheKeyboard(box, job)) << "the refusal is not above the job's window";
+  ASSERT_TRUE(TransientAboveJob(box, job)) << "the refusal does not go up above the job's window";
+  if (GetParam() == WindowManager::kOpenbox) {
+    ASSERT_TRUE(AboveWithTheKeyboard(box, job)) << "the refusal is not above the job's window";
+  }
   Xdotool("key Return");
   ASSERT_TRUE(WaitForNoWindow("^Errore$"));
   // The job's window, then the thumbnails made again after the load, each closed by Chiudi.

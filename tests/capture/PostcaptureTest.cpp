@@ -19,6 +19,7 @@
 #include "catalog/CatalogStore.h"
 #include "catalog/Datamodule.h"
 #include "foundation/Settings.h"
+#include "tests/support/FakePlatform.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
@@ -164,16 +165,17 @@ std::string Printed(const std::function<void()>& run) {
 // The switch is read at every capture: turned off in the settings, the sound read at the start
 // is no longer played.
 TEST_F(PostCaptureTest, CaptureSoundFollowsTheSwitchAtEveryCapture) {
+  test::ScopedFakePlatform desktop;
   const auto sound = std::make_shared<const std::string>("RIFF....WAVE");
   ProgramSettings.CaptureSound = sound;
+  std::vector<std::shared_ptr<const std::string>> expected;
   for (bool on : {true, false, true}) {
     SCOPED_TRACE(on);
     ProgramSettings.PlayOnCapture = on;
-    const int before = CaptureSoundsAskedFor();
     RunPostCaptureCommand(2, "", *table_);
-    EXPECT_EQ(CaptureSoundsAskedFor(), before + (on ? 1 : 0));
+    if (on) expected.push_back(sound);
+    EXPECT_EQ(desktop->sounds, expected);
   }
-  StopCaptureSound();
   ProgramSettings.CaptureSound = nullptr;
   ProgramSettings.PlayOnCapture = false;
 }
@@ -183,12 +185,13 @@ TEST(CaptureSound, PlaysNothingQuietlyForNoBytesOrBytesThatAreNoSound) {
   // A one-sample 8 kHz mono WAV, whole and cut short.
   const std::string wav = std::string("RIFF\x25\0\0\0WAVEfmt \x10\0\0\0\x01\0\x01\0\x40\x1f\0\0\x40\x1f\0\0\x01\0\x08\0data\x01\0\0\0\x80", 45);
   const std::string printed = Printed([&] {
-    PlayCaptureSound(nullptr);
-    PlayCaptureSound(std::make_shared<const std::string>());
-    PlayCaptureSound(std::make_shared<const std::string>("not a wave file"));
-    PlayCaptureSound(std::make_shared<const std::string>(wav.substr(0, 20)));
-    PlayCaptureSound(std::make_shared<const std::string>(wav));
-    StopCaptureSound();
+    const std::unique_ptr<platform::SoundOutput> speaker = CreateSpeakerOutput();
+    speaker->Play(nullptr);
+    speaker->Play(std::make_shared<const std::string>());
+    speaker->Play(std::make_shared<const std::string>("not a wave file"));
+    speaker->Play(std::make_shared<const std::string>(wav.substr(0, 20)));
+    speaker->Play(std::make_shared<const std::string>(wav));
+    speaker->Stop();
   });
   EXPECT_EQ(printed, "") << "the sound calls printed";
   EXPECT_EQ(Children(), before) << "a sound process was left running";

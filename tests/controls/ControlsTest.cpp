@@ -128,6 +128,8 @@ TEST(FileFilter, DescriptionAndMaskPairsInBothCases) {
       {"File WAV(*.WAV)|*.wav", "File WAV (*.wav *.WAV)"},
       {"File RVL (*.rvl)|*.RVL|Tutti i file (*.*)|*", "File RVL (*.RVL *.rvl);;Tutti i file (*)"},
       {"Copia (vecchia)|*.bak", "Copia (vecchia) (*.bak *.BAK)"},
+      // Names without a dot are files too; blanks around the entries go.
+      {"File BMP (*.bmp)|*.BMP| Tutti i file (*.*)|*.*", "File BMP (*.BMP *.bmp);;Tutti i file (*)"},
   };
   for (const auto& [filter, expected] : cases) EXPECT_EQ(QtFileFilter(filter).toStdString(), expected) << filter;
 }

@@ -33,6 +33,7 @@ QImage Filled(int w, int h, QRgb a, QRgb b) {
 TestDesigner* DesignerFormFixture::Open(const std::string& folder, const std::string& schema) {
   auto* designer = new TestDesigner(folder);
   designer->setAttribute(Qt::WA_DeleteOnClose, false);
+  designer->SetAskPicture([picture = userData_ + "Pics/Logo.bmp"] { return picture; });
   owned_.reset(designer);
   designer->OpenSchema(schema);
   return designer;

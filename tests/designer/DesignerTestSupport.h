@@ -35,10 +35,10 @@ class DesignerFixture : public ::testing::Test {
 };
 
 // The designer on a components folder of the program's data; dialogs asking for pictures
-// answer with askPicture's file (none at first), and closing asks for savePath.
+// answer with askPicture's file, and closing asks for savePath.
 class TestDesigner : public TFormGenericDesigner {
  public:
-  explicit TestDesigner(std::string folder) : folder_(std::move(folder)) { SetAskPicture([] { return std::string(); }); }
+  explicit TestDesigner(std::string folder) : folder_(std::move(folder)) {}
   std::string GetComponentsFolder() const override { return folder_; }
   std::string AskSavePath() override { return savePath; }
   std::string savePath;
@@ -48,7 +48,7 @@ class TestDesigner : public TFormGenericDesigner {
 };
 
 // The fixture with a designer that the test owns: the designer frees itself only when it
-// closes.
+// closes. Its picture dialog answers "Pics/Logo.bmp".
 class DesignerFormFixture : public DesignerFixture {
  protected:
   TestDesigner* Open(const std::string& folder, const std::string& schema = {});

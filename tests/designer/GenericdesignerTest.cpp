@@ -57,10 +57,8 @@ TEST_F(GenericdesignerForm, EveryPaletteItemDropsItsObject) {
         ++dropped;
         EXPECT_EQ(object->KindOf(), kind) << item;
         EXPECT_EQ(object->GetPosition(), QPoint(30, 40));
-        if (kind != "Immagine") {  // a picture not chosen (or not found) leaves its object empty
-          EXPECT_GT(object->GetSize().width(), 0) << item << ": a dropped object can be seen and grabbed";
-          EXPECT_GT(object->GetSize().height(), 0) << item;
-        }
+        EXPECT_GT(object->GetSize().width(), 0) << item << ": a dropped object can be seen and grabbed";
+        EXPECT_GT(object->GetSize().height(), 0) << item;
         EXPECT_EQ(designer->CurrentObject(), object);
         EXPECT_EQ(designer->Controller().GetSelection(), std::vector<TOggetto*>{object});
         EXPECT_EQ(object->GetName(), item + "_" + object->GetLabelCaption()) << "named after item and caption";
@@ -323,10 +321,10 @@ TEST_F(GenericdesignerForm, ThePictureDialogOffersEachPictureTypeAndAnyFile) {
     const char* language;
     QStringList filters;
   };
-  for (const Case& c : {Case{"Italiano", {"File BMP (*.bmp *.BMP)", "File PNG (*.png *.PNG)", "File JPEG (*.jpg *.JPG)",
-                                          "File GIF (*.gif *.GIF)", "Tutti i file (*)"}},
-                        Case{"English", {"BMP file (*.bmp *.BMP)", "PNG file (*.png *.PNG)", "JPEG file (*.jpg *.JPG)",
-                                         "GIF file (*.gif *.GIF)", "All files (*)"}}}) {
+  for (const Case& c : {Case{"Italiano", {"File BMP (*.BMP *.bmp)", "File PNG (*.PNG *.png)", "File JPEG (*.JPG *.jpg)",
+                                          "File GIF (*.GIF *.gif)", "Tutti i file (*)"}},
+                        Case{"English", {"BMP file (*.BMP *.bmp)", "PNG file (*.PNG *.png)", "JPEG file (*.JPG *.jpg)",
+                                         "GIF file (*.GIF *.gif)", "All files (*)"}}}) {
     LoadMessages(std::string(RAVELO_DATA_DIR) + "/Langs/" + c.language + ".lng");
     PlainDesigner designer;
     designer.setAttribute(Qt::WA_DeleteOnClose, false);
@@ -339,8 +337,9 @@ TEST_F(GenericdesignerForm, ThePictureDialogOffersEachPictureTypeAndAnyFile) {
     TOggetto* object = designer.DropPaletteItem("Immagine", "Immagine", {10, 10});
     FreeMessages();
     EXPECT_EQ(filters, c.filters) << c.language;
-    ASSERT_TRUE(object) << "a cancelled dialog leaves the picture empty";
-    EXPECT_TRUE(object->GetSize().isEmpty());
+    EXPECT_EQ(object, nullptr) << "a cancelled dialog adds nothing";
+    EXPECT_TRUE(designer.Objects().empty());
+    EXPECT_EQ(designer.ObjectList()->count(), 0);
   }
 }
 

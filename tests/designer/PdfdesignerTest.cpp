@@ -32,7 +32,7 @@ class PdfDesignerTest : public test::DesignerFixture {
     designer_ = std::make_unique<TestPdfDesigner>([this] { ++changes_; });
     designer_->setAttribute(Qt::WA_DeleteOnClose, false);
     designer_->AskName = [this] { return name_; };
-    designer_->SetAskPicture([] { return std::string(); });
+    designer_->SetAskPicture([this] { return userData_ + "Pics/Logo.bmp"; });
     designer_->OpenSchema(path);
     return designer_.get();
   }
@@ -113,7 +113,7 @@ TEST_F(PdfDesignerTest, SaveAsShowsTheSaveDialogOfTemplates) {
       QMetaObject::invokeMethod(dialog, "accept");
     });
     designer->findChild<QAction*>(item)->trigger();
-    EXPECT_EQ(filters, QStringList{"PDF Schema Template (*.scm)"}) << item;
+    EXPECT_EQ(filters, QStringList{"PDF Schema Template (*.SCM *.scm)"}) << item;
     EXPECT_EQ(designer->OpenedFile(), chosen) << item;
     EXPECT_TRUE(FileExists(chosen)) << item;
   }

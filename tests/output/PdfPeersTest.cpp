@@ -2,7 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
-#include <regex>
+#include <QRegularExpression>
+#include <chrono>
 
 #include "output/RpItem.h"
 #include "tests/output/PdfTestSupport.h"
@@ -12,6 +13,12 @@ namespace ravelo {
 namespace {
 
 using test::RunTool;
+
+// Whether the tool's output holds a match of the pattern (Qt's expressions: the compiler warns
+// inside the standard library's under the sanitizers).
+bool Finds(const std::string& output, const char* pattern) {
+  return QRegularExpression(QString::fromUtf8(pattern)).match(QString::fromStdString(output)).hasMatch();
+}
 
 // A two-page report: a label, a wrapped text, a red box, an RGB and an indexed picture.
 class PdfPeersTest : public ::testing::Test {
@@ -89,7 +96,7 @@ TEST_F(PdfPeersTest, PdfinfoShowsProducerTitleAndPageSize) {
   for (const char* line :
        {R"(\nProducer:\s+Lumivex version 0\.9\n)", R"((^|\n)Title:\s+Peers\n)", R"(\nPages:\s+2\n)",
         R"(\nPage size:\s+596 x 842 pts)", R"(\nPDF version:\s+1\.2\n)"})
-    EXPECT_TRUE(std::regex_search(info.out, std::regex(line))) << line << " missing in\n" << info.out;
+    EXPECT_TRUE(Finds(info.out, line)) << line << " missing in\n" << info.out;
 }
 
 TEST_F(PdfPeersTest, PdftotextFindsTheTextsWhereTheyWerePut) {
@@ -97,13 +104,13 @@ TEST_F(PdfPeersTest, PdftotextFindsTheTextsWhereTheyWerePut) {
   ASSERT_EQ(result.exitCode, 0) << result.out;
   // xMin, yMin, xMax, yMax from the top left corner of the page.
   const auto box = [&](const std::string& word) {
-    const std::regex re("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">" +
-                        word + "</word>");
-    std::smatch m;
-    EXPECT_TRUE(std::regex_search(result.out, m, re)) << word << " missing in\n" << result.out;
-    return m.empty()
-               ? std::vector<double>{}
-               : std::vector<double>{std::stod(m[1]), std::stod(m[2]), std::stod(m[3]), std::stod(m[4])};
+    const QRegularExpression re(QString::fromStdString(
+        "<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">" + word + "</word>"));
+    const QRegularExpressionMatch m = re.match(QString::fromStdString(result.out));
+    EXPECT_TRUE(m.hasMatch()) << word << " missing in\n" << result.out;
+    return m.hasMatch() ? std::vector<double>{m.captured(1).toDouble(), m.captured(2).toDouble(),
+                                              m.captured(3).toDouble(), m.captured(4).toDouble()}
+                        : std::vector<double>{};
   };
   const auto hello = box("Hello");
   ASSERT_EQ(hello.size(), 4u);
@@ -125,14 +132,11 @@ TEST_F(PdfPeersTest, PdftotextFindsTheTextsWhereTheyWerePut) {
 TEST_F(PdfPeersTest, PdfimagesListsRgbAndIndexedImages) {
   const auto list = RunTool("pdfimages", {"-list", path_});
   ASSERT_EQ(list.exitCode, 0) << list.out;
-  EXPECT_TRUE(std::regex_search(list.out, std::regex(R"(\n\s+1\s+0 image\s+40\s+30\s+rgb\s+3\s+8\s+image)")))
-      << list.out;
-  EXPECT_TRUE(
-      std::regex_search(list.out, std::regex(R"(\n\s+1\s+1 image\s+16\s+16\s+index\s+1\s+8\s+image)")))
-      << list.out;
+  EXPECT_TRUE(Finds(list.out, R"(\n\s+1\s+0 image\s+40\s+30\s+rgb\s+3\s+8\s+image)")) << list.out;
+  EXPECT_TRUE(Finds(list.out, R"(\n\s+1\s+1 image\s+16\s+16\s+index\s+1\s+8\s+image)")) << list.out;
   // Page 2 shows the shared green picture again and a new indexed one.
-  EXPECT_TRUE(std::regex_search(list.out, std::regex(R"(\n\s+2\s+2 image\s+40\s+30\s+rgb)"))) << list.out;
-  EXPECT_TRUE(std::regex_search(list.out, std::regex(R"(\n\s+2\s+3 image\s+16\s+16\s+index)"))) << list.out;
+  EXPECT_TRUE(Finds(list.out, R"(\n\s+2\s+2 image\s+40\s+30\s+rgb)")) << list.out;
+  EXPECT_TRUE(Finds(list.out, R"(\n\s+2\s+3 image\s+16\s+16\s+index)")) << list.out;
 }
 
 TEST_F(PdfPeersTest, PdftoppmRendersThePixelsWhereTheyWerePut) {
@@ -193,6 +197,17 @@ TEST(PdfPeersLargeImage, PdfimagesAndPdftoppmReadABlockCompressedPicture) {
   EXPECT_NEAR(qRed(middle), 125, 2);
   EXPECT_NEAR(qGreen(middle), 150, 2);
   EXPECT_EQ(qBlue(middle), 90);
+}
+
+// A peer that hangs fails its test in time, with what it printed, and is not left running.
+TEST(PdfPeersTool, APeerThatDoesNotFinishIsStoppedAndSaysSo) {
+  const auto started = std::chrono::steady_clock::now();
+  const test::ToolResult r = test::RunTool("sh", {"-c", "echo begun; exec sleep 600"}, 500);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(30));
+  EXPECT_EQ(r.exitCode, -1);
+  EXPECT_NE(r.out.find("begun"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("sh did not finish within 500 ms"), std::string::npos) << r.out;
+  EXPECT_EQ(test::RunTool("sh", {"-c", "exit 3"}).exitCode, 3);
 }
 
 }  // namespace

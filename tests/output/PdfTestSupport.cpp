@@ -2,10 +2,14 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <stdexcept>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,7 +31,7 @@ std::string WrittenValue(TPdfObject& object) {
 // Started with posix_spawnp, not QProcess: Qt starts its child in this process's memory and
 // runs it through ThreadSanitizer's interceptors before the exec, which leaves the calling
 // thread's ThreadSanitizer state wrong, and the races it reports afterwards are false.
-ToolResult RunTool(const std::string& program, const std::vector<std::string>& arguments) {
+ToolResult RunTool(const std::string& program, const std::vector<std::string>& arguments, int ms) {
   ToolResult result;
   std::vector<std::string> argv{program};
   argv.insert(argv.end(), arguments.begin(), arguments.end());
@@ -52,13 +56,39 @@ ToolResult RunTool(const std::string& program, const std::vector<std::string>& a
     result.out = program + " did not start";
     return result;
   }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  const auto msLeft = [&deadline] {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+  };
+  bool finished = true;
   char buffer[4096];
-  for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) != 0;)
+  for (;;) {
+    pollfd output{out[0], POLLIN, 0};
+    const int ready = poll(&output, 1, msLeft());
+    if (ready == 0) {
+      finished = false;
+      break;
+    }
+    const ssize_t n = ready > 0 ? read(out[0], buffer, sizeof buffer) : -1;
     if (n > 0) result.out.append(buffer, static_cast<std::size_t>(n));
-    else if (errno != EINTR) break;
+    else if (n == 0 || errno != EINTR) break;
+  }
   close(out[0]);
+  // The tool may go on after closing its output.
   int status = 0;
-  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  finished = finished && WaitUntil(
+                             [&] {
+                               const pid_t ended = waitpid(pid, &status, WNOHANG);
+                               return ended == pid || (ended < 0 && errno != EINTR);
+                             },
+                             msLeft());
+  if (!finished) {
+    kill(pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.out += "\n" + program + " did not finish within " + std::to_string(ms) + " ms";
+    return result;
   }
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return result;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "output/PdfObjects.h"
+#include "tests/support/WaitUntil.h"
 
 // Helpers of the PDF tests: text forms of objects and the outside PDF tools.
 namespace ravelo::test {
@@ -19,8 +20,9 @@ struct ToolResult {
   int exitCode = -1;
   std::string out;  // stdout and stderr together
 };
-// Runs program with arguments and waits for it.
-ToolResult RunTool(const std::string& program, const std::vector<std::string>& arguments);
+// Runs program with arguments and waits for it, for up to ms milliseconds: a program still
+// running then is killed, and the result says so with the exit code -1.
+ToolResult RunTool(const std::string& program, const std::vector<std::string>& arguments, int ms = kWaitMs);
 // qpdf --check of a file; its output when the check fails, empty when it passes.
 std::string QpdfProblems(const std::string& path);
 // call must throw E with message.

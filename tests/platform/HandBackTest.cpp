@@ -65,7 +65,9 @@ TEST_F(HandBackTest, OnlyRegularFilesOfOneNameAreRead) {
   for (const Case& c : cases) {
     std::string bytes = "old";
     EXPECT_EQ(ReadHandBackFile(c.number, bytes, 9), c.expected) << c.number;
-    if (c.expected != HandBackRead::kRead) EXPECT_EQ(bytes, "") << c.number;
+    if (c.expected != HandBackRead::kRead) {
+      EXPECT_EQ(bytes, "") << c.number;
+    }
   }
   // Removing a link removes the link only.
   RemoveHandBackFile(1);

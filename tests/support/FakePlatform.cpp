@@ -286,13 +286,24 @@ class FakePlatform::Watch final : public platform::InputHook {
   std::function<void(platform::HookEvent)> onEvent_;
 };
 
+class FakePlatform::SoundPart final : public platform::SoundOutput {
+ public:
+  explicit SoundPart(FakePlatform& fake) : fake_(fake) {}
+  void Play(std::shared_ptr<const std::string> wav) override { fake_.sounds.push_back(std::move(wav)); }
+  void Stop() override {}
+
+ private:
+  FakePlatform& fake_;
+};
+
 FakePlatform::FakePlatform(QSize screen)
     : desktop(screen, QImage::Format_RGB32),
       screen_(std::make_unique<ScreenPart>(*this)),
       monitors_(std::make_unique<MonitorPart>(*this)),
       windows_(std::make_unique<WindowPart>(*this)),
       cursor_(std::make_unique<CursorPart>(*this)),
-      input_(std::make_unique<InputPart>(*this)) {
+      input_(std::make_unique<InputPart>(*this)),
+      sound_(std::make_unique<SoundPart>(*this)) {
   desktop.fill(Qt::black);
   monitors.push_back({1, "Screen", true, QRect(QPoint(0, 0), screen), QRect(QPoint(0, 0), screen)});
   platform::CursorImage arrow;
@@ -398,6 +409,7 @@ platform::MonitorSource& FakePlatform::Monitors() { return *monitors_; }
 platform::WindowSource& FakePlatform::Windows() { return *windows_; }
 platform::CursorSource& FakePlatform::Cursor() { return *cursor_; }
 platform::SyntheticInput& FakePlatform::Input() { return *input_; }
+platform::SoundOutput& FakePlatform::Sound() { return *sound_; }
 
 std::unique_ptr<platform::InputGrab> FakePlatform::GrabInput(WindowId window, bool) {
   grabbedWindows.push_back(window);
@@ -422,6 +434,8 @@ std::unique_ptr<platform::HandBackReceiver> FakePlatform::CreateHandBackReceiver
     std::function<void(std::int64_t number)> onHandBack) {
   return std::make_unique<Receiver>(*this, std::move(onHandBack));
 }
+
+std::unique_ptr<platform::TrayWatch> FakePlatform::WatchTray(std::function<void(bool)>) { return nullptr; }
 
 ScopedFakePlatform::ScopedFakePlatform(QSize screen) {
   auto fake = std::make_unique<FakePlatform>(screen);

@@ -15,7 +15,8 @@
 
 // The window system in memory, for tests of the capture logic without an X server: a screen
 // of pixels the test sets, monitors, windows as rectangles in stacking order, a pointer, a
-// cursor shape, recorded synthetic input, hot keys and hand-backs the test triggers.
+// cursor shape, recorded synthetic input and sounds, hot keys and hand-backs the test triggers,
+// and no notification area.
 namespace ravelo::test {
 
 struct FakeWindow {
@@ -84,6 +85,8 @@ class FakePlatform final : public platform::Services {
   int screenGrabs = 0;
   int heldGrabs = 0;  // input grabs alive and held
   std::vector<platform::WindowId> grabbedWindows;
+  // The bytes of every sound played, in order.
+  std::vector<std::shared_ptr<const std::string>> sounds;
 
   // The shortcut registered under an id of any live hot-key set; nullopt when none.
   std::optional<platform::Shortcut> HotKeyOf(int id) const;
@@ -102,6 +105,7 @@ class FakePlatform final : public platform::Services {
   platform::WindowSource& Windows() override;
   platform::CursorSource& Cursor() override;
   platform::SyntheticInput& Input() override;
+  platform::SoundOutput& Sound() override;
   std::unique_ptr<platform::InputGrab> GrabInput(platform::WindowId window, bool keyboardToo) override;
   std::unique_ptr<platform::InputHook> WatchInput(platform::HookedInput input,
                                                   std::function<void(platform::HookEvent)> onEvent,
@@ -109,6 +113,8 @@ class FakePlatform final : public platform::Services {
   std::unique_ptr<platform::GlobalHotKeys> CreateHotKeys(std::function<void(int id)> onPressed) override;
   std::unique_ptr<platform::HandBackReceiver> CreateHandBackReceiver(
       std::function<void(std::int64_t number)> onHandBack) override;
+  // Null: there is no notification area to watch.
+  std::unique_ptr<platform::TrayWatch> WatchTray(std::function<void(bool present)> onChange) override;
 
   class HotKeySet;
   class Receiver;
@@ -120,6 +126,7 @@ class FakePlatform final : public platform::Services {
   class WindowPart;
   class CursorPart;
   class InputPart;
+  class SoundPart;
   friend class HotKeySet;
   friend class Receiver;
   friend class Watch;
@@ -133,6 +140,7 @@ class FakePlatform final : public platform::Services {
   std::unique_ptr<WindowPart> windows_;
   std::unique_ptr<CursorPart> cursor_;
   std::unique_ptr<InputPart> input_;
+  std::unique_ptr<SoundPart> sound_;
 };
 
 // A fake platform installed for the scope; the services before it come back at its end.
