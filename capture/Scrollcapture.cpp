@@ -44,8 +44,10 @@ constexpr int kMostPageKeysToTop = 1000;
 // OffsetInPage finds it however many of them look alike and a notch a little longer than the
 // ones before does not leave a gap.
 constexpr int kOverlapShare = 6;
-// Single steps (notches or line keys) tried when putting the view back.
+// Single steps (notches or line keys) tried when putting the view back, and pages gone down to
+// find a start below the pages taken.
 constexpr int kMostRestoreSteps = 200;
+constexpr int kMostPagesToStart = 1000;
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -199,6 +201,18 @@ void Approach(const TStartView& start, std::unique_ptr<TRawBMP> view,
   }
 }
 
+// Moves the view down a page at a time until it overlaps the start, which lies below the pages
+// taken; null at the end of the document.
+std::unique_ptr<TRawBMP> SeekDown(const TStartView& start, std::unique_ptr<TRawBMP> view,
+                                  const std::function<std::unique_ptr<TRawBMP>(const TRawBMP&)>& pageDown) {
+  for (int page = 0; !start.Distance(*view); ++page) {
+    auto next = pageDown(*view);
+    if (ViewsAgree(*next, *view) || page > kMostPagesToStart) return nullptr;
+    view = std::move(next);
+  }
+  return view;
+}
+
 // Moves the view with the wheel: the way for every control that scrolls under the wheel.
 class TWheelScroller {
  public:
@@ -269,9 +283,16 @@ class TWheelScroller {
 
   // Brings the view back to the start: by whole notches from where it is, or from the top when
   // the notches land nearer to the start from there, then notch by notch while that brings it
-  // nearer. A view between two notches stays at the nearer one.
+  // nearer. A view between two notches stays at the nearer one. A start below the pages is
+  // looked for a page at a time.
   void Restore(const TStartView& start, std::unique_ptr<TRawBMP> view) {
-    if (!start.position || rowsPerNotch_ <= 0) return;
+    if (rowsPerNotch_ <= 0) return;
+    if (!start.position) {
+      view = SeekDown(start, std::move(view), [&](const TRawBMP& at) { return session_.Wheel(std::max(NotchesFrom(0), 1), at); });
+      if (view)
+        Approach(start, std::move(view), [&](bool down, const TRawBMP& at) { return session_.Wheel(down ? 1 : -1, at); });
+      return;
+    }
     const int here = start.lastPosition;
     const auto notchesFor = [&](int distance) { return static_cast<int>(std::lround(distance / rowsPerNotch_)); };
     const auto miss = [&](int distance) { return std::abs(distance - notchesFor(distance) * rowsPerNotch_); };
@@ -339,11 +360,16 @@ class TKeyScroller {
     return {std::move(next), outcome, move};
   }
 
-  // From the top by whole pages to the page the start view begins in, then line by line.
+  // From the top by whole pages to the page the start view begins in, or on from the last page
+  // to a start below the pages, then line by line.
   void Restore(const TStartView& start, std::unique_ptr<TRawBMP> view) {
-    if (!start.position) return;
-    view = ToTop(std::move(view));
-    for (std::size_t page = 0; page < start.page; ++page) view = session_.Key(SyntheticKey::kPageDown, *view);
+    if (start.position) {
+      view = ToTop(std::move(view));
+      for (std::size_t page = 0; page < start.page; ++page) view = session_.Key(SyntheticKey::kPageDown, *view);
+    } else {
+      view = SeekDown(start, std::move(view), [&](const TRawBMP& at) { return session_.Key(SyntheticKey::kPageDown, at); });
+      if (!view) return;
+    }
     Approach(start, std::move(view), [&](bool down, const TRawBMP& at) {
       return session_.Key(down ? SyntheticKey::kDown : SyntheticKey::kUp, at);
     });

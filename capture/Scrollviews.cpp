@@ -25,6 +25,9 @@ constexpr int kTypedShare = 8;
 // same place, which are not compared: a sixteenth of the rest is still some lines' worth.
 constexpr std::size_t kLeastOverlapShare = 16;
 constexpr std::size_t kMatchTenths = 9;
+// A smaller overlap, such as the line a pager keeps from the page before, counts when every row
+// of it matches and this many of them are not of one colour.
+constexpr std::size_t kLeastTellingRows = 4;
 // FNV-1a, 64 bits.
 constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr std::uint64_t kFnvPrime = 1099511628211ull;
@@ -93,9 +96,14 @@ TViewRows::TViewRows(const TRawBMP& view) : width_(view.Width()) {
   const int kept = view.Width() - std::min(view.Width() / kBarShare, kMostBarWidth);
   whole_.resize(static_cast<std::size_t>(view.Height()));
   trimmed_.resize(whole_.size());
+  plain_.resize(whole_.size());
   for (int y = 0; y < view.Height(); ++y) {
-    whole_[static_cast<std::size_t>(y)] = Hash(Row(view, y), 3 * static_cast<std::size_t>(view.Width()));
-    trimmed_[static_cast<std::size_t>(y)] = Hash(Row(view, y), 3 * static_cast<std::size_t>(kept));
+    const std::uint8_t* row = Row(view, y);
+    whole_[static_cast<std::size_t>(y)] = Hash(row, 3 * static_cast<std::size_t>(view.Width()));
+    trimmed_[static_cast<std::size_t>(y)] = Hash(row, 3 * static_cast<std::size_t>(kept));
+    bool plain = true;
+    for (int x = 1; x < kept && plain; ++x) plain = std::memcmp(row, row + 3 * x, 3) == 0;
+    plain_[static_cast<std::size_t>(y)] = plain;
   }
 }
 
@@ -134,24 +142,24 @@ std::optional<int> OffsetInPage(const TViewRows& page, const TViewRows& view, co
   for (int y = 0; y < height; ++y)
     if (!isFixed(y)) scrolling.push_back(y);
   const std::size_t leastOverlap = std::max<std::size_t>(scrolling.size() / kLeastOverlapShare, 1);
-  // nullopt when the overlap at the offset is too small to tell.
+  // nullopt when the two do not overlap at the offset.
   const auto matches = [&](int offset) -> std::optional<bool> {
-    std::size_t compared = 0, same = 0;
+    std::size_t compared = 0, same = 0, telling = 0;
     for (int y : scrolling) {
       const int inPage = y + offset;
       if (inPage < 0 || isFixed(inPage)) continue;
       if (inPage >= height) break;
       ++compared;
       same += view.Same(y, page, inPage);
+      telling += !view.Plain(y);
     }
-    if (compared < leastOverlap) return std::nullopt;
-    return same * 10 >= compared * kMatchTenths;
+    if (compared == 0) return std::nullopt;
+    if (compared >= leastOverlap) return same * 10 >= compared * kMatchTenths;
+    return same == compared && telling >= kLeastTellingRows;
   };
   for (int distance = 0; distance < height; ++distance) {
-    const auto below = matches(distance), above = matches(-distance);
-    if (below.value_or(false)) return distance;
-    if (above.value_or(false)) return -distance;
-    if (!below && !above) break;
+    if (matches(distance).value_or(false)) return distance;
+    if (matches(-distance).value_or(false)) return -distance;
   }
   return std::nullopt;
 }

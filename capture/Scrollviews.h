@@ -37,10 +37,13 @@ class TViewRows {
   int Width() const { return width_; }
   // Row y of this view shows what row otherY of the other shows.
   bool Same(int y, const TViewRows& other, int otherY) const;
+  // Row y is of one colour (left of a scroll bar): it tells nothing of where it lies.
+  bool Plain(int y) const { return plain_[static_cast<std::size_t>(y)]; }
 
  private:
   int width_ = 0;
   std::vector<std::uint64_t> whole_, trimmed_;
+  std::vector<bool> plain_;
 };
 
 // The rows that every view shows alike at the same place, but for the few pixels of a blinking
@@ -57,8 +60,9 @@ TStillBands StillBands(std::span<const TRawBMP* const> views);
 
 // How many rows further down the document the view starts than the page (below 0: further up),
 // when the two overlap: the rows that are not fixed are matched (a few may differ, for a caret),
-// over at least a sixteenth of them so that a few blank rows alone do not decide; the nearest
-// offset that matches. nullopt when the view and the page do not overlap.
+// over at least a sixteenth of them so that a few blank rows alone do not decide, or over fewer
+// when every one matches and a few of them are not of one colour; the nearest offset that
+// matches. nullopt when the view and the page do not overlap.
 std::optional<int> OffsetInPage(const TViewRows& page, const TViewRows& view, const std::vector<bool>& fixed);
 
 // How far the document moved from one view to the next, in rows: OffsetInPage with the rows the

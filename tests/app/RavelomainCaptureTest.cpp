@@ -13,7 +13,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QStringList>
 #include <QSpinBox>
 #include <QToolButton>
@@ -61,6 +60,7 @@
 #include "tests/ui/ModalDriver.h"
 // Xlib after Qt.
 #include "tests/capture/CaptureTestSupport.h"
+#include "tests/capture/HelperProgram.h"
 #include "tests/support/EventPump.h"
 
 #include <X11/Xatom.h>
@@ -710,36 +710,14 @@ TEST_F(CaptureCommands, ScrollingWindowTakenPageByPageByBothRoutesAndPutBack) {
 // above a text view or a command line; what it prints tells where its view is.
 class TextViewHelper {
  public:
-  TextViewHelper(const QRect& rect, bool typing, int lines, int top) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    process_.setProcessEnvironment(environment);
-    process_.start(RAVELO_TEXT_VIEW_HELPER,
-                   {QString::number(rect.x()), QString::number(rect.y()), QString::number(rect.width()),
-                    QString::number(rect.height()), typing ? "typing" : "view", QString::number(lines),
-                    QString::number(top)});
-  }
-  ~TextViewHelper() {
-    process_.kill();
-    process_.waitForFinished();
-  }
-  // Reads what it has printed, until it has been quiet for a moment.
-  void Drain() {
-    do
-      while (process_.canReadLine()) Take(QString::fromUtf8(process_.readLine()).trimmed());
-    while (process_.waitForReadyRead(300));
-  }
-  // Reads what it prints until done() holds; false when it does not within the deadline.
-  bool WaitFor(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-      while (process_.canReadLine()) Take(QString::fromUtf8(process_.readLine()).trimmed());
-      if (done()) return true;
-      if (clock.elapsed() > test::kWaitMs) return false;
-      process_.waitForReadyRead(50);
-    }
-  }
+  TextViewHelper(const QRect& rect, bool typing, int lines, int top)
+      : program_(RAVELO_TEXT_VIEW_HELPER,
+                 {QString::number(rect.x()), QString::number(rect.y()), QString::number(rect.width()),
+                  QString::number(rect.height()), typing ? "typing" : "view", QString::number(lines),
+                  QString::number(top)},
+                 [this](const QString& line) { Take(line); }) {}
+  void Drain() { program_.Drain(); }
+  bool WaitFor(const std::function<bool()>& done) { return program_.WaitFor(done); }
   bool Ready() const { return window_ != 0 && page_ > 0 && !tops_.empty(); }
   int Top() const { return tops_.empty() ? -1 : tops_.back(); }
   // The first lines of the pages taken: from the top up to the furthest line reached.
@@ -773,11 +751,11 @@ class TextViewHelper {
       window_ = line.toULong();
   }
 
-  QProcess process_;
   unsigned long window_ = 0;
   int page_ = 0, keys_ = 0;
   std::vector<int> tops_;
   QStringList fields_;
+  test::HelperProgram program_;  // last: it reads into the members above
 };
 
 using ScrollCapture = CaptureCommands;

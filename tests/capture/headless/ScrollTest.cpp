@@ -176,6 +176,13 @@ TEST_F(Scrolling, AFixedCountRepeatsTheLastViewPastTheEnd) {
     EXPECT_EQ(taken.moves[i], i == 2 ? std::optional(30) : std::optional(0)) << "page " << i;
   }
   EXPECT_EQ(window.Position(), 30);
+
+  // A start below the pages taken is gone down to again, by the wheel or by the keys.
+  for (const bool wheel : {true, false}) {
+    ScrollingWindow below(*fake_, 1000, 600, Still{0, 0, 0, 1, wheel});
+    EXPECT_EQ(TakeScrollPages(0, 2, false, topLeft, 0).pages.size(), 2u);
+    EXPECT_LE(std::abs(below.Position() - 600), wheel ? ScrollingWindow::kNotchRows / 2 : 0) << below.Position();
+  }
 }
 
 TEST_F(Scrolling, AControlTheWheelDoesNotMoveIsPagedByKeysOnTheKeyboardRouteOnly) {
@@ -324,6 +331,8 @@ TEST(ScrollViews, MovesAreJudgedAndPagesCutByWhatTheyBroughtIntoView) {
       {view(240, 0, true), MoveOutcome::kNothingMoved, 0},
       {view(480), MoveOutcome::kScrolled, std::nullopt},
       {view(250), MoveOutcome::kScrolled, 10},  // the last few rows of the document
+      {view(476), MoveOutcome::kScrolled, 236},  // a pager keeps four rows of the page before
+      {view(478), MoveOutcome::kScrolled, std::nullopt},  // two rows tell too little
       {view(240, 14), MoveOutcome::kChangedInPlace, std::nullopt},
       {view(240, 28), MoveOutcome::kChangedInPlace, std::nullopt},  // a line typed that wrapped
       {view(0), MoveOutcome::kCameBack, std::nullopt},
