@@ -387,7 +387,7 @@ std::unique_ptr<TRawBMP> StitchScrollPages(const TScrollPages& taken, int border
   std::vector<const TRawBMP*> views;
   for (const auto& page : pages) views.push_back(page.get());
   const std::int64_t pageWidth = pages.front()->Width(), pageHeight = pages.front()->Height();
-  const auto cuts = PageCuts(static_cast<int>(pageHeight), StillBands(views), taken.moves);
+  const auto cuts = PageCuts(static_cast<int>(pageHeight), DocumentBands(views, taken.moves), taken.moves);
   const std::int64_t border = std::max(borderWidth, 0);
   const std::int64_t width = pageWidth + 2 * border;
   std::int64_t height = 0;

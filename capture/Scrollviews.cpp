@@ -66,6 +66,37 @@ bool RowsAlike(const TRawBMP& a, const TRawBMP& b, int y) {
   return true;
 }
 
+// The colour of row y when the row is of one colour in every page (left of a scroll bar).
+std::optional<std::uint32_t> PlainColour(std::span<const TRawBMP* const> pages, int y) {
+  std::optional<std::uint32_t> colour;
+  for (const TRawBMP* page : pages) {
+    const std::uint8_t* row = Row(*page, y);
+    const int kept = page->Width() - std::min(page->Width() / kBarShare, kMostBarWidth);
+    for (int x = 1; x < kept; ++x)
+      if (std::memcmp(row, row + 3 * x, 3) != 0) return std::nullopt;
+    const std::uint32_t here = row[0] | row[1] << 8 | row[2] << 16;
+    if (colour && *colour != here) return std::nullopt;
+    colour = here;
+  }
+  return colour;
+}
+
+// Rows of one colour at the inner edges of the bands are the document's when the document shows
+// rows of that colour too (its background between lines): a pager's screen has nothing between
+// its lines and its border or its prompt, and pages that do not overlap follow each other there.
+void TakeBackgroundRows(std::span<const TRawBMP* const> pages, TStillBands& bands) {
+  const int height = pages[0]->Height();
+  std::vector<std::uint32_t> background;
+  for (int y = bands.top; y < height - bands.bottom; ++y)
+    if (const auto colour = PlainColour(pages.first(1), y)) background.push_back(*colour);
+  const auto isBackground = [&](int y) {
+    const auto colour = PlainColour(pages, y);
+    return colour && std::find(background.begin(), background.end(), *colour) != background.end();
+  };
+  while (bands.top > 0 && isBackground(bands.top - 1)) --bands.top;
+  while (bands.bottom > 0 && isBackground(height - bands.bottom)) --bands.bottom;
+}
+
 }  // namespace
 
 bool ViewsAgree(const TRawBMP& a, const TRawBMP& b) {
@@ -131,6 +162,32 @@ TStillBands StillBands(std::span<const TRawBMP* const> views) {
   while (bands.top < height && fixed[static_cast<std::size_t>(bands.top)]) ++bands.top;
   if (bands.top == height) return {};  // nothing scrolled
   while (fixed[static_cast<std::size_t>(height - 1 - bands.bottom)]) ++bands.bottom;
+  return bands;
+}
+
+TStillBands DocumentBands(std::span<const TRawBMP* const> pages, std::span<const std::optional<int>> moves) {
+  TStillBands bands = StillBands(pages);
+  if (pages.size() < 2 || moves.size() != pages.size()) return bands;
+  const int height = pages[0]->Height();
+  int mostMove = 0;
+  for (std::size_t i = 1; i < pages.size(); ++i) {
+    const std::optional<int> move = moves[i];
+    if (!move || *move <= 0 || *move >= height || pages[i]->Height() != height) continue;
+    mostMove = std::max(mostMove, *move);
+    const TViewRows before(*pages[i - 1]), after(*pages[i]);
+    for (int y = height - 1; y >= *move; --y)
+      if (!before.Plain(y) && before.Same(y, after, y - *move)) {
+        bands.bottom = std::max(bands.bottom, height - 1 - y);
+        break;
+      }
+    for (int y = 0; y + *move < height; ++y)
+      if (!after.Plain(y) && after.Same(y, before, y + *move)) {
+        bands.top = std::max(bands.top, y);
+        break;
+      }
+  }
+  bands.bottom = std::max(0, std::min(bands.bottom, height - bands.top - mostMove));
+  TakeBackgroundRows(pages, bands);
   return bands;
 }
 

@@ -58,6 +58,16 @@ struct TStillBands {
 };
 TStillBands StillBands(std::span<const TRawBMP* const> views);
 
+// The rows above and below the document in the pages of a capture (moves[i]: the rows the
+// document moved from page i - 1 to page i, nullopt when not known): those that stand still
+// (StillBands), and also the rows that do not move with the document although they change, such
+// as a pager's prompt: below the lowest row of a page, and above the highest row of the next
+// one, that the move carries from one to the other (rows of one colour tell nothing and are
+// passed over). Never so many that a move would reach into the rows above the document. Rows of
+// one colour at their inner edges, of a colour the document's own rows show (its background),
+// are left to the document, so that pages that do not overlap follow each other.
+TStillBands DocumentBands(std::span<const TRawBMP* const> pages, std::span<const std::optional<int>> moves);
+
 // How many rows further down the document the view starts than the page (below 0: further up),
 // when the two overlap: the rows that are not fixed are matched (a few may differ, for a caret),
 // over at least a sixteenth of them so that a few blank rows alone do not decide, or over fewer

@@ -181,6 +181,13 @@ TEST(ScrollPrograms, APagerInATerminalIsPagedFromItsFirstLineAndLeftAtItsLine) {
   const TScrollPages taken = TakeScrollPages(1, 0, false, topLeft, 0);
   EXPECT_EQ(taken.note, "");
   ASSERT_GT(taken.pages.size(), 20u) << "paged through the file";
+  // The 600 lines once each, the prompt once: the pages follow each other with at most the few
+  // rows of the terminal's border between them.
+  const auto picture = StitchScrollPages(taken, 0, 0);
+  ASSERT_TRUE(picture);
+  const int line = rect->height() / 24;
+  EXPECT_GE(picture->Height(), 600 * line);
+  EXPECT_LT(picture->Height(), 600 * line + static_cast<int>(taken.pages.size()) * line / 2);
   EXPECT_TRUE(ViewsAgree(*AbovePrompt(*GrabScreenOrThrow(*rect), prompt), *AbovePrompt(*before, prompt)))
       << "left at its line, not in its help";
   // The pager's own way to its first line shows what the first page showed.

@@ -362,6 +362,20 @@ TEST(ScrollViews, MovesAreJudgedAndPagesCutByWhatTheyBroughtIntoView) {
   EXPECT_EQ(OffsetInPage(second, start, fixed), 70);
   EXPECT_EQ(OffsetInPage(start, second, fixed), -70);
 
+  // A pager's prompt in the last ten rows, other in each page, is below the document too.
+  std::vector<std::unique_ptr<TRawBMP>> pager;
+  for (const int shift : {0, 200, 240}) {
+    pager.push_back(view(shift));
+    for (int y = 230; y < 240; ++y)
+      for (int x = 0; x < 300; ++x) pager.back()->Bits()[y * pager.back()->RowInc() + 3 * x] = static_cast<std::uint8_t>(x * shift);
+  }
+  const TRawBMP* pagerViews[] = {pager[0].get(), pager[1].get(), pager[2].get()};
+  const std::optional<int> pagerMoves[] = {0, 200, 40};
+  const TStillBands pagerBands = DocumentBands(pagerViews, pagerMoves);
+  EXPECT_EQ(pagerBands.top, 0);
+  EXPECT_EQ(pagerBands.bottom, 10);
+  EXPECT_EQ(StillBands(pagerViews).bottom, 0) << "the prompt changes";
+
   // Which rows of each page a picture keeps: 240 rows, 20 still above and 10 below the 210 of
   // the document.
   const TStillBands bands{20, 10};
