@@ -454,7 +454,12 @@ TScrollPages TakeScrollPages(int mode, int pages, bool useScrollMessages, QPoint
     result.moves.push_back(0);
     return result;
   }
-  if (!byWheel) session.TakeFocus();
+  if (!byWheel) {
+    // The click may change how the window looks (the focus leaves another field): the keys are
+    // judged from the view after it.
+    session.TakeFocus();
+    view = session.HoldStill(session.Grab());
+  }
   taken.push_back(byWheel ? wheel.ToTop(std::move(view)) : keys.ToTop(std::move(view)));
   result.moves.push_back(0);
 

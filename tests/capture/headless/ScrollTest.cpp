@@ -25,7 +25,8 @@ struct Still {
 // scroll, Up and Down by a line. Every row of the document differs from every other. The view
 // may keep rows that do not scroll above and below the document (a title, a status line) and a
 // scroll bar at its right, whose thumb follows the position. An edit field above the view has
-// the focus until the view is clicked; keys reach whichever of the two has it.
+// the focus until the view is clicked; keys reach whichever of the two has it; the view with the
+// focus shows a ring in its top row.
 class ScrollingWindow {
  public:
   static constexpr int kNotchRows = 30;
@@ -57,6 +58,7 @@ class ScrollingWindow {
     QPainter painter(&view);
     painter.drawImage(0, still_.above, document_.copy(0, position, kView.width(), Rows()));
     painter.fillRect(0, kView.height() - still_.below, kView.width(), still_.below, qRgb(200, 180, 160));
+    if (fake_.focus == view_) painter.fillRect(0, 0, kView.width(), 1, Qt::black);
     if (still_.bar > 0) {
       const QRect track(kView.width() - still_.bar, still_.above, still_.bar, Rows());
       painter.fillRect(track, qRgb(230, 230, 230));
@@ -80,7 +82,6 @@ class ScrollingWindow {
 
  private:
   void Apply(const test::FakeInputEvent& event) {
-    if (event.click) return;
     if (event.notches != 0) {
       if (still_.wheel && event.target == view_) position_ += event.notches * kNotchRows;
     } else if (event.key && fake_.focus == view_) {
@@ -187,7 +188,7 @@ TEST_F(Scrolling, AFixedCountRepeatsTheLastViewPastTheEnd) {
 
 TEST_F(Scrolling, AControlTheWheelDoesNotMoveIsPagedByKeysOnTheKeyboardRouteOnly) {
   const Still still{30, 20, 12, 7, false};
-  for (const int start : {237, 600}) {
+  for (const int start : {237, 600, 0}) {
     SCOPED_TRACE("start " + std::to_string(start));
     ScrollingWindow window(*fake_, 700, start, still);
     fake_->inputs.clear();
