@@ -33,9 +33,10 @@ constexpr int kSettleWaitMs = 3000;
 constexpr int kPollMs = 15;
 // How long the window may take to get the keyboard focus after it was activated.
 constexpr int kFocusWaitMs = 1000;
-// Wheel notches turned at once on the way to the top or back to the start: doubled from one up
-// to this many, so that a long document is crossed in a few turns.
-constexpr int kMostNotchesAtOnce = 64;
+// Wheel notches turned at once: on the way to the top doubled from one up to this many, so that
+// a long document is crossed in a few turns, and no more at once for a page or on the way back,
+// so that a program that takes its time over each notch has settled within kSettleWaitMs.
+constexpr int kMostNotchesAtOnce = 16;
 // Notches, or Page Up keys, on the way to the top before the capture gives up on a view that
 // keeps moving.
 constexpr int kMostNotchesToTop = 20000;
@@ -249,13 +250,14 @@ class TWheelScroller {
   }
 
   // Turns the wheel down by as many notches as keep the new view overlapping the last page: one
-  // notch at first, to learn how far a notch goes, then as many as make up a page. When they go
-  // too far (the new view no longer overlaps), they are turned back and half as many tried.
+  // notch at first, to learn how far a notch goes, then as many as make up a page, at most
+  // kMostNotchesAtOnce at a time. When they go too far (the new view no longer overlaps), they
+  // are turned back and half as many tried.
   TPageStep NextPage(const std::vector<std::unique_ptr<TRawBMP>>& taken) {
     const TRawBMP& last = *taken.back();
     std::unique_ptr<TRawBMP> reached;  // the furthest view so far that overlaps the last page
     int moved = 0;
-    for (int notches = std::max(NotchesFrom(0), 1); notches > 0;) {
+    for (int notches = std::clamp(NotchesFrom(0), 1, kMostNotchesAtOnce); notches > 0;) {
       const TRawBMP& from = reached ? *reached : last;
       auto next = session_.Wheel(notches, from);
       if (ViewsAgree(*next, from)) break;  // the end of the document
@@ -264,7 +266,7 @@ class TWheelScroller {
         Learn(last, *next, *move - moved, notches);
         moved = *move;
         reached = std::move(next);
-        notches = NotchesFrom(moved);
+        notches = std::min(NotchesFrom(moved), kMostNotchesAtOnce);
       } else if (notches > 1) {
         session_.Wheel(-notches, *next);
         notches /= 2;
@@ -288,7 +290,9 @@ class TWheelScroller {
   void Restore(const TStartView& start, std::unique_ptr<TRawBMP> view) {
     if (rowsPerNotch_ <= 0) return;
     if (!start.position) {
-      view = SeekDown(start, std::move(view), [&](const TRawBMP& at) { return session_.Wheel(std::max(NotchesFrom(0), 1), at); });
+      view = SeekDown(start, std::move(view), [&](const TRawBMP& at) {
+        return session_.Wheel(std::clamp(NotchesFrom(0), 1, kMostNotchesAtOnce), at);
+      });
       if (view)
         Approach(start, std::move(view), [&](bool down, const TRawBMP& at) { return session_.Wheel(down ? 1 : -1, at); });
       return;

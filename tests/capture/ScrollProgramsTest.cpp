@@ -191,14 +191,9 @@ TEST(ScrollPrograms, APagerInATerminalIsPagedFromItsFirstLineAndLeftAtItsLine) {
   EXPECT_TRUE(ViewsAgree(*AbovePrompt(*GrabScreenOrThrow(*rect), prompt), *AbovePrompt(*before, prompt)))
       << "left at its line, not in its help";
   // The pager's own way to its first line shows what the first page showed.
-  const auto left = GrabScreenOrThrow(*rect);
   input.Key(XK_g);
-  std::unique_ptr<TRawBMP> first;
-  ASSERT_TRUE(test::WaitUntil([&] {
-    first = GrabScreenOrThrow(*rect);
-    return !ViewsAgree(*first, *left);
-  }));
-  EXPECT_TRUE(ViewsAgree(*AbovePrompt(*first, prompt), *AbovePrompt(*taken.pages.front(), prompt)))
+  const auto firstPage = AbovePrompt(*taken.pages.front(), prompt);
+  EXPECT_TRUE(test::WaitUntil([&] { return ViewsAgree(*AbovePrompt(*GrabScreenOrThrow(*rect), prompt), *firstPage); }))
       << "the first page is the file's first screen";
   EXPECT_FALSE(AnyKeyDown(x.display()));
   terminal.kill();

@@ -66,17 +66,21 @@ int main(int argc, char** argv) {
     QObject::connect(page, &QWebEngineView::urlChanged, [](const QUrl& url) {
       if (url.scheme() != "data" && !url.isEmpty()) Say("url " + url.toString());
     });
-    QObject::connect(page, &QWebEngineView::loadFinished, [&, page](bool) {
-      page->page()->runJavaScript(QString("window.scrollTo(0, %1)").arg(top));
-      QTimer::singleShot(300, [&, page] {
+    // Scrolled to its place once the page has its height, however long its layout takes.
+    auto* place = new QTimer(&window);
+    QObject::connect(place, &QTimer::timeout, [&, page, place] {
+      page->page()->runJavaScript(QString("window.scrollTo(0, %1); window.scrollY").arg(top), [&, page, place](const QVariant& y) {
+        if (y.toInt() != top || !place->isActive()) return;
+        place->stop();
         Say(QString::number(window.winId()));
         Say("step 1");
         QObject::connect(&watch, &QTimer::timeout, [&, page] {
-          page->page()->runJavaScript("window.scrollY", [&](const QVariant& y) { report(y.toInt()); });
+          page->page()->runJavaScript("window.scrollY", [&](const QVariant& at) { report(at.toInt()); });
         });
         watch.start(20);
       });
     });
+    QObject::connect(page, &QWebEngineView::loadFinished, [place](bool) { place->start(100); });
     page->setHtml(LinksPage(count), QUrl("http://localhost/"));
   } else {
     auto* text = new QPlainTextEdit(&window);
