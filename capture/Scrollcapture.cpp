@@ -39,7 +39,7 @@ constexpr int kFocusWaitMs = 1000;
 constexpr int kMostNotchesAtOnce = 16;
 // Notches, or Page Up keys, on the way to the top before the capture gives up on a view that
 // keeps moving.
-constexpr int kMostNotchesToTop = 20000;
+constexpr int kMostNotchesToTop = 5000;
 constexpr int kMostPageKeysToTop = 1000;
 // A page moved by the wheel overlaps the page before by a sixth of the rows that scroll, so that
 // OffsetInPage finds it however many of them look alike and a notch a little longer than the
@@ -163,8 +163,11 @@ struct TStartView {
       pages.emplace_back(*page);
       views.push_back(page.get());
     }
+    // The rows above and below the document are left out too where they change (a spinner).
     fixed = FixedRows(views);
-    const TStillBands bands = StillBands(views);
+    const TStillBands bands = DocumentBands(views, taken.moves);
+    for (int y = 0; y < rows.Height(); ++y)
+      if (y < bands.top || y >= rows.Height() - bands.bottom) fixed[static_cast<std::size_t>(y)] = true;
     const std::vector<int> positions = PagePositions(taken, rows.Height() - bands.top - bands.bottom);
     if (!positions.empty()) lastPosition = positions.back();
     for (std::size_t i = 0; i < pages.size() && !position; ++i)
@@ -239,11 +242,13 @@ class TWheelScroller {
     return false;
   }
 
-  // Turns the wheel up until the view moves no further.
+  // Turns the wheel up until the view moves no further (a spinner or a blinking field may still
+  // change a narrow band of it).
   std::unique_ptr<TRawBMP> ToTop(std::unique_ptr<TRawBMP> view) {
     for (int notches = 1, turned = 0;; notches = std::min(2 * notches, kMostNotchesAtOnce)) {
       auto next = session_.Wheel(-notches, *view);
-      if (ViewsAgree(*next, *view)) return next;
+      const MoveOutcome outcome = JudgeMove(std::span(&view, 1), *next);
+      if (outcome == MoveOutcome::kNothingMoved || outcome == MoveOutcome::kChangedInPlace) return next;
       view = std::move(next);
       if ((turned += notches) > kMostNotchesToTop) NoTop();
     }
@@ -493,6 +498,7 @@ TScrollPages TakeScrollPages(int mode, int pages, bool useScrollMessages, QPoint
     auto now = session.Grab();
     if (!ViewsAgree(*now, *start)) {
       const TStartView startView(*start, result);
+
       if (byWheel)
         wheel.Restore(startView, std::move(now));
       else

@@ -18,6 +18,7 @@ struct Still {
   int above = 0, below = 0, bar = 0;
   int line = 1;
   bool wheel = true;
+  bool spinner = false;  // a square in the rows above the document turns with every input
 };
 
 // A program's window whose view scrolls through a document as a text viewer does: a wheel notch
@@ -59,6 +60,7 @@ class ScrollingWindow {
     painter.drawImage(0, still_.above, document_.copy(0, position, kView.width(), Rows()));
     painter.fillRect(0, kView.height() - still_.below, kView.width(), still_.below, qRgb(200, 180, 160));
     if (fake_.focus == view_) painter.fillRect(0, 0, kView.width(), 1, Qt::black);
+    if (still_.spinner) painter.fillRect(4, 4, 8, 8, QColor::fromHsv(turns_ * 40 % 360, 255, 255));
     if (still_.bar > 0) {
       const QRect track(kView.width() - still_.bar, still_.above, still_.bar, Rows());
       painter.fillRect(track, qRgb(230, 230, 230));
@@ -82,6 +84,7 @@ class ScrollingWindow {
 
  private:
   void Apply(const test::FakeInputEvent& event) {
+    ++turns_;
     if (event.notches != 0) {
       if (still_.wheel && event.target == view_) position_ += event.notches * kNotchRows;
     } else if (event.key && fake_.focus == view_) {
@@ -102,6 +105,7 @@ class ScrollingWindow {
   QImage document_;
   Still still_;
   int position_;
+  int turns_ = 0;
   platform::WindowId frame_ = 0, edit_ = 0, view_ = 0;
 };
 
@@ -151,6 +155,17 @@ TEST_F(Scrolling, TheWheelTakesEachRowOnceWithoutAKeyOrAClickAndPutsTheViewBack)
       EXPECT_FALSE(input.click) << "no click";
       EXPECT_EQ(input.target, window.View()) << "the control under the pointer";
     }
+  }
+
+  // A spinner turning in the title neither keeps the way to the top going nor hides how far the
+  // document moved.
+  {
+    ScrollingWindow spinning(*fake_, 700, 237, Still{30, 20, 12, 1, true, true});
+    QPoint topLeft;
+    const TScrollPages taken = TakeScrollPages(1, 0, true, topLeft, 0);
+    ASSERT_GE(taken.pages.size(), 7u);
+    EXPECT_EQ(StitchedLeftOf(taken, 12).height(), spinning.Whole().height()) << "the title once, each row once";
+    EXPECT_LE(std::abs(spinning.Position() - 237), ScrollingWindow::kNotchRows / 2) << spinning.Position();
   }
 
   // Each page framed as the pages stack.
