@@ -14,11 +14,10 @@ constexpr int kBarShare = 8;
 // blinks on and off between two looks; in large views one pixel in kCaretPerMille thousand.
 constexpr std::int64_t kLeastCaretPixels = 64;
 constexpr std::int64_t kCaretPerMille = 1000;
-// A row that differs in no more than 1 / kSmallChangeShare of its width (at least two pixels,
-// a blinking caret's bar) is alike: a caret, a spinner in a tool bar, or lines of text that differ
-// in a digit, which tell little of where they lie.
-constexpr int kSmallChangeShare = 16;
-constexpr int kLeastSmallChange = 2;
+// The pixels a blinking caret takes in one row: a bar of one, drawn over two when smoothed. More
+// would take lines of text that differ in a digit (numbered lines, a log) for rows that stand
+// still, and then for a band above or below the document.
+constexpr int kMostCaretPixelsInRow = 2;
 // A typed key changes one line (two, when the line wraps): at most 1 / kTypedShare of the height.
 constexpr int kTypedShare = 8;
 // The share of the rows that scroll that have to overlap (1 / kLeastOverlapShare) for an offset
@@ -56,16 +55,15 @@ bool ChangedInPlace(const TRawBMP& before, const TRawBMP& after) {
   return first >= 0 && (last - first + 1) * kTypedShare <= before.Height();
 }
 
-// Row y of the two views (of one size) differs in no more than a small change.
+// Row y of the two views (of one size) differs in no more than a caret's pixels.
 bool RowsAlike(const TRawBMP& a, const TRawBMP& b, int y) {
   const std::uint8_t* ra = Row(a, y);
   const std::uint8_t* rb = Row(b, y);
   const std::size_t rowBytes = 3 * static_cast<std::size_t>(a.Width());
   if (std::memcmp(ra, rb, rowBytes) == 0) return true;
-  const int allowed = std::max(kLeastSmallChange, a.Width() / kSmallChangeShare);
   int differing = 0;
   for (std::size_t x = 0; x < rowBytes; x += 3)
-    if (std::memcmp(ra + x, rb + x, 3) != 0 && ++differing > allowed) return false;
+    if (std::memcmp(ra + x, rb + x, 3) != 0 && ++differing > kMostCaretPixelsInRow) return false;
   return true;
 }
 

@@ -46,10 +46,9 @@ class TViewRows {
   std::vector<bool> plain_;
 };
 
-// The rows that every view shows alike at the same place, but for a small change (a blinking
-// caret, a spinner): a title, tool bars, an address field, a frame, a status line, and rows of
-// the document that merely look alike (blank ones, lines that differ in a digit). None for fewer
-// than two views of one size.
+// The rows that every view shows alike at the same place, but for the few pixels of a blinking
+// caret: a title, tool bars, an address field, a frame, a status line, and rows of the document
+// that merely look alike (blank ones). None for fewer than two views of one size.
 std::vector<bool> FixedRows(std::span<const TRawBMP* const> views);
 
 // The rows above and below the document that stand still while the window scrolls: the runs of

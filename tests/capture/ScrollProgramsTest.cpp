@@ -188,6 +188,10 @@ TEST(ScrollPrograms, APagerInATerminalIsPagedFromItsFirstLineAndLeftAtItsLine) {
   const int line = rect->height() / 24;
   EXPECT_GE(picture->Height(), 600 * line);
   EXPECT_LT(picture->Height(), 600 * line + static_cast<int>(taken.pages.size()) * line / 2);
+  const QImage stitched = picture->MemoryImage();
+  EXPECT_TRUE(stitched.copy(0, stitched.height() - rect->height(), stitched.width(), rect->height()) ==
+              taken.pages.back()->MemoryImage())
+      << "the picture ends with the last page whole";
   EXPECT_TRUE(ViewsAgree(*AbovePrompt(*GrabScreenOrThrow(*rect), prompt), *AbovePrompt(*before, prompt)))
       << "left at its line, not in its help";
   // The pager's own way to its first line shows what the first page showed.
