@@ -186,7 +186,7 @@ std::unique_ptr<TRawBMP> TScreenGrabber::CaptureScrollWindow(QPoint& outPoint, i
     WaitDelay();
     TScrollPages taken = TakeScrollPages(mode, pages, useScrollMessages, outPoint, BorderWidth);
     if (note) *note = taken.note;
-    auto stitched = StitchScrollPages(taken.pages, BorderWidth, BorderColor);
+    auto stitched = StitchScrollPages(taken, BorderWidth, BorderColor);
     if (!stitched) return false;
     work_ = std::move(stitched);
     return true;

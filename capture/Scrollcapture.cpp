@@ -3,8 +3,11 @@
 #include <QElapsedTimer>
 #include <algorithm>
 #include <chrono>
-#include <optional>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <optional>
 #include <span>
 #include <thread>
 #include <utility>
@@ -20,91 +23,74 @@ namespace {
 
 using platform::SyntheticKey;
 
-// How long a view may take to start changing after a key before the key counts as having
-// moved nothing (the end of the document), how long it has to hold still to count as settled
-// (a program may draw a page in steps), how long it may go on changing, and how often it is
-// looked at meanwhile.
+// How long a view may take to start changing after a key or a wheel turn before it counts as
+// having moved nothing (the end of the document), how long it has to hold still to count as
+// settled (a program may draw a page in steps, or glide to it), how long it may go on changing,
+// and how often it is looked at meanwhile.
 constexpr int kChangeWaitMs = 500;
 constexpr int kStillMs = 120;
 constexpr int kSettleWaitMs = 3000;
 constexpr int kPollMs = 15;
 // How long the window may take to get the keyboard focus after it was activated.
 constexpr int kFocusWaitMs = 1000;
-// Wheel notches tried when the start view lies between two pages.
-constexpr int kMaxRestoreNotches = 200;
-
-const SyntheticKey kToTop[] = {SyntheticKey::kControl, SyntheticKey::kHome};
-const SyntheticKey kPageDown[] = {SyntheticKey::kPageDown};
-const SyntheticKey kLineUp[] = {SyntheticKey::kUp};
-const SyntheticKey kLineDown[] = {SyntheticKey::kDown};
-// Lines stepped back when the last wheel notch went past the start view.
-constexpr int kMaxRestoreLines = 64;
+// Wheel notches turned at once: on the way to the top doubled from one up to this many, so that
+// a long document is crossed in a few turns, and no more at once for a page or on the way back,
+// so that a program that takes its time over each notch has settled within kSettleWaitMs.
+constexpr int kMostNotchesAtOnce = 16;
+// Notches, or Page Up keys, on the way to the top before the capture gives up on a view that
+// keeps moving.
+constexpr int kMostNotchesToTop = 5000;
+constexpr int kMostPageKeysToTop = 1000;
+// A page moved by the wheel overlaps the page before by a sixth of the rows that scroll, so that
+// OffsetInPage finds it however many of them look alike and a notch a little longer than the
+// ones before does not leave a gap.
+constexpr int kOverlapShare = 6;
+// Single steps (notches or line keys) tried when putting the view back, and pages gone down to
+// find a start below the pages taken.
+constexpr int kMostRestoreSteps = 200;
+constexpr int kMostPagesToStart = 1000;
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// One scrolling capture's target and the way input reaches it.
+[[noreturn]] void NoTop() {
+  throw EScrollCapture(Translate("Messages.ScrollNessunInizio",
+                                 "La finestra non si lascia portare al suo inizio: cattura annullata."));
+}
+
+// One scrolling capture's target: the control under the pointer, its window, the point where
+// the user clicked and the rectangle taken; the input that moves it and the views it shows.
 class TScrollSession {
  public:
-  TScrollSession(platform::WindowId control, platform::WindowId top, QRect rect, bool useScrollMessages)
-      : input_(platform::CurrentServices().Input()),
-        route_(useScrollMessages ? platform::InputRoute::kWindowEvents : platform::InputRoute::kUserInput),
-        control_(control),
-        target_(useScrollMessages ? control : top),
-        rect_(rect) {}
+  TScrollSession(platform::WindowId control, platform::WindowId top, QPoint point, QRect rect)
+      : input_(platform::CurrentServices().Input()), control_(control), top_(top), point_(point), rect_(rect) {}
 
-  // Clicks the control where the user clicked, so that the keys go to it and not to whichever
-  // control of the window had the focus (controls drawn by the toolkit have no window of their
-  // own: the point is what tells them apart). Only on the keyboard route.
-  void ClickIntoControl(QPoint at) {
-    if (route_ != platform::InputRoute::kUserInput) return;
-    if (!input_.Click(control_, at))
-      throw EScrollCapture(Translate("Messages.ScrollPuntoCoperto",
-                                     "Il punto cliccato non è più nella finestra da catturare: cattura annullata."));
-  }
-
-  void WaitForFocus() {
-    if (route_ != platform::InputRoute::kUserInput) return;
+  // Gives the control the keyboard focus: the window has it once activated, and a click where the
+  // user clicked gives it to the control there, not to another control of the window (controls
+  // drawn by the toolkit have no window of their own: the point is what tells them apart).
+  void TakeFocus() {
     QElapsedTimer clock;
     clock.start();
-    while (!input_.HasKeyboardFocus(target_)) {
+    while (!input_.HasKeyboardFocus(top_)) {
       if (clock.elapsed() > kFocusWaitMs) FocusLost();
       Pause(kPollMs);
     }
+    if (!input_.Click(control_, point_)) Covered();
   }
 
   std::unique_ptr<TRawBMP> Grab() const { return GrabScreenOrThrow(rect_); }
 
-  // The keys, then the view once it has stopped changing.
-  std::unique_ptr<TRawBMP> Press(std::span<const SyntheticKey> keys, const TRawBMP& before) {
-    if (!input_.PressKeys(route_, target_, keys)) FocusLost();
+  // The key, then the view once it has stopped changing.
+  std::unique_ptr<TRawBMP> Key(SyntheticKey key, const TRawBMP& before) {
+    if (!input_.PressKey(top_, key)) FocusLost();
     return WaitForView(before);
   }
 
-  std::unique_ptr<TRawBMP> Wheel(const TRawBMP& before) {
-    if (!input_.TurnWheel(route_, target_, 1)) FocusLost();
+  // The wheel turned by notches (positive: down), then the view once it has stopped changing.
+  std::unique_ptr<TRawBMP> Wheel(int notches, const TRawBMP& before) {
+    if (!input_.TurnWheel(control_, point_, notches)) Covered();
     return WaitForView(before);
   }
 
- private:
-  [[noreturn]] static void FocusLost() {
-    throw EScrollCapture(Translate("Messages.ScrollFuocoPerso",
-                                   "La finestra da catturare ha perso il fuoco: cattura interrotta."));
-  }
-
-  // Waits for the view to change from before and then to hold still; a view that does not
-  // change within kChangeWaitMs is taken as it is.
-  std::unique_ptr<TRawBMP> WaitForView(const TRawBMP& before) const {
-    QElapsedTimer clock;
-    clock.start();
-    auto view = Grab();
-    while (ViewsAgree(*view, before) && clock.elapsed() < kChangeWaitMs) {
-      Pause(kPollMs);
-      view = Grab();
-    }
-    return HoldStill(std::move(view));
-  }
-
- public:
   // The view once it has held still for kStillMs (or kSettleWaitMs have passed).
   std::unique_ptr<TRawBMP> HoldStill(std::unique_ptr<TRawBMP> view) const {
     QElapsedTimer clock, still;
@@ -121,60 +107,300 @@ class TScrollSession {
   }
 
  private:
+  [[noreturn]] static void FocusLost() {
+    throw EScrollCapture(Translate("Messages.ScrollFuocoPerso",
+                                   "La finestra da catturare ha perso il fuoco: cattura interrotta."));
+  }
+  [[noreturn]] static void Covered() {
+    throw EScrollCapture(Translate("Messages.ScrollPuntoCoperto",
+                                   "Il punto cliccato non è più nella finestra da catturare: cattura annullata."));
+  }
+
+  // Waits for the view to change from before and then to hold still; a view that does not
+  // change within kChangeWaitMs is taken as it is.
+  std::unique_ptr<TRawBMP> WaitForView(const TRawBMP& before) const {
+    QElapsedTimer clock;
+    clock.start();
+    auto view = Grab();
+    while (ViewsAgree(*view, before) && clock.elapsed() < kChangeWaitMs) {
+      Pause(kPollMs);
+      view = Grab();
+    }
+    return HoldStill(std::move(view));
+  }
+
   platform::SyntheticInput& input_;
-  platform::InputRoute route_;
   platform::WindowId control_;
-  platform::WindowId target_;
+  platform::WindowId top_;
+  QPoint point_;
   QRect rect_;
 };
 
-// Brings the window back to the start view: from the top by whole pages to the page the start
-// view begins in, then notch by notch with the wheel until the view reaches it; a notch that
-// goes past it (the wheel's steps do not land on it) is taken back line by line with the Up
-// key, as far as the program scrolls with it, and when the last line went past it the other way
-// and the view before it was nearer, one line down again. Rows that stand still while the window scrolls
-// (a title, tool bars) are left out of the match.
-void RestoreStartView(TScrollSession& session, const TRawBMP& start,
-                      const std::vector<std::unique_ptr<TRawBMP>>& pages, std::unique_ptr<TRawBMP> view) {
-  if (ViewsAgree(*view, start)) return;
-  std::vector<TViewRows> rows;
-  for (const auto& page : pages) rows.emplace_back(*page);
-  const std::vector<bool> fixed = FixedRows(rows);
-  const TViewRows wanted(start);
-  std::size_t page = 0;
-  std::optional<int> offset;
-  for (; page < rows.size() && !offset; ++page) offset = OffsetInPage(rows[page], wanted, fixed);
-  if (!offset) return;  // the start lies past the pages taken
-  --page;
-  view = session.Press(kToTop, *view);
-  for (std::size_t i = page; i > 0; --i) view = session.Press(kPageDown, *view);
-  const auto reached = [&](const TRawBMP& at) { return OffsetInPage(rows[page], TViewRows(at), fixed); };
-  std::optional<int> at = reached(*view);
-  for (int notch = 0; notch < kMaxRestoreNotches && !ViewsAgree(*view, start) && at && *at < *offset; ++notch) {
-    auto next = session.Wheel(*view);
-    if (ViewsAgree(*next, *view)) return;  // the end of the document
-    view = std::move(next);
-    at = reached(*view);
-  }
-  std::optional<int> before;
-  for (int line = 0; line < kMaxRestoreLines && !ViewsAgree(*view, start) && at && *at > *offset; ++line) {
-    auto next = session.Press(kLineUp, *view);
-    if (ViewsAgree(*next, *view)) return;  // the program does not scroll with the key
-    view = std::move(next);
-    before = std::exchange(at, reached(*view));
-  }
-  if (before && at && *at < *offset && *before - *offset < *offset - *at) session.Press(kLineDown, *view);
+// A page after the last one: the view, what the move did and how far the document moved.
+struct TPageStep {
+  std::unique_ptr<TRawBMP> view;
+  MoveOutcome outcome = MoveOutcome::kScrolled;
+  std::optional<int> move;
+};
+
+// Where the pages lie in the document, in rows from its top; a move not known counts as the
+// rows that scroll.
+std::vector<int> PagePositions(const TScrollPages& taken, int documentRows) {
+  std::vector<int> positions;
+  for (const auto& move : taken.moves)
+    positions.push_back(positions.empty() ? 0 : positions.back() + move.value_or(documentRows));
+  return positions;
 }
+
+// The start view among the pages, as the rows below the document's top where it begins; nullopt
+// when it lies past the pages taken. Rows that stand still (a title, tool bars) are left out of
+// the match.
+struct TStartView {
+  TStartView(const TRawBMP& start, const TScrollPages& taken) : rows(start) {
+    std::vector<TViewRows> pages;
+    std::vector<const TRawBMP*> views;
+    for (const auto& page : taken.pages) {
+      pages.emplace_back(*page);
+      views.push_back(page.get());
+    }
+    // The rows above and below the document are left out too where they change (a spinner).
+    fixed = FixedRows(views);
+    const TStillBands bands = DocumentBands(views, taken.moves);
+    for (int y = 0; y < rows.Height(); ++y)
+      if (y < bands.top || y >= rows.Height() - bands.bottom) fixed[static_cast<std::size_t>(y)] = true;
+    const std::vector<int> positions = PagePositions(taken, rows.Height() - bands.top - bands.bottom);
+    if (!positions.empty()) lastPosition = positions.back();
+    for (std::size_t i = 0; i < pages.size() && !position; ++i)
+      if (const auto offset = OffsetInPage(pages[i], rows, fixed)) {
+        page = i;
+        position = positions[i] + *offset;
+      }
+  }
+  // How many rows further down the view is than the start (below 0: further up); nullopt when
+  // the two do not overlap.
+  std::optional<int> Distance(const TRawBMP& view) const { return OffsetInPage(rows, TViewRows(view), fixed); }
+
+  TViewRows rows;
+  std::vector<bool> fixed;
+  std::size_t page = 0;  // the first page it overlaps
+  std::optional<int> position;
+  int lastPosition = 0;  // where the last page lies
+};
+
+// Steps the view towards the start one step at a time while each step brings it nearer; a step
+// that brought it no nearer is taken back, so that the view stays at the nearest one it reaches.
+void Approach(const TStartView& start, std::unique_ptr<TRawBMP> view,
+              const std::function<std::unique_ptr<TRawBMP>(bool down, const TRawBMP&)>& step) {
+  std::optional<int> distance = start.Distance(*view);
+  for (int i = 0; i < kMostRestoreSteps && distance && *distance != 0; ++i) {
+    const bool down = *distance < 0;
+    auto next = step(down, *view);
+    const std::optional<int> nearer = start.Distance(*next);
+    if (!nearer || std::abs(*nearer) >= std::abs(*distance)) {
+      if (!ViewsAgree(*next, *view)) step(!down, *next);
+      return;
+    }
+    view = std::move(next);
+    distance = nearer;
+  }
+}
+
+// Moves the view down a page at a time until it overlaps the start, which lies below the pages
+// taken; null at the end of the document.
+std::unique_ptr<TRawBMP> SeekDown(const TStartView& start, std::unique_ptr<TRawBMP> view,
+                                  const std::function<std::unique_ptr<TRawBMP>(const TRawBMP&)>& pageDown) {
+  for (int page = 0; !start.Distance(*view); ++page) {
+    auto next = pageDown(*view);
+    if (ViewsAgree(*next, *view) || page > kMostPagesToStart) return nullptr;
+    view = std::move(next);
+  }
+  return view;
+}
+
+// Moves the view with the wheel: the way for every control that scrolls under the wheel.
+class TWheelScroller {
+ public:
+  explicit TWheelScroller(TScrollSession& session) : session_(session) {}
+
+  // Whether the wheel scrolls the view: a notch up, else (at the top already) a notch down. A
+  // notch that changed the view only in place (a value under the pointer) is turned back.
+  // `view` is the view after the trial.
+  bool Scrolls(std::unique_ptr<TRawBMP>& view) {
+    for (const int notch : {-1, 1}) {
+      auto next = session_.Wheel(notch, *view);
+      const std::unique_ptr<TRawBMP>* before = &view;
+      const MoveOutcome outcome = JudgeMove(std::span(before, 1), *next);
+      if (outcome == MoveOutcome::kNothingMoved) continue;
+      if (outcome == MoveOutcome::kChangedInPlace) {
+        view = session_.Wheel(-notch, *next);
+        return false;
+      }
+      if (const auto move = MoveBetween(*view, *next)) Learn(*view, *next, std::abs(*move), 1);
+      view = std::move(next);
+      return true;
+    }
+    return false;
+  }
+
+  // Turns the wheel up until the view moves no further (a spinner or a blinking field may still
+  // change a narrow band of it).
+  std::unique_ptr<TRawBMP> ToTop(std::unique_ptr<TRawBMP> view) {
+    for (int notches = 1, turned = 0;; notches = std::min(2 * notches, kMostNotchesAtOnce)) {
+      auto next = session_.Wheel(-notches, *view);
+      const MoveOutcome outcome = JudgeMove(std::span(&view, 1), *next);
+      if (outcome == MoveOutcome::kNothingMoved || outcome == MoveOutcome::kChangedInPlace) return next;
+      view = std::move(next);
+      if ((turned += notches) > kMostNotchesToTop) NoTop();
+    }
+  }
+
+  // Turns the wheel down by as many notches as keep the new view overlapping the last page: one
+  // notch at first, to learn how far a notch goes, then as many as make up a page, at most
+  // kMostNotchesAtOnce at a time. When they go too far (the new view no longer overlaps), they
+  // are turned back and half as many tried.
+  TPageStep NextPage(const std::vector<std::unique_ptr<TRawBMP>>& taken) {
+    const TRawBMP& last = *taken.back();
+    std::unique_ptr<TRawBMP> reached;  // the furthest view so far that overlaps the last page
+    int moved = 0;
+    for (int notches = std::clamp(NotchesFrom(0), 1, kMostNotchesAtOnce); notches > 0;) {
+      const TRawBMP& from = reached ? *reached : last;
+      auto next = session_.Wheel(notches, from);
+      if (ViewsAgree(*next, from)) break;  // the end of the document
+      const std::optional<int> move = MoveBetween(last, *next);
+      if (move && *move > moved) {
+        Learn(last, *next, *move - moved, notches);
+        moved = *move;
+        reached = std::move(next);
+        notches = std::min(NotchesFrom(moved), kMostNotchesAtOnce);
+      } else if (notches > 1) {
+        session_.Wheel(-notches, *next);
+        notches /= 2;
+      } else if (reached) {
+        session_.Wheel(-1, *next);
+        break;
+      } else {
+        // One notch goes further than a page, or the view changed without scrolling.
+        const MoveOutcome outcome = JudgeMove(taken, *next);
+        return {std::move(next), outcome, std::nullopt};
+      }
+    }
+    if (!reached) return {session_.Grab(), MoveOutcome::kNothingMoved, 0};
+    return {std::move(reached), MoveOutcome::kScrolled, moved};
+  }
+
+  // Brings the view back to the start: by whole notches from where it is, or from the top when
+  // the notches land nearer to the start from there, then notch by notch while that brings it
+  // nearer. A view between two notches stays at the nearer one. A start below the pages is
+  // looked for a page at a time.
+  void Restore(const TStartView& start, std::unique_ptr<TRawBMP> view) {
+    if (rowsPerNotch_ <= 0) return;
+    if (!start.position) {
+      view = SeekDown(start, std::move(view), [&](const TRawBMP& at) {
+        return session_.Wheel(std::clamp(NotchesFrom(0), 1, kMostNotchesAtOnce), at);
+      });
+      if (view)
+        Approach(start, std::move(view), [&](bool down, const TRawBMP& at) { return session_.Wheel(down ? 1 : -1, at); });
+      return;
+    }
+    const int here = start.lastPosition;
+    const auto notchesFor = [&](int distance) { return static_cast<int>(std::lround(distance / rowsPerNotch_)); };
+    const auto miss = [&](int distance) { return std::abs(distance - notchesFor(distance) * rowsPerNotch_); };
+    int notches = notchesFor(*start.position - here);
+    if (miss(*start.position) < miss(*start.position - here)) {
+      view = ToTop(std::move(view));
+      notches = notchesFor(*start.position);
+    }
+    while (notches != 0) {
+      const int turn = std::clamp(notches, -kMostNotchesAtOnce, kMostNotchesAtOnce);
+      view = session_.Wheel(turn, *view);
+      notches -= turn;
+    }
+    Approach(start, std::move(view), [&](bool down, const TRawBMP& at) { return session_.Wheel(down ? 1 : -1, at); });
+  }
+
+ private:
+  // The notches that bring the view from `moved` rows below the last page as near to a page
+  // below it as it may go; 1 while the length of a notch is not known, 0 when not one more fits.
+  int NotchesFrom(int moved) const {
+    if (rowsPerNotch_ <= 0) return 1;
+    const int target = documentRows_ - documentRows_ / kOverlapShare;
+    return static_cast<int>((target - moved) / rowsPerNotch_);
+  }
+
+  // The rows that scroll (from the first move seen) and the rows a notch moves them: the most
+  // seen, as a move that ends at the top or the end of the document is shorter.
+  void Learn(const TRawBMP& before, const TRawBMP& after, int rows, int notches) {
+    if (documentRows_ == 0) {
+      const TRawBMP* views[] = {&before, &after};
+      const TStillBands bands = StillBands(views);
+      documentRows_ = before.Height() - bands.top - bands.bottom;
+    }
+    rowsPerNotch_ = std::max(rowsPerNotch_, static_cast<double>(rows) / notches);
+  }
+
+  TScrollSession& session_;
+  int documentRows_ = 0;
+  double rowsPerNotch_ = 0;
+};
+
+// Moves the view with the keys, for a control that the wheel does not move: Page Up until the
+// view moves no further up (Home once it has moved, as the quicker way there), Page Down for
+// each page, the arrow keys line by line.
+class TKeyScroller {
+ public:
+  explicit TKeyScroller(TScrollSession& session) : session_(session) {}
+
+  std::unique_ptr<TRawBMP> ToTop(std::unique_ptr<TRawBMP> view) {
+    for (int keys = 0;; ++keys) {
+      auto next = session_.Key(SyntheticKey::kPageUp, *view);
+      std::vector<std::unique_ptr<TRawBMP>> before;
+      before.push_back(std::move(view));
+      const MoveOutcome outcome = JudgeMove(before, *next);
+      if (outcome == MoveOutcome::kNothingMoved) return next;
+      if (outcome == MoveOutcome::kChangedInPlace || keys > kMostPageKeysToTop) NoTop();
+      view = keys == 0 ? session_.Key(SyntheticKey::kHome, *next) : std::move(next);
+    }
+  }
+
+  TPageStep NextPage(const std::vector<std::unique_ptr<TRawBMP>>& taken) {
+    auto next = session_.Key(SyntheticKey::kPageDown, *taken.back());
+    const MoveOutcome outcome = JudgeMove(taken, *next);
+    const std::optional<int> move = MoveBetween(*taken.back(), *next);
+    return {std::move(next), outcome, move};
+  }
+
+  // From the top by whole pages to the page the start view begins in, or on from the last page
+  // to a start below the pages, then line by line.
+  void Restore(const TStartView& start, std::unique_ptr<TRawBMP> view) {
+    if (start.position) {
+      view = ToTop(std::move(view));
+      for (std::size_t page = 0; page < start.page; ++page) view = session_.Key(SyntheticKey::kPageDown, *view);
+    } else {
+      view = SeekDown(start, std::move(view), [&](const TRawBMP& at) { return session_.Key(SyntheticKey::kPageDown, at); });
+      if (!view) return;
+    }
+    Approach(start, std::move(view), [&](bool down, const TRawBMP& at) {
+      return session_.Key(down ? SyntheticKey::kDown : SyntheticKey::kUp, at);
+    });
+  }
+
+ private:
+  TScrollSession& session_;
+};
 
 }  // namespace
 
-std::unique_ptr<TRawBMP> StitchScrollPages(const std::vector<std::unique_ptr<TRawBMP>>& pages, int borderWidth,
-                                           int borderColor) {
-  if (pages.empty()) return nullptr;
-  const std::int64_t border = std::max(borderWidth, 0);
+std::unique_ptr<TRawBMP> StitchScrollPages(const TScrollPages& taken, int borderWidth, int borderColor) {
+  const auto& pages = taken.pages;
+  if (pages.empty() || taken.moves.size() != pages.size()) return nullptr;
+  std::vector<const TRawBMP*> views;
+  for (const auto& page : pages) views.push_back(page.get());
   const std::int64_t pageWidth = pages.front()->Width(), pageHeight = pages.front()->Height();
+  const auto cuts = PageCuts(static_cast<int>(pageHeight), DocumentBands(views, taken.moves), taken.moves);
+  const std::int64_t border = std::max(borderWidth, 0);
   const std::int64_t width = pageWidth + 2 * border;
-  const std::int64_t height = static_cast<std::int64_t>(pages.size()) * (pageHeight + 2 * border);
+  std::int64_t height = 0;
+  for (const auto& [first, last] : cuts) height += last - first + 2 * border;
   if (width > kMaxFilePixels || height > kMaxFilePixels || width * height > kMaxFilePixels) return nullptr;
   auto result = std::make_unique<TRawBMP>();
   result->SetSize(static_cast<int>(width), static_cast<int>(height));
@@ -188,17 +414,18 @@ std::unique_ptr<TRawBMP> StitchScrollPages(const std::vector<std::unique_ptr<TRa
   const std::size_t side = static_cast<std::size_t>(3 * border), inside = static_cast<std::size_t>(3 * pageWidth);
   std::int64_t y = 0;
   const auto row = [&] { return result->Bits() + (y++) * result->RowInc(); };
-  for (const auto& page : pages) {
-    for (std::int64_t i = 0; i < border; ++i) std::memcpy(row(), frame.data(), frame.size());
-    for (std::int64_t i = 0; i < pageHeight; ++i) {
+  for (std::size_t i = 0; i < pages.size(); ++i) {
+    const TRawBMP& page = *pages[i];
+    for (std::int64_t j = 0; j < border; ++j) std::memcpy(row(), frame.data(), frame.size());
+    for (std::int64_t j = cuts[i].first; j < cuts[i].second; ++j) {
       std::uint8_t* out = row();
       std::memcpy(out, frame.data(), side);
-      if (i < page->Height())
-        std::memcpy(out + side, page->Bits() + i * page->RowInc(),
-                    3 * static_cast<std::size_t>(std::min<std::int64_t>(page->Width(), pageWidth)));
+      if (j < page.Height())
+        std::memcpy(out + side, page.Bits() + j * page.RowInc(),
+                    3 * static_cast<std::size_t>(std::min<std::int64_t>(page.Width(), pageWidth)));
       std::memcpy(out + side + inside, frame.data(), side);
     }
-    for (std::int64_t i = 0; i < border; ++i) std::memcpy(row(), frame.data(), frame.size());
+    for (std::int64_t j = 0; j < border; ++j) std::memcpy(row(), frame.data(), frame.size());
   }
   return result;
 }
@@ -221,37 +448,65 @@ TScrollPages TakeScrollPages(int mode, int pages, bool useScrollMessages, QPoint
                                    "Nel punto cliccato non c'è una finestra da scorrere: cattura annullata."));
   outPoint = rect->topLeft();
   windows.ActivateWindow(top);
-  TScrollSession session(control, top, *rect, useScrollMessages);
-  session.WaitForFocus();
-  session.ClickIntoControl(*pointer);
+  TScrollSession session(control, top, *pointer, *rect);
+  const auto start = session.HoldStill(session.Grab());
+
+  TScrollPages result;
+  auto& taken = result.pages;
+  TWheelScroller wheel(session);
+  TKeyScroller keys(session);
+  auto view = session.Grab();
+  const bool byWheel = wheel.Scrolls(view);
+  if (!byWheel && useScrollMessages) {
+    // Nothing moves the view without keys: it is the one page there is.
+    taken.push_back(std::move(view));
+    result.moves.push_back(0);
+    return result;
+  }
+  if (!byWheel) {
+    // The click may change how the window looks (the focus leaves another field): the keys are
+    // judged from the view after it.
+    session.TakeFocus();
+    view = session.HoldStill(session.Grab());
+  }
+  taken.push_back(byWheel ? wheel.ToTop(std::move(view)) : keys.ToTop(std::move(view)));
+  result.moves.push_back(0);
 
   const int most = MaxScrollPages(rect->size(), borderWidth);
   const bool untilTheEnd = pages <= 0;
   const int wanted = untilTheEnd ? most : std::min(pages, most);
-  const auto start = session.HoldStill(session.Grab());
-  TScrollPages result;
-  auto& taken = result.pages;
-  taken.push_back(session.Press(kToTop, *start));
   while (static_cast<int>(taken.size()) < wanted) {
-    auto next = session.Press(kPageDown, *taken.back());
-    const PageKeyOutcome outcome = JudgePageKey(taken, *next);
-    if (outcome == PageKeyOutcome::kNothingMoved && untilTheEnd) break;
+    TPageStep step = byWheel ? wheel.NextPage(taken) : keys.NextPage(taken);
+    if (step.outcome == MoveOutcome::kNothingMoved) {
+      if (untilTheEnd) break;
+      step.move = 0;
+    }
     // Past pages that did scroll, a change in place is the last move of the document's end.
-    if (outcome == PageKeyOutcome::kChangedInPlace && taken.size() > 1) break;
-    if (outcome == PageKeyOutcome::kChangedInPlace || outcome == PageKeyOutcome::kCameBack) {
+    if (step.outcome == MoveOutcome::kChangedInPlace && taken.size() > 1) break;
+    if (step.outcome == MoveOutcome::kChangedInPlace || step.outcome == MoveOutcome::kCameBack) {
       result.note = TranslateFormat("Messages.ScrollNonScorre",
                                     "La finestra non scorre con il tasto Pag giù: catturata fino alla pagina {0}",
                                     {std::to_string(taken.size())});
       break;
     }
-    taken.push_back(std::move(next));
+    taken.push_back(std::move(step.view));
+    result.moves.push_back(step.move);
   }
   // A window whose page key was typed, not obeyed, would be typed into again.
   if (!result.note.empty() && taken.size() == 1) return result;
   try {
-    RestoreStartView(session, *start, taken, session.Grab());
+    auto now = session.Grab();
+    if (!ViewsAgree(*now, *start)) {
+      const TStartView startView(*start, result);
+
+      if (byWheel)
+        wheel.Restore(startView, std::move(now));
+      else
+        keys.Restore(startView, std::move(now));
+    }
   } catch (const EScrollCapture&) {
-    // The focus went while the view was being put back: it stays where it is, the pages are taken.
+    // The focus or the point went while the view was being put back: it stays where it is, the
+    // pages are taken.
   }
   return result;
 }

@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <QSize>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,40 +18,46 @@ namespace ravelo {
 // Most pages a scrolling capture takes, in either mode.
 inline constexpr int kMaxScrollPages = 100;
 
-// The capture could not go on (the window lost the keyboard focus).
+// The capture could not go on: nothing is stored (the reason is the message).
 class EScrollCapture : public Exception {
  public:
   using Exception::Exception;
 };
 
-// The pages stacked top to bottom, each framed by borderWidth pixels (below 0: none) of
-// borderColor (0x00BBGGRR): (w + 2b) by n(h + 2b), frames of neighbouring pages touching.
-// Null for no pages or a picture past the picture budget.
-std::unique_ptr<TRawBMP> StitchScrollPages(const std::vector<std::unique_ptr<TRawBMP>>& pages, int borderWidth,
-                                           int borderColor);
+// The pages of a scrolling capture, how far the document moved between them, and what the user
+// is to be told of how it ended.
+struct TScrollPages {
+  std::vector<std::unique_ptr<TRawBMP>> pages;
+  // For each page, the rows the document moved since the page before (the first page: 0; a page
+  // that shows the last view again: 0); nullopt where it is not known (the two do not overlap).
+  std::vector<std::optional<int>> moves;
+  // Not empty when the window stopped scrolling with the page key and the capture ended there.
+  std::string note;
+};
+
+// The pages stacked top to bottom, each cut to what it adds (PageCuts: the rows that stand
+// still above and below the document once, each row of the document once) and framed by
+// borderWidth pixels (below 0: none) of borderColor (0x00BBGGRR), the frames of neighbouring
+// pages touching. Null for no pages or a picture past the picture budget.
+std::unique_ptr<TRawBMP> StitchScrollPages(const TScrollPages& taken, int borderWidth, int borderColor);
 
 // The most pages of the size that stay within kMaxScrollPages and the picture budget once
 // stitched; at least 1.
 int MaxScrollPages(QSize page, int borderWidth);
 
-// The pages of a scrolling capture, and what the user is to be told of how it ended.
-struct TScrollPages {
-  std::vector<std::unique_ptr<TRawBMP>> pages;
-  // Not empty when the window did not scroll with the page key and the capture stopped there.
-  std::string note;
-};
-
 // Takes the pages of the window under the pointer: mode 0 the whole window, 1 its inside
-// without the border; pages 0 until the end of the document (a page key that moves nothing),
-// else exactly that many (bounded by MaxScrollPages), repeating the last view past the end.
-// Either way it stops, with a note, at a page key that was typed into the window instead of
-// scrolling it or that brought back an earlier page. The keyboard route first clicks the
-// control at the pointer, so that it has the focus, and presses Ctrl+Home and Page Down as the
-// user would, only while the window has the focus; the other sends the same keys to the
-// control as events. Afterwards the view is brought back to where it was. outPoint gets the
-// rectangle's top-left. EScrollCapture when no window is under the pointer (the bare desktop),
-// another window covers the point by the time it is clicked or the focus is lost before the
-// pages are taken; EScreenGrab when the screen cannot be read.
+// without the border; pages 0 until the end of the document, else exactly that many (bounded by
+// MaxScrollPages), repeating the last view past the end. The view is moved by the wheel turned at
+// the pointer, which reaches the control there without a click, a key or the focus: to the top
+// (until it moves no further up), then page by page. Where the wheel does not move the view,
+// the scroll-message route (useScrollMessages) takes the one view there is, and the keyboard
+// route clicks the control at the pointer, so that it has the focus, and presses Page Up (Home
+// once it moved) to the top and Page Down for each page, only while the window has the focus;
+// it stops, with a note, at a page key that was typed into the window or brought back an earlier
+// page. Afterwards the view is brought back to where it was. outPoint gets the rectangle's
+// top-left. EScrollCapture when no window is under the pointer (the bare desktop), another window
+// covers the point, the focus is lost or the view cannot be brought to its top (a key typed into
+// the window instead of scrolling it); EScreenGrab when the screen cannot be read.
 TScrollPages TakeScrollPages(int mode, int pages, bool useScrollMessages, QPoint& outPoint, int borderWidth);
 
 }  // namespace ravelo

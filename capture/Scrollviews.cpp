@@ -6,19 +6,43 @@
 namespace ravelo {
 namespace {
 
-// The widest scroll bar (with the frame beside it) that a row is also compared without.
+// The widest scroll bar (with the frame beside it) that a row is also compared without, and the
+// share of the row it may take at most (1 / kBarShare).
 constexpr int kMostBarWidth = 32;
+constexpr int kBarShare = 8;
+// Pixels two views may differ in and still agree: a caret of a few pixels across a line's height
+// blinks on and off between two looks; in large views one pixel in kCaretPerMille thousand.
+constexpr std::int64_t kLeastCaretPixels = 64;
+constexpr std::int64_t kCaretPerMille = 1000;
+// The pixels a blinking caret takes in one row: a bar of one, drawn over two when smoothed. More
+// would take lines of text that differ in a digit (numbered lines, a log) for rows that stand
+// still, and then for a band above or below the document.
+constexpr int kMostCaretPixelsInRow = 2;
+// A typed key changes one line (two, when the line wraps): at most 1 / kTypedShare of the height.
+constexpr int kTypedShare = 8;
+// The share of the rows that scroll that have to overlap (1 / kLeastOverlapShare) for an offset
+// to count, and the tenths of the overlapping rows that have to match (the rest may differ
+// by a caret or a thumb). Lines of text that differ in a digit leave many rows alike at the
+// same place, which are not compared: a sixteenth of the rest is still some lines' worth.
+constexpr std::size_t kLeastOverlapShare = 16;
+constexpr std::size_t kMatchTenths = 9;
+// A smaller overlap, such as the line a pager keeps from the page before, counts when every row
+// of it matches and this many of them are not of one colour.
+constexpr std::size_t kLeastTellingRows = 4;
+// FNV-1a, 64 bits.
+constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
+constexpr std::uint64_t kFnvPrime = 1099511628211ull;
 
 const std::uint8_t* Row(const TRawBMP& view, int y) { return view.Bits() + static_cast<std::size_t>(y) * view.RowInc(); }
 
 std::uint64_t Hash(const std::uint8_t* bytes, std::size_t count) {
-  std::uint64_t hash = 14695981039346656037ull;  // FNV-1a
-  for (std::size_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * 1099511628211ull;
+  std::uint64_t hash = kFnvOffset;
+  for (std::size_t i = 0; i < count; ++i) hash = (hash ^ bytes[i]) * kFnvPrime;
   return hash;
 }
 
-// A key that was typed changes the line it was typed on (two, when the line wraps) and leaves
-// everything else where it was; a key that scrolls moves every line that shows.
+// A key that was typed changes the line it was typed on and leaves everything else where it
+// was; a key that scrolls moves every line that shows.
 bool ChangedInPlace(const TRawBMP& before, const TRawBMP& after) {
   if (before.Width() != after.Width() || before.Height() != after.Height()) return false;
   const std::size_t rowBytes = 3 * static_cast<std::size_t>(before.Width());
@@ -28,15 +52,57 @@ bool ChangedInPlace(const TRawBMP& before, const TRawBMP& after) {
     if (first < 0) first = y;
     last = y;
   }
-  return first >= 0 && (last - first + 1) * 8 <= before.Height();
+  return first >= 0 && (last - first + 1) * kTypedShare <= before.Height();
+}
+
+// Row y of the two views (of one size) differs in no more than a caret's pixels.
+bool RowsAlike(const TRawBMP& a, const TRawBMP& b, int y) {
+  const std::uint8_t* ra = Row(a, y);
+  const std::uint8_t* rb = Row(b, y);
+  const std::size_t rowBytes = 3 * static_cast<std::size_t>(a.Width());
+  if (std::memcmp(ra, rb, rowBytes) == 0) return true;
+  int differing = 0;
+  for (std::size_t x = 0; x < rowBytes; x += 3)
+    if (std::memcmp(ra + x, rb + x, 3) != 0 && ++differing > kMostCaretPixelsInRow) return false;
+  return true;
+}
+
+// The colour of row y when the row is of one colour in every page (left of a scroll bar).
+std::optional<std::uint32_t> PlainColour(std::span<const TRawBMP* const> pages, int y) {
+  std::optional<std::uint32_t> colour;
+  for (const TRawBMP* page : pages) {
+    const std::uint8_t* row = Row(*page, y);
+    const int kept = page->Width() - std::min(page->Width() / kBarShare, kMostBarWidth);
+    for (int x = 1; x < kept; ++x)
+      if (std::memcmp(row, row + 3 * x, 3) != 0) return std::nullopt;
+    const std::uint32_t here = row[0] | row[1] << 8 | row[2] << 16;
+    if (colour && *colour != here) return std::nullopt;
+    colour = here;
+  }
+  return colour;
+}
+
+// Rows of one colour at the inner edges of the bands are the document's when the document shows
+// rows of that colour too (its background between lines): a pager's screen has nothing between
+// its lines and its border or its prompt, and pages that do not overlap follow each other there.
+void TakeBackgroundRows(std::span<const TRawBMP* const> pages, TStillBands& bands) {
+  const int height = pages[0]->Height();
+  std::vector<std::uint32_t> background;
+  for (int y = bands.top; y < height - bands.bottom; ++y)
+    if (const auto colour = PlainColour(pages.first(1), y)) background.push_back(*colour);
+  const auto isBackground = [&](int y) {
+    const auto colour = PlainColour(pages, y);
+    return colour && std::find(background.begin(), background.end(), *colour) != background.end();
+  };
+  while (bands.top > 0 && isBackground(bands.top - 1)) --bands.top;
+  while (bands.bottom > 0 && isBackground(height - bands.bottom)) --bands.bottom;
 }
 
 }  // namespace
 
 bool ViewsAgree(const TRawBMP& a, const TRawBMP& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height()) return false;
-  // A caret of a few pixels across a line's height blinks on and off between two looks.
-  const std::int64_t allowed = std::max<std::int64_t>(64, std::int64_t{a.Width()} * a.Height() / 1000);
+  const std::int64_t allowed = std::max(kLeastCaretPixels, std::int64_t{a.Width()} * a.Height() / kCaretPerMille);
   const std::size_t rowBytes = 3 * static_cast<std::size_t>(a.Width());
   std::int64_t differing = 0;
   for (int y = 0; y < a.Height(); ++y) {
@@ -49,22 +115,27 @@ bool ViewsAgree(const TRawBMP& a, const TRawBMP& b) {
   return true;
 }
 
-PageKeyOutcome JudgePageKey(std::span<const std::unique_ptr<TRawBMP>> taken, const TRawBMP& next) {
-  if (taken.empty()) return PageKeyOutcome::kScrolled;
-  if (ViewsAgree(*taken.back(), next)) return PageKeyOutcome::kNothingMoved;
+MoveOutcome JudgeMove(std::span<const std::unique_ptr<TRawBMP>> taken, const TRawBMP& next) {
+  if (taken.empty()) return MoveOutcome::kScrolled;
+  if (ViewsAgree(*taken.back(), next)) return MoveOutcome::kNothingMoved;
   for (std::size_t i = 0; i + 1 < taken.size(); ++i)
-    if (ViewsAgree(*taken[i], next)) return PageKeyOutcome::kCameBack;
-  if (ChangedInPlace(*taken.back(), next)) return PageKeyOutcome::kChangedInPlace;
-  return PageKeyOutcome::kScrolled;
+    if (ViewsAgree(*taken[i], next)) return MoveOutcome::kCameBack;
+  if (ChangedInPlace(*taken.back(), next)) return MoveOutcome::kChangedInPlace;
+  return MoveOutcome::kScrolled;
 }
 
 TViewRows::TViewRows(const TRawBMP& view) : width_(view.Width()) {
-  const int kept = view.Width() - std::min(view.Width() / 8, kMostBarWidth);
+  const int kept = view.Width() - std::min(view.Width() / kBarShare, kMostBarWidth);
   whole_.resize(static_cast<std::size_t>(view.Height()));
   trimmed_.resize(whole_.size());
+  plain_.resize(whole_.size());
   for (int y = 0; y < view.Height(); ++y) {
-    whole_[static_cast<std::size_t>(y)] = Hash(Row(view, y), 3 * static_cast<std::size_t>(view.Width()));
-    trimmed_[static_cast<std::size_t>(y)] = Hash(Row(view, y), 3 * static_cast<std::size_t>(kept));
+    const std::uint8_t* row = Row(view, y);
+    whole_[static_cast<std::size_t>(y)] = Hash(row, 3 * static_cast<std::size_t>(view.Width()));
+    trimmed_[static_cast<std::size_t>(y)] = Hash(row, 3 * static_cast<std::size_t>(kept));
+    bool plain = true;
+    for (int x = 1; x < kept && plain; ++x) plain = std::memcmp(row, row + 3 * x, 3) == 0;
+    plain_[static_cast<std::size_t>(y)] = plain;
   }
 }
 
@@ -73,16 +144,52 @@ bool TViewRows::Same(int y, const TViewRows& other, int otherY) const {
   return whole_[a] == other.whole_[b] || trimmed_[a] == other.trimmed_[b];
 }
 
-std::vector<bool> FixedRows(std::span<const TViewRows> pages) {
-  if (pages.size() < 2) return std::vector<bool>(pages.empty() ? 0 : static_cast<std::size_t>(pages[0].Height()));
-  const int height = pages[0].Height();
-  std::vector<bool> fixed(static_cast<std::size_t>(height), true);
-  for (const TViewRows& page : pages.subspan(1)) {
-    if (page.Height() != height || page.Width() != pages[0].Width()) return std::vector<bool>(fixed.size());
-    for (int y = 0; y < height; ++y)
-      if (!page.Same(y, pages[0], y)) fixed[static_cast<std::size_t>(y)] = false;
+std::vector<bool> FixedRows(std::span<const TRawBMP* const> views) {
+  if (views.empty()) return {};
+  const TRawBMP& first = *views[0];
+  std::vector<bool> fixed(static_cast<std::size_t>(first.Height()), views.size() > 1);
+  for (const TRawBMP* view : views.subspan(1)) {
+    if (view->Height() != first.Height() || view->Width() != first.Width()) return std::vector<bool>(fixed.size());
+    for (int y = 0; y < first.Height(); ++y)
+      if (fixed[static_cast<std::size_t>(y)]) fixed[static_cast<std::size_t>(y)] = RowsAlike(first, *view, y);
   }
   return fixed;
+}
+
+TStillBands StillBands(std::span<const TRawBMP* const> views) {
+  const std::vector<bool> fixed = FixedRows(views);
+  const auto height = static_cast<int>(fixed.size());
+  TStillBands bands;
+  while (bands.top < height && fixed[static_cast<std::size_t>(bands.top)]) ++bands.top;
+  if (bands.top == height) return {};  // nothing scrolled
+  while (fixed[static_cast<std::size_t>(height - 1 - bands.bottom)]) ++bands.bottom;
+  return bands;
+}
+
+TStillBands DocumentBands(std::span<const TRawBMP* const> pages, std::span<const std::optional<int>> moves) {
+  TStillBands bands = StillBands(pages);
+  if (pages.size() < 2 || moves.size() != pages.size()) return bands;
+  const int height = pages[0]->Height();
+  int mostMove = 0;
+  for (std::size_t i = 1; i < pages.size(); ++i) {
+    const std::optional<int> move = moves[i];
+    if (!move || *move <= 0 || *move >= height || pages[i]->Height() != height) continue;
+    mostMove = std::max(mostMove, *move);
+    const TViewRows before(*pages[i - 1]), after(*pages[i]);
+    for (int y = height - 1; y >= *move; --y)
+      if (!before.Plain(y) && before.Same(y, after, y - *move)) {
+        bands.bottom = std::max(bands.bottom, height - 1 - y);
+        break;
+      }
+    for (int y = 0; y + *move < height; ++y)
+      if (!after.Plain(y) && after.Same(y, before, y + *move)) {
+        bands.top = std::max(bands.top, y);
+        break;
+      }
+  }
+  bands.bottom = std::max(0, std::min(bands.bottom, height - bands.top - mostMove));
+  TakeBackgroundRows(pages, bands);
+  return bands;
 }
 
 std::optional<int> OffsetInPage(const TViewRows& page, const TViewRows& view, const std::vector<bool>& fixed) {
@@ -92,27 +199,47 @@ std::optional<int> OffsetInPage(const TViewRows& page, const TViewRows& view, co
   std::vector<int> scrolling;
   for (int y = 0; y < height; ++y)
     if (!isFixed(y)) scrolling.push_back(y);
-  const std::size_t leastOverlap = std::max<std::size_t>(scrolling.size() / 8, 1);
-  // nullopt when the overlap at the offset is too small to tell.
+  const std::size_t leastOverlap = std::max<std::size_t>(scrolling.size() / kLeastOverlapShare, 1);
+  // nullopt when the two do not overlap at the offset.
   const auto matches = [&](int offset) -> std::optional<bool> {
-    std::size_t compared = 0, same = 0;
+    std::size_t compared = 0, same = 0, telling = 0;
     for (int y : scrolling) {
       const int inPage = y + offset;
       if (inPage < 0 || isFixed(inPage)) continue;
       if (inPage >= height) break;
       ++compared;
       same += view.Same(y, page, inPage);
+      telling += !view.Plain(y);
     }
-    if (compared < leastOverlap) return std::nullopt;
-    return same * 10 >= compared * 9;
+    if (compared == 0) return std::nullopt;
+    if (compared >= leastOverlap) return same * 10 >= compared * kMatchTenths;
+    return same == compared && telling >= kLeastTellingRows;
   };
   for (int distance = 0; distance < height; ++distance) {
-    const auto below = matches(distance), above = matches(-distance);
-    if (below.value_or(false)) return distance;
-    if (above.value_or(false)) return -distance;
-    if (!below && !above) break;
+    if (matches(distance).value_or(false)) return distance;
+    if (matches(-distance).value_or(false)) return -distance;
   }
   return std::nullopt;
+}
+
+std::optional<int> MoveBetween(const TRawBMP& before, const TRawBMP& after) {
+  if (ViewsAgree(before, after)) return 0;
+  const TRawBMP* views[] = {&before, &after};
+  return OffsetInPage(TViewRows(before), TViewRows(after), FixedRows(views));
+}
+
+std::vector<std::pair<int, int>> PageCuts(int height, TStillBands bands, std::span<const std::optional<int>> moves) {
+  const int documentEnd = height - bands.bottom;
+  const int documentRows = documentEnd - bands.top;
+  std::vector<std::pair<int, int>> cuts;
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    const std::optional<int> move = moves[i];
+    int first = bands.top;
+    if (i == 0) first = 0;
+    else if (move && *move > 0 && *move < documentRows) first = documentEnd - *move;
+    cuts.emplace_back(first, i + 1 == moves.size() ? height : documentEnd);
+  }
+  return cuts;
 }
 
 }  // namespace ravelo

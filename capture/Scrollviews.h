@@ -4,27 +4,29 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "imaging/Rawbmp.h"
 
 // How the scrolling capture reads the views of a window it scrolls: whether two views agree,
-// what a page key did, where one view lies inside another. No window system here.
+// what a key or a wheel turn did, where one view lies inside another, which rows stand still
+// and which rows of each page the stitched picture keeps. No window system here.
 namespace ravelo {
 
 // True when the two views have the same size and differ in no more than a few pixels, as a
 // blinking caret makes them.
 bool ViewsAgree(const TRawBMP& a, const TRawBMP& b);
 
-// What a page key did to the view, judged from the pages taken so far (the last one is the
-// view before the key) and the view after it.
-enum class PageKeyOutcome {
+// What a key or a wheel turn did to the view, judged from the pages taken so far (the last one
+// is the view before the move) and the view after it.
+enum class MoveOutcome {
   kScrolled,        // something new came into view
   kNothingMoved,    // the view stayed as it was: the end of the document
   kChangedInPlace,  // a narrow band changed and the rest stood still: the key was typed, not obeyed
   kCameBack,        // the view went back to an earlier page: the pages merely alternate
 };
-PageKeyOutcome JudgePageKey(std::span<const std::unique_ptr<TRawBMP>> taken, const TRawBMP& next);
+MoveOutcome JudgeMove(std::span<const std::unique_ptr<TRawBMP>> taken, const TRawBMP& next);
 
 // The rows of a view as hashes, for finding one view inside another: each row whole and without
 // its right end, where a scroll bar sits whose thumb does not move with the rows.
@@ -35,22 +37,55 @@ class TViewRows {
   int Width() const { return width_; }
   // Row y of this view shows what row otherY of the other shows.
   bool Same(int y, const TViewRows& other, int otherY) const;
-  // Row y is the same in both views, scroll bar included.
-  bool SameWhole(int y, const TViewRows& other) const { return whole_[y] == other.whole_[y]; }
+  // Row y is of one colour (left of a scroll bar): it tells nothing of where it lies.
+  bool Plain(int y) const { return plain_[static_cast<std::size_t>(y)]; }
 
  private:
   int width_ = 0;
   std::vector<std::uint64_t> whole_, trimmed_;
+  std::vector<bool> plain_;
 };
 
-// The rows that stand still while the window scrolls (a title, tool bars, a frame, a status
-// line): the rows every page shows alike at the same place. None for fewer than two pages.
-std::vector<bool> FixedRows(std::span<const TViewRows> pages);
+// The rows that every view shows alike at the same place, but for the few pixels of a blinking
+// caret: a title, tool bars, an address field, a frame, a status line, and rows of the document
+// that merely look alike (blank ones). None for fewer than two views of one size.
+std::vector<bool> FixedRows(std::span<const TRawBMP* const> views);
+
+// The rows above and below the document that stand still while the window scrolls: the runs of
+// fixed rows (FixedRows) from the top and from the bottom of the view.
+struct TStillBands {
+  int top = 0, bottom = 0;
+};
+TStillBands StillBands(std::span<const TRawBMP* const> views);
+
+// The rows above and below the document in the pages of a capture (moves[i]: the rows the
+// document moved from page i - 1 to page i, nullopt when not known): those that stand still
+// (StillBands), and also the rows that do not move with the document although they change, such
+// as a pager's prompt: below the lowest row of a page, and above the highest row of the next
+// one, that the move carries from one to the other (rows of one colour tell nothing and are
+// passed over). Never so many that a move would reach into the rows above the document. Rows of
+// one colour at their inner edges, of a colour the document's own rows show (its background),
+// are left to the document, so that pages that do not overlap follow each other.
+TStillBands DocumentBands(std::span<const TRawBMP* const> pages, std::span<const std::optional<int>> moves);
 
 // How many rows further down the document the view starts than the page (below 0: further up),
-// when the two overlap: the rows that scroll are matched (a few may differ, for a caret), over
-// at least an eighth of them so that a few blank rows alone do not decide; the nearest offset
-// that matches. nullopt when the view and the page do not overlap.
+// when the two overlap: the rows that are not fixed are matched (a few may differ, for a caret),
+// over at least a sixteenth of them so that a few blank rows alone do not decide, or over fewer
+// when every one matches and a few of them are not of one colour; the nearest offset that
+// matches. nullopt when the view and the page do not overlap.
 std::optional<int> OffsetInPage(const TViewRows& page, const TViewRows& view, const std::vector<bool>& fixed);
+
+// How far the document moved from one view to the next, in rows: OffsetInPage with the rows the
+// two views show alike at the same place left out of the match. 0 when the views agree, nullopt
+// when they do not overlap.
+std::optional<int> MoveBetween(const TRawBMP& before, const TRawBMP& after);
+
+// The rows [first, last) of each page that the stitched picture keeps, so that the rows above
+// the document appear once at the top, those below it once at the bottom, and each row of the
+// document once: the first page down to the rows below the document; each later page only what
+// came into view with it (moves[i]: the rows the document moved from page i - 1 to page i; a
+// page that shows the last view again, moved 0, or whose move is not known, keeps all the
+// document's rows); the last page down to its bottom.
+std::vector<std::pair<int, int>> PageCuts(int height, TStillBands bands, std::span<const std::optional<int>> moves);
 
 }  // namespace ravelo

@@ -1,38 +1,35 @@
 #pragma once
 
 #include <memory>
-#include <span>
 
 #include "platform/WindowSource.h"
 
 namespace ravelo::platform {
 
 // The keys the scrolling capture presses in another program.
-enum class SyntheticKey { kControl, kHome, kPageDown, kUp, kDown };
+enum class SyntheticKey { kHome, kPageUp, kPageDown, kUp, kDown };
 
-// How input reaches the other program: as the user's own input through XTest, to whatever
-// window has the keyboard focus (or is under the pointer, for the wheel), or as events sent to
-// the window itself, which some programs ignore.
-enum class InputRoute { kUserInput, kWindowEvents };
-
-// Input sent to another program's window. Through kUserInput every key is pressed only while
-// the focus is in the target's top-level window (checked before each key), and every key pressed
-// is released again on every path, so that no key stays down for the whole server.
+// Input given to another program's window as the user's own input (XTest). A key goes to
+// whatever has the keyboard focus, so it is pressed only while the focus is in the target's
+// top-level window, and released again on every path; the wheel and the click go to the window
+// under the pointer, so they are given only while the innermost window there is the control
+// meant, never a window that has come over it.
 class SyntheticInput {
  public:
   virtual ~SyntheticInput() = default;
 
   // True when the keyboard focus is in the window's top-level window.
   virtual bool HasKeyboardFocus(WindowId window) = 0;
-  // Presses the keys in order and releases them in reverse order: a chord such as Ctrl+Home.
-  // False when the focus left the target (nothing more is pressed) or the window is gone.
-  virtual bool PressKeys(InputRoute route, WindowId target, std::span<const SyntheticKey> keys) = 0;
-  // Turns the wheel by notches over the window (positive: down). Through kUserInput the
-  // pointer must be over the target's top-level window; false otherwise.
-  virtual bool TurnWheel(InputRoute route, WindowId target, int notches) = 0;
-  // Presses and releases the left button at the screen point as the user's own input, so that
-  // the control there takes the focus: only when the innermost window at the point is `control`
-  // (never a window that has come over it). False otherwise, and without XTest.
+  // Presses and releases the key. False when the focus is not in the target's top-level window
+  // (nothing is pressed) or the window is gone.
+  virtual bool PressKey(WindowId target, SyntheticKey key) = 0;
+  // Turns the wheel by notches (positive: down, towards the end) with the pointer at the screen
+  // point, where it is brought back when the user has moved it: the control there scrolls as
+  // under the user's own wheel, without a click, a key or the focus. False, and no notch, when
+  // the innermost window at the point is not `control`.
+  virtual bool TurnWheel(WindowId control, QPoint at, int notches) = 0;
+  // Presses and releases the left button at the screen point, so that the control there takes
+  // the focus; only when the innermost window at the point is `control`, false otherwise.
   virtual bool Click(WindowId control, QPoint at) = 0;
 };
 

@@ -6,7 +6,6 @@
 #include <X11/keysym.h>
 
 #include <cstdlib>
-#include <vector>
 
 #include "platform/X11Display.h"
 
@@ -15,37 +14,14 @@ namespace {
 
 KeySym KeySymOf(SyntheticKey key) {
   switch (key) {
-    case SyntheticKey::kControl: return XK_Control_L;
     case SyntheticKey::kHome: return XK_Home;
+    case SyntheticKey::kPageUp: return XK_Page_Up;
     case SyntheticKey::kPageDown: return XK_Page_Down;
     case SyntheticKey::kUp: return XK_Up;
     case SyntheticKey::kDown: return XK_Down;
   }
   return NoSymbol;
 }
-
-unsigned ModifierOf(SyntheticKey key) { return key == SyntheticKey::kControl ? ControlMask : 0; }
-
-// Keys pressed through XTest, released in reverse order when it goes, whatever happened.
-class HeldKeys {
- public:
-  explicit HeldKeys(Display* display) : display_(display) {}
-  ~HeldKeys() {
-    for (auto it = held_.rbegin(); it != held_.rend(); ++it) XTestFakeKeyEvent(display_, *it, False, CurrentTime);
-    XSync(display_, False);
-  }
-  HeldKeys(const HeldKeys&) = delete;
-  HeldKeys& operator=(const HeldKeys&) = delete;
-  void Press(KeyCode code) {
-    held_.push_back(code);
-    XTestFakeKeyEvent(display_, code, True, CurrentTime);
-    XSync(display_, False);
-  }
-
- private:
-  Display* display_;
-  std::vector<KeyCode> held_;
-};
 
 class X11SyntheticInput : public SyntheticInput {
  public:
@@ -65,33 +41,30 @@ class X11SyntheticInput : public SyntheticInput {
     return !trap.Failed() && same;
   }
 
-  bool PressKeys(InputRoute route, WindowId target, std::span<const SyntheticKey> keys) override {
-    if (!display_) return false;
-    return route == InputRoute::kUserInput ? PressThroughXTest(target, keys) : SendKeyEvents(target, keys);
+  bool PressKey(WindowId target, SyntheticKey key) override {
+    if (!display_ || !hasXTest_) return false;
+    const KeyCode code = XKeysymToKeycode(display_, KeySymOf(key));
+    if (!code || !HasKeyboardFocus(target)) return false;
+    XTestFakeKeyEvent(display_, code, True, CurrentTime);
+    XTestFakeKeyEvent(display_, code, False, CurrentTime);
+    XSync(display_, False);
+    return true;
   }
 
-  bool TurnWheel(InputRoute route, WindowId target, int notches) override {
-    if (!display_ || !target) return false;
+  bool TurnWheel(WindowId control, QPoint at, int notches) override {
+    if (!PointAt(control, at)) return false;
     const unsigned button = notches > 0 ? Button5 : Button4;
     for (int i = 0; i < std::abs(notches); ++i) {
-      if (route == InputRoute::kWindowEvents) {
-        if (!SendButton(target, button)) return false;
-        continue;
-      }
-      if (!hasXTest_ || TopOf(WindowUnderPointer()) != TopOf(target)) return false;
       XTestFakeButtonEvent(display_, button, True, CurrentTime);
       XTestFakeButtonEvent(display_, button, False, CurrentTime);
-      XSync(display_, False);
     }
+    XSync(display_, False);
     return true;
   }
 
   bool Click(WindowId control, QPoint at) override {
-    if (!display_ || !hasXTest_ || !control) return false;
+    if (!PointAt(control, at)) return false;
     X11ErrorTrap trap(display_);
-    XTestFakeMotionEvent(display_, -1, at.x(), at.y(), CurrentTime);
-    XSync(display_, False);
-    if (InnermostUnderPointer() != control) return false;
     XTestFakeButtonEvent(display_, Button1, True, CurrentTime);
     XTestFakeButtonEvent(display_, Button1, False, CurrentTime);
     XSync(display_, False);
@@ -99,6 +72,22 @@ class X11SyntheticInput : public SyntheticInput {
   }
 
  private:
+  // Brings the pointer to the point (where the user may have moved it away from); true when the
+  // innermost window there is the control.
+  bool PointAt(WindowId control, QPoint at) {
+    if (!display_ || !hasXTest_ || !control) return false;
+    X11ErrorTrap trap(display_);
+    Window root = 0, child = 0;
+    int x = 0, y = 0, wx = 0, wy = 0;
+    unsigned mask = 0;
+    XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &x, &y, &wx, &wy, &mask);
+    if (QPoint(x, y) != at) {
+      XTestFakeMotionEvent(display_, -1, at.x(), at.y(), CurrentTime);
+      XSync(display_, False);
+    }
+    return InnermostUnderPointer() == control && !trap.Failed();
+  }
+
   // The window the server gives the pointer's events to: the innermost one that holds it.
   Window InnermostUnderPointer() {
     Window window = DefaultRootWindow(display_);
@@ -109,66 +98,6 @@ class X11SyntheticInput : public SyntheticInput {
       if (!XQueryPointer(display_, window, &root, &child, &x, &y, &wx, &wy, &mask) || child == None) return window;
       window = child;
     }
-  }
-
-  bool PressThroughXTest(WindowId target, std::span<const SyntheticKey> keys) {
-    if (!hasXTest_) return false;
-    HeldKeys held(display_);
-    for (SyntheticKey key : keys) {
-      const KeyCode code = XKeysymToKeycode(display_, KeySymOf(key));
-      if (!code || !HasKeyboardFocus(target)) return false;
-      held.Press(code);
-    }
-    return true;
-  }
-
-  bool SendKeyEvents(WindowId target, std::span<const SyntheticKey> keys) {
-    X11ErrorTrap trap(display_);
-    unsigned state = 0;
-    std::vector<std::pair<KeyCode, unsigned>> pressed;
-    for (SyntheticKey key : keys) {
-      const KeyCode code = XKeysymToKeycode(display_, KeySymOf(key));
-      if (!code) break;
-      SendKey(target, KeyPress, code, state);
-      pressed.emplace_back(code, state);
-      state |= ModifierOf(key);
-    }
-    for (auto it = pressed.rbegin(); it != pressed.rend(); ++it) {
-      SendKey(target, KeyRelease, it->first, state);
-      state = it->second;
-    }
-    XSync(display_, False);
-    return !trap.Failed() && pressed.size() == keys.size();
-  }
-
-  void SendKey(Window target, int type, KeyCode code, unsigned state) {
-    XEvent event{};
-    event.xkey.type = type;
-    event.xkey.display = display_;
-    event.xkey.window = target;
-    event.xkey.root = DefaultRootWindow(display_);
-    event.xkey.time = CurrentTime;
-    event.xkey.state = state;
-    event.xkey.keycode = code;
-    event.xkey.same_screen = True;
-    XSendEvent(display_, target, True, type == KeyPress ? KeyPressMask : KeyReleaseMask, &event);
-  }
-
-  bool SendButton(Window target, unsigned button) {
-    X11ErrorTrap trap(display_);
-    for (int type : {ButtonPress, ButtonRelease}) {
-      XEvent event{};
-      event.xbutton.type = type;
-      event.xbutton.display = display_;
-      event.xbutton.window = target;
-      event.xbutton.root = DefaultRootWindow(display_);
-      event.xbutton.time = CurrentTime;
-      event.xbutton.button = button;
-      event.xbutton.same_screen = True;
-      XSendEvent(display_, target, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &event);
-    }
-    XSync(display_, False);
-    return !trap.Failed();
   }
 
   Window WindowUnderPointer() {

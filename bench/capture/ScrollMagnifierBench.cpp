@@ -7,6 +7,7 @@
 #include <QImage>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "capture/Cppmagnifier.h"
@@ -43,9 +44,12 @@ void BM_ScrollViewsAgree(benchmark::State& state) {
 BENCHMARK(BM_ScrollViewsAgree)->Unit(benchmark::kMillisecond);
 
 void BM_ScrollStitch20Pages(benchmark::State& state) {
-  std::vector<std::unique_ptr<TRawBMP>> pages;
-  for (int i = 0; i < 20; ++i) pages.push_back(Page(static_cast<std::uint8_t>(i)));
-  for (auto _ : state) benchmark::DoNotOptimize(StitchScrollPages(pages, 5, 0x0000FF));
+  TScrollPages taken;
+  for (int i = 0; i < 20; ++i) {
+    taken.pages.push_back(Page(static_cast<std::uint8_t>(i)));
+    taken.moves.push_back(i == 0 ? std::optional(0) : std::nullopt);
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(StitchScrollPages(taken, 5, 0x0000FF));
   state.SetItemsProcessed(20 * state.iterations());  // pages
 }
 BENCHMARK(BM_ScrollStitch20Pages)->Unit(benchmark::kMillisecond);

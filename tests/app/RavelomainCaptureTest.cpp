@@ -14,7 +14,6 @@
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QStringList>
 #include <QSpinBox>
 #include <QToolButton>
@@ -63,6 +62,7 @@
 #include "tests/ui/ModalDriver.h"
 // Xlib after Qt.
 #include "tests/capture/CaptureTestSupport.h"
+#include "tests/capture/HelperProgram.h"
 #include "tests/support/EventPump.h"
 
 #include <X11/Xatom.h>
@@ -668,27 +668,54 @@ class ScrollHelper {
   Window window_ = 0;
 };
 
-// "" when the picture holds the helper's pages at the positions, each framed by `frame` red
-// pixels; whole windows show the helper's green border of `border` pixels around the lines.
-std::string ScrollLayoutMismatch(const QImage& image, QSize view, int border, bool client, int frame,
-                                 const std::vector<int>& positions) {
+// "" when the picture holds the helper's lines from line 0 on, each once and in order, in
+// `pieces` pages (0: any number) each framed by `frame` red pixels; whole windows show the
+// helper's green border of `border` pixels around the lines once, above the first line and
+// below the last. `lastLine` (when not -1) is the last line it must show.
+std::string ScrollLayoutMismatch(const QImage& image, QSize view, int border, bool client, int frame, int pieces,
+                                 int lastLine) {
   const QSize page = client ? view : view + QSize(2 * border, 2 * border);
   const int inset = client ? 0 : border;
-  const int n = static_cast<int>(positions.size());
-  if (image.size() != QSize(page.width() + 2 * frame, n * (page.height() + 2 * frame)))
-    return "size " + std::to_string(image.width()) + "x" + std::to_string(image.height());
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x) {
-      const int i = y / (page.height() + 2 * frame), py = y % (page.height() + 2 * frame) - frame, px = x - frame;
-      QRgb wanted = qRgb(255, 0, 0);
-      if (px >= 0 && px < page.width() && py >= 0 && py < page.height()) {
-        const bool line = px >= inset && px < inset + view.width() && py >= inset && py < inset + view.height();
-        const int number = positions[static_cast<std::size_t>(i)] + py - inset;
-        wanted = line ? qRgb(number & 0xFF, number >> 8, 0xA5) : qRgb(0, 255, 0);
-      }
-      if ((image.pixel(x, y) & 0xFFFFFF) != (wanted & 0xFFFFFF))
-        return "page " + std::to_string(i) + " pixel " + std::to_string(x) + "," + std::to_string(y);
+  if (image.width() != page.width() + 2 * frame) return "width " + std::to_string(image.width());
+  const QRgb red = qRgb(255, 0, 0), green = qRgb(0, 255, 0);
+  const auto rowIs = [&](int y, const std::function<QRgb(int x)>& wanted) {
+    for (int x = 0; x < image.width(); ++x)
+      if ((image.pixel(x, y) & 0xFFFFFF) != (wanted(x) & 0xFFFFFF)) return false;
+    return true;
+  };
+  const auto framed = [&](QRgb inside) {
+    return [&, inside](int x) {
+      const int px = x - frame;
+      if (px < 0 || px >= page.width()) return red;
+      return px >= inset && px < inset + view.width() ? inside : green;
+    };
+  };
+  int pagesSeen = 0, line = 0, greenAbove = 0, greenBelow = 0, redRun = 0;
+  bool inPage = false;
+  for (int y = 0; y < image.height(); ++y) {
+    if (rowIs(y, [&](int) { return red; })) {
+      if (inPage) redRun = 0;
+      inPage = false;
+      ++redRun;
+      continue;
     }
+    if (!inPage) {
+      if (redRun != (pagesSeen == 0 ? frame : 2 * frame)) return "frame of " + std::to_string(redRun) + " at row " + std::to_string(y);
+      ++pagesSeen;
+      inPage = true;
+    }
+    if (rowIs(y, framed(green))) {
+      (line == 0 ? greenAbove : greenBelow)++;
+      continue;
+    }
+    if (greenBelow > 0 || !rowIs(y, framed(qRgb(line & 0xFF, line >> 8, 0xA5))))
+      return "line " + std::to_string(line) + " expected at row " + std::to_string(y);
+    ++line;
+  }
+  if (redRun != frame) return "bottom frame of " + std::to_string(redRun);
+  if (greenAbove != inset || greenBelow != inset) return "border rows " + std::to_string(greenAbove) + " and " + std::to_string(greenBelow);
+  if (pieces != 0 && pagesSeen != pieces) return std::to_string(pagesSeen) + " pages";
+  if (lastLine != -1 && line != lastLine + 1) return "up to line " + std::to_string(line - 1);
   return "";
 }
 
@@ -709,16 +736,17 @@ TEST_F(CaptureCommands, ScrollingWindowTakenPageByPageByBothRoutesAndPutBack) {
     const char* item;  // nullptr: the command itself, client area, one page
     bool client;
     int start;
-    std::vector<int> positions;
+    int pages;      // 0: as many as it takes
+    int lastLine;  // -1: wherever the pages end
   } const cases[] = {
-      {false, "PopScrollBrute", false, 200, {0, 200, 400, 500}},
-      {false, "PopScrollBruteClientTimesPscr3", true, 260, {0, 200, 400}},
-      {false, "PopScrollBrute", false, 262, {0, 200, 400, 500}},  // between two wheel notches
-      {false, nullptr, true, 0, {0}},
-      {true, "PopScrollBruteClient", true, 500, {0, 200, 400, 500}},
-      {true, "Pscr3", false, 200, {0, 200, 400}},
-      {true, "Pscr3", false, 331, {0, 200, 400}},
-      {true, nullptr, true, 99, {0}},
+      {false, "PopScrollBrute", false, 200, 0, lines - 1},
+      {false, "PopScrollBruteClientTimesPscr3", true, 260, 3, -1},
+      {false, "PopScrollBrute", false, 262, 0, lines - 1},  // between two wheel notches
+      {false, nullptr, true, 0, 1, rect.height() - 1},
+      {true, "PopScrollBruteClient", true, 500, 0, lines - 1},
+      {true, "Pscr3", false, 200, 3, -1},
+      {true, "Pscr3", false, 331, 3, -1},
+      {true, nullptr, true, 99, 1, rect.height() - 1},
   };
   Main().Capture().ApplyCaptureSettings();
   for (const Case& c : cases) {
@@ -733,8 +761,10 @@ TEST_F(CaptureCommands, ScrollingWindowTakenPageByPageByBothRoutesAndPutBack) {
     else
       Main().Capture().CaptureScrollCommand(c.client, 1);
     ASSERT_EQ(Main().HighestIndex, before + 1);
-    EXPECT_EQ(ScrollLayoutMismatch(Stored(Main().HighestIndex), rect.size(), border, c.client, 5, c.positions), "");
-    EXPECT_EQ(helper.Position(), c.start) << "put back where it was";
+    EXPECT_EQ(ScrollLayoutMismatch(Stored(Main().HighestIndex), rect.size(), border, c.client, 5, c.pages, c.lastLine),
+              "");
+    // The wheel turns the helper by 3 lines: the nearest view it lands on.
+    EXPECT_LE(std::abs(helper.Position() - c.start), 1) << "put back where it was: " << helper.Position();
     EXPECT_FALSE(AnyKeyDown(x_->display()));
   }
   EXPECT_TRUE(Item("PopCatturaScroll")->isEnabled());
@@ -748,36 +778,14 @@ TEST_F(CaptureCommands, ScrollingWindowTakenPageByPageByBothRoutesAndPutBack) {
 // above a text view or a command line; what it prints tells where its view is.
 class TextViewHelper {
  public:
-  TextViewHelper(const QRect& rect, bool typing, int lines, int top) {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "xcb");
-    process_.setProcessEnvironment(environment);
-    process_.start(RAVELO_TEXT_VIEW_HELPER,
-                   {QString::number(rect.x()), QString::number(rect.y()), QString::number(rect.width()),
-                    QString::number(rect.height()), typing ? "typing" : "view", QString::number(lines),
-                    QString::number(top)});
-  }
-  ~TextViewHelper() {
-    process_.kill();
-    process_.waitForFinished();
-  }
-  // Reads what it has printed, until it has been quiet for a moment.
-  void Drain() {
-    do
-      while (process_.canReadLine()) Take(QString::fromUtf8(process_.readLine()).trimmed());
-    while (process_.waitForReadyRead(300));
-  }
-  // Reads what it prints until done() holds; false when it does not within the deadline.
-  bool WaitFor(const std::function<bool()>& done) {
-    QElapsedTimer clock;
-    clock.start();
-    for (;;) {
-      while (process_.canReadLine()) Take(QString::fromUtf8(process_.readLine()).trimmed());
-      if (done()) return true;
-      if (clock.elapsed() > test::kWaitMs) return false;
-      process_.waitForReadyRead(50);
-    }
-  }
+  TextViewHelper(const QRect& rect, bool typing, int lines, int top)
+      : program_(RAVELO_TEXT_VIEW_HELPER,
+                 {QString::number(rect.x()), QString::number(rect.y()), QString::number(rect.width()),
+                  QString::number(rect.height()), typing ? "typing" : "view", QString::number(lines),
+                  QString::number(top)},
+                 [this](const QString& line) { Take(line); }) {}
+  void Drain() { program_.Drain(); }
+  bool WaitFor(const std::function<bool()>& done) { return program_.WaitFor(done); }
   bool Ready() const { return window_ != 0 && page_ > 0 && !tops_.empty(); }
   int Top() const { return tops_.empty() ? -1 : tops_.back(); }
   // The first lines of the pages taken: from the top up to the furthest line reached.
@@ -811,11 +819,11 @@ class TextViewHelper {
       window_ = line.toULong();
   }
 
-  QProcess process_;
   unsigned long window_ = 0;
   int page_ = 0, keys_ = 0;
   std::vector<int> tops_;
   QStringList fields_;
+  test::HelperProgram program_;  // last: it reads into the members above
 };
 
 using ScrollCapture = CaptureCommands;
@@ -836,18 +844,20 @@ TEST_F(ScrollCapture, TheClickedTextViewIsTakenPageByPageAndLeftAtItsMiddle) {
     Item(item)->trigger();
     ASSERT_EQ(Main().HighestIndex, before + 1);
     helper.Drain();
-    EXPECT_EQ(helper.Top(), 89) << "left there";
+    // The wheel turns the view by 3 lines: the nearest view it lands on.
+    EXPECT_LE(std::abs(helper.Top() - 89), 1) << "left there: " << helper.Top();
     const std::vector<int> pages = helper.PagesGone();
     ASSERT_FALSE(pages.empty()) << "the view never went to its top: " << ::testing::PrintToString(helper.Tops());
     EXPECT_EQ(pages.back(), lines - helper.page() + 1) << "to the last page";
     const QImage stored = Stored(Main().HighestIndex);
-    EXPECT_EQ(stored.size(), QSize(rect.width(), static_cast<int>(pages.size()) * rect.height()));
+    EXPECT_EQ(stored.width(), rect.width());
+    EXPECT_GT(stored.height(), 2 * rect.height()) << "more than a view, its address field once";
     EXPECT_TRUE(helper.fieldTexts().isEmpty()) << "typed into the address field";
     EXPECT_FALSE(AnyKeyDown(x_->display()));
   }
 }
 
-TEST_F(ScrollCapture, AControlThatTypesThePageKeysGetsOneAndGivesOnePageWithAMessage) {
+TEST_F(ScrollCapture, AControlThatTypesTheKeysGetsOneAndNothingIsStored) {
   const QRect rect(300, 150, 420, 300);
   test::FakeInput input(x_->display());
   ProgramSettings.ScrollMode = false;
@@ -858,25 +868,24 @@ TEST_F(ScrollCapture, AControlThatTypesThePageKeysGetsOneAndGivesOnePageWithAMes
   test::BoxRecorder boxes;
   test::WhenPickReady([&](TPickForm&) { input.Click(rect.center()); });
   Item("PopScrollBrute")->trigger();
-  ASSERT_EQ(Main().HighestIndex, before + 1);
-  EXPECT_EQ(Stored(Main().HighestIndex).size(), rect.size()) << "one page";
+  EXPECT_EQ(Main().HighestIndex, before) << "nothing stored";
   helper.Drain();
-  EXPECT_EQ(helper.keys(), 1) << "Page Down keys the command line got";
+  EXPECT_EQ(helper.keys(), 0) << "Page Down keys the command line got";
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_NE(boxes.boxes[0].text.find("non scorre"), std::string::npos) << boxes.boxes[0].text;
-  EXPECT_NE(boxes.boxes[0].text.find("pagina 1"), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_NE(boxes.boxes[0].text.find("inizio"), std::string::npos) << boxes.boxes[0].text;
   EXPECT_TRUE(helper.fieldTexts().isEmpty());
 }
 
 TEST(ScrollPages, StitchedWithFramesThatTouch) {
-  std::vector<std::unique_ptr<TRawBMP>> pages;
+  TScrollPages taken;
   for (int i = 0; i < 3; ++i) {
-    pages.push_back(std::make_unique<TRawBMP>());
-    pages.back()->SetSize(4, 2);
-    std::fill_n(pages.back()->Bits(), pages.back()->Size(), static_cast<std::uint8_t>(10 * (i + 1)));
+    taken.pages.push_back(std::make_unique<TRawBMP>());
+    taken.pages.back()->SetSize(4, 2);
+    std::fill_n(taken.pages.back()->Bits(), taken.pages.back()->Size(), static_cast<std::uint8_t>(10 * (i + 1)));
+    taken.moves.push_back(i == 0 ? std::optional(0) : std::nullopt);
   }
   for (const int width : {0, 2, -3}) {
-    const auto stitched = StitchScrollPages(pages, width, 0x0000FF);
+    const auto stitched = StitchScrollPages(taken, width, 0x0000FF);
     const int b = std::max(width, 0);
     ASSERT_EQ(stitched->Width(), 4 + 2 * b);
     ASSERT_EQ(stitched->Height(), 3 * (2 + 2 * b));
@@ -888,7 +897,7 @@ TEST(ScrollPages, StitchedWithFramesThatTouch) {
       EXPECT_EQ(at(b, b + 2 + 2 * b - 1)[2], 0xFF) << "above the second page";
     }
   }
-  EXPECT_EQ(StitchScrollPages({}, 5, 0), nullptr);
+  EXPECT_EQ(StitchScrollPages(TScrollPages{}, 5, 0), nullptr);
 }
 
 TEST(ScrollPages, ViewsAgreeDespiteACaret) {

@@ -42,7 +42,7 @@ class CommandLine : public QPlainTextEdit {
     if (event->key() == Qt::Key_Control) return;
     // What a terminal sends for the key, written where the caret is.
     moveCursor(QTextCursor::End);
-    insertPlainText(event->key() == Qt::Key_PageDown ? "^[[6~" : event->key() == Qt::Key_Home ? "^[[1;5H" : "?");
+    insertPlainText(event->key() == Qt::Key_PageDown ? "^[[6~" : event->key() == Qt::Key_PageUp ? "^[[5~" : "?");
   }
 };
 

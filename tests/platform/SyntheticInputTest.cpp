@@ -22,19 +22,13 @@ bool AnyKeyDown(Display* display) {
   return std::any_of(std::begin(keys), std::end(keys), [](char k) { return k != 0; });
 }
 
-// The key presses that reached the window so far, as "Home+ctrl" or "Page_Down", "sent"
-// marking events sent by a client.
+// The key presses that reached the window so far, by their key names.
 std::vector<std::string> PressesAt(Display* display, Window window) {
   XSync(display, False);
   std::vector<std::string> presses;
   XEvent event;
-  while (XCheckWindowEvent(display, window, KeyPressMask | KeyReleaseMask, &event)) {
-    if (event.type != KeyPress) continue;
-    std::string text = XKeysymToString(XLookupKeysym(&event.xkey, 0));
-    if (event.xkey.state & ControlMask) text += "+ctrl";
-    if (event.xkey.send_event) text += " sent";
-    presses.push_back(text);
-  }
+  while (XCheckWindowEvent(display, window, KeyPressMask | KeyReleaseMask, &event))
+    if (event.type == KeyPress) presses.push_back(XKeysymToString(XLookupKeysym(&event.xkey, 0)));
   return presses;
 }
 
@@ -46,64 +40,79 @@ TEST(SyntheticInput, KeysReachOnlyTheFocusedWindowAndNoneStaysDown) {
   XSetInputFocus(x.display(), focused, RevertToParent, CurrentTime);
   XSync(x.display(), False);
   auto input = CreateX11SyntheticInput();
-  const SyntheticKey toTop[] = {SyntheticKey::kControl, SyntheticKey::kHome};
-  const SyntheticKey pageDown[] = {SyntheticKey::kPageDown};
 
   EXPECT_TRUE(input->HasKeyboardFocus(focused));
   EXPECT_FALSE(input->HasKeyboardFocus(other));
-  EXPECT_TRUE(input->PressKeys(InputRoute::kUserInput, focused, toTop));
-  EXPECT_TRUE(input->PressKeys(InputRoute::kUserInput, focused, pageDown));
-  EXPECT_EQ(PressesAt(x.display(), focused), (std::vector<std::string>{"Control_L", "Home+ctrl", "Next"}));
+  for (SyntheticKey key : {SyntheticKey::kHome, SyntheticKey::kPageUp, SyntheticKey::kPageDown, SyntheticKey::kUp,
+                           SyntheticKey::kDown})
+    EXPECT_TRUE(input->PressKey(focused, key));
+  EXPECT_EQ(PressesAt(x.display(), focused), (std::vector<std::string>{"Home", "Prior", "Next", "Up", "Down"}));
   EXPECT_FALSE(AnyKeyDown(x.display()));
 
   // Not focused: nothing is pressed.
-  EXPECT_FALSE(input->PressKeys(InputRoute::kUserInput, other, toTop));
+  EXPECT_FALSE(input->PressKey(other, SyntheticKey::kPageDown));
   EXPECT_FALSE(AnyKeyDown(x.display()));
   EXPECT_TRUE(PressesAt(x.display(), focused).empty());
-
-  // Sent to the window itself, whatever has the focus.
-  EXPECT_TRUE(input->PressKeys(InputRoute::kWindowEvents, other, toTop));
-  EXPECT_EQ(PressesAt(x.display(), other), (std::vector<std::string>{"Control_L sent", "Home+ctrl sent"}));
-  EXPECT_FALSE(AnyKeyDown(x.display()));
+  EXPECT_TRUE(PressesAt(x.display(), other).empty());
 }
 
-// The button presses that reached the window so far, each as the point in the window.
-std::vector<QPoint> ClicksAt(Display* display, Window window) {
+// The button presses that reached the window so far, each as the button and the point in the
+// window.
+std::vector<std::pair<unsigned, QPoint>> ButtonsAt(Display* display, Window window) {
   XSync(display, False);
-  std::vector<QPoint> clicks;
+  std::vector<std::pair<unsigned, QPoint>> presses;
   XEvent event;
   while (XCheckWindowEvent(display, window, ButtonPressMask | ButtonReleaseMask, &event))
-    if (event.type == ButtonPress && event.xbutton.button == Button1) clicks.emplace_back(event.xbutton.x, event.xbutton.y);
-  return clicks;
+    if (event.type == ButtonPress) presses.emplace_back(event.xbutton.button, QPoint(event.xbutton.x, event.xbutton.y));
+  return presses;
 }
 
-TEST(SyntheticInput, AClickReachesTheControlAtThePointAndNeverAWindowOverIt) {
+QPoint PointerAt(Display* display, unsigned* mask = nullptr) {
+  Window root = 0, child = 0;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned buttons = 0;
+  XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rx, &ry, &wx, &wy, &buttons);
+  if (mask) *mask = buttons;
+  return QPoint(rx, ry);
+}
+
+TEST(SyntheticInput, TheClickAndTheWheelReachTheControlAtThePointAndNeverAWindowOverIt) {
   X11_TEST_SETUP();
   const Window window = x.CreateWindow(QRect(10, 10, 300, 200));
   const Window control = x.CreateWindow(QRect(100, 50, 150, 100), window);
-  for (Window w : {window, control}) XSelectInput(x.display(), w, ButtonPressMask | ButtonReleaseMask);
+  const Window elsewhere = x.CreateWindow(QRect(400, 10, 100, 100));
+  for (Window w : {window, control, elsewhere}) XSelectInput(x.display(), w, ButtonPressMask | ButtonReleaseMask);
+  XSetInputFocus(x.display(), elsewhere, RevertToParent, CurrentTime);
   XSync(x.display(), False);
   auto input = CreateX11SyntheticInput();
+  using Presses = std::vector<std::pair<unsigned, QPoint>>;
 
-  // Inside the control, away from its corner.
+  // Inside the control, away from its corner; the wheel without the focus, the pointer brought
+  // back to the point from wherever the user moved it.
   EXPECT_TRUE(input->Click(control, QPoint(180, 110)));
-  EXPECT_EQ(ClicksAt(x.display(), control), std::vector<QPoint>{QPoint(70, 50)});
-  EXPECT_TRUE(ClicksAt(x.display(), window).empty());
+  EXPECT_EQ(ButtonsAt(x.display(), control), (Presses{{Button1, QPoint(70, 50)}}));
+  XWarpPointer(x.display(), None, x.root(), 0, 0, 0, 0, 450, 50);
+  EXPECT_TRUE(input->TurnWheel(control, QPoint(180, 110), 2));
+  EXPECT_TRUE(input->TurnWheel(control, QPoint(180, 110), -1));
+  EXPECT_EQ(ButtonsAt(x.display(), control),
+            (Presses{{Button5, QPoint(70, 50)}, {Button5, QPoint(70, 50)}, {Button4, QPoint(70, 50)}}));
+  EXPECT_TRUE(ButtonsAt(x.display(), window).empty());
+  EXPECT_TRUE(ButtonsAt(x.display(), elsewhere).empty());
   // A point of the window beside the control is not the control's.
   EXPECT_FALSE(input->Click(control, QPoint(30, 30)));
-  EXPECT_TRUE(ClicksAt(x.display(), window).empty());
+  EXPECT_FALSE(input->TurnWheel(control, QPoint(30, 30), 1));
+  EXPECT_TRUE(ButtonsAt(x.display(), window).empty());
 
-  // Another window has come over the point: nothing is clicked.
+  // Another window has come over the point: nothing is clicked or turned.
   const Window over = x.CreateWindow(QRect(150, 80, 100, 100));
   XSelectInput(x.display(), over, ButtonPressMask | ButtonReleaseMask);
   EXPECT_FALSE(input->Click(control, QPoint(180, 110)));
-  EXPECT_TRUE(ClicksAt(x.display(), over).empty());
-  EXPECT_TRUE(ClicksAt(x.display(), control).empty());
-  Window root = 0, child = 0;
-  int rx = 0, ry = 0, wx = 0, wy = 0;
+  EXPECT_FALSE(input->TurnWheel(control, QPoint(180, 110), 1));
+  EXPECT_TRUE(ButtonsAt(x.display(), over).empty());
+  EXPECT_TRUE(ButtonsAt(x.display(), control).empty());
   unsigned mask = 0;
-  XQueryPointer(x.display(), x.root(), &root, &child, &rx, &ry, &wx, &wy, &mask);
-  EXPECT_EQ(mask & Button1Mask, 0u) << "no button stays down";
+  EXPECT_EQ(PointerAt(x.display(), &mask), QPoint(180, 110));
+  EXPECT_EQ(mask & (Button1Mask | Button4Mask | Button5Mask), 0u) << "no button stays down";
 }
 
 }  // namespace

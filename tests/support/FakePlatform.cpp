@@ -176,18 +176,16 @@ class FakePlatform::InputPart final : public platform::SyntheticInput {
     return fake_.focus != 0 && fake_.TopOf(fake_.focus) == fake_.TopOf(window) && fake_.TopOf(window) != 0;
   }
 
-  bool PressKeys(platform::InputRoute route, WindowId target, std::span<const platform::SyntheticKey> keys) override {
-    if (!fake_.Find(target)) return false;
-    if (route == platform::InputRoute::kUserInput && !HasKeyboardFocus(target)) return false;
-    return Deliver({route, target, {keys.begin(), keys.end()}, 0, std::nullopt});
+  bool PressKey(WindowId target, platform::SyntheticKey key) override {
+    if (!fake_.Find(target) || !HasKeyboardFocus(target)) return false;
+    return Deliver({target, key, 0, std::nullopt});
   }
 
-  bool TurnWheel(platform::InputRoute route, WindowId target, int notches) override {
-    if (!fake_.Find(target)) return false;
-    if (route == platform::InputRoute::kUserInput &&
-        !(fake_.pointer && fake_.Windows().TopLevelWindowAt(*fake_.pointer) == fake_.TopOf(target)))
-      return false;
-    return Deliver({route, target, {}, notches, std::nullopt});
+  // The wheel brings the pointer back to the point, like the click.
+  bool TurnWheel(WindowId control, QPoint at, int notches) override {
+    if (!fake_.Find(control) || fake_.Windows().DeepestWindowAt(at) != control) return false;
+    fake_.pointer = at;
+    return Deliver({control, std::nullopt, notches, std::nullopt});
   }
 
   // The clicked control takes the focus.
@@ -195,7 +193,7 @@ class FakePlatform::InputPart final : public platform::SyntheticInput {
     if (!fake_.Find(control) || fake_.Windows().DeepestWindowAt(at) != control) return false;
     fake_.pointer = at;
     fake_.focus = control;
-    return Deliver({platform::InputRoute::kUserInput, control, {}, 0, at});
+    return Deliver({control, std::nullopt, 0, at});
   }
 
  private:

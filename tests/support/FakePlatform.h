@@ -37,12 +37,11 @@ struct FakeWindow {
   QPointer<QWidget> widget;
 };
 
-// One call of SyntheticInput that reached its target.
+// One call of SyntheticInput that reached its target: a key, wheel notches or a click.
 struct FakeInputEvent {
-  platform::InputRoute route = platform::InputRoute::kUserInput;
   platform::WindowId target = 0;
-  std::vector<platform::SyntheticKey> keys;  // empty for the wheel and a click
-  int notches = 0;
+  std::optional<platform::SyntheticKey> key;
+  int notches = 0;  // positive: down
   std::optional<QPoint> click;  // where the left button was clicked
 };
 

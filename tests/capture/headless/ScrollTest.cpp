@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <algorithm>
+#include <functional>
 
 #include "capture/Scrollcapture.h"
 #include "tests/capture/headless/FakeDesktop.h"
@@ -9,27 +10,31 @@
 namespace ravelo {
 namespace {
 
-using platform::InputRoute;
 using platform::SyntheticKey;
 
-// A program's window whose view scrolls through a document as a text viewer does: Page Down by
-// the rows that scroll, Ctrl+Home to the top, Up by a row, a wheel notch by kNotchRows rows.
-// Every row of the document differs from every other. The view may keep rows that do not
-// scroll above and below the document (a title, a status line) and a scroll bar at its right,
-// whose thumb follows the position. An edit field above the view has the focus until the view
-// is clicked; keys the user presses reach whichever of the two has it.
-// The rows above and below the document that stand still, and the scroll bar's width.
+// The rows above and below the document that stand still, the scroll bar's width, the rows an
+// Up or Down key scrolls, and whether the wheel moves the view at all.
 struct Still {
   int above = 0, below = 0, bar = 0;
-  int line = 1;  // the rows an Up or Down key scrolls
+  int line = 1;
+  bool wheel = true;
+  bool spinner = false;  // a square in the rows above the document turns with every input
 };
 
+// A program's window whose view scrolls through a document as a text viewer does: a wheel notch
+// by kNotchRows rows; with the focus, Home to the top, Page Up and Page Down by the rows that
+// scroll, Up and Down by a line. Every row of the document differs from every other. The view
+// may keep rows that do not scroll above and below the document (a title, a status line) and a
+// scroll bar at its right, whose thumb follows the position. An edit field above the view has
+// the focus until the view is clicked; keys reach whichever of the two has it; the view with the
+// focus shows a ring in its top row.
 class ScrollingWindow {
  public:
   static constexpr int kNotchRows = 30;
+  static constexpr QRect kView{100, 100, 200, 150};
 
   ScrollingWindow(test::FakePlatform& fake, int documentRows, int start, Still still = {})
-      : fake_(fake), document_(200, documentRows, QImage::Format_RGB32), still_(still), position_(start) {
+      : fake_(fake), document_(kView.width(), documentRows, QImage::Format_RGB32), still_(still), position_(start) {
     for (int y = 0; y < documentRows; ++y)
       for (int x = 0; x < document_.width(); ++x)
         document_.setPixel(x, y, qRgb((y * 37 + x) % 256, (y * 91) % 256, (y / 256) * 40));
@@ -42,7 +47,6 @@ class ScrollingWindow {
     Show();
   }
 
-  static constexpr QRect kView{100, 100, 200, 150};
   platform::WindowId Frame() const { return frame_; }
   platform::WindowId View() const { return view_; }
   int Position() const { return position_; }
@@ -55,6 +59,8 @@ class ScrollingWindow {
     QPainter painter(&view);
     painter.drawImage(0, still_.above, document_.copy(0, position, kView.width(), Rows()));
     painter.fillRect(0, kView.height() - still_.below, kView.width(), still_.below, qRgb(200, 180, 160));
+    if (fake_.focus == view_) painter.fillRect(0, 0, kView.width(), 1, Qt::black);
+    if (still_.spinner) painter.fillRect(4, 4, 8, 8, QColor::fromHsv(turns_ * 40 % 360, 255, 255));
     if (still_.bar > 0) {
       const QRect track(kView.width() - still_.bar, still_.above, still_.bar, Rows());
       painter.fillRect(track, qRgb(230, 230, 230));
@@ -64,22 +70,32 @@ class ScrollingWindow {
     }
     return view;
   }
+  // The whole document between the rows above and below it, left of the scroll bar: what the
+  // stitched picture shows there.
+  QImage Whole() const {
+    QImage whole(kView.width() - still_.bar, still_.above + document_.height() + still_.below, QImage::Format_RGB32);
+    QPainter painter(&whole);
+    const QImage top = At(0);
+    painter.drawImage(0, 0, top.copy(0, 0, whole.width(), still_.above));
+    painter.drawImage(0, still_.above, document_);
+    painter.drawImage(0, whole.height() - still_.below, top.copy(0, top.height() - still_.below, whole.width(), still_.below));
+    return whole;
+  }
 
  private:
   void Apply(const test::FakeInputEvent& event) {
-    const bool reaches = event.route == InputRoute::kWindowEvents ? event.target == view_ : fake_.focus == view_;
-    if (!reaches || event.click) return;
-    using Keys = std::vector<SyntheticKey>;
-    if (event.keys == Keys{SyntheticKey::kControl, SyntheticKey::kHome})
-      position_ = 0;
-    else if (event.keys == Keys{SyntheticKey::kPageDown})
-      position_ += Rows();
-    else if (event.keys == Keys{SyntheticKey::kUp})
-      position_ -= still_.line;
-    else if (event.keys == Keys{SyntheticKey::kDown})
-      position_ += still_.line;
-    else if (event.keys.empty())
-      position_ += event.notches * kNotchRows;
+    ++turns_;
+    if (event.notches != 0) {
+      if (still_.wheel && event.target == view_) position_ += event.notches * kNotchRows;
+    } else if (event.key && fake_.focus == view_) {
+      switch (*event.key) {
+        case SyntheticKey::kHome: position_ = 0; break;
+        case SyntheticKey::kPageUp: position_ -= Rows(); break;
+        case SyntheticKey::kPageDown: position_ += Rows(); break;
+        case SyntheticKey::kUp: position_ -= still_.line; break;
+        case SyntheticKey::kDown: position_ += still_.line; break;
+      }
+    }
     position_ = std::clamp(position_, 0, Last());
     Show();
   }
@@ -89,105 +105,163 @@ class ScrollingWindow {
   QImage document_;
   Still still_;
   int position_;
+  int turns_ = 0;
   platform::WindowId frame_ = 0, edit_ = 0, view_ = 0;
 };
 
+// The stitched picture without its frame and the columns of a scroll bar.
+QImage StitchedLeftOf(const TScrollPages& taken, int bar) {
+  const auto stitched = StitchScrollPages(taken, 0, 0);
+  if (!stitched) return {};
+  QImage image = stitched->MemoryImage().convertToFormat(QImage::Format_RGB32);
+  return image.copy(0, 0, image.width() - bar, image.height());
+}
+
+std::string Reason(const std::function<void()>& capture) {
+  try {
+    capture();
+  } catch (const EScrollCapture& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
 using Scrolling = test::FakeDesktopTest;
 
-TEST_F(Scrolling, UntilTheEndTakesEveryPageOnceAndPutsTheViewBackWhereItWas) {
-  // The start lies between two pages and between two wheel notches.
-  ScrollingWindow window(*fake_, 1000, 237);
-  QPoint topLeft;
-  const auto [pages, note] = TakeScrollPages(0, 0, false, topLeft, 0);
-  EXPECT_EQ(note, "");
-  EXPECT_EQ(topLeft, ScrollingWindow::kView.topLeft());
-  const int positions[] = {0, 150, 300, 450, 600, 750, 850};
-  ASSERT_EQ(pages.size(), std::size(positions));
-  for (std::size_t i = 0; i < pages.size(); ++i)
-    EXPECT_EQ(test::BitmapMismatch(*pages[i], window.At(positions[i])), "") << "page " << i;
-  EXPECT_EQ(window.Position(), 237) << "the view is back at its start";
-  EXPECT_EQ(fake_->activated, std::vector<platform::WindowId>{window.Frame()});
-  ASSERT_FALSE(fake_->inputs.empty());
-  EXPECT_EQ(fake_->inputs[0].click, ScrollingWindow::kView.center()) << "the view clicked where the user clicked";
-  EXPECT_EQ(fake_->inputs[0].target, window.View());
-  for (std::size_t i = 1; i < fake_->inputs.size(); ++i) {
-    EXPECT_EQ(fake_->inputs[i].route, InputRoute::kUserInput);
-    EXPECT_EQ(fake_->inputs[i].target, window.Frame());
-    EXPECT_FALSE(fake_->inputs[i].click);
-  }
-  EXPECT_TRUE(std::any_of(fake_->inputs.begin(), fake_->inputs.end(), [](const auto& e) { return e.keys.empty(); }))
-      << "the wheel brought the view between two pages";
-
-  const auto stitched = StitchScrollPages(pages, 2, 0x0000FF);
-  ASSERT_TRUE(stitched);
-  EXPECT_EQ(stitched->Width(), 204);
-  EXPECT_EQ(stitched->Height(), 7 * 154);
-}
-
-TEST_F(Scrolling, AFixedCountThroughWindowEventsRepeatsTheLastViewPastTheEnd) {
-  ScrollingWindow window(*fake_, 1000, 0);
-  QPoint topLeft;
-  const auto pages = TakeScrollPages(0, 9, true, topLeft, 0).pages;
-  const int positions[] = {0, 150, 300, 450, 600, 750, 850, 850, 850};
-  ASSERT_EQ(pages.size(), std::size(positions));
-  for (std::size_t i = 0; i < pages.size(); ++i)
-    EXPECT_EQ(test::BitmapMismatch(*pages[i], window.At(positions[i])), "") << "page " << i;
-  EXPECT_EQ(window.Position(), 0);
-  for (const auto& input : fake_->inputs) {
-    EXPECT_EQ(input.route, InputRoute::kWindowEvents);
-    EXPECT_EQ(input.target, window.View()) << "sent to the control itself";
-    EXPECT_FALSE(input.click) << "no click on this route";
-  }
-}
-
-TEST_F(Scrolling, TheBareDesktopAndALostFocusStopTheCaptureWithTheirReason) {
-  const auto reason = [](const std::function<void()>& capture) -> std::string {
-    try {
-      capture();
-    } catch (const EScrollCapture& e) {
-      return e.what();
+TEST_F(Scrolling, TheWheelTakesEachRowOnceWithoutAKeyOrAClickAndPutsTheViewBack) {
+  // 100 rows scroll between a title of 30 rows and a status line of 20, beside a scroll bar.
+  const Still still{30, 20, 12};
+  struct Case {
+    bool messages;
+    int mode, start;
+  } const cases[] = {{false, 0, 237}, {true, 1, 237}, {true, 0, 0}, {false, 1, 600}, {false, 0, 99}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.messages ? "messages, start " : "keyboard, start ") + std::to_string(c.start));
+    ScrollingWindow window(*fake_, 700, c.start, still);
+    fake_->inputs.clear();
+    QPoint topLeft;
+    const TScrollPages taken = TakeScrollPages(c.mode, 0, c.messages, topLeft, 0);
+    EXPECT_EQ(taken.note, "");
+    EXPECT_EQ(topLeft, ScrollingWindow::kView.topLeft());
+    ASSERT_GE(taken.pages.size(), 7u);
+    EXPECT_EQ(test::BitmapMismatch(*taken.pages.front(), window.At(0)), "") << "from the top";
+    EXPECT_EQ(test::BitmapMismatch(*taken.pages.back(), window.At(600)), "") << "to the end";
+    const QImage stitched = StitchedLeftOf(taken, still.bar);
+    EXPECT_EQ(stitched.size(), window.Whole().size()) << "the title and the status line once, each row once";
+    EXPECT_TRUE(stitched == window.Whole());
+    EXPECT_LE(std::abs(window.Position() - c.start), ScrollingWindow::kNotchRows / 2) << window.Position();
+    for (const auto& input : fake_->inputs) {
+      EXPECT_FALSE(input.key) << "no key";
+      EXPECT_FALSE(input.click) << "no click";
+      EXPECT_EQ(input.target, window.View()) << "the control under the pointer";
     }
-    return "no error";
-  };
+  }
+
+  // A spinner turning in the title does not keep the way to the top going.
+  {
+    ScrollingWindow spinning(*fake_, 700, 237, Still{30, 20, 12, 1, true, true});
+    QPoint topLeft;
+    const TScrollPages taken = TakeScrollPages(1, 0, true, topLeft, 0);
+    ASSERT_GE(taken.pages.size(), 7u);
+    const QImage first = taken.pages.front()->MemoryImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_TRUE(first.copy(0, 30, 188, 100) == spinning.At(0).copy(0, 30, 188, 100)) << "from the top";
+  }
+
+  // Each page framed as the pages stack.
+  ScrollingWindow window(*fake_, 300, 0, Still{30, 20});
+  QPoint topLeft;
+  const TScrollPages taken = TakeScrollPages(0, 0, false, topLeft, 0);
+  const auto framed = StitchScrollPages(taken, 2, 0x0000FF);
+  ASSERT_TRUE(framed);
+  EXPECT_EQ(framed->Width(), 204);
+  EXPECT_EQ(framed->Height(), 30 + 300 + 20 + 4 * static_cast<int>(taken.pages.size()));
+  const QImage image = framed->MemoryImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(image.pixel(2, 2), window.At(0).pixel(0, 0)) << "the first page inside its frame";
+}
+
+TEST_F(Scrolling, AFixedCountRepeatsTheLastViewPastTheEnd) {
+  ScrollingWindow window(*fake_, 300, 40);
+  QPoint topLeft;
+  const TScrollPages taken = TakeScrollPages(0, 9, true, topLeft, 0);
+  ASSERT_EQ(taken.pages.size(), 9u);
+  // Pages at 0, 120 and 150: the third moved by what was left, the others repeat it.
+  for (std::size_t i = 2; i < taken.pages.size(); ++i) {
+    EXPECT_EQ(test::BitmapMismatch(*taken.pages[i], window.At(150)), "") << "page " << i;
+    EXPECT_EQ(taken.moves[i], i == 2 ? std::optional(30) : std::optional(0)) << "page " << i;
+  }
+  EXPECT_EQ(window.Position(), 30);
+
+  // A start below the pages taken is gone down to again, by the wheel or by the keys.
+  for (const bool wheel : {true, false}) {
+    ScrollingWindow below(*fake_, 1000, 600, Still{0, 0, 0, 1, wheel});
+    EXPECT_EQ(TakeScrollPages(0, 2, false, topLeft, 0).pages.size(), 2u);
+    EXPECT_LE(std::abs(below.Position() - 600), wheel ? ScrollingWindow::kNotchRows / 2 : 0) << below.Position();
+  }
+}
+
+TEST_F(Scrolling, AControlTheWheelDoesNotMoveIsPagedByKeysOnTheKeyboardRouteOnly) {
+  const Still still{30, 20, 12, 7, false};
+  for (const int start : {237, 600, 0}) {
+    SCOPED_TRACE("start " + std::to_string(start));
+    ScrollingWindow window(*fake_, 700, start, still);
+    fake_->inputs.clear();
+    QPoint topLeft;
+    const TScrollPages taken = TakeScrollPages(0, 0, false, topLeft, 0);
+    ASSERT_EQ(taken.pages.size(), 7u);
+    EXPECT_TRUE(StitchedLeftOf(taken, still.bar) == window.Whole());
+    EXPECT_LE(std::abs(window.Position() - start), still.line / 2) << "put back by lines: " << window.Position();
+    const auto click = std::find_if(fake_->inputs.begin(), fake_->inputs.end(), [](const auto& e) { return e.click; });
+    ASSERT_NE(click, fake_->inputs.end());
+    EXPECT_EQ(*click->click, ScrollingWindow::kView.center()) << "clicked where the user clicked";
+    EXPECT_TRUE(std::none_of(fake_->inputs.begin(), click, [](const auto& e) { return e.key.has_value(); }))
+        << "no key before the click";
+  }
+
+  // Without keys nothing moves it: the one view there is.
+  ScrollingWindow window(*fake_, 700, 237, still);
+  fake_->inputs.clear();
+  QPoint topLeft;
+  const TScrollPages taken = TakeScrollPages(0, 0, true, topLeft, 0);
+  ASSERT_EQ(taken.pages.size(), 1u);
+  EXPECT_EQ(test::BitmapMismatch(*taken.pages[0], window.At(237)), "");
+  EXPECT_TRUE(std::none_of(fake_->inputs.begin(), fake_->inputs.end(),
+                           [](const auto& e) { return e.key || e.click; }));
+  EXPECT_EQ(window.Position(), 237);
+}
+
+TEST_F(Scrolling, TheBareDesktopACoveredPointAndALostFocusStopTheCaptureWithTheirReason) {
   QPoint topLeft;
   fake_->pointer = QPoint(900, 900);
-  EXPECT_NE(reason([&] { TakeScrollPages(0, 0, false, topLeft, 0); }).find("finestra da scorrere"), std::string::npos);
+  EXPECT_NE(Reason([&] { TakeScrollPages(0, 0, false, topLeft, 0); }).find("finestra da scorrere"), std::string::npos);
   EXPECT_TRUE(fake_->inputs.empty());
 
-  ScrollingWindow window(*fake_, 1000, 0);
+  {
+    // Another window comes over the point once the view has been turned three notches.
+    ScrollingWindow window(*fake_, 1000, 500);
+    int notches = 0;
+    fake_->onInput = [&, apply = fake_->onInput](const test::FakeInputEvent& event) {
+      apply(event);
+      const bool covers = notches < 3 && (notches += std::abs(event.notches)) >= 3;
+      if (covers) fake_->AddWindow(QRect(150, 150, 100, 100));
+    };
+    EXPECT_NE(Reason([&] { TakeScrollPages(0, 0, true, topLeft, 0); }).find("non è più"), std::string::npos);
+  }
+
+  ScrollingWindow window(*fake_, 1000, 0, Still{0, 0, 0, 1, false});
   const auto other = fake_->AddWindow(QRect(600, 600, 50, 50)).id;
   int pagesDown = 0;
   fake_->onInput = [&, apply = fake_->onInput](const test::FakeInputEvent& event) {
     apply(event);
-    if (event.keys == std::vector{SyntheticKey::kPageDown} && ++pagesDown == 2) fake_->focus = other;
+    if (event.key == SyntheticKey::kPageDown && ++pagesDown == 2) fake_->focus = other;
   };
-  EXPECT_NE(reason([&] { TakeScrollPages(1, 0, false, topLeft, 0); }).find("perso il fuoco"), std::string::npos);
+  EXPECT_NE(Reason([&] { TakeScrollPages(1, 0, false, topLeft, 0); }).find("perso il fuoco"), std::string::npos);
   EXPECT_EQ(pagesDown, 2) << "no key once the focus has gone";
 }
 
-TEST_F(Scrolling, TheViewIsPutBackFromAnyStartPastRowsThatDoNotScroll) {
-  // 100 rows scroll between a title of 30 rows and a status line of 20, beside a scroll bar.
-  const Still still{30, 20, 12};
-  for (const int start : {1, 99, 237, 599, 600}) {
-    SCOPED_TRACE("start " + std::to_string(start));
-    ScrollingWindow window(*fake_, 700, start, still);
-    QPoint topLeft;
-    const auto pages = TakeScrollPages(start % 2, 0, false, topLeft, 0).pages;
-    ASSERT_EQ(pages.size(), 7u);
-    EXPECT_EQ(test::BitmapMismatch(*pages.back(), window.At(600)), "");
-    EXPECT_EQ(window.Position(), start) << "put back where it was";
-  }
-
-  // Lines of 7 rows: from 260 (two notches) down to 232 past the start, then one line down to
-  // the nearest view the keys reach.
-  ScrollingWindow window(*fake_, 700, 237, Still{30, 20, 12, 7});
-  QPoint topLeft;
-  TakeScrollPages(0, 0, false, topLeft, 0);
-  EXPECT_EQ(window.Position(), 239);
-}
-
 // A program that takes every key as text, as a shell does: it is written at the caret, on the
-// command line, and nothing scrolls; or one whose page key flips between two views.
+// command line, and nothing scrolls; or one whose page key flips between two views. The wheel
+// moves neither.
 class TypingWindow {
  public:
   TypingWindow(test::FakePlatform& fake, bool alternates) : fake_(fake), alternates_(alternates) {
@@ -200,12 +274,13 @@ class TypingWindow {
     Show();
   }
   static constexpr QRect kView{100, 100, 300, 240};
-  int pageKeys = 0;
+  int keys = 0, pageKeys = 0;
 
  private:
   void Apply(const test::FakeInputEvent& event) {
-    if (event.click || event.keys.empty()) return;
-    if (event.keys == std::vector{SyntheticKey::kPageDown}) ++pageKeys;
+    if (!event.key) return;
+    ++keys;
+    if (event.key == SyntheticKey::kPageDown) ++pageKeys;
     if (alternates_) {
       flipped_ = pageKeys % 2 == 1;
     } else {
@@ -224,29 +299,29 @@ class TypingWindow {
   platform::WindowId view_ = 0;
 };
 
-TEST_F(Scrolling, AControlThatDoesNotScrollWithTheKeysGetsOnePageKeyAndGivesOnePage) {
-  struct Case {
-    bool alternates;
-    int pages;  // asked for
-    int pageKeys, taken;
-  } const cases[] = {{false, 0, 1, 1}, {false, 5, 1, 1}, {true, 0, 2, 2}, {true, 9, 2, 2}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.alternates ? "alternates" : "types") + " pages " + std::to_string(c.pages));
-    TypingWindow window(*fake_, c.alternates);
-    fake_->inputs.clear();
-    QPoint topLeft;
-    const auto [pages, note] = TakeScrollPages(0, c.pages, false, topLeft, 0);
-    EXPECT_EQ(window.pageKeys, c.pageKeys);
-    EXPECT_EQ(pages.size(), static_cast<std::size_t>(c.taken));
-    EXPECT_NE(note.find("non scorre"), std::string::npos) << note;
-    EXPECT_NE(note.find("pagina " + std::to_string(c.taken)), std::string::npos) << note;
-    if (!c.alternates) {
-      EXPECT_EQ(fake_->inputs.size(), 3u) << "a click, Ctrl+Home and one Page Down: nothing typed back";
-    }
+TEST_F(Scrolling, AControlThatTypesTheKeysGetsOneAndNothingIsTakenWhileOneThatAlternatesStopsWithANote) {
+  QPoint topLeft;
+  {
+    TypingWindow window(*fake_, false);
+    EXPECT_NE(Reason([&] { TakeScrollPages(0, 0, false, topLeft, 0); }).find("inizio"), std::string::npos);
+    EXPECT_EQ(window.keys, 1) << "one key typed, then no more";
+  }
+  {
+    TypingWindow window(*fake_, false);
+    const TScrollPages taken = TakeScrollPages(0, 5, true, topLeft, 0);
+    EXPECT_EQ(taken.pages.size(), 1u);
+    EXPECT_EQ(window.keys, 0) << "no key on the scroll-message route";
+  }
+  for (const int pages : {0, 9}) {
+    TypingWindow window(*fake_, true);
+    const TScrollPages taken = TakeScrollPages(0, pages, false, topLeft, 0);
+    EXPECT_EQ(window.pageKeys, 2);
+    EXPECT_EQ(taken.pages.size(), 2u);
+    EXPECT_NE(taken.note.find("pagina 2"), std::string::npos) << taken.note;
   }
 }
 
-TEST(ScrollViews, APageKeyIsJudgedByWhatItBroughtIntoView) {
+TEST(ScrollViews, MovesAreJudgedAndPagesCutByWhatTheyBroughtIntoView) {
   // A view of distinct rows; `shift` rows further down a document, `band` rows written over
   // from row 200, a caret of 2 x 14 pixels.
   const auto view = [](int shift, int band = 0, bool caret = false) {
@@ -265,31 +340,70 @@ TEST(ScrollViews, APageKeyIsJudgedByWhatItBroughtIntoView) {
   taken.push_back(view(240));
   struct Case {
     std::unique_ptr<TRawBMP> next;
-    PageKeyOutcome outcome;
+    MoveOutcome outcome;
+    std::optional<int> move;
   } cases[] = {
-      {view(240, 0, true), PageKeyOutcome::kNothingMoved},
-      {view(480), PageKeyOutcome::kScrolled},
-      {view(250), PageKeyOutcome::kScrolled},  // the last few rows of the document
-      {view(240, 14), PageKeyOutcome::kChangedInPlace},
-      {view(240, 28), PageKeyOutcome::kChangedInPlace},  // a line typed that wrapped
-      {view(0), PageKeyOutcome::kCameBack},
+      {view(240, 0, true), MoveOutcome::kNothingMoved, 0},
+      {view(480), MoveOutcome::kScrolled, std::nullopt},
+      {view(250), MoveOutcome::kScrolled, 10},  // the last few rows of the document
+      {view(476), MoveOutcome::kScrolled, 236},  // a pager keeps four rows of the page before
+      {view(478), MoveOutcome::kScrolled, std::nullopt},  // two rows tell too little
+      {view(240, 14), MoveOutcome::kChangedInPlace, std::nullopt},
+      {view(240, 28), MoveOutcome::kChangedInPlace, std::nullopt},  // a line typed that wrapped
+      {view(0), MoveOutcome::kCameBack, std::nullopt},
   };
-  for (std::size_t i = 0; i < std::size(cases); ++i)
-    EXPECT_EQ(JudgePageKey(taken, *cases[i].next), cases[i].outcome) << "case " << i;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    EXPECT_EQ(JudgeMove(taken, *cases[i].next), cases[i].outcome) << "case " << i;
+    EXPECT_EQ(MoveBetween(*taken.back(), *cases[i].next), cases[i].move) << "case " << i;
+  }
 
-  // The start view lies 70 rows into the second page, whose rows 0-19 stand still.
+  // The start view lies 70 rows into the second page, whose rows 0-19 and the last 10 stand still.
   const auto titled = [&](int shift) {
     auto bitmap = view(shift);
-    for (int y = 0; y < 20; ++y) std::fill_n(bitmap->Bits() + y * bitmap->RowInc(), 3 * bitmap->Width(), 0x40);
+    for (int y = 0; y < 240; y += y == 19 ? 211 : 1)
+      std::fill_n(bitmap->Bits() + y * bitmap->RowInc(), 3 * bitmap->Width(), y < 20 ? 0x40 : 0x80);
     return bitmap;
   };
-  const TViewRows first(*titled(0)), second(*titled(220)), start(*titled(290));
-  const std::vector<TViewRows> pages{first, second};
-  const auto fixed = FixedRows(pages);
-  ASSERT_EQ(std::count(fixed.begin(), fixed.end(), true), 20);
+  const auto firstView = titled(0), secondView = titled(200);
+  // A caret blinks in the title.
+  for (int y = 5; y < 15; ++y) std::fill_n(secondView->Bits() + y * secondView->RowInc() + 3 * 40, 3, 0);
+  const TRawBMP* views[] = {firstView.get(), secondView.get()};
+  const TViewRows first(*firstView), second(*secondView), start(*titled(270));
+  const auto fixed = FixedRows(views);
+  EXPECT_EQ(std::count(fixed.begin(), fixed.end(), true), 30);
+  EXPECT_EQ(StillBands(views).top, 20);
+  EXPECT_EQ(StillBands(views).bottom, 10);
   EXPECT_EQ(OffsetInPage(first, start, fixed), std::nullopt);
   EXPECT_EQ(OffsetInPage(second, start, fixed), 70);
   EXPECT_EQ(OffsetInPage(start, second, fixed), -70);
+
+  // A pager's prompt in the last ten rows, other in each page, is below the document too.
+  std::vector<std::unique_ptr<TRawBMP>> pager;
+  for (const int shift : {0, 200, 240}) {
+    pager.push_back(view(shift));
+    for (int y = 230; y < 240; ++y)
+      for (int x = 0; x < 300; ++x) pager.back()->Bits()[y * pager.back()->RowInc() + 3 * x] = static_cast<std::uint8_t>(x * shift);
+  }
+  const TRawBMP* pagerViews[] = {pager[0].get(), pager[1].get(), pager[2].get()};
+  const std::optional<int> pagerMoves[] = {0, 200, 40};
+  const TStillBands pagerBands = DocumentBands(pagerViews, pagerMoves);
+  EXPECT_EQ(pagerBands.top, 0);
+  EXPECT_EQ(pagerBands.bottom, 10);
+  EXPECT_EQ(StillBands(pagerViews).bottom, 0) << "the prompt changes";
+
+  // Which rows of each page a picture keeps: 240 rows, 20 still above and 10 below the 210 of
+  // the document.
+  const TStillBands bands{20, 10};
+  struct Cut {
+    std::vector<std::optional<int>> moves;
+    std::vector<std::pair<int, int>> cuts;
+  } const cuts[] = {
+      {{0}, {{0, 240}}},
+      {{0, 210}, {{0, 230}, {20, 240}}},                      // whole pages
+      {{0, 150, 40}, {{0, 230}, {80, 230}, {190, 240}}},      // overlapping, the last one short
+      {{0, std::nullopt, 0}, {{0, 230}, {20, 230}, {20, 240}}},  // not known; the last view again
+  };
+  for (const Cut& c : cuts) EXPECT_EQ(PageCuts(240, bands, c.moves), c.cuts);
 }
 
 }  // namespace

@@ -1,0 +1,208 @@
+// The scrolling capture against programs of others: a stock Qt text view, a web page of links
+// and a pager in a terminal, each with the focus where a user leaves it.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <functional>
+
+#include "capture/Scrollcapture.h"
+#include "capture/Screengrabber.h"
+#include "capture/Scrollviews.h"
+#include "platform/Services.h"
+#include "tests/capture/CaptureTestSupport.h"
+#include "tests/capture/HelperProgram.h"
+#include "tests/support/WaitUntil.h"
+
+#include <X11/keysym.h>
+
+namespace ravelo {
+namespace {
+
+bool AnyKeyDown(Display* display) {
+  char keys[32];
+  XQueryKeymap(display, keys);
+  return std::any_of(std::begin(keys), std::end(keys), [](char k) { return k != 0; });
+}
+
+// The window of tests/capture/ScrollViewsHelper.cpp and what it has printed.
+class ViewsHelper {
+ public:
+  ViewsHelper(const QRect& rect, const QString& kind, int count, int top)
+      : program_(RAVELO_SCROLL_VIEWS_HELPER,
+                 {QString::number(rect.x()), QString::number(rect.y()), QString::number(rect.width()),
+                  QString::number(rect.height()), kind, QString::number(count), QString::number(top)},
+                 [this](const QString& line) { Take(line); }) {}
+  bool WaitFor(const std::function<bool()>& done) { return program_.WaitFor(done); }
+  void Drain() { program_.Drain(); }
+  bool Ready() const { return window_ != 0 && step_ > 0 && !tops_.empty(); }
+  int Top() const { return tops_.back(); }
+  int Lowest() const { return *std::min_element(tops_.begin(), tops_.end()); }
+  int Highest() const { return *std::max_element(tops_.begin(), tops_.end()); }
+  double step() const { return step_; }
+  // What the helper said besides its window, step and tops: fields, addresses, caret lines.
+  const QStringList& others() const { return others_; }
+  void ForgetTops() { tops_ = {tops_.back()}; }
+
+ private:
+  void Take(const QString& line) {
+    if (line.startsWith("top "))
+      tops_.push_back(line.mid(4).toInt());
+    else if (line.startsWith("step "))
+      step_ = line.mid(5).toDouble();
+    else if (window_ == 0)
+      window_ = line.toULong();
+    else
+      others_ << line;
+  }
+
+  unsigned long window_ = 0;
+  double step_ = 0;
+  std::vector<int> tops_;
+  QStringList others_;
+  test::HelperProgram program_;  // last: it reads into the members above
+};
+
+TEST(ScrollPrograms, AStockTextViewIsTakenFromItsTopEachLineOnceAndLeftWhereItWas) {
+  X11_TEST_SETUP();
+  test::FakeInput input(x.display());
+  const QRect rect(200, 150, 420, 360);
+  struct Case {
+    const char* kind;
+    bool messages;
+  } const cases[] = {{"readonly", false}, {"readonly", true}, {"editable", false}, {"editable", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.kind) + (c.messages ? ", scroll messages" : ", keyboard"));
+    ViewsHelper helper(rect, c.kind, 200, 89);
+    ASSERT_TRUE(helper.WaitFor([&] { return helper.Ready(); })) << "the text view did not come up";
+    helper.ForgetTops();
+    input.Move(rect.center());
+    QPoint topLeft;
+    const TScrollPages taken = TakeScrollPages(1, 0, c.messages, topLeft, 0);
+    const auto picture = StitchScrollPages(taken, 0, 0);
+    ASSERT_TRUE(picture);
+    helper.Drain();
+    EXPECT_EQ(helper.Lowest(), 1) << "brought to its top";
+    // The lines move by whole lines from the first page to the last but one, and the last by
+    // less than one more, which brings the last line to the bottom: each line shown once.
+    const int moved = picture->Height() - rect.height();
+    EXPECT_GE(moved, (helper.Highest() - 1) * helper.step());
+    EXPECT_LT(moved, helper.Highest() * helper.step());
+    EXPECT_GE(helper.Highest(), 180) << "to its end";
+    // The wheel turns the view by 3 lines: the nearest view it lands on.
+    EXPECT_LE(std::abs(helper.Top() - 89), 1) << "left where it was: " << helper.Top();
+    EXPECT_TRUE(helper.others().isEmpty()) << "typed into the field or moved the caret: "
+                                           << helper.others().join(", ").toStdString();
+    EXPECT_FALSE(AnyKeyDown(x.display()));
+  }
+}
+
+TEST(ScrollPrograms, APageOfLinksIsTakenWithoutFollowingALinkOrTypingIntoTheField) {
+  X11_TEST_SETUP();
+  test::FakeInput input(x.display());
+  const QRect rect(200, 100, 500, 600);
+  const int bands = 150, band = 30, start = 1500;
+  for (const bool messages : {false, true}) {
+    SCOPED_TRACE(messages ? "scroll messages" : "keyboard");
+    ViewsHelper helper(rect, "links", bands, start);
+    ASSERT_TRUE(helper.WaitFor([&] { return helper.Ready() && helper.Top() == start; }))
+        << "the page did not come up at its place";
+    input.Move(rect.center());  // over a link
+    QPoint topLeft;
+    const TScrollPages taken = TakeScrollPages(1, 0, messages, topLeft, 0);
+    const auto picture = StitchScrollPages(taken, 0, 0);
+    ASSERT_TRUE(picture);
+    helper.Drain();
+    EXPECT_TRUE(helper.others().isEmpty()) << "followed a link or typed into the field: "
+                                           << helper.others().join(", ").toStdString();
+    // Down a column right of the links' texts: the field once, then each band once, in order.
+    const QImage image = picture->MemoryImage().convertToFormat(QImage::Format_RGB32);
+    const int column = rect.width() / 2;
+    int y = 0;
+    while (y < image.height() && image.pixel(column, y) != qRgb(0, 0, 165)) ++y;
+    ASSERT_GT(y, 20) << "the field above the page";
+    ASSERT_LT(y, 100);
+    for (int n = 0; n < bands; ++n)
+      for (int row = 0; row < band; ++row, ++y)
+        ASSERT_EQ(image.pixel(column, y), qRgb(n % 256, n / 256, 165)) << "band " << n << " row " << row;
+    EXPECT_LE(std::abs(helper.Top() - start), 60) << "left where it was: " << helper.Top();
+    EXPECT_FALSE(AnyKeyDown(x.display()));
+  }
+}
+
+// Rows [from, from + rows) of the view hold more than one colour.
+bool HasText(const TRawBMP& view, int from, int rows) {
+  const QImage image = view.MemoryImage();
+  for (int y = from; y < from + rows; ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (image.pixel(x, y) != image.pixel(0, from)) return true;
+  return false;
+}
+
+// The view but its last rows, where the pager writes its prompt.
+std::unique_ptr<TRawBMP> AbovePrompt(const TRawBMP& view, int promptRows) {
+  auto cut = std::make_unique<TRawBMP>();
+  cut->CopyFromImage(view.MemoryImage().copy(0, 0, view.Width(), view.Height() - promptRows));
+  return cut;
+}
+
+TEST(ScrollPrograms, APagerInATerminalIsPagedFromItsFirstLineAndLeftAtItsLine) {
+  X11_TEST_SETUP();
+  const QString xterm = QStandardPaths::findExecutable("xterm"), less = QStandardPaths::findExecutable("less");
+  if (xterm.isEmpty() || less.isEmpty()) GTEST_SKIP() << "xterm and less are not installed";
+  QTemporaryDir folder;
+  QFile file(folder.filePath("lines.txt"));
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  for (int i = 1; i <= 600; ++i) file.write(QString("line %1 of the file\n").arg(i).toUtf8());
+  file.close();
+  QProcess terminal;
+  terminal.start(xterm, {"-geometry", "80x24+200+150", "-T", "ScrollPager", "-e", less, "+120g", file.fileName()});
+  platform::WindowSource& windows = platform::CurrentServices().Windows();
+  const QPoint point(400, 300);
+  std::optional<QRect> rect;
+  ASSERT_TRUE(test::WaitUntil([&] {
+    rect = windows.ClientRect(windows.DeepestWindowAt(point));
+    return windows.WindowTitle(windows.TopLevelWindowAt(point)) == "ScrollPager" && rect;
+  })) << "the terminal did not come up";
+  // The pager has drawn its first screen once its prompt, written last, shows; the two last
+  // lines of 24 are left out of the comparisons, where the prompt changes.
+  const int prompt = rect->height() / 12;
+  std::unique_ptr<TRawBMP> before;
+  ASSERT_TRUE(test::WaitUntil([&] {
+    before = GrabScreenOrThrow(*rect);
+    return HasText(*before, 0, prompt) && HasText(*before, rect->height() - prompt / 2, prompt / 2);
+  })) << "the pager did not show its file";
+  test::FakeInput input(x.display());
+  input.Move(point);
+  QPoint topLeft;
+  const TScrollPages taken = TakeScrollPages(1, 0, false, topLeft, 0);
+  EXPECT_EQ(taken.note, "");
+  ASSERT_GT(taken.pages.size(), 20u) << "paged through the file";
+  // The 600 lines once each, the prompt once: the pages follow each other with at most the few
+  // rows of the terminal's border between them.
+  const auto picture = StitchScrollPages(taken, 0, 0);
+  ASSERT_TRUE(picture);
+  const int line = rect->height() / 24;
+  EXPECT_GE(picture->Height(), 600 * line);
+  EXPECT_LT(picture->Height(), 600 * line + static_cast<int>(taken.pages.size()) * line / 2);
+  const QImage stitched = picture->MemoryImage();
+  EXPECT_TRUE(stitched.copy(0, stitched.height() - rect->height(), stitched.width(), rect->height()) ==
+              taken.pages.back()->MemoryImage())
+      << "the picture ends with the last page whole";
+  EXPECT_TRUE(ViewsAgree(*AbovePrompt(*GrabScreenOrThrow(*rect), prompt), *AbovePrompt(*before, prompt)))
+      << "left at its line, not in its help";
+  // The pager's own way to its first line shows what the first page showed.
+  input.Key(XK_g);
+  const auto firstPage = AbovePrompt(*taken.pages.front(), prompt);
+  EXPECT_TRUE(test::WaitUntil([&] { return ViewsAgree(*AbovePrompt(*GrabScreenOrThrow(*rect), prompt), *firstPage); }))
+      << "the first page is the file's first screen";
+  EXPECT_FALSE(AnyKeyDown(x.display()));
+  terminal.kill();
+  terminal.waitForFinished();
+}
+
+}  // namespace
+}  // namespace ravelo

@@ -1,0 +1,114 @@
+// Another program's window for the scrolling-capture tests, run as a program of its own: an
+// address field with the focus above a stock Qt text view or a web page of links, as a user has
+// them. "readonly" and "editable": a QPlainTextEdit of `count` numbered lines, its first line
+// shown `top` (1 = the first line), in the editable one the caret on that line. "links": a web
+// page of `count` bands of 30 pixels, band n coloured (n mod 256, n / 256, 0xA5) with a link,
+// scrolled `top` pixels down.
+// It prints its window id, "step <pixels>" (the pixels one line moves the view; for the page 1),
+// then "top <n>" whenever the view's first line or the page's offset changes, "field <text>"
+// when the field's text changes, "url <url>" when the page goes elsewhere and "caret <line>"
+// when the caret moves to another line.
+//
+// scroll_views_helper x y width height readonly|editable|links count top
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QWebEngineView>
+#include <QWidget>
+#include <cstdio>
+
+namespace {
+
+void Say(const QString& text) {
+  std::printf("%s\n", qPrintable(text));
+  std::fflush(stdout);
+}
+
+QString LinksPage(int count) {
+  QString html =
+      "<html><head><style>body{margin:0} a{display:block;height:30px;line-height:30px;padding-left:8px;"
+      "color:#fff;font:14px sans-serif}</style></head><body>";
+  for (int n = 0; n < count; ++n)
+    html += QString("<a href=\"page%1.html\" style=\"background:rgb(%2,%3,165)\">link %1</a>").arg(n).arg(n % 256).arg(n / 256);
+  return html + "</body></html>";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  if (argc != 8) return 2;
+  const QString kind = argv[5];
+  const int count = QString(argv[6]).toInt(), top = QString(argv[7]).toInt();
+  QWidget window;
+  window.setWindowTitle("ScrollViewsHelper");
+  window.setGeometry(QString(argv[1]).toInt(), QString(argv[2]).toInt(), QString(argv[3]).toInt(),
+                     QString(argv[4]).toInt());
+  auto* layout = new QVBoxLayout(&window);
+  auto* field = new QLineEdit("https://example.org/", &window);
+  layout->addWidget(field);
+  QObject::connect(field, &QLineEdit::textChanged, [](const QString& t) { Say("field " + t); });
+  QTimer watch;
+  int shown = -1;
+  const auto report = [&](int value) {
+    if (value != shown) Say(QString("top %1").arg(value));
+    shown = value;
+  };
+
+  if (kind == "links") {
+    auto* page = new QWebEngineView(&window);
+    layout->addWidget(page, 1);
+    QObject::connect(page, &QWebEngineView::urlChanged, [](const QUrl& url) {
+      if (url.scheme() != "data" && !url.isEmpty()) Say("url " + url.toString());
+    });
+    // Scrolled to its place once the page has its height, however long its layout takes.
+    auto* place = new QTimer(&window);
+    QObject::connect(place, &QTimer::timeout, [&, page, place] {
+      page->page()->runJavaScript(QString("window.scrollTo(0, %1); window.scrollY").arg(top), [&, page, place](const QVariant& y) {
+        if (y.toInt() != top || !place->isActive()) return;
+        place->stop();
+        Say(QString::number(window.winId()));
+        Say("step 1");
+        QObject::connect(&watch, &QTimer::timeout, [&, page] {
+          page->page()->runJavaScript("window.scrollY", [&](const QVariant& at) { report(at.toInt()); });
+        });
+        watch.start(20);
+      });
+    });
+    QObject::connect(page, &QWebEngineView::loadFinished, [place](bool) { place->start(100); });
+    page->setHtml(LinksPage(count), QUrl("http://localhost/"));
+  } else {
+    auto* text = new QPlainTextEdit(&window);
+    layout->addWidget(text, 1);
+    QString content;
+    for (int i = 1; i <= count; ++i) content += QString("Line %1 %2\n").arg(i, 4, 10, QChar('0')).arg(QString(i % 40, '='));
+    content.chop(1);
+    text->setPlainText(content);
+    text->setLineWrapMode(QPlainTextEdit::NoWrap);
+    text->setReadOnly(kind == "readonly");
+    QTextCursor caret(text->document()->findBlockByNumber(top - 1));
+    text->setTextCursor(caret);
+    int caretLine = -1;
+    QObject::connect(text, &QPlainTextEdit::cursorPositionChanged, [&, text] {
+      const int line = text->textCursor().blockNumber() + 1;
+      if (line != caretLine) Say(QString("caret %1").arg(line));
+      caretLine = line;
+    });
+    QTimer::singleShot(100, [&, text] {
+      text->verticalScrollBar()->setValue(top - 1);
+      Say(QString::number(window.winId()));
+      const QRectF line = text->document()->documentLayout()->blockBoundingRect(text->document()->firstBlock());
+      Say(QString("step %1").arg(line.height()));
+      QObject::connect(&watch, &QTimer::timeout, [&, text] { report(text->verticalScrollBar()->value() + 1); });
+      watch.start(5);
+    });
+  }
+  window.show();
+  field->setFocus();
+  return app.exec();
+}
