@@ -21,14 +21,22 @@
 //                                    count of the page's changes so far ("touched")
 //   __ravelo.view(id, x, y, first, last, thorough)
 //                                    logs "view id {x, y, w, h, frames, footer, touched,
-//                                    unsettled}" once the view has settled and shows mark id;
-//                                    frames are the rectangles of other origins' frames in the
-//                                    view, footer the top of the footers shown in a last view,
-//                                    unsettled what still moved when a bound was spent (null
-//                                    when nothing did): {images: [hosts], motion, waiting,
-//                                    changing}
-//   __ravelo.quiet(id, ms)           logs "quiet id {touched, w, h}" after ms and once the
-//                                    timers and requests the page started meanwhile are done
+//                                    unsettled, moved, changed}" once the view has settled and
+//                                    shows mark id; frames are the rectangles of other origins'
+//                                    frames in the view, footer the top of the footers shown in
+//                                    a last view, unsettled what still moved when a bound was
+//                                    spent (null when nothing did): {images: [hosts], motion,
+//                                    waiting, changing}; moved: the page scrolled itself away
+//                                    (the mark is not drawn); changed: the rows of what the page
+//                                    changed or loaded since the last log ([[top, bottom], ...],
+//                                    CSS pixels from the page's top). Should the page move
+//                                    itself while the mark is shown, the mark goes and
+//                                    "moved id {}" is logged.
+//   __ravelo.quiet(id, minMs, quietMs, boundMs)
+//                                    logs "quiet id {touched, w, h, changed}" once minMs have
+//                                    passed, the page has not changed for quietMs and what it
+//                                    awaits (timers, requests, pictures, fonts) is in, or once
+//                                    boundMs have passed
 //   __ravelo.clearMark()             takes the mark away
 //   __ravelo.restore(id, mark)       puts the page back as it was, scrolled where the user had
 //                                    it, with mark drawn (none for -1); logs "restored id {}"

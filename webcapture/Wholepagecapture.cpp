@@ -34,6 +34,10 @@ constexpr int kStillFramesMaxMs = 3000;
 constexpr int kMaxRestarts = 2;
 // After the first pass the page is given this long to react to having been scrolled.
 constexpr int kReactionMs = 300;
+// A view the page moves away from by itself is asked for this many times more, then left
+// unfilled; the rows the picture needs are taken again at most this many rounds.
+constexpr int kMaxMoves = 3;
+constexpr int kMaxRetakeRounds = 2;
 // A page that reacted is taken in views of which this part at the bottom is left to the next.
 constexpr int kHeldBackPart = 4;
 
@@ -104,6 +108,10 @@ void TWholePageCapture::CallAndAwait(const QString& what, int number, const QStr
 }
 
 void TWholePageCapture::ScriptMessage(const TCaptureScriptMessage& message) {
+  if (!ended_ && message.What == QLatin1String("moved")) {
+    Moved(message.Number);
+    return;
+  }
   if (ended_ || message.What != awaitedWhat_ || message.Number != awaitedNumber_ || !onMessage_) return;
   scriptDeadline_->stop();
   awaitedWhat_.clear();
@@ -224,6 +232,9 @@ void TWholePageCapture::Measured(const QVariant& answer) {
   if (pass_ == 2) stitcher_->HoldBackBottom(clientRows_ / kHeldBackPart);
   unsettled_ = TSettleReport();
   endsAt_.reset();
+  round_ = 0;
+  moves_ = 0;
+  placedMark_ = -1;
   if (!stitcher_->Valid()) {
     Fail(Translate("Messages.ErroreFileCattura", "Impossibile scrivere il file della cattura."));
     return;
@@ -245,12 +256,10 @@ int TWholePageCapture::NextMark() { return mark_ = (mark_ + 1) & ((1 << kViewMar
 void TWholePageCapture::NextView() {
   const std::optional<QPointF> next = stitcher_->NextScroll();
   if (!next) {
-    if (pass_ == 1)
-      AwaitReaction();
-    else
-      Restore();
+    Watch();
     return;
   }
+  planned_ = *next;
   const int mark = NextMark();
   const bool first = next->y() == 0, last = stitcher_->ReachesBottom(*next);
   CallAndAwait(QStringLiteral("view"), mark,
@@ -260,7 +269,7 @@ void TWholePageCapture::NextView() {
                    .arg(next->y())
                    .arg(first ? "true" : "false")
                    .arg(last ? "true" : "false")
-                   .arg(pass_ == 2 ? "true" : "false"),
+                   .arg(pass_ == 2 || round_ > 0 ? "true" : "false"),
                kScriptWaitMs, [this](const TCaptureScriptMessage& message) { ViewShown(message.Data); },
                [this] { Fail(LateViewMessage()); });
 }
@@ -269,24 +278,81 @@ bool TWholePageCapture::Reacted(const QVariantMap& data) const {
   return data.value("touched").toLongLong() != touched_ || !SameSize(PageSize(data), pageSize_);
 }
 
-void TWholePageCapture::AwaitReaction() {
+void TWholePageCapture::Watch() {
+  // A page that has not changed under the first pass is watched until its first views have been
+  // shown long enough to show what comes late; one that has changed, until it stops.
+  const bool firstPass = pass_ == 1 && round_ == 0;
+  const qint64 shown = sinceFirstView_.isValid() ? sinceFirstView_.elapsed() : 0;
+  const int minMs = firstPass ? static_cast<int>(std::max<qint64>(kReactionMs, kLateChangeMs - shown)) : 0;
+  const int quietMs = firstPass ? kReactionMs : kLateChangeMs;
+  const int boundMs = minMs + kViewSettleMs;
+  emit Status(QString::fromStdString(TranslateFormat("Messages.QuembiAttesaCambiamenti",
+                                                     "Attesa dei cambiamenti della pagina (al massimo {0} s)...",
+                                                     {std::to_string((boundMs + 999) / 1000)})));
   const int number = ++number_;
   CallAndAwait(
-      QStringLiteral("quiet"), number, QStringLiteral("quiet(%1,%2)").arg(number).arg(kReactionMs), kScriptWaitMs,
-      [this](const TCaptureScriptMessage& message) {
-        if (Reacted(message.Data))
-          SecondPass();
-        else
-          Restore();
-      },
+      QStringLiteral("quiet"), number,
+      QStringLiteral("quiet(%1,%2,%3,%4)").arg(number).arg(minMs).arg(quietMs).arg(boundMs), boundMs + kScriptWaitMs,
+      [this, firstPass](const TCaptureScriptMessage& message) { Watched(message.Data, firstPass); },
       [this] { Restore(); });
+}
+
+void TWholePageCapture::Watched(const QVariantMap& data, bool firstPass) {
+  if (firstPass && Reacted(data)) {
+    SecondPass();
+    return;
+  }
+  MarkChanged(data.value("changed"));
+  if (round_ < kMaxRetakeRounds && stitcher_->Retake()) {
+    ++round_;
+    NextView();
+    return;
+  }
+  Restore();
+}
+
+void TWholePageCapture::MarkChanged(const QVariant& rows) {
+  for (const QVariant& row : rows.toList()) {
+    const QVariantList r = row.toList();
+    if (r.size() != 2) continue;
+    stitcher_->Changed(static_cast<int>(std::floor(r[0].toDouble() * scale_)),
+                       static_cast<int>(std::ceil(r[1].toDouble() * scale_)));
+  }
+}
+
+void TWholePageCapture::Moved(int mark) {
+  if (!stitcher_) return;
+  if (mark == mark_ && await_ != Await::kNothing) {
+    // The view's frames are not to come: the page is elsewhere.
+    await_ = Await::kNothing;
+    poll_->stop();
+    frameDeadline_->stop();
+    TakeViewAgain();
+  } else if (mark == placedMark_) {
+    // The page moved while its view was being taken: what it filled may be from elsewhere.
+    stitcher_->Changed(placedFrom_, placedTo_);
+  }
+}
+
+void TWholePageCapture::TakeViewAgain() {
+  if (++moves_ > kMaxMoves) {
+    stitcher_->Skip(planned_);
+    moves_ = 0;
+  }
+  NextView();
 }
 
 void TWholePageCapture::ViewShown(const QVariantMap& data) {
   // The page reacted to being scrolled: what the first pass took may be old. It has been
   // brought down to here: it goes on to its end, and the views are taken again.
-  if (pass_ == 1 && Reacted(data)) {
+  if (!sinceFirstView_.isValid()) sinceFirstView_.start();
+  if (pass_ == 1 && round_ == 0 && Reacted(data)) {
     SecondPass();
+    return;
+  }
+  MarkChanged(data.value("changed"));
+  if (data.value("moved").toBool()) {
+    TakeViewAgain();
     return;
   }
   const QSizeF size = PageSize(data);
@@ -409,6 +475,10 @@ void TWholePageCapture::MarkShown(QImage view) {
 
 void TWholePageCapture::Place(QImage view) {
   stitcher_->Place(view, scrolled_, footerRows_, atEnd_);
+  placedMark_ = mark_;
+  placedFrom_ = static_cast<int>(std::lround(scrolled_.y() * scale_));
+  placedTo_ = placedFrom_ + clientRows_;
+  moves_ = 0;
   NextView();
 }
 
@@ -435,6 +505,8 @@ void TWholePageCapture::Finish() {
   TPageCaptureResult result;
   const bool cut = stitcher_->Cut();
   const QSize size = stitcher_->Size();
+  unsettled_.AddRows(TSettleReport::kUnfilled, stitcher_->Unfilled().Ranges());
+  unsettled_.AddRows(TSettleReport::kStale, stitcher_->Stale().Ranges());
   result.Bmp = stitcher_->Take();
   // The picture ended early where the page now ends: it is the page as it is.
   const int pageRows = stitcher_->Size().height() - (crop_.height() - clientRows_);
