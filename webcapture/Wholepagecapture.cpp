@@ -167,8 +167,7 @@ void TWholePageCapture::SecondPass() {
   stitcher_.reset();
   emit Status(QString::fromStdString(
       TranslateFormat("Messages.QuembiPrepass",
-                      "Scorrimento della pagina fino in fondo, perché mostri tutto il suo contenuto (al massimo {0} "
-                      "s)...",
+                      "Scorrimento fino in fondo alla pagina, perché mostri tutto (al massimo {0} s)...",
                       {std::to_string(kPrepassBoundMs / 1000)})));
   // Without an answer (a page that draws no frames) the capture goes on and finds out.
   const int number = ++number_;
@@ -180,7 +179,7 @@ void TWholePageCapture::SecondPass() {
 void TWholePageCapture::Measure() {
   emit Status(QString::fromStdString(TranslateFormat(
       "Messages.QuembiCatturaPaginaLimiti",
-      "Cattura della pagina intera (ogni vista attende la pagina al massimo {0} s, tutte insieme al massimo {1} s)...",
+      "Cattura della pagina intera: al massimo {0} s a vista, {1} s in tutto...",
       {std::to_string(kViewSettleMs / 1000), std::to_string(kSettleBudgetMs / 1000)})));
   // The mark's size depends on the scale, which the page tells with its sizes: the scale of
   // the last answer serves, and the page is measured again when it differs.

@@ -180,7 +180,8 @@ TEST_F(BandPages, AFixedHeaderIsOnceAtTheTopAndFixedFootersOnceAtTheBottom) {
 }
 
 // The page is brought through its whole height before its views are taken, with the time bound
-// in the status bar, and each view waits for what fades in.
+// in the status bar, and each view waits for what fades in. Every text of the status line fits
+// it at the window's first size.
 TEST_F(BandPages, ContentRevealedOnScrollIsThereInTheFirstCapture) {
   REQUIRE_DISPLAY();
   for (const char* mode : {"insert", "fade"}) {
@@ -190,6 +191,11 @@ TEST_F(BandPages, ContentRevealedOnScrollIsThereInTheFirstCapture) {
   const auto bound = std::to_string(TWholePageCapture::kPrepassBoundMs / 1000) + " s";
   EXPECT_TRUE(StatusSaid(bound)) << "the status bar never named the bound of the pass through the page, " << bound;
   EXPECT_EQ(form_->PnlMessaggiStato->text(), QString());
+  const QLabel& line = *form_->PnlMessaggiStato;
+  ASSERT_GT(statuses_.size(), 2u) << "the status line said hardly anything";
+  for (const QString& text : statuses_)
+    EXPECT_LE(line.fontMetrics().horizontalAdvance(text), line.contentsRect().width())
+        << "cut at the window's first size: " << text.toStdString();
 }
 
 TEST_F(BandPages, FramesOfAnotherOriginAreCapturedWhole) {
