@@ -507,9 +507,13 @@ const char* const kScript = R"JS(
       const busy = page.timers > 0 || page.requests > 0 || picturesLoading() ||
                    document.fonts && document.fonts.status === 'loading';
       if (spent < boundMs && (spent < minMs || now - S.lastChange < quietMs || busy)) return setTimeout(check, 50);
-      askPage('unwatch');
-      const z = sizes();
-      log('quiet', id, {touched: S.touched, w: z.w, h: z.h, changed: changedRows()});
+      // What the page changes at its frames, due by now, comes with the next two.
+      frames(2, () => {
+        if (performance.now() - S.lastChange < quietMs && performance.now() - began < boundMs) return check();
+        askPage('unwatch');
+        const z = sizes();
+        log('quiet', id, {touched: S.touched, w: z.w, h: z.h, changed: changedRows()});
+      });
     };
     setTimeout(check, Math.min(minMs, quietMs));
     return true;

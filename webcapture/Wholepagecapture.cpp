@@ -278,10 +278,10 @@ bool TWholePageCapture::Reacted(const QVariantMap& data) const {
 }
 
 void TWholePageCapture::Watch() {
-  // A page that has not changed under the first pass is watched until its first views have been
-  // shown long enough to show what comes late; one that has changed, until it stops.
+  // A page that has not changed under the first pass is watched until its first new view has
+  // been shown long enough to show what comes late; one that has changed, until it stops.
   const bool firstPass = pass_ == 1 && round_ == 0;
-  const qint64 shown = sinceFirstView_.isValid() ? sinceFirstView_.elapsed() : 0;
+  const qint64 shown = sinceNewView_.isValid() ? sinceNewView_.elapsed() : 0;
   const int minMs = firstPass ? static_cast<int>(std::max<qint64>(kReactionMs, kLateChangeMs - shown)) : 0;
   const int quietMs = firstPass ? kReactionMs : kLateChangeMs;
   const int boundMs = minMs + kViewSettleMs;
@@ -344,7 +344,7 @@ void TWholePageCapture::TakeViewAgain() {
 void TWholePageCapture::ViewShown(const QVariantMap& data) {
   // The page reacted to being scrolled: what the first pass took may be old. It has been
   // brought down to here: it goes on to its end, and the views are taken again.
-  if (!sinceFirstView_.isValid()) sinceFirstView_.start();
+  if (pass_ == 1 && round_ == 0 && firstPassViews_++ < 2) sinceNewView_.start();
   if (pass_ == 1 && round_ == 0 && Reacted(data)) {
     SecondPass();
     return;

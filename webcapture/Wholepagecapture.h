@@ -54,8 +54,9 @@ class TWholePageCapture : public QObject {
   static constexpr int kViewSettleMs = 5000;
   static constexpr int kSettleBudgetMs = 120000;
   // What a page shows later than this after it came into the view may be missed: a page that
-  // did not change while its first views were taken is watched until they have been shown this
-  // long, and one that did is taken again once it has not changed for this long.
+  // did not change while its first views were taken is watched until the first view that
+  // brought in new rows has been shown this long, and one that did is taken again once it has
+  // not changed for this long.
   static constexpr int kLateChangeMs = 1500;
 
   // maxBytes bounds the picture's file; a larger page is cut and the user told.
@@ -162,11 +163,13 @@ class TWholePageCapture : public QObject {
   int restarts_ = 0;
   bool pageChanged_ = false;
   // The pass under way, the count of the page's changes when it was measured, the rounds of
-  // views taken again, and since when the pass's first view was shown.
+  // views taken again, and since when the first pass's first view that brought in what the
+  // user did not see (its second one, or its only one) was shown.
   int pass_ = 1;
   qint64 touched_ = 0;
   int round_ = 0;
-  QElapsedTimer sinceFirstView_;
+  int firstPassViews_ = 0;
+  QElapsedTimer sinceNewView_;
   std::unique_ptr<TPageStitcher> stitcher_;
   TSettleReport unsettled_;
   // Where the page ended (CSS) when its end came into the view shorter than measured.

@@ -298,6 +298,12 @@ class LatePages : public BandPages, public ::testing::WithParamInterface<PageKin
 
 TEST_P(LatePages, WhatThePageShowsLateIsThereInTheCapture) {
   REQUIRE_DISPLAY();
+  // The user sees the page's top whole, then captures: only what the capture brings into the
+  // view comes late.
+  during_ = [this] {
+    ASSERT_TRUE(test::WaitUntil([&] { return (GrabBrowserView(*form_->WebBrowser).pixel(5, 5) & 0xFFFFFF) == BandColour(0, 0); }))
+        << "the page's top never took its colours";
+  };
   CaptureEachTime(GetParam().page, {Bands(0, 150)}, kSlowRuns, 3);
 }
 
