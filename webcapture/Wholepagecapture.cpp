@@ -285,9 +285,9 @@ void TWholePageCapture::Watch() {
   const int minMs = firstPass ? static_cast<int>(std::max<qint64>(kReactionMs, kLateChangeMs - shown)) : 0;
   const int quietMs = firstPass ? kReactionMs : kLateChangeMs;
   const int boundMs = minMs + kViewSettleMs;
-  emit Status(QString::fromStdString(TranslateFormat("Messages.QuembiAttesaCambiamenti",
-                                                     "Attesa dei cambiamenti della pagina (al massimo {0} s)...",
-                                                     {std::to_string((boundMs + 999) / 1000)})));
+  emit Status(QString::fromStdString(TranslateFormat(
+      "Messages.QuembiAttesaCambiamenti", "Attesa dei contenuti in ritardo ({0} ms a vista, al massimo {1} s)...",
+      {std::to_string(kLateChangeMs), std::to_string((boundMs + 999) / 1000)})));
   const int number = ++number_;
   CallAndAwait(
       QStringLiteral("quiet"), number,
