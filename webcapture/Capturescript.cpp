@@ -527,8 +527,8 @@ const char* const kScript = R"JS(
             region: S.target ? [rg.x, rg.y, rg.w, rg.h] : null};
   };
 
-  // A thorough view also gives what the page observes a frame to react.
-  // A view the page moved away from under the helper is told as moved, without its mark.
+  // A thorough view also gives what the page observes a frame to react. A view the page moved
+  // away from by itself is told as moved, without its mark.
   R.view = function (id, x, y, first, last, thorough) {
     S.shown = -1;
     askPage('watch');
