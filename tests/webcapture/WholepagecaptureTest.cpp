@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <sstream>
 
@@ -345,14 +344,17 @@ TEST_F(BandPages, RowsAPageNeverLetsBeTakenAreNamed) {
       << "nothing was handed back";
   const TBmpImage bmp = HandedBack(number_++);
   ASSERT_EQ(boxes_.size(), 1u) << "nothing was said of the rows missing";
-  const std::regex named("le righe ([0-9, -]+) mancano");
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(boxes_[0], match, named)) << boxes_[0];
+  // "... le righe 421-1199, 1640-2999 mancano ...": the ranges named.
+  const std::string& said = boxes_[0];
+  const std::size_t to = said.find(" mancano"), from = said.rfind("le righe ", to);
+  ASSERT_TRUE(to != std::string::npos && from != std::string::npos) << said;
   std::vector<std::pair<int, int>> missing;
-  const std::string list = match[1];
-  const std::regex range("(\\d+)-(\\d+)");
-  for (auto it = std::sregex_iterator(list.begin(), list.end(), range); it != std::sregex_iterator(); ++it)
-    missing.emplace_back(std::stoi((*it)[1]), std::stoi((*it)[2]));
+  std::istringstream list(said.substr(from + 9, to - from - 9));
+  for (std::string range; std::getline(list, range, ',');) {
+    int first = 0, last = 0;
+    char dash = 0;
+    if (std::istringstream(range) >> first >> dash >> last && dash == '-') missing.emplace_back(first, last);
+  }
   ASSERT_FALSE(missing.empty()) << boxes_[0];
   const Layout layout{Bands(0, 150)};
   int wrong = 0;
