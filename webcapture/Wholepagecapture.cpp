@@ -176,11 +176,15 @@ void TWholePageCapture::SecondPass() {
       kPrepassBoundMs + kScriptWaitMs, [this](const TCaptureScriptMessage&) { Measure(); }, [this] { Measure(); });
 }
 
-void TWholePageCapture::Measure() {
+void TWholePageCapture::ShowViewsStatus() {
   emit Status(QString::fromStdString(TranslateFormat(
       "Messages.QuembiCatturaPaginaLimiti",
       "Cattura della pagina intera: al massimo {0} s a vista, {1} s in tutto...",
       {std::to_string(kViewSettleMs / 1000), std::to_string(kSettleBudgetMs / 1000)})));
+}
+
+void TWholePageCapture::Measure() {
+  ShowViewsStatus();
   // The mark's size depends on the scale, which the page tells with its sizes: the scale of
   // the last answer serves, and the page is measured again when it differs.
   const int cell = ViewMarkCellCss(scale_);
@@ -304,6 +308,7 @@ void TWholePageCapture::Watched(const QVariantMap& data, bool firstPass) {
   MarkChanged(data.value("changed"));
   if (round_ < kMaxRetakeRounds && stitcher_->Retake()) {
     ++round_;
+    ShowViewsStatus();
     NextView();
     return;
   }

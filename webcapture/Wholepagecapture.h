@@ -92,6 +92,8 @@ class TWholePageCapture : public QObject {
                     std::function<void()> onLate);
   void ScriptMessage(const TCaptureScriptMessage& message);
   void Started(const QVariant& answer);
+  // Says in the status bar that views are taken, with their bounds.
+  void ShowViewsStatus();
   void Measure();
   void Measured(const QVariant& answer);
   // The page reacted to the first pass: it is brought through its whole height and captured
