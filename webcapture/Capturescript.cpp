@@ -506,7 +506,10 @@ const char* const kScript = R"JS(
       const page = askPage('state');
       const busy = page.timers > 0 || page.requests > 0 || picturesLoading() ||
                    document.fonts && document.fonts.status === 'loading';
-      if (spent < boundMs && (spent < minMs || now - S.lastChange < quietMs || busy)) return setTimeout(check, 50);
+      // Looked at again once the time asked for has passed and the page has been quiet long
+      // enough, and while it awaits something, often.
+      const wait = Math.max(minMs - spent, quietMs - (now - S.lastChange), busy ? 50 : 0);
+      if (spent < boundMs && wait > 0) return setTimeout(check, Math.min(wait, boundMs - spent));
       // What the page changes at its frames, due by now, comes with the next two.
       frames(2, () => {
         if (performance.now() - S.lastChange < quietMs && performance.now() - began < boundMs) return check();
@@ -515,7 +518,7 @@ const char* const kScript = R"JS(
         log('quiet', id, {touched: S.touched, w: z.w, h: z.h, changed: changedRows()});
       });
     };
-    setTimeout(check, Math.min(minMs, quietMs));
+    setTimeout(check, 0);
     return true;
   };
 

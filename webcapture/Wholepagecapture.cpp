@@ -263,6 +263,8 @@ void TWholePageCapture::NextView() {
     return;
   }
   planned_ = *next;
+  // What the first pass's second view brings in comes into the view now.
+  if (pass_ == 1 && round_ == 0 && firstPassViews_++ < 2) sinceNewView_.start();
   const int mark = NextMark();
   const bool first = next->y() == 0, last = stitcher_->ReachesBottom(*next);
   CallAndAwait(QStringLiteral("view"), mark,
@@ -349,7 +351,6 @@ void TWholePageCapture::TakeViewAgain() {
 void TWholePageCapture::ViewShown(const QVariantMap& data) {
   // The page reacted to being scrolled: what the first pass took may be old. It has been
   // brought down to here: it goes on to its end, and the views are taken again.
-  if (pass_ == 1 && round_ == 0 && firstPassViews_++ < 2) sinceNewView_.start();
   if (pass_ == 1 && round_ == 0 && Reacted(data)) {
     SecondPass();
     return;

@@ -166,7 +166,7 @@ class TWholePageCapture : public QObject {
   bool pageChanged_ = false;
   // The pass under way, the count of the page's changes when it was measured, the rounds of
   // views taken again, and since when the first pass's first view that brought in what the
-  // user did not see (its second one, or its only one) was shown.
+  // user did not see (its second one, or its only one) was asked for.
   int pass_ = 1;
   qint64 touched_ = 0;
   int round_ = 0;
