@@ -45,6 +45,8 @@ const char* const kScript = R"JS(
     // Where the helper scrolled the page (and the document, when an element scrolls): a move
     // elsewhere is the page's own; the number of such moves; the mark shown of a view.
     at: null, atPage: null, moves: 0, shown: -1,
+    // The rows below the top that start brings into the view are not yet shown.
+    bringing: false,
   };
   const log = (what, id, data) => console.log('\x01ravelo ' + what + ' ' + id + ' ' + JSON.stringify(data || {}));
   const frames = (n, then) => n <= 0 ? then() : requestAnimationFrame(() => frames(n - 1, then));
@@ -188,6 +190,17 @@ const char* const kScript = R"JS(
     let block = el.parentElement;
     while (block && getComputedStyle(block).position === 'static') block = block.parentElement;
     return !(block && S.target.contains(block)) && inView(el.getBoundingClientRect(), region());
+  }
+
+  // The page moves only where it is scrolled to: no anchoring to content that changes, no
+  // snapping, no smooth scrolling; an element that scrolls is brought into the view.
+  function holdPage() {
+    own(() => {
+      for (const el of new Set([document.documentElement, document.body, S.target]))
+        if (el) hold(el, {'overflow-anchor': 'none', 'scroll-snap-type': 'none', 'scroll-behavior': 'auto'});
+      if (S.target) bringTargetIntoView();
+    });
+    S.atPage = S.target ? {x: scrollX, y: scrollY} : null;
   }
 
   // Headers in the first views, footers in the last ones, none between.
@@ -428,15 +441,23 @@ const char* const kScript = R"JS(
     addEventListener('scroll', scrolled, true);
     document.addEventListener('load', arrived, true);
     if (document.fonts) document.fonts.addEventListener('loadingdone', fontsArrived);
-    // The page moves only where it is scrolled to: no anchoring to content that changes, no
-    // snapping, no smooth scrolling.
-    own(() => {
-      for (const el of new Set([document.documentElement, document.body, S.target]))
-        if (el) hold(el, {'overflow-anchor': 'none', 'scroll-snap-type': 'none', 'scroll-behavior': 'auto'});
-      if (S.target) bringTargetIntoView();
-    });
-    S.atPage = S.target ? {x: scrollX, y: scrollY} : null;
-    return {scale: devicePixelRatio};
+    holdPage();
+    // What lies right below the top comes into the view at once, for a frame, so that what the
+    // page shows there late is under way while the views are taken.
+    const z = sizes(), broughtIn = z.h > z.ch + 1;
+    if (broughtIn) {
+      own(() => scroll(0, Math.min(z.h - z.ch, z.ch)));
+      S.bringing = true;
+      frames(2, () => { S.bringing = false; });
+    }
+    return {scale: devicePixelRatio, broughtIn: broughtIn, atTop: S.start.y < 1};
+  };
+
+  // After restore: the page is held again for more views.
+  R.resume = function () {
+    holdPage();
+    S.dirty = true;
+    return true;
   };
 
   // The pass that brings the page through its whole height: from where it is, one view a frame
@@ -533,6 +554,8 @@ const char* const kScript = R"JS(
   // A thorough view also gives what the page observes a frame to react. A view the page moved
   // away from by itself is told as moved, without its mark.
   R.view = function (id, x, y, first, last, thorough) {
+    // The rows start brought in are shown for a frame first.
+    if (S.bringing) return frames(1, () => R.view(id, x, y, first, last, thorough)), true;
     S.shown = -1;
     askPage('watch');
     own(() => {
@@ -573,6 +596,8 @@ const char* const kScript = R"JS(
     S.shown = -1;
     own(() => {
       for (const el of Array.from(S.saved.keys())) putBack(el);
+      S.fixed.clear();
+      S.sticky.clear();
       scroll(S.start.x, S.start.y);
       if (S.target) window.scrollTo({left: S.page.x, top: S.page.y, behavior: 'instant'});
       if (S.mark && mark >= 0) paintMark(mark);

@@ -11,8 +11,10 @@
 // view's mark, counts the page's own changes, and at the end puts the page back as it was.
 //
 // Its calls (each returns null when the helper is not in the page, after a navigation):
-//   __ravelo.start(viewMs, budgetMs) the scale: {scale}; a view settles within viewMs, all
-//                                    views together within budgetMs
+//   __ravelo.start(viewMs, budgetMs) {scale, broughtIn, atTop}: the scale, whether it brought
+//                                    the rows below the top into the view (for a frame, before
+//                                    the first view), whether the page was at its top; a view
+//                                    settles within viewMs, all views together within budgetMs
 //   __ravelo.prepass(id, boundMs)    from where the page is to its end and back to its top;
 //                                    logs "prepass id {timedOut}" once done
 //   __ravelo.measure(cellCss)        the sizes, the captured part of the view ("region",
@@ -40,6 +42,7 @@
 //   __ravelo.clearMark()             takes the mark away
 //   __ravelo.restore(id, mark)       puts the page back as it was, scrolled where the user had
 //                                    it, with mark drawn (none for -1); logs "restored id {}"
+//   __ravelo.resume()                holds the page again for more views after restore
 //   __ravelo.finish()                takes the mark away and the helper out of the page
 namespace ravelo {
 

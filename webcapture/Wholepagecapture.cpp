@@ -158,6 +158,11 @@ void TWholePageCapture::Started(const QVariant& answer) {
     return;
   }
   scale_ = values.value("scale").toDouble() > 0 ? values.value("scale").toDouble() : 1;
+  // The rows below the top are in the view now; the top's own rows are new only to a user who
+  // was elsewhere, and come in with the first view.
+  atTop_ = values.value("atTop").toBool();
+  watchLate_ = values.value("broughtIn").toBool() || !atTop_;
+  sinceNewView_.start();
   Measure();
 }
 
@@ -259,12 +264,11 @@ int TWholePageCapture::NextMark() { return mark_ = (mark_ + 1) & ((1 << kViewMar
 void TWholePageCapture::NextView() {
   const std::optional<QPointF> next = stitcher_->NextScroll();
   if (!next) {
-    Watch();
+    Restore();
     return;
   }
   planned_ = *next;
-  // What the first pass's second view brings in comes into the view now.
-  if (pass_ == 1 && round_ == 0 && firstPassViews_++ < 2) sinceNewView_.start();
+  if (pass_ == 1 && round_ == 0 && !atTop_ && firstPassViews_++ == 0) sinceNewView_.start();
   const int mark = NextMark();
   const bool first = next->y() == 0, last = stitcher_->ReachesBottom(*next);
   CallAndAwait(QStringLiteral("view"), mark,
@@ -284,11 +288,13 @@ bool TWholePageCapture::Reacted(const QVariantMap& data) const {
 }
 
 void TWholePageCapture::Watch() {
-  // A page that has not changed under the first pass is watched until its first new view has
-  // been shown long enough to show what comes late; one that has changed, until it stops.
+  // A page that has not changed under the first pass is watched until the rows the capture
+  // brought into the view have been there long enough to show what comes late; one that has
+  // changed, until it stops.
   const bool firstPass = pass_ == 1 && round_ == 0;
   const qint64 shown = sinceNewView_.isValid() ? sinceNewView_.elapsed() : 0;
-  const int minMs = firstPass ? static_cast<int>(std::max<qint64>(kReactionMs, kLateChangeMs - shown)) : 0;
+  const int minMs =
+      firstPass ? static_cast<int>(std::max<qint64>(kReactionMs, watchLate_ ? kLateChangeMs - shown : 0)) : 0;
   const int quietMs = firstPass ? kReactionMs : kLateChangeMs;
   const int boundMs = minMs + kViewSettleMs;
   emit Status(QString::fromStdString(TranslateFormat(
@@ -299,23 +305,27 @@ void TWholePageCapture::Watch() {
       QStringLiteral("quiet"), number,
       QStringLiteral("quiet(%1,%2,%3,%4)").arg(number).arg(minMs).arg(quietMs).arg(boundMs), boundMs + kScriptWaitMs,
       [this, firstPass](const TCaptureScriptMessage& message) { Watched(message.Data, firstPass); },
-      [this] { Restore(); });
+      [this] { Conclude(); });
 }
 
 void TWholePageCapture::Watched(const QVariantMap& data, bool firstPass) {
   if (firstPass && Reacted(data)) {
+    Resume();
     SecondPass();
     return;
   }
   MarkChanged(data.value("changed"));
   if (round_ < kMaxRetakeRounds && stitcher_->Retake()) {
     ++round_;
+    Resume();
     ShowViewsStatus();
     NextView();
     return;
   }
-  Restore();
+  Conclude();
 }
+
+void TWholePageCapture::Resume() { RunScript(CaptureScriptCall(QStringLiteral("resume()"))); }
 
 void TWholePageCapture::MarkChanged(const QVariant& rows) {
   for (const QVariant& row : rows.toList()) {
@@ -489,20 +499,23 @@ void TWholePageCapture::Place(QImage view) {
 
 // The page is put back as the user had it and shows the mark once more: the picture leaves
 // once a frame shows the page put back, so that a capture of the view right after shows it so
-// too. Then the mark goes, and the helper with it.
+// too. Meanwhile it is watched; should it need more views, it is held again for them.
 void TWholePageCapture::Restore() {
   emit Status(QString());
   foreignFrames_.clear();
   const int number = ++number_;
   const int mark = NextMark();
-  const auto finish = [this] {
-    RunScript(CaptureScriptCall(QStringLiteral("finish()")));
-    AwaitFrame(Await::kMarkGone, [this](QImage) { Finish(); }, [this] { Finish(); });
-  };
+  const auto watch = [this] { Watch(); };
   CallAndAwait(
       QStringLiteral("restored"), number, QStringLiteral("restore(%1,%2)").arg(number).arg(mark), kScriptWaitMs,
-      [this, finish](const TCaptureScriptMessage&) { AwaitFrame(Await::kMark, [finish](QImage) { finish(); }, finish); },
-      finish);
+      [this, watch](const TCaptureScriptMessage&) { AwaitFrame(Await::kMark, [watch](QImage) { watch(); }, watch); },
+      watch);
+}
+
+// The mark goes, and the helper with it; then the picture leaves.
+void TWholePageCapture::Conclude() {
+  RunScript(CaptureScriptCall(QStringLiteral("finish()")));
+  AwaitFrame(Await::kMarkGone, [this](QImage) { Finish(); }, [this] { Finish(); });
 }
 
 void TWholePageCapture::Finish() {

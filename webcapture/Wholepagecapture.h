@@ -54,9 +54,9 @@ class TWholePageCapture : public QObject {
   static constexpr int kViewSettleMs = 5000;
   static constexpr int kSettleBudgetMs = 120000;
   // What a page shows later than this after it came into the view may be missed: a page that
-  // did not change while its first views were taken is watched until the first view that
-  // brought in new rows has been shown this long, and one that did is taken again once it has
-  // not changed for this long.
+  // did not change while its first views were taken is watched until the rows the capture
+  // brought into the view have been there this long, and one that did is taken again once it
+  // has not changed for this long.
   static constexpr int kLateChangeMs = 1500;
 
   // maxBytes bounds the picture's file; a larger page is cut and the user told.
@@ -103,10 +103,12 @@ class TWholePageCapture : public QObject {
   void ViewShown(const QVariantMap& data);
   // Whether the page changed since it was measured, by what the helper tells.
   bool Reacted(const QVariantMap& data) const;
-  // After the views: watches the page; then a second pass when the page reacted to the first
-  // one, views taken again where the picture needs them, or the end.
+  // After the views and the page put back: watches the page; then a second pass when the page
+  // reacted to the first one, views taken again where the picture needs them, or the end.
   void Watch();
   void Watched(const QVariantMap& data, bool firstPass);
+  // Holds the page put back again for more views.
+  void Resume();
   // Rows in which the page changed, as the helper tells them (CSS pixels from the page's top).
   void MarkChanged(const QVariant& rows);
   // The page moved itself away from the view with mark `mark`.
@@ -123,6 +125,7 @@ class TWholePageCapture : public QObject {
   bool ForeignFramesAlike(const QImage& a, const QImage& b) const;
   void Place(QImage view);
   void Restore();
+  void Conclude();
   void Finish();
   void Fail(const std::string& message);
   void End(TPageCaptureResult result);
@@ -165,13 +168,17 @@ class TWholePageCapture : public QObject {
   int restarts_ = 0;
   bool pageChanged_ = false;
   // The pass under way, the count of the page's changes when it was measured, the rounds of
-  // views taken again, and since when the first pass's first view that brought in what the
-  // user did not see (its second one, or its only one) was asked for.
+  // views taken again, and since when the rows the user did not see are in the view (those
+  // below the top from the start, the top's own from the first view).
   int pass_ = 1;
   qint64 touched_ = 0;
   int round_ = 0;
   int firstPassViews_ = 0;
   QElapsedTimer sinceNewView_;
+  // The page was at its top when the capture started; the first pass's watch waits for late
+  // content (the capture brought rows into the view).
+  bool atTop_ = true;
+  bool watchLate_ = false;
   std::unique_ptr<TPageStitcher> stitcher_;
   TSettleReport unsettled_;
   // Where the page ended (CSS) when its end came into the view shorter than measured.
