@@ -333,12 +333,12 @@ INSTANTIATE_TEST_SUITE_P(Kinds, MovingPages,
                                            PageKind{"ByScript", "moving.html?by=script"}),
                          KindName);
 
-// A page that moves itself back to one band whenever it is scrolled cannot be had whole: the
-// picture is handed back, the message names the rows no view filled, and every other row is
-// right.
+// A page that moves itself back to one band whenever it is scrolled past 1500 pixels cannot be
+// had whole: the picture is handed back, the message names the rows no view filled, and every
+// other row, those above 1500 at least, is right.
 TEST_F(BandPages, RowsAPageNeverLetsBeTakenAreNamed) {
   REQUIRE_DISPLAY();
-  LoadDrawn("moving.html?by=script&after=0&always=1&n=150");
+  LoadDrawn("moving.html?by=script&after=0&always=1&past=1500&n=150");
   ASSERT_TRUE(Run(*form_, &TFormQuembiMain::CapturePage)) << "the capture did not end";
   ASSERT_TRUE(fs::exists(platform::HandBackFolder() + "/" + platform::HandBackFileName(number_)))
       << "nothing was handed back";
@@ -356,6 +356,7 @@ TEST_F(BandPages, RowsAPageNeverLetsBeTakenAreNamed) {
     if (std::istringstream(range) >> first >> dash >> last && dash == '-') missing.emplace_back(first, last);
   }
   ASSERT_FALSE(missing.empty()) << boxes_[0];
+  EXPECT_GE(missing.front().first, 1500) << "rows the page lets be taken are named missing: " << said;
   const Layout layout{Bands(0, 150)};
   int wrong = 0;
   for (int y = 0; y < bmp.Height; ++y) {
