@@ -15,6 +15,11 @@ const char* const kScript = R"JS(
   // taken once it has not changed for QUIET.
   let VIEW_SETTLE_MS = 5000, SETTLE_BUDGET_MS = 120000;
   const QUIET_MS = 300;
+  // An element's first changes in a capture are news (what it shows once it is there); one
+  // that goes on changing moves with the view or by itself, and its later changes are not.
+  const FIRST_CHANGES = 2;
+  // Where the page's style shows pictures.
+  const PICTURE_PROPERTIES = ['background-image', 'border-image-source', 'list-style-image', 'mask-image', 'content'];
   const MARK_CELLS = 18, MARK_BITS = 16;
   const HIDDEN = {visibility: 'hidden', opacity: '0', transition: 'none'};
   const S = {
@@ -30,12 +35,30 @@ const char* const kScript = R"JS(
     observer: null, touched: 0, changes: 0, seen: 0, dirty: true,
     settleSpent: 0,
     start: {x: 0, y: 0},
+    // What changed in the page, to be told as rows: elements the page changed (each counted)
+    // and elements whose pictures or fonts came in since; when the last of these was.
+    changed: new Set(), arrived: new Set(), counts: new WeakMap(), lastChange: 0,
+    // The pictures of the page's style: element -> addresses, elements to look at again,
+    // addresses known loaded, pictures of the helper's own that load with those still loading;
+    // <img> elements seen loading in a view.
+    pictured: new Map(), rescan: new Set(), loaded: new Set(), probes: new Map(), loading: new Set(),
+    // Where the helper scrolled the page (and the document, when an element scrolls): a move
+    // elsewhere is the page's own; the number of such moves; the mark shown of a view.
+    at: null, atPage: null, moves: 0, shown: -1,
+    // The rows below the top that start brings into the view are not yet shown.
+    bringing: false,
   };
   const log = (what, id, data) => console.log('\x01ravelo ' + what + ' ' + id + ' ' + JSON.stringify(data || {}));
   const frames = (n, then) => n <= 0 ? then() : requestAnimationFrame(() => frames(n - 1, then));
   const root = () => document.scrollingElement || document.documentElement;
   const position = () => S.target ? {x: S.target.scrollLeft, y: S.target.scrollTop} : {x: scrollX, y: scrollY};
-  const scroll = (x, y) => (S.target || window).scrollTo({left: x, top: y, behavior: 'instant'});
+  const scroll = (x, y) => {
+    (S.target || window).scrollTo({left: x, top: y, behavior: 'instant'});
+    S.at = position();
+  };
+  const near = (a, b) => Math.abs(a.x - b.x) < 1 && Math.abs(a.y - b.y) < 1;
+  // The page scrolled itself away from where the helper has it.
+  const movedAway = () => S.at && (!near(position(), S.at) || S.atPage && !near({x: scrollX, y: scrollY}, S.atPage));
 
   function sizes() {
     if (S.target) {
@@ -91,9 +114,20 @@ const char* const kScript = R"JS(
       if (S.mark && S.mark.contains(r.target)) continue;
       S.dirty = true;
       S.touched++;
+      const el = r.target.nodeType === Node.ELEMENT_NODE ? r.target : r.target.parentElement;
+      if (el) changedElement(el);
+      for (const node of r.addedNodes || []) if (node.nodeType === Node.ELEMENT_NODE) S.rescan.add(node);
       if (r.type === 'attributes' && r.attributeName === 'style') continue;
       S.changes++;
     }
+  }
+  function changedElement(el) {
+    S.rescan.add(el);
+    const n = (S.counts.get(el) || 0) + 1;
+    S.counts.set(el, n);
+    if (n > FIRST_CHANGES) return;
+    S.changed.add(el);
+    S.lastChange = performance.now();
   }
   function own(change) {
     count(S.observer.takeRecords());
@@ -158,6 +192,17 @@ const char* const kScript = R"JS(
     return !(block && S.target.contains(block)) && inView(el.getBoundingClientRect(), region());
   }
 
+  // The page moves only where it is scrolled to: no anchoring to content that changes, no
+  // snapping, no smooth scrolling; an element that scrolls is brought into the view.
+  function holdPage() {
+    own(() => {
+      for (const el of new Set([document.documentElement, document.body, S.target]))
+        if (el) hold(el, {'overflow-anchor': 'none', 'scroll-snap-type': 'none', 'scroll-behavior': 'auto'});
+      if (S.target) bringTargetIntoView();
+    });
+    S.atPage = S.target ? {x: scrollX, y: scrollY} : null;
+  }
+
   // Headers in the first views, footers in the last ones, none between.
   function showFixed(first, last) {
     for (const [el, footer] of S.fixed) {
@@ -185,6 +230,106 @@ const char* const kScript = R"JS(
       if (!same && inView(r, rg)) out.push([r.left, r.top, r.width, r.height]);
     }
     return out;
+  }
+
+  // The addresses of the pictures an element shows through its style, and a video's poster.
+  function picturesOf(el) {
+    const urls = [], style = getComputedStyle(el), page = location.href.split('#')[0];
+    for (const property of PICTURE_PROPERTIES) {
+      const value = style.getPropertyValue(property);
+      if (value.indexOf('url(') < 0) continue;
+      for (const m of value.matchAll(/url\("((?:[^"\\]|\\.)*)"\)/g)) {
+        const url = m[1].replace(/\\(.)/g, '$1');
+        // A reference into the page itself (an SVG mask) loads nothing.
+        if (url.split('#')[0] !== page) urls.push(url);
+      }
+    }
+    if (el.localName === 'video' && el.poster) urls.push(el.poster);
+    return urls;
+  }
+  // Looks again at the pictures of the elements the page changed (their inside too).
+  function scanPictures() {
+    if (!S.rescan.size) return;
+    const roots = Array.from(S.rescan);
+    S.rescan.clear();
+    for (const root of roots) {
+      if (!root.isConnected) continue;
+      for (const el of [root, ...root.querySelectorAll('*')]) {
+        const urls = picturesOf(el);
+        if (urls.length) S.pictured.set(el, urls); else S.pictured.delete(el);
+      }
+    }
+  }
+  // Whether a picture is there; one still loading is followed by a picture of the helper's own
+  // with the same address, which the browser loads with the page's.
+  function pictureLoaded(url) {
+    if (S.loaded.has(url)) return true;
+    if (S.probes.has(url)) return false;
+    const img = new Image();
+    img.src = url;
+    if (img.complete) {
+      S.loaded.add(url);
+      return true;
+    }
+    const done = () => {
+      if (!S.probes.delete(url)) return;
+      S.loaded.add(url);
+      for (const [el, urls] of S.pictured) if (urls.includes(url)) S.arrived.add(el);
+      S.lastChange = performance.now();
+    };
+    img.addEventListener('load', done);
+    img.addEventListener('error', done);
+    S.probes.set(url, img);
+    return false;
+  }
+  const picturesLoading = () => S.probes.size > 0 || Array.from(S.loading).some(img => img.isConnected && !img.complete);
+  // A picture element that came in; fonts that came in change the text set in them.
+  function arrived(e) {
+    const el = e.target;
+    if (!el || el.nodeType !== Node.ELEMENT_NODE) return;
+    S.arrived.add(el);
+    S.lastChange = performance.now();
+  }
+  function fontsArrived(e) {
+    const families = new Set(e.fontfaces.map(f => f.family.replace(/["']/g, '').toLowerCase()));
+    for (const el of document.querySelectorAll('body *')) {
+      const used = getComputedStyle(el).fontFamily.split(',').map(f => f.trim().replace(/["']/g, '').toLowerCase());
+      if (used.some(f => families.has(f))) S.arrived.add(el);
+    }
+    S.lastChange = performance.now();
+  }
+
+  // The rows of the page (CSS pixels from its top, [top, bottom]) of what changed or came in
+  // since the last call.
+  function changedRows() {
+    const offset = S.target ? S.target.scrollTop - S.target.getBoundingClientRect().top - S.target.clientTop : scrollY;
+    const rows = [];
+    for (const el of new Set([...S.changed, ...S.arrived])) {
+      if (!el.isConnected) continue;
+      const r = el.getBoundingClientRect();
+      if (r.height > 0) rows.push([Math.floor(r.top + offset), Math.ceil(r.bottom + offset)]);
+    }
+    S.changed.clear();
+    S.arrived.clear();
+    rows.sort((a, b) => a[0] - b[0]);
+    const joined = [];
+    for (const row of rows) {
+      const last = joined[joined.length - 1];
+      if (last && row[0] <= last[1]) last[1] = Math.max(last[1], row[1]); else joined.push(row);
+    }
+    return joined;
+  }
+
+  // A move of the page's own while a view's mark is shown: the mark goes (the frames at the new
+  // place are not the view), and the capture is told.
+  function scrolled() {
+    if (!movedAway()) return;
+    S.moves++;
+    if (S.shown < 0) return;
+    const id = S.shown;
+    S.shown = -1;
+    own(() => S.mark.style.setProperty('display', 'none', 'important'));
+    log('moved', id, {});
   }
 
   // The page's own world counts the timers and requests the page started in reaction to the
@@ -215,8 +360,16 @@ const char* const kScript = R"JS(
       if (el && el.isConnected && inView(el.getBoundingClientRect(), rg)) { why.motion = true; break; }
     }
     const hosts = new Set();
-    for (const img of document.images)
-      if (!img.complete && inView(img.getBoundingClientRect(), rg)) hosts.add(hostOf(img.currentSrc || img.src));
+    for (const img of document.images) {
+      if (img.complete || !inView(img.getBoundingClientRect(), rg)) continue;
+      hosts.add(hostOf(img.currentSrc || img.src));
+      S.loading.add(img);
+    }
+    scanPictures();
+    for (const [el, urls] of S.pictured) {
+      if (!el.isConnected || !inView(el.getBoundingClientRect(), rg)) continue;
+      for (const url of urls) if (!pictureLoaded(url)) hosts.add(hostOf(url));
+    }
     why.images = Array.from(hosts);
     const page = askPage('state');
     if (page.timers > 0 || page.requests > 0) why.waiting = true;
@@ -284,14 +437,27 @@ const char* const kScript = R"JS(
     S.start = position();
     S.observer = new MutationObserver(count);
     S.observer.observe(document, {subtree: true, childList: true, attributes: true, characterData: true});
-    // The page moves only where it is scrolled to: no anchoring to content that changes, no
-    // snapping, no smooth scrolling.
-    own(() => {
-      for (const el of new Set([document.documentElement, document.body, S.target]))
-        if (el) hold(el, {'overflow-anchor': 'none', 'scroll-snap-type': 'none', 'scroll-behavior': 'auto'});
-      if (S.target) bringTargetIntoView();
-    });
-    return {scale: devicePixelRatio};
+    S.rescan.add(document.documentElement);
+    addEventListener('scroll', scrolled, true);
+    document.addEventListener('load', arrived, true);
+    if (document.fonts) document.fonts.addEventListener('loadingdone', fontsArrived);
+    holdPage();
+    // What lies right below the top comes into the view at once, for a frame, so that what the
+    // page shows there late is under way while the views are taken.
+    const z = sizes(), broughtIn = z.h > z.ch + 1;
+    if (broughtIn) {
+      own(() => scroll(0, Math.min(z.h - z.ch, z.ch)));
+      S.bringing = true;
+      frames(2, () => { S.bringing = false; });
+    }
+    return {scale: devicePixelRatio, broughtIn: broughtIn, atTop: S.start.y < 1};
+  };
+
+  // After restore: the page is held again for more views.
+  R.resume = function () {
+    holdPage();
+    S.dirty = true;
+    return true;
   };
 
   // The pass that brings the page through its whole height: from where it is, one view a frame
@@ -350,19 +516,30 @@ const char* const kScript = R"JS(
     return true;
   };
 
-  // Logs "quiet id {touched, w, h}", whether the page changed meanwhile, after ms and once the
-  // timers and requests the page started meanwhile are done (waited for at most a view's bound).
-  R.quiet = function (id, ms) {
+  // Logs "quiet id {touched, w, h, changed}" once at least minMs have passed, the page has not
+  // changed for quietMs and the timers, requests, pictures and fonts it awaits are in, or once
+  // boundMs have passed; changed are the rows of what changed or came in meanwhile.
+  R.quiet = function (id, minMs, quietMs, boundMs) {
     const began = performance.now();
-    const done = () => {
+    const check = () => {
+      const now = performance.now(), spent = now - began;
+      scanPictures();
       const page = askPage('state');
-      if ((page.timers > 0 || page.requests > 0) && performance.now() - began < ms + VIEW_SETTLE_MS)
-        return setTimeout(done, 50);
-      askPage('unwatch');
-      const z = sizes();
-      log('quiet', id, {touched: S.touched, w: z.w, h: z.h});
+      const busy = page.timers > 0 || page.requests > 0 || picturesLoading() ||
+                   document.fonts && document.fonts.status === 'loading';
+      // Looked at again once the time asked for has passed and the page has been quiet long
+      // enough, and while it awaits something, often.
+      const wait = Math.max(minMs - spent, quietMs - (now - S.lastChange), busy ? 50 : 0);
+      if (spent < boundMs && wait > 0) return setTimeout(check, Math.min(wait, boundMs - spent));
+      // What the page changes at its frames, due by now, comes with the next two.
+      frames(2, () => {
+        if (performance.now() - S.lastChange < quietMs && performance.now() - began < boundMs) return check();
+        askPage('unwatch');
+        const z = sizes();
+        log('quiet', id, {touched: S.touched, w: z.w, h: z.h, changed: changedRows()});
+      });
     };
-    setTimeout(done, ms);
+    setTimeout(check, 0);
     return true;
   };
 
@@ -374,10 +551,19 @@ const char* const kScript = R"JS(
             region: S.target ? [rg.x, rg.y, rg.w, rg.h] : null};
   };
 
-  // A thorough view also gives what the page observes a frame to react.
+  // A thorough view also gives what the page observes a frame to react. A view the page moved
+  // away from by itself is told as moved, without its mark.
   R.view = function (id, x, y, first, last, thorough) {
+    // The rows start brought in are shown for a frame first.
+    if (S.bringing) return frames(1, () => R.view(id, x, y, first, last, thorough)), true;
+    S.shown = -1;
     askPage('watch');
-    own(() => { showFixed(first, last); scroll(x, y); });
+    own(() => {
+      showFixed(first, last);
+      if (S.atPage) window.scrollTo({left: S.atPage.x, top: S.atPage.y, behavior: 'instant'});
+      scroll(x, y);
+    });
+    const moves = S.moves;
     // Scroll events reach the page at the next frame, what it observes one frame later.
     frames(thorough ? 2 : 1, () => {
       own(() => {
@@ -385,10 +571,15 @@ const char* const kScript = R"JS(
         showFixed(first, last);
       });
       settle(thorough, why => {
-        own(() => paintMark(id));
+        const moved = S.moves !== moves || movedAway();
+        if (!moved) {
+          own(() => paintMark(id));
+          S.shown = id;
+        }
         const p = position(), z = sizes();
         log('view', id, {x: p.x, y: p.y, w: z.w, h: z.h, frames: foreignFrames(region()),
-                         footer: last ? footerTop() : null, touched: S.touched, unsettled: why});
+                         footer: last ? footerTop() : null, touched: S.touched, unsettled: why, moved: moved,
+                         changed: changedRows()});
       });
     });
     return true;
@@ -402,12 +593,16 @@ const char* const kScript = R"JS(
   // The page as it was, scrolled where the user had it, with the mark (none for -1) drawn
   // once more.
   R.restore = function (id, mark) {
+    S.shown = -1;
     own(() => {
       for (const el of Array.from(S.saved.keys())) putBack(el);
+      S.fixed.clear();
+      S.sticky.clear();
       scroll(S.start.x, S.start.y);
       if (S.target) window.scrollTo({left: S.page.x, top: S.page.y, behavior: 'instant'});
       if (S.mark && mark >= 0) paintMark(mark);
     });
+    S.at = S.atPage = null;
     frames(2, () => log('restored', id, {}));
     return true;
   };
@@ -416,6 +611,9 @@ const char* const kScript = R"JS(
     own(() => { if (S.mark) S.mark.remove(); });
     askPage('end');
     S.observer.disconnect();
+    removeEventListener('scroll', scrolled, true);
+    document.removeEventListener('load', arrived, true);
+    if (document.fonts) document.fonts.removeEventListener('loadingdone', fontsArrived);
     delete window.__ravelo;
     return true;
   };

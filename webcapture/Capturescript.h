@@ -11,8 +11,10 @@
 // view's mark, counts the page's own changes, and at the end puts the page back as it was.
 //
 // Its calls (each returns null when the helper is not in the page, after a navigation):
-//   __ravelo.start(viewMs, budgetMs) the scale: {scale}; a view settles within viewMs, all
-//                                    views together within budgetMs
+//   __ravelo.start(viewMs, budgetMs) {scale, broughtIn, atTop}: the scale, whether it brought
+//                                    the rows below the top into the view (for a frame, before
+//                                    the first view), whether the page was at its top; a view
+//                                    settles within viewMs, all views together within budgetMs
 //   __ravelo.prepass(id, boundMs)    from where the page is to its end and back to its top;
 //                                    logs "prepass id {timedOut}" once done
 //   __ravelo.measure(cellCss)        the sizes, the captured part of the view ("region",
@@ -21,17 +23,26 @@
 //                                    count of the page's changes so far ("touched")
 //   __ravelo.view(id, x, y, first, last, thorough)
 //                                    logs "view id {x, y, w, h, frames, footer, touched,
-//                                    unsettled}" once the view has settled and shows mark id;
-//                                    frames are the rectangles of other origins' frames in the
-//                                    view, footer the top of the footers shown in a last view,
-//                                    unsettled what still moved when a bound was spent (null
-//                                    when nothing did): {images: [hosts], motion, waiting,
-//                                    changing}
-//   __ravelo.quiet(id, ms)           logs "quiet id {touched, w, h}" after ms and once the
-//                                    timers and requests the page started meanwhile are done
+//                                    unsettled, moved, changed}" once the view has settled and
+//                                    shows mark id; frames are the rectangles of other origins'
+//                                    frames in the view, footer the top of the footers shown in
+//                                    a last view, unsettled what still moved when a bound was
+//                                    spent (null when nothing did): {images: [hosts], motion,
+//                                    waiting, changing}; moved: the page scrolled itself away
+//                                    (the mark is not drawn); changed: the rows of what the page
+//                                    changed or loaded since the last log ([[top, bottom], ...],
+//                                    CSS pixels from the page's top). Should the page move
+//                                    itself while the mark is shown, the mark goes and
+//                                    "moved id {}" is logged.
+//   __ravelo.quiet(id, minMs, quietMs, boundMs)
+//                                    logs "quiet id {touched, w, h, changed}" once minMs have
+//                                    passed, the page has not changed for quietMs and what it
+//                                    awaits (timers, requests, pictures, fonts) is in, or once
+//                                    boundMs have passed
 //   __ravelo.clearMark()             takes the mark away
 //   __ravelo.restore(id, mark)       puts the page back as it was, scrolled where the user had
 //                                    it, with mark drawn (none for -1); logs "restored id {}"
+//   __ravelo.resume()                holds the page again for more views after restore
 //   __ravelo.finish()                takes the mark away and the helper out of the page
 namespace ravelo {
 

@@ -11,6 +11,50 @@
 
 namespace ravelo {
 
+void TRowRanges::Add(int from, int to) {
+  if (to <= from) return;
+  // The ranges that touch [from, to) are merged into it.
+  auto first = std::lower_bound(ranges_.begin(), ranges_.end(), from,
+                                [](const Range& r, int row) { return r.second < row; });
+  auto last = first;
+  while (last != ranges_.end() && last->first <= to) {
+    from = std::min(from, last->first);
+    to = std::max(to, last->second);
+    ++last;
+  }
+  ranges_.insert(ranges_.erase(first, last), Range(from, to));
+}
+
+void TRowRanges::Remove(int from, int to) {
+  if (to <= from) return;
+  std::vector<Range> kept;
+  kept.reserve(ranges_.size() + 1);
+  for (const Range& r : ranges_) {
+    if (r.second <= from || r.first >= to) {
+      kept.push_back(r);
+      continue;
+    }
+    if (r.first < from) kept.emplace_back(r.first, from);
+    if (r.second > to) kept.emplace_back(to, r.second);
+  }
+  ranges_ = std::move(kept);
+}
+
+TRowRanges TRowRanges::Within(int from, int to) const {
+  TRowRanges within;
+  for (const Range& r : ranges_)
+    if (std::max(r.first, from) < std::min(r.second, to))
+      within.ranges_.emplace_back(std::max(r.first, from), std::min(r.second, to));
+  return within;
+}
+
+TRowRanges TRowRanges::Gaps(int from, int to) const {
+  TRowRanges gaps;
+  gaps.Add(from, to);
+  for (const Range& r : ranges_) gaps.Remove(r.first, r.second);
+  return gaps;
+}
+
 TPageStitcher::TPageStitcher(const TPageMetrics& metrics, std::int64_t maxBytes, std::int64_t maxPixels)
     : scale_(metrics.Scale > 0 ? metrics.Scale : 1), mark_(metrics.Mark) {
   const QSize view(std::max(1, metrics.View.width()), std::max(1, metrics.View.height()));
@@ -31,6 +75,8 @@ TPageStitcher::TPageStitcher(const TPageMetrics& metrics, std::int64_t maxBytes,
   cut_ = part_ != page;
   size_ = part_ + bars_;
   stride_ = stride;
+  end_ = part_.height();
+  todo_.emplace_back(0, end_);
   const auto bytes = static_cast<std::size_t>(kHeaderBytes + stride_ * size_.height());
   try {
     bmp_.reserve(bytes);
@@ -81,9 +127,9 @@ double TPageStitcher::ToCss(int device, double before) const {
 }
 
 std::optional<QPointF> TPageStitcher::NextScroll() const {
-  if (done_ || !valid_) return std::nullopt;
+  if (todo_.empty() || !valid_) return std::nullopt;
   if (filledColumns_ > 0) return QPointF(ToCss(filledColumns_, mark_.width()), ToCss(rowFrom_, mark_.height()));
-  return QPointF(0, ToCss(filledRows_, mark_.height()));
+  return QPointF(0, ToCss(cursor_, mark_.height()));
 }
 
 bool TPageStitcher::ReachesBottom(QPointF scroll) const {
@@ -94,9 +140,10 @@ bool TPageStitcher::MarkOverFilled(QPointF scrolled) const {
   const int left = ToDevice(scrolled.x()), top = ToDevice(scrolled.y());
   const int right = left + static_cast<int>(std::ceil(mark_.width() * scale_)) + 1;
   const int bottom = top + static_cast<int>(std::ceil(mark_.height() * scale_)) + 1;
-  if (bottom <= filledRows_) return true;
-  // Beside the views already placed in the current row of views.
-  return filledColumns_ > 0 && top >= rowFrom_ && bottom <= rowTo_ && right <= filledColumns_;
+  // What the view fills starts at its corner or below and right of it.
+  const int fillTop = std::max(filledColumns_ > 0 ? rowFrom_ : cursor_, top);
+  const int fillLeft = std::max(filledColumns_, left);
+  return bottom <= fillTop || right <= fillLeft;
 }
 
 void TPageStitcher::Copy(const QImage& from, const QRect& rect, QPoint to) {
@@ -114,8 +161,51 @@ void TPageStitcher::Copy(const QImage& from, const QRect& rect, QPoint to) {
   }
 }
 
+bool TPageStitcher::StartBand(int oy, bool pageEnd) {
+  rowFrom_ = cursor_;
+  const bool last = pageEnd || oy + client_.height() >= page_.height();
+  const int rows = last ? client_.height() : std::max(1, client_.height() - std::min(holdBack_, client_.height() / 2));
+  rowTo_ = std::min(todo_.front().second, oy + rows);
+  bandTop_ = rowFrom_;
+  bandBottom_ = rowTo_;
+  bandWhole_ = true;
+  bandEndsPage_ = pageEnd && !retaking_;
+  if (rowTo_ > rowFrom_) return true;
+  if (retaking_) {
+    // The page no longer reaches down to these rows: they stay as they are.
+    todo_.pop_front();
+    if (!todo_.empty()) cursor_ = todo_.front().first;
+  } else {
+    // The page did not scroll on: it is shorter than it said.
+    end_ = cursor_;
+    todo_.clear();
+  }
+  return false;
+}
+
+void TPageStitcher::EndView(int columnTo) {
+  filledColumns_ = columnTo > filledColumns_ ? columnTo : part_.width();
+  if (filledColumns_ < part_.width()) return;
+  filledColumns_ = 0;
+  if (bandWhole_ && bandTop_ < bandBottom_) {
+    filled_.Add(bandTop_, bandBottom_);
+    changed_.Remove(bandTop_, bandBottom_);
+  }
+  cursor_ = rowTo_;
+  if (bandEndsPage_) {
+    // The page ends with this view: the picture ends with it.
+    end_ = std::min(end_, rowTo_);
+    todo_.clear();
+    return;
+  }
+  while (!todo_.empty() && cursor_ >= todo_.front().second) {
+    todo_.pop_front();
+    if (!todo_.empty()) cursor_ = todo_.front().first;
+  }
+}
+
 void TPageStitcher::Place(const QImage& shown, QPointF scrolled, int refreshRows, bool pageEnd) {
-  if (done_ || !valid_) return;
+  if (todo_.empty() || !valid_) return;
   // Views are opaque: their 32-bit formats are copied as they are.
   const bool rgb32 = shown.format() == QImage::Format_RGB32 || shown.format() == QImage::Format_ARGB32 ||
                      shown.format() == QImage::Format_ARGB32_Premultiplied;
@@ -123,17 +213,7 @@ void TPageStitcher::Place(const QImage& shown, QPointF scrolled, int refreshRows
   if (first_.isNull()) first_ = view;
   const int ox = ToDevice(scrolled.x());
   const int oy = ToDevice(scrolled.y());
-  if (filledColumns_ == 0) {
-    rowFrom_ = filledRows_;
-    const bool last = pageEnd || oy + client_.height() >= page_.height();
-    const int rows = last ? client_.height() : std::max(1, client_.height() - std::min(holdBack_, client_.height() / 2));
-    rowTo_ = std::min(part_.height(), oy + rows);
-    if (rowTo_ <= rowFrom_) {
-      // The page did not scroll on: it is shorter than it said.
-      done_ = endedEarly_ = true;
-      return;
-    }
-  }
+  if (filledColumns_ == 0 && !StartBand(oy, pageEnd)) return;
   const int columnTo = std::min(part_.width(), ox + client_.width());
   const QRect target(QPoint(std::max(filledColumns_, ox), std::max(rowFrom_, oy)),
                      QPoint(columnTo - 1, std::min(rowTo_, oy + client_.height()) - 1));
@@ -143,13 +223,47 @@ void TPageStitcher::Place(const QImage& shown, QPointF scrolled, int refreshRows
   const QRect again(QPoint(ox, oy + client_.height() - refresh), QPoint(columnTo - 1, rowTo_ - 1));
   if (refresh > 0 && again.isValid())
     Later([this, view, from = again.translated(-ox, -oy), to = again.topLeft()] { Copy(view, from, to); });
-  filledColumns_ = columnTo > filledColumns_ ? columnTo : part_.width();
-  if (filledColumns_ >= part_.width()) {
-    filledRows_ = rowTo_;
-    filledColumns_ = 0;
-    done_ = filledRows_ >= part_.height() || pageEnd;
+  // Rows or columns between what earlier views filled and where this one starts stay unfilled.
+  bandWhole_ = bandWhole_ && target.isValid() && ox <= filledColumns_;
+  if (target.isValid()) {
+    bandTop_ = std::max(bandTop_, target.top());
+    bandBottom_ = std::min(bandBottom_, target.bottom() + 1);
   }
+  EndView(columnTo);
 }
+
+void TPageStitcher::Skip(QPointF planned) {
+  if (todo_.empty() || !valid_) return;
+  const int oy = ToDevice(planned.y());
+  if (filledColumns_ == 0 && !StartBand(oy, false)) return;
+  bandWhole_ = false;
+  EndView(std::min(part_.width(), ToDevice(planned.x()) + client_.width()));
+}
+
+void TPageStitcher::Changed(int from, int to) {
+  const TRowRanges taken = filled_.Within(from, to);
+  for (const auto& [top, bottom] : taken.Ranges()) changed_.Add(top, bottom);
+  filled_.Remove(from, to);
+}
+
+bool TPageStitcher::Retake() {
+  if (!valid_ || !todo_.empty()) return false;
+  const TRowRanges again = filled_.Gaps(0, end_);
+  if (again.Empty()) return false;
+  todo_.assign(again.Ranges().begin(), again.Ranges().end());
+  retaking_ = true;
+  cursor_ = todo_.front().first;
+  filledColumns_ = 0;
+  return true;
+}
+
+TRowRanges TPageStitcher::Unfilled() const {
+  TRowRanges unfilled = filled_.Gaps(0, end_);
+  for (const auto& [from, to] : changed_.Ranges()) unfilled.Remove(from, to);
+  return unfilled;
+}
+
+TRowRanges TPageStitcher::Stale() const { return changed_.Within(0, end_); }
 
 void TPageStitcher::DrawScrollBars() {
   const int cw = client_.width(), ch = client_.height();
@@ -193,19 +307,19 @@ std::string TPageStitcher::Take() {
   if (!valid_) return {};
   AwaitJobs();
   valid_ = false;
-  if (filledRows_ < part_.height() && filledRows_ > 0) {
+  if (end_ < part_.height() && end_ > 0) {
     endedEarly_ = true;
     // The page ended early: the picture ends with it. Its rows are stored bottom-up, so the
-    // rows not filled are at the start.
-    const std::int64_t dropped = part_.height() - filledRows_;
+    // rows past the end are at the start.
+    const std::int64_t dropped = part_.height() - end_;
     bmp_.erase(kHeaderBytes, static_cast<std::size_t>(dropped * stride_));
-    part_.setHeight(filledRows_);
+    part_.setHeight(end_);
     size_ = part_ + bars_;
   }
   DrawScrollBars();
   WriteHeader();
   first_ = QImage();
-  done_ = true;
+  todo_.clear();
   return std::exchange(bmp_, std::string());
 }
 

@@ -7,6 +7,8 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QImage>
 #include <QPointF>
@@ -40,14 +42,33 @@ struct TPageMetrics {
   QSizeF Mark;
 };
 
+// Rows of a picture as ordered, disjoint and non-touching half-open ranges [from, to).
+class TRowRanges {
+ public:
+  using Range = std::pair<int, int>;
+  void Add(int from, int to);
+  void Remove(int from, int to);
+  // The rows of [from, to) that are in the set, and those that are not.
+  TRowRanges Within(int from, int to) const;
+  TRowRanges Gaps(int from, int to) const;
+  bool Empty() const { return ranges_.empty(); }
+  const std::vector<Range>& Ranges() const { return ranges_; }
+
+ private:
+  std::vector<Range> ranges_;
+};
+
 // Builds the picture of a page from views taken at the scroll positions it asks for. Each
 // view fills only rows and columns no earlier view filled, so a view may overlap the one
 // before it (by more than the page's mark); the place of a view is taken from where the page
 // says it really scrolled, which may differ from where it was asked to scroll (the end of the
-// page, a zoom that snaps the position to device pixels). The scroll bars are not copied from the views: the picture gets
-// one bar along its whole height (and width), made from the first view's bar. The picture's
-// memory is filled and the views copied into it on a thread of their own, in the order placed,
-// while the browser scrolls on.
+// page, a zoom that snaps the position to device pixels). The stitcher knows which rows views
+// filled: rows that no view filled (the page moved itself under a view) and rows that changed
+// after their view was taken are taken again when asked (Retake), and named when they cannot
+// be. The scroll bars are not copied from the views: the picture gets one bar along its whole
+// height (and width), made from the first view's bar. The picture's memory is filled and the
+// views copied into it on a thread of their own, in the order placed, while the browser
+// scrolls on.
 class TPageStitcher {
  public:
   // maxBytes and maxPixels bound the picture's file; beyond them the page is cut.
@@ -62,22 +83,33 @@ class TPageStitcher {
   bool Valid() const { return valid_; }
   // True when the page is larger than the memory budget and only its first part is captured.
   bool Cut() const { return cut_; }
-  // The scroll position (CSS pixels) of the next view, none when the picture is complete.
+  // The scroll position (CSS pixels) of the next view, none when the rows asked for are filled.
   std::optional<QPointF> NextScroll() const;
   // True when a view scrolled to `scroll` shows the page's last rows (where its footers are).
   bool ReachesBottom(QPointF scroll) const;
-  // True when the page's mark, in a view scrolled to `scrolled`, covers only parts of the
-  // picture that earlier views filled: the view may be placed with its mark.
+  // True when the page's mark, in a view scrolled to `scrolled`, lies outside what that view
+  // fills: the view may be placed with its mark.
   bool MarkOverFilled(QPointF scrolled) const;
   // Places a view of the page scrolled to `scrolled` (CSS pixels, as the page reports it).
   // The last `refreshRows` rows of its visible part replace what earlier views filled there
   // (a footer that the page shows at its end). `pageEnd`: the view shows the page's end, which
   // may come before the planned end; the picture ends with it.
   void Place(const QImage& view, QPointF scrolled, int refreshRows = 0, bool pageEnd = false);
+  // The view planned at `planned` (NextScroll) cannot be had: its rows stay unfilled.
+  void Skip(QPointF planned);
+  // The page changed in rows [from, to) (device pixels): what views filled there is old.
+  void Changed(int from, int to);
   // The views that follow fill their rows only down to `rows` device rows above their bottom,
   // the last view of the page excepted: what a page reveals as it comes into the view is
   // shown once it is well inside.
   void HoldBackBottom(int rows) { holdBack_ = std::max(0, rows); }
+  // Plans views again over the rows no view filled or that changed since; false when there
+  // are none.
+  bool Retake();
+  // The rows of the picture that no view filled, and those that changed after their view was
+  // taken and were not taken again.
+  TRowRanges Unfilled() const;
+  TRowRanges Stale() const;
   // True when the page stopped scrolling before the planned picture was filled: it is shorter
   // than it said, and the picture ends early.
   bool EndedEarly() const { return endedEarly_; }
@@ -88,6 +120,10 @@ class TPageStitcher {
   int ToDevice(double css) const;
   // A CSS position at least `before` CSS pixels before the device row or column given.
   double ToCss(int device, double before) const;
+  // The row of views that a view at device row oy starts; false when it fills nothing.
+  bool StartBand(int oy, bool pageEnd);
+  // A view of the band reached columnTo: the band ends once all columns are reached.
+  void EndView(int columnTo);
   void WriteHeader();
   // Picture row y (top-down) in the file.
   char* Row(int y) { return bmp_.data() + kHeaderBytes + (std::int64_t{size_.height()} - 1 - y) * stride_; }
@@ -118,12 +154,22 @@ class TPageStitcher {
   std::deque<std::shared_future<void>> jobs_;
   // The first view: the source of the scroll bars.
   QImage first_;
-  // Rows filled by the finished rows of views; columns filled in the current row of views.
-  int filledRows_ = 0;
-  int filledColumns_ = 0;
-  // The rows the current row of views fills, once its first view is placed.
+  // The rows whose every column views filled, and filled rows that changed afterwards.
+  TRowRanges filled_, changed_;
+  // The ranges of rows the views are to fill: the whole picture, then what is taken again.
+  std::deque<TRowRanges::Range> todo_;
+  bool retaking_ = false;
+  // The next row to fill in the first range; the picture's rows (fewer when the page ended
+  // early).
+  int cursor_ = 0;
+  int end_ = 0;
+  // The row of views under way: the rows it fills, the columns filled so far, the rows every
+  // view of it showed, whether its views filled every column, whether it shows the page's end.
   int rowFrom_ = 0, rowTo_ = 0;
-  bool done_ = false;
+  int filledColumns_ = 0;
+  int bandTop_ = 0, bandBottom_ = 0;
+  bool bandWhole_ = true;
+  bool bandEndsPage_ = false;
   bool endedEarly_ = false;
   int holdBack_ = 0;
 };

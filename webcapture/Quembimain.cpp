@@ -340,6 +340,8 @@ void TFormQuembiMain::StartCapture(bool wholePage) {
 
 void TFormQuembiMain::ShowStatus(const QString& text) {
   PnlMessaggiStato->setText(text.isEmpty() ? QString() : QStringLiteral(" ") + text);
+  // A window narrower than the text cuts it: the hint shows it whole.
+  PnlMessaggiStato->setToolTip(text);
 }
 
 void TFormQuembiMain::CancelCapture(const std::string& message) {

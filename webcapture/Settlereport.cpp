@@ -2,6 +2,7 @@
 
 #include <QVariantList>
 #include <algorithm>
+#include <utility>
 
 #include "foundation/Support/Supportlanguage.h"
 
@@ -17,8 +18,14 @@ void TSettleReport::Add(int from, int to, const QVariantMap& unsettled) {
   if (unsettled.value("changing").toBool()) changing_.emplace_back(from, to);
 }
 
+void TSettleReport::AddRows(RowsKind kind, const std::vector<std::pair<int, int>>& rows) {
+  Rows& to = kind == kUnfilled ? unfilled_ : stale_;
+  to.insert(to.end(), rows.begin(), rows.end());
+}
+
 bool TSettleReport::Empty() const {
-  return images_.empty() && motion_.empty() && waiting_.empty() && changing_.empty();
+  return images_.empty() && motion_.empty() && waiting_.empty() && changing_.empty() && unfilled_.empty() &&
+         stale_.empty();
 }
 
 std::string TSettleReport::RowsText(Rows rows) {
@@ -46,17 +53,22 @@ std::string TSettleReport::Message() const {
                                     "le immagini da {0} non erano ancora caricate nelle righe {1}",
                                     {hosts, RowsText(images_)}));
   }
-  if (!motion_.empty())
-    parts.push_back(TranslateFormat("Messages.QuembiContenutoInMovimento",
-                                    "il contenuto era ancora in movimento (animazioni o transizioni) nelle righe {0}",
-                                    {RowsText(motion_)}));
-  if (!waiting_.empty())
-    parts.push_back(TranslateFormat("Messages.QuembiPaginaInAttesa",
-                                    "la pagina attendeva ancora timer o richieste nelle righe {0}",
-                                    {RowsText(waiting_)}));
-  if (!changing_.empty())
-    parts.push_back(TranslateFormat("Messages.QuembiPaginaInCambiamento",
-                                    "la pagina stava ancora cambiando nelle righe {0}", {RowsText(changing_)}));
+  // Each kind of rows that has any is said with its rows.
+  const auto add = [&parts](const Rows& rows, std::string said) {
+    if (!rows.empty()) parts.push_back(std::move(said));
+  };
+  add(motion_, TranslateFormat("Messages.QuembiContenutoInMovimento",
+                               "il contenuto era ancora in movimento (animazioni o transizioni) nelle righe {0}",
+                               {RowsText(motion_)}));
+  add(waiting_, TranslateFormat("Messages.QuembiPaginaInAttesa",
+                                "la pagina attendeva ancora timer o richieste nelle righe {0}", {RowsText(waiting_)}));
+  add(changing_, TranslateFormat("Messages.QuembiPaginaInCambiamento", "la pagina stava ancora cambiando nelle righe {0}",
+                                 {RowsText(changing_)}));
+  add(unfilled_, TranslateFormat("Messages.QuembiRigheMancanti",
+                                 "la pagina si è spostata da sola e le righe {0} mancano (sono nere)",
+                                 {RowsText(unfilled_)}));
+  add(stale_, TranslateFormat("Messages.QuembiRigheCambiate",
+                              "la pagina è cambiata nelle righe {0} dopo che erano state catturate", {RowsText(stale_)}));
   std::string list;
   for (const std::string& part : parts) list += (list.empty() ? "" : "; ") + part;
   return TranslateFormat("Messages.QuembiVisteNonStabili",

@@ -15,6 +15,10 @@ class TSettleReport {
   // A view that fills rows [from, to) of the picture (device pixels) was taken unsettled, as
   // the helper tells it: {images: [hosts], motion, waiting, changing}; null or empty: settled.
   void Add(int from, int to, const QVariantMap& unsettled);
+  // Rows of the picture that no view filled, or that the page changed after their view was
+  // taken: [from, to) in device pixels.
+  enum RowsKind { kUnfilled, kStale };
+  void AddRows(RowsKind kind, const std::vector<std::pair<int, int>>& rows);
   bool Empty() const;
   // The message for the user, empty when every view settled.
   std::string Message() const;
@@ -25,7 +29,7 @@ class TSettleReport {
   static std::string RowsText(Rows rows);
 
   std::set<std::string> hosts_;
-  Rows images_, motion_, waiting_, changing_;
+  Rows images_, motion_, waiting_, changing_, unfilled_, stale_;
 };
 
 }  // namespace ravelo

@@ -34,6 +34,10 @@ constexpr int kStillFramesMaxMs = 3000;
 constexpr int kMaxRestarts = 2;
 // After the first pass the page is given this long to react to having been scrolled.
 constexpr int kReactionMs = 300;
+// A view the page moves away from by itself is asked for this many times more, then left
+// unfilled; the rows the picture needs are taken again at most this many rounds.
+constexpr int kMaxMoves = 3;
+constexpr int kMaxRetakeRounds = 2;
 // A page that reacted is taken in views of which this part at the bottom is left to the next.
 constexpr int kHeldBackPart = 4;
 
@@ -104,6 +108,10 @@ void TWholePageCapture::CallAndAwait(const QString& what, int number, const QStr
 }
 
 void TWholePageCapture::ScriptMessage(const TCaptureScriptMessage& message) {
+  if (!ended_ && message.What == QLatin1String("moved")) {
+    Moved(message.Number);
+    return;
+  }
   if (ended_ || message.What != awaitedWhat_ || message.Number != awaitedNumber_ || !onMessage_) return;
   scriptDeadline_->stop();
   awaitedWhat_.clear();
@@ -150,6 +158,11 @@ void TWholePageCapture::Started(const QVariant& answer) {
     return;
   }
   scale_ = values.value("scale").toDouble() > 0 ? values.value("scale").toDouble() : 1;
+  // The rows below the top are in the view now; the top's own rows are new only to a user who
+  // was elsewhere, and come in with the first view.
+  atTop_ = values.value("atTop").toBool();
+  watchLate_ = values.value("broughtIn").toBool() || !atTop_;
+  sinceNewView_.start();
   Measure();
 }
 
@@ -159,8 +172,7 @@ void TWholePageCapture::SecondPass() {
   stitcher_.reset();
   emit Status(QString::fromStdString(
       TranslateFormat("Messages.QuembiPrepass",
-                      "Scorrimento della pagina fino in fondo, perché mostri tutto il suo contenuto (al massimo {0} "
-                      "s)...",
+                      "Scorrimento fino in fondo alla pagina, perché mostri tutto (al massimo {0} s)...",
                       {std::to_string(kPrepassBoundMs / 1000)})));
   // Without an answer (a page that draws no frames) the capture goes on and finds out.
   const int number = ++number_;
@@ -169,11 +181,15 @@ void TWholePageCapture::SecondPass() {
       kPrepassBoundMs + kScriptWaitMs, [this](const TCaptureScriptMessage&) { Measure(); }, [this] { Measure(); });
 }
 
-void TWholePageCapture::Measure() {
+void TWholePageCapture::ShowViewsStatus() {
   emit Status(QString::fromStdString(TranslateFormat(
       "Messages.QuembiCatturaPaginaLimiti",
-      "Cattura della pagina intera (ogni vista attende la pagina al massimo {0} s, tutte insieme al massimo {1} s)...",
+      "Cattura della pagina intera: al massimo {0} s a vista, {1} s in tutto...",
       {std::to_string(kViewSettleMs / 1000), std::to_string(kSettleBudgetMs / 1000)})));
+}
+
+void TWholePageCapture::Measure() {
+  ShowViewsStatus();
   // The mark's size depends on the scale, which the page tells with its sizes: the scale of
   // the last answer serves, and the page is measured again when it differs.
   const int cell = ViewMarkCellCss(scale_);
@@ -224,6 +240,9 @@ void TWholePageCapture::Measured(const QVariant& answer) {
   if (pass_ == 2) stitcher_->HoldBackBottom(clientRows_ / kHeldBackPart);
   unsettled_ = TSettleReport();
   endsAt_.reset();
+  round_ = 0;
+  moves_ = 0;
+  placedMark_ = -1;
   if (!stitcher_->Valid()) {
     Fail(Translate("Messages.ErroreFileCattura", "Impossibile scrivere il file della cattura."));
     return;
@@ -245,12 +264,11 @@ int TWholePageCapture::NextMark() { return mark_ = (mark_ + 1) & ((1 << kViewMar
 void TWholePageCapture::NextView() {
   const std::optional<QPointF> next = stitcher_->NextScroll();
   if (!next) {
-    if (pass_ == 1)
-      AwaitReaction();
-    else
-      Restore();
+    Restore();
     return;
   }
+  planned_ = *next;
+  if (pass_ == 1 && round_ == 0 && !atTop_ && firstPassViews_++ == 0) sinceNewView_.start();
   const int mark = NextMark();
   const bool first = next->y() == 0, last = stitcher_->ReachesBottom(*next);
   CallAndAwait(QStringLiteral("view"), mark,
@@ -260,7 +278,7 @@ void TWholePageCapture::NextView() {
                    .arg(next->y())
                    .arg(first ? "true" : "false")
                    .arg(last ? "true" : "false")
-                   .arg(pass_ == 2 ? "true" : "false"),
+                   .arg(pass_ == 2 || round_ > 0 ? "true" : "false"),
                kScriptWaitMs, [this](const TCaptureScriptMessage& message) { ViewShown(message.Data); },
                [this] { Fail(LateViewMessage()); });
 }
@@ -269,24 +287,87 @@ bool TWholePageCapture::Reacted(const QVariantMap& data) const {
   return data.value("touched").toLongLong() != touched_ || !SameSize(PageSize(data), pageSize_);
 }
 
-void TWholePageCapture::AwaitReaction() {
+void TWholePageCapture::Watch() {
+  // A page that has not changed under the first pass is watched until the rows the capture
+  // brought into the view have been there long enough to show what comes late; one that has
+  // changed, until it stops.
+  const bool firstPass = pass_ == 1 && round_ == 0;
+  const qint64 shown = sinceNewView_.isValid() ? sinceNewView_.elapsed() : 0;
+  const int minMs =
+      firstPass ? static_cast<int>(std::max<qint64>(kReactionMs, watchLate_ ? kLateChangeMs - shown : 0)) : 0;
+  const int quietMs = firstPass ? kReactionMs : kLateChangeMs;
+  const int boundMs = minMs + kViewSettleMs;
+  emit Status(QString::fromStdString(TranslateFormat(
+      "Messages.QuembiAttesaCambiamenti", "Attesa dei contenuti in ritardo ({0} ms a vista, al massimo {1} s)...",
+      {std::to_string(kLateChangeMs), std::to_string((boundMs + 999) / 1000)})));
   const int number = ++number_;
   CallAndAwait(
-      QStringLiteral("quiet"), number, QStringLiteral("quiet(%1,%2)").arg(number).arg(kReactionMs), kScriptWaitMs,
-      [this](const TCaptureScriptMessage& message) {
-        if (Reacted(message.Data))
-          SecondPass();
-        else
-          Restore();
-      },
-      [this] { Restore(); });
+      QStringLiteral("quiet"), number,
+      QStringLiteral("quiet(%1,%2,%3,%4)").arg(number).arg(minMs).arg(quietMs).arg(boundMs), boundMs + kScriptWaitMs,
+      [this, firstPass](const TCaptureScriptMessage& message) { Watched(message.Data, firstPass); },
+      [this] { Conclude(); });
+}
+
+void TWholePageCapture::Watched(const QVariantMap& data, bool firstPass) {
+  if (firstPass && Reacted(data)) {
+    Resume();
+    SecondPass();
+    return;
+  }
+  MarkChanged(data.value("changed"));
+  if (round_ < kMaxRetakeRounds && stitcher_->Retake()) {
+    ++round_;
+    Resume();
+    ShowViewsStatus();
+    NextView();
+    return;
+  }
+  Conclude();
+}
+
+void TWholePageCapture::Resume() { RunScript(CaptureScriptCall(QStringLiteral("resume()"))); }
+
+void TWholePageCapture::MarkChanged(const QVariant& rows) {
+  for (const QVariant& row : rows.toList()) {
+    const QVariantList r = row.toList();
+    if (r.size() != 2) continue;
+    stitcher_->Changed(static_cast<int>(std::floor(r[0].toDouble() * scale_)),
+                       static_cast<int>(std::ceil(r[1].toDouble() * scale_)));
+  }
+}
+
+void TWholePageCapture::Moved(int mark) {
+  if (!stitcher_) return;
+  if (mark == mark_ && await_ != Await::kNothing) {
+    // The view's frames are not to come: the page is elsewhere.
+    await_ = Await::kNothing;
+    poll_->stop();
+    frameDeadline_->stop();
+    TakeViewAgain();
+  } else if (mark == placedMark_) {
+    // The page moved while its view was being taken: what it filled may be from elsewhere.
+    stitcher_->Changed(placedFrom_, placedTo_);
+  }
+}
+
+void TWholePageCapture::TakeViewAgain() {
+  if (++moves_ > kMaxMoves) {
+    stitcher_->Skip(planned_);
+    moves_ = 0;
+  }
+  NextView();
 }
 
 void TWholePageCapture::ViewShown(const QVariantMap& data) {
   // The page reacted to being scrolled: what the first pass took may be old. It has been
   // brought down to here: it goes on to its end, and the views are taken again.
-  if (pass_ == 1 && Reacted(data)) {
+  if (pass_ == 1 && round_ == 0 && Reacted(data)) {
     SecondPass();
+    return;
+  }
+  MarkChanged(data.value("changed"));
+  if (data.value("moved").toBool()) {
+    TakeViewAgain();
     return;
   }
   const QSizeF size = PageSize(data);
@@ -409,25 +490,32 @@ void TWholePageCapture::MarkShown(QImage view) {
 
 void TWholePageCapture::Place(QImage view) {
   stitcher_->Place(view, scrolled_, footerRows_, atEnd_);
+  placedMark_ = mark_;
+  placedFrom_ = static_cast<int>(std::lround(scrolled_.y() * scale_));
+  placedTo_ = placedFrom_ + clientRows_;
+  moves_ = 0;
   NextView();
 }
 
 // The page is put back as the user had it and shows the mark once more: the picture leaves
 // once a frame shows the page put back, so that a capture of the view right after shows it so
-// too. Then the mark goes, and the helper with it.
+// too. Meanwhile it is watched; should it need more views, it is held again for them.
 void TWholePageCapture::Restore() {
   emit Status(QString());
   foreignFrames_.clear();
   const int number = ++number_;
   const int mark = NextMark();
-  const auto finish = [this] {
-    RunScript(CaptureScriptCall(QStringLiteral("finish()")));
-    AwaitFrame(Await::kMarkGone, [this](QImage) { Finish(); }, [this] { Finish(); });
-  };
+  const auto watch = [this] { Watch(); };
   CallAndAwait(
       QStringLiteral("restored"), number, QStringLiteral("restore(%1,%2)").arg(number).arg(mark), kScriptWaitMs,
-      [this, finish](const TCaptureScriptMessage&) { AwaitFrame(Await::kMark, [finish](QImage) { finish(); }, finish); },
-      finish);
+      [this, watch](const TCaptureScriptMessage&) { AwaitFrame(Await::kMark, [watch](QImage) { watch(); }, watch); },
+      watch);
+}
+
+// The mark goes, and the helper with it; then the picture leaves.
+void TWholePageCapture::Conclude() {
+  RunScript(CaptureScriptCall(QStringLiteral("finish()")));
+  AwaitFrame(Await::kMarkGone, [this](QImage) { Finish(); }, [this] { Finish(); });
 }
 
 void TWholePageCapture::Finish() {
@@ -435,6 +523,8 @@ void TWholePageCapture::Finish() {
   TPageCaptureResult result;
   const bool cut = stitcher_->Cut();
   const QSize size = stitcher_->Size();
+  unsettled_.AddRows(TSettleReport::kUnfilled, stitcher_->Unfilled().Ranges());
+  unsettled_.AddRows(TSettleReport::kStale, stitcher_->Stale().Ranges());
   result.Bmp = stitcher_->Take();
   // The picture ended early where the page now ends: it is the page as it is.
   const int pageRows = stitcher_->Size().height() - (crop_.height() - clientRows_);

@@ -34,12 +34,15 @@ struct TPageCaptureResult {
 // One capture of the whole page shown in a browser view. The page is scrolled view by view;
 // each view is taken from the first frame that shows the view's mark, so it is known to show
 // the position asked for, and a view with frames of other origins waits until they hold still.
-// A page that reacts to being scrolled (it changes, grows, reveals) while its views are taken,
-// or soon after, is brought through its whole height and its views are taken again, each
-// giving the page a frame more to react. Each view waits for the page to settle within
-// bounds; the views that did not are named in the result's message. The user's input to the
-// view is held back while the capture runs. The views are stitched into the picture, the page
-// is put back as the user had it, and OnFinished is called once.
+// A view the page moved away from by itself is taken again. A page that reacts to being
+// scrolled (it changes, grows, reveals) while its views are taken, or soon after, is brought
+// through its whole height and its views are taken again, each giving the page a frame more to
+// react. Each view waits for the page to settle within bounds; the views that did not are named
+// in the result's message. After the views the page is watched a while: the rows in which it
+// changed, or that no view filled, are taken again, a bounded number of times, and named when
+// they still are. The user's input to the view is held back while the capture runs. The views
+// are stitched into the picture, the page is put back as the user had it, and OnFinished is
+// called once.
 class TWholePageCapture : public QObject {
   Q_OBJECT
 
@@ -50,6 +53,11 @@ class TWholePageCapture : public QObject {
   // most kSettleBudgetMs.
   static constexpr int kViewSettleMs = 5000;
   static constexpr int kSettleBudgetMs = 120000;
+  // What a page shows later than this after it came into the view may be missed: a page that
+  // did not change while its first views were taken is watched until the rows the capture
+  // brought into the view have been there this long, and one that did is taken again once it
+  // has not changed for this long.
+  static constexpr int kLateChangeMs = 1500;
 
   // maxBytes bounds the picture's file; a larger page is cut and the user told.
   TWholePageCapture(QWebEngineView& view, TBrowserPage& page, std::int64_t maxBytes, QObject* parent = nullptr);
@@ -84,6 +92,8 @@ class TWholePageCapture : public QObject {
                     std::function<void()> onLate);
   void ScriptMessage(const TCaptureScriptMessage& message);
   void Started(const QVariant& answer);
+  // Says in the status bar that views are taken, with their bounds.
+  void ShowViewsStatus();
   void Measure();
   void Measured(const QVariant& answer);
   // The page reacted to the first pass: it is brought through its whole height and captured
@@ -93,8 +103,18 @@ class TWholePageCapture : public QObject {
   void ViewShown(const QVariantMap& data);
   // Whether the page changed since it was measured, by what the helper tells.
   bool Reacted(const QVariantMap& data) const;
-  // After the first pass: a second one when the page reacts soon, else the end.
-  void AwaitReaction();
+  // After the views and the page put back: watches the page; then a second pass when the page
+  // reacted to the first one, views taken again where the picture needs them, or the end.
+  void Watch();
+  void Watched(const QVariantMap& data, bool firstPass);
+  // Holds the page put back again for more views.
+  void Resume();
+  // Rows in which the page changed, as the helper tells them (CSS pixels from the page's top).
+  void MarkChanged(const QVariant& rows);
+  // The page moved itself away from the view with mark `mark`.
+  void Moved(int mark);
+  // The view under way is taken again, or left unfilled once it has been tried often enough.
+  void TakeViewAgain();
   // Checks the frames the browser draws until one is what `what` asks for; then runs with it,
   // or onLate when none came within the wait.
   void AwaitFrame(Await what, FrameThen then, std::function<void()> onLate);
@@ -105,6 +125,7 @@ class TWholePageCapture : public QObject {
   bool ForeignFramesAlike(const QImage& a, const QImage& b) const;
   void Place(QImage view);
   void Restore();
+  void Conclude();
   void Finish();
   void Fail(const std::string& message);
   void End(TPageCaptureResult result);
@@ -146,9 +167,18 @@ class TWholePageCapture : public QObject {
   int clientRows_ = 1;
   int restarts_ = 0;
   bool pageChanged_ = false;
-  // The pass under way, and the count of the page's changes when it was measured.
+  // The pass under way, the count of the page's changes when it was measured, the rounds of
+  // views taken again, and since when the rows the user did not see are in the view (those
+  // below the top from the start, the top's own from the first view).
   int pass_ = 1;
   qint64 touched_ = 0;
+  int round_ = 0;
+  int firstPassViews_ = 0;
+  QElapsedTimer sinceNewView_;
+  // The page was at its top when the capture started; the first pass's watch waits for late
+  // content (the capture brought rows into the view).
+  bool atTop_ = true;
+  bool watchLate_ = false;
   std::unique_ptr<TPageStitcher> stitcher_;
   TSettleReport unsettled_;
   // Where the page ended (CSS) when its end came into the view shorter than measured.
@@ -156,15 +186,21 @@ class TWholePageCapture : public QObject {
   // The view under way shows the page's end.
   bool atEnd_ = false;
 
-  // The mark the frames must show; for the view under way where the page scrolled, its frames
-  // of other origins and its footer's rows (device pixels of the captured part).
+  // The mark the frames must show; for the view under way where it was planned, how often the
+  // page moved away from it, where the page scrolled, its frames of other origins and its
+  // footer's rows (device pixels of the captured part).
   int mark_ = 0;
+  QPointF planned_;
+  int moves_ = 0;
   QPointF scrolled_;
   std::vector<QRect> foreignFrames_;
   int footerRows_ = 0;
   // The frame of a view whose foreign frames are awaited, since when it is alike.
   QImage stillFrame_;
   QElapsedTimer stillSince_, stillFor_;
+  // The mark and the rows (device pixels) of the view placed last.
+  int placedMark_ = -1;
+  int placedFrom_ = 0, placedTo_ = 0;
 };
 
 }  // namespace ravelo

@@ -177,5 +177,103 @@ TEST(PageCapture, APageThatEndsBeforeItSaidEndsThePicture) {
   EXPECT_TRUE(stitcher.EndedEarly());
 }
 
+TEST(RowRanges, AddsJoinsRemovesAndFindsGaps) {
+  using Ranges = std::vector<TRowRanges::Range>;
+  TRowRanges rows;
+  rows.Add(10, 20);
+  rows.Add(30, 40);
+  rows.Add(20, 25);  // touches: joined
+  rows.Add(5, 5);    // empty: nothing
+  EXPECT_EQ(rows.Ranges(), (Ranges{{10, 25}, {30, 40}}));
+  rows.Add(24, 31);  // bridges both
+  EXPECT_EQ(rows.Ranges(), (Ranges{{10, 40}}));
+  rows.Remove(15, 18);
+  rows.Remove(38, 50);
+  EXPECT_EQ(rows.Ranges(), (Ranges{{10, 15}, {18, 38}}));
+  EXPECT_EQ(rows.Gaps(0, 45).Ranges(), (Ranges{{0, 10}, {15, 18}, {38, 45}}));
+  EXPECT_EQ(rows.Within(12, 20).Ranges(), (Ranges{{12, 15}, {18, 20}}));
+  EXPECT_TRUE(rows.Gaps(11, 14).Empty());
+}
+
+// A page that moves itself under the capture: the browser puts some views elsewhere than
+// asked. What no view filled is known, taken again, and the picture comes out whole; what
+// cannot be taken again is named, never left black in silence.
+TEST(PageCapture, RowsNoViewFilledAreTakenAgainOrNamed) {
+  const FakeBrowser b{{40, 1000}, {40, 97}, 4, 1.3};
+  const TPageMetrics metrics{QSizeF(b.page) / b.scale, QSizeF(b.client) / b.scale, b.scale, b.client + QSize(b.bar, 0),
+                             QSizeF(10, 3)};
+  for (const bool retake : {true, false}) {
+    SCOPED_TRACE(retake ? "taken again" : "not taken again");
+    TPageStitcher stitcher(metrics);
+    int views = 0;
+    // The third view lands further down (a jump to an anchor), the fifth one a little above
+    // where it was asked for, the seventh cannot be had at all.
+    while (const auto next = stitcher.NextScroll()) {
+      ASSERT_LT(++views, 100);
+      if (views == 7) {
+        stitcher.Skip(*next);
+        continue;
+      }
+      const QPointF at = b.ScrollTo(views == 3 ? *next + QPointF(0, 300) : views == 5 ? *next - QPointF(0, 30) : *next);
+      stitcher.Place(b.View(at), at);
+    }
+    EXPECT_FALSE(stitcher.Unfilled().Empty());
+    if (retake) {
+      ASSERT_TRUE(stitcher.Retake());
+      while (const auto next = stitcher.NextScroll()) {
+        ASSERT_LT(++views, 200);
+        const QPointF at = b.ScrollTo(*next);
+        stitcher.Place(b.View(at), at);
+      }
+      EXPECT_FALSE(stitcher.Retake());
+    }
+    const TRowRanges unfilled = stitcher.Unfilled();
+    const QImage picture = BmpToImage(DecodeBmp(stitcher.Take()));
+    ASSERT_EQ(picture.size(), b.page + QSize(b.bar, 0)) << "the picture ended early";
+    EXPECT_EQ(unfilled.Empty(), retake);
+    for (int y = 0; y < b.page.height(); ++y) {
+      const bool named = !unfilled.Within(y, y + 1).Empty();
+      if (named) {
+        ASSERT_EQ(picture.pixel(5, y), qRgb(0, 0, 0)) << "row " << y << " is named but was filled";
+      } else {
+        ASSERT_EQ(picture.pixel(5, y), FakeBrowser::Pixel(5, y)) << "row " << y;
+      }
+    }
+  }
+}
+
+// Rows that change after their view was taken are old: taken again they are new, and rows that
+// changed again afterwards are named as old.
+TEST(PageCapture, RowsThatChangedAfterTheirViewAreTakenAgainOrNamed) {
+  const FakeBrowser b{{40, 600}, {40, 100}, 4, 1.0};
+  const TPageMetrics metrics{QSizeF(b.page), QSizeF(b.client), 1, b.client + QSize(b.bar, 0), QSizeF(10, 3)};
+  TPageStitcher stitcher(metrics);
+  QImage grey = b.View({});
+  grey.fill(qRgb(128, 128, 128));
+  // The first pass sees grey placeholders where the page fills in later.
+  while (const auto next = stitcher.NextScroll()) stitcher.Place(grey, b.ScrollTo(*next));
+  EXPECT_TRUE(stitcher.Unfilled().Empty());
+  stitcher.Changed(150, 260);
+  stitcher.Changed(590, 700);  // partly beyond the page
+  EXPECT_EQ(stitcher.Stale().Ranges(), (std::vector<TRowRanges::Range>{{150, 260}, {590, 600}}));
+  ASSERT_TRUE(stitcher.Retake());
+  int views = 0;
+  while (const auto next = stitcher.NextScroll()) {
+    ASSERT_LT(++views, 20);
+    const QPointF at = b.ScrollTo(*next);
+    EXPECT_TRUE(stitcher.MarkOverFilled(at)) << "the mark would be copied into the rows taken again";
+    stitcher.Place(b.View(at), at);
+  }
+  EXPECT_LE(views, 3) << "more views than the changed rows need";
+  stitcher.Changed(200, 210);
+  const TRowRanges stale = stitcher.Stale();
+  const QImage picture = BmpToImage(DecodeBmp(stitcher.Take()));
+  EXPECT_EQ(stale.Ranges(), (std::vector<TRowRanges::Range>{{200, 210}}));
+  for (int y = 0; y < b.page.height(); ++y) {
+    const bool taken = (y >= 150 && y < 260) || y >= 590;
+    ASSERT_EQ(picture.pixel(5, y), taken ? FakeBrowser::Pixel(5, y) : qRgb(128, 128, 128)) << "row " << y;
+  }
+}
+
 }  // namespace
 }  // namespace ravelo

@@ -22,6 +22,13 @@ TEST(SettleReport, SaysWhatWasNotReadyAndInWhichRowsTouchingViewsJoined) {
             "La cattura potrebbe non mostrare la pagina com'è: le immagini da a.example, b.example:80 non erano ancora "
             "caricate nelle righe 400-1220; il contenuto era ancora in movimento (animazioni o transizioni) nelle "
             "righe 400-820, 2000-2420; la pagina attendeva ancora timer o richieste nelle righe 2000-2420.");
+
+  TSettleReport rows;
+  rows.AddRows(TSettleReport::kUnfilled, {{421, 1200}, {1200, 1300}});
+  rows.AddRows(TSettleReport::kStale, {{5050, 5550}});
+  EXPECT_EQ(rows.Message(),
+            "La cattura potrebbe non mostrare la pagina com'è: la pagina si è spostata da sola e le righe 421-1299 "
+            "mancano (sono nere); la pagina è cambiata nelle righe 5050-5549 dopo che erano state catturate.");
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Whole-page captures of band pages that move, pin, reveal, frame, scroll inside and leave,
-// load late and fade: every row of each capture is checked for order, repeats, gaps and seams,
-// several captures in a row, each of a page loaded afresh.
+// load late, fade and move themselves: every row of each capture is checked for order,
+// repeats, gaps and seams, several captures in a row, each of a page loaded afresh.
 #include "webcapture/Wholepagecapture.h"
 
 #include <QComboBox>
@@ -142,6 +142,7 @@ class BandPages : public test::QuembiWindow {
       EXPECT_TRUE(boxes_.empty()) << boxes_.front();
       EXPECT_EQ(test::RunScript(*form_, "document.querySelectorAll('[style*=important], ravelo-mark').length").toInt(), 0)
           << "the page keeps the capture's changes";
+      if (after_) after_();
       if (!wrong.empty()) return;
     }
   }
@@ -152,8 +153,8 @@ class BandPages : public test::QuembiWindow {
                        [&](const QString& text) { return text.toStdString().find(part) != std::string::npos; });
   }
 
-  // Runs right before each capture of CaptureEachTime.
-  std::function<void()> during_;
+  // Run right before and right after each capture of CaptureEachTime.
+  std::function<void()> during_, after_;
   std::unique_ptr<platform::HandBackReceiver> receiver_;
   std::unique_ptr<TFormQuembiMain> form_;
   std::int64_t number_ = 0;
@@ -178,7 +179,8 @@ TEST_F(BandPages, AFixedHeaderIsOnceAtTheTopAndFixedFootersOnceAtTheBottom) {
 }
 
 // The page is brought through its whole height before its views are taken, with the time bound
-// in the status bar, and each view waits for what fades in.
+// in the status bar, and each view waits for what fades in. Every text of the status line fits
+// it at the window's first size.
 TEST_F(BandPages, ContentRevealedOnScrollIsThereInTheFirstCapture) {
   REQUIRE_DISPLAY();
   for (const char* mode : {"insert", "fade"}) {
@@ -188,6 +190,11 @@ TEST_F(BandPages, ContentRevealedOnScrollIsThereInTheFirstCapture) {
   const auto bound = std::to_string(TWholePageCapture::kPrepassBoundMs / 1000) + " s";
   EXPECT_TRUE(StatusSaid(bound)) << "the status bar never named the bound of the pass through the page, " << bound;
   EXPECT_EQ(form_->PnlMessaggiStato->text(), QString());
+  const QLabel& line = *form_->PnlMessaggiStato;
+  ASSERT_GT(statuses_.size(), 2u) << "the status line said hardly anything";
+  for (const QString& text : statuses_)
+    EXPECT_LE(line.fontMetrics().horizontalAdvance(text), line.contentsRect().width())
+        << "cut at the window's first size: " << text.toStdString();
 }
 
 TEST_F(BandPages, FramesOfAnotherOriginAreCapturedWhole) {
@@ -270,6 +277,93 @@ TEST_F(BandPages, ContentThatComesLateOrFadesInIsWaitedForInEachView) {
   }
   const std::string bounds = std::to_string(TWholePageCapture::kViewSettleMs / 1000) + " s";
   EXPECT_TRUE(StatusSaid(bounds)) << "the status bar never named the bound of a view's wait, " << bounds;
+}
+
+// A kind of page captured in a test of its own: the kinds are slow to capture.
+struct PageKind {
+  const char* name;
+  const char* page;
+};
+std::string KindName(const ::testing::TestParamInfo<PageKind>& kind) { return kind.param.name; }
+void PrintTo(const PageKind& kind, std::ostream* os) { *os << kind.page; }
+
+// Bands that take their colour 1.2 s after they first come into view, timed by an
+// animation-frame loop, by one interval scheduler and by a timer function kept aside, all
+// started at the load, by a worker and by a CSS transition delay; sections whose CSS background
+// picture, set as they come into view, a slow server sends 800 ms after it is asked for. The
+// capture watches what the page changes and loads, whatever times it, and takes again the views
+// whose rows changed.
+class LatePages : public BandPages, public ::testing::WithParamInterface<PageKind> {};
+
+TEST_P(LatePages, WhatThePageShowsLateIsThereInTheCapture) {
+  REQUIRE_DISPLAY();
+  // The user sees the page's top whole, then captures: only what the capture brings into the
+  // view comes late.
+  during_ = [this] {
+    ASSERT_TRUE(test::WaitUntil([&] { return (GrabBrowserView(*form_->WebBrowser).pixel(5, 5) & 0xFFFFFF) == BandColour(0, 0); }))
+        << "the page's top never took its colours";
+  };
+  CaptureEachTime(GetParam().page, {Bands(0, 150)}, kSlowRuns, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, LatePages,
+                         ::testing::Values(PageKind{"AnimationFrames", "late.html?clock=frame"},
+                                           PageKind{"IntervalScheduler", "late.html?clock=interval"},
+                                           PageKind{"TimerKeptAside", "late.html?clock=kept"},
+                                           PageKind{"Worker", "late.html?clock=worker"},
+                                           PageKind{"TransitionDelay", "late.html?clock=transition"},
+                                           PageKind{"SlowCssBackgrounds", "lazybg.html?serve=800"}),
+                         KindName);
+
+// A page that moves itself half a second after the capture first scrolls it, to an anchor of its
+// address or by a script scrolling a band into view, is captured whole, each view where it
+// belongs.
+class MovingPages : public BandPages, public ::testing::WithParamInterface<PageKind> {};
+
+TEST_P(MovingPages, AreCapturedWhole) {
+  REQUIRE_DISPLAY();
+  after_ = [this] {
+    EXPECT_EQ(test::RunScript(*form_, "window.moved").toInt(), 1) << "the page did not move itself during the capture";
+  };
+  CaptureEachTime(GetParam().page, {Bands(0, 300)}, kSlowRuns, 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, MovingPages,
+                         ::testing::Values(PageKind{"ByAddress", "moving.html?by=address"},
+                                           PageKind{"ByScript", "moving.html?by=script"}),
+                         KindName);
+
+// A page that moves itself back to one band whenever it is scrolled past 1500 pixels cannot be
+// had whole: the picture is handed back, the message names the rows no view filled, and every
+// other row, those above 1500 at least, is right.
+TEST_F(BandPages, RowsAPageNeverLetsBeTakenAreNamed) {
+  REQUIRE_DISPLAY();
+  LoadDrawn("moving.html?by=script&after=0&always=1&past=1500&n=150");
+  ASSERT_TRUE(Run(*form_, &TFormQuembiMain::CapturePage)) << "the capture did not end";
+  ASSERT_TRUE(fs::exists(platform::HandBackFolder() + "/" + platform::HandBackFileName(number_)))
+      << "nothing was handed back";
+  const TBmpImage bmp = HandedBack(number_++);
+  ASSERT_EQ(boxes_.size(), 1u) << "nothing was said of the rows missing";
+  // "... le righe 421-1199, 1640-2999 mancano ...": the ranges named.
+  const std::string& said = boxes_[0];
+  const std::size_t to = said.find(" mancano"), from = said.rfind("le righe ", to);
+  ASSERT_TRUE(to != std::string::npos && from != std::string::npos) << said;
+  std::vector<std::pair<int, int>> missing;
+  std::istringstream list(said.substr(from + 9, to - from - 9));
+  for (std::string range; std::getline(list, range, ',');) {
+    int first = 0, last = 0;
+    char dash = 0;
+    if (std::istringstream(range) >> first >> dash >> last && dash == '-') missing.emplace_back(first, last);
+  }
+  ASSERT_FALSE(missing.empty()) << boxes_[0];
+  EXPECT_GE(missing.front().first, 1500) << "rows the page lets be taken are named missing: " << said;
+  const Layout layout{Bands(0, 150)};
+  int wrong = 0;
+  for (int y = 0; y < bmp.Height; ++y) {
+    const bool isMissing = std::any_of(missing.begin(), missing.end(), [y](auto r) { return y >= r.first && y <= r.second; });
+    if (!isMissing && bmp.ColorAt(5, y) != Expected(layout, y + 0.5)) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0) << "rows not named are wrong; said: " << boxes_[0];
 }
 
 // Pictures that take longer than a view may wait: the capture is handed back, and the message
