@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <cstdlib>
@@ -19,6 +20,8 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "catalog/Datamodule.h"
@@ -71,6 +74,10 @@ std::vector<unsigned long> WindowIds(const std::string& listing) {
     ids.push_back(std::stoul(listing.substr(at), nullptr, 16));
   return ids;
 }
+
+// Points of the progress window, in its own coordinates: its buttons.
+const char* const kAnnullaButton = "50 114";
+const char* const kMinimizzaButton = "139 114";
 
 class TrayProgram : public ::testing::TestWithParam<WindowManager> {
  protected:
@@ -397,6 +404,28 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
 
   // Presses a job window's Chiudi until the window (title) is gone: the press is refused until
   // the job has ended.
+  // Clicks a point of a window once the window manager has stopped moving it: a job's window that
+  // comes back from the notification area may still be placed over the main window after it shows.
+  void ClickWhenPlaced(const std::string& window, const std::string& point) {
+    std::string before = Output("xdotool getwindowgeometry " + window);
+    test::WaitUntil([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const std::string now = Output("xdotool getwindowgeometry " + window);
+      return std::exchange(before, now) == now;
+    });
+    Xdotool("mousemove --window " + window + " " + point + " click 1");
+  }
+
+  // Minimizza on the job's window, pressed again should the application still show a while
+  // after a press: whether it minimised.
+  bool MinimiseFromTheJob(const std::string& job) {
+    return test::WaitUntil([&] {
+      if (!Running()) return true;
+      ClickWhenPlaced(job, kMinimizzaButton);
+      return test::WaitUntil([&] { return ShownWindows(kMainWindow).empty() || !Running(); }, 5000);
+    }) && Running();
+  }
+
   void ClosePressingChiudi(const std::string& window, const std::string& title) {
     EXPECT_TRUE(test::WaitUntil([&] {
       Xdotool("mousemove --window " + window + " 228 114 click 1");
@@ -441,10 +470,6 @@ int Stops() {
   return stops && std::atoi(stops) > 0 ? std::atoi(stops) : 2;
 }
 
-// Points of the progress window, in its own coordinates: its buttons.
-const char* const kAnnullaButton = "50 114";
-const char* const kMinimizzaButton = "139 114";
-
 // A job under its progress window leaves the icon working: its hint shows the job's texts, a
 // double click and "Ripristina" bring back the application minimised by "Minimizza", with the
 // job's window, again and again, and the job can still be stopped and its window closed.
@@ -466,8 +491,7 @@ TEST_P(TrayProgram, AJobKeepsTheIconWorkingAndMinimizzaComesBackFromIt) {
   for (int round = 0; round < Stops(); ++round) {
     for (const bool byMenu : {false, true}) {
       SCOPED_TRACE(std::string(byMenu ? "Ripristina" : "double click") + ", round " + std::to_string(round + 1));
-      Xdotool("mousemove --window " + job + " " + kMinimizzaButton + " click 1");
-      ASSERT_TRUE(WaitForNoWindow(kMainWindow)) << "Minimizza left the window on the screen";
+      ASSERT_TRUE(MinimiseFromTheJob(job)) << "Minimizza left the window on the screen";
       if (byMenu)
         PickFromTrayMenu(1);
       else
@@ -478,7 +502,7 @@ TEST_P(TrayProgram, AJobKeepsTheIconWorkingAndMinimizzaComesBackFromIt) {
     }
   }
   // The job stops, its window waits for Chiudi, and closes.
-  Xdotool("mousemove --window " + job + " " + kAnnullaButton + " click 1");
+  ClickWhenPlaced(job, kAnnullaButton);
   ClosePressingChiudi(job, kThumbnailJob);
   EXPECT_FALSE(ShownWindows(kMainWindow).empty());
 }
@@ -521,13 +545,12 @@ TEST_P(TrayProgram, ANamedEffectBatchKeepsTheIconWorkingInEitherLanguage) {
     EXPECT_TRUE(test::WaitUntil([&] { return !Menus().empty() || !Running(); }) && Running())
         << "no hint showed over the icon during the batch";
     Xdotool("mousemove 600 500");
-    Xdotool("mousemove --window " + job + " " + kMinimizzaButton + " click 1");
-    ASSERT_TRUE(WaitForNoWindow(kMainWindow)) << "Minimizza left the window on the screen";
+    ASSERT_TRUE(MinimiseFromTheJob(job)) << "Minimizza left the window on the screen";
     ClickIcon("click --repeat 2 --delay 80 1");
     ASSERT_TRUE(WaitForWindow(kMainWindow)) << "the double click did not bring the application back";
     ASSERT_TRUE(WaitForWindow(batch)) << "the batch's window did not come back";
     job = Window(batch);
-    Xdotool("mousemove --window " + job + " " + kAnnullaButton + " click 1");
+    ClickWhenPlaced(job, kAnnullaButton);
     ClosePressingChiudi(job, batch);
   }
 }
