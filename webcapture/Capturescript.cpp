@@ -334,26 +334,34 @@ const char* const kScript = R"JS(
 
   // The page's own world counts the timers and requests the page started in reaction to the
   // capture's scrolling (and those these started in turn), still to come.
-  // It also tells how much of anything the page keeps scheduled or under way (work).
+  // It also tells what the page keeps scheduled or under way: work that ends (timers and
+  // requests) and work that goes on (intervals, animation-frame loops, workers).
   function askPage(command) {
-    if (!S.probe) return {timers: 0, requests: 0, work: 0};
+    if (!S.probe) return {timers: 0, requests: 0, ending: 0, ongoing: 0};
     S.probe.setAttribute('cmd', command);
     S.probe.removeAttribute('state');
     document.dispatchEvent(new MouseEvent('ravelo-probe', {relatedTarget: S.probe}));
-    const said = (S.probe.getAttribute('state') || '0 0 0').split(' ').map(Number);
-    return {timers: said[0] || 0, requests: said[1] || 0, work: said[2] || 0};
+    const said = (S.probe.getAttribute('state') || '0 0 0 0').split(' ').map(Number);
+    return {timers: said[0] || 0, requests: said[1] || 0, ending: said[2] || 0, ongoing: said[3] || 0};
   }
 
-  // Whether the page can still change by itself: it has timers, intervals, animation frames,
-  // workers or requests still to come, a finite animation or transition runs or waits out its
-  // delay, or the document, pictures or fonts are still loading. Endless animations move
-  // forever and reveal nothing: they are not counted.
-  function atWork() {
-    return askPage('state').work > 0 || picturesLoading() || document.readyState !== 'complete' ||
-           document.fonts && document.fonts.status === 'loading' ||
-           document.getAnimations().some(a => (a.playState === 'running' || a.pending) && a.effect &&
-                                              isFinite(a.effect.getComputedTiming().endTime));
+  // What the page still has at work: work that ends (timers or requests to come, a finite
+  // animation or transition running or waiting out its delay, the document, pictures or fonts
+  // loading), which a watch can wait out, and work that goes on (intervals, animation-frame
+  // loops, workers), of which only what it changes tells. Endless animations move forever and
+  // reveal nothing: they are not counted.
+  function work() {
+    const page = askPage('state');
+    const ending = page.ending > 0 || picturesLoading() || document.readyState !== 'complete' ||
+                   document.fonts && document.fonts.status === 'loading' ||
+                   document.getAnimations().some(a => (a.playState === 'running' || a.pending) && a.effect &&
+                                                      isFinite(a.effect.getComputedTiming().endTime));
+    return {ending: ending, ongoing: page.ongoing > 0};
   }
+  const atWork = () => {
+    const w = work();
+    return w.ending || w.ongoing;
+  };
 
   const hostOf = url => {
     try { return new URL(url, location.href).host || url.slice(0, 40); } catch (e) { return String(url).slice(0, 40); }
@@ -529,16 +537,14 @@ const char* const kScript = R"JS(
   };
 
   // Logs "quiet id {touched, w, h, changed, atWork}" once the page has nothing at work, or once
-  // at least minMs have passed, the page has not changed for quietMs and the timers, requests,
-  // pictures and fonts it awaits are in, or once boundMs have passed; changed are the rows of
-  // what changed or came in meanwhile, atWork whether boundMs were spent with the page at work.
+  // at least minMs have passed, the page has not changed for quietMs and the work it does that
+  // ends is over, or once boundMs have passed; changed are the rows of what changed or came in
+  // meanwhile, atWork whether boundMs were spent with the page at work.
   R.quiet = function (id, minMs, quietMs, boundMs) {
     const began = performance.now();
     const check = () => {
       const now = performance.now(), spent = now - began;
-      const working = atWork(), page = askPage('state');
-      const busy = page.timers > 0 || page.requests > 0 || picturesLoading() ||
-                   document.fonts && document.fonts.status === 'loading';
+      const w = work(), working = w.ending || w.ongoing, busy = w.ending;
       // Looked at again once the time asked for has passed and the page has been quiet long
       // enough, and while it awaits something, often.
       const wait = working ? Math.max(minMs - spent, quietMs - (now - S.lastChange), busy ? 50 : 0) : 0;
@@ -750,8 +756,8 @@ const char* const kProbe = R"JS(
       timers.clear();
       requests = 0;
     }
-    const work = pending.size + intervals.size + frames.size + workers.size + inFlight;
-    node.setAttribute('state', timers.size + ' ' + Math.max(0, requests) + ' ' + work);
+    node.setAttribute('state', timers.size + ' ' + Math.max(0, requests) + ' ' + (pending.size + inFlight) + ' ' +
+                               (intervals.size + frames.size + workers.size));
   }, true);
   Object.defineProperty(window, KEY, {value: true});
   return true;
