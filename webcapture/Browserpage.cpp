@@ -1,9 +1,21 @@
 #include "webcapture/Browserpage.h"
 
 #include <QQuickWidget>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineView>
 
 namespace ravelo {
+
+TBrowserPage::TBrowserPage(QObject* parent) : QWebEnginePage(parent) {
+  QWebEngineScript probe;
+  probe.setName(QStringLiteral("ravelo-probe"));
+  probe.setSourceCode(CaptureProbeScript());
+  probe.setInjectionPoint(QWebEngineScript::DocumentCreation);
+  probe.setWorldId(QWebEngineScript::MainWorld);
+  probe.setRunsOnSubFrames(false);
+  scripts().insert(probe);
+}
 
 void TBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                             const QString& source) {

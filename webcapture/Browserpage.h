@@ -10,13 +10,14 @@ class QWebEngineView;
 
 namespace ravelo {
 
-// The browser's page. It passes on what the capture's helper logs in the page; the page's own
-// console messages go their usual way.
+// The browser's page. Each of its documents gets the capture's probe as it is created; it
+// passes on what the capture's helper logs in the page; the page's own console messages go
+// their usual way.
 class TBrowserPage : public QWebEnginePage {
   Q_OBJECT
 
  public:
-  using QWebEnginePage::QWebEnginePage;
+  explicit TBrowserPage(QObject* parent = nullptr);
 
  signals:
   void CaptureScriptMessage(const ravelo::TCaptureScriptMessage& message);

@@ -334,14 +334,34 @@ const char* const kScript = R"JS(
 
   // The page's own world counts the timers and requests the page started in reaction to the
   // capture's scrolling (and those these started in turn), still to come.
+  // It also tells what the page keeps scheduled or under way: work that ends (timers and
+  // requests) and work that goes on (intervals, animation-frame loops, workers).
   function askPage(command) {
-    if (!S.probe) return {timers: 0, requests: 0};
+    if (!S.probe) return {timers: 0, requests: 0, ending: 0, ongoing: 0};
     S.probe.setAttribute('cmd', command);
     S.probe.removeAttribute('state');
     document.dispatchEvent(new MouseEvent('ravelo-probe', {relatedTarget: S.probe}));
-    const said = (S.probe.getAttribute('state') || '0 0').split(' ').map(Number);
-    return {timers: said[0] || 0, requests: said[1] || 0};
+    const said = (S.probe.getAttribute('state') || '0 0 0 0').split(' ').map(Number);
+    return {timers: said[0] || 0, requests: said[1] || 0, ending: said[2] || 0, ongoing: said[3] || 0};
   }
+
+  // What the page still has at work: work that ends (timers or requests to come, a finite
+  // animation or transition running or waiting out its delay, the document, pictures or fonts
+  // loading), which a watch can wait out, and work that goes on (intervals, animation-frame
+  // loops, workers), of which only what it changes tells. Endless animations move forever and
+  // reveal nothing: they are not counted.
+  function work() {
+    const page = askPage('state');
+    const ending = page.ending > 0 || picturesLoading() || document.readyState !== 'complete' ||
+                   document.fonts && document.fonts.status === 'loading' ||
+                   document.getAnimations().some(a => (a.playState === 'running' || a.pending) && a.effect &&
+                                                      isFinite(a.effect.getComputedTiming().endTime));
+    return {ending: ending, ongoing: page.ongoing > 0};
+  }
+  const atWork = () => {
+    const w = work();
+    return w.ending || w.ongoing;
+  };
 
   const hostOf = url => {
     try { return new URL(url, location.href).host || url.slice(0, 40); } catch (e) { return String(url).slice(0, 40); }
@@ -516,32 +536,34 @@ const char* const kScript = R"JS(
     return true;
   };
 
-  // Logs "quiet id {touched, w, h, changed}" once at least minMs have passed, the page has not
-  // changed for quietMs and the timers, requests, pictures and fonts it awaits are in, or once
-  // boundMs have passed; changed are the rows of what changed or came in meanwhile.
+  // Logs "quiet id {touched, w, h, changed, atWork}" once the page has nothing at work, or once
+  // at least minMs have passed, the page has not changed for quietMs and the work it does that
+  // ends is over, or once boundMs have passed; changed are the rows of what changed or came in
+  // meanwhile, atWork whether boundMs were spent with the page at work.
   R.quiet = function (id, minMs, quietMs, boundMs) {
     const began = performance.now();
     const check = () => {
       const now = performance.now(), spent = now - began;
-      scanPictures();
-      const page = askPage('state');
-      const busy = page.timers > 0 || page.requests > 0 || picturesLoading() ||
-                   document.fonts && document.fonts.status === 'loading';
+      const w = work(), working = w.ending || w.ongoing, busy = w.ending;
       // Looked at again once the time asked for has passed and the page has been quiet long
       // enough, and while it awaits something, often.
-      const wait = Math.max(minMs - spent, quietMs - (now - S.lastChange), busy ? 50 : 0);
+      const wait = working ? Math.max(minMs - spent, quietMs - (now - S.lastChange), busy ? 50 : 0) : 0;
       if (spent < boundMs && wait > 0) return setTimeout(check, Math.min(wait, boundMs - spent));
       // What the page changes at its frames, due by now, comes with the next two.
       frames(2, () => {
-        if (performance.now() - S.lastChange < quietMs && performance.now() - began < boundMs) return check();
+        const spent = performance.now() - began;
+        if (working && performance.now() - S.lastChange < quietMs && spent < boundMs) return check();
         askPage('unwatch');
         const z = sizes();
-        log('quiet', id, {touched: S.touched, w: z.w, h: z.h, changed: changedRows()});
+        log('quiet', id, {touched: S.touched, w: z.w, h: z.h, changed: changedRows(),
+                          atWork: spent >= boundMs && atWork()});
       });
     };
     setTimeout(check, 0);
     return true;
   };
+
+  R.atWork = atWork;
 
   R.measure = function (side) {
     S.settleSpent = 0;
@@ -622,85 +644,122 @@ const char* const kScript = R"JS(
 )JS";
 
 
-// Runs in the page's own world, where its timers and requests are started: counts those the
-// page starts while the helper watches (from a view's scroll until it settles) and those that
-// these start in turn, a few links down, as long as they are due within a view's bound. The
-// helper asks through an event whose related node carries the question and the answer.
+// Runs in the page's own world from the creation of its document, before the page's scripts:
+// it knows whatever the page keeps scheduled or under way (timers due within AT_WORK_MS,
+// intervals, animation frames, workers, requests), and counts apart the timers and requests
+// the page starts while the helper watches (from a view's scroll until it settles) and those
+// that these start in turn, a few links down, as long as they are due within a view's bound.
+// The helper asks through an event whose related node carries the question and the answer.
 const char* const kProbe = R"JS(
 (function () {
   'use strict';
   const KEY = Symbol.for('ravelo.probe');
   if (window[KEY]) return true;
-  const LONGEST_MS = 5000, LINKS = 3;
-  const timers = new Set();
-  let watching = false, depth = 0, requests = 0, on = true;
-  const realSet = window.setTimeout, realClear = window.clearTimeout, realClearInterval = window.clearInterval;
-  const realFetch = window.fetch, realSend = XMLHttpRequest.prototype.send;
-  const followed = () => on && (watching || depth > 0 && depth < LINKS);
+  // A timer due later than AT_WORK_MS (a page's periodic report, a session's expiry) changes
+  // nothing a capture could wait for.
+  const LONGEST_MS = 5000, LINKS = 3, AT_WORK_MS = 10000;
+  const timers = new Set(), pending = new Set(), intervals = new Set(), frames = new Set(), workers = new Set();
+  let watching = false, depth = 0, requests = 0, inFlight = 0;
+  const realSet = window.setTimeout, realClear = window.clearTimeout;
+  const realSetInterval = window.setInterval, realClearInterval = window.clearInterval;
+  const realFrame = window.requestAnimationFrame, realCancelFrame = window.cancelAnimationFrame;
+  const realFetch = window.fetch, realSend = XMLHttpRequest.prototype.send, RealWorker = window.Worker;
+  const followed = () => watching || depth > 0 && depth < LINKS;
   const within = level => function (fn, thisArg, args) {
     const was = depth;
     depth = level;
     try { return fn.apply(thisArg, args); } finally { depth = was; }
   };
-  const setTimeoutFollowed = function setTimeout(fn, delay, ...args) {
+  window.setTimeout = function setTimeout(fn, delay, ...args) {
     const ms = Math.max(0, Number(delay) || 0);
-    if (!followed() || typeof fn !== 'function' || ms > LONGEST_MS) return realSet.call(window, fn, delay, ...args);
-    const run = within(depth + 1);
+    if (typeof fn !== 'function' || ms > AT_WORK_MS) return realSet.call(window, fn, delay, ...args);
+    const follow = followed() && ms <= LONGEST_MS, run = within(follow ? depth + 1 : depth);
     const id = realSet.call(window, function () {
       timers.delete(id);
+      pending.delete(id);
       return run(fn, this, arguments);
     }, delay, ...args);
-    timers.add(id);
+    pending.add(id);
+    if (follow) timers.add(id);
     return id;
   };
-  const clearFollowed = real => function (id) { timers.delete(id); return real.call(window, id); };
-  const fetchFollowed = function fetch() {
-    const answer = realFetch.apply(this, arguments);
-    if (followed()) {
-      requests++;
-      const done = () => { requests--; };
+  window.setInterval = function setInterval() {
+    const id = realSetInterval.apply(window, arguments);
+    intervals.add(id);
+    return id;
+  };
+  // Either clears a timer or an interval, as the browser's own do.
+  const cleared = real => function (id) {
+    timers.delete(id);
+    pending.delete(id);
+    intervals.delete(id);
+    return real.call(window, id);
+  };
+  window.clearTimeout = cleared(realClear);
+  window.clearInterval = cleared(realClearInterval);
+  window.requestAnimationFrame = function requestAnimationFrame(fn) {
+    const id = realFrame.call(window, function () {
+      frames.delete(id);
+      return fn.apply(this, arguments);
+    });
+    frames.add(id);
+    return id;
+  };
+  window.cancelAnimationFrame = function cancelAnimationFrame(id) {
+    frames.delete(id);
+    return realCancelFrame.call(window, id);
+  };
+  const requested = () => {
+    inFlight++;
+    const follow = followed();
+    if (follow) requests++;
+    let over = false;
+    return () => {
+      if (over) return;
+      over = true;
+      inFlight--;
+      if (follow) requests--;
+    };
+  };
+  if (realFetch) {
+    window.fetch = function fetch() {
+      const answer = realFetch.apply(this, arguments), done = requested();
       answer.then(done, done);
-    }
-    return answer;
+      return answer;
+    };
+  }
+  XMLHttpRequest.prototype.send = function send() {
+    const done = requested();
+    this.addEventListener('loadend', done);
+    try { return realSend.apply(this, arguments); } catch (e) { done(); throw e; }
   };
-  const sendFollowed = function send() {
-    if (followed()) {
-      requests++;
-      let over = false;
-      const done = () => { if (!over) { over = true; requests--; } };
-      this.addEventListener('loadend', done);
-      try { return realSend.apply(this, arguments); } catch (e) { done(); throw e; }
-    }
-    return realSend.apply(this, arguments);
-  };
-  window.setTimeout = setTimeoutFollowed;
-  window.clearTimeout = clearFollowed(realClear);
-  window.clearInterval = clearFollowed(realClearInterval);
-  if (realFetch) window.fetch = fetchFollowed;
-  XMLHttpRequest.prototype.send = sendFollowed;
-  const answer = e => {
+  if (RealWorker) {
+    window.Worker = class Worker extends RealWorker {
+      constructor(...args) {
+        super(...args);
+        workers.add(this);
+      }
+      terminate() {
+        workers.delete(this);
+        return super.terminate();
+      }
+    };
+  }
+  document.addEventListener('ravelo-probe', e => {
     const node = e.relatedTarget;
     if (!node || !node.getAttribute) return;
     const command = node.getAttribute('cmd');
     if (command === 'watch') watching = true;
     else if (command === 'unwatch') watching = false;
     else if (command === 'end') {
-      on = watching = false;
+      watching = false;
       timers.clear();
       requests = 0;
-      // Put back unless the page replaced them since.
-      if (window.setTimeout === setTimeoutFollowed) window.setTimeout = realSet;
-      if (window.fetch === fetchFollowed) window.fetch = realFetch;
-      if (XMLHttpRequest.prototype.send === sendFollowed) XMLHttpRequest.prototype.send = realSend;
-      window.clearTimeout = realClear;
-      window.clearInterval = realClearInterval;
-      document.removeEventListener('ravelo-probe', answer, true);
-      delete window[KEY];
     }
-    node.setAttribute('state', timers.size + ' ' + Math.max(0, requests));
-  };
-  document.addEventListener('ravelo-probe', answer, true);
-  Object.defineProperty(window, KEY, {value: true, configurable: true});
+    node.setAttribute('state', timers.size + ' ' + Math.max(0, requests) + ' ' + (pending.size + inFlight) + ' ' +
+                               (intervals.size + frames.size + workers.size));
+  }, true);
+  Object.defineProperty(window, KEY, {value: true});
   return true;
 })()
 )JS";

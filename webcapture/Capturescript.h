@@ -35,10 +35,14 @@
 //                                    itself while the mark is shown, the mark goes and
 //                                    "moved id {}" is logged.
 //   __ravelo.quiet(id, minMs, quietMs, boundMs)
-//                                    logs "quiet id {touched, w, h, changed}" once minMs have
-//                                    passed, the page has not changed for quietMs and what it
-//                                    awaits (timers, requests, pictures, fonts) is in, or once
-//                                    boundMs have passed
+//                                    logs "quiet id {touched, w, h, changed, atWork}" once the
+//                                    page has nothing at work, or once minMs have passed, the
+//                                    page has not changed for quietMs and what it awaits
+//                                    (timers, requests, pictures, fonts) is in, or once boundMs
+//                                    have passed (atWork: with the page still at work)
+//   __ravelo.atWork()                whether the page can still change by itself: it has timers,
+//                                    intervals, animation frames, workers or requests to come,
+//                                    finite animations, or loads under way
 //   __ravelo.clearMark()             takes the mark away
 //   __ravelo.restore(id, mark)       puts the page back as it was, scrolled where the user had
 //                                    it, with mark drawn (none for -1); logs "restored id {}"
@@ -49,9 +53,10 @@ namespace ravelo {
 // The helper's source: installs window.__ravelo in the world it runs in.
 QString CaptureScript();
 
-// What the helper needs of the page's own world, run there before the helper starts: it
-// follows the timers and requests the page starts in reaction to the capture's scrolling, so
-// that a view waits for them. Taken out again by finish().
+// What the helper needs of the page's own world, put there as each document is created, before
+// the page's scripts run: it knows whether the page keeps anything scheduled or under way, so
+// that a page with nothing at work is not watched for late content, and follows the timers and
+// requests the page starts in reaction to the capture's scrolling, so that a view waits for them.
 QString CaptureProbeScript();
 
 // A call of the helper, or null when it is not there: "window.__ravelo ? __ravelo.<call> : null".

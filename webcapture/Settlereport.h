@@ -19,6 +19,9 @@ class TSettleReport {
   // taken: [from, to) in device pixels.
   enum RowsKind { kUnfilled, kStale };
   void AddRows(RowsKind kind, const std::vector<std::pair<int, int>>& rows);
+  // The page was still at work when the watch after the views ended, after `seconds`: the rows
+  // may change yet.
+  void StillAtWork(int seconds, const std::vector<std::pair<int, int>>& rows);
   bool Empty() const;
   // The message for the user, empty when every view settled.
   std::string Message() const;
@@ -29,7 +32,8 @@ class TSettleReport {
   static std::string RowsText(Rows rows);
 
   std::set<std::string> hosts_;
-  Rows images_, motion_, waiting_, changing_, unfilled_, stale_;
+  Rows images_, motion_, waiting_, changing_, unfilled_, stale_, atWork_;
+  int atWorkSeconds_ = 0;
 };
 
 }  // namespace ravelo

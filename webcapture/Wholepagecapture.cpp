@@ -120,7 +120,6 @@ void TWholePageCapture::ScriptMessage(const TCaptureScriptMessage& message) {
 
 void TWholePageCapture::Start() {
   qApp->installEventFilter(this);
-  page_.runJavaScript(CaptureProbeScript(), QWebEngineScript::MainWorld);
   RunScript(CaptureScript() + QStringLiteral(";") +
                 CaptureScriptCall(QStringLiteral("start(%1,%2)").arg(kViewSettleMs).arg(kSettleBudgetMs)),
             [this](const QVariant& answer) { Started(answer); });
@@ -288,27 +287,33 @@ bool TWholePageCapture::Reacted(const QVariantMap& data) const {
 }
 
 void TWholePageCapture::Watch() {
-  // A page that has not changed under the first pass is watched until the rows the capture
-  // brought into the view have been there long enough to show what comes late; one that has
-  // changed, until it stops.
+  RunScript(CaptureScriptCall(QStringLiteral("atWork()")), [this](const QVariant& atWork) { Watch(atWork.toBool()); });
+}
+
+void TWholePageCapture::Watch(bool atWork) {
+  // A page with nothing at work cannot change any more: it is only looked at once, for what it
+  // changed while its views were taken. One that has not changed under the first pass is
+  // watched until the rows the capture brought into the view have been there long enough to
+  // show what comes late; one that has changed, until it stops.
   const bool firstPass = pass_ == 1 && round_ == 0;
   const qint64 shown = sinceNewView_.isValid() ? sinceNewView_.elapsed() : 0;
   const int minMs =
-      firstPass ? static_cast<int>(std::max<qint64>(kReactionMs, watchLate_ ? kLateChangeMs - shown : 0)) : 0;
+      firstPass ? static_cast<int>(std::max<qint64>(kReactionMs, watchLate_ ? kAtWorkLateMs - shown : 0)) : 0;
   const int quietMs = firstPass ? kReactionMs : kLateChangeMs;
   const int boundMs = minMs + kViewSettleMs;
-  emit Status(QString::fromStdString(TranslateFormat(
-      "Messages.QuembiAttesaCambiamenti", "Attesa dei contenuti in ritardo ({0} ms a vista, al massimo {1} s)...",
-      {std::to_string(kLateChangeMs), std::to_string((boundMs + 999) / 1000)})));
+  if (atWork)
+    emit Status(QString::fromStdString(TranslateFormat(
+        "Messages.QuembiAttesaCambiamenti", "Attesa dei contenuti in ritardo ({0} ms a vista, al massimo {1} s)...",
+        {std::to_string(kAtWorkLateMs), std::to_string((boundMs + 999) / 1000)})));
   const int number = ++number_;
   CallAndAwait(
       QStringLiteral("quiet"), number,
       QStringLiteral("quiet(%1,%2,%3,%4)").arg(number).arg(minMs).arg(quietMs).arg(boundMs), boundMs + kScriptWaitMs,
-      [this, firstPass](const TCaptureScriptMessage& message) { Watched(message.Data, firstPass); },
+      [this, firstPass, boundMs](const TCaptureScriptMessage& message) { Watched(message.Data, firstPass, boundMs); },
       [this] { Conclude(); });
 }
 
-void TWholePageCapture::Watched(const QVariantMap& data, bool firstPass) {
+void TWholePageCapture::Watched(const QVariantMap& data, bool firstPass, int boundMs) {
   if (firstPass && Reacted(data)) {
     Resume();
     SecondPass();
@@ -322,6 +327,8 @@ void TWholePageCapture::Watched(const QVariantMap& data, bool firstPass) {
     NextView();
     return;
   }
+  // The watch ended at its bound with the page still at work: any row may change yet.
+  if (data.value("atWork").toBool()) unsettled_.StillAtWork((boundMs + 999) / 1000, {{0, stitcher_->Size().height()}});
   Conclude();
 }
 

@@ -58,6 +58,10 @@ class TWholePageCapture : public QObject {
   // brought into the view have been there this long, and one that did is taken again once it
   // has not changed for this long.
   static constexpr int kLateChangeMs = 1500;
+  // A page still at work after its first pass is watched until the rows the capture brought
+  // into the view have been there this long: twice the above, for what a page reveals a while
+  // after it is shown.
+  static constexpr int kAtWorkLateMs = 2 * kLateChangeMs;
 
   // maxBytes bounds the picture's file; a larger page is cut and the user told.
   TWholePageCapture(QWebEngineView& view, TBrowserPage& page, std::int64_t maxBytes, QObject* parent = nullptr);
@@ -106,7 +110,9 @@ class TWholePageCapture : public QObject {
   // After the views and the page put back: watches the page; then a second pass when the page
   // reacted to the first one, views taken again where the picture needs them, or the end.
   void Watch();
-  void Watched(const QVariantMap& data, bool firstPass);
+  void Watch(bool atWork);
+  // The watch with bound boundMs ended.
+  void Watched(const QVariantMap& data, bool firstPass, int boundMs);
   // Holds the page put back again for more views.
   void Resume();
   // Rows in which the page changed, as the helper tells them (CSS pixels from the page's top).

@@ -163,9 +163,15 @@ class BandPages : public test::QuembiWindow {
   std::set<QString> statuses_;
 };
 
+// The status bar's text while a capture watches the page for late content.
+constexpr const char* kWatchStatus = "Attesa dei contenuti in ritardo";
+
+// The page's animation-frame loop never ends: the page is watched for late content, and what
+// it animates without end is no late content.
 TEST_F(BandPages, ARunningAnimationNeitherRepeatsNorLosesAView) {
   REQUIRE_DISPLAY();
   CaptureEachTime("animated.html", {Bands(0, 150)});
+  EXPECT_TRUE(StatusSaid(kWatchStatus)) << "a page always at work was not watched for late content";
 }
 
 TEST_F(BandPages, BarsThatAScriptPinsOnScrollAppearOnceWhereThePageHasThem) {
@@ -279,24 +285,32 @@ TEST_F(BandPages, ContentThatComesLateOrFadesInIsWaitedForInEachView) {
   EXPECT_TRUE(StatusSaid(bounds)) << "the status bar never named the bound of a view's wait, " << bounds;
 }
 
-// A kind of page captured in a test of its own: the kinds are slow to capture.
+// A kind of page captured in a test of its own: the kinds are slow to capture. The view has
+// the window's first size unless `view` says otherwise.
 struct PageKind {
   const char* name;
   const char* page;
+  QSize view = {};
 };
 std::string KindName(const ::testing::TestParamInfo<PageKind>& kind) { return kind.param.name; }
 void PrintTo(const PageKind& kind, std::ostream* os) { *os << kind.page; }
 
 // Bands that take their colour 1.2 s after they first come into view, timed by an
 // animation-frame loop, by one interval scheduler and by a timer function kept aside, all
-// started at the load, by a worker and by a CSS transition delay; sections whose CSS background
-// picture, set as they come into view, a slow server sends 800 ms after it is asked for. The
-// capture watches what the page changes and loads, whatever times it, and takes again the views
-// whose rows changed.
+// started at the load, by a worker and by a CSS transition delay, and 2 s after by an
+// animation-frame loop in a large view; sections whose CSS background picture, set as they come
+// into view, a slow server sends 800 ms after it is asked for. The capture sees the page at
+// work, watches what it changes and loads, whatever times it, and takes again the views whose
+// rows changed.
 class LatePages : public BandPages, public ::testing::WithParamInterface<PageKind> {};
 
 TEST_P(LatePages, WhatThePageShowsLateIsThereInTheCapture) {
   REQUIRE_DISPLAY();
+  if (const QSize view = GetParam().view; !view.isEmpty()) {
+    form_->resize(form_->size() - form_->WebBrowser->size() + view);
+    ASSERT_TRUE(test::WaitUntil([&] { return form_->WebBrowser->size() == view; }))
+        << "the view did not take the size " << view.width() << " x " << view.height();
+  }
   // The user sees the page's top whole, then captures: only what the capture brings into the
   // view comes late.
   during_ = [this] {
@@ -312,8 +326,18 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LatePages,
                                            PageKind{"TimerKeptAside", "late.html?clock=kept"},
                                            PageKind{"Worker", "late.html?clock=worker"},
                                            PageKind{"TransitionDelay", "late.html?clock=transition"},
+                                           PageKind{"AnimationFramesAfter2sInALargeView",
+                                                    "late.html?clock=frame&after=2000", {1600, 1000}},
                                            PageKind{"SlowCssBackgrounds", "lazybg.html?serve=800"}),
                          KindName);
+
+// A page with nothing scheduled or under way once its views are taken cannot change any more:
+// it is captured whole without being watched for late content.
+TEST_F(BandPages, APageWithNothingAtWorkIsNotWatched) {
+  REQUIRE_DISPLAY();
+  CaptureEachTime("plain.html", {Bands(0, 150)}, kSlowRuns);
+  EXPECT_FALSE(StatusSaid(kWatchStatus)) << "a page with nothing at work was watched for late content";
+}
 
 // A page that moves itself half a second after the capture first scrolls it, to an anchor of its
 // address or by a script scrolling a band into view, is captured whole, each view where it
