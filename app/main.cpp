@@ -3,8 +3,11 @@
 #include "app/Ravelo.h"
 #include "capture/Capturesound.h"
 #include "platform/Services.h"
+#include "platform/SessionBus.h"
 
 int main(int argc, char** argv) {
+  // Before any thread: a session without a bus gets none started for us.
+  ravelo::platform::StartNoSessionBus();
   // A capture's pictures, file bytes and compressor blocks are megabytes each. Freed, they
   // stay with the allocator for the next capture instead of going back to the system, which
   // would fault every page in again: that doubled the time from a hot key to a stored PNG.

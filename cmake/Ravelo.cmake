@@ -27,6 +27,9 @@ endfunction()
 # take them from a program that a test of the XINPUT folders started and sends them to.
 # NO_DISPLAY runs the program with $DISPLAY unset, whatever display the test command has: its
 # tests work on the in-memory platform (tests/support/FakePlatform) and never reach a server.
+# A program that may reach the display runs without a session bus, whatever session the test
+# command has, and starts none (platform/SessionBus); a test that starts the built program takes
+# the address away again, so that the program finds out for itself.
 function(ravelo_test folder)
   cmake_parse_arguments(ARG "QAPP;XINPUT;NO_DISPLAY" "ON_DISPLAY;XINPUT_TESTS" "SOURCES;DEPS" ${ARGN})
   set(exe ${folder}_tests)
@@ -42,6 +45,7 @@ function(ravelo_test folder)
   set_target_properties(${exe} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   # ctest lists each program's tests before it runs them; on a busy machine, or under a
   # sanitizer, starting a program that loads Qt WebEngine takes far longer than CMake's 5 s.
+  set(nobus ENVIRONMENT_MODIFICATION DBUS_SESSION_BUS_ADDRESS=set:disabled:)
   set(lock)
   if(ARG_XINPUT)
     set(lock RESOURCE_LOCK x11-input)
@@ -60,20 +64,20 @@ function(ravelo_test folder)
     endif()
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "-${ARG_XINPUT_TESTS}"
-      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS ${folder})
+      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen ${nobus} LABELS ${folder})
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "${ARG_XINPUT_TESTS}"
-      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS ${folder} RESOURCE_LOCK x11-input)
+      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen ${nobus} LABELS ${folder} RESOURCE_LOCK x11-input)
   elseif(ARG_ON_DISPLAY)
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "-${ARG_ON_DISPLAY}"
-      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS ${folder} ${lock})
+      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen ${nobus} LABELS ${folder} ${lock})
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 TEST_FILTER "${ARG_ON_DISPLAY}"
-      PROPERTIES ENVIRONMENT RAVELO_TEST_ON_DISPLAY=1 LABELS ${folder} ${lock})
+      PROPERTIES ENVIRONMENT RAVELO_TEST_ON_DISPLAY=1 ${nobus} LABELS ${folder} ${lock})
   else()
     gtest_discover_tests(${exe}
       DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen LABELS ${folder} ${lock})
+      PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen ${nobus} LABELS ${folder} ${lock})
   endif()
 endfunction()

@@ -56,6 +56,8 @@ class StartupTest : public ::testing::Test {
     ::setenv("XDG_RUNTIME_DIR", home_.Path().c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home_.Path() + "data").c_str(), 1);
     ::unsetenv("QT_QPA_PLATFORM");
+    // No session bus, as over ssh -X or on a bare X server: the program finds that out itself.
+    ::unsetenv("DBUS_SESSION_BUS_ADDRESS");
   }
 
   void TearDown() override {
@@ -63,6 +65,7 @@ class StartupTest : public ::testing::Test {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, nullptr, 0);
     }
+    ::setenv("PATH", path_.c_str(), 1);
   }
 
   pid_t Start(const std::string& program) {
@@ -203,6 +206,7 @@ class StartupTest : public ::testing::Test {
   test::TempDir home_;
   std::string program_;
   std::vector<pid_t> started_;
+  const std::string path_ = std::getenv("PATH");
 };
 
 TEST_F(StartupTest, OnlyOneInstancePerExecutableName) {
@@ -541,6 +545,22 @@ TEST_F(StartupTest, AFileAtACapturesNameIsTakenInOrSetAsideNeverRemoved) {
   EXPECT_EQ(saved.screens->RecordCount(), 3);
   ASSERT_TRUE(saved.screens->Locate("ImgIndex", TVariant(61), 0));
   EXPECT_EQ(saved.screens->FieldByName("Path")->AsString(), folder + "Capture_61.bmp");
+}
+
+// A start in a session without a bus starts none: the system's bus library would run
+// "dbus-launch" for it, and the one on the path here tells that it ran.
+TEST_F(StartupTest, AStartWithoutASessionBusStartsNone) {
+  const std::string launched = home_.Path() + "launched";
+  const std::string launcher = home_.Write("bin/dbus-launch", "#!/bin/sh\ntouch '" + launched + "'\nexit 1\n");
+  std::filesystem::permissions(launcher, std::filesystem::perms::owner_all);
+  ::setenv("PATH", (home_.Path() + "bin:" + path_).c_str(), 1);
+
+  const pid_t program = Start(program_);
+  // The window is made with its menu bar and notification-area icon, which ask for the bus.
+  const std::string window = WaitForWindow(program, "^Ravelo 1.5.8$");
+  ASSERT_FALSE(window.empty()) << "the start never showed its window";
+  EXPECT_FALSE(std::filesystem::exists(launched)) << "a session bus was started";
+  ASSERT_TRUE(Quit(program, window));
 }
 
 // Settings out of every range: the program starts as with sane ones, and a capture folder it
