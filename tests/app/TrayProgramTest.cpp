@@ -9,7 +9,6 @@
 #include <QString>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <iostream>
 #include <cstdlib>
@@ -19,8 +18,8 @@
 #include <iterator>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -402,30 +401,40 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
     Xdotool("key " + more);
   }
 
+  // Whether the pointer is over the window: the window under it is the window itself or, with a
+  // window manager, the frame that holds it.
+  bool PointerOver(const std::string& window) const {
+    const std::string where = Output("xdotool getmouselocation --shell");
+    const std::size_t at = where.find("WINDOW=");
+    if (at == std::string::npos) return false;
+    const std::string under = where.substr(at + 7, where.find('\n', at) - at - 7);
+    std::ostringstream hex;
+    hex << "0x" << std::hex << std::stoul(window) << ' ';
+    return under == window || Output("xwininfo -tree -id " + under).find(hex.str()) != std::string::npos;
+  }
+
+  // Clicks a point of a window once the pointer stands on it: a job's window that comes back
+  // from the notification area may still be placed by the window manager, or lie under the main
+  // window, when it shows. The pointer is moved there until the window did not move meanwhile
+  // and it is the one under the pointer.
+  void ClickWhenPlaced(const std::string& window, const std::string& point) {
+    EXPECT_TRUE(test::WaitUntil([&] {
+      if (!Running()) return true;
+      const std::string placed = Output("xdotool getwindowgeometry " + window);
+      Xdotool("mousemove --window " + window + " " + point);
+      return PointerOver(window) && Output("xdotool getwindowgeometry " + window) == placed;
+    }) && Running()) << "the pointer never stood on " << point << " of the window";
+    Xdotool("click 1");
+  }
+
+  // Minimizza on the job's window: whether the application went away.
+  bool MinimiseFromTheJob(const std::string& job) {
+    ClickWhenPlaced(job, kMinimizzaButton);
+    return WaitForNoWindow(kMainWindow);
+  }
+
   // Presses a job window's Chiudi until the window (title) is gone: the press is refused until
   // the job has ended.
-  // Clicks a point of a window once the window manager has stopped moving it: a job's window that
-  // comes back from the notification area may still be placed over the main window after it shows.
-  void ClickWhenPlaced(const std::string& window, const std::string& point) {
-    std::string before = Output("xdotool getwindowgeometry " + window);
-    test::WaitUntil([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(300));
-      const std::string now = Output("xdotool getwindowgeometry " + window);
-      return std::exchange(before, now) == now;
-    });
-    Xdotool("mousemove --window " + window + " " + point + " click 1");
-  }
-
-  // Minimizza on the job's window, pressed again should the application still show a while
-  // after a press: whether it minimised.
-  bool MinimiseFromTheJob(const std::string& job) {
-    return test::WaitUntil([&] {
-      if (!Running()) return true;
-      ClickWhenPlaced(job, kMinimizzaButton);
-      return test::WaitUntil([&] { return ShownWindows(kMainWindow).empty() || !Running(); }, 5000);
-    }) && Running();
-  }
-
   void ClosePressingChiudi(const std::string& window, const std::string& title) {
     EXPECT_TRUE(test::WaitUntil([&] {
       Xdotool("mousemove --window " + window + " 228 114 click 1");
