@@ -434,11 +434,15 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
   }
 
   // Presses a job window's Chiudi until the window (title) is gone: the press is refused until
-  // the job has ended.
+  // the job has ended. A press that the window's closing overtakes finds no window: the press
+  // before it closed the window.
   void ClosePressingChiudi(const std::string& window, const std::string& title) {
     EXPECT_TRUE(test::WaitUntil([&] {
-      Xdotool("mousemove --window " + window + " 228 114 click 1");
-      return ShownWindows(title).empty() || !Running();
+      const bool pressed = std::system(("DISPLAY=" + display_ + " xdotool mousemove --window " + window +
+                                        " 228 114 click 1 2>/dev/null").c_str()) == 0;
+      const bool closed = ShownWindows(title).empty();
+      EXPECT_TRUE(pressed || closed) << "Chiudi could not be pressed on a window still shown";
+      return closed || !Running();
     }) && Running()) << title << " never closed";
   }
 
