@@ -151,8 +151,10 @@ void TCatalogViewController::ShowNewCapture(int n) {
 }
 
 void TCatalogViewController::UpdateStripTitle() {
-  const std::string title = StripTitle(TtlAnteprime->Caption().toStdString(), FirstVisibleIndex,
-                                       static_cast<int>(StripEntries.size()), state_.HighestIndex);
+  std::vector<int> shown;
+  for (const auto& entry : StripEntries) shown.push_back(entry->ImgIndex);
+  const std::string title =
+      StripTitle(TtlAnteprime->Caption().toStdString(), shown, static_cast<int>(DC->TblScreens->RecordCount()));
   TtlAnteprime->SetCaption(QString::fromStdString(title));
 }
 

@@ -178,7 +178,7 @@ void TCaptureController::SetupCaptureHotKeys() {
     if (platform::GlobalHotKeys* HotKeys = host_.SystemHotKeys()) {
       // A text that names no key leaves the hot key without one.
       const auto status = HotKeys->Register(row.id, platform::ParseShortcutText(text).value_or(platform::Shortcut{}));
-      if (!HotKeyRefusalText(status).empty()) refusedHotKeys_.emplace_back(text, status);
+      if (!HotKeyRefusalText(text, status).empty()) refusedHotKeys_.emplace_back(text, status);
     }
   }
   CaptionCaptureItems();
@@ -190,7 +190,7 @@ std::string TCaptureController::HotKeyRefusalsText() const {
   // reason is told once.
   std::vector<std::pair<std::string, std::string>> refusals;
   for (const auto& [text, status] : refusedHotKeys_) {
-    const std::string reason = HotKeyRefusalText(status);
+    const std::string reason = HotKeyRefusalText(text, status);
     const auto same = std::find_if(refusals.begin(), refusals.end(), [&](const auto& r) { return r.first == reason; });
     if (same == refusals.end())
       refusals.emplace_back(reason, text);

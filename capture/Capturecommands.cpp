@@ -17,7 +17,9 @@ bool TClickFilter::eventFilter(QObject*, QEvent* event) {
   return true;
 }
 
-std::string HotKeyRefusalText(platform::HotKeyStatus status) {
+std::string HotKeyRefusalText(const std::string& shortcutText, platform::HotKeyStatus status) {
+  if (!platform::ParseShortcutText(shortcutText))
+    return Translate("Messages.TastoRapidoIlleggibile", "Il testo non indica alcun tasto.");
   switch (status) {
     case platform::HotKeyStatus::kTaken:
       return Translate("Messages.TastoRapidoOccupato",

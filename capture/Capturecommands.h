@@ -33,9 +33,10 @@ class TClickFilter : public QObject {
 // first "(" and trimmed, then " (" + the shortcut text + ")" unless the text is "(None)".
 std::string CaptionWithShortcut(const std::string& caption, const std::string& shortcutText);
 
-// Why a hot key was refused, in the user's language: for the statuses that are reported
-// (kTaken, kKeyNotOnKeyboard, kFailed); empty for the others.
-std::string HotKeyRefusalText(platform::HotKeyStatus status);
+// Why the hot key of shortcutText was refused with status, in the user's language: for a text
+// that names no key and for the statuses that are reported (kTaken, kKeyNotOnKeyboard,
+// kFailed); empty for the others.
+std::string HotKeyRefusalText(const std::string& shortcutText, platform::HotKeyStatus status);
 
 // "Display <n> - " + MonitorCaption: the monitor menu's item.
 std::string MonitorMenuCaption(int n, const TMonitorInfo& monitor);

@@ -57,12 +57,13 @@ TStripPicture StripPicture(QSize thumbnail, int s, bool keepProportions) {
   return {whole, fitted};
 }
 
-std::string StripTitle(std::string_view caption, int firstVisible, int rows, int highestIndex) {
+std::string StripTitle(std::string_view caption, const std::vector<int>& shownIndices, int captures) {
   const std::size_t cut = caption.find(" (");
   std::string title(cut == std::string_view::npos ? caption : caption.substr(0, cut));
-  title += " (" + std::to_string(firstVisible) + "-" + std::to_string(firstVisible + rows - 1) + "/" +
-           std::to_string(highestIndex + 1) + ")";
-  return title;
+  title += " (";
+  if (!shownIndices.empty())
+    title += std::to_string(shownIndices.front()) + "-" + std::to_string(shownIndices.back()) + "/";
+  return title + std::to_string(captures) + ")";
 }
 
 int StripRowColor(int base, int position) { return position % 2 == 0 ? base : LightenColorBy(base, 20); }

@@ -50,8 +50,10 @@ struct TStripPicture {
   QSize Shown;
 };
 TStripPicture StripPicture(QSize thumbnail, int s, bool keepProportions);
-// caption up to its first " (" followed by " (<first>-<first + rows - 1>/<highest + 1>)".
-std::string StripTitle(std::string_view caption, int firstVisible, int rows, int highestIndex);
+// caption up to its first " (" followed by what the strip shows: " (<first>-<last>/<captures>)",
+// first and last the indices of its first and last rows and captures the number in the catalog;
+// " (<captures>)" when it shows no row.
+std::string StripTitle(std::string_view caption, const std::vector<int>& shownIndices, int captures);
 
 // The colours of a strip row as 0x00BBGGRR: a row panel by its position on the page (even rows
 // the base colour, odd ones lighter), the panel of the image on display, and the title label.

@@ -250,26 +250,12 @@ std::string Record(TzorCustomMemTable* table, const std::string& screensDatPath,
   return start.Path;
 }
 
-// The reason of a system error in the user's language, for the errors a folder gives most;
-// the system's own text for the others.
+// The reason of a system error in the user's language; a folder that is missing is one that
+// cannot be made either.
 std::string FolderErrorReason(int code) {
-  switch (code) {
-    case EACCES:
-    case EPERM:
-      return Translate("Messages.MotivoAccessoNegato", "accesso negato");
-    case EROFS:
-      return Translate("Messages.MotivoSolaLettura", "il disco \xC3\xA8 di sola lettura");
-    case ENOSPC:
-    case EDQUOT:
-      return Translate("Messages.MotivoDiscoPieno", "il disco \xC3\xA8 pieno");
-    case ENOENT:
-    case ENOTDIR:
-      return Translate("Messages.MotivoCartellaMancante", "la cartella non esiste e non si pu\xC3\xB2 creare");
-    case ENAMETOOLONG:
-      return Translate("Messages.MotivoPercorsoLungo", "il percorso \xC3\xA8 troppo lungo");
-    default:
-      return SystemErrorText(code);
-  }
+  if (code == ENOENT || code == ENOTDIR)
+    return Translate("Messages.MotivoCartellaMancante", "la cartella non esiste e non si pu\xC3\xB2 creare");
+  return SystemErrorText(code);
 }
 
 // Why a store into the capture folder failed, in the user's language: the reason the file or

@@ -5,16 +5,39 @@
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QValidator>
 #include <algorithm>
 #include <cmath>
 
 namespace ravelo {
 
+QString WithoutBlanks(const QString& text) {
+  static const QRegularExpression blank(QStringLiteral("\\s"));
+  return QString(text).remove(blank);
+}
+
 bool IsPartialNumber(const QString& text, bool allowFraction) {
   static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]*$"));
   static const QRegularExpression fraction(QStringLiteral("^[+-]?[0-9]*([.,][0-9]*)?([eE][+-]?[0-9]*)?$"));
-  return (allowFraction ? fraction : whole).match(text.trimmed()).hasMatch();
+  return (allowFraction ? fraction : whole).match(WithoutBlanks(text)).hasMatch();
 }
+
+namespace {
+
+// Lets through only what IsPartialNumber takes: QLineEdit then undoes a keystroke or a paste
+// that leaves anything else.
+class TPartialNumberValidator : public QValidator {
+ public:
+  TPartialNumberValidator(bool allowFraction, QObject* parent) : QValidator(parent), allowFraction_(allowFraction) {}
+  State validate(QString& text, int&) const override {
+    return IsPartialNumber(text, allowFraction_) ? Acceptable : Invalid;
+  }
+
+ private:
+  bool allowFraction_;
+};
+
+}  // namespace
 
 TUpDownEdit::TUpDownEdit(bool allowFraction, QWidget* parent)
     : QWidget(parent), edit_(new QLineEdit(this)), allowFraction_(allowFraction) {
@@ -34,10 +57,8 @@ TUpDownEdit::TUpDownEdit(bool allowFraction, QWidget* parent)
   }
   layout->addLayout(buttons);
   setFocusProxy(edit_);
-  connect(edit_, &QLineEdit::textChanged, this, [this](const QString& text) {
-    if (!IsPartialNumber(text, allowFraction_)) edit_->clear();
-    emit Changed();
-  });
+  edit_->setValidator(new TPartialNumberValidator(allowFraction_, edit_));
+  connect(edit_, &QLineEdit::textChanged, this, &TUpDownEdit::Changed);
 }
 
 QString TUpDownEdit::Text() const { return edit_->text(); }
@@ -50,7 +71,7 @@ void TUpDownEdit::SetRange(int minimum, int maximum) {
 }
 
 void TUpDownEdit::StepBy(int delta) {
-  QString t = edit_->text().trimmed();
+  QString t = WithoutBlanks(edit_->text());
   t.replace(',', '.');
   bool isNumber = false;
   double value = t.toDouble(&isNumber);

@@ -8,13 +8,17 @@ class QLineEdit;
 namespace ravelo {
 
 // True for a whole number or a decimal number ("." or "," as separator, with an exponent),
-// and for the beginnings of one that typing passes through ("-", "1.", "2e"); the empty text
-// counts as well.
+// and for the beginnings of one that typing passes through ("-", "1.", "2e"); blanks count for
+// nothing wherever they stand ("1 500"), and the empty text counts as well.
 bool IsPartialNumber(const QString& text, bool allowFraction);
 
+// The text of a number box as it is read: without its blanks.
+QString WithoutBlanks(const QString& text);
+
 // An edit box for a number with up and down buttons that step it by 1 within its range (any
-// 32-bit integer unless set). Text that is not a number empties the box at once; a value the
-// buttons did not step stays as it is, even outside the range.
+// 32-bit integer unless set). A keystroke or a paste that would leave text that is not a number
+// is refused and the box keeps what it had; a value set from outside or not stepped by the
+// buttons stays as it is, even outside the range.
 class TUpDownEdit : public QWidget {
   Q_OBJECT
 

@@ -1,5 +1,6 @@
 #include "foundation/IniFile.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "foundation/AtomicFile.h"
@@ -107,48 +108,60 @@ bool WriteValue(std::vector<std::string>& lines, std::string_view section, std::
   return true;
 }
 
+// True when text has a byte outside ASCII.
+bool HasNonAscii(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
 // The lines of the file; none for a file that does not exist. Nothing, with errno set, for a
 // file that exists but cannot be read: writing it would lose what it holds.
-std::optional<std::vector<std::string>> LoadIniLines(const std::string& fileName) {
+std::optional<TIniLines> LoadIniLines(const std::string& fileName) {
   std::string raw;
-  std::vector<std::string> lines;
+  TIniLines read;
   if (!ReadWholeFile(fileName, raw)) {
-    if (errno == ENOENT) return lines;
+    if (errno == ENOENT) return read;
     return std::nullopt;
   }
-  const std::string text = DecodeTextFile(raw);
+  read.plainUtf8 = !raw.starts_with("\xEF\xBB\xBF") && HasNonAscii(raw) && IsValidUtf8(raw);
+  const std::string text = read.plainUtf8 ? raw : DecodeTextFile(raw);
+  read.newlineOnly = text.find('\n') != std::string::npos && text.find("\r\n") == std::string::npos;
+  read.lastLineEnded = text.empty() || text.back() == '\n';
   std::size_t pos = 0;
   while (pos < text.size()) {
     auto nl = text.find('\n', pos);
     if (nl == std::string::npos) nl = text.size();
     std::size_t end = nl;
     if (end > pos && text[end - 1] == '\r') --end;
-    lines.emplace_back(text, pos, end - pos);
+    read.lines.emplace_back(text, pos, end - pos);
     pos = nl + 1;
   }
-  return lines;
+  return read;
 }
 
-bool StoreIniLines(const std::string& fileName, const std::vector<std::string>& lines) {
+bool StoreIniLines(const std::string& fileName, const TIniLines& lines) {
+  const char* const lineEnd = lines.newlineOnly ? "\n" : "\r\n";
   std::string text;
-  for (const auto& line : lines) {
-    text += line;
-    text += "\r\n";
+  for (std::size_t i = 0; i < lines.lines.size(); ++i) {
+    if (i > 0) text += lineEnd;
+    text += lines.lines[i];
   }
-  return WriteFileAtomically(fileName, EncodeTextFile(text), 0600);
+  if (lines.lastLineEnded && !lines.lines.empty()) text += lineEnd;
+  const bool asRead = lines.plainUtf8 && IsValidUtf8(text);
+  return WriteFileAtomically(fileName, asRead ? text : EncodeTextFile(text), 0600);
 }
 
 }  // namespace
 
-std::optional<std::vector<std::string>> TIniFile::LoadLines() const { return LoadIniLines(fileName_); }
+std::optional<TIniLines> TIniFile::LoadLines() const { return LoadIniLines(fileName_); }
 
 std::vector<std::string> TIniFile::ReadLines() const {
-  return LoadLines().value_or(std::vector<std::string>());
+  auto read = LoadLines();
+  return read ? std::move(read->lines) : std::vector<std::string>();
 }
 
 int TIniFile::ReadError() const { return LoadLines() ? 0 : errno; }
 
-bool TIniFile::StoreLines(const std::vector<std::string>& lines) const { return StoreIniLines(fileName_, lines); }
+bool TIniFile::StoreLines(const TIniLines& lines) const { return StoreIniLines(fileName_, lines); }
 
 std::optional<std::string> TIniFile::Value(std::string_view section, std::string_view key, bool cut) const {
   return FindValue(ReadLines(), section, key, cut);
@@ -171,10 +184,10 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
 }
 
 bool TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  auto lines = LoadLines();
-  if (!lines) return false;
-  WriteValue(*lines, section, key, value);
-  return StoreLines(*lines);
+  auto read = LoadLines();
+  if (!read) return false;
+  WriteValue(read->lines, section, key, value);
+  return StoreLines(*read);
 }
 
 bool TIniFile::WriteInteger(std::string_view section, std::string_view key, int value) {
@@ -228,37 +241,38 @@ bool TIniFile::ValueExists(std::string_view section, std::string_view key) const
 }
 
 bool TIniFile::EraseSection(std::string_view section) {
-  auto lines = LoadLines();
-  if (!lines) return false;
-  const SectionRange r = FindSection(*lines, section);
+  auto read = LoadLines();
+  if (!read) return false;
+  std::vector<std::string>& lines = read->lines;
+  const SectionRange r = FindSection(lines, section);
   if (r.header == std::string::npos) return true;
-  lines->erase(lines->begin() + static_cast<std::ptrdiff_t>(r.header),
-               lines->begin() + static_cast<std::ptrdiff_t>(r.end));
-  return StoreLines(*lines);
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(r.header), lines.begin() + static_cast<std::ptrdiff_t>(r.end));
+  return StoreLines(*read);
 }
 
 bool TIniFile::DeleteKey(std::string_view section, std::string_view key) {
-  auto lines = LoadLines();
-  if (!lines) return false;
-  const auto i = FindKey(*lines, FindSection(*lines, section), key);
+  auto read = LoadLines();
+  if (!read) return false;
+  std::vector<std::string>& lines = read->lines;
+  const auto i = FindKey(lines, FindSection(lines, section), key);
   if (i == std::string::npos) return true;
-  lines->erase(lines->begin() + static_cast<std::ptrdiff_t>(i));
-  return StoreLines(*lines);
+  lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+  return StoreLines(*read);
 }
 
 TMemIniFile::TMemIniFile(std::string fileName) : fileName_(std::move(fileName)) {
-  if (auto lines = LoadIniLines(fileName_))
-    lines_ = std::move(*lines);
+  if (auto read = LoadIniLines(fileName_))
+    text_ = std::move(*read);
   else
     readError_ = errno;
 }
 
 std::string TMemIniFile::ReadString(std::string_view section, std::string_view key, std::string_view def) const {
-  return FindValue(lines_, section, key, true).value_or(std::string(def));
+  return FindValue(text_.lines, section, key, true).value_or(std::string(def));
 }
 
 void TMemIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  if (WriteValue(lines_, section, key, value)) changed_ = true;
+  if (WriteValue(text_.lines, section, key, value)) changed_ = true;
 }
 
 bool TMemIniFile::UpdateFile() {
@@ -267,7 +281,7 @@ bool TMemIniFile::UpdateFile() {
     errno = readError_;
     return false;
   }
-  if (!StoreIniLines(fileName_, lines_)) return false;
+  if (!StoreIniLines(fileName_, text_)) return false;
   changed_ = false;
   return true;
 }

@@ -9,12 +9,22 @@
 
 namespace ravelo {
 
+// The lines of an INI file with the way its bytes were laid out, so that a rewrite keeps it.
+struct TIniLines {
+  std::vector<std::string> lines;
+  bool plainUtf8 = false;     // UTF-8 without a byte-order mark
+  bool newlineOnly = false;   // "\n" line ends rather than CR LF
+  bool lastLineEnded = true;  // a line end after the last line
+};
+
 // An INI file read and written the way the Windows profile functions do it: section and key
 // names compared without case, the first match wins, values trimmed of blanks with one pair
 // of enclosing quotes removed, and the file's order kept on write. Nothing is cached: every
 // read parses the file again and every write rewrites it at once (atomically, Windows-1252 on
 // disk or UTF-8 behind a byte-order mark when a text does not fit, CR LF line ends, new files
-// created with mode 0600). A file that exists but cannot be read reads as empty and is never
+// created with mode 0600). A file that is valid UTF-8 without the mark, and not plain ASCII
+// (one edited by hand), is read as UTF-8 and written back so; a file with "\n" line ends keeps
+// them. A file that exists but cannot be read reads as empty and is never
 // written over: every write to it fails.
 class TIniFile {
  public:
@@ -59,14 +69,14 @@ class TIniFile {
 
  private:
   // The file's lines; nothing, with errno set, when it exists but cannot be read.
-  std::optional<std::vector<std::string>> LoadLines() const;
+  std::optional<TIniLines> LoadLines() const;
   // The same with no lines for a file that cannot be read.
   std::vector<std::string> ReadLines() const;
   enum class Lines { kKeys, kCutValues, kWholeValues };
   // The key names of a section, or its "Key=Value" lines.
   TStringList SectionLines(std::string_view section, Lines kind) const;
   std::optional<std::string> Value(std::string_view section, std::string_view key, bool cut) const;
-  bool StoreLines(const std::vector<std::string>& lines) const;
+  bool StoreLines(const TIniLines& lines) const;
 
   std::string fileName_;
 };
@@ -87,7 +97,7 @@ class TMemIniFile {
 
  private:
   std::string fileName_;
-  std::vector<std::string> lines_;
+  TIniLines text_;
   int readError_ = 0;
   bool changed_ = false;
 };

@@ -196,6 +196,12 @@ std::optional<int> NumberSettingInUse(const TConfigurazione& config, std::string
   return std::nullopt;
 }
 
+bool IsHotKeySetting(std::string_view section, std::string_view key) {
+  // The hot keys are the keys "KeyCattura<command>" of the capture section.
+  constexpr std::string_view prefix = "KeyCattura";
+  return SameText(section, kCapture) && key.size() > prefix.size() && SameText(key.substr(0, prefix.size()), prefix);
+}
+
 const std::optional<TRefusedFolder>& RefusedCaptureFolder() { return gRefusedCaptureFolder; }
 
 std::vector<std::string> StartSettingsWarnings(const std::string& captureFolder) {

@@ -121,6 +121,9 @@ std::optional<TNumberRange> NumberSettingRange(std::string_view section, std::st
 // LoadProgramSettings brings it. Nothing for a key the program does not read as a number.
 std::optional<int> NumberSettingInUse(const TConfigurazione& config, std::string_view section, std::string_view key);
 
+// True for the settings that name a global hot key by its text ("Ctrl+F8").
+bool IsHotKeySetting(std::string_view section, std::string_view key);
+
 // Why the first load gave the capture folder the user set up ("DirectoryCattura") way to the
 // default one.
 enum class TFolderRefusal { NotAbsolute, TooLong, NotWritable };

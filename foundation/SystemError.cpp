@@ -6,10 +6,34 @@
 
 namespace ravelo {
 
-std::string SystemErrorText(int code) {
+namespace {
+
+// The reasons the language files word, by error number.
+struct TTranslatedReason {
+  int Code;
+  std::string_view Key;
+};
+constexpr TTranslatedReason kTranslatedReasons[] = {
+    {EACCES, "Messages.MotivoAccessoNegato"},  {EPERM, "Messages.MotivoAccessoNegato"},
+    {EROFS, "Messages.MotivoSolaLettura"},     {ENOSPC, "Messages.MotivoDiscoPieno"},
+    {EDQUOT, "Messages.MotivoDiscoPieno"},     {ENAMETOOLONG, "Messages.MotivoPercorsoLungo"},
+    {ENOENT, "Messages.MotivoNonEsiste"},      {ENOTDIR, "Messages.MotivoNonCartella"},
+    {EISDIR, "Messages.MotivoCartella"},       {EEXIST, "Messages.MotivoEsisteGia"},
+    {EIO, "Messages.MotivoErroreDisco"},
+};
+
+std::string OwnSystemText(int code) {
   char buf[256];
   // GNU strerror_r returns the text, which may or may not live in buf.
   return ::strerror_r(code, buf, sizeof buf);
+}
+
+}  // namespace
+
+std::string SystemErrorText(int code) {
+  for (const TTranslatedReason& reason : kTranslatedReasons)
+    if (reason.Code == code) return Translate(reason.Key, OwnSystemText(code));
+  return OwnSystemText(code);
 }
 
 namespace {

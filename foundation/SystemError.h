@@ -7,7 +7,9 @@
 
 namespace ravelo {
 
-// The operating system's text for an error number (errno).
+// Why the system refused, for an error number (errno), in the user's language: the language
+// file's wording for the reasons it has, the system's own text for the others. Every box and
+// message gives the reasons through it, so that one reason reads the same everywhere.
 std::string SystemErrorText(int code);
 
 // The text of a failed operation on a file or folder: what failed, the quoted path and why,

@@ -40,9 +40,13 @@ struct NamedModifier {
   std::string_view name;
   ShortcutModifier bit;
 };
+// The names written, in the order they are written.
 constexpr std::array kModifiers{NamedModifier{"Shift", kShortcutShift},
                                 NamedModifier{"Ctrl", kShortcutCtrl},
                                 NamedModifier{"Alt", kShortcutAlt}};
+// The names read.
+constexpr std::array kModifierSpellings{NamedModifier{"Shift", kShortcutShift}, NamedModifier{"Ctrl", kShortcutCtrl},
+                                        NamedModifier{"Control", kShortcutCtrl}, NamedModifier{"Alt", kShortcutAlt}};
 
 // The unshifted punctuation keys of a US keyboard; their Latin-1 keysyms equal the character.
 constexpr std::string_view kPunctuation = ";=,-./`[\\]'";
@@ -56,6 +60,19 @@ std::string_view Trimmed(std::string_view text) {
   if (first == std::string_view::npos) return {};
   const auto last = text.find_last_not_of(" \t");
   return text.substr(first, last - first + 1);
+}
+
+// The modifier text starts with and the text after its "+", blanks around the "+" aside;
+// nothing when text does not start with a modifier and a "+" that something follows.
+std::optional<std::pair<ShortcutModifier, std::string_view>> PeelModifier(std::string_view text) {
+  for (const auto& modifier : kModifierSpellings) {
+    const std::size_t n = modifier.name.size();
+    if (text.size() <= n || !SameText(text.substr(0, n), modifier.name)) continue;
+    const std::string_view rest = Trimmed(text.substr(n));
+    if (rest.size() < 2 || rest[0] != '+') continue;
+    return std::pair{modifier.bit, Trimmed(rest.substr(1))};
+  }
+  return std::nullopt;
 }
 
 std::optional<std::uint32_t> KeysymOfName(std::string_view name) {
@@ -104,17 +121,11 @@ std::optional<Shortcut> ParseShortcutText(std::string_view text) {
   Shortcut shortcut;
   // Peel "<modifier>+" prefixes; what is left names the key, which may hold a "+" itself
   // ("Ctrl+Num +").
-  for (bool peeled = true; peeled;) {
-    peeled = false;
-    for (const auto& modifier : kModifiers) {
-      const std::size_t n = modifier.name.size();
-      if (text.size() > n + 1 && text[n] == '+' && SameText(text.substr(0, n), modifier.name)) {
-        if (shortcut.modifiers & modifier.bit) return std::nullopt;
-        shortcut.modifiers |= modifier.bit;
-        text.remove_prefix(n + 1);
-        peeled = true;
-      }
-    }
+  while (const auto peeled = PeelModifier(text)) {
+    const auto& [bit, rest] = *peeled;
+    if (shortcut.modifiers & bit) return std::nullopt;
+    shortcut.modifiers |= bit;
+    text = rest;
   }
   const auto keysym = KeysymOfName(text);
   if (!keysym) return std::nullopt;

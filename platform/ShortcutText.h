@@ -25,9 +25,9 @@ struct Shortcut {
   bool operator==(const Shortcut&) const = default;
 };
 
-// Modifier names ("Shift", "Ctrl", "Alt") come first, each followed by "+", in any order and
-// without case; the rest names the key ("F8", "A", "PgUp", "PrtSc", "Num +", ";"). "(None)" and
-// an empty text give no key. A text that names no known key, or repeats a modifier, gives
+// Modifier names ("Shift", "Ctrl" or "Control", "Alt") come first, each followed by "+", in any
+// order and without case, with or without blanks around the "+" ("Ctrl + F8"); the rest names
+// the key ("F8", "A", "PgUp", "PrtSc", "Num +", ";"). "(None)" and an empty text give no key. A text that names no known key, or repeats a modifier, gives
 // nullopt: the caller then has a hot key without a key.
 std::optional<Shortcut> ParseShortcutText(std::string_view text);
 

@@ -33,6 +33,7 @@
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportstring.h"
 #include "foundation/Windows1252.h"
+#include "platform/ShortcutText.h"
 #include "ui/DialogFolders.h"
 #include "ui/Support/Supportform.h"
 #include "ui/Support/Supportlanguage.h"
@@ -101,12 +102,11 @@ QWidget* LastTabStop(QWidget* page) {
   return last;
 }
 
-// The whole number the text of a number editor stands for, blanks aside (an empty box is 0, as
-// it is stored); nothing when the text is no number or one outside range.
-std::optional<int> NumberOfText(const std::string& text, TNumberRange range) {
-  const std::string trimmed = Trim(text);
-  bool isNumber = trimmed.empty();
-  const qlonglong value = isNumber ? 0 : Q(trimmed).toLongLong(&isNumber);
+// The whole number the text of a number editor stands for, blanks aside wherever they stand
+// ("1 500"); nothing when the box is empty, or the text is no number or one outside range.
+std::optional<int> NumberOfText(const QString& text, TNumberRange range) {
+  bool isNumber = false;
+  const qlonglong value = WithoutBlanks(text).toLongLong(&isNumber);
   if (!isNumber || value < range.Min || value > range.Max) return std::nullopt;
   return static_cast<int>(value);
 }
@@ -589,42 +589,51 @@ bool TFormImpostazioni::SavePage() {
   const TStringList keys = config_->GetSectionKeys(section);
   bool ok = true;
   std::string tooLong;  // the caption of a text too long to be stored
-  std::string outOfRange;  // the refusal of a number outside its range
+  std::string refusal;  // the first refusal of a value that names no number or no key
   QWidget* refused = nullptr;
   for (int i = 0; i < keys.Count(); ++i) {
     const std::string& key = keys[i];
     QWidget* editor = Editor(key);
     if (!editor || !editor->property(kTouched).toBool()) continue;
+    const std::string caption = config_->GetKeyCaption(section, key);
     const auto writeText = [&](const std::string& text) {
       if (FitsStoredValue(text)) return config_->WriteString(section, key, StoredValue(section, key, text));
-      if (tooLong.empty()) tooLong = config_->GetKeyCaption(section, key);
+      if (tooLong.empty()) tooLong = caption;
+      return false;
+    };
+    // Refuses the value, the first refusal to be told.
+    const auto refuse = [&](std::string why) {
+      if (refusal.empty()) {
+        refusal = std::move(why);
+        refused = editor;
+      }
       return false;
     };
     bool written = true;
     switch (config_->GetFieldType(section, key)) {
       case SettingFieldType::Int: {
         const TNumberRange range = IntegerRange(section, key);
-        const std::optional<int> value = NumberOfText(S(static_cast<TUpDownEdit*>(editor)->Text()), range);
-        if (value) {
-          written = config_->WriteInteger(section, key, *value);
-          break;
-        }
-        written = false;
-        if (outOfRange.empty()) {
-          outOfRange = TranslateFormat("Messages.ValoreFuoriIntervallo",
-                                       "Il valore di \"{0}\" deve essere un numero intero da {1} a {2}.",
-                                       {config_->GetKeyCaption(section, key), std::to_string(range.Min),
-                                        std::to_string(range.Max)});
-          refused = editor;
-        }
+        const std::optional<int> value = NumberOfText(static_cast<TUpDownEdit*>(editor)->Text(), range);
+        written = value ? config_->WriteInteger(section, key, *value)
+                        : refuse(TranslateFormat("Messages.ValoreFuoriIntervallo",
+                                                 "Il valore di \"{0}\" deve essere un numero intero da {1} a {2}.",
+                                                 {caption, std::to_string(range.Min), std::to_string(range.Max)}));
         break;
       }
       case SettingFieldType::Float:
-        written = config_->WriteFloat(section, key, StrToFloatDef(S(static_cast<TUpDownEdit*>(editor)->Text()), 0));
+        written = config_->WriteFloat(section, key,
+                                      StrToFloatDef(S(WithoutBlanks(static_cast<TUpDownEdit*>(editor)->Text())), 0));
         break;
-      case SettingFieldType::String:
-        written = writeText(S(static_cast<QLineEdit*>(editor)->text()));
+      case SettingFieldType::String: {
+        const std::string text = S(static_cast<QLineEdit*>(editor)->text());
+        written = !IsHotKeySetting(section, key) || platform::ParseShortcutText(StoredValue(section, key, text))
+                      ? writeText(text)
+                      : refuse(TranslateFormat("Messages.TastoRapidoNonValido",
+                                               "Il valore di \"{0}\" non indica alcun tasto: si scrive ad esempio "
+                                               "Ctrl+F8, Shift+Alt+A oppure (None).",
+                                               {caption}));
         break;
+      }
       case SettingFieldType::CryptedString:
         written = config_->WriteCrypted(section, key, S(static_cast<QLineEdit*>(editor)->text()));
         break;
@@ -658,8 +667,8 @@ bool TFormImpostazioni::SavePage() {
     if (written) editor->setProperty(kTouched, false);
     ok = written && ok;
   }
-  if (!outOfRange.empty()) {
-    ShowErrorMessage(outOfRange, Translate("Messages.TtlErrore", "Errore"));
+  if (!refusal.empty()) {
+    ShowErrorMessage(refusal, Translate("Messages.TtlErrore", "Errore"));
     refused->setFocus();
   } else if (!ok && !tooLong.empty())
     ShowErrorMessage(TranslateFormat("Messages.ImpostazioneTroppoLunga",

@@ -390,7 +390,7 @@ TEST_F(MainWindow, EmptyCatalogShowsNothing) {
   EXPECT_EQ(window->CatalogView().CurrentIndex, -1);
   EXPECT_TRUE(window->CatalogView().StripEntries.empty());
   EXPECT_EQ(test::Component<QScrollBar>(*window, "ScrollAnteprime")->maximum(), 0);
-  EXPECT_EQ(test::Component<TFlatPanel>(*window, "TtlAnteprime")->Caption(), QStringLiteral(" Anteprime (0--1/0)"));
+  EXPECT_EQ(test::Component<TFlatPanel>(*window, "TtlAnteprime")->Caption(), QStringLiteral(" Anteprime (0)"));
   window->CatalogView().BtnPrimoClick();
   window->CatalogView().ScrollAnteprimeKeyUp(Qt::Key_Down, Qt::NoModifier);
   EXPECT_EQ(window->Picture(), nullptr);
@@ -574,6 +574,10 @@ TEST_F(MainWindow, DeleteRemovesTheCheckedCapturesAndTheirFiles) {
   const std::vector<int> page = PageIndices();
   EXPECT_EQ(std::find(page.begin(), page.end(), 5), page.end());
   EXPECT_EQ(window->HighestIndex, 11);
+  // The title counts what the strip shows, not the highest index.
+  ASSERT_FALSE(page.empty());
+  EXPECT_EQ(test::Component<TFlatPanel>(*window, "TtlAnteprime")->Caption().toStdString(),
+            " Anteprime (" + std::to_string(page.front()) + "-" + std::to_string(page.back()) + "/10)");
 }
 
 TEST_F(MainWindow, DeletingTheCaptureOnDisplayShowsANeighbourOrNothing) {

@@ -209,6 +209,19 @@ class StartupTest : public ::testing::Test {
   const std::string path_ = std::getenv("PATH");
 };
 
+// Without an X display the program says what it needs and how to give it one, and ends with a
+// status that says it failed, whether DISPLAY is unset or names a display that does not answer.
+TEST_F(StartupTest, WithoutAnXDisplayItSaysSoAndFails) {
+  for (const char* display : {"-u DISPLAY", "DISPLAY=:7359"}) {
+    SCOPED_TRACE(display);
+    const std::string output = Output("timeout 60 env -u QT_QPA_PLATFORM " + std::string(display) + " '" + program_ +
+                                      "' 2>&1; echo \"exit $?\"");
+    EXPECT_NE(output.find("Ravelo needs an X display"), std::string::npos) << output;
+    EXPECT_NE(output.find("xvfb-run -a"), std::string::npos) << output;
+    EXPECT_NE(output.find("\nexit 1\n"), std::string::npos) << output;
+  }
+}
+
 TEST_F(StartupTest, OnlyOneInstancePerExecutableName) {
   const pid_t first = Start(program_);
   ASSERT_FALSE(WaitForWindow(first, "^Ravelo 1.5.8$").empty());

@@ -81,9 +81,10 @@ TEST(StripGeometry, ThumbnailsKeepAVisibleWidth) {
 }
 
 TEST(StripGeometry, TitleKeepsTheCaptionBeforeItsNumbers) {
-  EXPECT_EQ(StripTitle(" Anteprime", 0, 10, 24), " Anteprime (0-9/25)");
-  EXPECT_EQ(StripTitle(" Anteprime (0-9/25)", 10, 10, 24), " Anteprime (10-19/25)");
-  EXPECT_EQ(StripTitle(" Thumbnails", 0, 0, -1), " Thumbnails (0--1/0)");  // empty catalog
+  EXPECT_EQ(StripTitle(" Anteprime", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, 25), " Anteprime (0-9/25)");
+  EXPECT_EQ(StripTitle(" Anteprime (0-9/25)", {10, 11, 12, 14}, 24), " Anteprime (10-14/24)");
+  EXPECT_EQ(StripTitle(" Anteprime (0-57/58)", {58}, 58), " Anteprime (58-58/58)");  // one deleted before
+  EXPECT_EQ(StripTitle(" Thumbnails (0-0/1)", {}, 0), " Thumbnails (0)");  // empty catalog
 }
 
 TEST(StripColors, RowsAlternateAndTheCurrentOneIsDarker) {

@@ -24,6 +24,7 @@
 #include "controls/HintBox.h"
 #include "controls/PngButton.h"
 #include "controls/UpDownEdit.h"
+#include "tests/support/Typing.h"
 
 namespace ravelo {
 namespace {
@@ -73,21 +74,46 @@ TEST(HintBox, TextIsSplitIntoLines) {
   EXPECT_TRUE(box.Lines().isEmpty());
 }
 
-TEST(UpDownEdit, TextThatIsNotANumberEmptiesTheBox) {
+// A keystroke or a paste that would leave text that is not a number is refused and the box keeps
+// what it had; blanks count for nothing.
+TEST(UpDownEdit, TakesOnlyWhatKeepsANumber) {
   struct Case {
-    const char* text;
+    const char* before;
+    const char* typed;  // key by key
+    const char* pasted;
     bool fraction;
-    bool kept;
+    const char* shown;
   } cases[] = {
-      {"12", false, true},   {"12a", false, false}, {"-", false, true},   {"1.5", false, false},
-      {"1.5", true, true},   {"1,5", true, true},   {"1.", true, true},   {"2e-3", true, true},
-      {"1.2.3", true, false}, {"", false, true},    {"x", true, false},
+      {"200", "1 500", "", false, "1 500"},
+      {"200", "1.500", "", false, "1500"},
+      {"200", "1,500", "", false, "1500"},
+      {"200", "1'500", "", false, "1500"},
+      {"200", "0x5DC", "", false, "05"},
+      {"200", "5e3", "", false, "53"},
+      {"200", "-12a", "", false, "-12"},
+      {"", "", "1 500", false, "1 500"},
+      {"", "", "1.500", false, ""},
+      {"7", "", "0x5DC", false, "7"},
+      {"7", "", "12a", false, "7"},
+      {"", "1,5e-3", "", true, "1,5e-3"},
+      {"", "1.2.3", "", true, "1.23"},
+      {"", "", "2.5 x", true, ""},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.before) + " + \"" + c.typed + "\" + pasted \"" + c.pasted + "\"");
     TUpDownEdit edit(c.fraction);
-    edit.SetText(c.text);
-    EXPECT_EQ(edit.Text(), c.kept ? QString(c.text) : QString()) << c.text;
+    edit.SetText(c.before);
+    test::PressKey(edit.Edit(), Qt::Key_A, Qt::ControlModifier);
+    test::TypeKeys(edit.Edit(), c.typed);
+    if (*c.pasted) test::Paste(edit.Edit(), c.pasted);
+    EXPECT_EQ(edit.Text().toStdString(), c.shown);
   }
+}
+
+TEST(UpDownEdit, AValueSetFromOutsideStaysAsItIs) {
+  TUpDownEdit edit(false);
+  edit.SetText("12a");
+  EXPECT_EQ(edit.Text(), "12a");
 }
 
 // The arrows step by one within the range and leave alone what they did not step: a value

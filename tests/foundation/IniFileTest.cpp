@@ -111,6 +111,41 @@ TEST_F(IniFileTest, TextsOutsideWindows1252RoundTripAndOtherFilesStayAsTheyWere)
   EXPECT_EQ(Contents(), windows);
 }
 
+// A file edited by hand in UTF-8, without the byte-order mark, is read as UTF-8 and written back
+// byte for byte as it was, its line ends included, apart from the key changed.
+TEST_F(IniFileTest, AHandEditedUtf8FileIsReadAndWrittenBackAsItWas) {
+  const std::string utf8 = "; a mano\n[Utente]\nNome=niccol\xC3\xB2\nCitta = Forl\xC3\xAC\n\n[Altro]\nx=1\n";
+  const struct {
+    const char* bytes;
+    const char* section;
+    const char* key;
+    const char* value;
+    const char* after;
+  } cases[] = {
+      {"", "Altro", "x", "2", "; a mano\n[Utente]\nNome=niccol\xC3\xB2\nCitta = Forl\xC3\xAC\n\n[Altro]\nx=2\n"},
+      {"", "Utente", "Nome", "Niccol\xC3\xB2 \xD0\x98", "; a mano\n[Utente]\nNome=Niccol\xC3\xB2 \xD0\x98\nCitta = Forl\xC3\xAC\n\n[Altro]\nx=1\n"},
+      {"", "Nuova", "k", "caf\xC3\xA9", "; a mano\n[Utente]\nNome=niccol\xC3\xB2\nCitta = Forl\xC3\xAC\n\n[Altro]\nx=1\n\n[Nuova]\nk=caf\xC3\xA9\n"},
+      {"[U]\r\nN=\xC3\xA8\r\ny=1", "U", "y", "2", "[U]\r\nN=\xC3\xA8\r\ny=2"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.section) + "." + c.key);
+    TIniFile ini(Make(*c.bytes ? c.bytes : utf8));
+    if (!*c.bytes) {
+      EXPECT_EQ(ini.ReadString("Utente", "Nome", ""), "niccol\xC3\xB2");
+      EXPECT_EQ(ini.ReadString("Utente", "Citta", ""), "Forl\xC3\xAC");
+    }
+    ASSERT_TRUE(ini.WriteString(c.section, c.key, c.value));
+    EXPECT_EQ(Contents(), c.after);
+    EXPECT_EQ(ini.ReadString(c.section, c.key, ""), c.value);
+  }
+  Make(utf8);
+  TMemIniFile held(dir_.Path() + "test.ini");
+  EXPECT_EQ(held.ReadString("Utente", "Nome", ""), "niccol\xC3\xB2");
+  held.WriteString("Altro", "x", "2");
+  ASSERT_TRUE(held.UpdateFile());
+  EXPECT_EQ(Contents(), cases[0].after);
+}
+
 TEST_F(IniFileTest, NumbersAndFlags) {
   TIniFile ini(Make("[S]\r\nhex=$10\r\nbad=12a\r\nbool=0\r\n"));
   EXPECT_EQ(ini.ReadInteger("S", "hex", 0), 16);

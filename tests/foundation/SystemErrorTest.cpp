@@ -11,6 +11,7 @@
 #include "foundation/Clock.h"
 #include "foundation/DateTime.h"
 #include "foundation/Log.h"
+#include "foundation/Support/Supportlanguage.h"
 #include "tests/support/FileErrors.h"
 #include "tests/support/TempDir.h"
 
@@ -37,6 +38,26 @@ TEST(FileErrorText, NamesWhatFailedWhereAndWhy) {
   };
   for (const Case& c : cases) EXPECT_EQ(FileErrorText("Cannot create file", "/a/Screens.dat", c.code), c.expected);
   EXPECT_EQ(FileErrorText("Cannot open file", "x", "Not a zip archive"), "Cannot open file \"x\". Not a zip archive");
+}
+
+// A reason the language file words reads in the user's language, the same in every text made
+// with it; the others stay the system's own.
+TEST(SystemErrorText, GivesTheLanguagesWordingWhereItHasOne) {
+  for (const std::string& language : {std::string(RAVELO_SOURCE_DIR) + "/data/Langs/Italiano.lng",
+                                      std::string(RAVELO_SOURCE_DIR) + "/data/Langs/English.lng"}) {
+    SCOPED_TRACE(language);
+    LoadMessages(language);
+    const bool italian = language.ends_with("Italiano.lng");
+    EXPECT_EQ(SystemErrorText(EACCES), italian ? "accesso negato" : "access denied");
+    EXPECT_EQ(SystemErrorText(EPERM), SystemErrorText(EACCES));
+    EXPECT_EQ(SystemErrorText(ENOSPC), italian ? "il disco \xC3\xA8 pieno" : "the disk is full");
+    EXPECT_EQ(FileErrorText("Cannot create file", "/a/b", EACCES),
+              italian ? "Impossibile creare il file \"/a/b\". accesso negato"
+                      : "Cannot create the file \"/a/b\". access denied");
+    EXPECT_EQ(SystemErrorText(EBADF), "Bad file descriptor");
+  }
+  FreeMessages();
+  EXPECT_EQ(SystemErrorText(EACCES), "Permission denied");
 }
 
 // Each real failure of the file helpers, thrown as the callers throw it.

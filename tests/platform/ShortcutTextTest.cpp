@@ -30,6 +30,10 @@ TEST(ShortcutText, ReadsTheSettingsTextsAndWritesThemBack) {
       {"Ctrl+PgDn", {XK_Next, kShortcutCtrl}, "Ctrl+PgDn"},
       {"Escape", {XK_Escape, 0}, "Esc"},
       {"  Ctrl+F9  ", {XK_F9, kShortcutCtrl}, "Ctrl+F9"},
+      {"Ctrl + F8", {XK_F8, kShortcutCtrl}, "Ctrl+F8"},
+      {"Control+F8", {XK_F8, kShortcutCtrl}, "Ctrl+F8"},
+      {"alt +CONTROL+ shift +  f8", {XK_F8, kShortcutShift | kShortcutCtrl | kShortcutAlt}, "Shift+Ctrl+Alt+F8"},
+      {"Shift + Num +", {XK_KP_Add, kShortcutShift}, "Shift+Num +"},
       {"(None)", {}, "(None)"},
       {"", {}, "(None)"},
   };
@@ -45,7 +49,8 @@ TEST(ShortcutText, ReadsTheSettingsTextsAndWritesThemBack) {
 
 TEST(ShortcutText, RejectsTextsThatNameNoKey) {
   for (const char* text : {"Ctrl+", "Ctrl", "Ctrl+Ctrl+F8", "F0", "F25", "F08", "Ctrl+F8x",
-                           "Win+A", "Ctrl+!", "Ctrl+Shift", "Num 10", "Ctrl + F8", "(none)x"}) {
+                           "Win+A", "Ctrl+!", "Ctrl+Shift", "Num 10", "Ctrl + ", "Ctrl+Control+F8",
+                           "Ctrl F8", "Ctrlx+F8", "Ctrl++", "(none)x"}) {
     SCOPED_TRACE(text);
     EXPECT_FALSE(ParseShortcutText(text).has_value());
   }

@@ -27,6 +27,7 @@
 #include "foundation/Support/Supportlanguage.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/Typing.h"
 #include "tests/ui/BoxRecorder.h"
 #include "tests/ui/LanguageCheck.h"
 #include "tests/ui/ModalDriver.h"
@@ -179,8 +180,7 @@ TEST_F(SettingsDialogTest, EveryFieldTypeLoadsAndSaves) {
     EXPECT_TRUE(Edit<QLineEdit>(form, "Strano")->isReadOnly());
     EXPECT_TRUE(Child<QWidget>(form, "PnlHint")->isVisibleTo(form));
 
-    Edit<TUpDownEdit>(form, "Intero")->SetText("12a");  // not a number: emptied, stored as 0
-    EXPECT_EQ(Edit<TUpDownEdit>(form, "Intero")->Text(), "");
+    Edit<TUpDownEdit>(form, "Intero")->SetText("12");
     Edit<TUpDownEdit>(form, "Reale")->SetText("0,75");
     Edit<QLineEdit>(form, "Testo")->setText("def");
     Edit<QLineEdit>(form, "Password")->setText("nuova");
@@ -199,7 +199,7 @@ TEST_F(SettingsDialogTest, EveryFieldTypeLoadsAndSaves) {
   });
   EXPECT_EQ(result, 1);
   const std::pair<const char*, const char*> stored[] = {
-      {"Intero", "0"},      {"Reale", "0.75"}, {"Testo", "def"},  {"Flag", "False"},       {"Ora", "10:00"},
+      {"Intero", "12"},     {"Reale", "0.75"}, {"Testo", "def"},  {"Flag", "False"},       {"Ora", "10:00"},
       {"DataOra", day.c_str()}, {"Cartella", "/c"}, {"Suono", "/d.wav"}, {"Scelta", "beta"}, {"SceltaFissa", "uno"},
       {"Indice", "2"},      {"Colore", "65280"}, {"Strano", "x"}};
   for (const auto& [key, value] : stored) EXPECT_EQ(config.StoredText("Tipi", key), value) << key;
@@ -489,8 +489,8 @@ TEST_F(SettingsDialogTest, NumbersKeepTheRangeTheProgramReadsThemIn) {
   ProgramSettings = TProgramSettings{};
 }
 
-// A number typed with blanks around it is stored as typed, blanks aside; one outside its range
-// is refused by name, and nothing else is ever stored in its place.
+// A number typed with blanks is stored as typed, blanks aside; an empty box or a number outside
+// its range is refused by name, and nothing else is ever stored in its place.
 TEST_F(SettingsDialogTest, ANumberIsStoredAsTypedBlanksAsideOrRefused) {
   TConfigurazione config = Make(kShippedTemplate);
   struct Case {
@@ -502,7 +502,9 @@ TEST_F(SettingsDialogTest, ANumberIsStoredAsTypedBlanksAsideOrRefused) {
       {"GestioneCattura", "DelayCattura", "1500 ", "1500"},
       {"GestioneCattura", "DelayCattura", "  42", "42"},
       {"Editor", "GrigliaX", "7 ", "7"},
-      {"Editor", "GrigliaX", " ", nullptr},  // empty is 0, below the grid's 1
+      {"Editor", "GrigliaX", " ", nullptr},
+      {"GestioneCattura", "DelayCattura", "", nullptr},
+      {"GestioneCattura", "DelayCattura", "1 500", "1500"},
       {"GestioneCattura", "DelayCattura", "99999999999 ", nullptr},
       {"GestioneCattura", "DelayCattura", "-", nullptr},
   };
@@ -525,6 +527,88 @@ TEST_F(SettingsDialogTest, ANumberIsStoredAsTypedBlanksAsideOrRefused) {
       ASSERT_EQ(boxes_.boxes.size(), 1u);
       EXPECT_NE(boxes_.boxes[0].text.find(config.GetKeyCaption(c.section, c.key)), std::string::npos);
     }
+  }
+}
+
+// A hot key is stored as the user writes it when it names a key, and refused by name otherwise.
+TEST_F(SettingsDialogTest, AHotKeyThatNamesNoKeyIsRefused) {
+  TConfigurazione config = Make(kShippedTemplate);
+  ASSERT_TRUE(config.WriteString("GestioneCattura", "KeyCatturaDesktop", "Ctrl+F8"));
+  const std::pair<const char*, bool> cases[] = {
+      {"Ctrl + F9", true}, {"control+SHIFT+a", true}, {"Alt + Ctrl + PrtSc", true}, {"(None)", true},
+      {"Ctrl+F99", false}, {"Ctrl+", false},         {"Ctrl F8", false},          {"Win+A", false},
+  };
+  for (const auto& [typed, taken] : cases) {
+    SCOPED_TRACE(typed);
+    boxes_.boxes.clear();
+    const int result = Run(config, "GestioneCattura", [&, typed = typed](QWidget* form) {
+      QLineEdit* line = Edit<QLineEdit>(form, "KeyCatturaDesktop");
+      line->setFocus();
+      test::PressKey(line, Qt::Key_A, Qt::ControlModifier);
+      test::TypeKeys(line, typed);
+      Child<QPushButton>(form, "BtnConferma")->click();
+      if (form->isVisible()) Child<QPushButton>(form, "BtnAnnulla")->click();
+    });
+    EXPECT_EQ(result, taken ? 1 : 2);
+    EXPECT_EQ(config.StoredText("GestioneCattura", "KeyCatturaDesktop"), taken ? typed : "Ctrl+F8");
+    if (taken) {
+      EXPECT_TRUE(boxes_.boxes.empty());
+    } else {
+      ASSERT_EQ(boxes_.boxes.size(), 1u);
+      EXPECT_EQ(boxes_.boxes[0].text, "Il valore di \"" + config.GetKeyCaption("GestioneCattura", "KeyCatturaDesktop") +
+                                          "\" non indica alcun tasto: si scrive ad esempio Ctrl+F8, Shift+Alt+A "
+                                          "oppure (None).");
+    }
+    ASSERT_TRUE(config.WriteString("GestioneCattura", "KeyCatturaDesktop", "Ctrl+F8"));
+  }
+}
+
+// Typed key by key into the real field: a key the field cannot take leaves what is there, a paste
+// is taken whole or refused, and Conferma stores what the field shows or refuses it.
+TEST_F(SettingsDialogTest, ADelayTypedKeyByKeyIsStoredAsShown) {
+  TConfigurazione config = Make(kShippedTemplate);
+  ASSERT_TRUE(config.WriteInteger("GestioneCattura", "DelayCattura", 200));
+  struct Case {
+    const char* typed;   // after Ctrl+A
+    const char* pasted;  // after the keys
+    const char* shown;
+    const char* stored;  // null: refused with the range box
+  } const cases[] = {
+      {"1 500", "", "1 500", "1500"}, {"1.500", "", "1500", "1500"}, {"1,500", "", "1500", "1500"},
+      {"1'500", "", "1500", "1500"},  {"0x5DC", "", "05", "5"},      {"5e3", "", "53", "53"},
+      {"", "1 500", "1 500", "1500"}, {"", "1.500", "200", "200"},   {"", "0x5DC", "200", "200"},
+      {"\b", "", "", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("typed \"") + c.typed + "\" pasted \"" + c.pasted + "\"");
+    boxes_.boxes.clear();
+    std::string shown;
+    const int result = Run(config, "GestioneCattura", [&](QWidget* form) {
+      QLineEdit* line = Edit<TUpDownEdit>(form, "DelayCattura")->Edit();
+      line->setFocus();
+      test::PressKey(line, Qt::Key_A, Qt::ControlModifier);
+      if (QString(c.typed) == "\b")
+        test::PressKey(line, Qt::Key_Backspace);
+      else
+        test::TypeKeys(line, c.typed);
+      if (*c.pasted) test::Paste(line, c.pasted);
+      shown = line->text().toStdString();
+      Child<QPushButton>(form, "BtnConferma")->click();
+      if (form->isVisible()) Child<QPushButton>(form, "BtnAnnulla")->click();
+    });
+    EXPECT_EQ(shown, c.shown);
+    if (c.stored) {
+      EXPECT_EQ(result, 1);
+      EXPECT_EQ(config.StoredText("GestioneCattura", "DelayCattura"), c.stored);
+      EXPECT_TRUE(boxes_.boxes.empty());
+    } else {
+      EXPECT_EQ(result, 2);
+      EXPECT_EQ(config.StoredText("GestioneCattura", "DelayCattura"), "200");
+      ASSERT_EQ(boxes_.boxes.size(), 1u);
+      EXPECT_EQ(boxes_.boxes[0].text, "Il valore di \"" + config.GetKeyCaption("GestioneCattura", "DelayCattura") +
+                                          "\" deve essere un numero intero da 0 a 600000.");
+    }
+    ASSERT_TRUE(config.WriteInteger("GestioneCattura", "DelayCattura", 200));
   }
 }
 
