@@ -67,10 +67,8 @@ void TEffettiBatchThread::Run() {
     path_ = store.Path();
     if (FileExists(path_)) {
       const TOutcome outcome = ProcessImage();
-      if (outcome == TOutcome::StopBatch) {
-        StopBatch(store, written, selected);
-        break;
-      }
+      if (outcome == TOutcome::StopBatch) StopBatch(store, written, selected);
+      if (outcome == TOutcome::StopBatch || outcome == TOutcome::Abandoned) break;  // not counted as done
       written += outcome == TOutcome::Written;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
