@@ -385,7 +385,7 @@ void TCatalogViewController::PopNascondiAnteprimeClick() {
 void TCatalogViewController::BtnEliminaClick() {
   const int count = CountSelectedImages();
   if (count <= 0) return;
-  if (AskYesNo(DeleteQuestion(count), Translate("Messages.TtlConfermaEliminazione", "Conferma eliminazione")) != kIdYes)
+  if (AskYesNo(DeleteQuestion(*DC->TblScreens), Translate("Messages.TtlConfermaEliminazione", "Conferma eliminazione")) != kIdYes)
     return;
   const std::vector<int> deleted = SelectedImages(*DC->TblScreens);
   if (!Journaled([&](TCatalogJournal& journal) { journal.Deleted(deleted); })) return;

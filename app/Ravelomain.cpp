@@ -575,10 +575,8 @@ void TFormRaveloMain::TrayIconDblClick() {
 }
 
 bool TFormRaveloMain::FormCloseQuery() {
-  const bool jobOnly = FormVisualProgress && FormVisualProgress->Job() &&
-                       QApplication::activeModalWidget() == FormVisualProgress;
-  const TCloseStep step =
-      DecideClose(FindActiveModalForm() != nullptr, jobOnly, ProgramSettings.MinimizeOnClose, ExitRequested);
+  const TCloseStep step = DecideClose(FindActiveModalForm() != nullptr, JobWindowOnly(),
+                                      ProgramSettings.MinimizeOnClose, ExitRequested);
   if (step != TCloseStep::Minimise) ExitRequested = false;
   switch (step) {
     case TCloseStep::RestoreApplication:
@@ -593,13 +591,25 @@ bool TFormRaveloMain::FormCloseQuery() {
                    Translate("Messages.TtlConferma", "Conferma operazione")) == kIdYes)
         StopJobAndExit();
       return false;
+    case TCloseStep::AskAndCloseJob:
+      // The window of an ended job goes first; the program closes once its starter is done.
+      if (AskExit()) StopJobAndExit();
+      return false;
     case TCloseStep::Ask:
       break;
   }
-  const bool confirmed = std::exchange(exitConfirmed_, false) ||
-                         AskYesNo(Translate("Messages.ConfermaEsci", "Uscire dall'applicazione?"),
-                                  Translate("Messages.TtlConferma", "Conferma operazione")) == kIdYes;
-  return confirmed && mail_->ConfirmCloseWithQueuedMails();
+  return (std::exchange(exitConfirmed_, false) || AskExit()) && mail_->ConfirmCloseWithQueuedMails();
+}
+
+bool TFormRaveloMain::AskExit() const {
+  return AskYesNo(Translate("Messages.ConfermaEsci", "Uscire dall'applicazione?"),
+                  Translate("Messages.TtlConferma", "Conferma operazione")) == kIdYes;
+}
+
+TJobWindow TFormRaveloMain::JobWindowOnly() const {
+  if (!FormVisualProgress || QApplication::activeModalWidget() != FormVisualProgress) return TJobWindow::None;
+  const TProgressThread* job = FormVisualProgress->Job();
+  return job && !job->IsDone() ? TJobWindow::Running : TJobWindow::Ended;
 }
 
 void TFormRaveloMain::StopJobAndExit() {

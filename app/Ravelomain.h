@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/ViewerHost.h"
+#include "catalog/Closequery.h"
 #include "catalog/WindowState.h"
 #include "foundation/StringList.h"
 #include "ui/Support/Supportform.h"
@@ -279,6 +280,10 @@ class TFormRaveloMain : public QMainWindow, public TViewerHost, public TWindowSt
   void FormShow();
   // FormCloseQuery: whether the close may go on.
   bool FormCloseQuery();
+  // "Uscire dall'applicazione?" answered yes.
+  bool AskExit() const;
+  // The job's window, when it is the one dialog in use.
+  TJobWindow JobWindowOnly() const;
   // A double click on the attributes panel folds or unfolds it; true when the event was handled.
   bool AttributesPanelEvent(QObject* watched, QEvent* event);
   // HotKeyPressed, or, while the start reads the catalog, kept for ShowCatalogOnceRead.

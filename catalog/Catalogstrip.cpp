@@ -5,6 +5,7 @@
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
+#include "foundation/DateTime.h"
 #include "foundation/Log.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -116,8 +117,18 @@ std::vector<int> SelectedImages(TDataSet& screens) {
   return indices;
 }
 
-std::string DeleteQuestion(int count) {
-  if (count == 1) return Translate("Messages.ConfermaEliminazione", "Eliminare l'immagine selezionata?");
+std::string DeleteQuestion(TDataSet& screens) {
+  CatalogStore store(screens);
+  int count = 0, first = 0;
+  TDateTime date = 0;
+  for (bool on = store.FirstSelected(); on; on = store.NextSelected())
+    if (count++ == 0) {
+      first = store.ImgIndex();
+      date = store.Date();
+    }
+  if (count == 1)
+    return TranslateFormat("Messages.ConfermaEliminazioneCattura", "Eliminare l'immagine selezionata (Capture {0}, {1})?",
+                           {std::to_string(first), RegionalDateText(date)});
   return TranslateFormat("Messages.ConfermaEliminazioneMultipla", "Eliminare le {0} immagini selezionate?",
                          {std::to_string(count)});
 }

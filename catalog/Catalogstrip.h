@@ -86,9 +86,9 @@ void MakeMissingThumbnails(const std::vector<TStripRow>& rows, std::set<int>& un
 
 // The ImgIndex of every checked capture, in ImgIndex order.
 std::vector<int> SelectedImages(TDataSet& screens);
-// The question before count checked captures are deleted; it names how many when there are
-// more than one.
-std::string DeleteQuestion(int count);
+// The question before the checked captures are deleted: for one, which, as its strip row names
+// it (the strip may show another page); for more, how many.
+std::string DeleteQuestion(TDataSet& screens);
 
 // Sets Selected on every row to value, first row to last.
 void SetAllSelected(TDataSet& screens, bool value);

@@ -4,6 +4,7 @@
 #include <exception>
 #include <thread>
 
+#include "catalog/Batchstop.h"
 #include "catalog/CatalogStore.h"
 #include "catalog/Classiappoggio.h"
 #include "catalog/Datamodule.h"
@@ -16,6 +17,7 @@
 #include "foundation/Support/Supportstring.h"
 #include "foundation/SystemError.h"
 #include "imaging/Bmpfile.h"
+#include "imaging/Graphicfiles.h"
 #include "imaging/Managereffetti.h"
 #include "imaging/Pngcodec.h"
 #include "imaging/Rawbmp.h"
@@ -58,19 +60,22 @@ void TEffettiBatchThread::Run() {
   digits_ = static_cast<int>(std::to_string(summary_->MaxImgIndex).size());
 
   CatalogStore store(*screens_, *extra_);
-  int n = 0;
+  int n = 0, written = 0;
   for (bool on = store.FirstSelected(); on && !IsCancelled(); on = store.NextSelected()) {
     imgIndex_ = store.ImgIndex();
     store.LocateOrAppendMetadata(imgIndex_);
     path_ = store.Path();
     if (FileExists(path_)) {
-      Synchronize([this] { ProcessImage(); });
+      const TOutcome outcome = ProcessImage();
+      if (outcome == TOutcome::StopBatch) StopBatch(store, written, selected);
+      if (outcome == TOutcome::StopBatch || outcome == TOutcome::Abandoned) break;  // not counted as done
+      written += outcome == TOutcome::Written;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     ++n;
     SetRangeAndProgress(0, selected, n,
-                        Translate("Messages.EsportazioneImmagine", "Esportazione immagine") + " " + std::to_string(n) +
-                            "/" + std::to_string(selected));
+                        TranslateFormat("Messages.ApplicazioneEffettoImmagine", "Applicazione effetto: immagine {0}/{1}",
+                                        {std::to_string(n), std::to_string(selected)}));
   }
   EndJob();
 }
@@ -93,76 +98,107 @@ bool TEffettiBatchThread::LoadMask() {
     return true;
   } catch (const std::exception& e) {
     mask_.reset();
-    Synchronize([&] { ShowError(e.what()); });
+    ShowError(e.what());
     return false;
   }
 }
 
-void TEffettiBatchThread::ProcessImage() {
+std::string TEffettiBatchThread::OutputPath(bool png) const {
+  if (InPlace) return ScreensFolder() + CaptureFileName(imgIndex_) + (png ? ".PNG" : ".BMP");
+  if (!ExportName) throw Exception("No export name scheme");
+  const std::string folder = FolderWithSlash(DestinationFolder);
+  const std::string extension = png ? "PNG" : "BMP";
+  std::string output = folder + ExportName(*screens_, *extra_, folder, NameScheme, digits_, extension) + "." + extension;
+  if (!IsInsideFolder(output, folder))
+    throw Exception(FileErrorText("Cannot create file", output,
+                                  Translate("Messages.NomeFuoriCartella",
+                                            "Il nome porta fuori dalla cartella di destinazione")));
+  return output;
+}
+
+TEffettiBatchThread::TOutcome TEffettiBatchThread::ProcessImage() {
   std::string output;
   try {
     std::vector<std::string> layerFailures;
     const std::string prepared = PrepareImage ? PrepareImage(path_, *screens_, WithLayer, layerFailures) : path_;
     for (const std::string& failure : layerFailures) ShowError(failure);
     const bool png = WritesPng(EffectName);
-    if (InPlace) {
-      output = ScreensFolder() + CaptureFileName(imgIndex_) + (png ? ".PNG" : ".BMP");
-    } else {
-      if (!ExportName) throw Exception("No export name scheme");
-      const std::string folder = FolderWithSlash(DestinationFolder);
-      const std::string extension = png ? "PNG" : "BMP";
-      output = folder + ExportName(*screens_, *extra_, folder, NameScheme, digits_, extension) + "." + extension;
-      if (!IsInsideFolder(output, folder))
-        throw Exception(FileErrorText("Cannot create file", output,
-                                      Translate("Messages.NomeFuoriCartella",
-                                                "Il nome porta fuori dalla cartella di destinazione")));
-    }
+    output = OutputPath(png);
     const QImage picture = LoadPictureOverBackground(prepared);
+    if (IsCancelled()) return TOutcome::Abandoned;
     if (png) {
       std::unique_ptr<TPngPicture> result = EffectName == "Fracture"     ? ApplyFracture(picture, Fracture)
                                             : EffectName == "DropShadow" ? ApplyDropShadow(picture, Fracture)
                                                                          : ApplyTransparencyMask(picture, *mask_);
+      if (IsCancelled()) return TOutcome::Abandoned;
       result->SaveToFile(output);
     } else {
       TRawBMP target, source;
       target.CopyFromImage(picture);
       source.CopyFromImage(picture);
       ApplyNamedEffect(target, source, EffectName, Amount);
+      if (IsCancelled()) return TOutcome::Abandoned;
       SaveBmpFile(target.MemoryImage(), output);
     }
-    if (resultList_) resultList_->Add(output);
+  } catch (const EFileError& e) {
+    return Failed(e.what(), e.Code());
   } catch (const std::exception& e) {
-    ShowError(e.what());
-    return;
+    return Failed(e.what(), 0);
   }
-  if (InPlace) TakeIntoCatalog(output);
+  // The starter's list and the live catalog belong to the GUI thread.
+  bool taken = true;
+  Synchronize([&] {
+    if (resultList_) resultList_->Add(output);
+    if (InPlace) taken = TakeIntoCatalog(output);
+  });
+  if (!taken) return TOutcome::Failed;
+  if (InPlace) {
+    try {
+      MakeThumbnailFromFile(output, imgIndex_, true);
+    } catch (const std::exception& e) {
+      ShowError(e.what());
+    }
+  }
+  return TOutcome::Written;
 }
 
-void TEffettiBatchThread::TakeIntoCatalog(const std::string& output) {
+TEffettiBatchThread::TOutcome TEffettiBatchThread::Failed(const std::string& text, int code) {
+  stopCode_ = RepeatingWriteError(InPlace ? ScreensFolder() : DestinationFolder, code);
+  if (stopCode_ == 0) {
+    ShowError(text);
+    return TOutcome::Failed;
+  }
+  ReportError(text);
+  return TOutcome::StopBatch;
+}
+
+void TEffettiBatchThread::StopBatch(CatalogStore& store, int done, int total) {
+  const std::string text = BatchStoppedText(InPlace ? ScreensFolder() : DestinationFolder, stopCode_, done, total,
+                                            CapturesNotDone(store));
+  Synchronize([&] { ShowJobError(text); });
+}
+
+bool TEffettiBatchThread::TakeIntoCatalog(const std::string& output) {
   CatalogStore live = CatalogStore::Live();
-  if (!live.Locate(imgIndex_)) return;
+  if (!live.Locate(imgIndex_)) return false;
   const std::string old = live.Path();
-  if (old != output) {
-    try {
-      DC->Journal().PathChanged(imgIndex_, output);
-    } catch (const std::exception& e) {
-      // The catalog still names the old file, which stays; the new one would belong to nothing.
-      DeleteCatalogFile(output);
-      ShowError(e.what());
-      return;
-    }
-    live.SetPath(output);
-    if (!SameFile(old, output)) DeleteCatalogFile(old);
-  }
+  if (old == output) return true;
   try {
-    MakeThumbnailFromFile(output, imgIndex_, true);
+    DC->Journal().PathChanged(imgIndex_, output);
   } catch (const std::exception& e) {
+    // The catalog still names the old file, which stays; the new one would belong to nothing.
+    DeleteCatalogFile(output);
     ShowError(e.what());
+    return false;
   }
+  live.SetPath(output);
+  if (!SameFile(old, output)) DeleteCatalogFile(old);
+  return true;
 }
 
 void TEffettiBatchThread::ShowError(const std::string& text) {
-  ShowJobError(text);
+  ReportError(text);
+  Synchronize([&] { ShowJobError(text); });
 }
 
 }  // namespace ravelo

@@ -14,6 +14,7 @@
 // their paths in the catalog one capture at a time, or writes new files into a folder.
 namespace ravelo {
 
+class CatalogStore;
 class TCatalogTable;
 class TzorMemTable;
 class TPngPicture;
@@ -55,17 +56,27 @@ class TEffettiBatchThread : public TProgressThread {
   void Execute() override;
 
  private:
+  // What became of one capture.
+  enum class TOutcome { Written, Failed, Abandoned, StopBatch };
+
   void Run();
   void OpenCatalog();
   // False, after its error box, when the mask is wanted but cannot be read.
   bool LoadMask();
-  // On the GUI thread: the effect on one capture; a failure is shown and the batch goes on.
-  void ProcessImage();
+  // The effect on one capture, on the worker; a cancel request abandons it before its file is
+  // written. A failure is shown and the batch goes on, unless the folder takes no file at all.
+  TOutcome ProcessImage();
+  // The file the capture's result goes to.
+  std::string OutputPath(bool png) const;
+  TOutcome Failed(const std::string& text, int code);
+  // The one box of a batch stopped at the current capture of store.
+  void StopBatch(CatalogStore& store, int done, int total);
   // On the GUI thread, in place only, right after the capture's new file is written: its path
-  // into the live catalog and the catalog's journal, then the replaced file removed and the
-  // thumbnail made from the new one. A batch stopped at any point leaves every capture with
-  // one whole file that its row names.
-  void TakeIntoCatalog(const std::string& output);
+  // into the live catalog and the catalog's journal, then the replaced file removed; true when
+  // the row names the new file. A batch stopped at any point leaves every capture with one whole
+  // file that its row names.
+  bool TakeIntoCatalog(const std::string& output);
+  // The error line and an error box, once the user has closed it.
   void ShowError(const std::string& text);
 
   std::string catalogFile_, extraFile_;
@@ -76,6 +87,7 @@ class TEffettiBatchThread : public TProgressThread {
   int digits_ = 1;
   int imgIndex_ = 0;
   std::string path_;
+  int stopCode_ = 0;  // why the folder takes no file, once a failure showed it
 };
 
 }  // namespace ravelo

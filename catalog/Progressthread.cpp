@@ -68,6 +68,7 @@ void TProgressThread::Synchronize(const std::function<void()>& fn) {
 
 void TProgressThread::ReportError(const std::string& text) {
   errorText_ = text;
+  failed_ = true;
   Synchronize([this] {
     if (window_ && window_->Job() == this) window_->ShowError(errorText_);
   });
@@ -100,8 +101,8 @@ void TProgressThread::SetRangeAndProgress(int min, int max, int position, const 
   PostToWindow([=](TFormVisualProgress& w) { w.SetRangeAndProgress(min, max, position, text); });
 }
 
-void TProgressThread::EndJob() {
-  PostToWindow([](TFormVisualProgress& w) { w.EndJob(); });
+void TProgressThread::EndJob(bool interrupted) {
+  PostToWindow([interrupted, failed = HasFailed()](TFormVisualProgress& w) { w.EndJob(interrupted, failed); });
 }
 
 }  // namespace ravelo

@@ -33,9 +33,11 @@ class TProgressThread {
   void Cancel() { cancelled_ = true; }
   bool IsCancelled() const { return cancelled_; }
   bool IsDone() const { return done_; }
+  // Whether the job has reported an error: it does not end as a success.
+  bool HasFailed() const { return failed_; }
 
   // Worker: stores the text and shows it as the progress window's error line; returns once it
-  // is shown.
+  // is shown. The job then ends as one that failed.
   void ReportError(const std::string& text);
   // The last text given to ReportError. Read it on the worker, or on the GUI thread while the
   // worker waits or after it has finished.
@@ -57,7 +59,11 @@ class TProgressThread {
   void SetProgress(int position, const std::string& text);
   void SetProgressText(int position, const std::string& text, bool updateHint);
   void SetRangeAndProgress(int min, int max, int position, const std::string& text);
-  void EndJob();
+  // The end of the work, interrupted by the user when the job saw its cancel request before it
+  // had done everything.
+  void EndJob(bool interrupted);
+  // The same, interrupted when the job was cancelled.
+  void EndJob() { EndJob(IsCancelled()); }
   // The job's last step.
   void SetDone() { done_ = true; }
 
@@ -70,6 +76,7 @@ class TProgressThread {
   std::atomic<bool> started_{false};
   std::atomic<bool> cancelled_{false};
   std::atomic<bool> done_{false};
+  std::atomic<bool> failed_{false};
   std::string errorText_;
 };
 

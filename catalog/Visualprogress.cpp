@@ -48,9 +48,11 @@ void TProgressModel::SetRangeAndProgress(int min, int max, int position, const s
   SetProgressText(position, text, true);
 }
 
-void TProgressModel::EndJob(bool cancelled, const std::string& applicationTitle) {
-  if (cancelled) {
+void TProgressModel::EndJob(bool interrupted, bool failed, const std::string& applicationTitle) {
+  if (interrupted) {
     Label = Translate("Messages.InterrottoUtente", "Interrotto dall'utente");
+  } else if (failed) {
+    Label = Translate("Messages.ElaborazioneConErrori", "Elaborazione terminata con errori");
   } else {
     Position = Max;
     Label = Translate("Messages.ElaborazioneTerminata", "Elaborazione terminata");
@@ -250,7 +252,7 @@ void TFormVisualProgress::showEvent(QShowEvent* event) {
     // The job cannot run: the window ends in its final state with the reason, without a job.
     ShowError(e.what());
     FreeJob();
-    EndJob();
+    EndJob(false, true);
   }
 }
 
@@ -273,8 +275,8 @@ void TFormVisualProgress::SetRangeAndProgress(int min, int max, int position, co
   Render();
 }
 
-void TFormVisualProgress::EndJob() {
-  model_.EndJob(job_ && job_->IsCancelled(), ApplicationTitle());
+void TFormVisualProgress::EndJob(bool interrupted, bool failed) {
+  model_.EndJob(interrupted, failed, ApplicationTitle());
   Render();
   if (model_.ShowBalloon)
     if (const TProgressTray tray = Tray(); tray.ShowBalloon)

@@ -32,9 +32,10 @@ struct TProgressModel {
   void BeginJob(const std::string& caption, int min, int max, bool showBalloon);
   void SetProgressText(int position, const std::string& text, bool updateHint);
   void SetRangeAndProgress(int min, int max, int position, const std::string& text);
-  // The final state: "Interrotto dall'utente" with the bar where it was, or the bar full and
-  // "Elaborazione terminata"; the hint back to the application title; only Chiudi works.
-  void EndJob(bool cancelled, const std::string& applicationTitle);
+  // The final state: "Interrotto dall'utente" with the bar where it was, "Elaborazione terminata
+  // con errori" there too when the job failed, or the bar full and "Elaborazione terminata"; the
+  // hint back to the application title; only Chiudi works.
+  void EndJob(bool interrupted, bool failed, const std::string& applicationTitle);
 
   // What a press of Annulla or Chiudi does.
   enum class Press { Close, CancelJob };
@@ -74,7 +75,7 @@ class TFormVisualProgress : public TModalForm {
   void SetProgress(int position, const std::string& text);
   void SetProgressText(int position, const std::string& text, bool updateHint);
   void SetRangeAndProgress(int min, int max, int position, const std::string& text);
-  void EndJob();
+  void EndJob(bool interrupted, bool failed);
   void ShowError(const std::string& text);
   // The termination step, posted by the job's worker as its last act: frees the job, then
   // JobTerminated. Nothing when the job has gone already.

@@ -411,8 +411,16 @@ std::vector<std::pair<std::string, std::string>> TZipperThread::CollectFiles() c
   return {found.begin(), found.end()};
 }
 
+namespace {
+
+// A restore stopped by the user before its files moved in.
+struct TExtractionCancelled {};
+
+}  // namespace
+
 void TZipperThread::Zip() {
   BeginJob(Translate("Messages.ZipCatture", "Compressione immagini"), 0, 100, ProgramSettings.MostraBalloon);
+  bool interrupted = false;
   try {
     ForceDirectories(ExtractFilePath(ArchiveFile));
     const auto files = CollectFiles();
@@ -432,7 +440,8 @@ void TZipperThread::Zip() {
     if (::zip_set_archive_comment(archive.zip, ArchiveComment.c_str(),
                                   static_cast<zip_uint16_t>(std::min<std::size_t>(ArchiveComment.size(), 65535))) != 0)
       throw Exception(ZipErrorText(archive.zip));
-    // The packing itself happens while the archive is closed; it reports its share done.
+    // The packing itself happens while the archive is closed; it reports its share done, and
+    // a cancel request stops it, dropping the archive's temporary file: the target stays as it was.
     std::pair<TZipperThread*, std::string> progress{this,
                                                    Translate("Messages.CompressioneInCorso", "Compressione in corso")};
     ::zip_register_progress_callback_with_state(
@@ -442,29 +451,40 @@ void TZipperThread::Zip() {
           self->first->SetProgress(static_cast<int>(std::trunc(done * 100)), self->second);
         },
         nullptr, &progress);
-    if (::zip_close(archive.zip) != 0)
-      throw Exception(CannotCreateFile(ArchiveFile, ZipErrorText(archive.zip)));
-    archive.zip = nullptr;
-    SetProgress(100, Translate("Messages.CompressioneConclusa", "Compressione conclusa con successo"));
+    ::zip_register_cancel_callback_with_state(
+        archive.zip, [](zip_t*, void* state) { return static_cast<TZipperThread*>(state)->IsCancelled() ? 1 : 0; },
+        nullptr, this);
+    if (::zip_close(archive.zip) != 0) {
+      interrupted = ::zip_error_code_zip(::zip_get_error(archive.zip)) == ZIP_ER_CANCELLED;
+      if (!interrupted) throw Exception(CannotCreateFile(ArchiveFile, ZipErrorText(archive.zip)));
+    } else {
+      archive.zip = nullptr;
+      SetProgress(100, Translate("Messages.CompressioneConclusa", "Compressione conclusa con successo"));
+    }
   } catch (const std::exception& e) {
     ReportError(e.what());
     ShowBox(Translate("Messages.ZipFallito", "Si è verificato un errore durante la creazione del file delle schermate"),
             Translate("Messages.TtlZipFallito", "Impossibile salvare le schermate"));
   }
-  EndJob();
+  EndJob(interrupted);
 }
 
 void TZipperThread::Unzip() {
   BeginJob(Translate("Messages.UnzipCatture", "Estrazione immagini"), 0, 100, ProgramSettings.MostraBalloon);
   const std::string running = Translate("Messages.EstrazioneInCorso", "Estrazione in corso");
+  bool interrupted = false;
   try {
+    // A cancel request stops the restore between its entries, before anything moves in.
     ExtractArchive(ArchiveFile, ExtractFolder, ArchiveComment, MaxEntrySize, [&](int percent) {
+      if (IsCancelled()) throw TExtractionCancelled();
       if (percent < 0)
         SetProgress(0, Translate("Messages.AvvioEstrazione", "Avvio estrazione"));
       else
         SetProgress(percent, running);
     });
     SetProgress(100, Translate("Messages.EstrazioneConclusa", "Estrazione conclusa con successo"));
+  } catch (const TExtractionCancelled&) {
+    interrupted = true;
   } catch (const EArchiveRefused& e) {
     ReportError(e.what());
     ShowBox(e.what(), e.Caption);
@@ -473,7 +493,7 @@ void TZipperThread::Unzip() {
     ShowBox(Translate("Messages.UnzipFallito", "Si è verificato un errore durante l'estrazione dei file delle schermate"),
             UnzipFailedTitle());
   }
-  EndJob();
+  EndJob(interrupted);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,11 +1,13 @@
 #include "output/Esportaimmaginithread.h"
 
+#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <thread>
 
 #include <QScopeGuard>
 
+#include "catalog/Batchstop.h"
 #include "catalog/CatalogStore.h"
 #include "catalog/Classiappoggio.h"
 #include "catalog/Datamodule.h"
@@ -18,6 +20,7 @@
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/SystemError.h"
 #include "imaging/Conversioni.h"
+#include "imaging/Graphicfiles.h"
 #include "output/Funzioniesportazione.h"
 #include "output/Pdfcanvas.h"
 #include "ui/Support/Supportmsg.h"
@@ -35,8 +38,11 @@ void ConvertExportFile(const std::string& prepared, const std::string& target, c
     written = CopyFileAtomically(prepared, target);
   else if (ext == "JPG" || ext == "JPEG")
     written = BmpFileToJpeg(prepared, target);
-  if (!written)
-    throw Exception(TranslateFormat("Messages.EsportazioneNonRiuscita", "Impossibile scrivere il file {0}.", {target}));
+  if (!written) {
+    const int code = errno;
+    throw EFileError(TranslateFormat("Messages.EsportazioneNonRiuscita", "Impossibile scrivere il file {0}.", {target}),
+                     code);
+  }
 }
 
 TEsportaImmaginiThread::TEsportaImmaginiThread(const std::string& catalogFile, bool createSuspended,
@@ -72,9 +78,15 @@ void TEsportaImmaginiThread::ExportLoop() {
   }
 
   CatalogStore store(*screens_, *extra_);
-  int k = 0;
+  int k = 0, written = 0;
   for (bool on = store.FirstSelected(); on && !IsCancelled(); on = store.NextSelected()) {
-    ExportCurrent(store, digits);
+    const TOutcome outcome = ExportCurrent(store, digits);
+    if (outcome == TOutcome::StopBatch) {
+      const std::string text = BatchStoppedText(Folder, stopCode_, written, selected, CapturesNotDone(store));
+      Synchronize([&] { ShowJobError(text); });
+      break;
+    }
+    written += outcome == TOutcome::Written;
     ++k;
     SetRangeAndProgress(0, selected, k,
                         Translate("Messages.EsportazioneImmagine", "Esportazione immagine") + " " + std::to_string(k) +
@@ -91,7 +103,18 @@ bool TEsportaImmaginiThread::WritesPdf() const {
 }
 
 void TEsportaImmaginiThread::ShowErrorSync(const std::string& text) {
+  ReportError(text);
   Synchronize([&] { ShowJobError(text); });
+}
+
+TEsportaImmaginiThread::TOutcome TEsportaImmaginiThread::Failed(const std::string& text, int code) {
+  stopCode_ = SingleFileMode ? 0 : RepeatingWriteError(Folder, code);
+  if (stopCode_ == 0) {
+    ShowErrorSync(text);
+    return TOutcome::Failed;
+  }
+  ReportError(text);
+  return TOutcome::StopBatch;
 }
 
 void TEsportaImmaginiThread::ShowErrorsSync(std::vector<std::string>& texts) {
@@ -131,16 +154,16 @@ void TEsportaImmaginiThread::CloseExport() {
   if (resultList_) resultList_->Add(SingleFile);
 }
 
-void TEsportaImmaginiThread::ExportCurrent(CatalogStore& store, int digits) {
+TEsportaImmaginiThread::TOutcome TEsportaImmaginiThread::ExportCurrent(CatalogStore& store, int digits) {
   store.LocateOrAppendMetadata(store.ImgIndex());
   const std::string path = store.Path();
   if (!FileExists(path)) {
     ShowErrorSync(TranslateFormat("Messages.FileCatturaMancante", "Il file della cattura {0} non esiste.", {path}));
-    return;
+    return TOutcome::Failed;
   }
   if (WritesXml()) {
     xml_ += XmlElement(*screens_, *extra_);
-    return;
+    return TOutcome::Written;
   }
   const bool pdf = UpperCase(Extension) == "PDF";
   std::vector<std::string> layerFailures;
@@ -149,7 +172,7 @@ void TEsportaImmaginiThread::ExportCurrent(CatalogStore& store, int digits) {
       PdfCanvas->RenderReportPage(*screens_, *extra_, WithLayer, &layerFailures);
       ShowErrorsSync(layerFailures);
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      return;
+      return TOutcome::Written;
     }
     if (!pdf) prepared_ = PrepareImageForExport(path, *screens_, WithLayer, KeepAlpha, &layerFailures);
     ShowErrorsSync(layerFailures);
@@ -160,16 +183,17 @@ void TEsportaImmaginiThread::ExportCurrent(CatalogStore& store, int digits) {
       ShowErrorsSync(layerFailures);
       if (written && resultList_) resultList_->Add(target_);
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      return;
+      return written ? TOutcome::Written : TOutcome::Failed;
     }
+    ConvertExportFile(prepared_, target_, Extension, KeepAlpha);
+  } catch (const EFileError& e) {
+    return Failed(e.what(), e.Code());
   } catch (const std::exception& e) {
-    ShowErrorSync(e.what());
-    return;
+    return Failed(e.what(), 0);
   }
-  converted_ = false;
-  Synchronize([this] { ConvertExportFileSync(); });
-  if (converted_ && resultList_) resultList_->Add(target_);
+  if (resultList_) resultList_->Add(target_);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  return TOutcome::Written;
 }
 
 bool TEsportaImmaginiThread::ExportPdfPerImage(std::vector<std::string>& layerFailures) {
@@ -177,15 +201,6 @@ bool TEsportaImmaginiThread::ExportPdfPerImage(std::vector<std::string>& layerFa
   PdfCanvas->BeginReport(target_, false, summary_->MaxWidth, summary_->MaxHeight);
   PdfCanvas->RenderReportPage(*screens_, *extra_, WithLayer, &layerFailures);
   return PdfCanvas->EndReport();
-}
-
-void TEsportaImmaginiThread::ConvertExportFileSync() {
-  try {
-    ConvertExportFile(prepared_, target_, Extension, KeepAlpha);
-    converted_ = true;
-  } catch (const std::exception& e) {
-    ShowJobError(e.what());
-  }
 }
 
 }  // namespace ravelo

@@ -41,36 +41,40 @@ class TEsportaImmaginiThread : public TProgressThread {
   void Execute() override;
 
  private:
+  // What became of one capture.
+  enum class TOutcome { Written, Failed, StopBatch };
+
   void ExportLoop();
   void OpenExport();
-  // The capture current in store (over the private tables).
-  void ExportCurrent(CatalogStore& store, int digits);
+  // The capture current in store (over the private tables), on the worker. A failure is shown
+  // and the export goes on, unless the folder takes no file at all.
+  TOutcome ExportCurrent(CatalogStore& store, int digits);
+  TOutcome Failed(const std::string& text, int code);
   bool WritesXml() const;
   bool WritesPdf() const;
   // One PDF document with the current capture's page; true when it was written. A layer that
   // could not be drawn adds its message to layerFailures.
   bool ExportPdfPerImage(std::vector<std::string>& layerFailures);
+  // The error line and an error box, once the user has closed it.
   void ShowErrorSync(const std::string& text);
   // Each text in its own box, then none left.
   void ShowErrorsSync(std::vector<std::string>& texts);
   // The progress window follows the saving of the one PDF document.
   void ReportSaveStream(int progress, int completion);
   void CloseExport();
-  // On the GUI thread: the prepared file written as the target in the export's format; a
-  // failure is shown and the export goes on.
-  void ConvertExportFileSync();
 
   std::string catalogFile_, extraFile_;
   TStringList* resultList_;
   std::unique_ptr<TCatalogTable> screens_, extra_;
   std::unique_ptr<TScreensSummary> summary_;
   std::string prepared_, target_;
-  bool converted_ = false;
+  int stopCode_ = 0;  // why the folder takes no file, once a failure showed it
   std::string xml_;
 };
 
 // Writes prepared (a BMP work file, or with keepAlpha a PNG capture file) as target in the
-// format extension names; a file copied onto itself is left alone. Raises on failure.
+// format extension names; a file copied onto itself is left alone. Raises EFileError, with the
+// system's error number when known, on failure.
 void ConvertExportFile(const std::string& prepared, const std::string& target, const std::string& extension,
                        bool keepAlpha);
 

@@ -22,6 +22,7 @@
 #include "app/CatalogViewController.h"
 #include "app/ImageEditController.h"
 #include "app/Ravelomain.h"
+#include "catalog/CatalogStore.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
@@ -50,14 +51,16 @@ void Tick(TFormRaveloMain& window, int n) {
   window.CatalogView().CheckBoxClick(row->findChild<TSelectablePaintBox*>());
 }
 
-// Stops the helper from inside the batch's window once k of its new files are there.
+// Stops the helper from inside the batch's window once k of its new files are in the catalog
+// (the batch writes each file on its worker, then gives it its capture on this thread).
 void StopAfter(int k) {
   auto* timer = new QTimer(qApp);
   QObject::connect(timer, &QTimer::timeout, [k] {
-    int written = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(ScreensFolder()))
-      if (entry.path().extension() == ".BMP") ++written;
-    if (written >= k) Stop("stopped");
+    int recorded = 0;
+    CatalogStore store = CatalogStore::Live();
+    for (store.First(); !store.AtEnd(); store.Next())
+      if (std::filesystem::path(store.Path()).extension() == ".BMP") ++recorded;
+    if (recorded >= k) Stop("stopped");
   });
   timer->start(5);
 }

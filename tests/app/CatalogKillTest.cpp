@@ -15,6 +15,7 @@
 #include "catalog/CatalogStore.h"
 #include "catalog/Capturerepair.h"
 #include "catalog/Classiappoggio.h"
+#include "foundation/DateTime.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Support/Supportfiles.h"
 #include "imaging/Bmpfile.h"
@@ -156,7 +157,7 @@ TEST_F(KilledCatalog, TicksAndUnticksAreThereAfterAKill) {
 }
 
 // The user: every capture ticked and exported, then only one ticked and deleted, or two;
-// the question says how many, and after the kill exactly those are gone, with their files and
+// the question names the one or says how many, and after the kill exactly those are gone, with their files and
 // metadata, and nothing else is ticked.
 TEST_F(KilledCatalog, ADeletionIsThereAfterAKillAndItsQuestionSaysHowMany) {
   const struct {
@@ -164,7 +165,9 @@ TEST_F(KilledCatalog, ADeletionIsThereAfterAKillAndItsQuestionSaysHowMany) {
     std::string question;
     std::set<int> deleted;
   } cases[] = {
-      {{"all", "tick:19", "delete"}, "Eliminare l'immagine selezionata?", {19}},
+      {{"all", "tick:19", "delete"},
+       "Eliminare l'immagine selezionata (Capture 19, " + RegionalDateText(46000.25 + 19 / 100.0) + ")?",
+       {19}},
       {{"all", "tick:10", "tick:4", "delete"}, "Eliminare le 2 immagini selezionate?", {4, 10}},
   };
   for (const auto& step : cases) {

@@ -33,6 +33,8 @@
 #include "catalog/Catalogstrip.h"
 #include "catalog/Classiappoggio.h"
 #include "catalog/Progressthread.h"
+#include "catalog/Visualprogress.h"
+#include "catalog/Zipperthread.h"
 #include "catalog/Ricercachiave.h"
 #include "catalog/Selectablepaintbox.h"
 #include "catalog/VersionCheckerThread.h"
@@ -155,6 +157,21 @@ class MainWindow : public test::CatalogFixture {
           confirm->click();
         },
         test::kModalWaitMs, where);
+  }
+
+  // Runs the program's own event loop, below the jobs' windows, with tick called every 5 ms
+  // until it quits the loop; false when it did not within kWaitMs.
+  static bool RunProgram(const std::function<void(QEventLoop& program)>& tick) {
+    QEventLoop program;
+    QTimer driver;
+    QObject::connect(&driver, &QTimer::timeout, [&] { tick(program); });
+    driver.start(5);
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    QObject::connect(&deadline, &QTimer::timeout, &program, &QEventLoop::quit);
+    deadline.start(test::kWaitMs);
+    program.exec();
+    return deadline.isActive();
   }
 
   test::BoxRecorder boxes{kIdYes};
@@ -750,7 +767,6 @@ TEST_F(MainWindow, AnExitDuringAJobAsksToStopItAndLeavesTheCloseButtonAsItWas) {
   const std::string stopQuestion = "\xC3\x88 in corso un'operazione. Interromperla e uscire dal programma?";
   int job = 0;  // the job of the loop's turn: 1 is refused the exit, 2 is stopped by it
   bool kept = false, minimised = false, stopped = false;
-  QEventLoop program;  // the program's own loop, below the jobs' windows
   std::function<void()> startJob;
   startJob = [&] {
     ++job;
@@ -762,8 +778,7 @@ TEST_F(MainWindow, AnExitDuringAJobAsksToStopItAndLeavesTheCloseButtonAsItWas) {
     QTimer::singleShot(0, startJob);
   };
   QTimer::singleShot(0, startJob);
-  QTimer driver;
-  QObject::connect(&driver, &QTimer::timeout, [&] {
+  const bool ended = RunProgram([&](QEventLoop& program) {
     if (stopped && !window->isVisible()) program.quit();  // the program's end, as the loop sees it
     TProgressThread* running = FormVisualProgress ? FormVisualProgress->Job() : nullptr;
     if (!running || !FormVisualProgress->isVisible() || running->IsCancelled()) {
@@ -779,20 +794,83 @@ TEST_F(MainWindow, AnExitDuringAJobAsksToStopItAndLeavesTheCloseButtonAsItWas) {
       stopped = running->IsCancelled();
     }
   });
-  driver.start(5);
-  QTimer deadline;
-  deadline.setSingleShot(true);
-  QObject::connect(&deadline, &QTimer::timeout, &program, &QEventLoop::quit);
-  deadline.start(test::kWaitMs);
-  program.exec();
   SetMessageBoxHook(nullptr);
-  EXPECT_TRUE(deadline.isActive()) << "the program never ended";
+  EXPECT_TRUE(ended) << "the program never ended";
   EXPECT_TRUE(kept) << "no stopped the job";
   EXPECT_TRUE(minimised) << "after the refused exit the close button did not minimise without a question";
   EXPECT_TRUE(stopped) << "yes did not stop the job";
   EXPECT_EQ(FormVisualProgress, nullptr);
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(asked, (std::vector<std::string>{stopQuestion, stopQuestion}));
+}
+
+// Yes to "Esci dal programma" while a catalog archive is being packed stops the packing within a
+// second and ends the program, leaving the earlier file at the archive's place whole and no
+// partial archive beside it.
+TEST_F(MainWindow, AnExitDuringAnArchiveStopsItAtOnceAndEndsTheProgram) {
+  MakeCatalog(2);
+  Open();
+  AddNoise(4, 48);
+  if (HasFatalFailure()) return;
+  const std::string archive = home_.Write("out/catalog.rvl", "the earlier archive");
+  std::vector<std::string> asked;
+  SetMessageBoxHook([&](QWidget*, const std::string& text, const std::string&, int) {
+    asked.push_back(text);
+    return kIdYes;
+  });
+  std::chrono::steady_clock::time_point exited, ended;
+  QTimer::singleShot(0, [&] { SaveCatalogArchive(archive); });
+  RunProgram([&](QEventLoop& program) {
+    if (exited != std::chrono::steady_clock::time_point() && !window->isVisible()) {
+      ended = std::chrono::steady_clock::now();
+      program.quit();  // the program's end, as the loop sees it
+      return;
+    }
+    const TProgressThread* job = FormVisualProgress ? FormVisualProgress->Job() : nullptr;
+    if (!job || job->IsCancelled() || FormVisualProgress->Model().Position == 0) return;
+    window->RequestExit();
+    exited = std::chrono::steady_clock::now();
+  });
+  SetMessageBoxHook(nullptr);
+  ASSERT_NE(ended, std::chrono::steady_clock::time_point()) << "the program never ended";
+  EXPECT_LT(ended - exited, std::chrono::seconds(1)) << "the packing went on after the exit's yes";
+  EXPECT_EQ(asked, (std::vector<std::string>{"\xC3\x88 in corso un'operazione. Interromperla e uscire dal programma?"}));
+  std::string kept;
+  ASSERT_TRUE(ReadWholeFile(archive, kept));
+  EXPECT_EQ(kept, "the earlier archive");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(home_.Path() + "out")) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"catalog.rvl"}) << "the partial archive stays";
+}
+
+// "Esci dal programma" over the window of a job that has ended asks as any exit does; yes closes
+// that window, then the program, without another question.
+TEST_F(MainWindow, AnExitOverAnEndedJobsWindowClosesItAndTheProgram) {
+  MakeCatalog(2);
+  Open();
+  std::vector<std::string> asked;
+  SetMessageBoxHook([&](QWidget*, const std::string& text, const std::string&, int) {
+    asked.push_back(text);
+    return kIdYes;
+  });
+  bool exited = false;
+  QTimer::singleShot(0, [&] { RunJob(std::make_unique<UntilStoppedJob>(), false); });
+  const bool ended = RunProgram([&](QEventLoop& program) {
+    if (exited && !window->isVisible()) program.quit();
+    if (!FormVisualProgress || !FormVisualProgress->isVisible()) return;
+    if (TProgressThread* job = FormVisualProgress->Job()) {
+      job->Cancel();  // the job ends; its window stays, showing how it ended
+      return;
+    }
+    if (exited || !FormVisualProgress->Model().ChiudiEnabled) return;
+    window->RequestExit();
+    exited = true;
+  });
+  SetMessageBoxHook(nullptr);
+  EXPECT_TRUE(ended) << "the program never ended";
+  EXPECT_EQ(FormVisualProgress, nullptr);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(asked, (std::vector<std::string>{"Uscire dall'applicazione?"}));
 }
 
 TEST_F(MainWindow, EffectMenusAreCopiedForThePopUpAndTheBatch) {

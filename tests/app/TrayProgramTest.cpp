@@ -347,7 +347,8 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
   // (side x side): a job over them runs for minutes, long after the test has done what it does
   // while it runs. With ownFiles each capture has a file of its own, as a batch that replaces
   // them needs.
-  void RestartWithLongCatalog(int rows, int side = 4000, bool ownFiles = false) {
+  // A height other than 0 makes the picture side x height.
+  void RestartWithLongCatalog(int rows, int side = 4000, bool ownFiles = false, int height = 0) {
     // The notification area too, so that the new icon docks where the first one was.
     for (QProcess* process : {&program_, &tray_}) {
       process->kill();
@@ -357,7 +358,8 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
     if (HasFatalFailure()) return;
     const std::string folder = CaptureFolder();
     fs::create_directories(folder + "Thumbs");
-    QImage picture(side, side, QImage::Format_RGB32);
+    if (height == 0) height = side;
+    QImage picture(side, height, QImage::Format_RGB32);
     picture.fill(QColor(30, 120, 140));
     ASSERT_TRUE(picture.save(QString::fromStdString(folder + "Capture_0.png"), "PNG"));
     QImage thumbnail(64, 64, QImage::Format_RGB32);
@@ -374,7 +376,7 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
       if (ownFiles && n > 0) fs::copy_file(folder + "Capture_0.png", file, fs::copy_options::overwrite_existing);
       screens->FieldByName("Path")->SetAsString(file);
       screens->FieldByName("Width")->SetAsInteger(side);
-      screens->FieldByName("Height")->SetAsInteger(side);
+      screens->FieldByName("Height")->SetAsInteger(height);
       screens->Post();
       ASSERT_TRUE(thumbnail.save(QString::fromStdString(folder + "Thumbs/Thumb" + std::to_string(n) + ".tmb"), "BMP"));
     }
@@ -469,6 +471,30 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
     });
   }
 
+  // Over a catalog whose captures are all checked, runs the first named effect ("Evidenzia") as
+  // an in-place batch through Immagini > Operazioni batch > Applica effetto, confirming its
+  // amount and the question; the batch's window (title), once it shows.
+  std::string StartInPlaceNamedEffect(const std::string& batch) {
+    const std::string main = Window(kMainWindow);
+    EXPECT_FALSE(main.empty());
+    Xdotool("mousemove --window " + main + " 13 88 click 1");  // every capture checked
+    // "Sovrascrivi screenshot", then the first effect below it and its separator.
+    PickFromImagesMenu("Down", "Down Down Down Down Right Right Return");
+    if (HasFatalFailure()) return {};
+    PickFromImagesMenu("Down", "Down Down Down Down Right Right Down Return");
+    if (HasFatalFailure()) return {};
+    const std::string amount = Window("^(Effetto|Effect)$");
+    EXPECT_FALSE(amount.empty()) << "the amount dialog never showed";
+    EXPECT_TRUE(test::WaitUntil([&] { return Output("xdotool getwindowfocus") == amount + "\n"; }));
+    Xdotool("key Return");  // Conferma
+    const std::string question = Window("^(Operazione non annullabile|Cannot be undone)$");
+    EXPECT_FALSE(question.empty()) << "no question before overwriting";
+    Xdotool("windowfocus --sync " + question + " key Return");
+    const std::string job = Window(batch);
+    EXPECT_FALSE(job.empty()) << "the batch never showed its window";
+    return job;
+  }
+
   test::TempDir home_;
   std::string display_;
   std::string trayIcon_;  // the window id of the icon, with its line end
@@ -534,24 +560,8 @@ TEST_P(TrayProgram, ANamedEffectBatchKeepsTheIconWorkingInEitherLanguage) {
     fs::remove_all(CaptureFolder());  // the batch of the language before rewrote its captures
     RestartWithLongCatalog(3000, 64, true);
     if (HasFatalFailure()) return;
-    const std::string main = Window(kMainWindow);
-    ASSERT_FALSE(main.empty());
-    Xdotool("mousemove --window " + main + " 13 88 click 1");  // every capture checked
-    // Immagini > Operazioni batch > Applica effetto > Sovrascrivi screenshot, then the first
-    // effect below it and its separator ("Evidenzia").
-    PickFromImagesMenu("Down", "Down Down Down Down Right Right Return");
-    if (HasFatalFailure()) return;
-    PickFromImagesMenu("Down", "Down Down Down Down Right Right Down Return");
-    if (HasFatalFailure()) return;
-    const std::string amount = Window("^(Effetto|Effect)$");
-    ASSERT_FALSE(amount.empty()) << "the amount dialog never showed";
-    ASSERT_TRUE(test::WaitUntil([&] { return Output("xdotool getwindowfocus") == amount + "\n"; }));
-    Xdotool("key Return");  // Conferma
-    const std::string question = Window("^(Operazione non annullabile|Cannot be undone)$");
-    ASSERT_FALSE(question.empty()) << "no question before overwriting";
-    Xdotool("windowfocus --sync " + question + " key Return");
-    std::string job = Window(batch);
-    ASSERT_FALSE(job.empty()) << "the batch never showed its window";
+    std::string job = StartInPlaceNamedEffect(batch);
+    if (job.empty()) return;
     EXPECT_TRUE(ShownWindows("^(Effetto|Effect)$").empty()) << "the amount dialog stayed open under the batch";
 
     ClickIcon("mousemove_relative 1 1");
@@ -882,6 +892,67 @@ TEST_P(TrayProgram, AnXtermOverTheSecondStartsBoxKeepsItsKeys) {
   second.kill();
   second.waitForFinished(test::kWaitMs);
   EXPECT_TRUE(Running()) << "the running program ended";
+}
+
+// How long a program that answers may take to show what the user asked for; one held up by a
+// large picture takes many times longer.
+constexpr int kAnswerMs = 5000;
+
+// A named effect over large captures, run in place, leaves the program answering while it works
+// on them: the icon shows its hint and brings the application back on a double click, and the
+// batch's window comes back painted; Annulla stops the batch before it has done every capture.
+TEST_P(TrayProgram, ANamedEffectOverLargeCapturesLeavesTheProgramAnswering) {
+  RestartWithLongCatalog(3, 8000, true, 6000);
+  if (HasFatalFailure()) return;
+  const char* const batch = "^Applicazione effetto$";
+  std::string job = StartInPlaceNamedEffect(batch);
+  if (job.empty()) return;
+  const auto done = [&] {
+    int written = 0;
+    for (const std::string& name : CaptureFiles()) written += name.size() > 4 && name.substr(name.size() - 4) == ".BMP";
+    return written;
+  };
+
+  ClickIcon("mousemove_relative 1 1");
+  EXPECT_TRUE(test::WaitUntil([&] { return !Menus().empty() || !Running(); }, kAnswerMs) && Running())
+      << "no hint showed over the icon while the batch worked";
+  Xdotool("mousemove 600 500");
+  ASSERT_TRUE(MinimiseFromTheJob(job)) << "Minimizza left the window on the screen";
+  ClickIcon("click --repeat 2 --delay 80 1");
+  EXPECT_TRUE(test::WaitUntil([&] { return !ShownWindows(kMainWindow).empty() || !Running(); }, kAnswerMs) &&
+              Running())
+      << "the double click did not bring the application back while the batch worked";
+  ASSERT_TRUE(WaitForWindow(batch)) << "the batch's window did not come back";
+  job = Window(batch);
+  // Painted: its buttons and texts, not one flat colour.
+  EXPECT_TRUE(test::WaitUntil(
+      [&] {
+        const QImage shown = Picture(job);
+        std::set<QRgb> colours;
+        for (int y = 0; y < shown.height() && colours.size() < 3; y += 3)
+          for (int x = 0; x < shown.width() && colours.size() < 3; x += 3) colours.insert(shown.pixel(x, y));
+        return colours.size() >= 3;
+      },
+      kAnswerMs))
+      << "the batch's window came back unpainted";
+  EXPECT_LT(done(), 3) << "the batch ended before the program answered";
+  ClickWhenPlaced(job, kAnnullaButton);
+  ClosePressingChiudi(job, batch);
+  EXPECT_LT(done(), 3) << "Annulla did not stop the batch";
+}
+
+// "Esci dal programma" with the window of an ended job still open asks as any exit does; yes
+// closes that window and the program.
+TEST_P(TrayProgram, TheExitAfterAnEndedJobClosesItsWindowAndTheProgram) {
+  // Immagini > Rigenera anteprime over the empty catalog: the job ends at once, its window stays.
+  PickFromImagesMenu("Up", "Up Return");
+  if (HasFatalFailure()) return;
+  ASSERT_FALSE(Window(kThumbnailJob).empty()) << "the thumbnail job never showed its window";
+  PickFromTrayMenu(0);
+  const std::string question = Window("^Conferma operazione$");
+  ASSERT_FALSE(question.empty()) << "the exit asked nothing";
+  Xdotool("windowfocus --sync " + question + " key Return");
+  EXPECT_TRUE(test::WaitUntil([&] { return !Running(); })) << "the program did not end";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, TrayProgram, ::testing::Values(WindowManager::kNone, WindowManager::kOpenbox),

@@ -2,13 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -45,6 +49,20 @@ class CatalogFixture : public ::testing::Test {
     t.FieldByName("Height")->SetAsInteger(height);
     if (selected) t.FieldByName("Selected")->SetAsBoolean(true);
     t.Post();
+  }
+
+  // Files in the capture folder that do not compress ("Noise_<n>.bmp", megabytes each), so that
+  // packing them takes long.
+  static void AddNoise(int files, int megabytes) {
+    std::mt19937_64 random(7);
+    std::string noise(static_cast<std::size_t>(megabytes) << 20, '\0');
+    for (int n = 0; n < files; ++n) {
+      for (std::size_t i = 0; i + 8 <= noise.size(); i += 8) {
+        const std::uint64_t value = random();
+        std::memcpy(&noise[i], &value, 8);
+      }
+      ASSERT_TRUE(WriteFileAtomically(ScreensFolder() + "Noise_" + std::to_string(n) + ".bmp", noise));
+    }
   }
 
   TempDir home_;

@@ -10,7 +10,9 @@
 
 #include "catalog/CatalogStore.h"
 #include "catalog/Catalogstrip.h"
+#include "catalog/Datamodule.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/DateTime.h"
 #include "foundation/Exception.h"
 #include "foundation/Support/Supportfiles.h"
 #include "imaging/Bmpfile.h"
@@ -114,13 +116,27 @@ TEST_F(Journal, AChangeThatCannotBeWrittenIsRefusedWithTheFilesName) {
   }
 }
 
-TEST(DeleteQuestion, NamesHowManyCapturesGoInEveryLanguage) {
-  for (const auto& [language, one, two] :
-       {std::tuple{"Italiano", "Eliminare l'immagine selezionata?", "Eliminare le 20 immagini selezionate?"},
-        std::tuple{"English", "Delete the checked image?", "Delete the 20 checked images?"}}) {
+// One checked capture is named as its strip row names it, wherever the strip stands; more are
+// counted.
+TEST(DeleteQuestion, NamesTheOneCaptureOrHowManyGoInEveryLanguage) {
+  auto screens = CreateScreensTable();
+  screens->Open();
+  for (int n = 0; n < 40; ++n) {
+    screens->Append();
+    screens->FieldByName("ImgIndex")->SetAsInteger(n);
+    screens->FieldByName("Date")->SetAsDateTime(45000.5 + n);
+    screens->Post();
+  }
+  const std::string date = RegionalDateText(45033.5);
+  for (const auto& [language, one, twenty] :
+       {std::tuple{"Italiano", "Eliminare l'immagine selezionata (Capture 33, " + date + ")?",
+                   "Eliminare le 20 immagini selezionate?"},
+        std::tuple{"English", "Delete the checked image (Capture 33, " + date + ")?", "Delete the 20 checked images?"}}) {
     LoadMessages(std::string(RAVELO_SOURCE_DIR) + "/data/Langs/" + language + ".lng");
-    EXPECT_EQ(DeleteQuestion(1), one);
-    EXPECT_EQ(DeleteQuestion(20), two);
+    for (int n = 0; n < 40; ++n) SetImageSelected(*screens, n, n == 33);
+    EXPECT_EQ(DeleteQuestion(*screens), one);
+    for (int n = 0; n < 40; ++n) SetImageSelected(*screens, n, n % 2 == 0);
+    EXPECT_EQ(DeleteQuestion(*screens), twenty);
   }
   FreeMessages();
 }

@@ -7,30 +7,37 @@ namespace {
 
 TEST(CloseDecision, Table) {
   struct Case {
-    bool dialogOpen, jobOnly, minimizeOnClose, exitRequested;
+    bool dialogOpen;
+    TJobWindow job;
+    bool minimizeOnClose, exitRequested;
     TCloseStep step;
-  } cases[] = {
-      {true, false, false, false, TCloseStep::RestoreApplication},
-      {true, false, true, true, TCloseStep::RestoreApplication},  // an open dialog wins even over "Esci"
-      {false, false, true, false, TCloseStep::Minimise},          // close button with MinimizeOnClose
-      {false, false, true, true, TCloseStep::Ask},                // "Esci" with MinimizeOnClose
-      {false, false, false, false, TCloseStep::Ask},              // close button without it
-      {false, false, false, true, TCloseStep::Ask},
-      {true, true, true, true, TCloseStep::AskToStopJob},         // "Esci dal programma" during a job
-      {true, true, false, true, TCloseStep::AskToStopJob},
-      {true, true, true, false, TCloseStep::RestoreApplication},  // the close button during a job
-      {true, true, false, false, TCloseStep::RestoreApplication},
+  };
+  constexpr TJobWindow None = TJobWindow::None, Running = TJobWindow::Running, Ended = TJobWindow::Ended;
+  const Case cases[] = {
+      {true, None, false, false, TCloseStep::RestoreApplication},
+      {true, None, true, true, TCloseStep::RestoreApplication},  // an open dialog wins even over "Esci"
+      {false, None, true, false, TCloseStep::Minimise},          // close button with MinimizeOnClose
+      {false, None, true, true, TCloseStep::Ask},                // "Esci" with MinimizeOnClose
+      {false, None, false, false, TCloseStep::Ask},              // close button without it
+      {false, None, false, true, TCloseStep::Ask},
+      {true, Running, true, true, TCloseStep::AskToStopJob},      // "Esci dal programma" during a job
+      {true, Running, false, true, TCloseStep::AskToStopJob},
+      {true, Running, true, false, TCloseStep::RestoreApplication},  // the close button during a job
+      {true, Running, false, false, TCloseStep::RestoreApplication},
+      {true, Ended, true, true, TCloseStep::AskAndCloseJob},  // "Esci" over an ended job's window
+      {true, Ended, false, true, TCloseStep::AskAndCloseJob},
+      {true, Ended, true, false, TCloseStep::RestoreApplication},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(DecideClose(c.dialogOpen, c.jobOnly, c.minimizeOnClose, c.exitRequested), c.step)
-        << c.dialogOpen << c.jobOnly << c.minimizeOnClose << c.exitRequested;
+    EXPECT_EQ(DecideClose(c.dialogOpen, c.job, c.minimizeOnClose, c.exitRequested), c.step)
+        << c.dialogOpen << static_cast<int>(c.job) << c.minimizeOnClose << c.exitRequested;
 }
 
 TEST(CloseDecision, ARefusedExitLetsTheCloseButtonMinimiseAgain) {
   bool exitRequested = true;  // "Esci"
-  ASSERT_EQ(DecideClose(false, false, true, exitRequested), TCloseStep::Ask);
+  ASSERT_EQ(DecideClose(false, TJobWindow::None, true, exitRequested), TCloseStep::Ask);
   exitRequested = false;  // cleared before asking; the user answers no
-  EXPECT_EQ(DecideClose(false, false, true, exitRequested), TCloseStep::Minimise);
+  EXPECT_EQ(DecideClose(false, TJobWindow::None, true, exitRequested), TCloseStep::Minimise);
 }
 
 }  // namespace

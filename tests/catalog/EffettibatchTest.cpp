@@ -66,7 +66,7 @@ TEST_F(BatchEffects, InPlaceReplacesTheCapturesAndTheirPaths) {
   test::RunDriven(std::move(job), false);
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(written.Count(), 2);
-  EXPECT_TRUE(tray.Hinted("Operazione in corso: Esportazione immagine 3/3"));
+  EXPECT_TRUE(tray.Hinted("Operazione in corso: Applicazione effetto: immagine 3/3"));
   for (int n : {0, 3}) {
     const std::string now = ScreensFolder() + "Capture_" + std::to_string(n) + ".BMP";
     EXPECT_EQ(PathOf(n), now);
@@ -100,12 +100,13 @@ TEST_F(BatchEffects, IntoAFolderWritesNamedPngFilesAndLeavesTheCatalog) {
   EXPECT_FALSE(fs::exists(home_.Path() + "out/torn/Img_1.PNG"));
   EXPECT_EQ(written.Count(), 2);
   EXPECT_EQ(PathOf(0), ScreensFolder() + "Capture_0.bmp");
-  EXPECT_TRUE(tray.Hinted("Operazione in corso: Esportazione immagine 3/3"));
+  EXPECT_TRUE(tray.Hinted("Operazione in corso: Applicazione effetto: immagine 3/3"));
 }
 
-// A file the batch cannot write is named in the user's language, in the words the other jobs
-// use, in a box over the job's window.
-TEST_F(BatchEffects, AFileThatCannotBeWrittenIsNamedInTheUsersLanguageOverTheJobsWindow) {
+// A folder that takes no file stops the batch at its first capture, with one box over the job's
+// window, in the user's language, saying how many captures were done and which were not; the
+// error line names the file as the other jobs do, and the job does not end as a success.
+TEST_F(BatchEffects, AFolderThatTakesNoFileStopsTheBatchWithOneBoxInTheUsersLanguage) {
   home_.Write("file", "x");
   fs::create_directories(GetAppSubFolder("Langs"));
   const std::string language = GetAppSubFolder("Langs") + "ShippedItaliano.lng";
@@ -121,15 +122,25 @@ TEST_F(BatchEffects, AFileThatCannotBeWrittenIsNamedInTheUsersLanguageOverTheJob
     return kIdOk;
   });
   auto job = Job("Invert");
-  job->DestinationFolder = home_.Path() + "file/out";
+  const std::string folder = home_.Path() + "file/out";
+  job->DestinationFolder = folder;
   job->NameScheme = "Img_";
-  test::RunDriven(std::move(job), false);
+  TProgressModel ended;
+  test::RunDriven(std::move(job), false, [&](TFormVisualProgress& w) {
+    ended = w.Model();
+    test::CloseWhenFinished(w);
+  });
   SetMessageBoxHook(nullptr);
   fs::remove(language);
-  ASSERT_EQ(texts.size(), 2u);
-  EXPECT_EQ(texts[0],
-            "Impossibile creare il file \"" + home_.Path() + "file/out/Img_0.BMP\". " + SystemErrorText(ENOTDIR));
+  ASSERT_EQ(texts.size(), 1u);
+  EXPECT_EQ(texts[0], "Il lavoro \xC3\xA8 stato interrotto: nella cartella " + folder +
+                          " non si possono scrivere file (" + SystemErrorText(ENOTDIR) +
+                          "). Catture elaborate: 0 su 3. Non elaborate (3): Capture_0.bmp, Capture_1.bmp, "
+                          "Capture_3.bmp");
   EXPECT_TRUE(overTheJob);
+  EXPECT_EQ(ended.ErrorText, "Impossibile creare il file \"" + folder + "/Img_0.BMP\". " + SystemErrorText(ENOTDIR));
+  EXPECT_EQ(ended.Label, "Elaborazione terminata con errori");
+  EXPECT_EQ(written.Count(), 0);
 }
 
 TEST_F(BatchEffects, MissingMaskEndsWithOneErrorBeforeAnyFileIsWritten) {

@@ -48,7 +48,7 @@ TEST(ProgressModel, ButtonsAndCloseRequestsFollowTheJob) {
   EXPECT_TRUE(TProgressModel::MayClose(false));
 }
 
-TEST(ProgressModel, EndStateDependsOnCancelling) {
+TEST(ProgressModel, EndStateDependsOnCancellingAndFailing) {
   TProgressModel model;
   model.TrayHintPrefix = "Operazione in corso: ";
   model.BeginJob("Generazione anteprime", 0, 10, true);
@@ -56,19 +56,24 @@ TEST(ProgressModel, EndStateDependsOnCancelling) {
   model.SetProgressText(3, "Generazione anteprima 3 di 10", false);
   EXPECT_EQ(model.TrayHint, "Operazione in corso: Generazione anteprime");
 
-  TProgressModel finished = model;
-  finished.EndJob(false, "Ravelo 1.5.8");
-  EXPECT_EQ(finished.Position, 10);
-  EXPECT_EQ(finished.Label, "Elaborazione terminata");
-  EXPECT_EQ(finished.TrayHint, "Ravelo 1.5.8");
-  EXPECT_FALSE(finished.AnnullaEnabled || finished.MinimizzaEnabled);
-  EXPECT_TRUE(finished.ChiudiEnabled);
-
-  TProgressModel cancelled = model;
-  cancelled.EndJob(true, "Ravelo 1.5.8");
-  EXPECT_EQ(cancelled.Position, 3);
-  EXPECT_EQ(cancelled.Label, "Interrotto dall'utente");
-  EXPECT_TRUE(cancelled.ChiudiEnabled);
+  struct Case {
+    bool interrupted, failed;
+    int position;
+    const char* label;
+  };
+  for (const Case& c : {Case{false, false, 10, "Elaborazione terminata"},
+                        Case{true, false, 3, "Interrotto dall'utente"},
+                        Case{true, true, 3, "Interrotto dall'utente"},
+                        Case{false, true, 3, "Elaborazione terminata con errori"}}) {
+    SCOPED_TRACE(c.label);
+    TProgressModel ended = model;
+    ended.EndJob(c.interrupted, c.failed, "Ravelo 1.5.8");
+    EXPECT_EQ(ended.Position, c.position);
+    EXPECT_EQ(ended.Label, c.label);
+    EXPECT_EQ(ended.TrayHint, "Ravelo 1.5.8");
+    EXPECT_FALSE(ended.AnnullaEnabled || ended.MinimizzaEnabled);
+    EXPECT_TRUE(ended.ChiudiEnabled);
+  }
 }
 
 // A job of `items` steps that polls its cancel flag between steps; onItem runs at the start of

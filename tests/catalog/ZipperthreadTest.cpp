@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "catalog/Classiappoggio.h"
+#include "catalog/Visualprogress.h"
 #include "catalog/Ziparchivefile.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Support/Supportfiles.h"
@@ -235,6 +237,44 @@ TEST_F(CatalogArchive, AnArchiveThatCannotBeWrittenSaysWhyInTheUsersLanguage) {
     EXPECT_EQ(errorLine, text + archive + "\". " + SystemErrorText(ENOTDIR));
     fs::remove(file);
   }
+}
+
+// Annulla stops the packing within a second, however much is left to pack: the archive's
+// temporary file goes, the earlier file at the target stays whole, and the window says the user
+// stopped it.
+TEST_F(CatalogArchive, AnnullaStopsThePackingAtOnceAndKeepsTheEarlierFile) {
+  AddNoise(4, 48);
+  if (HasFatalFailure()) return;
+  const std::string archive = home_.Write("out/catalog.rvl", "the earlier archive");
+  std::chrono::steady_clock::time_point pressed, ended;
+  TProgressModel end;
+  {
+    test::WindowDriver driver([&](TFormVisualProgress& window) {
+      TProgressThread* job = window.Job();
+      if (job && !job->IsCancelled() && window.Model().Label == "Compressione in corso" &&
+          window.Model().Position > 0) {
+        window.BtnAnnulla()->click();
+        pressed = std::chrono::steady_clock::now();
+      }
+      if (window.Model().ChiudiEnabled && ended == std::chrono::steady_clock::time_point()) {
+        ended = std::chrono::steady_clock::now();
+        end = window.Model();
+      }
+      test::CloseWhenFinished(window);
+    });
+    SaveCatalogArchive(archive);
+  }
+  ASSERT_NE(pressed, std::chrono::steady_clock::time_point()) << "the packing never got under way";
+  EXPECT_EQ(end.Label, "Interrotto dall'utente");
+  EXPECT_LT(end.Position, 100);
+  EXPECT_LT(ended - pressed, std::chrono::seconds(1)) << "the packing went on after Annulla";
+  EXPECT_TRUE(boxes.boxes.empty());
+  std::string kept;
+  ASSERT_TRUE(ReadWholeFile(archive, kept));
+  EXPECT_EQ(kept, "the earlier archive");
+  std::set<std::string> left;
+  for (const auto& entry : fs::directory_iterator(home_.Path() + "out")) left.insert(entry.path().filename().string());
+  EXPECT_EQ(left, std::set<std::string>{"catalog.rvl"}) << "the partial archive stays";
 }
 
 TEST_F(CatalogArchive, UnsafeOrForeignArchivesAreRefusedAndWriteNothing) {

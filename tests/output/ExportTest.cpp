@@ -19,6 +19,7 @@
 #include "foundation/DateTime.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Settings.h"
+#include "foundation/SystemError.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Pngcodec.h"
 #include "output/Esportaimmaginithread.h"
@@ -29,6 +30,7 @@
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/catalog/JobDriver.h"
 #include "tests/output/PdfTestSupport.h"
+#include "tests/support/FileErrors.h"
 #include "tests/support/KilledWrite.h"
 #include "tests/support/TempDir.h"
 
@@ -273,6 +275,31 @@ TEST_F(ExportJob, AFileThatCannotBeWrittenIsReportedAndNotListed) {
   EXPECT_EQ(written.Count(), 2);
   ASSERT_EQ(boxes.boxes.size(), 2u);
   EXPECT_NE(boxes.boxes[0].text.find("Shot 0.BMP"), std::string::npos) << boxes.boxes[0].text;
+}
+
+// A folder that takes no file stops the export at its first capture with one box that says how
+// many captures were done and which were not, and the job does not end as a success.
+TEST_F(ExportJob, AFolderThatTakesNoFileStopsTheExportWithOneBox) {
+  test::ReadOnlyFolder folder(out_);
+  if (!folder.Ready()) GTEST_SKIP() << folder.Why();
+  TStringList written;
+  auto job = std::make_unique<TEsportaImmaginiThread>(ScreensDatPath(), true, &written, ExtraDatPath());
+  job->Folder = folder.Path();
+  job->NameScheme = "Shot [Index]";
+  job->Extension = "PNG";
+  TProgressModel ended;
+  test::RunDriven(std::move(job), false, [&](TFormVisualProgress& w) {
+    ended = w.Model();
+    test::CloseWhenFinished(w);
+  });
+  EXPECT_EQ(written.Count(), 0);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Il lavoro \xC3\xA8 stato interrotto: nella cartella " + folder.Path() +
+                                     " non si possono scrivere file (" + SystemErrorText(folder.Error()) +
+                                     "). Catture elaborate: 0 su 4. Non elaborate (4): Capture_0.bmp, "
+                                     "Capture_1.bmp, Capture_3.bmp, Capture_2.png");
+  EXPECT_EQ(ended.ErrorText, "Impossibile scrivere il file " + folder.Path() + "/Shot 0.PNG.");
+  EXPECT_EQ(ended.Label, "Elaborazione terminata con errori");
 }
 
 // An export killed at any of twenty moments while it writes over an earlier export leaves the
