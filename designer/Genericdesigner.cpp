@@ -639,8 +639,7 @@ int TFormGenericDesigner::ShowDesigner(const std::string& path) {
 
 void TFormGenericDesigner::OpenSchema(const std::string& path) {
   openedFile_ = path;
-  current_ = nullptr;
-  controller_->Clear();
+  ClearSelection();
   btnSeguiGriglia_->setChecked(ProgramSettings.SeguiGriglia);
   controller_->SetGridStep(btnSeguiGriglia_->isChecked() ? ProgramSettings.GrigliaX : 1,
                            btnSeguiGriglia_->isChecked() ? ProgramSettings.GrigliaY : 1);

@@ -270,8 +270,6 @@ TEST_F(DesignerOnDisplay, ThePropertyTitleNamesTheObjectSelectedAtOpening) {
 // field to edit; choosing an object fills it again.
 TEST_F(DesignerOnDisplay, WithNothingSelectedThePanelShowsNoObject) {
   TestDesigner* designer = Open(Components());
-  TOggetto* text = designer->DropPaletteItem("Testo", "Testo", {40, 50});
-  ASSERT_TRUE(text);
   auto* title = designer->findChild<QLabel*>("TitoloProprieta");
   auto* left = designer->findChild<QSpinBox*>("EditSinistra");
   const auto group = [designer](const char* name) { return designer->findChild<QWidget*>(name); };
@@ -282,6 +280,8 @@ TEST_F(DesignerOnDisplay, WithNothingSelectedThePanelShowsNoObject) {
     EXPECT_EQ(left->text(), "") << after;
     EXPECT_TRUE(group("GrpTesto")->isHidden() && group("GrpFont")->isHidden()) << after;
   };
+  showsNoObject("opening an empty page");
+  ASSERT_TRUE(designer->DropPaletteItem("Testo", "Testo", {40, 50}));
   Deselect(designer);
   showsNoObject("a click beside the objects");
   designer->CambiaOggetto(0);
