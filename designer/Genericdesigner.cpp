@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <filesystem>
 
 #include "controls/ButtonEdit.h"
 #include "controls/Colors.h"
@@ -109,6 +110,9 @@ class TPaletteList : public QListWidget {
 namespace {
 
 QString Q(const std::string& text) { return QString::fromStdString(text); }
+
+// The property panel's title while no object is selected, before translation.
+QString PanelTitle() { return QStringLiteral(" Proprietà"); }
 
 QRect Bounds(const TOggetto& object) { return {object.GetPosition(), object.GetSize()}; }
 
@@ -407,7 +411,8 @@ QWidget* TFormGenericDesigner::CreateRightColumn() {
   auto* column = new QWidget;
   column->setObjectName("PannelloDestro");
   auto* layout = new QVBoxLayout(column);
-  titoloProprieta_ = new QLabel(QStringLiteral(" Proprietà"));
+  panelTitle_ = PanelTitle();
+  titoloProprieta_ = new QLabel(panelTitle_);
   titoloProprieta_->setObjectName("TitoloProprieta");
   layout->addWidget(titoloProprieta_);
   editSinistra_ = SpinEdit("EditSinistra");
@@ -634,8 +639,7 @@ int TFormGenericDesigner::ShowDesigner(const std::string& path) {
 
 void TFormGenericDesigner::OpenSchema(const std::string& path) {
   openedFile_ = path;
-  current_ = nullptr;
-  controller_->Clear();
+  ClearSelection();
   btnSeguiGriglia_->setChecked(ProgramSettings.SeguiGriglia);
   controller_->SetGridStep(btnSeguiGriglia_->isChecked() ? ProgramSettings.GrigliaX : 1,
                            btnSeguiGriglia_->isChecked() ? ProgramSettings.GrigliaY : 1);
@@ -655,7 +659,9 @@ void TFormGenericDesigner::OpenSchema(const std::string& path) {
 }
 
 void TFormGenericDesigner::showEvent(QShowEvent* event) {
+  titoloProprieta_->setText(PanelTitle());
   TranslateForm(this, ProgramSettings.Lingua);
+  panelTitle_ = titoloProprieta_->text();
   ShowCategoryHeader();
   ShowPropertyTitle();
   UpdateCaption();
@@ -735,8 +741,8 @@ void TFormGenericDesigner::ShowOrHideCurrent() {
 void TFormGenericDesigner::ShowPropertyTitle() {
   if (controller_->GetSelection().size() > 1)
     titoloProprieta_->setText(Q(" " + Translate("Messages.SelezioneMultipla", "Selezione multipla")));
-  else if (current_)
-    titoloProprieta_->setText(Q(" " + current_->GetName()));
+  else
+    titoloProprieta_->setText(current_ ? Q(" " + current_->GetName()) : panelTitle_);
 }
 
 void TFormGenericDesigner::ShowFontNames(const std::vector<std::string>& names) {
@@ -837,6 +843,8 @@ void TFormGenericDesigner::ClearSelection() {
   current_ = nullptr;
   // No row stays current either: Del and "Elimina" delete the current row's object.
   elencoOggetti_->setCurrentRow(-1, QItemSelectionModel::Clear);
+  LoadPropertyPanel();
+  ShowPropertyTitle();
 }
 
 void TFormGenericDesigner::SelectInBand(QPoint corner1, QPoint corner2) {
@@ -879,8 +887,17 @@ void TFormGenericDesigner::SelectionMoved() {
 }
 
 void TFormGenericDesigner::LoadPropertyPanel() {
-  if (!current_) return;
   filling_ = true;
+  for (QSpinBox* edit : {editSinistra_, editSopra_, editLarghezza_, editAltezza_}) {
+    edit->parentWidget()->setEnabled(current_ != nullptr);
+    if (!current_) edit->clear();
+  }
+  if (!current_) {
+    grpTesto_->hide();
+    grpFont_->hide();
+    filling_ = false;
+    return;
+  }
   editSinistra_->setValue(current_->GetPosition().x());
   editSopra_->setValue(current_->GetPosition().y());
   editLarghezza_->setValue(current_->GetSize().width());
@@ -960,11 +977,11 @@ void TFormGenericDesigner::EditSelectedText() {
 
 void TFormGenericDesigner::EliminaOggetto(int index, bool ask) {
   if (objects_.empty() || index < 0 || index >= static_cast<int>(objects_.size())) return;
-  if (ask && AskYesNo(Translate("Messages.ConfermaEliminaOggetto", "Sicuri di voler eliminare l'oggetto selezionato?"),
-                      Translate("Messages.TtlConferma", "Conferma operazione")) != kIdYes)
+  // Del asks while a field may have the focus: keys typed on into the question must not delete.
+  if (ask && AskYesNoDefaultNo(this, Translate("Messages.ConfermaEliminaOggetto", "Sicuri di voler eliminare l'oggetto selezionato?"),
+                               Translate("Messages.TtlConferma", "Conferma operazione")) != kIdYes)
     return;
-  controller_->Clear();
-  current_ = nullptr;
+  ClearSelection();
   std::erase(drawOrder_, objects_[index].get());
   objects_.erase(objects_.begin() + index);
   delete elencoOggetti_->takeItem(index);
@@ -998,22 +1015,29 @@ void TFormGenericDesigner::ConfirmNew() {
     PulisciSchema();
 }
 
-void TFormGenericDesigner::LoadSchema(const std::string& path) {
-  std::vector<std::string> failures;
+std::optional<TSchemaLayer> TFormGenericDesigner::ReadLayer(const std::string& path) {
   try {
-    TSchemaLayer layer = LoadSchemaLayer(path, scala_);
-    for (auto& object : layer.Objects) AddObject(std::move(object));
-    for (auto& section : layer.Unread) unread_.push_back(std::move(section));
-    scala_ = layer.Scala;
-    failures = std::move(layer.Failures);
+    return LoadSchemaLayer(path, scala_);
   } catch (const std::exception& e) {
     ShowAppError(e.what());
+    return std::nullopt;
   }
+}
+
+void TFormGenericDesigner::LoadSchema(const std::string& path) {
+  std::optional<TSchemaLayer> layer = ReadLayer(path);
+  ShowLayer(path, layer ? std::move(*layer) : TSchemaLayer{scala_});
+}
+
+void TFormGenericDesigner::ShowLayer(const std::string& path, TSchemaLayer layer) {
+  for (auto& object : layer.Objects) AddObject(std::move(object));
+  for (auto& section : layer.Unread) unread_.push_back(std::move(section));
+  scala_ = layer.Scala;
   ApplyScale();
   // The last object of the file ends selected.
   if (!objects_.empty()) CambiaOggetto(static_cast<int>(objects_.size()) - 1);
   page_->update();
-  if (!failures.empty()) ShowAppError(UnreadSectionsMessage(path, failures));
+  if (!layer.Failures.empty()) ShowAppError(UnreadSectionsMessage(path, layer.Failures));
 }
 
 bool TFormGenericDesigner::SaveSchema(const std::string& path) {
@@ -1027,6 +1051,13 @@ bool TFormGenericDesigner::SaveSchema(const std::string& path) {
   }
   openedFile_ = path;
   return true;
+}
+
+bool TFormGenericDesigner::MayReplace(const std::string& path) {
+  std::error_code error;
+  if (!std::filesystem::exists(path, error) || std::filesystem::equivalent(path, openedFile_, error)) return true;
+  return AskYesNoDefaultNo(this, TranslateFormat("Messages.ConfermaSostituisciFile", "Il file {0} esiste già. Sostituirlo?", {path}),
+                           Translate("Messages.TtlConferma", "Conferma operazione")) == kIdYes;
 }
 
 std::string TFormGenericDesigner::AskSavePath() { return AskSaveFile(); }
@@ -1051,9 +1082,14 @@ void TFormGenericDesigner::LoadClicked() {
   DisableDrawing();
   const QString path = OpenFileName(SchemaPurpose(), this, Q(Translate("Messages.TtlCaricaLayout", "Carica layout")),
                                     QtFileFilter(Q(SchemaFilter())));
-  if (!path.isEmpty()) {
-    PulisciSchema();
-    LoadSchema(path.toStdString());
+  // The page is cleared only for a file that holds a layout.
+  if (std::optional<TSchemaLayer> layer = path.isEmpty() ? std::nullopt : ReadLayer(path.toStdString())) {
+    if (!layer->HoldsLayout) {
+      ShowAppError(TranslateFormat("Messages.FileSenzaLayout", "Il file {0} non contiene un layout.", {path.toStdString()}));
+    } else {
+      PulisciSchema();
+      ShowLayer(path.toStdString(), std::move(*layer));
+    }
   }
   EnableDrawing();
 }

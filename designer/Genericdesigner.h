@@ -15,6 +15,7 @@
 #include "designer/Designerruler.h"
 #include "designer/Modificatore.h"
 #include "designer/Schemafile.h"
+#include "designer/Schemarender.h"
 #include "foundation/Colors.h"
 #include "ui/DialogFolders.h"
 #include "ui/Parentedmodalform.h"
@@ -152,6 +153,9 @@ class TFormGenericDesigner : public TModalForm {
   void SetRulerUnits(TRulerUnits units, const QString& hint);
   // The save button: asks where to save.
   virtual void BtnSalvaSchemaClick();
+  // Whether a save under a name the user typed may write path: it is the opened file or no
+  // file yet, or the user agrees to replace the file there.
+  bool MayReplace(const std::string& path);
 
   QMenu* PopupSalva = nullptr;
   // The File menu's "&Salva" submenu.
@@ -180,6 +184,10 @@ class TFormGenericDesigner : public TModalForm {
   void DisableDrawing();
   void EnableDrawing();
   void LoadBackground();
+  // The layer of a schema file; nothing after saying why it could not be read.
+  std::optional<TSchemaLayer> ReadLayer(const std::string& path);
+  // Adds a layer read from path to the page and applies its zoom.
+  void ShowLayer(const std::string& path, TSchemaLayer layer);
   void ApplyScale();
   void UpdateCaption();
   void LoadPropertyPanel();
@@ -225,6 +233,8 @@ class TFormGenericDesigner : public TModalForm {
   QMenu* popupCategoria_ = nullptr;
   QMenu* popupOggetto_ = nullptr;
   QLabel* titoloProprieta_ = nullptr;
+  // The panel's title in the user's language, shown while no object is selected.
+  QString panelTitle_;
   QSpinBox *editSinistra_ = nullptr, *editSopra_ = nullptr, *editLarghezza_ = nullptr, *editAltezza_ = nullptr;
   QGroupBox* grpTesto_ = nullptr;
   QGroupBox* grpFont_ = nullptr;

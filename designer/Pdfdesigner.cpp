@@ -44,7 +44,9 @@ std::string TFormPdfDesigner::SchemaFilter() const {
 std::string TFormPdfDesigner::AskSavePath() {
   const std::string name = AskName();
   if (name.empty()) return {};
-  return AcceptTemplateName(name) ? ReportTemplateFile(name) : std::string();
+  if (!AcceptTemplateName(name)) return {};
+  const std::string path = ReportTemplateFile(name);
+  return MayReplace(path) ? path : std::string();
 }
 
 bool TFormPdfDesigner::SaveSchema(const std::string& path) {
@@ -56,7 +58,9 @@ bool TFormPdfDesigner::SaveSchema(const std::string& path) {
 }
 
 bool TFormPdfDesigner::SaveAsTemplate(const std::string& name) {
-  return AcceptTemplateName(name) && SaveSchema(ReportTemplateFile(name));
+  if (!AcceptTemplateName(name)) return false;
+  const std::string path = ReportTemplateFile(name);
+  return MayReplace(path) && SaveSchema(path);
 }
 
 }  // namespace ravelo

@@ -24,9 +24,11 @@ class TFormPdfDesigner : public TFormGenericDesigner {
   std::string GetComponentsFolder() const override;
   std::string GetDesignerCaption() const override { return "PDF Template Designer"; }
   int GetRulerBase() const override { return 75; }
-  // An empty path asks for the template's name first; nothing is saved when none is given.
+  // An empty path asks for the template's name first; nothing is saved when none is given, or
+  // when the user keeps another template of that name.
   bool SaveSchema(const std::string& path) override;
-  // Saves under a new name, which becomes the opened file.
+  // Saves under a new name, which becomes the opened file; another template of that name is
+  // replaced only when the user agrees.
   bool SaveAsTemplate(const std::string& name);
 
   // Asks for a template name; "" when cancelled (tests replace it).

@@ -96,6 +96,7 @@ bool SchemaFileHoldsObjects(const std::string& path) {
 TSchemaLayer LoadSchemaLayer(const std::string& path, int scala) {
   std::vector<TSchemaSection> sections = ReadSchemaFile(path);
   TSchemaLayer layer;
+  layer.HoldsLayout = !sections.empty();
   layer.Scala = SchemaScala(sections, scala);
   MakeObjects(sections, true, layer.Objects, layer.Unread, layer.Failures);
   return layer;

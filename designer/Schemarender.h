@@ -30,6 +30,8 @@ struct TSchemaLayer {
   std::vector<std::unique_ptr<TOggetto>> Objects;
   std::vector<TSchemaSection> Unread;
   std::vector<std::string> Failures;
+  // Whether the file has any section at all: a file without is no layout.
+  bool HoldsLayout = false;
 };
 
 // Reads a schema file; EFileError when it cannot be read. Each object is named after its

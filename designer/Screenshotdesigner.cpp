@@ -34,7 +34,8 @@ void TFormScreenshotDesigner::PopSalvaModelloClick() {
 
 bool TFormScreenshotDesigner::SaveAsTemplate(const std::string& name) {
   if (!AcceptTemplateName(name)) return false;
-  if (!SaveSchema(UserSubFolder("Templates") + name + ".scl")) return false;
+  const std::string path = UserSubFolder("Templates") + name + ".scl";
+  if (!MayReplace(path) || !SaveSchema(path)) return false;
   if (onTemplateSaved_) onTemplateSaved_();
   return true;
 }

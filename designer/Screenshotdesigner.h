@@ -21,7 +21,8 @@ class TFormScreenshotDesigner : public TFormGenericDesigner {
   std::string GetDesignerCaption() const override { return "Screenshot Template Designer"; }
 
   // Writes the layer as the template name in the user's template folder; false for a name that
-  // would leave it, or after showing why the file could not be written.
+  // would leave it, when the user keeps another template of that name, or after showing why the
+  // file could not be written.
   bool SaveAsTemplate(const std::string& name);
 
  protected:

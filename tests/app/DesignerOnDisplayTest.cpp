@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QListWidget>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
@@ -18,6 +19,7 @@
 #include <QWindow>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "app/CatalogViewController.h"
@@ -30,6 +32,7 @@
 #include "designer/Schemarender.h"
 #include "designer/Screenshotdesigner.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/Sharedmodule.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -150,12 +153,37 @@ class DesignerOnDisplay : public test::CatalogFixture {
     EXPECT_TRUE(typed);
   }
 
+  // A palette item of a designer: its category and name.
+  struct Item {
+    std::string category;
+    QString name;
+  };
+
+  // Runs scenario in the layer designer of the capture and in a new PDF report template, each
+  // with its item of a text that has a font.
+  void InEachDesigner(const std::function<void(TFormGenericDesigner&, const Item&)>& scenario) {
+    InDesigner<TFormScreenshotDesigner>([this] { test::Component<QToolButton>(*window_, "BtnModifica")->click(); },
+                                        [&](TFormScreenshotDesigner& d) { scenario(d, {"Testi", "Titolo"}); });
+    auto* create = window_->findChild<QAction*>("PopCreaReport");
+    ASSERT_TRUE(create && create->isEnabled());
+    InDesigner<TFormPdfDesigner>([create] { create->trigger(); },
+                                 [&](TFormPdfDesigner& d) { scenario(d, {"LABEL", "Etichetta"}); });
+  }
+
   bool ShowsOnScreen(QPoint viewerPoint, const QColor& expected) {
     return test::ShowsOnScreen(*window_->Viewer(), viewerPoint, expected);
   }
 
   std::unique_ptr<TFormRaveloMain> window_;
 };
+
+// A layer of two green boxes.
+constexpr const char* kLayerOfTwo =
+    "[*Generale*]\r\nScala=10\r\n"
+    "[Forma_1]\r\nX=20\r\nY=20\r\nW=60\r\nH=40\r\nShape=0\r\nPenColor=0\r\nPenStyle=0\r\nSurfaceType=1\r\n"
+    "Pattern=1\r\nBackColor=65280\r\nForeColor=0\r\nKindOf=Forma\r\n"
+    "[Forma_2]\r\nX=120\r\nY=20\r\nW=60\r\nH=40\r\nShape=0\r\nPenColor=0\r\nPenStyle=0\r\nSurfaceType=1\r\n"
+    "Pattern=1\r\nBackColor=65280\r\nForeColor=0\r\nKindOf=Forma\r\n";
 
 struct Placed {
   std::string kind;
@@ -396,6 +424,104 @@ TEST_F(DesignerOnDisplay, APdfTemplateWithEveryItemKindIsSaved) {
   const TSchemaLayer layer = LoadSchemaLayer(path);
   EXPECT_EQ(layer.Objects.size(), 4u);
   EXPECT_TRUE(layer.Failures.empty());
+}
+
+// Del typed into a field of the property panel asks whether to delete the object; the keys the
+// user types on land in the question, and neither Return nor Escape deletes.
+TEST_F(DesignerOnDisplay, DelWhileTypingANumberKeepsTheObject) {
+  std::optional<test::BoxRecorder> closing;
+  InEachDesigner([&](TFormGenericDesigner& d, const Item& item) {
+    closing.reset();
+    TOggetto* text = DropFromPalette(d, item.category, item.name, {218, 60});
+    ASSERT_TRUE(text);
+    for (const char* field : {"EditSinistra", "EditDimensioneFont"}) {
+      for (const QString answer : {"Return", "Escape"}) {
+        SCOPED_TRACE(std::string(field) + " " + answer.toStdString());
+        auto* edit = d.findChild<QWidget*>(field);
+        ASSERT_TRUE(edit);
+        ASSERT_TRUE(Click(edit->mapToGlobal(edit->rect().center())));
+        ASSERT_TRUE(test::PumpUntil([edit] { return edit->hasFocus() || edit->isAncestorOf(QApplication::focusWidget()); }));
+        QString asked;
+        test::WhenModalAbove(&d, [&](QWidget* box) {
+          asked = qobject_cast<QMessageBox*>(box) ? static_cast<QMessageBox*>(box)->text() : QStringLiteral("?");
+          ASSERT_TRUE(test::PumpUntil([box] { return QApplication::activeWindow() == box; })) << "the question takes the keys";
+          ASSERT_TRUE(Xdo("key Home Delete 3 " + answer));
+        });
+        ASSERT_TRUE(Xdo("key End Left Delete"));
+        ASSERT_TRUE(test::PumpUntil([&] { return !asked.isEmpty() && QApplication::activeModalWidget() == &d; }))
+            << "Del asks and the question closes";
+        EXPECT_EQ(asked.toStdString(), "Sicuri di voler eliminare l'oggetto selezionato?");
+        ASSERT_EQ(d.Objects().size(), 1u) << "the object is kept";
+      }
+    }
+    closing.emplace(kIdNo);
+  });
+}
+
+// A name typed for a new template that another template already has asks before replacing
+// it: No leaves that file as it was and the designer on its own file; Yes replaces it.
+TEST_F(DesignerOnDisplay, ANewTemplateNamedAsAnotherAsksBeforeReplacingIt) {
+  const std::string old = std::string(kLayerOfTwo);
+  const std::string report = UserSubFolder("Report") + "Fattura.scm";
+  const std::string layout = UserSubFolder("Templates") + "Frecce.scl";
+  ASSERT_TRUE(WriteFileAtomically(report, old) && WriteFileAtomically(layout, old));
+  std::optional<test::BoxRecorder> answers;
+  const auto saveUnder = [&](TFormGenericDesigner& d, const std::string& path, int answer,
+                             const std::function<void()>& save) {
+    answers.emplace(answer);
+    const std::string opened = d.OpenedFile();
+    save();
+    ASSERT_EQ(answers->boxes.size(), 1u) << "one question";
+    EXPECT_NE(answers->boxes[0].text.find(path), std::string::npos) << answers->boxes[0].text;
+    EXPECT_EQ(answers->boxes[0].flags, kMbQuestion | kMbDefaultNo);
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    if (answer == kIdNo) {
+      EXPECT_EQ(bytes, old) << "kept byte for byte";
+      EXPECT_EQ(d.OpenedFile(), opened);
+    } else {
+      EXPECT_EQ(LoadSchemaLayer(path).Objects.size(), 1u) << bytes;
+      EXPECT_EQ(d.OpenedFile(), path);
+    }
+    answers.emplace(kIdNo);  // closing: nothing more to save
+  };
+  InDesigner<TFormPdfDesigner>([this] { window_->findChild<QAction*>("PopCreaReport")->trigger(); },
+                               [&](TFormPdfDesigner& d) {
+                                 d.AskName = [] { return std::string("Fattura"); };
+                                 ASSERT_TRUE(DropFromPalette(d, "LABEL", "Etichetta", {60, 60}));
+                                 auto* save = d.findChild<QToolButton*>("BtnSalvaSchema");
+                                 for (int answer : {kIdNo, kIdYes})
+                                   saveUnder(d, report, answer, [&] { ASSERT_TRUE(Click(save->mapToGlobal(QPoint(8, 8)))); });
+                               });
+  InDesigner<TFormScreenshotDesigner>([this] { test::Component<QToolButton>(*window_, "BtnModifica")->click(); },
+                                      [&](TFormScreenshotDesigner& d) {
+                                        ASSERT_TRUE(DropFromPalette(d, "Forme", "Rettangolo", {40, 40}));
+                                        for (int answer : {kIdNo, kIdYes})
+                                          saveUnder(d, layout, answer, [&] { d.SaveAsTemplate("Frecce"); });
+                                      });
+}
+
+// Loading a file that holds no layout says so and leaves the page as it was.
+TEST_F(DesignerOnDisplay, LoadingAFileWithoutALayoutKeepsThePage) {
+  test::BoxRecorder answers(kIdNo);
+  InEachDesigner([&](TFormGenericDesigner& d, const Item& item) {
+    ASSERT_TRUE(DropFromPalette(d, item.category, item.name, {60, 60}));
+    for (const std::string& bytes : {std::string(), std::string("Appunti, nessun layout\r\n")}) {
+      const std::string path = UserDataFolder() + (qobject_cast<TFormPdfDesigner*>(&d) ? "Appunti.scm" : "Appunti.scl");
+      ASSERT_TRUE(WriteFileAtomically(path, bytes));
+      answers.boxes.clear();
+      test::WhenModalAbove(&d, [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        ASSERT_TRUE(dialog) << modal->metaObject()->className();
+        dialog->selectFile(QString::fromStdString(path));
+        QMetaObject::invokeMethod(dialog, "accept");
+      });
+      d.findChild<QToolButton*>("BtnCaricaSchema")->click();
+      ASSERT_EQ(answers.boxes.size(), 1u) << "the file is named in a box";
+      EXPECT_EQ(answers.boxes[0].text, "Il file " + path + " non contiene un layout.");
+      EXPECT_EQ(d.Objects().size(), 1u) << "the page keeps its object";
+    }
+  });
 }
 
 }  // namespace

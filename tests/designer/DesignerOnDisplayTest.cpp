@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -263,6 +264,32 @@ TEST_F(DesignerOnDisplay, ThePropertyTitleNamesTheObjectSelectedAtOpening) {
   EXPECT_EQ(title->text(), " Forma_2");
   designer.SelectInBand({0, 0}, {200, 200});
   EXPECT_EQ(title->text(), " Selezione multipla");
+}
+
+// With nothing selected the property panel shows no object: its own title, no values, no
+// field to edit; choosing an object fills it again.
+TEST_F(DesignerOnDisplay, WithNothingSelectedThePanelShowsNoObject) {
+  TestDesigner* designer = Open(Components());
+  auto* title = designer->findChild<QLabel*>("TitoloProprieta");
+  auto* left = designer->findChild<QSpinBox*>("EditSinistra");
+  const auto group = [designer](const char* name) { return designer->findChild<QWidget*>(name); };
+  ASSERT_TRUE(title && left);
+  const auto showsNoObject = [&](const char* after) {
+    EXPECT_EQ(title->text(), " Proprietà") << after;
+    EXPECT_FALSE(group("GrpPosizione")->isEnabled() || group("GrpDimensioni")->isEnabled()) << after;
+    EXPECT_EQ(left->text(), "") << after;
+    EXPECT_TRUE(group("GrpTesto")->isHidden() && group("GrpFont")->isHidden()) << after;
+  };
+  showsNoObject("opening an empty page");
+  ASSERT_TRUE(designer->DropPaletteItem("Testo", "Testo", {40, 50}));
+  Deselect(designer);
+  showsNoObject("a click beside the objects");
+  designer->CambiaOggetto(0);
+  EXPECT_TRUE(group("GrpPosizione")->isEnabled());
+  EXPECT_EQ(left->text(), "40");
+  EXPECT_FALSE(group("GrpFont")->isHidden());
+  designer->EliminaOggetto(0, false);
+  showsNoObject("deleting the only object");
 }
 
 }  // namespace

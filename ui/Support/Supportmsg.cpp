@@ -61,7 +61,7 @@ int OwnerMessageBox(QWidget* owner, const std::string& text, const std::string& 
   QMessageBox box(owner);
   box.setWindowTitle(QString::fromStdString(caption));
   box.setText(QString::fromStdString(text));
-  switch (flags) {
+  switch (flags & ~kMbDefaultNo) {
     case kMbQuestion:
       box.setIcon(QMessageBox::Question);
       box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
@@ -78,6 +78,7 @@ int OwnerMessageBox(QWidget* owner, const std::string& text, const std::string& 
       box.setStandardButtons(QMessageBox::Ok);
       break;
   }
+  if (flags & kMbDefaultNo) box.setDefaultButton(QMessageBox::No);
   TranslateBoxButtons(box);
   WidenBoxForTitle(box);
   switch (box.exec()) {
@@ -101,6 +102,10 @@ int ShowErrorMessage(const std::string& text, const std::string& caption) {
 }
 
 int AskYesNo(const std::string& text, const std::string& caption) { return AppMessageBox(text, caption, kMbQuestion); }
+
+int AskYesNoDefaultNo(QWidget* owner, const std::string& text, const std::string& caption) {
+  return OwnerMessageBox(owner, text, caption, kMbQuestion | kMbDefaultNo);
+}
 
 std::string ErrorBoxTitle() { return gApplicationTitle + " - " + Translate("Messages.TtlErrore", "Errore"); }
 

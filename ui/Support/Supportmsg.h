@@ -18,6 +18,9 @@ inline constexpr int kMbQuestion = 36;
 inline constexpr int kMbInformation = 64;
 // Yes, No and Cancel without an icon; answered by kIdYes, kIdNo or kIdCancel.
 inline constexpr int kMbYesNoCancel = 3;
+// Added to kMbQuestion: No is the default button, so that Return keeps what the question
+// would destroy.
+inline constexpr int kMbDefaultNo = 256;
 inline constexpr int kIdOk = 1;
 inline constexpr int kIdCancel = 2;
 inline constexpr int kIdYes = 6;
@@ -37,6 +40,8 @@ int AppMessageBox(const std::string& text, const std::string& caption, int flags
 int ShowInfoMessage(const std::string& text, const std::string& caption);
 int ShowErrorMessage(const std::string& text, const std::string& caption);
 int AskYesNo(const std::string& text, const std::string& caption);
+// A question whose default button is No.
+int AskYesNoDefaultNo(QWidget* owner, const std::string& text, const std::string& caption);
 // The application title, " - " and the text of "Messages.TtlErrore" (default "Errore").
 std::string ErrorBoxTitle();
 // Error box titled ErrorBoxTitle().
