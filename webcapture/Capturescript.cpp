@@ -15,6 +15,9 @@ const char* const kScript = R"JS(
   // taken once it has not changed for QUIET.
   let VIEW_SETTLE_MS = 5000, SETTLE_BUDGET_MS = 120000;
   const QUIET_MS = 300;
+  // A load open longer than this is a stream: it is at work only while what it brings changes
+  // the page.
+  const STREAM_MS = 5000;
   // An element's first changes in a capture are news (what it shows once it is there); one
   // that goes on changing moves with the view or by itself, and its later changes are not.
   const FIRST_CHANGES = 2;
@@ -47,6 +50,9 @@ const char* const kScript = R"JS(
     at: null, atPage: null, moves: 0, shown: -1,
     // The rows below the top that start brings into the view are not yet shown.
     bringing: false,
+    // When the loads the engine still has under way for the page were asked for (ms since
+    // the epoch), as the capture tells them.
+    loads: [],
   };
   const log = (what, id, data) => console.log('\x01ravelo ' + what + ' ' + id + ' ' + JSON.stringify(data || {}));
   const frames = (n, then) => n <= 0 ? then() : requestAnimationFrame(() => frames(n - 1, then));
@@ -347,16 +353,18 @@ const char* const kScript = R"JS(
 
   // What the page still has at work: work that ends (timers or requests to come, a finite
   // animation or transition running or waiting out its delay, the document, pictures or fonts
-  // loading), which a watch can wait out, and work that goes on (intervals, animation-frame
-  // loops, workers), of which only what it changes tells. Endless animations move forever and
-  // reveal nothing: they are not counted.
+  // loading, whatever the engine still loads for it), which a watch can wait out, and work that
+  // goes on (intervals, animation-frame loops, workers, loads open longer than STREAM_MS: a
+  // stream of events), of which only what it changes tells. Endless animations move forever
+  // and reveal nothing: they are not counted.
   function work() {
-    const page = askPage('state');
-    const ending = page.ending > 0 || picturesLoading() || document.readyState !== 'complete' ||
+    const page = askPage('state'), now = Date.now();
+    const young = S.loads.some(t => now - t < STREAM_MS), old = S.loads.some(t => now - t >= STREAM_MS);
+    const ending = page.ending > 0 || young || picturesLoading() || document.readyState !== 'complete' ||
                    document.fonts && document.fonts.status === 'loading' ||
                    document.getAnimations().some(a => (a.playState === 'running' || a.pending) && a.effect &&
                                                       isFinite(a.effect.getComputedTiming().endTime));
-    return {ending: ending, ongoing: page.ongoing > 0};
+    return {ending: ending, ongoing: page.ongoing > 0 || old};
   }
   const atWork = () => {
     const w = work();
@@ -565,6 +573,11 @@ const char* const kScript = R"JS(
 
   R.atWork = atWork;
 
+  R.loads = function (since) {
+    S.loads = since;
+    return true;
+  };
+
   R.measure = function (side) {
     S.settleSpent = 0;
     own(() => { makeMark(side); scan(); });
@@ -745,6 +758,13 @@ const char* const kProbe = R"JS(
       }
     };
   }
+  // Each load this document's engine finished is told to the window, whatever asked for it,
+  // so that the loads still under way are known; a frame tells its own document's too.
+  const say = console.log.bind(console);
+  const loaded = url => say('\x01ravelo loaded 0 ' + JSON.stringify({url: url}));
+  if (window.PerformanceObserver)
+    new PerformanceObserver(list => list.getEntries().forEach(e => loaded(e.name))).observe({type: 'resource'});
+  if (window !== window.top) window.addEventListener('load', () => loaded(location.href));
   document.addEventListener('ravelo-probe', e => {
     const node = e.relatedTarget;
     if (!node || !node.getAttribute) return;

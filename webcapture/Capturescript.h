@@ -42,7 +42,10 @@
 //                                    have passed (atWork: with the page still at work)
 //   __ravelo.atWork()                whether the page can still change by itself: it has timers,
 //                                    intervals, animation frames, workers or requests to come,
-//                                    finite animations, or loads under way
+//                                    finite animations, or loads under way (its own or told by
+//                                    loads)
+//   __ravelo.loads(since)            the loads the engine has under way for the page: when each
+//                                    was asked for, in ms since the epoch
 //   __ravelo.clearMark()             takes the mark away
 //   __ravelo.restore(id, mark)       puts the page back as it was, scrolled where the user had
 //                                    it, with mark drawn (none for -1); logs "restored id {}"
@@ -57,6 +60,7 @@ QString CaptureScript();
 // the page's scripts run: it knows whether the page keeps anything scheduled or under way, so
 // that a page with nothing at work is not watched for late content, and follows the timers and
 // requests the page starts in reaction to the capture's scrolling, so that a view waits for them.
+// In every frame it logs each load the document's engine finished: "loaded 0 {url}".
 QString CaptureProbeScript();
 
 // A call of the helper, or null when it is not there: "window.__ravelo ? __ravelo.<call> : null".

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QQuickWidget>
 #include <QQuickWindow>
+#include <QStringList>
 #include <QTimer>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -76,6 +77,19 @@ TWholePageCapture::TWholePageCapture(QWebEngineView& view, TBrowserPage& page, s
   connect(poll_, &QTimer::timeout, this, [this] { CheckFrame(); });
   connect(&page_, &TBrowserPage::CaptureScriptMessage, this,
           [this](const TCaptureScriptMessage& message) { ScriptMessage(message); });
+  connect(&page_, &TBrowserPage::LoadsChanged, this, [this] {
+    if (loadsTold_) return;
+    loadsTold_ = true;
+    QTimer::singleShot(0, this, [this] { TellLoads(); });
+  });
+}
+
+void TWholePageCapture::TellLoads() {
+  loadsTold_ = false;
+  if (ended_) return;
+  QStringList since;
+  for (const qint64 t : page_.LoadsUnderWay()) since << QString::number(t);
+  RunScript(CaptureScriptCall(QStringLiteral("loads([%1])").arg(since.join(QLatin1Char(',')))));
 }
 
 TWholePageCapture::~TWholePageCapture() { disconnect(frames_); }
@@ -123,6 +137,7 @@ void TWholePageCapture::Start() {
   RunScript(CaptureScript() + QStringLiteral(";") +
                 CaptureScriptCall(QStringLiteral("start(%1,%2)").arg(kViewSettleMs).arg(kSettleBudgetMs)),
             [this](const QVariant& answer) { Started(answer); });
+  TellLoads();
 }
 
 bool TWholePageCapture::eventFilter(QObject* watched, QEvent* event) {

@@ -90,6 +90,8 @@ class TWholePageCapture : public QObject {
   using FrameThen = std::function<void(QImage)>;
 
   void RunScript(const QString& call, std::function<void(const QVariant&)> then = nullptr);
+  // Tells the helper the loads the engine has under way for the page.
+  void TellLoads();
   // Runs a call of the helper that logs `what` with `number` once done; then runs with the
   // message, or onLate when none came within waitMs.
   void CallAndAwait(const QString& what, int number, const QString& call, int waitMs, MessageThen then,
@@ -160,6 +162,8 @@ class TWholePageCapture : public QObject {
   QTimer* poll_;
   QMetaObject::Connection frames_;
   bool grabbing_ = false;
+  // The loads are to be told the helper at the next turn of the event loop.
+  bool loadsTold_ = false;
 
   // The page as measured: device pixels per CSS pixel, its size (CSS), the view's size and
   // the captured part of it (device pixels), the mark's corner in that part and its cell size,

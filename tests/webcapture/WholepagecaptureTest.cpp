@@ -299,9 +299,11 @@ void PrintTo(const PageKind& kind, std::ostream* os) { *os << kind.page; }
 // animation-frame loop, by one interval scheduler and by a timer function kept aside, all
 // started at the load, by a worker and by a CSS transition delay, and 2 s after by an
 // animation-frame loop in a large view; sections whose CSS background picture, set as they come
-// into view, a slow server sends 800 ms after it is asked for. The capture sees the page at
-// work, watches what it changes and loads, whatever times it, and takes again the views whose
-// rows changed.
+// into view, a slow server sends 800 ms after it is asked for; sections shown once a picture
+// kept out of the document, asked for as they come into view, comes 1.5 s late, and sections
+// shown by the messages of an event stream that then stays open. The capture sees the page at
+// work, watches what it changes and loads, whatever times or asks for it, and takes again the
+// views whose rows changed.
 class LatePages : public BandPages, public ::testing::WithParamInterface<PageKind> {};
 
 TEST_P(LatePages, WhatThePageShowsLateIsThereInTheCapture) {
@@ -328,7 +330,9 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LatePages,
                                            PageKind{"TransitionDelay", "late.html?clock=transition"},
                                            PageKind{"AnimationFramesAfter2sInALargeView",
                                                     "late.html?clock=frame&after=2000", {1600, 1000}},
-                                           PageKind{"SlowCssBackgrounds", "lazybg.html?serve=800"}),
+                                           PageKind{"SlowCssBackgrounds", "lazybg.html?serve=800"},
+                                           PageKind{"PicturesKeptOutOfTheDocument", "sections.html?via=image"},
+                                           PageKind{"EventStream", "sections.html?via=events"}),
                          KindName);
 
 // A page with nothing scheduled or under way once its views are taken cannot change any more:
