@@ -335,7 +335,8 @@ const char* const kScript = R"JS(
     const id = S.shown;
     S.shown = -1;
     own(() => S.mark.style.setProperty('display', 'none', 'important'));
-    log('moved', id, {});
+    const p = position();
+    log('moved', id, {x: p.x, y: p.y});
   }
 
   // The page's own world counts the timers and requests the page started in reaction to the

@@ -33,7 +33,7 @@
 //                                    changed or loaded since the last log ([[top, bottom], ...],
 //                                    CSS pixels from the page's top). Should the page move
 //                                    itself while the mark is shown, the mark goes and
-//                                    "moved id {}" is logged.
+//                                    "moved id {x, y}" is logged, with where the page went.
 //   __ravelo.quiet(id, minMs, quietMs, boundMs)
 //                                    logs "quiet id {touched, w, h, changed, atWork}" once the
 //                                    page has nothing at work, or once minMs have passed, the
