@@ -305,15 +305,19 @@ const char* const kScript = R"JS(
     S.lastChange = performance.now();
   }
 
+  // Adds the rows of the page (CSS pixels from its top, [top, bottom]) an element shows in.
+  function rowsOf(el, rows) {
+    const offset = S.target ? S.target.scrollTop - S.target.getBoundingClientRect().top - S.target.clientTop : scrollY;
+    const r = el.getBoundingClientRect();
+    if (r.height > 0) rows.push([Math.floor(r.top + offset), Math.ceil(r.bottom + offset)]);
+  }
+
   // The rows of the page (CSS pixels from its top, [top, bottom]) of what changed or came in
   // since the last call.
   function changedRows() {
-    const offset = S.target ? S.target.scrollTop - S.target.getBoundingClientRect().top - S.target.clientTop : scrollY;
     const rows = [];
     for (const el of new Set([...S.changed, ...S.arrived])) {
-      if (!el.isConnected) continue;
-      const r = el.getBoundingClientRect();
-      if (r.height > 0) rows.push([Math.floor(r.top + offset), Math.ceil(r.bottom + offset)]);
+      if (el.isConnected) rowsOf(el, rows);
     }
     S.changed.clear();
     S.arrived.clear();
@@ -388,18 +392,22 @@ const char* const kScript = R"JS(
       const el = a.effect.target;
       if (el && el.isConnected && inView(el.getBoundingClientRect(), rg)) { why.motion = true; break; }
     }
-    const hosts = new Set();
+    const hosts = new Set(), rows = [];
     for (const img of document.images) {
       if (img.complete || !inView(img.getBoundingClientRect(), rg)) continue;
       hosts.add(hostOf(img.currentSrc || img.src));
+      rowsOf(img, rows);
       S.loading.add(img);
     }
     scanPictures();
     for (const [el, urls] of S.pictured) {
       if (!el.isConnected || !inView(el.getBoundingClientRect(), rg)) continue;
-      for (const url of urls) if (!pictureLoaded(url)) hosts.add(hostOf(url));
+      const missing = urls.filter(url => !pictureLoaded(url));
+      for (const url of missing) hosts.add(hostOf(url));
+      if (missing.length) rowsOf(el, rows);
     }
     why.images = Array.from(hosts);
+    why.imageRows = rows;
     const page = askPage('state');
     if (page.timers > 0 || page.requests > 0) why.waiting = true;
     return why.images.length || why.motion || why.waiting || why.changing ? why : null;

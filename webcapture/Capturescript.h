@@ -27,8 +27,10 @@
 //                                    shows mark id; frames are the rectangles of other origins'
 //                                    frames in the view, footer the top of the footers shown in
 //                                    a last view, unsettled what still moved when a bound was
-//                                    spent (null when nothing did): {images: [hosts], motion,
-//                                    waiting, changing}; moved: the page scrolled itself away
+//                                    spent (null when nothing did): {images: [hosts],
+//                                    imageRows: the rows of those pictures ([[top, bottom], ...],
+//                                    CSS pixels from the page's top), motion, waiting,
+//                                    changing}; moved: the page scrolled itself away
 //                                    (the mark is not drawn); changed: the rows of what the page
 //                                    changed or loaded since the last log ([[top, bottom], ...],
 //                                    CSS pixels from the page's top). Should the page move

@@ -8,14 +8,17 @@
 
 namespace ravelo {
 
-void TSettleReport::Add(int from, int to, const QVariantMap& unsettled) {
+void TSettleReport::Add(int from, int to, const QVariantMap& unsettled, const Rows& pictureRows) {
   if (to <= from) return;
   Drop(images_, from, to);
   Drop(motion_, from, to);
   const QVariantList hosts = unsettled.value("images").toList();
   if (!hosts.isEmpty()) {
-    images_.push_back({from, to, {}});
-    for (const QVariant& host : hosts) images_.back().Hosts.insert(host.toString().toStdString());
+    std::set<std::string> names;
+    for (const QVariant& host : hosts) names.insert(host.toString().toStdString());
+    const Rows whole{{from, to}};
+    for (const auto& [top, bottom] : pictureRows.empty() ? whole : pictureRows)
+      if (std::max(top, from) < std::min(bottom, to)) images_.push_back({std::max(top, from), std::min(bottom, to), names});
   }
   if (unsettled.value("motion").toBool()) motion_.push_back({from, to, {}});
 }

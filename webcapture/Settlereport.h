@@ -15,10 +15,11 @@ class TSettleReport {
   // A view that fills rows [from, to) of the picture (device pixels) was taken, unsettled as
   // the helper tells it: {images: [hosts], motion, waiting, changing}; null or empty: settled.
   // It replaces what earlier views said of its rows. Only what kept its own rows from settling
-  // is held against them: pictures loading and motion in the view. What the page awaits or
+  // is held against them: motion in the view, and pictures loading in pictureRows (device
+  // pixels; the whole view when none are given). What the page awaits or
   // changes anywhere shows in the rows it changes after the view, which are taken again or
   // named as changed, and in the page still at work when the watch ends.
-  void Add(int from, int to, const QVariantMap& unsettled);
+  void Add(int from, int to, const QVariantMap& unsettled, const std::vector<std::pair<int, int>>& pictureRows = {});
   // Rows of the picture that no view filled, or that the page changed after their view was
   // taken: [from, to) in device pixels.
   enum RowsKind { kUnfilled, kStale };

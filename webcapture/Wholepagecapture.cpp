@@ -423,7 +423,13 @@ void TWholePageCapture::ViewShown(const QVariantMap& data) {
   }
   scrolled_ = QPointF(data.value("x").toDouble(), data.value("y").toDouble());
   const int top = static_cast<int>(std::lround(scrolled_.y() * scale_));
-  unsettled_.Add(top, top + clientRows_, data.value("unsettled").toMap());
+  const QVariantMap unsettled = data.value("unsettled").toMap();
+  std::vector<std::pair<int, int>> pictureRows;
+  for (const QVariant& row : unsettled.value("imageRows").toList())
+    if (const QVariantList r = row.toList(); r.size() == 2)
+      pictureRows.emplace_back(static_cast<int>(std::floor(r[0].toDouble() * scale_)),
+                               static_cast<int>(std::ceil(r[1].toDouble() * scale_)));
+  unsettled_.Add(top, top + clientRows_, unsettled, pictureRows);
   foreignFrames_.clear();
   for (const QVariant& frame : data.value("frames").toList()) {
     const QVariantList r = frame.toList();
