@@ -328,8 +328,11 @@ TEST_F(QuembiWindow, AloneItsSaveDialogSpeaksTheWindowsLanguage) {
   const auto form = Open({});
   auto* buttons = form->SalvaFile->findChild<QDialogButtonBox*>();
   ASSERT_NE(buttons, nullptr);
-  ASSERT_NE(buttons->button(QDialogButtonBox::Cancel), nullptr);
-  EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text().remove('&').toStdString(), "Annulla");
+  QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+  ASSERT_NE(cancel, nullptr);
+  // The dialog takes a language put in place after it was made at the next turn of the events.
+  EXPECT_TRUE(WaitUntil([&] { return cancel->text().remove('&') == QStringLiteral("Annulla"); }, 10000))
+      << "the cancel button says " << cancel->text().toStdString();
   auto* label = form->SalvaFile->findChild<QLabel*>(QStringLiteral("fileNameLabel"));
   ASSERT_NE(label, nullptr);
   EXPECT_EQ(label->text().contains(QStringLiteral("File name")), false) << label->text().toStdString();
