@@ -2,6 +2,8 @@
 
 #include <QImage>
 #include <QWebEnginePage>
+#include <map>
+#include <vector>
 
 #include "webcapture/Capturescript.h"
 
@@ -10,21 +12,37 @@ class QWebEngineView;
 
 namespace ravelo {
 
-// The browser's page. Each of its documents gets the capture's probe as it is created; it
-// passes on what the capture's helper logs in the page; the page's own console messages go
-// their usual way.
+// The browser's page. Each of its documents, in every frame, gets the capture's probe as it is
+// created; it passes on what the capture's helper logs in the page; the page's own console
+// messages go their usual way. It knows what the engine still loads for the document shown,
+// whatever asked for it: the requests the engine makes, less those the documents' probes
+// saw end.
 class TBrowserPage : public QWebEnginePage {
   Q_OBJECT
 
  public:
   explicit TBrowserPage(QObject* parent = nullptr);
 
+  // When the loads still under way were asked for, in milliseconds since the epoch.
+  std::vector<qint64> LoadsUnderWay() const;
+
  signals:
   void CaptureScriptMessage(const ravelo::TCaptureScriptMessage& message);
+  // A load began or ended.
+  void LoadsChanged();
 
  protected:
   void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
                                 const QString& source) override;
+
+ private:
+  class TRequestWatch;
+
+  void Requested(const QUrl& url, bool newDocument);
+  void Loaded(const QString& url);
+
+  // The address of each load under way and when it was asked for.
+  std::multimap<QString, qint64> loads_;
 };
 
 // The widget the browser draws the page into: a new one comes with each renderer, and the old

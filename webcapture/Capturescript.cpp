@@ -15,6 +15,9 @@ const char* const kScript = R"JS(
   // taken once it has not changed for QUIET.
   let VIEW_SETTLE_MS = 5000, SETTLE_BUDGET_MS = 120000;
   const QUIET_MS = 300;
+  // A load open longer than this is a stream: it is at work only while what it brings changes
+  // the page.
+  const STREAM_MS = 5000;
   // An element's first changes in a capture are news (what it shows once it is there); one
   // that goes on changing moves with the view or by itself, and its later changes are not.
   const FIRST_CHANGES = 2;
@@ -47,6 +50,9 @@ const char* const kScript = R"JS(
     at: null, atPage: null, moves: 0, shown: -1,
     // The rows below the top that start brings into the view are not yet shown.
     bringing: false,
+    // When the loads the engine still has under way for the page were asked for (ms since
+    // the epoch), as the capture tells them.
+    loads: [],
   };
   const log = (what, id, data) => console.log('\x01ravelo ' + what + ' ' + id + ' ' + JSON.stringify(data || {}));
   const frames = (n, then) => n <= 0 ? then() : requestAnimationFrame(() => frames(n - 1, then));
@@ -299,15 +305,19 @@ const char* const kScript = R"JS(
     S.lastChange = performance.now();
   }
 
+  // Adds the rows of the page (CSS pixels from its top, [top, bottom]) an element shows in.
+  function rowsOf(el, rows) {
+    const offset = S.target ? S.target.scrollTop - S.target.getBoundingClientRect().top - S.target.clientTop : scrollY;
+    const r = el.getBoundingClientRect();
+    if (r.height > 0) rows.push([Math.floor(r.top + offset), Math.ceil(r.bottom + offset)]);
+  }
+
   // The rows of the page (CSS pixels from its top, [top, bottom]) of what changed or came in
   // since the last call.
   function changedRows() {
-    const offset = S.target ? S.target.scrollTop - S.target.getBoundingClientRect().top - S.target.clientTop : scrollY;
     const rows = [];
     for (const el of new Set([...S.changed, ...S.arrived])) {
-      if (!el.isConnected) continue;
-      const r = el.getBoundingClientRect();
-      if (r.height > 0) rows.push([Math.floor(r.top + offset), Math.ceil(r.bottom + offset)]);
+      if (el.isConnected) rowsOf(el, rows);
     }
     S.changed.clear();
     S.arrived.clear();
@@ -329,7 +339,8 @@ const char* const kScript = R"JS(
     const id = S.shown;
     S.shown = -1;
     own(() => S.mark.style.setProperty('display', 'none', 'important'));
-    log('moved', id, {});
+    const p = position();
+    log('moved', id, {x: p.x, y: p.y});
   }
 
   // The page's own world counts the timers and requests the page started in reaction to the
@@ -347,16 +358,18 @@ const char* const kScript = R"JS(
 
   // What the page still has at work: work that ends (timers or requests to come, a finite
   // animation or transition running or waiting out its delay, the document, pictures or fonts
-  // loading), which a watch can wait out, and work that goes on (intervals, animation-frame
-  // loops, workers), of which only what it changes tells. Endless animations move forever and
-  // reveal nothing: they are not counted.
+  // loading, whatever the engine still loads for it), which a watch can wait out, and work that
+  // goes on (intervals, animation-frame loops, workers, loads open longer than STREAM_MS: a
+  // stream of events), of which only what it changes tells. Endless animations move forever
+  // and reveal nothing: they are not counted.
   function work() {
-    const page = askPage('state');
-    const ending = page.ending > 0 || picturesLoading() || document.readyState !== 'complete' ||
+    const page = askPage('state'), now = Date.now();
+    const young = S.loads.some(t => now - t < STREAM_MS), old = S.loads.some(t => now - t >= STREAM_MS);
+    const ending = page.ending > 0 || young || picturesLoading() || document.readyState !== 'complete' ||
                    document.fonts && document.fonts.status === 'loading' ||
                    document.getAnimations().some(a => (a.playState === 'running' || a.pending) && a.effect &&
                                                       isFinite(a.effect.getComputedTiming().endTime));
-    return {ending: ending, ongoing: page.ongoing > 0};
+    return {ending: ending, ongoing: page.ongoing > 0 || old};
   }
   const atWork = () => {
     const w = work();
@@ -379,18 +392,22 @@ const char* const kScript = R"JS(
       const el = a.effect.target;
       if (el && el.isConnected && inView(el.getBoundingClientRect(), rg)) { why.motion = true; break; }
     }
-    const hosts = new Set();
+    const hosts = new Set(), rows = [];
     for (const img of document.images) {
       if (img.complete || !inView(img.getBoundingClientRect(), rg)) continue;
       hosts.add(hostOf(img.currentSrc || img.src));
+      rowsOf(img, rows);
       S.loading.add(img);
     }
     scanPictures();
     for (const [el, urls] of S.pictured) {
       if (!el.isConnected || !inView(el.getBoundingClientRect(), rg)) continue;
-      for (const url of urls) if (!pictureLoaded(url)) hosts.add(hostOf(url));
+      const missing = urls.filter(url => !pictureLoaded(url));
+      for (const url of missing) hosts.add(hostOf(url));
+      if (missing.length) rowsOf(el, rows);
     }
     why.images = Array.from(hosts);
+    why.imageRows = rows;
     const page = askPage('state');
     if (page.timers > 0 || page.requests > 0) why.waiting = true;
     return why.images.length || why.motion || why.waiting || why.changing ? why : null;
@@ -564,6 +581,11 @@ const char* const kScript = R"JS(
   };
 
   R.atWork = atWork;
+
+  R.loads = function (since) {
+    S.loads = since;
+    return true;
+  };
 
   R.measure = function (side) {
     S.settleSpent = 0;
@@ -745,6 +767,13 @@ const char* const kProbe = R"JS(
       }
     };
   }
+  // Each load this document's engine finished is told to the window, whatever asked for it,
+  // so that the loads still under way are known; a frame tells its own document's too.
+  const say = console.log.bind(console);
+  const loaded = url => say('\x01ravelo loaded 0 ' + JSON.stringify({url: url}));
+  if (window.PerformanceObserver)
+    new PerformanceObserver(list => list.getEntries().forEach(e => loaded(e.name))).observe({type: 'resource'});
+  if (window !== window.top) window.addEventListener('load', () => loaded(location.href));
   document.addEventListener('ravelo-probe', e => {
     const node = e.relatedTarget;
     if (!node || !node.getAttribute) return;

@@ -27,13 +27,15 @@
 //                                    shows mark id; frames are the rectangles of other origins'
 //                                    frames in the view, footer the top of the footers shown in
 //                                    a last view, unsettled what still moved when a bound was
-//                                    spent (null when nothing did): {images: [hosts], motion,
-//                                    waiting, changing}; moved: the page scrolled itself away
+//                                    spent (null when nothing did): {images: [hosts],
+//                                    imageRows: the rows of those pictures ([[top, bottom], ...],
+//                                    CSS pixels from the page's top), motion, waiting,
+//                                    changing}; moved: the page scrolled itself away
 //                                    (the mark is not drawn); changed: the rows of what the page
 //                                    changed or loaded since the last log ([[top, bottom], ...],
 //                                    CSS pixels from the page's top). Should the page move
 //                                    itself while the mark is shown, the mark goes and
-//                                    "moved id {}" is logged.
+//                                    "moved id {x, y}" is logged, with where the page went.
 //   __ravelo.quiet(id, minMs, quietMs, boundMs)
 //                                    logs "quiet id {touched, w, h, changed, atWork}" once the
 //                                    page has nothing at work, or once minMs have passed, the
@@ -42,7 +44,10 @@
 //                                    have passed (atWork: with the page still at work)
 //   __ravelo.atWork()                whether the page can still change by itself: it has timers,
 //                                    intervals, animation frames, workers or requests to come,
-//                                    finite animations, or loads under way
+//                                    finite animations, or loads under way (its own or told by
+//                                    loads)
+//   __ravelo.loads(since)            the loads the engine has under way for the page: when each
+//                                    was asked for, in ms since the epoch
 //   __ravelo.clearMark()             takes the mark away
 //   __ravelo.restore(id, mark)       puts the page back as it was, scrolled where the user had
 //                                    it, with mark drawn (none for -1); logs "restored id {}"
@@ -57,6 +62,7 @@ QString CaptureScript();
 // the page's scripts run: it knows whether the page keeps anything scheduled or under way, so
 // that a page with nothing at work is not watched for late content, and follows the timers and
 // requests the page starts in reaction to the capture's scrolling, so that a view waits for them.
+// In every frame it logs each load the document's engine finished: "loaded 0 {url}".
 QString CaptureProbeScript();
 
 // A call of the helper, or null when it is not there: "window.__ravelo ? __ravelo.<call> : null".

@@ -74,7 +74,11 @@ TFormQuembiMain::TFormQuembiMain(TQuembiArgs args, QWidget* parent)
         return true;
       },
       [store] { return store->UpdateFile(); });
-  if (!args_.Language.empty()) TranslateForm(this, args_.Language);
+  // Started on its own the program speaks its built-in Italian, and Qt's dialogs with it.
+  if (!args_.Language.empty())
+    TranslateForm(this, args_.Language);
+  else
+    InstallQtTranslations("Italiano");
   LoadButtonImages();
 }
 

@@ -8,14 +8,34 @@
 
 namespace ravelo {
 
-void TSettleReport::Add(int from, int to, const QVariantMap& unsettled) {
-  if (unsettled.isEmpty() || to <= from) return;
+void TSettleReport::Add(int from, int to, const QVariantMap& unsettled, const Rows& pictureRows) {
+  if (to <= from) return;
+  Drop(images_, from, to);
+  Drop(motion_, from, to);
   const QVariantList hosts = unsettled.value("images").toList();
-  for (const QVariant& host : hosts) hosts_.insert(host.toString().toStdString());
-  if (!hosts.isEmpty()) images_.emplace_back(from, to);
-  if (unsettled.value("motion").toBool()) motion_.emplace_back(from, to);
-  if (unsettled.value("waiting").toBool()) waiting_.emplace_back(from, to);
-  if (unsettled.value("changing").toBool()) changing_.emplace_back(from, to);
+  if (!hosts.isEmpty()) {
+    std::set<std::string> names;
+    for (const QVariant& host : hosts) names.insert(host.toString().toStdString());
+    const Rows whole{{from, to}};
+    for (const auto& [top, bottom] : pictureRows.empty() ? whole : pictureRows)
+      if (std::max(top, from) < std::min(bottom, to)) images_.push_back({std::max(top, from), std::min(bottom, to), names});
+  }
+  if (unsettled.value("motion").toBool()) motion_.push_back({from, to, {}});
+}
+
+void TSettleReport::Drop(std::vector<Claim>& claims, int from, int to) {
+  std::vector<Claim> kept;
+  for (const Claim& claim : claims) {
+    if (claim.From < std::min(claim.To, from)) kept.push_back({claim.From, std::min(claim.To, from), claim.Hosts});
+    if (std::max(claim.From, to) < claim.To) kept.push_back({std::max(claim.From, to), claim.To, claim.Hosts});
+  }
+  claims = std::move(kept);
+}
+
+TSettleReport::Rows TSettleReport::RowsOf(const std::vector<Claim>& claims) {
+  Rows rows;
+  for (const Claim& claim : claims) rows.emplace_back(claim.From, claim.To);
+  return rows;
 }
 
 void TSettleReport::AddRows(RowsKind kind, const std::vector<std::pair<int, int>>& rows) {
@@ -29,8 +49,7 @@ void TSettleReport::StillAtWork(int seconds, const std::vector<std::pair<int, in
 }
 
 bool TSettleReport::Empty() const {
-  return images_.empty() && motion_.empty() && waiting_.empty() && changing_.empty() && unfilled_.empty() &&
-         stale_.empty() && atWork_.empty();
+  return images_.empty() && motion_.empty() && unfilled_.empty() && stale_.empty() && atWork_.empty();
 }
 
 std::string TSettleReport::RowsText(Rows rows) {
@@ -52,23 +71,21 @@ std::string TSettleReport::Message() const {
   if (Empty()) return {};
   std::vector<std::string> parts;
   if (!images_.empty()) {
+    std::set<std::string> all;
+    for (const Claim& claim : images_) all.insert(claim.Hosts.begin(), claim.Hosts.end());
     std::string hosts;
-    for (const std::string& host : hosts_) hosts += (hosts.empty() ? "" : ", ") + host;
+    for (const std::string& host : all) hosts += (hosts.empty() ? "" : ", ") + host;
     parts.push_back(TranslateFormat("Messages.QuembiImmaginiNonCaricate",
                                     "le immagini da {0} non erano ancora caricate nelle righe {1}",
-                                    {hosts, RowsText(images_)}));
+                                    {hosts, RowsText(RowsOf(images_))}));
   }
   // Each kind of rows that has any is said with its rows.
   const auto add = [&parts](const Rows& rows, std::string said) {
     if (!rows.empty()) parts.push_back(std::move(said));
   };
-  add(motion_, TranslateFormat("Messages.QuembiContenutoInMovimento",
+  add(RowsOf(motion_), TranslateFormat("Messages.QuembiContenutoInMovimento",
                                "il contenuto era ancora in movimento (animazioni o transizioni) nelle righe {0}",
-                               {RowsText(motion_)}));
-  add(waiting_, TranslateFormat("Messages.QuembiPaginaInAttesa",
-                                "la pagina attendeva ancora timer o richieste nelle righe {0}", {RowsText(waiting_)}));
-  add(changing_, TranslateFormat("Messages.QuembiPaginaInCambiamento", "la pagina stava ancora cambiando nelle righe {0}",
-                                 {RowsText(changing_)}));
+                               {RowsText(RowsOf(motion_))}));
   add(unfilled_, TranslateFormat("Messages.QuembiRigheMancanti",
                                  "la pagina si è spostata da sola e le righe {0} mancano (sono nere)",
                                  {RowsText(unfilled_)}));

@@ -12,9 +12,14 @@ namespace ravelo {
 
 class TSettleReport {
  public:
-  // A view that fills rows [from, to) of the picture (device pixels) was taken unsettled, as
+  // A view that fills rows [from, to) of the picture (device pixels) was taken, unsettled as
   // the helper tells it: {images: [hosts], motion, waiting, changing}; null or empty: settled.
-  void Add(int from, int to, const QVariantMap& unsettled);
+  // It replaces what earlier views said of its rows. Only what kept its own rows from settling
+  // is held against them: motion in the view, and pictures loading in pictureRows (device
+  // pixels; the whole view when none are given). What the page awaits or
+  // changes anywhere shows in the rows it changes after the view, which are taken again or
+  // named as changed, and in the page still at work when the watch ends.
+  void Add(int from, int to, const QVariantMap& unsettled, const std::vector<std::pair<int, int>>& pictureRows = {});
   // Rows of the picture that no view filled, or that the page changed after their view was
   // taken: [from, to) in device pixels.
   enum RowsKind { kUnfilled, kStale };
@@ -31,8 +36,17 @@ class TSettleReport {
   // "0-420, 800-1260": the ranges in order, touching ones joined, numbered from 0, inclusive.
   static std::string RowsText(Rows rows);
 
-  std::set<std::string> hosts_;
-  Rows images_, motion_, waiting_, changing_, unfilled_, stale_, atWork_;
+  // Rows a view left unsettled, with the hosts of the pictures not loaded in them.
+  struct Claim {
+    int From, To;
+    std::set<std::string> Hosts;
+  };
+  // Takes rows [from, to) out of the claims; what is left of each keeps its hosts.
+  static void Drop(std::vector<Claim>& claims, int from, int to);
+  static Rows RowsOf(const std::vector<Claim>& claims);
+
+  std::vector<Claim> images_, motion_;
+  Rows unfilled_, stale_, atWork_;
   int atWorkSeconds_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QQuickWidget>
 #include <QQuickWindow>
+#include <QStringList>
 #include <QTimer>
 #include <QWebEngineScript>
 #include <QWebEngineView>
@@ -76,6 +77,19 @@ TWholePageCapture::TWholePageCapture(QWebEngineView& view, TBrowserPage& page, s
   connect(poll_, &QTimer::timeout, this, [this] { CheckFrame(); });
   connect(&page_, &TBrowserPage::CaptureScriptMessage, this,
           [this](const TCaptureScriptMessage& message) { ScriptMessage(message); });
+  connect(&page_, &TBrowserPage::LoadsChanged, this, [this] {
+    if (loadsTold_) return;
+    loadsTold_ = true;
+    QTimer::singleShot(0, this, [this] { TellLoads(); });
+  });
+}
+
+void TWholePageCapture::TellLoads() {
+  loadsTold_ = false;
+  if (ended_) return;
+  QStringList since;
+  for (const qint64 t : page_.LoadsUnderWay()) since << QString::number(t);
+  RunScript(CaptureScriptCall(QStringLiteral("loads([%1])").arg(since.join(QLatin1Char(',')))));
 }
 
 TWholePageCapture::~TWholePageCapture() { disconnect(frames_); }
@@ -109,7 +123,7 @@ void TWholePageCapture::CallAndAwait(const QString& what, int number, const QStr
 
 void TWholePageCapture::ScriptMessage(const TCaptureScriptMessage& message) {
   if (!ended_ && message.What == QLatin1String("moved")) {
-    Moved(message.Number);
+    Moved(message.Number, QPointF(message.Data.value("x").toDouble(), message.Data.value("y").toDouble()));
     return;
   }
   if (ended_ || message.What != awaitedWhat_ || message.Number != awaitedNumber_ || !onMessage_) return;
@@ -123,6 +137,7 @@ void TWholePageCapture::Start() {
   RunScript(CaptureScript() + QStringLiteral(";") +
                 CaptureScriptCall(QStringLiteral("start(%1,%2)").arg(kViewSettleMs).arg(kSettleBudgetMs)),
             [this](const QVariant& answer) { Started(answer); });
+  TellLoads();
 }
 
 bool TWholePageCapture::eventFilter(QObject* watched, QEvent* event) {
@@ -241,6 +256,7 @@ void TWholePageCapture::Measured(const QVariant& answer) {
   endsAt_.reset();
   round_ = 0;
   moves_ = 0;
+  askAt_.reset();
   placedMark_ = -1;
   if (!stitcher_->Valid()) {
     Fail(Translate("Messages.ErroreFileCattura", "Impossibile scrivere il file della cattura."));
@@ -267,14 +283,16 @@ void TWholePageCapture::NextView() {
     return;
   }
   planned_ = *next;
+  const QPointF ask = askAt_.value_or(planned_);
+  askAt_.reset();
   if (pass_ == 1 && round_ == 0 && !atTop_ && firstPassViews_++ == 0) sinceNewView_.start();
   const int mark = NextMark();
-  const bool first = next->y() == 0, last = stitcher_->ReachesBottom(*next);
+  const bool first = ask.y() == 0, last = stitcher_->ReachesBottom(ask);
   CallAndAwait(QStringLiteral("view"), mark,
                QStringLiteral("view(%1,%2,%3,%4,%5,%6)")
                    .arg(mark)
-                   .arg(next->x())
-                   .arg(next->y())
+                   .arg(ask.x())
+                   .arg(ask.y())
                    .arg(first ? "true" : "false")
                    .arg(last ? "true" : "false")
                    .arg(pass_ == 2 || round_ > 0 ? "true" : "false"),
@@ -343,25 +361,33 @@ void TWholePageCapture::MarkChanged(const QVariant& rows) {
   }
 }
 
-void TWholePageCapture::Moved(int mark) {
+void TWholePageCapture::Moved(int mark, QPointF went) {
   if (!stitcher_) return;
   if (mark == mark_ && await_ != Await::kNothing) {
     // The view's frames are not to come: the page is elsewhere.
     await_ = Await::kNothing;
     poll_->stop();
     frameDeadline_->stop();
-    TakeViewAgain();
+    TakeViewAgain(went);
   } else if (mark == placedMark_) {
     // The page moved while its view was being taken: what it filled may be from elsewhere.
     stitcher_->Changed(placedFrom_, placedTo_);
   }
 }
 
-void TWholePageCapture::TakeViewAgain() {
+void TWholePageCapture::TakeViewAgain(QPointF went) {
   if (++moves_ > kMaxMoves) {
     stitcher_->Skip(planned_);
     moves_ = 0;
+    NextView();
+    return;
   }
+  // Where the page went gives the rows planned when it is above the plan by less than a view;
+  // a page that went below it is asked for as far above the plan, where it keeps a place that
+  // gives them.
+  const double rows = clientRows_ / scale_ - ViewMarkCellCss(scale_);
+  const double y = went.y() <= planned_.y() ? went.y() : std::max(0.0, 2 * planned_.y() - went.y());
+  if (y > planned_.y() - rows && std::abs(y - planned_.y()) >= 1) askAt_ = QPointF(planned_.x(), y);
   NextView();
 }
 
@@ -374,7 +400,7 @@ void TWholePageCapture::ViewShown(const QVariantMap& data) {
   }
   MarkChanged(data.value("changed"));
   if (data.value("moved").toBool()) {
-    TakeViewAgain();
+    TakeViewAgain(QPointF(data.value("x").toDouble(), data.value("y").toDouble()));
     return;
   }
   const QSizeF size = PageSize(data);
@@ -397,7 +423,13 @@ void TWholePageCapture::ViewShown(const QVariantMap& data) {
   }
   scrolled_ = QPointF(data.value("x").toDouble(), data.value("y").toDouble());
   const int top = static_cast<int>(std::lround(scrolled_.y() * scale_));
-  unsettled_.Add(top, top + clientRows_, data.value("unsettled").toMap());
+  const QVariantMap unsettled = data.value("unsettled").toMap();
+  std::vector<std::pair<int, int>> pictureRows;
+  for (const QVariant& row : unsettled.value("imageRows").toList())
+    if (const QVariantList r = row.toList(); r.size() == 2)
+      pictureRows.emplace_back(static_cast<int>(std::floor(r[0].toDouble() * scale_)),
+                               static_cast<int>(std::ceil(r[1].toDouble() * scale_)));
+  unsettled_.Add(top, top + clientRows_, unsettled, pictureRows);
   foreignFrames_.clear();
   for (const QVariant& frame : data.value("frames").toList()) {
     const QVariantList r = frame.toList();

@@ -90,6 +90,8 @@ class TWholePageCapture : public QObject {
   using FrameThen = std::function<void(QImage)>;
 
   void RunScript(const QString& call, std::function<void(const QVariant&)> then = nullptr);
+  // Tells the helper the loads the engine has under way for the page.
+  void TellLoads();
   // Runs a call of the helper that logs `what` with `number` once done; then runs with the
   // message, or onLate when none came within waitMs.
   void CallAndAwait(const QString& what, int number, const QString& call, int waitMs, MessageThen then,
@@ -117,10 +119,12 @@ class TWholePageCapture : public QObject {
   void Resume();
   // Rows in which the page changed, as the helper tells them (CSS pixels from the page's top).
   void MarkChanged(const QVariant& rows);
-  // The page moved itself away from the view with mark `mark`.
-  void Moved(int mark);
+  // The page moved itself away from the view with mark `mark`, to `went` (CSS).
+  void Moved(int mark, QPointF went);
   // The view under way is taken again, or left unfilled once it has been tried often enough.
-  void TakeViewAgain();
+  // The page went to `went` instead: a page that keeps only places of its own (it snaps) is
+  // asked for one of those that gives the rows the view was to give.
+  void TakeViewAgain(QPointF went);
   // Checks the frames the browser draws until one is what `what` asks for; then runs with it,
   // or onLate when none came within the wait.
   void AwaitFrame(Await what, FrameThen then, std::function<void()> onLate);
@@ -160,6 +164,8 @@ class TWholePageCapture : public QObject {
   QTimer* poll_;
   QMetaObject::Connection frames_;
   bool grabbing_ = false;
+  // The loads are to be told the helper at the next turn of the event loop.
+  bool loadsTold_ = false;
 
   // The page as measured: device pixels per CSS pixel, its size (CSS), the view's size and
   // the captured part of it (device pixels), the mark's corner in that part and its cell size,
@@ -197,6 +203,8 @@ class TWholePageCapture : public QObject {
   // footer's rows (device pixels of the captured part).
   int mark_ = 0;
   QPointF planned_;
+  // Where the view under way is asked for instead of where it was planned.
+  std::optional<QPointF> askAt_;
   int moves_ = 0;
   QPointF scrolled_;
   std::vector<QRect> foreignFrames_;

@@ -11,7 +11,8 @@ namespace {
 // runs its scripts afresh. "?delay=<ms>" holds the answer back that long (a navigation still
 // under way, a slow server); the endless mode sends each file whole but never ends the answer.
 // "bands.svg?first=<i>&count=<n>&family=<f>" is a picture of bands as pages/bands.js draws
-// them, stretched to the width it is shown at.
+// them, stretched to the width it is shown at; "events?count=<n>&every=<ms>" an event stream
+// whose messages 0 to n-1 come every ms apart, which then stays open.
 const char* const kServer = R"PY(
 import http.server, os, sys, threading, time, urllib.parse
 folder, endless = sys.argv[1], sys.argv[2] == 'endless'
@@ -25,10 +26,31 @@ def bands_svg(query):
                     for k in range(count))
     return ('<svg xmlns="http://www.w3.org/2000/svg" width="100" height="%d" viewBox="0 0 1 %d" '
             'preserveAspectRatio="none" shape-rendering="crispEdges">%s</svg>' % (20 * count, 20 * count, rects)).encode()
+def events(handler, query):
+    count, every = int(query.get('count', ['1'])[0]), int(query.get('every', ['0'])[0]) / 1000
+    handler.send_response(200)
+    handler.send_header('Content-Type', 'text/event-stream')
+    handler.send_header('Cache-Control', 'no-store')
+    handler.end_headers()
+    try:
+        for i in range(count):
+            time.sleep(every)
+            handler.wfile.write(b'data: %d\n\n' % i)
+            handler.wfile.flush()
+        # Open until the browser leaves: a comment now and then finds out.
+        while True:
+            time.sleep(1)
+            handler.wfile.write(b':\n\n')
+            handler.wfile.flush()
+    except OSError:
+        pass
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
         query = urllib.parse.parse_qs(url.query)
+        if os.path.basename(url.path) == 'events':
+            events(self, query)
+            return
         path = os.path.join(folder, os.path.basename(url.path))
         generated = os.path.basename(url.path) == 'bands.svg'
         if not generated and not os.path.isfile(path):

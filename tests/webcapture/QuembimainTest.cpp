@@ -1,10 +1,13 @@
 #include "webcapture/Quembimain.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -318,6 +321,21 @@ TEST_F(QuembiWindow, AloneItOffersEachCaptureInTheSaveDialog) {
   ASSERT_TRUE(WaitFor(form.get(), &TFormQuembiMain::CaptureDone, [&] { dialog->accept(); }))
       << form->SalvaFile->selectedFiles().join(",").toStdString();
   ExpectPageRows(ReadBmpFile(target + ".bmp"), 3000);
+}
+
+// Started on its own the window speaks its built-in Italian: its save dialog too.
+TEST_F(QuembiWindow, AloneItsSaveDialogSpeaksTheWindowsLanguage) {
+  const auto form = Open({});
+  auto* buttons = form->SalvaFile->findChild<QDialogButtonBox*>();
+  ASSERT_NE(buttons, nullptr);
+  QPushButton* cancel = buttons->button(QDialogButtonBox::Cancel);
+  ASSERT_NE(cancel, nullptr);
+  // The dialog takes a language put in place after it was made at the next turn of the events.
+  EXPECT_TRUE(WaitUntil([&] { return cancel->text().remove('&') == QStringLiteral("Annulla"); }, 10000))
+      << "the cancel button says " << cancel->text().toStdString();
+  auto* label = form->SalvaFile->findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+  ASSERT_NE(label, nullptr);
+  EXPECT_EQ(label->text().contains(QStringLiteral("File name")), false) << label->text().toStdString();
 }
 
 TEST_F(QuembiWindow, TypedAddressesAreKeptSortedOnce) {

@@ -9,19 +9,29 @@ QVariantMap Unsettled(QStringList images, bool motion, bool waiting = false) {
   return {{"images", images}, {"motion", motion}, {"waiting", waiting}, {"changing", false}};
 }
 
-TEST(SettleReport, SaysWhatWasNotReadyAndInWhichRowsTouchingViewsJoined) {
+TEST(SettleReport, SaysWhatWasNotReadyInTheViewsRowsAsLastTakenTouchingViewsJoined) {
   TSettleReport report;
   report.Add(0, 421, {});
   EXPECT_TRUE(report.Empty());
   EXPECT_EQ(report.Message(), "");
 
+  // What the page awaits anywhere is no fault of the view's rows.
+  report.Add(0, 421, Unsettled({}, false, true));
+  EXPECT_TRUE(report.Empty());
+
   report.Add(800, 1221, Unsettled({"b.example:80"}, false));
   report.Add(400, 821, Unsettled({"a.example", "b.example:80"}, true));
   report.Add(2000, 2421, Unsettled({}, true, true));
+  report.Add(3000, 3421, Unsettled({"c.example"}, false));
+  // Pictures loading are held against their own rows only.
+  report.Add(4000, 4421, Unsettled({"d.example"}, false), {{3900, 4010}, {4400, 4600}});
+  // Rows taken again settled are right: what the earlier views said of them no longer holds.
+  report.Add(1100, 1521, {});
+  report.Add(2900, 3500, {});
   EXPECT_EQ(report.Message(),
-            "La cattura potrebbe non mostrare la pagina com'è: le immagini da a.example, b.example:80 non erano ancora "
-            "caricate nelle righe 400-1220; il contenuto era ancora in movimento (animazioni o transizioni) nelle "
-            "righe 400-820, 2000-2420; la pagina attendeva ancora timer o richieste nelle righe 2000-2420.");
+            "La cattura potrebbe non mostrare la pagina com'è: le immagini da a.example, b.example:80, d.example non "
+            "erano ancora caricate nelle righe 400-1099, 4000-4009, 4400-4420; il contenuto era ancora in movimento "
+            "(animazioni o transizioni) nelle righe 400-820, 2000-2420.");
 
   TSettleReport rows;
   rows.AddRows(TSettleReport::kUnfilled, {{421, 1200}, {1200, 1300}});

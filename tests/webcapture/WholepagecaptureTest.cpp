@@ -299,9 +299,13 @@ void PrintTo(const PageKind& kind, std::ostream* os) { *os << kind.page; }
 // animation-frame loop, by one interval scheduler and by a timer function kept aside, all
 // started at the load, by a worker and by a CSS transition delay, and 2 s after by an
 // animation-frame loop in a large view; sections whose CSS background picture, set as they come
-// into view, a slow server sends 800 ms after it is asked for. The capture sees the page at
-// work, watches what it changes and loads, whatever times it, and takes again the views whose
-// rows changed.
+// into view, a slow server sends 800 ms after it is asked for (2.8 s in a large view), pictures
+// it sends 800 ms late in a large view; sections shown once a picture
+// kept out of the document, asked for as they come into view, comes 1.5 s late, or a fetch
+// 2.8 s late in a large view, and sections shown by the messages of an event stream, 0.4 s
+// apart, that then stays open. The capture sees the page at
+// work, watches what it changes and loads, whatever times or asks for it, and takes again the
+// views whose rows changed.
 class LatePages : public BandPages, public ::testing::WithParamInterface<PageKind> {};
 
 TEST_P(LatePages, WhatThePageShowsLateIsThereInTheCapture) {
@@ -328,8 +332,22 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LatePages,
                                            PageKind{"TransitionDelay", "late.html?clock=transition"},
                                            PageKind{"AnimationFramesAfter2sInALargeView",
                                                     "late.html?clock=frame&after=2000", {1600, 1000}},
-                                           PageKind{"SlowCssBackgrounds", "lazybg.html?serve=800"}),
+                                           PageKind{"SlowCssBackgrounds", "lazybg.html?serve=800"},
+                                           PageKind{"SlowCssBackgroundsInALargeView", "lazybg.html?serve=2800",
+                                                    {1600, 1000}},
+                                           PageKind{"SlowPicturesInALargeView", "lazy.html?serve=800", {1600, 1000}},
+                                           PageKind{"PicturesKeptOutOfTheDocument", "sections.html?via=image"},
+                                           PageKind{"SlowFetchesInALargeView", "sections.html?via=fetch&serve=2800",
+                                                    {1600, 1000}},
+                                           PageKind{"EventStream", "sections.html?via=events&every=400"}),
                          KindName);
+
+// A page that scrolls itself to the nearest 300 px step once scrolling has stopped for 300 ms is
+// captured from where it lets itself be.
+TEST_F(BandPages, APageThatSnapsItsPositionIsCapturedFromWhereItLetsItselfBe) {
+  REQUIRE_DISPLAY();
+  CaptureEachTime("snap.html", {Bands(0, 150)}, kSlowRuns, 3);
+}
 
 // A page with nothing scheduled or under way once its views are taken cannot change any more:
 // it is captured whole without being watched for late content.
