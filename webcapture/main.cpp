@@ -4,6 +4,7 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
+#include "platform/SessionBus.h"
 #include "ui/Application.h"
 #include "ui/Support/Supportmsg.h"
 #include "webcapture/Quembiargs.h"
@@ -28,6 +29,8 @@ bool WebEngineCanStart(const ravelo::TQuembiArgs& args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before any thread: a session without a bus gets none started for us.
+  ravelo::platform::StartNoSessionBus();
   // The web engine shares its drawing contexts with the widgets.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   ravelo::TApplication app(argc, argv);
