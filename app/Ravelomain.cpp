@@ -248,6 +248,7 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
     hotKeyRefusal_ = text;
     StatusMessage->setText(text);
   });
+  connect(capture_.get(), &TCaptureController::CaptureNote, StatusMessage, &QLabel::setText);
   connect(designer_.get(), &TDesignerController::CaptureTemplatesChanged, imageEdit_.get(),
           &TImageEditController::BuildTemplateMenus);
   connect(designer_.get(), &TDesignerController::ReportTemplatesChanged, this, &TFormRaveloMain::RebuildReportMenus);

@@ -206,6 +206,8 @@ class TCaptureController : public TWindowController, private TCaptureParts {
  signals:
   // A text for the window's status line.
   void StatusText(const QString& text);
+  // How a capture ended, for the window's status line: it replaces whatever the line shows.
+  void CaptureNote(const QString& text);
 
  private:
   // What a stop does once no shot runs.

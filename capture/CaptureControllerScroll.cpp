@@ -64,12 +64,15 @@ void TCaptureController::CaptureScrollCommand(bool client, int pages) {
   std::string note;
   try {
     bitmap = ScreenCapture->CaptureScrollWindow(outPoint, client ? 1 : 0, pages, ProgramSettings.ScrollMode, &note);
+  } catch (const EScrollCancelled& e) {
+    emit CaptureNote(QString::fromStdString(e.what()));
+    return;
   } catch (const EScrollCapture& e) {
     ShowAppError(e.what());
     return;
   }
   StoreNewCapture(std::move(bitmap), ProgramSettings.SalvaCursoreFinestra, outPoint, ProgramSettings.EvtCatturaScroll);
-  if (!note.empty()) ShowInfoMessage(note, ApplicationTitle());
+  if (!note.empty()) emit CaptureNote(QString::fromStdString(note));
 }
 
 }  // namespace ravelo

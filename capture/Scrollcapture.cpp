@@ -45,8 +45,8 @@ constexpr int kMostPageKeysToTop = 1000;
 // OffsetInPage finds it however many of them look alike and a notch a little longer than the
 // ones before does not leave a gap.
 constexpr int kOverlapShare = 6;
-// Single steps (notches or line keys) tried when putting the view back, and pages gone down to
-// find a start below the pages taken.
+// Single steps (line keys) tried when putting the view back, and pages gone down to find a
+// start below the pages taken.
 constexpr int kMostRestoreSteps = 200;
 constexpr int kMostPagesToStart = 1000;
 
@@ -59,33 +59,55 @@ void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 
 // One scrolling capture's target: the control under the pointer, its window, the point where
 // the user clicked and the rectangle taken; the input that moves it and the views it shows.
+// While it lasts, Escape is the user's and stops the capture (EScrollCancelled) instead of
+// reaching the window.
 class TScrollSession {
  public:
   TScrollSession(platform::WindowId control, platform::WindowId top, QPoint point, QRect rect)
-      : input_(platform::CurrentServices().Input()), control_(control), top_(top), point_(point), rect_(rect) {}
+      : input_(platform::CurrentServices().Input()), control_(control), top_(top), point_(point), rect_(rect) {
+    input_.CatchEscape(true);
+  }
+  ~TScrollSession() { input_.CatchEscape(false); }
+  TScrollSession(const TScrollSession&) = delete;
+  TScrollSession& operator=(const TScrollSession&) = delete;
 
-  // Gives the control the keyboard focus: the window has it once activated, and a click where the
-  // user clicked gives it to the control there, not to another control of the window (controls
-  // drawn by the toolkit have no window of their own: the point is what tells them apart).
-  void TakeFocus() {
+  // Waits for the window to have the keyboard focus, as activating it gives; the keys go to the
+  // control the window has given it to (nothing is clicked to choose another).
+  void WaitForFocus() {
     QElapsedTimer clock;
     clock.start();
     while (!input_.HasKeyboardFocus(top_)) {
       if (clock.elapsed() > kFocusWaitMs) FocusLost();
       Pause(kPollMs);
+      CheckEscape();
     }
-    if (!input_.Click(control_, point_)) Covered();
   }
+
+  // From now on Escape no longer stops anything (the view is being put back).
+  void StopWatchingEscape() { watching_ = false; }
+  // While deferred, Escape is kept for the next CheckEscape after it (a way the view has to go
+  // to its end before the notches turned tell where it is).
+  void DeferEscape(bool defer) { deferred_ = defer; }
 
   std::unique_ptr<TRawBMP> Grab() const { return GrabScreenOrThrow(rect_); }
 
+  // EScrollCancelled once the user has pressed Escape, while it is watched.
+  void CheckEscape() const {
+    if (watching_ && !deferred_ && input_.EscapePressed())
+      throw EScrollCancelled(Translate("Messages.ScrollAnnullata",
+                                       "Cattura a scorrimento annullata con Esc: non è stato salvato niente."));
+  }
+
   // The key, then the view once it has stopped changing.
   std::unique_ptr<TRawBMP> Key(SyntheticKey key, const TRawBMP& before) {
+    CheckEscape();
     if (!input_.PressKey(top_, key)) FocusLost();
     return WaitForView(before);
   }
 
   // The wheel turned by notches (positive: down), then the view once it has stopped changing.
+  // Escape is looked at only after the turn, so that a caller that counts the notches it asks
+  // for counts them turned.
   std::unique_ptr<TRawBMP> Wheel(int notches, const TRawBMP& before) {
     if (!input_.TurnWheel(control_, point_, notches)) Covered();
     return WaitForView(before);
@@ -98,6 +120,7 @@ class TScrollSession {
     still.start();
     while (still.elapsed() < kStillMs && clock.elapsed() < kSettleWaitMs) {
       Pause(kPollMs);
+      CheckEscape();
       auto next = Grab();
       if (ViewsAgree(*next, *view)) continue;
       view = std::move(next);
@@ -124,6 +147,7 @@ class TScrollSession {
     auto view = Grab();
     while (ViewsAgree(*view, before) && clock.elapsed() < kChangeWaitMs) {
       Pause(kPollMs);
+      CheckEscape();
       view = Grab();
     }
     return HoldStill(std::move(view));
@@ -134,6 +158,24 @@ class TScrollSession {
   platform::WindowId top_;
   QPoint point_;
   QRect rect_;
+  bool watching_ = true;
+  bool deferred_ = false;
+};
+
+// Keeps Escape for later while it lives, then stops the capture if it was pressed meanwhile.
+class TEscapeDeferred {
+ public:
+  explicit TEscapeDeferred(TScrollSession& session) : session_(session) { session_.DeferEscape(true); }
+  ~TEscapeDeferred() { session_.DeferEscape(false); }
+  TEscapeDeferred(const TEscapeDeferred&) = delete;
+  TEscapeDeferred& operator=(const TEscapeDeferred&) = delete;
+  void Check() {
+    session_.DeferEscape(false);
+    session_.CheckEscape();
+  }
+
+ private:
+  TScrollSession& session_;
 };
 
 // A page after the last one: the view, what the move did and how far the document moved.
@@ -165,11 +207,11 @@ struct TStartView {
     }
     // The rows above and below the document are left out too where they change (a spinner).
     fixed = FixedRows(views);
+    fixed.resize(static_cast<std::size_t>(rows.Height()));
     const TStillBands bands = DocumentBands(views, taken.moves);
     for (int y = 0; y < rows.Height(); ++y)
       if (y < bands.top || y >= rows.Height() - bands.bottom) fixed[static_cast<std::size_t>(y)] = true;
     const std::vector<int> positions = PagePositions(taken, rows.Height() - bands.top - bands.bottom);
-    if (!positions.empty()) lastPosition = positions.back();
     for (std::size_t i = 0; i < pages.size() && !position; ++i)
       if (const auto offset = OffsetInPage(pages[i], rows, fixed)) {
         page = i;
@@ -184,7 +226,6 @@ struct TStartView {
   std::vector<bool> fixed;
   std::size_t page = 0;  // the first page it overlaps
   std::optional<int> position;
-  int lastPosition = 0;  // where the last page lies
 };
 
 // Steps the view towards the start one step at a time while each step brings it nearer; a step
@@ -224,15 +265,27 @@ class TWheelScroller {
 
   // Whether the wheel scrolls the view: a notch up, else (at the top already) a notch down. A
   // notch that changed the view only in place (a value under the pointer) is turned back.
-  // `view` is the view after the trial.
+  // `view` is the view after the trial. Escape stops the capture only once the trial is over,
+  // as a trial cut short would no longer tell where the view is.
   bool Scrolls(std::unique_ptr<TRawBMP>& view) {
+    TEscapeDeferred escape(session_);
+    const bool scrolls = TryNotch(view);
+    escape.Check();
+    return scrolls;
+  }
+
+  // The trial of Scrolls.
+  bool TryNotch(std::unique_ptr<TRawBMP>& view) {
     for (const int notch : {-1, 1}) {
-      auto next = session_.Wheel(notch, *view);
+      auto next = Turn(notch, *view);
       const std::unique_ptr<TRawBMP>* before = &view;
       const MoveOutcome outcome = JudgeMove(std::span(before, 1), *next);
-      if (outcome == MoveOutcome::kNothingMoved) continue;
+      if (outcome == MoveOutcome::kNothingMoved) {
+        turned_ -= notch;  // it moved nothing: the view is where it was
+        continue;
+      }
       if (outcome == MoveOutcome::kChangedInPlace) {
-        view = session_.Wheel(-notch, *next);
+        view = Turn(-notch, *next);
         return false;
       }
       if (const auto move = MoveBetween(*view, *next)) Learn(*view, *next, std::abs(*move), 1);
@@ -243,14 +296,29 @@ class TWheelScroller {
   }
 
   // Turns the wheel up until the view moves no further (a spinner or a blinking field may still
-  // change a narrow band of it).
+  // change a narrow band of it). The first time, it also learns how many notches down from the
+  // top the start lies (Restore).
   std::unique_ptr<TRawBMP> ToTop(std::unique_ptr<TRawBMP> view) {
-    for (int notches = 1, turned = 0;; notches = std::min(2 * notches, kMostNotchesAtOnce)) {
-      auto next = session_.Wheel(-notches, *view);
+    const bool learning = !topReached_;
+    TEscapeDeferred escape(session_);
+    for (int notches = 1;; notches = std::min(2 * notches, kMostNotchesAtOnce)) {
+      const int before = turned_;
+      auto next = Turn(-notches, *view);
       const MoveOutcome outcome = JudgeMove(std::span(&view, 1), *next);
-      if (outcome == MoveOutcome::kNothingMoved || outcome == MoveOutcome::kChangedInPlace) return next;
+      if (outcome == MoveOutcome::kNothingMoved || outcome == MoveOutcome::kChangedInPlace) {
+        topReached_ = true;
+        escape.Check();
+        return next;
+      }
+      // Every turn but the last that moved the view moved it by all its notches: the view
+      // before the last lies between 1 and its notches below the top.
+      if (learning) {
+        anchor_ = std::move(view);
+        anchorTurned_ = before;
+        anchorReach_ = notches;
+      }
       view = std::move(next);
-      if ((turned += notches) > kMostNotchesToTop) NoTop();
+      if (std::abs(turned_) > kMostNotchesToTop) NoTop();
     }
   }
 
@@ -264,7 +332,7 @@ class TWheelScroller {
     int moved = 0;
     for (int notches = std::clamp(NotchesFrom(0), 1, kMostNotchesAtOnce); notches > 0;) {
       const TRawBMP& from = reached ? *reached : last;
-      auto next = session_.Wheel(notches, from);
+      auto next = Turn(notches, from);
       if (ViewsAgree(*next, from)) break;  // the end of the document
       const std::optional<int> move = MoveBetween(last, *next);
       if (move && *move > moved) {
@@ -273,10 +341,10 @@ class TWheelScroller {
         reached = std::move(next);
         notches = std::min(NotchesFrom(moved), kMostNotchesAtOnce);
       } else if (notches > 1) {
-        session_.Wheel(-notches, *next);
+        Turn(-notches, *next);
         notches /= 2;
       } else if (reached) {
-        session_.Wheel(-1, *next);
+        Turn(-1, *next);
         break;
       } else {
         // One notch goes further than a page, or the view changed without scrolling.
@@ -288,37 +356,61 @@ class TWheelScroller {
     return {std::move(reached), MoveOutcome::kScrolled, moved};
   }
 
-  // Brings the view back to the start: by whole notches from where it is, or from the top when
-  // the notches land nearer to the start from there, then notch by notch while that brings it
-  // nearer. A view between two notches stays at the nearer one. A start below the pages is
-  // looked for a page at a time.
-  void Restore(const TStartView& start, std::unique_ptr<TRawBMP> view) {
-    if (rowsPerNotch_ <= 0) return;
-    if (!start.position) {
-      view = SeekDown(start, std::move(view), [&](const TRawBMP& at) {
-        return session_.Wheel(std::clamp(NotchesFrom(0), 1, kMostNotchesAtOnce), at);
-      });
-      if (view)
-        Approach(start, std::move(view), [&](bool down, const TRawBMP& at) { return session_.Wheel(down ? 1 : -1, at); });
+  // Brings the view back to the start by the notches counted, not by matching what the views
+  // show across the document (lines that look alike match at the wrong place): from the top,
+  // which no notch can overshoot, down to the notch nearest the view the way up passed last
+  // before the top, then by the notches turned from there. Before the top was reached, the
+  // notches turned so far are turned back.
+  void Restore(std::unique_ptr<TRawBMP> view) {
+    if (!topReached_) {
+      TurnBy(-turned_, std::move(view));
       return;
     }
-    const int here = start.lastPosition;
-    const auto notchesFor = [&](int distance) { return static_cast<int>(std::lround(distance / rowsPerNotch_)); };
-    const auto miss = [&](int distance) { return std::abs(distance - notchesFor(distance) * rowsPerNotch_); };
-    int notches = notchesFor(*start.position - here);
-    if (miss(*start.position) < miss(*start.position - here)) {
-      view = ToTop(std::move(view));
-      notches = notchesFor(*start.position);
-    }
-    while (notches != 0) {
-      const int turn = std::clamp(notches, -kMostNotchesAtOnce, kMostNotchesAtOnce);
-      view = session_.Wheel(turn, *view);
-      notches -= turn;
-    }
-    Approach(start, std::move(view), [&](bool down, const TRawBMP& at) { return session_.Wheel(down ? 1 : -1, at); });
+    view = ToTop(std::move(view));
+    if (anchor_) view = NearAnchor(std::move(view));
+    TurnBy(-anchorTurned_, std::move(view));
   }
 
+  // Whether the wheel has moved the view since the start.
+  bool Turned() const { return turned_ != 0 || topReached_; }
+
  private:
+  // The wheel turned, counted in turned_.
+  std::unique_ptr<TRawBMP> Turn(int notches, const TRawBMP& before) {
+    session_.CheckEscape();
+    turned_ += notches;
+    return session_.Wheel(notches, before);
+  }
+
+  void TurnBy(int notches, std::unique_ptr<TRawBMP> view) {
+    while (notches != 0) {
+      const int turn = std::clamp(notches, -kMostNotchesAtOnce, kMostNotchesAtOnce);
+      view = Turn(turn, *view);
+      notches -= turn;
+    }
+  }
+
+  // From the top, notch by notch to the view that shows the anchor, or the nearer of the two it
+  // lies between (a notch from the top need not land where one from the start did): at most
+  // anchorReach_ notches, each compared with the anchor within a notch only.
+  std::unique_ptr<TRawBMP> NearAnchor(std::unique_ptr<TRawBMP> view) {
+    for (int i = 0; i < anchorReach_ && !SameView(*view, *anchor_); ++i) {
+      const std::optional<int> before = MoveBetween(*view, *anchor_);  // rows the anchor lies below
+      auto next = Turn(1, *view);
+      const std::optional<int> after = MoveBetween(*next, *anchor_);
+      if (after && *after <= 0) return before && *before < -*after ? Turn(-1, *next) : std::move(next);
+      view = std::move(next);
+    }
+    return view;
+  }
+
+  // The two views show the same, row by row, but for a caret.
+  static bool SameView(const TRawBMP& a, const TRawBMP& b) {
+    const TRawBMP* views[] = {&a, &b};
+    const std::vector<bool> fixed = FixedRows(views);
+    return std::all_of(fixed.begin(), fixed.end(), [](bool same) { return same; });
+  }
+
   // The notches that bring the view from `moved` rows below the last page as near to a page
   // below it as it may go; 1 while the length of a notch is not known, 0 when not one more fits.
   int NotchesFrom(int moved) const {
@@ -341,6 +433,14 @@ class TWheelScroller {
   TScrollSession& session_;
   int documentRows_ = 0;
   double rowsPerNotch_ = 0;
+  // Notches turned since the start (positive: down); whether the top has been reached, and the
+  // view the way up passed last before it (none: the start was at the top), at most anchorReach_
+  // notches below the top and anchorTurned_ notches turned from the start.
+  int turned_ = 0;
+  bool topReached_ = false;
+  std::unique_ptr<TRawBMP> anchor_;
+  int anchorTurned_ = 0;
+  int anchorReach_ = 0;
 };
 
 // Moves the view with the keys, for a control that the wheel does not move: Page Up until the
@@ -387,6 +487,35 @@ class TKeyScroller {
  private:
   TScrollSession& session_;
 };
+
+// From the top, the pages down to the end of the document (pages 0) or that many, at most
+// `most`, by the wheel or by the keys. A page key typed into the window, or one that brings back
+// an earlier page, ends the capture with a note.
+template <typename Pager>
+void TakePages(Pager& pager, std::unique_ptr<TRawBMP> view, int pages, int most, TScrollPages& result) {
+  auto& taken = result.pages;
+  taken.push_back(pager.ToTop(std::move(view)));
+  result.moves.push_back(0);
+  const bool untilTheEnd = pages <= 0;
+  const int wanted = untilTheEnd ? most : std::min(pages, most);
+  while (static_cast<int>(taken.size()) < wanted) {
+    TPageStep step = pager.NextPage(taken);
+    if (step.outcome == MoveOutcome::kNothingMoved) {
+      if (untilTheEnd) break;
+      step.move = 0;
+    }
+    // Past pages that did scroll, a change in place is the last move of the document's end.
+    if (step.outcome == MoveOutcome::kChangedInPlace && taken.size() > 1) break;
+    if (step.outcome == MoveOutcome::kChangedInPlace || step.outcome == MoveOutcome::kCameBack) {
+      result.note = TranslateFormat("Messages.ScrollNonScorre",
+                                    "La finestra non scorre con il tasto Pag giù: catturata fino alla pagina {0}",
+                                    {std::to_string(taken.size())});
+      break;
+    }
+    taken.push_back(std::move(step.view));
+    result.moves.push_back(step.move);
+  }
+}
 
 }  // namespace
 
@@ -452,62 +581,50 @@ TScrollPages TakeScrollPages(int mode, int pages, bool useScrollMessages, QPoint
   const auto start = session.HoldStill(session.Grab());
 
   TScrollPages result;
-  auto& taken = result.pages;
   TWheelScroller wheel(session);
   TKeyScroller keys(session);
-  auto view = session.Grab();
-  const bool byWheel = wheel.Scrolls(view);
-  if (!byWheel && useScrollMessages) {
-    // Nothing moves the view without keys: it is the one page there is.
-    taken.push_back(std::move(view));
-    result.moves.push_back(0);
-    return result;
-  }
-  if (!byWheel) {
-    // The click may change how the window looks (the focus leaves another field): the keys are
-    // judged from the view after it.
-    session.TakeFocus();
-    view = session.HoldStill(session.Grab());
-  }
-  taken.push_back(byWheel ? wheel.ToTop(std::move(view)) : keys.ToTop(std::move(view)));
-  result.moves.push_back(0);
-
-  const int most = MaxScrollPages(rect->size(), borderWidth);
-  const bool untilTheEnd = pages <= 0;
-  const int wanted = untilTheEnd ? most : std::min(pages, most);
-  while (static_cast<int>(taken.size()) < wanted) {
-    TPageStep step = byWheel ? wheel.NextPage(taken) : keys.NextPage(taken);
-    if (step.outcome == MoveOutcome::kNothingMoved) {
-      if (untilTheEnd) break;
-      step.move = 0;
+  bool byWheel = false;
+  std::optional<EScrollCancelled> cancelled;
+  try {
+    auto view = session.Grab();
+    byWheel = wheel.Scrolls(view);
+    if (!byWheel && !useScrollMessages) {
+      session.WaitForFocus();
+      view = session.HoldStill(session.Grab());
     }
-    // Past pages that did scroll, a change in place is the last move of the document's end.
-    if (step.outcome == MoveOutcome::kChangedInPlace && taken.size() > 1) break;
-    if (step.outcome == MoveOutcome::kChangedInPlace || step.outcome == MoveOutcome::kCameBack) {
-      result.note = TranslateFormat("Messages.ScrollNonScorre",
-                                    "La finestra non scorre con il tasto Pag giù: catturata fino alla pagina {0}",
-                                    {std::to_string(taken.size())});
-      break;
+    // Without keys nothing moves a view that the wheel does not move: the one page there is.
+    const int most = MaxScrollPages(rect->size(), borderWidth);
+    if (byWheel) {
+      TakePages(wheel, std::move(view), pages, most, result);
+    } else if (!useScrollMessages) {
+      TakePages(keys, std::move(view), pages, most, result);
+    } else {
+      result.pages.push_back(std::move(view));
+      result.moves.push_back(0);
     }
-    taken.push_back(std::move(step.view));
-    result.moves.push_back(step.move);
+  } catch (const EScrollCancelled& e) {
+    cancelled = e;
   }
+  session.StopWatchingEscape();
+  const bool nothingMoved = !byWheel && std::all_of(result.moves.begin(), result.moves.end(), [](auto m) { return m == 0; }) &&
+                            !result.pages.empty() && ViewsAgree(*result.pages.front(), *start);
+  if (nothingMoved && result.note.empty())
+    result.note = Translate("Messages.ScrollFermo", "La finestra non è scorsa: catturata la sola pagina che mostra.");
   // A window whose page key was typed, not obeyed, would be typed into again.
-  if (!result.note.empty() && taken.size() == 1) return result;
+  if (!cancelled && !result.note.empty() && result.pages.size() == 1) return result;
   try {
     auto now = session.Grab();
     if (!ViewsAgree(*now, *start)) {
-      const TStartView startView(*start, result);
-
-      if (byWheel)
-        wheel.Restore(startView, std::move(now));
+      if (wheel.Turned())
+        wheel.Restore(std::move(now));
       else
-        keys.Restore(startView, std::move(now));
+        keys.Restore(TStartView(*start, result), std::move(now));
     }
   } catch (const EScrollCapture&) {
     // The focus or the point went while the view was being put back: it stays where it is, the
     // pages are taken.
   }
+  if (cancelled) throw *cancelled;
   return result;
 }
 

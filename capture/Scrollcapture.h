@@ -24,6 +24,13 @@ class EScrollCapture : public Exception {
   using Exception::Exception;
 };
 
+// The user pressed Escape: nothing is stored, the view has been put back (the reason is the
+// message).
+class EScrollCancelled : public EScrollCapture {
+ public:
+  using EScrollCapture::EScrollCapture;
+};
+
 // The pages of a scrolling capture, how far the document moved between them, and what the user
 // is to be told of how it ended.
 struct TScrollPages {
@@ -31,7 +38,8 @@ struct TScrollPages {
   // For each page, the rows the document moved since the page before (the first page: 0; a page
   // that shows the last view again: 0); nullopt where it is not known (the two do not overlap).
   std::vector<std::optional<int>> moves;
-  // Not empty when the window stopped scrolling with the page key and the capture ended there.
+  // Not empty when the window stopped scrolling with the page key and the capture ended there, or
+  // did not scroll at all and its one page was taken.
   std::string note;
 };
 
@@ -51,13 +59,16 @@ int MaxScrollPages(QSize page, int borderWidth);
 // the pointer, which reaches the control there without a click, a key or the focus: to the top
 // (until it moves no further up), then page by page. Where the wheel does not move the view,
 // the scroll-message route (useScrollMessages) takes the one view there is, and the keyboard
-// route clicks the control at the pointer, so that it has the focus, and presses Page Up (Home
-// once it moved) to the top and Page Down for each page, only while the window has the focus;
-// it stops, with a note, at a page key that was typed into the window or brought back an earlier
-// page. Afterwards the view is brought back to where it was. outPoint gets the rectangle's
-// top-left. EScrollCapture when no window is under the pointer (the bare desktop), another window
-// covers the point, the focus is lost or the view cannot be brought to its top (a key typed into
-// the window instead of scrolling it); EScreenGrab when the screen cannot be read.
+// route presses Page Up (Home once it moved) to the top and Page Down for each page, only while
+// the window has the focus and to whatever control the window gives it: nothing is ever
+// clicked. It stops, with a note, at a page key that was typed into the window or brought back
+// an earlier page; a view that did not move at all is its one page, with a note. Afterwards the
+// view is brought back to where it was (by the wheel, by the notches counted). outPoint gets the
+// rectangle's top-left. While it runs, Escape is kept from the window and stops the capture:
+// the view is put back and EScrollCancelled thrown. EScrollCapture when no window is under the
+// pointer (the bare desktop), another window covers the point, the focus is lost or the view
+// cannot be brought to its top (a key typed into the window instead of scrolling it);
+// EScreenGrab when the screen cannot be read.
 TScrollPages TakeScrollPages(int mode, int pages, bool useScrollMessages, QPoint& outPoint, int borderWidth);
 
 }  // namespace ravelo

@@ -11,9 +11,9 @@ enum class SyntheticKey { kHome, kPageUp, kPageDown, kUp, kDown };
 
 // Input given to another program's window as the user's own input (XTest). A key goes to
 // whatever has the keyboard focus, so it is pressed only while the focus is in the target's
-// top-level window, and released again on every path; the wheel and the click go to the window
-// under the pointer, so they are given only while the innermost window there is the control
-// meant, never a window that has come over it.
+// top-level window, and released again on every path; the wheel goes to the window under the
+// pointer, so it is turned only while the innermost window there is the control meant, never a
+// window that has come over it. No button is ever pressed: a click would press what it lands on.
 class SyntheticInput {
  public:
   virtual ~SyntheticInput() = default;
@@ -28,9 +28,11 @@ class SyntheticInput {
   // under the user's own wheel, without a click, a key or the focus. False, and no notch, when
   // the innermost window at the point is not `control`.
   virtual bool TurnWheel(WindowId control, QPoint at, int notches) = 0;
-  // Presses and releases the left button at the screen point, so that the control there takes
-  // the focus; only when the innermost window at the point is `control`, false otherwise.
-  virtual bool Click(WindowId control, QPoint at) = 0;
+  // While caught (on), Escape pressed by the user goes to us, not to the program that has the
+  // focus; off gives it back.
+  virtual void CatchEscape(bool on) = 0;
+  // True once the user has pressed Escape while it was caught.
+  virtual bool EscapePressed() = 0;
 };
 
 // Over the shared connection; every call answers false without a display or XTest.

@@ -62,16 +62,57 @@ class X11SyntheticInput : public SyntheticInput {
     return true;
   }
 
-  bool Click(WindowId control, QPoint at) override {
-    if (!PointAt(control, at)) return false;
-    X11ErrorTrap trap(display_);
-    XTestFakeButtonEvent(display_, Button1, True, CurrentTime);
-    XTestFakeButtonEvent(display_, Button1, False, CurrentTime);
-    XSync(display_, False);
-    return !trap.Failed();
+  // A passive grab of the key on the root window: its presses come to this connection, whatever
+  // window has the focus, with any modifiers. Where another program holds such a grab, the key
+  // is still seen, by looking whether it is down.
+  void CatchEscape(bool on) override {
+    if (!display_ || on == (escape_ != 0)) return;
+    const Window root = DefaultRootWindow(display_);
+    if (on) {
+      escape_ = XKeysymToKeycode(display_, XK_Escape);
+      escapePressed_ = false;
+      X11ErrorTrap trap(display_);
+      if (escape_) XGrabKey(display_, escape_, AnyModifier, root, False, GrabModeAsync, GrabModeAsync);
+      grabbed_ = escape_ && !trap.Failed();
+      return;
+    }
+    if (grabbed_) {
+      X11ErrorTrap trap(display_);
+      XUngrabKey(display_, escape_, AnyModifier, root);
+      trap.Failed();
+      DrainEscape();
+    }
+    escape_ = 0;
+    grabbed_ = false;
+  }
+
+  bool EscapePressed() override {
+    if (!display_ || !escape_) return false;
+    if (grabbed_) {
+      XSync(display_, False);
+      escapePressed_ = DrainEscape() || escapePressed_;
+    } else {
+      char keys[32];
+      XQueryKeymap(display_, keys);
+      escapePressed_ = escapePressed_ || (keys[escape_ / 8] & (1 << (escape_ % 8))) != 0;
+    }
+    return escapePressed_;
   }
 
  private:
+  // Takes the caught key's events off the queue; true when a press was among them.
+  bool DrainEscape() {
+    const auto isEscape = [](Display*, XEvent* event, XPointer code) -> Bool {
+      return (event->type == KeyPress || event->type == KeyRelease) &&
+             event->xkey.keycode == *reinterpret_cast<const KeyCode*>(code);
+    };
+    bool pressed = false;
+    XEvent event;
+    while (XCheckIfEvent(display_, &event, isEscape, reinterpret_cast<XPointer>(&escape_)))
+      pressed = pressed || event.type == KeyPress;
+    return pressed;
+  }
+
   // Brings the pointer to the point (where the user may have moved it away from); true when the
   // innermost window there is the control.
   bool PointAt(WindowId control, QPoint at) {
@@ -124,6 +165,9 @@ class X11SyntheticInput : public SyntheticInput {
 
   Display* display_;
   bool hasXTest_ = false;
+  KeyCode escape_ = 0;  // the key caught, 0 when not
+  bool grabbed_ = false;
+  bool escapePressed_ = false;
 };
 
 }  // namespace

@@ -904,7 +904,7 @@ TEST_F(ScrollCapture, TheClickedTextViewIsTakenPageByPageAndLeftAtItsMiddle) {
   }
 }
 
-TEST_F(ScrollCapture, AControlThatTypesTheKeysGetsOneAndNothingIsStored) {
+TEST_F(ScrollCapture, ACommandLinePickedWithTheFocusElsewhereIsNotClickedOrTypedIntoItsOnePageStoredWithAWord) {
   const QRect rect(300, 150, 420, 300);
   test::FakeInput input(x_->display());
   ProgramSettings.ScrollMode = false;
@@ -915,12 +915,14 @@ TEST_F(ScrollCapture, AControlThatTypesTheKeysGetsOneAndNothingIsStored) {
   test::BoxRecorder boxes;
   test::WhenPickReady([&](TPickForm&) { input.Click(rect.center()); });
   Item("PopScrollBrute")->trigger();
-  EXPECT_EQ(Main().HighestIndex, before) << "nothing stored";
+  EXPECT_EQ(Main().HighestIndex, before + 1) << "its one page stored";
+  EXPECT_EQ(Stored(Main().HighestIndex).size(), rect.size());
   helper.Drain();
   EXPECT_EQ(helper.keys(), 0) << "Page Down keys the command line got";
-  ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_NE(boxes.boxes[0].text.find("inizio"), std::string::npos) << boxes.boxes[0].text;
   EXPECT_TRUE(helper.fieldTexts().isEmpty());
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+  EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->text().toStdString(),
+            "La finestra non è scorsa: catturata la sola pagina che mostra.");
 }
 
 TEST(ScrollPages, StitchedWithFramesThatTouch) {

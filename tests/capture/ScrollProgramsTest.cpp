@@ -1,5 +1,5 @@
-// The scrolling capture against programs of others: a stock Qt text view, a web page of links
-// and a pager in a terminal, each with the focus where a user leaves it.
+// The scrolling capture against programs of others: a stock Qt text view, a web page of links,
+// a push button and a pager in a terminal, each with the focus where a user leaves it.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -7,7 +7,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "capture/Scrollcapture.h"
 #include "capture/Screengrabber.h"
@@ -17,6 +19,8 @@
 #include "tests/capture/HelperProgram.h"
 #include "tests/support/WaitUntil.h"
 
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace ravelo {
@@ -40,6 +44,7 @@ class ViewsHelper {
   void Drain() { program_.Drain(); }
   bool Ready() const { return window_ != 0 && step_ > 0 && !tops_.empty(); }
   int Top() const { return tops_.back(); }
+  const std::vector<int>& Tops() const { return tops_; }
   int Lowest() const { return *std::min_element(tops_.begin(), tops_.end()); }
   int Highest() const { return *std::max_element(tops_.begin(), tops_.end()); }
   double step() const { return step_; }
@@ -70,13 +75,16 @@ TEST(ScrollPrograms, AStockTextViewIsTakenFromItsTopEachLineOnceAndLeftWhereItWa
   X11_TEST_SETUP();
   test::FakeInput input(x.display());
   const QRect rect(200, 150, 420, 360);
+  // Lines that look alike are put back by the notches turned, not by where their text matches.
   struct Case {
     const char* kind;
     bool messages;
-  } const cases[] = {{"readonly", false}, {"readonly", true}, {"editable", false}, {"editable", true}};
+    int count, start;
+  } const cases[] = {{"readonly", false, 200, 89}, {"readonly", true, 200, 89}, {"editable", false, 200, 89},
+                     {"editable", true, 200, 89},  {"alike", false, 400, 200},   {"alike", true, 400, 200}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + (c.messages ? ", scroll messages" : ", keyboard"));
-    ViewsHelper helper(rect, c.kind, 200, 89);
+    ViewsHelper helper(rect, c.kind, c.count, c.start);
     ASSERT_TRUE(helper.WaitFor([&] { return helper.Ready(); })) << "the text view did not come up";
     helper.ForgetTops();
     input.Move(rect.center());
@@ -91,9 +99,9 @@ TEST(ScrollPrograms, AStockTextViewIsTakenFromItsTopEachLineOnceAndLeftWhereItWa
     const int moved = picture->Height() - rect.height();
     EXPECT_GE(moved, (helper.Highest() - 1) * helper.step());
     EXPECT_LT(moved, helper.Highest() * helper.step());
-    EXPECT_GE(helper.Highest(), 180) << "to its end";
+    EXPECT_GE(helper.Highest(), c.count - 20) << "to its end";
     // The wheel turns the view by 3 lines: the nearest view it lands on.
-    EXPECT_LE(std::abs(helper.Top() - 89), 1) << "left where it was: " << helper.Top();
+    EXPECT_LE(std::abs(helper.Top() - c.start), 1) << "left where it was: " << helper.Top();
     EXPECT_TRUE(helper.others().isEmpty()) << "typed into the field or moved the caret: "
                                            << helper.others().join(", ").toStdString();
     EXPECT_FALSE(AnyKeyDown(x.display()));
@@ -129,6 +137,102 @@ TEST(ScrollPrograms, APageOfLinksIsTakenWithoutFollowingALinkOrTypingIntoTheFiel
       for (int row = 0; row < band; ++row, ++y)
         ASSERT_EQ(image.pixel(column, y), qRgb(n % 256, n / 256, 165)) << "band " << n << " row " << row;
     EXPECT_LE(std::abs(helper.Top() - start), 60) << "left where it was: " << helper.Top();
+    EXPECT_FALSE(AnyKeyDown(x.display()));
+  }
+}
+
+TEST(ScrollPrograms, APushButtonIsNeverPressedItsOnePageTakenWithANote) {
+  X11_TEST_SETUP();
+  test::FakeInput input(x.display());
+  const QRect rect(200, 150, 420, 300);
+  for (const bool messages : {false, true}) {
+    SCOPED_TRACE(messages ? "scroll messages" : "keyboard");
+    ViewsHelper helper(rect, "button", 0, 1);
+    ASSERT_TRUE(helper.WaitFor([&] { return helper.Ready(); })) << "the button did not come up";
+    input.Move(rect.center());  // on the button
+    QPoint topLeft;
+    const TScrollPages taken = TakeScrollPages(0, 0, messages, topLeft, 0);
+    EXPECT_EQ(taken.pages.size(), 1u);
+    EXPECT_NE(taken.note.find("non è scorsa"), std::string::npos) << taken.note;
+    helper.Drain();
+    EXPECT_TRUE(helper.others().isEmpty()) << "pressed the button or typed into the field: "
+                                           << helper.others().join(", ").toStdString();
+    EXPECT_FALSE(AnyKeyDown(x.display()));
+  }
+}
+
+// Presses Escape on its own connection, as the user does, once the screen rectangle has shown
+// `views` different pictures; gives up after the deadline.
+class EscapeWhenMoved {
+ public:
+  EscapeWhenMoved(const QRect& rect, int views) : thread_([this, rect, views] { Run(rect, views); }) {}
+  ~EscapeWhenMoved() {
+    stop_ = true;
+    thread_.join();
+  }
+  bool Pressed() const { return pressed_; }
+
+ private:
+  void Run(const QRect& rect, int views) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    const auto grab = [&] {
+      XImage* image = XGetImage(display, DefaultRootWindow(display), rect.x(), rect.y(), rect.width(), rect.height(),
+                                AllPlanes, ZPixmap);
+      std::string bytes(image->data, static_cast<std::size_t>(image->bytes_per_line) * image->height);
+      XDestroyImage(image);
+      return bytes;
+    };
+    std::string last = grab();
+    int seen = 1;
+    const bool reached = test::WaitUntil([&] {
+      if (stop_) return true;
+      std::string now = grab();
+      if (now != last) ++seen;
+      last = std::move(now);
+      return seen >= views;
+    });
+    if (reached && !stop_) {
+      const KeyCode escape = XKeysymToKeycode(display, XK_Escape);
+      XTestFakeKeyEvent(display, escape, True, CurrentTime);
+      XTestFakeKeyEvent(display, escape, False, CurrentTime);
+      XSync(display, False);
+      pressed_ = true;
+    }
+    XCloseDisplay(display);
+  }
+
+  std::atomic<bool> stop_ = false, pressed_ = false;
+  std::thread thread_;
+};
+
+TEST(ScrollPrograms, EscapeStopsTheCaptureOfAStockTextViewAndLeavesItWhereItWas) {
+  X11_TEST_SETUP();
+  test::FakeInput input(x.display());
+  const QRect rect(200, 150, 420, 360);
+  // Once the view has gone up and a few pages down again, and once it has only just moved.
+  for (const int views : {12, 2}) {
+    SCOPED_TRACE(std::to_string(views) + " views");
+    ViewsHelper helper(rect, "readonly", 300, 150);
+    ASSERT_TRUE(helper.WaitFor([&] { return helper.Ready(); })) << "the text view did not come up";
+    helper.ForgetTops();
+    input.Move(rect.center());
+    std::string reason;
+    {
+      EscapeWhenMoved user(rect.adjusted(0, rect.height() / 4, 0, 0), views);  // below the field's caret
+      try {
+        QPoint topLeft;
+        TakeScrollPages(1, 0, false, topLeft, 0);
+      } catch (const EScrollCancelled& e) {
+        reason = e.what();
+      }
+      ASSERT_TRUE(user.Pressed()) << "the capture ended before Escape was pressed";
+    }
+    EXPECT_NE(reason.find("Esc"), std::string::npos) << "not stopped by Escape: " << reason;
+    helper.Drain();
+    EXPECT_LE(std::abs(helper.Top() - 150), 1) << "left where it was: " << ::testing::PrintToString(helper.Tops());
+    EXPECT_TRUE(helper.others().isEmpty()) << "Escape or another key reached the window: "
+                                           << helper.others().join(", ").toStdString();
     EXPECT_FALSE(AnyKeyDown(x.display()));
   }
 }

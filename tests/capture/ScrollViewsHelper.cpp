@@ -1,19 +1,23 @@
 // Another program's window for the scrolling-capture tests, run as a program of its own: an
 // address field with the focus above a stock Qt text view or a web page of links, as a user has
 // them. "readonly" and "editable": a QPlainTextEdit of `count` numbered lines, its first line
-// shown `top` (1 = the first line), in the editable one the caret on that line. "links": a web
-// page of `count` bands of 30 pixels, band n coloured (n mod 256, n / 256, 0xA5) with a link,
-// scrolled `top` pixels down.
-// It prints its window id, "step <pixels>" (the pixels one line moves the view; for the page 1),
-// then "top <n>" whenever the view's first line or the page's offset changes, "field <text>"
-// when the field's text changes, "url <url>" when the page goes elsewhere and "caret <line>"
-// when the caret moves to another line.
+// shown `top` (1 = the first line), in the editable one the caret on that line; "alike": the
+// read-only one with lines that look alike ("line 0001 of 400"). "links": a web page of `count`
+// bands of 30 pixels, band n coloured (n mod 256, n / 256, 0xA5) with a link, scrolled `top`
+// pixels down. "button": a push button "Delete everything" filling the window below the field.
+// It prints its window id, "step <pixels>" (the pixels one line moves the view; for the page and
+// the button 1), then "top <n>" whenever the view's first line or the page's offset changes (the
+// button: "top 1" once), "field <text>" when the field's text changes, "url <url>" when the page
+// goes elsewhere, "caret <line>" when the caret moves to another line, "pressed" when the button
+// is pressed and "escape" when any of its widgets gets the Escape key.
 //
-// scroll_views_helper x y width height readonly|editable|links count top
+// scroll_views_helper x y width height readonly|editable|alike|links|button count top
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QLineEdit>
+#include <QKeyEvent>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTimer>
@@ -38,6 +42,17 @@ QString LinksPage(int count) {
   return html + "</body></html>";
 }
 
+// Tells of every Escape that reaches a widget.
+class EscapeWatch : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape &&
+        watched->isWidgetType())
+      Say("escape");
+    return QObject::eventFilter(watched, event);
+  }
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,6 +60,8 @@ int main(int argc, char** argv) {
   if (argc != 8) return 2;
   const QString kind = argv[5];
   const int count = QString(argv[6]).toInt(), top = QString(argv[7]).toInt();
+  EscapeWatch escapes;
+  app.installEventFilter(&escapes);
   QWidget window;
   window.setWindowTitle("ScrollViewsHelper");
   window.setGeometry(QString(argv[1]).toInt(), QString(argv[2]).toInt(), QString(argv[3]).toInt(),
@@ -60,7 +77,17 @@ int main(int argc, char** argv) {
     shown = value;
   };
 
-  if (kind == "links") {
+  if (kind == "button") {
+    auto* button = new QPushButton("Delete everything", &window);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    layout->addWidget(button, 1);
+    QObject::connect(button, &QPushButton::pressed, [] { Say("pressed"); });
+    QTimer::singleShot(100, [&] {
+      Say(QString::number(window.winId()));
+      Say("step 1");
+      report(1);
+    });
+  } else if (kind == "links") {
     auto* page = new QWebEngineView(&window);
     layout->addWidget(page, 1);
     QObject::connect(page, &QWebEngineView::urlChanged, [](const QUrl& url) {
@@ -86,11 +113,13 @@ int main(int argc, char** argv) {
     auto* text = new QPlainTextEdit(&window);
     layout->addWidget(text, 1);
     QString content;
-    for (int i = 1; i <= count; ++i) content += QString("Line %1 %2\n").arg(i, 4, 10, QChar('0')).arg(QString(i % 40, '='));
+    for (int i = 1; i <= count; ++i)
+      content += kind == "alike" ? QString("line %1 of %2\n").arg(i, 4, 10, QChar('0')).arg(count)
+                                 : QString("Line %1 %2\n").arg(i, 4, 10, QChar('0')).arg(QString(i % 40, '='));
     content.chop(1);
     text->setPlainText(content);
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
-    text->setReadOnly(kind == "readonly");
+    text->setReadOnly(kind != "editable");
     QTextCursor caret(text->document()->findBlockByNumber(top - 1));
     text->setTextCursor(caret);
     int caretLine = -1;

@@ -11,6 +11,7 @@
 
 #include "tests/platform/X11TestWindows.h"
 
+#include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
 namespace ravelo::platform {
@@ -76,7 +77,7 @@ QPoint PointerAt(Display* display, unsigned* mask = nullptr) {
   return QPoint(rx, ry);
 }
 
-TEST(SyntheticInput, TheClickAndTheWheelReachTheControlAtThePointAndNeverAWindowOverIt) {
+TEST(SyntheticInput, TheWheelReachesTheControlAtThePointAndNeverAWindowOverIt) {
   X11_TEST_SETUP();
   const Window window = x.CreateWindow(QRect(10, 10, 300, 200));
   const Window control = x.CreateWindow(QRect(100, 50, 150, 100), window);
@@ -89,8 +90,6 @@ TEST(SyntheticInput, TheClickAndTheWheelReachTheControlAtThePointAndNeverAWindow
 
   // Inside the control, away from its corner; the wheel without the focus, the pointer brought
   // back to the point from wherever the user moved it.
-  EXPECT_TRUE(input->Click(control, QPoint(180, 110)));
-  EXPECT_EQ(ButtonsAt(x.display(), control), (Presses{{Button1, QPoint(70, 50)}}));
   XWarpPointer(x.display(), None, x.root(), 0, 0, 0, 0, 450, 50);
   EXPECT_TRUE(input->TurnWheel(control, QPoint(180, 110), 2));
   EXPECT_TRUE(input->TurnWheel(control, QPoint(180, 110), -1));
@@ -99,20 +98,54 @@ TEST(SyntheticInput, TheClickAndTheWheelReachTheControlAtThePointAndNeverAWindow
   EXPECT_TRUE(ButtonsAt(x.display(), window).empty());
   EXPECT_TRUE(ButtonsAt(x.display(), elsewhere).empty());
   // A point of the window beside the control is not the control's.
-  EXPECT_FALSE(input->Click(control, QPoint(30, 30)));
   EXPECT_FALSE(input->TurnWheel(control, QPoint(30, 30), 1));
   EXPECT_TRUE(ButtonsAt(x.display(), window).empty());
 
-  // Another window has come over the point: nothing is clicked or turned.
+  // Another window has come over the point: nothing is turned.
   const Window over = x.CreateWindow(QRect(150, 80, 100, 100));
   XSelectInput(x.display(), over, ButtonPressMask | ButtonReleaseMask);
-  EXPECT_FALSE(input->Click(control, QPoint(180, 110)));
   EXPECT_FALSE(input->TurnWheel(control, QPoint(180, 110), 1));
   EXPECT_TRUE(ButtonsAt(x.display(), over).empty());
   EXPECT_TRUE(ButtonsAt(x.display(), control).empty());
   unsigned mask = 0;
   EXPECT_EQ(PointerAt(x.display(), &mask), QPoint(180, 110));
   EXPECT_EQ(mask & (Button1Mask | Button4Mask | Button5Mask), 0u) << "no button stays down";
+}
+
+TEST(SyntheticInput, EscapeIsKeptFromTheFocusedWindowWhileCaughtAndGivenBackAfter) {
+  X11_TEST_SETUP();
+  const Window focused = x.CreateWindow(QRect(10, 10, 100, 100));
+  XSelectInput(x.display(), focused, KeyPressMask | KeyReleaseMask);
+  XSetInputFocus(x.display(), focused, RevertToParent, CurrentTime);
+  XSync(x.display(), False);
+  const KeyCode escape = XKeysymToKeycode(x.display(), XK_Escape);
+  const auto press = [&](unsigned modifier) {
+    const KeyCode shift = XKeysymToKeycode(x.display(), XK_Shift_L);
+    if (modifier) XTestFakeKeyEvent(x.display(), shift, True, CurrentTime);
+    XTestFakeKeyEvent(x.display(), escape, True, CurrentTime);
+    XTestFakeKeyEvent(x.display(), escape, False, CurrentTime);
+    if (modifier) XTestFakeKeyEvent(x.display(), shift, False, CurrentTime);
+    XSync(x.display(), False);
+  };
+  auto input = CreateX11SyntheticInput();
+
+  input->CatchEscape(true);
+  EXPECT_FALSE(input->EscapePressed());
+  for (const unsigned modifier : {0u, 1u}) {
+    press(modifier);
+    EXPECT_TRUE(input->EscapePressed()) << "with a modifier: " << modifier;
+    const auto presses = PressesAt(x.display(), focused);
+    EXPECT_TRUE(std::find(presses.begin(), presses.end(), "Escape") == presses.end()) << "reached the window";
+  }
+  input->CatchEscape(false);
+  EXPECT_FALSE(input->EscapePressed());
+  press(0);
+  EXPECT_EQ(PressesAt(x.display(), focused), std::vector<std::string>{"Escape"}) << "given back";
+  // Caught again, it starts unpressed.
+  input->CatchEscape(true);
+  EXPECT_FALSE(input->EscapePressed());
+  input->CatchEscape(false);
+  EXPECT_FALSE(AnyKeyDown(x.display()));
 }
 
 }  // namespace

@@ -140,7 +140,8 @@ class FakePlatform::WindowPart final : public platform::WindowSource {
     if (!top) return false;
     fake_.activated.push_back(window);
     fake_.foreground = top;
-    fake_.focus = top;
+    // The window gives the focus back to its control that had it.
+    if (fake_.TopOf(fake_.focus) != top) fake_.focus = top;
     return true;
   }
 
@@ -178,23 +179,18 @@ class FakePlatform::InputPart final : public platform::SyntheticInput {
 
   bool PressKey(WindowId target, platform::SyntheticKey key) override {
     if (!fake_.Find(target) || !HasKeyboardFocus(target)) return false;
-    return Deliver({target, key, 0, std::nullopt});
+    return Deliver({target, key, 0});
   }
 
   // The wheel brings the pointer back to the point, like the click.
   bool TurnWheel(WindowId control, QPoint at, int notches) override {
     if (!fake_.Find(control) || fake_.Windows().DeepestWindowAt(at) != control) return false;
     fake_.pointer = at;
-    return Deliver({control, std::nullopt, notches, std::nullopt});
+    return Deliver({control, std::nullopt, notches});
   }
 
-  // The clicked control takes the focus.
-  bool Click(WindowId control, QPoint at) override {
-    if (!fake_.Find(control) || fake_.Windows().DeepestWindowAt(at) != control) return false;
-    fake_.pointer = at;
-    fake_.focus = control;
-    return Deliver({control, std::nullopt, 0, at});
-  }
+  void CatchEscape(bool on) override { fake_.escapeCaught = on; }
+  bool EscapePressed() override { return fake_.escapeCaught && fake_.escapePressed; }
 
  private:
   bool Deliver(FakeInputEvent event) {

@@ -37,12 +37,11 @@ struct FakeWindow {
   QPointer<QWidget> widget;
 };
 
-// One call of SyntheticInput that reached its target: a key, wheel notches or a click.
+// One call of SyntheticInput that reached its target: a key or wheel notches.
 struct FakeInputEvent {
   platform::WindowId target = 0;
   std::optional<platform::SyntheticKey> key;
   int notches = 0;  // positive: down
-  std::optional<QPoint> click;  // where the left button was clicked
 };
 
 class FakePlatform final : public platform::Services {
@@ -60,6 +59,7 @@ class FakePlatform final : public platform::Services {
   std::vector<FakeWindow> windows;  // bottom first
   platform::WindowId foreground = 0;
   platform::WindowId focus = 0;  // the window with the keyboard focus
+  bool escapePressed = false;     // the user has pressed Escape: seen while it is caught
   std::optional<QPoint> pointer = QPoint(0, 0);
   std::optional<platform::CursorImage> cursor;  // nullopt: the shape cannot be read
   platform::InputGrabStatus grabOutcome = platform::InputGrabStatus::kGrabbed;
@@ -80,6 +80,7 @@ class FakePlatform final : public platform::Services {
   // --- what the test reads and triggers
 
   std::vector<FakeInputEvent> inputs;
+  bool escapeCaught = false;  // Escape is held from the programs
   std::vector<platform::WindowId> activated;
   int screenGrabs = 0;
   int heldGrabs = 0;  // input grabs alive and held

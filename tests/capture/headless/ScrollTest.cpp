@@ -26,14 +26,14 @@ struct Still {
 // scroll, Up and Down by a line. Every row of the document differs from every other. The view
 // may keep rows that do not scroll above and below the document (a title, a status line) and a
 // scroll bar at its right, whose thumb follows the position. An edit field above the view has
-// the focus until the view is clicked; keys reach whichever of the two has it; the view with the
-// focus shows a ring in its top row.
+// the focus unless the user left it in the view; keys reach whichever of the two has it; the
+// view with the focus shows a ring in its top row.
 class ScrollingWindow {
  public:
   static constexpr int kNotchRows = 30;
   static constexpr QRect kView{100, 100, 200, 150};
 
-  ScrollingWindow(test::FakePlatform& fake, int documentRows, int start, Still still = {})
+  ScrollingWindow(test::FakePlatform& fake, int documentRows, int start, Still still = {}, bool viewFocused = false)
       : fake_(fake), document_(kView.width(), documentRows, QImage::Format_RGB32), still_(still), position_(start) {
     for (int y = 0; y < documentRows; ++y)
       for (int x = 0; x < document_.width(); ++x)
@@ -42,7 +42,7 @@ class ScrollingWindow {
     edit_ = fake.AddWindow(QRect(100, 75, 200, 20), frame_).id;
     view_ = fake.AddWindow(kView, frame_).id;
     fake.pointer = kView.center();
-    fake.focus = edit_;
+    fake.focus = viewFocused ? view_ : edit_;
     fake.onInput = [this](const test::FakeInputEvent& event) { Apply(event); };
     Show();
   }
@@ -128,7 +128,7 @@ std::string Reason(const std::function<void()>& capture) {
 
 using Scrolling = test::FakeDesktopTest;
 
-TEST_F(Scrolling, TheWheelTakesEachRowOnceWithoutAKeyOrAClickAndPutsTheViewBack) {
+TEST_F(Scrolling, TheWheelTakesEachRowOnceWithoutAKeyAndPutsTheViewBack) {
   // 100 rows scroll between a title of 30 rows and a status line of 20, beside a scroll bar.
   const Still still{30, 20, 12};
   struct Case {
@@ -152,7 +152,6 @@ TEST_F(Scrolling, TheWheelTakesEachRowOnceWithoutAKeyOrAClickAndPutsTheViewBack)
     EXPECT_LE(std::abs(window.Position() - c.start), ScrollingWindow::kNotchRows / 2) << window.Position();
     for (const auto& input : fake_->inputs) {
       EXPECT_FALSE(input.key) << "no key";
-      EXPECT_FALSE(input.click) << "no click";
       EXPECT_EQ(input.target, window.View()) << "the control under the pointer";
     }
   }
@@ -200,34 +199,61 @@ TEST_F(Scrolling, AFixedCountRepeatsTheLastViewPastTheEnd) {
   }
 }
 
-TEST_F(Scrolling, AControlTheWheelDoesNotMoveIsPagedByKeysOnTheKeyboardRouteOnly) {
+TEST_F(Scrolling, AControlTheWheelDoesNotMoveIsPagedByKeysWhereItHasTheFocusOnTheKeyboardRouteOnly) {
   const Still still{30, 20, 12, 7, false};
   for (const int start : {237, 600, 0}) {
     SCOPED_TRACE("start " + std::to_string(start));
-    ScrollingWindow window(*fake_, 700, start, still);
-    fake_->inputs.clear();
+    ScrollingWindow window(*fake_, 700, start, still, true);
     QPoint topLeft;
     const TScrollPages taken = TakeScrollPages(0, 0, false, topLeft, 0);
     ASSERT_EQ(taken.pages.size(), 7u);
+    EXPECT_EQ(taken.note, "");
     EXPECT_TRUE(StitchedLeftOf(taken, still.bar) == window.Whole());
     EXPECT_LE(std::abs(window.Position() - start), still.line / 2) << "put back by lines: " << window.Position();
-    const auto click = std::find_if(fake_->inputs.begin(), fake_->inputs.end(), [](const auto& e) { return e.click; });
-    ASSERT_NE(click, fake_->inputs.end());
-    EXPECT_EQ(*click->click, ScrollingWindow::kView.center()) << "clicked where the user clicked";
-    EXPECT_TRUE(std::none_of(fake_->inputs.begin(), click, [](const auto& e) { return e.key.has_value(); }))
-        << "no key before the click";
   }
 
-  // Without keys nothing moves it: the one view there is.
-  ScrollingWindow window(*fake_, 700, 237, still);
-  fake_->inputs.clear();
-  QPoint topLeft;
-  const TScrollPages taken = TakeScrollPages(0, 0, true, topLeft, 0);
-  ASSERT_EQ(taken.pages.size(), 1u);
-  EXPECT_EQ(test::BitmapMismatch(*taken.pages[0], window.At(237)), "");
-  EXPECT_TRUE(std::none_of(fake_->inputs.begin(), fake_->inputs.end(),
-                           [](const auto& e) { return e.key || e.click; }));
-  EXPECT_EQ(window.Position(), 237);
+  // The focus in the field above it, or no keys at all: nothing moves it, the one view there is,
+  // and the user is told. No key moved anything, so none is given back.
+  for (const bool messages : {false, true}) {
+    SCOPED_TRACE(messages ? "scroll messages" : "keyboard");
+    ScrollingWindow window(*fake_, 700, 237, still);
+    fake_->inputs.clear();
+    QPoint topLeft;
+    const TScrollPages taken = TakeScrollPages(0, 0, messages, topLeft, 0);
+    ASSERT_EQ(taken.pages.size(), 1u);
+    EXPECT_EQ(test::BitmapMismatch(*taken.pages[0], window.At(237)), "");
+    EXPECT_NE(taken.note.find("non è scorsa"), std::string::npos) << taken.note;
+    EXPECT_EQ(window.Position(), 237);
+    const auto keys = std::count_if(fake_->inputs.begin(), fake_->inputs.end(), [](const auto& e) { return e.key.has_value(); });
+    EXPECT_EQ(keys, messages ? 0 : 2) << "Page Up, Page Down, to the field";
+  }
+}
+
+TEST_F(Scrolling, EscapeStopsTheCaptureAndPutsTheViewBack) {
+  // Pressed on the way to the top or on the way down the pages, by the wheel and by the keys.
+  struct Case {
+    bool wheel;
+    int start;
+    bool onTheWayUp;
+  } const cases[] = {{true, 400, true}, {true, 400, false}, {true, 0, false}, {false, 400, true}, {false, 400, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE((c.wheel ? "wheel, start " : "keys, start ") + std::to_string(c.start) +
+                 (c.onTheWayUp ? ", on the way up" : ", on the way down"));
+    ScrollingWindow window(*fake_, 700, c.start, Still{30, 20, 12, 1, c.wheel}, !c.wheel);
+    bool top = false;
+    fake_->onInput = [&, apply = fake_->onInput](const test::FakeInputEvent& event) {
+      apply(event);
+      top = top || window.Position() == 0;
+      if (c.onTheWayUp ? !top && window.Position() < c.start - 50 : top && window.Position() >= 200)
+        fake_->escapePressed = true;
+    };
+    QPoint topLeft;
+    EXPECT_NE(Reason([&] { TakeScrollPages(1, 0, false, topLeft, 0); }).find("Esc"), std::string::npos);
+    EXPECT_TRUE(fake_->escapePressed) << "the view never got there";
+    EXPECT_LE(std::abs(window.Position() - c.start), c.wheel ? ScrollingWindow::kNotchRows / 2 : 0) << window.Position();
+    EXPECT_FALSE(fake_->escapeCaught) << "Escape given back to the programs";
+    fake_->escapePressed = false;
+  }
 }
 
 TEST_F(Scrolling, TheBareDesktopACoveredPointAndALostFocusStopTheCaptureWithTheirReason) {
@@ -248,7 +274,7 @@ TEST_F(Scrolling, TheBareDesktopACoveredPointAndALostFocusStopTheCaptureWithThei
     EXPECT_NE(Reason([&] { TakeScrollPages(0, 0, true, topLeft, 0); }).find("non è più"), std::string::npos);
   }
 
-  ScrollingWindow window(*fake_, 1000, 0, Still{0, 0, 0, 1, false});
+  ScrollingWindow window(*fake_, 1000, 0, Still{0, 0, 0, 1, false}, true);
   const auto other = fake_->AddWindow(QRect(600, 600, 50, 50)).id;
   int pagesDown = 0;
   fake_->onInput = [&, apply = fake_->onInput](const test::FakeInputEvent& event) {
