@@ -2,8 +2,8 @@
 
 #include <cerrno>
 #include <charconv>
-#include <fcntl.h>
 #include <cstdint>
+#include <fcntl.h>
 #include <functional>
 #include <mutex>
 #include <optional>
