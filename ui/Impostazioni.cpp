@@ -32,6 +32,7 @@
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportstring.h"
+#include "foundation/SystemError.h"
 #include "foundation/Windows1252.h"
 #include "ui/DialogFolders.h"
 #include "ui/Support/Supportform.h"
@@ -590,6 +591,7 @@ bool TFormImpostazioni::SavePage() {
   bool ok = true;
   std::string tooLong;  // the caption of a text too long to be stored
   std::string outOfRange;  // the refusal of a number outside its range
+  int seedError = 0;  // why the random file that enciphers a password could not be read
   QWidget* refused = nullptr;
   for (int i = 0; i < keys.Count(); ++i) {
     const std::string& key = keys[i];
@@ -627,6 +629,7 @@ bool TFormImpostazioni::SavePage() {
         break;
       case SettingFieldType::CryptedString:
         written = config_->WriteCrypted(section, key, S(static_cast<QLineEdit*>(editor)->text()));
+        if (!written && seedError == 0) seedError = RandomDataFileReadError(config_->GetSeedFile());
         break;
       case SettingFieldType::Directory:
       case SettingFieldType::File:
@@ -666,6 +669,11 @@ bool TFormImpostazioni::SavePage() {
                                      "Il valore di \"{0}\" \xC3\xA8 troppo lungo: un'impostazione tiene al massimo {1} "
                                      "caratteri.",
                                      {tooLong, std::to_string(TIniFile::kMaxValueLength)}),
+                     Translate("Messages.TtlErrore", "Errore"));
+  else if (!ok && seedError != 0)
+    ShowErrorMessage(TranslateFormat("Messages.PasswordNonSalvata",
+                                     "Impossibile salvare la password: il file {0} non pu\xC3\xB2 essere letto ({1}).",
+                                     {config_->GetSeedFile(), SystemErrorText(seedError)}),
                      Translate("Messages.TtlErrore", "Errore"));
   else if (!ok)
     ShowErrorMessage(TranslateFormat("Messages.ImpostazioniNonSalvate",
