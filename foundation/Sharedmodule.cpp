@@ -31,9 +31,21 @@ std::unique_ptr<TConfigurazione> gAppConfig;
 std::unique_ptr<TConfigurazione> gUserConfig;
 std::set<std::string> gRandomFilesReported;  // told once per run each
 
+// The user data folders below which a folder could not be made: told once per run each.
+std::set<std::string> gFoldersReported;
+
 std::string Created(std::string folder) {
   if (gUserDataDir.empty()) throw Exception("Unable to create directory");
-  platform::ForceDirectories(folder);
+  if (!platform::ForceDirectories(folder)) {
+    // A file in the way leaves mkdir's EEXIST, which would not say what is wrong.
+    const int error = errno == EEXIST || errno == 0 ? ENOTDIR : errno;
+    if (!gFoldersReported.insert(gUserDataDir).second) return folder;
+    ShowErrorBox(TranslateFormat("Messages.CartellaDatiNonCreata",
+                                 "Impossibile creare la cartella {0} ({1}): i dati e le impostazioni del programma "
+                                 "non potranno essere salvati.",
+                                 {folder, SystemErrorText(error)}),
+                 "");
+  }
   return folder;
 }
 
@@ -136,7 +148,8 @@ std::string EnsureRandomDataFile(const std::string& name) {
     return path;
   }
   if (WriteRandomFile(path)) return path;
-  if (gRandomFilesReported.insert(path).second) {
+  // A folder that could not be made was named with its reason already.
+  if (DirectoryExists(ExtractFilePath(path)) && gRandomFilesReported.insert(path).second) {
     ShowErrorBox(TranslateFormat("Messages.FileCasualeNonCreato",
                                  "Impossibile creare il file {0}: le password non potranno essere memorizzate.",
                                  {path}),

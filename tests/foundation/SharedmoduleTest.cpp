@@ -124,8 +124,26 @@ TEST_F(SharedmoduleTest, RandomFileThatCannotBeWrittenIsReportedOnce) {
   SetUserDataDir(home_.Path() + "blocked/");
   EnsureRandomDataFile("Support.dat");
   EnsureRandomDataFile("Support.dat");
+  UserSubFolder("Config");
+  // The folder that cannot be made is named once with the reason, and not the files in it.
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_NE(boxes.boxes[0].text.find("Support.dat"), std::string::npos);
+  EXPECT_NE(boxes.boxes[0].text.find(home_.Path() + "blocked/ (" + SystemErrorText(ENOTDIR) + ")"), std::string::npos)
+      << boxes.boxes[0].text;
+
+  // A folder that is there but may not be written: the random file is named once.
+  boxes.boxes.clear();
+  SetUserDataDir(home_.Path() + "readonly/");
+  UserDataFolder();
+  ASSERT_EQ(::chmod((home_.Path() + "readonly").c_str(), 0500), 0);
+  {
+    test::BoundByFilePermissions bound;
+    ASSERT_TRUE(bound.Binding());
+    EnsureRandomDataFile("Support.dat");
+    EnsureRandomDataFile("Support.dat");
+  }
+  ASSERT_EQ(::chmod((home_.Path() + "readonly").c_str(), 0700), 0);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find("readonly/Support.dat"), std::string::npos) << boxes.boxes[0].text;
 }
 
 // A random file that is there but cannot be read is named once with the reason, and kept: it
