@@ -10,6 +10,7 @@
 #include <QSystemTrayIcon>
 #include <QToolButton>
 #include <algorithm>
+#include <cerrno>
 
 #include "capture/Capturecommands.h"
 #include "capture/Captureseries.h"
@@ -26,6 +27,7 @@
 #include "foundation/Clock.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportlanguage.h"
+#include "foundation/SystemError.h"
 #include "imaging/Rawbmp.h"
 #include "ui/Parentedmodalform.h"
 #include "ui/Support/Supportform.h"
@@ -225,7 +227,15 @@ void TCaptureController::UninstallKeyCapture() {
 void TCaptureController::LoadSchedule() {
   PnlScheds->hide();
   const std::string path = SchedulerFile();
-  if (Scheduler->Load(path) == TScheduleRead::kDamaged)
+  const TScheduleRead read = Scheduler->Load(path);
+  const int error = errno;
+  if (read == TScheduleRead::kUnreadable)
+    ShowErrorMessage(TranslateFormat("Messages.FileSchedulazioneIlleggibile",
+                                     "Il file di schedulazione {0} non può essere letto ({1}): nessuna cattura è "
+                                     "schedulata e il file resta com'è.",
+                                     {path, SystemErrorText(error)}),
+                     Translate("Messages.TtlErrore", "Errore"));
+  if (read == TScheduleRead::kDamaged)
     ShowErrorMessage(TranslateFormat("Messages.ErroreFileSchedulazione",
                                      "Il file di schedulazione {0} è danneggiato: nessuna cattura è schedulata "
                                      "e il file resta com'è.",

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -55,7 +56,7 @@ int SecondOfDay(TDateTime value) {
 TScheduleRead ReadSchedule(const std::string& path, TSchedule& schedule) {
   schedule = TSchedule{};
   std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return TScheduleRead::kNoFile;
+  if (!file) return errno == ENOENT ? TScheduleRead::kNoFile : TScheduleRead::kUnreadable;
   std::fclose(file);
   const TIniFile ini(path);
   bool damaged = !ini.SectionExists(kSection);
@@ -127,10 +128,12 @@ TScheduleRead TSchedulatore::Load(const std::string& path) {
   if (running_) EndRun();
   const TScheduleRead read = ReadSchedule(path, schedule_);
   // What could be read stays for the dialog, but nothing runs on a damaged schedule.
-  if (read == TScheduleRead::kDamaged)
+  const int error = errno;
+  if (read == TScheduleRead::kDamaged || read == TScheduleRead::kUnreadable)
     Disarm();
   else
     Arm();
+  errno = error;
   return read;
 }
 

@@ -29,11 +29,12 @@ inline constexpr int kMinScheduleInterval = 500;
 inline constexpr int kMaxScheduleInterval = 600000;
 inline constexpr int kMaxScheduleShots = 100000;
 
-enum class TScheduleRead { kNoFile, kRead, kDamaged };
+enum class TScheduleRead { kNoFile, kRead, kDamaged, kUnreadable };
 
 // Reads the "Settings" section; values are bounded, numbers read with "." or ",". A file whose
 // section is missing or whose values do not convert is kDamaged: the values that did convert are
-// in `schedule`, and the file is left as it is.
+// in `schedule`, and the file is left as it is. A file that is there but cannot be opened is
+// kUnreadable, with errno set, and `schedule` is empty.
 TScheduleRead ReadSchedule(const std::string& path, TSchedule& schedule);
 // Writes every key; false when the file could not be written.
 bool WriteSchedule(const std::string& path, const TSchedule& schedule);
@@ -67,8 +68,8 @@ class TSchedulatore : public QObject {
   explicit TSchedulatore(TSchedulerHost host, QObject* parent = nullptr);
 
   const TSchedule& Schedule() const { return schedule_; }
-  // Reads the file and arms, unless it is damaged; a running scheduled series is ended first.
-  // Returns the read status.
+  // Reads the file and arms, unless it is damaged or unreadable; a running scheduled series is
+  // ended first. Returns the read status, with errno kept from the read when unreadable.
   TScheduleRead Load(const std::string& path);
   // Arms for the next start; false when the schedule cannot run (the alarm is then off).
   bool Arm();

@@ -2,10 +2,15 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <fcntl.h>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 #include "catalog/CatalogStore.h"
 #include "catalog/Catalogstrip.h"
@@ -22,21 +27,70 @@ namespace ravelo {
 namespace {
 
 // The journal's lines: its first names the table file it follows, each other one a change.
-//   Ravelo journal 1 <device> <inode> <size> <seconds> <nanoseconds>
+//   Ravelo journal 2 <size> <seconds> <nanoseconds> <crc>
 //   S <n> <0|1>     capture n ticked or unticked
 //   A <0|1>         every capture ticked or unticked
 //   D <n>           capture n deleted
 //   P <n> <path>    capture n's image is the file at path (to the end of the line)
-constexpr std::string_view kHeaderWord = "Ravelo journal 1";
+// The file is named by its size, time of change and the CRC-32 of its bytes, which stay what
+// they are when the disk is mounted again under another device, or numbers its files afresh.
+// Earlier versions wrote "Ravelo journal 1 <device> <inode> <size> <seconds> <nanoseconds>";
+// such a journal still follows the file when all but the device agree.
+constexpr std::string_view kHeaderWord = "Ravelo journal 2";
+constexpr std::string_view kEarlierHeaderWord = "Ravelo journal 1 ";
+// No first line of a journal is longer.
+constexpr std::size_t kLongestHeader = 160;
+
+// The CRC-32 of the file's bytes, read once for each state of the file (as stat tells it) that
+// this process meets: a change costs no more than a stat while the file stays as it is.
+std::uint32_t ContentCheck(const std::string& path, const struct stat& st) {
+  struct TChecked {
+    dev_t Device;
+    ino_t Inode;
+    off_t Size;
+    timespec Changed;
+    std::uint32_t Crc;
+  };
+  static std::mutex lock;
+  static std::optional<TChecked> last;
+  const auto same = [&st](const TChecked& c) {
+    return c.Device == st.st_dev && c.Inode == st.st_ino && c.Size == st.st_size &&
+           c.Changed.tv_sec == st.st_mtim.tv_sec && c.Changed.tv_nsec == st.st_mtim.tv_nsec;
+  };
+  {
+    const std::lock_guard<std::mutex> hold(lock);
+    if (last && same(*last)) return last->Crc;
+  }
+  uLong crc = crc32(0, nullptr, 0);
+  if (!ReadFileInPieces(path, [&crc](std::string_view piece) {
+        crc = crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
+      }))
+    return 0;  // not remembered: the file may be readable next time
+  const std::lock_guard<std::mutex> hold(lock);
+  last = TChecked{st.st_dev, st.st_ino, st.st_size, st.st_mtim, static_cast<std::uint32_t>(crc)};
+  return last->Crc;
+}
 
 // The first line of a journal that follows the table file as it is now; a missing file has
 // an identity of its own.
 std::string Header(const std::string& screensDatPath) {
   struct stat st {};
   if (::stat(screensDatPath.c_str(), &st) != 0) return std::string(kHeaderWord) + " none";
-  return std::string(kHeaderWord) + " " + std::to_string(st.st_dev) + " " + std::to_string(st.st_ino) + " " +
-         std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + " " +
-         std::to_string(st.st_mtim.tv_nsec);
+  return std::string(kHeaderWord) + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + " " +
+         std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(ContentCheck(screensDatPath, st));
+}
+
+// Whether a journal whose first line is firstLine follows the table file as it is now.
+bool Follows(std::string_view firstLine, const std::string& screensDatPath) {
+  if (!firstLine.starts_with(kEarlierHeaderWord)) return firstLine == Header(screensDatPath);
+  struct stat st {};
+  if (::stat(screensDatPath.c_str(), &st) != 0) return false;
+  firstLine.remove_prefix(kEarlierHeaderWord.size());
+  const std::size_t device = firstLine.find(' ');
+  return device != std::string_view::npos &&
+         firstLine.substr(device + 1) == std::to_string(st.st_ino) + " " + std::to_string(st.st_size) + " " +
+                                             std::to_string(st.st_mtim.tv_sec) + " " +
+                                             std::to_string(st.st_mtim.tv_nsec);
 }
 
 // The first line of the file open at fd, without its end; empty when there is none.
@@ -54,6 +108,31 @@ void SyncFolder(const std::string& path) {
   if (fd < 0) return;
   ::fsync(fd);
   ::close(fd);
+}
+
+// Where the last whole line of the file open at fd ends (its size when it ends in a line
+// break, 0 when it has none); -1, with errno set, when it cannot be read.
+off_t WholeLinesEnd(int fd) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return -1;
+  char piece[4096];
+  for (off_t end = st.st_size; end > 0;) {
+    const off_t from = end > static_cast<off_t>(sizeof piece) ? end - static_cast<off_t>(sizeof piece) : 0;
+    const ssize_t n = ::pread(fd, piece, static_cast<std::size_t>(end - from), from);
+    if (n != end - from) {
+      if (n >= 0) errno = EIO;
+      return -1;
+    }
+    for (ssize_t i = n; i > 0; --i)
+      if (piece[i - 1] == '\n') return from + i;
+    end = from;
+  }
+  return 0;
+}
+
+std::function<int(int)>& JournalFlush() {
+  static auto* flush = new std::function<int(int)>(::fdatasync);
+  return *flush;
 }
 
 bool ReadInt(std::string_view& text, int& value) {
@@ -144,33 +223,53 @@ void TCatalogJournal::Clear() {
 }
 
 void TCatalogJournal::Append(const std::string& lines) {
-  const std::string header = Header(screensDatPath_);
   const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) ThrowFileError<Exception>("Cannot create file", path_);
-  std::string text = lines;
-  const bool fresh = FirstLine(fd, header.size()) != header;
-  if (fresh) text = header + "\n" + lines;
-  const bool written = (!fresh || ::ftruncate(fd, 0) == 0) && ::lseek(fd, 0, SEEK_END) >= 0 && WriteAll(fd, text) &&
-                       ::fdatasync(fd) == 0;
+  const bool fresh = !Follows(FirstLine(fd, kLongestHeader), screensDatPath_);
+  const std::string text = fresh ? Header(screensDatPath_) + "\n" + lines : lines;
+  struct stat st {};
+  if (fresh && ::fstat(fd, &st) == 0 && st.st_size > 0)
+    LogLine("The catalog journal " + path_ + " follows an earlier " + ExtractFileName(screensDatPath_) +
+            ", which holds its changes: it starts anew");
+  // The lines go after the last whole one: never onto a line an earlier write left cut.
+  const off_t end = fresh ? 0 : WholeLinesEnd(fd);
+  bool written = end >= 0 && ::ftruncate(fd, end) == 0 && ::lseek(fd, end, SEEK_SET) == end && WriteAll(fd, text);
+  written = written && JournalFlush()(fd) == 0;
   const int code = errno;
+  // A change that is not on the disk whole is not recorded: what was written of it goes.
+  if (!written && end >= 0 && (::ftruncate(fd, end) != 0 || ::fdatasync(fd) != 0))
+    LogLine(FileErrorText("Cannot write file", path_, errno));
   ::close(fd);
   if (!written) throw Exception(FileErrorText("Cannot write file", path_, code));
   if (fresh) SyncFolder(path_);
 }
 
+void SetCatalogJournalFlush(std::function<int(int)> flush) { JournalFlush() = std::move(flush); }
+
 int ReplayCatalogJournal(TzorCustomMemTable& screens, TzorCustomMemTable& extra, const std::string& screensDatPath) {
   if (!screens.FailedLoadFile().empty()) return 0;
+  const std::string path = CatalogJournalPath(screensDatPath);
   std::string text;
-  if (!ReadWholeFile(CatalogJournalPath(screensDatPath), text)) return 0;
-  const std::string header = Header(screensDatPath);
-  if (text.compare(0, header.size() + 1, header + "\n") != 0) return 0;
+  if (!ReadWholeFile(path, text)) return 0;
+  const std::size_t headerEnd = text.find('\n');
+  if (headerEnd == std::string::npos || !Follows(std::string_view(text).substr(0, headerEnd), screensDatPath)) {
+    if (!text.empty())
+      LogLine("The catalog journal " + path + " does not follow " + screensDatPath + ": it is not replayed");
+    return 0;
+  }
   int applied = 0;
-  std::string_view rest = std::string_view(text).substr(header.size() + 1);
+  std::string_view rest = std::string_view(text).substr(headerEnd + 1);
   for (std::size_t end = rest.find('\n'); end != std::string_view::npos; end = rest.find('\n')) {
     if (!Apply(rest.substr(0, end), screens, extra)) break;
     ++applied;
     rest.remove_prefix(end + 1);
   }
+  if (rest.empty()) return applied;
+  // The rest is not replayed: it goes, so that the next change is not written after it.
+  LogLine("The catalog journal " + path + " stops after " + std::to_string(applied) +
+          " changes at a line that is not one: " + std::to_string(rest.size()) + " bytes are not replayed");
+  if (::truncate(path.c_str(), static_cast<off_t>(text.size() - rest.size())) != 0)
+    LogLine(FileErrorText("Cannot write file", path, errno));
   return applied;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,10 +8,11 @@
 // deletions and the new files of an in-place batch. Writing a table of 100,000 captures whole
 // for every tick would take far too long, so each change goes as one line into "Screens.jrn"
 // beside it, on the disk before the change is made; the start replays the lines over the
-// table it read. The journal names the "Screens.dat" it follows (its device, inode, size and
-// time of change): once that file has been written whole again (by a capture, a repair or a
-// save of the catalog), which takes in every change made before, the old lines no longer
-// apply and the next change starts the journal anew.
+// table it read. The journal names the "Screens.dat" it follows (its size, time of change and
+// a checksum of its bytes, all of which a mount under another device keeps): once that file
+// has been written whole again (by a capture, a repair or a save of the catalog), which takes
+// in every change made before, the old lines no longer apply and the next change starts the
+// journal anew, which the log tells.
 namespace ravelo {
 
 class TzorCustomMemTable;
@@ -19,8 +21,9 @@ class TzorCustomMemTable;
 std::string CatalogJournalPath(const std::string& screensDatPath);
 
 // The journal of the catalog whose TblScreens file is screensDatPath. Each change is written
-// and flushed to the disk before the call returns; a failure raises Exception with the file's
-// error, and the change has not been recorded.
+// after the journal's last whole line and flushed to the disk before the call returns; a
+// failure raises Exception with the file's error, and the journal is cut back to what it was:
+// the change has not been recorded.
 class TCatalogJournal {
  public:
   explicit TCatalogJournal(std::string screensDatPath);
@@ -42,11 +45,16 @@ class TCatalogJournal {
   std::string path_;
 };
 
+// The call that puts a journal's new lines on the disk (fdatasync), for a test to watch it or
+// make it fail; it returns 0 or -1 with errno set.
+void SetCatalogJournalFlush(std::function<int(int fd)> flush);
+
 // Replays the journal of screensDatPath over the tables read from it and from "Extra.dat" (a
 // deletion also removes the capture's files, in case the program ended before it had), when
 // the journal follows that file; a journal of an earlier "Screens.dat" is left alone, and so
-// is a TblScreens that failed to load. A line cut short by the end of the program ends the
-// replay. Returns how many changes were made.
+// is a TblScreens that failed to load. A line cut short, or one that is not a change, ends the
+// replay: the log says so, and the journal is cut back to the lines replayed. Returns how many
+// changes were made.
 int ReplayCatalogJournal(TzorCustomMemTable& screens, TzorCustomMemTable& extra, const std::string& screensDatPath);
 
 }  // namespace ravelo

@@ -171,9 +171,13 @@ bool CatalogStore::LocateWithMetadata(int n) {
   return true;
 }
 
+bool CatalogStore::LocateMetadata(int n) { return LocateIndex(Extra(), Field(kExtraImgIndex), n); }
+
 void CatalogStore::LocateOrAppendMetadata(int n) {
-  TField* index = Field(kExtraImgIndex);
-  if (!LocateIndex(Extra(), index, n)) AppendIndexRow(Extra(), index, n);
+  if (LocateMetadata(n)) return;
+  AppendIndexRow(Extra(), Field(kExtraImgIndex), n);
+  // The table keeps its rows in ImgIndex order: the new row need not be the current one.
+  LocateMetadata(n);
 }
 
 int CatalogStore::MetadataIndex() const { return Field(kExtraImgIndex)->AsInteger(); }

@@ -94,6 +94,8 @@ class CatalogStore {
   // --- Metadata (TblExtra rows)
   // Locate(n), and when found the metadata row of n made current (appended when missing).
   bool LocateWithMetadata(int n);
+  // Makes the metadata row of n current; false when there is none.
+  bool LocateMetadata(int n);
   // Makes the metadata row of n current, appending one with only ImgIndex set when there is
   // none.
   void LocateOrAppendMetadata(int n);

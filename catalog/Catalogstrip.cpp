@@ -159,12 +159,12 @@ int NeighbourImage(TDataSet& screens, int n) {
 namespace {
 
 bool DeleteImage(CatalogStore& store, int n) {
-  if (!store.LocateWithMetadata(n)) return false;
+  if (!store.Locate(n)) return false;
   DeleteCatalogFile(store.Path());
   DeleteCatalogFile(ThumbnailFileName(n));
   DeleteCatalogFile(DescriptorFile(n));
   store.Delete();
-  store.DeleteMetadata();
+  if (store.LocateMetadata(n)) store.DeleteMetadata();
   return true;
 }
 

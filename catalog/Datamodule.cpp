@@ -301,6 +301,8 @@ void TDC::WriteReportList() {
   for (int i = 0; i < reports.Count(); ++i) text += FileNameWithoutExt(reports[i]) + "\r\n";
   if (!WriteFileAtomically(target, EncodeTextFile(text))) {
     const int code = errno;
+    // A settings folder that could not be made was named, with its reason, when it was made.
+    if (!DirectoryExists(ExtractFilePath(target))) return;
     ShowAppError(TranslateFormat("Messages.ErroreScritturaFile", "Impossibile scrivere il file {0}. {1}",
                                  {target, SystemErrorText(code)}));
   }

@@ -68,12 +68,35 @@ bool IsRecordName(std::string_view name) {
   return name.size() == kRandomLetters && std::all_of(name.begin(), name.end(), IsRandomLetter);
 }
 
+// The file a path names once its links are followed: a link is written through, so that it
+// stays a link to the file it names. A link that names nothing yet names the file to make; the
+// path itself when a link cannot be read, or there are too many of them.
+std::string LinkTarget(const std::string& path) {
+  std::string target = path;
+  for (int links = 0; links < 40; ++links) {
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return target;
+    std::string next(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(target.c_str(), next.data(), next.size());
+    if (n <= 0 || n >= static_cast<ssize_t>(next.size())) return path;
+    next.resize(static_cast<std::size_t>(n));
+    target = next.front() == '/' ? next : ExtractFilePath(target) + next;
+  }
+  return path;
+}
+
 }  // namespace
 
-TAtomicFileWriter::TAtomicFileWriter(std::string path, mode_t newMode) : path_(std::move(path)) {
+TAtomicFileWriter::TAtomicFileWriter(std::string path, mode_t newMode) : path_(LinkTarget(path)) {
   mode_t mode = newMode;
   struct stat st {};
   if (::stat(path_.c_str(), &st) == 0) {
+    // A file the user may not write (read-only, another user's) is refused as the system
+    // would refuse writing it in place, although the folder would let a new one take its name.
+    if (S_ISREG(st.st_mode) && ::faccessat(AT_FDCWD, path_.c_str(), W_OK, AT_EACCESS) != 0) {
+      error_ = errno;
+      return;
+    }
     if (!S_ISREG(st.st_mode)) {
       // A device takes the bytes itself: renaming a file over it would replace the device node.
       if (S_ISCHR(st.st_mode)) {

@@ -12,7 +12,10 @@ namespace ravelo {
 // Replaces path with contents in one step: the bytes go to a temporary file in the same
 // folder, are flushed to disk, and the temporary file is renamed over the target. A failed
 // write leaves the old file whole and removes the temporary one. A new file gets newMode;
-// an existing one keeps its permission bits. Returns false and sets errno on failure.
+// an existing one keeps its permission bits. A target the user may not write (read-only,
+// another user's) is refused and left as it is; a target that is a symbolic link is written
+// through to the file it names, beside which the temporary file goes, and stays a link.
+// Returns false and sets errno on failure.
 bool WriteFileAtomically(const std::string& path, std::string_view contents, mode_t newMode = 0644);
 
 // The same for a file too large to hold in memory: written piece by piece into the temporary

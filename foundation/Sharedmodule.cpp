@@ -2,10 +2,13 @@
 
 #include <cerrno>
 #include <ctime>
+#include <fcntl.h>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sys/random.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
@@ -14,6 +17,7 @@
 #include "foundation/Random.h"
 #include "foundation/Settings.h"
 #include "foundation/SimpleCrypt.h"
+#include "foundation/SystemError.h"
 #include "foundation/StringList.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -25,11 +29,23 @@ namespace {
 std::string gUserDataDir;
 std::unique_ptr<TConfigurazione> gAppConfig;
 std::unique_ptr<TConfigurazione> gUserConfig;
-bool gRandomFileReported = false;
+std::set<std::string> gRandomFilesReported;  // told once per run each
+
+// The user data folders below which a folder could not be made: told once per run each.
+std::set<std::string> gFoldersReported;
 
 std::string Created(std::string folder) {
   if (gUserDataDir.empty()) throw Exception("Unable to create directory");
-  platform::ForceDirectories(folder);
+  if (!platform::ForceDirectories(folder)) {
+    // A file in the way leaves mkdir's EEXIST, which would not say what is wrong.
+    const int error = errno == EEXIST || errno == 0 ? ENOTDIR : errno;
+    if (!gFoldersReported.insert(gUserDataDir).second) return folder;
+    ShowErrorBox(TranslateFormat("Messages.CartellaDatiNonCreata",
+                                 "Impossibile creare la cartella {0} ({1}): i dati e le impostazioni del programma "
+                                 "non potranno essere salvati.",
+                                 {folder, SystemErrorText(error)}),
+                 "");
+  }
   return folder;
 }
 
@@ -121,15 +137,32 @@ std::string EnsureRandomDataFile(const std::string& name) {
                                  "memorizzate andranno inserite di nuovo.",
                                  {path, std::to_string(*foreignSize)}),
                  "");
-  if ((FileExists(path) && !foreignSize) || WriteRandomFile(path)) return path;
-  if (!gRandomFileReported) {
-    gRandomFileReported = true;
+  if (FileExists(path) && !foreignSize) {
+    if (const int error = RandomDataFileReadError(path); error != 0 && gRandomFilesReported.insert(path).second) {
+      ShowErrorBox(TranslateFormat("Messages.FileCasualeIlleggibile",
+                                   "Il file {0} non pu\xC3\xB2 essere letto ({1}): le password memorizzate non "
+                                   "potranno essere lette n\xC3\xA9 salvate.",
+                                   {path, SystemErrorText(error)}),
+                   "");
+    }
+    return path;
+  }
+  if (WriteRandomFile(path)) return path;
+  // A folder that could not be made was named with its reason already.
+  if (DirectoryExists(ExtractFilePath(path)) && gRandomFilesReported.insert(path).second) {
     ShowErrorBox(TranslateFormat("Messages.FileCasualeNonCreato",
                                  "Impossibile creare il file {0}: le password non potranno essere memorizzate.",
                                  {path}),
                  "");
   }
   return path;
+}
+
+int RandomDataFileReadError(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno;
+  ::close(fd);
+  return 0;
 }
 
 void SeedRandom() { RandomSource::ForThisThread().Seed(static_cast<std::uint32_t>(std::time(nullptr))); }

@@ -46,9 +46,12 @@ std::string SupportFile();
 // UserDataFolder() + name; when no such file exists, a new one of 4096 to 6140 bytes from the
 // system's random source is written with mode 0600. A file of another size is reported and
 // written again. A file that cannot be written is
-// reported once per run; the path is returned all the same, and values enciphered with it
-// then count as not stored.
+// reported once per run, as is one that is there but cannot be read (it is kept: it holds the
+// key of the stored passwords); the path is returned all the same, and values enciphered with
+// it then count as not stored.
 std::string EnsureRandomDataFile(const std::string& name);
+// 0 when the random file at path can be opened for reading, else why not (an errno value).
+int RandomDataFileReadError(const std::string& path);
 
 // Seeds this thread's generator from the current time in seconds.
 void SeedRandom();

@@ -1,3 +1,4 @@
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -572,7 +573,12 @@ void TzorCustomMemTable::SaveToStreamViaFormat(TStream& stream, TzorCustomStream
 
 void TzorCustomMemTable::LoadFromFileViaFormat(const std::string& fileName, TzorCustomStreamFormat* format) {
   std::string bytes;
-  if (!ReadWholeFile(fileName, bytes)) ThrowFileError<EFOpenError>("Cannot open file", fileName);
+  if (!ReadWholeFile(fileName, bytes)) {
+    // A file that is there but cannot be read (its permissions, a read error of the disk) is
+    // kept whole, as a damaged one is.
+    if (errno != ENOENT) failedLoadFile_ = fileName;
+    ThrowFileError<EFOpenError>("Cannot open file", fileName);
+  }
   TMemoryStream stream;
   stream.SetBytes(std::move(bytes));
   try {

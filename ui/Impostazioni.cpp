@@ -32,6 +32,7 @@
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportstring.h"
+#include "foundation/SystemError.h"
 #include "foundation/Windows1252.h"
 #include "platform/ShortcutText.h"
 #include "ui/DialogFolders.h"
@@ -590,6 +591,7 @@ bool TFormImpostazioni::SavePage() {
   bool ok = true;
   std::string tooLong;  // the caption of a text too long to be stored
   std::string refusal;  // the first refusal of a value that names no number or no key
+  int seedError = 0;  // why the random file that enciphers a password could not be read
   QWidget* refused = nullptr;
   for (int i = 0; i < keys.Count(); ++i) {
     const std::string& key = keys[i];
@@ -636,6 +638,7 @@ bool TFormImpostazioni::SavePage() {
       }
       case SettingFieldType::CryptedString:
         written = config_->WriteCrypted(section, key, S(static_cast<QLineEdit*>(editor)->text()));
+        if (!written && seedError == 0) seedError = RandomDataFileReadError(config_->GetSeedFile());
         break;
       case SettingFieldType::Directory:
       case SettingFieldType::File:
@@ -675,6 +678,11 @@ bool TFormImpostazioni::SavePage() {
                                      "Il valore di \"{0}\" \xC3\xA8 troppo lungo: un'impostazione tiene al massimo {1} "
                                      "caratteri.",
                                      {tooLong, std::to_string(TIniFile::kMaxValueLength)}),
+                     Translate("Messages.TtlErrore", "Errore"));
+  else if (!ok && seedError != 0)
+    ShowErrorMessage(TranslateFormat("Messages.PasswordNonSalvata",
+                                     "Impossibile salvare la password: il file {0} non pu\xC3\xB2 essere letto ({1}).",
+                                     {config_->GetSeedFile(), SystemErrorText(seedError)}),
                      Translate("Messages.TtlErrore", "Errore"));
   else if (!ok)
     ShowErrorMessage(TranslateFormat("Messages.ImpostazioniNonSalvate",

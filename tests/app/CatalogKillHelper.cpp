@@ -7,21 +7,26 @@
 //
 // Gestures: "all" (the check-all button), "tick:<n>" (capture n's check box), "delete" (the red
 // X, answered yes), "batch:<k>" (Invert in place over the checked captures, answered yes; the
-// helper stops once k captures have their new file). Every question asked is printed as
+// helper stops once k captures have their new file), "full:<k>" (the disk fills up: the catalog's
+// journal may grow by k more bytes only), "room" (room is made again). Every question asked,
+// and every error shown, is printed as
 // "asked: <text>", then "done" (or "stopped" inside a batch).
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QTimer>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include "app/CatalogViewController.h"
 #include "app/ImageEditController.h"
 #include "app/Ravelomain.h"
+#include "catalog/CatalogJournal.h"
 #include "catalog/CatalogStore.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
@@ -49,6 +54,16 @@ void Tick(TFormRaveloMain& window, int n) {
     std::exit(3);
   }
   window.CatalogView().CheckBoxClick(row->findChild<TSelectablePaintBox*>());
+}
+
+// Files may grow up to limit bytes; a write past it fails as on a full disk.
+void FileSizeLimit(rlim_t limit) {
+  std::signal(SIGXFSZ, SIG_IGN);
+  const rlimit fsize{limit, RLIM_INFINITY};
+  if (::setrlimit(RLIMIT_FSIZE, &fsize) != 0) {
+    std::perror("setrlimit");
+    std::exit(3);
+  }
 }
 
 // Stops the helper from inside the batch's window once k of its new files are in the catalog
@@ -100,6 +115,12 @@ int main(int argc, char** argv) {
       Tick(*window, std::stoi(gesture.substr(5)));
     } else if (gesture == "delete") {
       window->CatalogView().BtnEliminaClick();
+    } else if (gesture.rfind("full:", 0) == 0) {
+      std::error_code ec;
+      const auto size = std::filesystem::file_size(CatalogJournalPath(ScreensDatPath()), ec);
+      FileSizeLimit(static_cast<rlim_t>(ec ? 0 : size) + std::stoul(gesture.substr(5)));
+    } else if (gesture == "room") {
+      FileSizeLimit(RLIM_INFINITY);
     } else if (gesture.rfind("batch:", 0) == 0) {
       StopAfter(std::stoi(gesture.substr(6)));
       window->ImageEdit().ApplyEffectToSelected("Invert", 1, nullptr, "", true);

@@ -169,6 +169,8 @@ TEST_F(KilledCatalog, ADeletionIsThereAfterAKillAndItsQuestionSaysHowMany) {
        "Eliminare l'immagine selezionata (Capture 19, " + RegionalDateText(46000.25 + 19 / 100.0) + ")?",
        {19}},
       {{"all", "tick:10", "tick:4", "delete"}, "Eliminare le 2 immagini selezionate?", {4, 10}},
+      // Capture 9 has no metadata, the one after it has.
+      {{"all", "tick:9", "delete"}, "Eliminare l'immagine selezionata?", {9}},
   };
   for (const auto& step : cases) {
     const std::string when = testing::PrintToString(step.gestures);
@@ -187,8 +189,30 @@ TEST_F(KilledCatalog, ADeletionIsThereAfterAKillAndItsQuestionSaysHowMany) {
       extra.Extra().First();
       for (; !extra.Extra().Eof(); extra.Extra().Next()) EXPECT_NE(extra.MetadataIndex(), n) << when;
     }
+    // The others keep theirs.
+    CatalogStore store = CatalogStore::Live();
+    for (int n : kept)
+      if (n % 10 == 0) {
+        ASSERT_TRUE(store.LocateMetadata(n)) << when << ": capture " << n << " lost its metadata";
+        EXPECT_EQ(store.Title(), "Capture " + std::to_string(n)) << when;
+      }
     ExpectFilesMatchRows();
   }
+}
+
+// A tick refused because the disk was full partway through its line in the journal, room made,
+// then the user's next changes and a kill: the start shows those changes, not the state before
+// the refusal.
+TEST_F(KilledCatalog, ChangesAfterATickTheFullDiskRefusedAreThereAfterAKill) {
+  StartOver(AllBut({}));
+  ASSERT_TRUE(RunAndKill({"tick:2", "full:3", "tick:3", "room", "all", "all", "tick:5", "delete"}));
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_NE(asked[0].find("Screens.jrn"), std::string::npos) << asked[0];
+  EXPECT_EQ(asked[1], "Eliminare l'immagine selezionata?");
+  Start();
+  EXPECT_EQ(Rows(), Expected(AllBut({5}), {}));
+  EXPECT_EQ(AllPages(), Rows());
+  ExpectFilesMatchRows();
 }
 
 // An in-place batch killed after some captures: those have their new picture under the new

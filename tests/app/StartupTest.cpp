@@ -415,6 +415,58 @@ TEST_F(InstalledProgramTest, ASettingsFileThatCannotBeReadIsToldAndKept) {
   EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read);
 }
 
+// The catalog's files the user cannot read (no read permission; another user's, private): the
+// start names each, its repair and a capture write nothing, and Esci leaves both files as they
+// were, byte for byte, with every title and key in them.
+TEST_F(InstalledProgramTest, ACatalogThatCannotBeReadIsToldAndKeptWhole) {
+  MakeCatalog(3, [] { test::SetCaptureMetadata(0, "Titolo2", "", "kappa2"); });
+  const std::string folder = home_.Path() + "data/Ravelo/Screenshots/";
+  const std::vector<std::string> files = {folder + "Screens.dat", folder + "Extra.dat"};
+  const auto bytesOf = [&files] {
+    std::vector<std::string> bytes(files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) EXPECT_TRUE(ReadWholeFile(files[i], bytes[i])) << files[i];
+    return bytes;
+  };
+  const std::vector<std::string> before = bytesOf();
+  const struct {
+    const char* what;
+    fs::perms mode;
+    bool anotherUsers;
+  } cases[] = {{"no read permission", fs::perms::none, false},
+               {"another user's", fs::perms::owner_read | fs::perms::owner_write, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool made = true;
+    for (const std::string& file : files) {
+      fs::permissions(file, c.mode);
+      made = made && (!c.anotherUsers || ::chown(file.c_str(), 65534, 65534) == 0);
+    }
+    if (made) {
+      const pid_t program = StartBound();
+      for (const std::string& file : files) {
+        const std::string box = WaitForWindow(program, "Errore$");
+        ASSERT_FALSE(box.empty()) << file << " is not told";
+        Keys("windowfocus --sync " + box + " key Return");
+        ASSERT_TRUE(test::WaitUntil([&] { return WindowsNow(program, "Errore$").find(box) == std::string::npos; }));
+      }
+      const std::string window = WaitForWindow(program, "^Ravelo 1.5.8$");
+      ASSERT_FALSE(window.empty());
+      Keys("key ctrl+F8");
+      const std::string refused = WaitForWindow(program, "Errore$");
+      ASSERT_FALSE(refused.empty()) << "the capture is not refused";
+      Keys("windowfocus --sync " + refused + " key Return");
+      ASSERT_TRUE(WaitForNoWindow(program, "Errore$"));
+      ASSERT_TRUE(Quit(program, window));
+    }
+    for (const std::string& file : files) {
+      ASSERT_EQ(::chown(file.c_str(), ::geteuid(), ::getegid()), 0);
+      fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    }
+    EXPECT_EQ(bytesOf(), before);
+    EXPECT_FALSE(fs::exists(folder + "Capture_3.bmp")) << "a capture was stored";
+  }
+}
+
 // Start, capture, edit, quit and restart: the program writes only into the user data folder,
 // and works with its own folder read-only.
 TEST_F(InstalledProgramTest, MainRoadWritesNothingBesideTheProgram) {

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <fstream>
+#include <sys/stat.h>
 
 #include "foundation/Clock.h"
+#include "tests/support/FilePermissions.h"
 #include "tests/support/TempDir.h"
 
 namespace ravelo {
@@ -73,6 +76,23 @@ TEST(Schedule, FileReadBackAsWrittenAndBoundedWhenEdited) {
     EXPECT_DOUBLE_EQ(read.StartCaptureTime, c.start);
     EXPECT_TRUE(read.CaptureDaily);
   }
+}
+
+// A schedule file that is there but cannot be read is told apart from a missing one, with the
+// reason, and nothing of it is scheduled.
+TEST(Schedule, FileThatCannotBeReadIsNotTakenForAMissingOne) {
+  test::TempDir dir;
+  const std::string path = dir.Path() + "Schedulator.scd";
+  ASSERT_TRUE(WriteSchedule(path, PeriodFirstToThirdMarchAtSix()));
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  test::BoundByFilePermissions bound;
+  ASSERT_TRUE(bound.Binding());
+  TSchedule read;
+  read.NumScreens = 7;
+  errno = 0;
+  EXPECT_EQ(ReadSchedule(path, read), TScheduleRead::kUnreadable);
+  EXPECT_EQ(errno, EACCES);
+  EXPECT_EQ(read.NumScreens, 0);
 }
 
 TEST(Schedule, NextAlarmInWeekdayAndPeriodMode) {

@@ -2,11 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <tuple>
+#include <unistd.h>
+#include <vector>
 
 #include "catalog/CatalogStore.h"
 #include "catalog/Catalogstrip.h"
@@ -78,6 +85,39 @@ TEST_F(Journal, TheStartReplaysEveryChangeOverTheTableItRead) {
   }
 }
 
+// A capture without metadata goes, whichever way it is deleted, and the metadata of the one
+// after it stays: in memory, in "Extra.dat" and after the next start.
+TEST_F(Journal, DeletingACaptureWithoutMetadataKeepsTheMetadataOfTheOthers) {
+  const std::function<void()> deletions[] = {
+      [] { EXPECT_TRUE(DeleteImage(*DC->TblScreens, *DC->TblExtra, 4)); },
+      [] {
+        test::SelectCaptures({4});
+        EXPECT_EQ(DeleteSelectedImages(*DC->TblScreens, *DC->TblExtra), 1);
+      },
+      [this] {
+        journal.Deleted({4});
+        EXPECT_EQ(Restarted(), "0 1 2 3 5 ");
+      },
+  };
+  for (std::size_t way = 0; way < std::size(deletions); ++way) {
+    test::SetCaptureMetadata(5, "Titolo2", "", "kappa2");
+    DC->SaveCatalog();
+    deletions[way]();
+    CatalogStore store = CatalogStore::Live();
+    ASSERT_TRUE(store.LocateMetadata(5)) << way;
+    EXPECT_EQ(store.Keys() + "|" + store.Title(), "kappa2|Titolo2") << way;
+    EXPECT_FALSE(HasMetadata(4)) << way;
+    DC->SaveCatalog();
+    EXPECT_EQ(Restarted(), "0 1 2 3 5 ") << way;
+    ASSERT_TRUE(CatalogStore::Live().LocateMetadata(5)) << way << ": lost from Extra.dat";
+    // The next way starts from the same catalog.
+    DC->TblScreens->ResetStructure();
+    DC->TblExtra->ResetStructure();
+    fs::remove_all(ScreensFolder());
+    test::MakeCaptureCatalog(6);
+  }
+}
+
 // Once "Screens.dat" is written whole (by the next capture, say), the changes before are in it
 // and the journal no longer applies; the next change starts it anew. A save of the whole
 // catalog empties it.
@@ -95,6 +135,48 @@ TEST_F(Journal, AJournalOfAnEarlierTableFileIsNotReplayed) {
   EXPECT_EQ(Restarted(), "0 1 2* 3 4 5 ");
 }
 
+// A disk mounted again under another device, or one that numbers its files afresh, keeps the
+// journal of its catalog, and so does a journal an earlier version wrote there.
+TEST_F(Journal, AJournalStillFollowsItsTableFileAfterTheDiskIsMountedAgain) {
+  const std::string table = ScreensDatPath(), file = CatalogJournalPath(table);
+  const struct {
+    const char* what;
+    std::function<void()> remount;
+  } cases[] = {
+      {"the file numbered afresh",
+       [&] {
+         const auto changed = fs::last_write_time(table);
+         fs::copy_file(table, table + ".new");
+         fs::last_write_time(table + ".new", changed);
+         fs::rename(table + ".new", table);
+       }},
+      {"an earlier version's journal on another device",
+       [&] {
+         struct stat st {};
+         ASSERT_EQ(::stat(table.c_str(), &st), 0);
+         std::string text;
+         ASSERT_TRUE(ReadWholeFile(file, text));
+         const std::string header = "Ravelo journal 1 " + std::to_string(st.st_dev + 1) + " " +
+                                    std::to_string(st.st_ino) + " " + std::to_string(st.st_size) + " " +
+                                    std::to_string(st.st_mtim.tv_sec) + " " + std::to_string(st.st_mtim.tv_nsec);
+         ASSERT_TRUE(WriteFileAtomically(file, header + text.substr(text.find('\n'))));
+       }},
+  };
+  for (const auto& c : cases) {
+    fs::remove(file);
+    journal.Selected(1, true);
+    journal.Deleted({2});
+    c.remount();
+    EXPECT_EQ(Restarted(), "0 1* 3 4 5 ") << c.what;
+    journal.Selected(3, true);
+    EXPECT_EQ(Restarted(), "0 1* 3* 4 5 ") << c.what << ": the next change started the journal anew";
+    DC->TblScreens->ResetStructure();
+    DC->TblExtra->ResetStructure();
+    fs::remove_all(ScreensFolder());
+    test::MakeCaptureCatalog(6);
+  }
+}
+
 // A program killed while it wrote a line leaves it cut short; what follows a line that is not
 // a change is not trusted either.
 TEST_F(Journal, TheReplayEndsAtALineThatIsNotWhole) {
@@ -104,6 +186,91 @@ TEST_F(Journal, TheReplayEndsAtALineThatIsNotWhole) {
     std::ofstream(CatalogJournalPath(ScreensDatPath()), std::ios::app) << tail;
     EXPECT_EQ(Restarted(), "0 1* 2 3 4 5 ") << tail;
   }
+}
+
+// A journal whose last line an earlier write left cut (a full disk, a kill, a hand) takes the
+// next changes after its last whole line; a start that meets a line that is not a change
+// replays what comes before it and drops the rest, so that the changes after it count.
+TEST_F(Journal, ChangesAfterALineLeftCutAreReplayed) {
+  const std::string file = CatalogJournalPath(ScreensDatPath());
+  const auto contents = [&file] {
+    std::string text;
+    ReadWholeFile(file, text);
+    return text;
+  };
+  const struct {
+    const char* what;
+    std::function<void(TCatalogJournal&)> cut;
+    bool restart;
+  } cases[] = {
+      {"a full disk",
+       [&](TCatalogJournal& writer) {
+         // The file may grow by 3 bytes only: the write stops inside the line.
+         const rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+         const rlimit full{static_cast<rlim_t>(fs::file_size(file) + 3), RLIM_INFINITY};
+         const std::string before = contents();
+         ::signal(SIGXFSZ, SIG_IGN);
+         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &full), 0);
+         EXPECT_THROW(writer.Selected(3, true), Exception);
+         ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+         EXPECT_EQ(contents(), before) << "the refused change left part of its line";
+       },
+       false},
+      {"a line cut by hand", [&](TCatalogJournal&) { std::ofstream(file, std::ios::app) << "S 3"; }, false},
+      {"a line that is not a change", [&](TCatalogJournal&) { std::ofstream(file, std::ios::app) << "X 3 1\n"; },
+       true},
+  };
+  for (const auto& c : cases) {
+    fs::remove(file);
+    journal.AllSelected(true);
+    c.cut(journal);
+    if (c.restart) {
+      EXPECT_EQ(Restarted(), "0* 1* 2* 3* 4* 5* ") << c.what;
+    }
+    journal.AllSelected(false);
+    journal.Selected(5, true);
+    journal.Deleted({5});
+    EXPECT_EQ(Restarted(), "0 1 2 3 4 ") << c.what;
+    EXPECT_FALSE(fs::exists(ScreensFolder() + "Capture_5.bmp")) << c.what;
+    DC->TblScreens->ResetStructure();
+    DC->TblExtra->ResetStructure();
+    fs::remove_all(ScreensFolder());
+    test::MakeCaptureCatalog(6);
+  }
+}
+
+// Each change is on the disk, flushed, before it counts; one whose flush fails is refused and
+// leaves the journal as it was, so that no start replays it.
+TEST_F(Journal, AChangeIsFlushedBeforeItCountsAndOneThatIsNotIsDropped) {
+  const std::string file = CatalogJournalPath(ScreensDatPath());
+  std::vector<std::string> flushed;
+  const auto read = [&file] {
+    std::string text;
+    ReadWholeFile(file, text);
+    return text;
+  };
+  struct Restore {
+    ~Restore() { SetCatalogJournalFlush(::fdatasync); }
+  } restore;
+  SetCatalogJournalFlush([&](int fd) {
+    flushed.push_back(read());
+    return ::fdatasync(fd);
+  });
+  journal.Selected(1, true);
+  journal.Deleted({2});
+  ASSERT_EQ(flushed.size(), 2u) << "a change was not flushed";
+  EXPECT_TRUE(flushed[0].ends_with("\nS 1 1\n")) << flushed[0];
+  EXPECT_TRUE(flushed[1].ends_with("\nS 1 1\nD 2\n")) << flushed[1];
+
+  const std::string before = read();
+  SetCatalogJournalFlush([](int) {
+    errno = EIO;
+    return -1;
+  });
+  EXPECT_THROW(journal.Selected(4, true), Exception);
+  EXPECT_EQ(read(), before);
+  SetCatalogJournalFlush(::fdatasync);
+  EXPECT_EQ(Restarted(), "0 1* 3 4 5 ");
 }
 
 TEST_F(Journal, AChangeThatCannotBeWrittenIsRefusedWithTheFilesName) {

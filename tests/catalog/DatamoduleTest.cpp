@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <string>
 #include <vector>
 
@@ -13,7 +15,12 @@
 #include "catalog/Percorsi.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
+#include "foundation/Exception.h"
+#include "catalog/Funzionicattura.h"
+#include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
+#include "tests/support/FileErrors.h"
+#include "tests/support/FilePermissions.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/ui/BoxRecorder.h"
 #include "ui/Support/Supportmsg.h"
@@ -151,6 +158,64 @@ TEST_F(DataModule, UnusableTableFileIsReportedKeptEmptyAndNeverSavedOver) {
       EXPECT_EQ(onDisk, bytes);
       EXPECT_TRUE(fs::exists(ExtraDatPath())) << "the other table is still saved";
     }
+  }
+}
+
+// Table files that are there but cannot be read (without read permission, another user's):
+// the start names each with the system's reason and keeps them whole, as damaged ones; its
+// repair, a capture and the close write nothing over them.
+TEST_F(DataModule, TableFilesThatCannotBeReadAreToldAndKeptWhole) {
+  test::MakeCaptureCatalog(3);
+  test::SetCaptureMetadata(0, "Titolo", "testo", "kappa");
+  DC->SaveCatalog();
+  const std::vector<std::string> files = {ScreensDatPath(), ExtraDatPath(), ScreensFolder() + "Capture_0.bmp",
+                                          ThumbnailFileName(0)};
+  const auto bytesOf = [](const std::string& path) {
+    std::string bytes;
+    EXPECT_TRUE(ReadWholeFile(path, bytes)) << path;
+    return bytes;
+  };
+  std::vector<std::string> before;
+  for (const std::string& file : files) before.push_back(bytesOf(file));
+  const struct {
+    const char* what;
+    mode_t mode;
+    bool anotherUsers;
+  } cases[] = {{"no read permission", 0, false}, {"another user's", 0600, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    bool made = true;
+    for (const std::string& file : {files[0], files[1]})
+      made = made && ::chmod(file.c_str(), c.mode) == 0 &&
+             (!c.anotherUsers || ::chown(file.c_str(), test::kAnotherUser, test::kAnotherUser) == 0);
+    if (made) {
+      DC->TblScreens->ResetStructure();
+      DC->TblExtra->ResetStructure();
+      BoxRecorder boxes;
+      {
+        test::BoundByFilePermissions bound;
+        ASSERT_TRUE(bound.Binding());
+        EXPECT_FALSE(LoadCatalog(true));  // with the start's repair of the capture folder
+        // Refused before it is stored: an empty table's next index is an old capture's.
+        const std::string refused = test::ErrorText<Exception>([] {
+          StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), test::CapturePicture(9, 64, 48),
+                       3, false, true, 0, 0);
+        });
+        EXPECT_NE(refused.find(ScreensDatPath()), std::string::npos) << refused;
+        EXPECT_THROW(DC->SaveCatalog(), std::exception);
+      }
+      ASSERT_EQ(boxes.boxes.size(), 2u) << "the start repaired what it could not read";
+      for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_NE(boxes.boxes[i].text.find(files[i]), std::string::npos) << boxes.boxes[i].text;
+        EXPECT_NE(boxes.boxes[i].text.find("Permission denied"), std::string::npos) << boxes.boxes[i].text;
+      }
+    }
+    for (const std::string& file : {files[0], files[1]}) {
+      ASSERT_EQ(::chown(file.c_str(), ::geteuid(), ::getegid()), 0);
+      ASSERT_EQ(::chmod(file.c_str(), 0644), 0);
+    }
+    for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(bytesOf(files[i]), before[i]) << files[i];
+    EXPECT_FALSE(fs::exists(ScreensFolder() + "Capture_3.bmp")) << "a capture was stored";
   }
 }
 

@@ -13,6 +13,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "foundation/Support/Supportfiles.h"
+#include "tests/support/FilePermissions.h"
 #include "tests/support/KilledWrite.h"
 #include "tests/support/TempDir.h"
 
@@ -49,6 +51,78 @@ TEST(WriteFileAtomically, FailureLeavesTheOldFileWhole) {
   EXPECT_FALSE(WriteFileAtomically(path, "new"));
   EXPECT_EQ(dir.Read("sub/file"), "old");
   ::chmod((dir.Path() + "sub").c_str(), 0700);
+}
+
+// A file the user may not write is refused with the system's reason and kept as it is, mode
+// and bytes, although its folder would let a new file take its name.
+TEST(WriteFileAtomically, ATargetTheUserMayNotWriteIsRefusedAndKept) {
+  test::TempDir dir;
+  const struct {
+    const char* what;
+    mode_t mode;
+    bool anotherUsers;
+  } cases[] = {{"read-only", 0444, false}, {"another user's", 0644, true}, {"another user's, private", 0600, true}};
+  for (const auto& c : cases) {
+    const std::string path = dir.Write(std::string(c.what) + ".ini", "the user's");
+    ASSERT_EQ(::chmod(path.c_str(), c.mode), 0);
+    if (c.anotherUsers && ::chown(path.c_str(), test::kAnotherUser, test::kAnotherUser) != 0) continue;
+    test::BoundByFilePermissions bound;
+    ASSERT_TRUE(bound.Binding());
+    errno = 0;
+    EXPECT_FALSE(WriteFileAtomically(path, "replaced")) << c.what;
+    EXPECT_EQ(errno, EACCES) << c.what;
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, c.mode) << c.what;
+    ASSERT_EQ(::chmod(path.c_str(), 0644), 0);
+    EXPECT_EQ(dir.Read(std::string(c.what) + ".ini"), "the user's") << c.what;
+  }
+  EXPECT_EQ(EntriesIn(dir.Path()), static_cast<int>(std::size(cases))) << "a temporary file was left";
+}
+
+// A target that is a link, as a dotfile manager makes one, is written through: the link stays,
+// the file it names takes the bytes with its mode, and the temporary file goes beside that one.
+TEST(WriteFileAtomically, ALinkedTargetIsWrittenThroughAndStaysALink) {
+  test::TempDir dir;
+  const std::string real = dir.Write("dotfiles/Ravelo.ini", "old");
+  ASSERT_EQ(::chmod(real.c_str(), 0600), 0);
+  const struct {
+    const char* link;
+    std::string to;
+    std::string named;  // the file the bytes reach
+  } cases[] = {
+      {"relative.ini", "dotfiles/Ravelo.ini", real},
+      {"absolute.ini", real, real},
+      {"chained.ini", "relative.ini", real},
+      {"dangling.ini", "dotfiles/New.ini", dir.Path() + "dotfiles/New.ini"},
+  };
+  for (const auto& c : cases) {
+    const std::string link = dir.Path() + c.link;
+    ASSERT_EQ(::symlink(c.to.c_str(), link.c_str()), 0) << c.link;
+    for (int write = 0; write < 2; ++write) {
+      const std::string bytes = std::string(c.link) + " " + std::to_string(write);
+      ASSERT_TRUE(WriteFileAtomically(link, bytes)) << c.link;
+      struct stat st {};
+      ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISLNK(st.st_mode)) << c.link << ": the link was replaced";
+      std::string back;
+      ASSERT_TRUE(ReadWholeFile(c.named, back));
+      EXPECT_EQ(back, bytes) << c.link;
+    }
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat(real.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u) << "the linked file's mode";
+  EXPECT_EQ(EntriesIn(dir.Path()), 5) << "a temporary file was left beside the links";
+  EXPECT_EQ(EntriesIn(dir.Path() + "dotfiles"), 2) << "a temporary file was left beside the linked file";
+
+  // A link to a file the user may not write is refused; the link and the file stay.
+  ASSERT_EQ(::chmod(real.c_str(), 0400), 0);
+  test::BoundByFilePermissions bound;
+  EXPECT_FALSE(WriteFileAtomically(dir.Path() + "relative.ini", "replaced"));
+  EXPECT_EQ(errno, EACCES);
+  ASSERT_EQ(::lstat((dir.Path() + "relative.ini").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
 TEST(WriteFileAtomically, TargetThatIsAFolderFails) {

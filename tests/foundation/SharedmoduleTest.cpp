@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,7 +11,9 @@
 #include "foundation/Exception.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
+#include "foundation/SystemError.h"
 #include "tests/foundation/ErrorBoxRecorder.h"
+#include "tests/support/FilePermissions.h"
 #include "tests/support/TempDir.h"
 
 namespace ravelo {
@@ -121,8 +124,50 @@ TEST_F(SharedmoduleTest, RandomFileThatCannotBeWrittenIsReportedOnce) {
   SetUserDataDir(home_.Path() + "blocked/");
   EnsureRandomDataFile("Support.dat");
   EnsureRandomDataFile("Support.dat");
+  UserSubFolder("Config");
+  // The folder that cannot be made is named once with the reason, and not the files in it.
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_NE(boxes.boxes[0].text.find("Support.dat"), std::string::npos);
+  EXPECT_NE(boxes.boxes[0].text.find(home_.Path() + "blocked/ (" + SystemErrorText(ENOTDIR) + ")"), std::string::npos)
+      << boxes.boxes[0].text;
+
+  // A folder that is there but may not be written: the random file is named once.
+  boxes.boxes.clear();
+  SetUserDataDir(home_.Path() + "readonly/");
+  UserDataFolder();
+  ASSERT_EQ(::chmod((home_.Path() + "readonly").c_str(), 0500), 0);
+  {
+    test::BoundByFilePermissions bound;
+    ASSERT_TRUE(bound.Binding());
+    EnsureRandomDataFile("Support.dat");
+    EnsureRandomDataFile("Support.dat");
+  }
+  ASSERT_EQ(::chmod((home_.Path() + "readonly").c_str(), 0700), 0);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find("readonly/Support.dat"), std::string::npos) << boxes.boxes[0].text;
+}
+
+// A random file that is there but cannot be read is named once with the reason, and kept: it
+// holds the key of the passwords stored so far.
+TEST_F(SharedmoduleTest, RandomFileThatCannotBeReadIsNamedOnceAndKept) {
+  SetUserDataDir(home_.Path() + "unreadable/");
+  const std::string path = SupportFile();
+  const std::string before = home_.Read("unreadable/Support.dat");
+  ASSERT_EQ(::chmod(path.c_str(), 0), 0);
+  test::ErrorBoxRecorder boxes;
+  {
+    test::BoundByFilePermissions bound;
+    ASSERT_TRUE(bound.Binding());
+    EXPECT_EQ(RandomDataFileReadError(path), EACCES);
+    EXPECT_EQ(SupportFile(), path);
+    EXPECT_EQ(SupportFile(), path);
+  }
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find(path + " non pu\xC3\xB2 essere letto (" + SystemErrorText(EACCES) + ")"),
+            std::string::npos)
+      << boxes.boxes[0].text;
+  ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+  EXPECT_EQ(home_.Read("unreadable/Support.dat"), before);
+  EXPECT_EQ(RandomDataFileReadError(path), 0);
 }
 
 TEST(UserDataFolder, FailsBeforeTheFolderIsKnown) {

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 #include <cstdio>
 
@@ -25,7 +26,9 @@
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
+#include "foundation/SystemError.h"
 #include "tests/support/EventPump.h"
+#include "tests/support/FilePermissions.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Typing.h"
 #include "tests/ui/BoxRecorder.h"
@@ -700,6 +703,28 @@ TEST_F(SettingsDialogTest, FailedWriteKeepsTheDialogOpen) {
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   EXPECT_NE(boxes_.boxes[0].text.find("Ravelo.ini"), std::string::npos);
   EXPECT_EQ(config.StoredText("Tipi", "Testo"), "x");
+}
+
+// A password that cannot be enciphered because the random file cannot be read is refused by
+// naming that file and the reason, not the settings file, and the dialog stays.
+TEST_F(SettingsDialogTest, APasswordRefusedForAnUnreadableRandomFileNamesThatFile) {
+  TConfigurazione config = Make(TypesTemplate());
+  ASSERT_EQ(::chmod(config.GetSeedFile().c_str(), 0), 0);
+  test::BoundByFilePermissions bound;
+  ASSERT_TRUE(bound.Binding());
+  const int result = Run(config, "", [&](QWidget* form) {
+    Edit<QLineEdit>(form, "Password")->setText("nuova");
+    Child<QPushButton>(form, "BtnConferma")->click();
+    EXPECT_TRUE(form->isVisible());
+    static_cast<QDialog*>(form)->reject();
+  });
+  EXPECT_EQ(result, 2);
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  const std::string& text = boxes_.boxes[0].text;
+  EXPECT_NE(text.find(config.GetSeedFile() + " non pu\xC3\xB2 essere letto (" + SystemErrorText(EACCES) + ")"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("Ravelo.ini"), std::string::npos) << text;
 }
 
 }  // namespace
