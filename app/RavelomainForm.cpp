@@ -25,7 +25,6 @@
 #include "catalog/Datamodule.h"
 #include "catalog/Formparts.h"
 #include "controls/FlatPanel.h"
-#include "controls/WrappedLabel.h"
 #include "imaging/Drawer.h"
 #include "ui/Support/Supportform.h"
 
@@ -748,10 +747,11 @@ void TFormRaveloMain::CreateStatusBar() {
     led->hide();
     row->addWidget(led);
   }
+  StatusMessage = NamedLabel(Panel11, "StatusMessage", QStringLiteral("Nessuna mail inviata"));
   // A long text (the hot keys another program holds) takes the room there is, never widening the
-  // window: it wraps, and the status line grows by the lines it needs.
-  StatusMessage = new TWrappedLabel(QStringLiteral("Nessuna mail inviata"), Panel11);
-  StatusMessage->setObjectName("StatusMessage");
+  // window: it wraps, and the status line grows to show it whole.
+  StatusMessage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+  StatusMessage->setWordWrap(true);
   row->addWidget(StatusMessage, 1);
   BtnAggiornamenti = new TFlatPanel(Panel11);
   BtnAggiornamenti->setObjectName("BtnAggiornamenti");

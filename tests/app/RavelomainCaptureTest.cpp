@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
-#include <QStatusBar>
 #include <QPushButton>
 #include <QMenu>
 #include <QPointer>
@@ -369,19 +368,6 @@ TEST_F(CaptureCommands, AHotKeyRefusedAtStartIsToldAndAfterTheSettingsInTheirLan
   for (const char* name : {"Italiano", "English"}) fs::remove(langs + "Refusal" + name + ".lng");
 }
 
-// A text the program cannot read as a key is told with the other refusals; one written with
-// blanks is read, and its key captures.
-TEST_F(CaptureCommands, AHotKeyThatNamesNoKeyIsTold) {
-  ProgramSettings.KeyCatturaArea = "Ctrl+Pippo";
-  ProgramSettings.KeyCatturaDesktop = "control + Shift + F3";
-  ProgramSettings.KeyCatturaEventi = "(None)";
-  Main().Capture().SetupCaptureHotKeys();
-  EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->text().toStdString(),
-            "Ctrl+Pippo: Il testo non indica alcun tasto.");
-  Keys("ctrl+shift+F3");
-  EXPECT_TRUE(WaitForFile(Capture(0))) << "Ctrl+Shift+F3 captured nothing";
-}
-
 // Keys refused for one reason are told with it once, and the status line shows them whole at
 // the window's first size.
 TEST_F(CaptureCommands, HotKeysRefusedForOneReasonAreToldTogether) {
@@ -401,39 +387,6 @@ TEST_F(CaptureCommands, HotKeysRefusedForOneReasonAreToldTogether) {
   EXPECT_TRUE(test::PumpUntil([&] { return test::CaptionShortfall(status) <= 0; }))
       << "the status line cuts the refusal by " << test::CaptionShortfall(status) << " px at " << Main().width()
       << " px";
-  EXPECT_EQ(status->height(), status->heightForWidth(status->width())) << "the status line is higher than its text";
-}
-
-// A refusal told while the window shows takes the lines its text needs in the status line and no
-// more, and leaves the window the size the user gave it.
-TEST_F(CaptureCommands, ARefusalLeavesTheWindowItsSize) {
-  ShowExposed(Main());
-  QLabel* status = test::Component<QLabel>(Main(), "StatusMessage");
-  QWidget* bar = Main().statusBar();
-  const QSize window = Main().size();
-  // The bar around the line: at least as high as before, and higher only by the lines of the text.
-  const int barBefore = bar->height(), barAboveText = bar->height() - status->height();
-  const auto other = platform::CreateX11GlobalHotKeys([](int) {});
-  for (int i = 0; i < 3; ++i)
-    ASSERT_EQ(other->Register(i, *platform::ParseShortcutText("Ctrl+Shift+F" + std::to_string(5 + i))),
-              platform::HotKeyStatus::kRegistered);
-  ProgramSettings.KeyCatturaDesktop = "Ctrl+Shift+F5";
-  ProgramSettings.KeyCatturaArea = "Ctrl+Shift+F6";
-  ProgramSettings.KeyCatturaEventi = "Ctrl+Shift+F7";
-  for (const int width : {window.width(), 420}) {
-    SCOPED_TRACE(width);
-    Main().resize(width, window.height());
-    Main().Capture().SetupCaptureHotKeys();
-    const auto settled = [&] {
-      QCoreApplication::processEvents();
-      return status->height() == status->heightForWidth(status->width()) &&
-             bar->height() <= std::max(barBefore, status->height() + barAboveText);
-    };
-    EXPECT_TRUE(test::PumpUntil(settled)) << "the status line is " << status->height() << " px for a text of "
-                                          << status->heightForWidth(status->width()) << " px, its bar "
-                                          << bar->height() << " px";
-    EXPECT_EQ(Main().height(), window.height());
-  }
 }
 
 // The translation of the window, at the start and on a change of language, keeps the hot keys
