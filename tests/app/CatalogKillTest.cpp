@@ -170,7 +170,9 @@ TEST_F(KilledCatalog, ADeletionIsThereAfterAKillAndItsQuestionSaysHowMany) {
        {19}},
       {{"all", "tick:10", "tick:4", "delete"}, "Eliminare le 2 immagini selezionate?", {4, 10}},
       // Capture 9 has no metadata, the one after it has.
-      {{"all", "tick:9", "delete"}, "Eliminare l'immagine selezionata?", {9}},
+      {{"all", "tick:9", "delete"},
+       "Eliminare l'immagine selezionata (Capture 9, " + RegionalDateText(46000.25 + 9 / 100.0) + ")?",
+       {9}},
   };
   for (const auto& step : cases) {
     const std::string when = testing::PrintToString(step.gestures);
@@ -208,7 +210,7 @@ TEST_F(KilledCatalog, ChangesAfterATickTheFullDiskRefusedAreThereAfterAKill) {
   ASSERT_TRUE(RunAndKill({"tick:2", "full:3", "tick:3", "room", "all", "all", "tick:5", "delete"}));
   ASSERT_EQ(asked.size(), 2u);
   EXPECT_NE(asked[0].find("Screens.jrn"), std::string::npos) << asked[0];
-  EXPECT_EQ(asked[1], "Eliminare l'immagine selezionata?");
+  EXPECT_EQ(asked[1], "Eliminare l'immagine selezionata (Capture 5, " + RegionalDateText(46000.25 + 5 / 100.0) + ")?");
   Start();
   EXPECT_EQ(Rows(), Expected(AllBut({5}), {}));
   EXPECT_EQ(AllPages(), Rows());

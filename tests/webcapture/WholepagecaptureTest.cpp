@@ -435,7 +435,14 @@ TEST_F(BandPages, TheUsersWheelTurnsDuringACaptureLeaveThePictureRight) {
   };
   int turns = 0;
   QObject::connect(&wheel, &QTimer::timeout, [&] { turn(++turns % 3 == 0 ? -1 : 1); });
+  // The wheel turns while a capture runs, never while the next page loads: a turn the engine
+  // is given while its page is replaced may never be answered, and the engine then holds back
+  // every later turn of that view. Turns posted but not yet delivered go with the timer.
   during_ = [&] { wheel.start(15); };
+  after_ = [&] {
+    wheel.stop();
+    QCoreApplication::removePostedEvents(nullptr, QEvent::Wheel);
+  };
   CaptureEachTime("plain.html", {Bands(0, 150)}, kSlowRuns, 3);
   wheel.stop();
   EXPECT_GT(turns, 10) << "the wheel was hardly turned during the captures";
