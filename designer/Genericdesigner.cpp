@@ -1055,7 +1055,7 @@ bool TFormGenericDesigner::SaveSchema(const std::string& path) {
 
 bool TFormGenericDesigner::MayReplace(const std::string& path) {
   std::error_code error;
-  if (!std::filesystem::exists(path, error) || std::filesystem::equivalent(path, openedFile_, error)) return true;
+  if (!std::filesystem::exists(path, error)) return true;
   return AskYesNoDefaultNo(this, TranslateFormat("Messages.ConfermaSostituisciFile", "Il file {0} esiste già. Sostituirlo?", {path}),
                            Translate("Messages.TtlConferma", "Conferma operazione")) == kIdYes;
 }

@@ -153,8 +153,8 @@ class TFormGenericDesigner : public TModalForm {
   void SetRulerUnits(TRulerUnits units, const QString& hint);
   // The save button: asks where to save.
   virtual void BtnSalvaSchemaClick();
-  // Whether a save under a name the user typed may write path: it is the opened file or no
-  // file yet, or the user agrees to replace the file there.
+  // Whether a save under a name the user typed may write path: there is no file there yet, or
+  // the user agrees to replace it, the opened file's own included.
   bool MayReplace(const std::string& path);
 
   QMenu* PopupSalva = nullptr;

@@ -96,7 +96,9 @@ bool SchemaFileHoldsObjects(const std::string& path) {
 TSchemaLayer LoadSchemaLayer(const std::string& path, int scala) {
   std::vector<TSchemaSection> sections = ReadSchemaFile(path);
   TSchemaLayer layer;
-  layer.HoldsLayout = !sections.empty();
+  layer.HoldsLayout = std::any_of(sections.begin(), sections.end(), [](const TSchemaSection& section) {
+    return section.Name == kGeneralSection || !section.Lines.Value("KindOf").empty();
+  });
   layer.Scala = SchemaScala(sections, scala);
   MakeObjects(sections, true, layer.Objects, layer.Unread, layer.Failures);
   return layer;

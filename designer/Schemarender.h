@@ -30,7 +30,9 @@ struct TSchemaLayer {
   std::vector<std::unique_ptr<TOggetto>> Objects;
   std::vector<TSchemaSection> Unread;
   std::vector<std::string> Failures;
-  // Whether the file has any section at all: a file without is no layout.
+  // Whether the file is a layout: it has the "*Generale*" section every layout begins with, or
+  // a section that names an object's kind. An empty layout holds the first; a file of other
+  // sections, or of none, holds no layout.
   bool HoldsLayout = false;
 };
 

@@ -459,28 +459,29 @@ TEST_F(DesignerOnDisplay, DelWhileTypingANumberKeepsTheObject) {
 }
 
 // A name typed for a new template that another template already has asks before replacing
-// it: No leaves that file as it was and the designer on its own file; Yes replaces it.
+// it: No leaves that file as it was and the designer on its own file; Yes replaces it. Saving
+// as another template under the opened template's own name asks the same.
 TEST_F(DesignerOnDisplay, ANewTemplateNamedAsAnotherAsksBeforeReplacingIt) {
-  const std::string old = std::string(kLayerOfTwo);
   const std::string report = UserSubFolder("Report") + "Fattura.scm";
   const std::string layout = UserSubFolder("Templates") + "Frecce.scl";
-  ASSERT_TRUE(WriteFileAtomically(report, old) && WriteFileAtomically(layout, old));
+  ASSERT_TRUE(WriteFileAtomically(report, kLayerOfTwo) && WriteFileAtomically(layout, kLayerOfTwo));
   std::optional<test::BoxRecorder> answers;
   const auto saveUnder = [&](TFormGenericDesigner& d, const std::string& path, int answer,
                              const std::function<void()>& save) {
     answers.emplace(answer);
     const std::string opened = d.OpenedFile();
+    std::string before, bytes;
+    ASSERT_TRUE(ReadWholeFile(path, before));
     save();
     ASSERT_EQ(answers->boxes.size(), 1u) << "one question";
     EXPECT_NE(answers->boxes[0].text.find(path), std::string::npos) << answers->boxes[0].text;
     EXPECT_EQ(answers->boxes[0].flags, kMbQuestion | kMbDefaultNo);
-    std::string bytes;
     ASSERT_TRUE(ReadWholeFile(path, bytes));
     if (answer == kIdNo) {
-      EXPECT_EQ(bytes, old) << "kept byte for byte";
+      EXPECT_EQ(bytes, before) << "kept byte for byte";
       EXPECT_EQ(d.OpenedFile(), opened);
     } else {
-      EXPECT_EQ(LoadSchemaLayer(path).Objects.size(), 1u) << bytes;
+      EXPECT_EQ(LoadSchemaLayer(path).Objects.size(), d.Objects().size()) << bytes;
       EXPECT_EQ(d.OpenedFile(), path);
     }
     answers.emplace(kIdNo);  // closing: nothing more to save
@@ -492,22 +493,28 @@ TEST_F(DesignerOnDisplay, ANewTemplateNamedAsAnotherAsksBeforeReplacingIt) {
                                  auto* save = d.findChild<QToolButton*>("BtnSalvaSchema");
                                  for (int answer : {kIdNo, kIdYes})
                                    saveUnder(d, report, answer, [&] { ASSERT_TRUE(Click(save->mapToGlobal(QPoint(8, 8)))); });
+                                 ASSERT_TRUE(DropFromPalette(d, "LABEL", "Etichetta", {60, 160}));
+                                 auto* other = d.findChild<QAction*>("PopSalvaModello");
+                                 ASSERT_TRUE(other);
+                                 saveUnder(d, report, kIdNo, [&] { other->trigger(); });
                                });
   InDesigner<TFormScreenshotDesigner>([this] { test::Component<QToolButton>(*window_, "BtnModifica")->click(); },
                                       [&](TFormScreenshotDesigner& d) {
                                         ASSERT_TRUE(DropFromPalette(d, "Forme", "Rettangolo", {40, 40}));
                                         for (int answer : {kIdNo, kIdYes})
                                           saveUnder(d, layout, answer, [&] { d.SaveAsTemplate("Frecce"); });
+                                        ASSERT_TRUE(DropFromPalette(d, "Forme", "Rettangolo", {40, 140}));
+                                        saveUnder(d, layout, kIdNo, [&] { d.SaveAsTemplate("Frecce"); });
                                       });
 }
 
-// Loading a file that holds no layout says so and leaves the page as it was.
+// Loading a file that holds no layout says so and leaves the page as it was; an empty layout
+// the user saved loads, and empties the page.
 TEST_F(DesignerOnDisplay, LoadingAFileWithoutALayoutKeepsThePage) {
   test::BoxRecorder answers(kIdNo);
   InEachDesigner([&](TFormGenericDesigner& d, const Item& item) {
-    ASSERT_TRUE(DropFromPalette(d, item.category, item.name, {60, 60}));
-    for (const std::string& bytes : {std::string(), std::string("Appunti, nessun layout\r\n")}) {
-      const std::string path = UserDataFolder() + (qobject_cast<TFormPdfDesigner*>(&d) ? "Appunti.scm" : "Appunti.scl");
+    const std::string path = UserDataFolder() + (qobject_cast<TFormPdfDesigner*>(&d) ? "Appunti.scm" : "Appunti.scl");
+    const auto load = [&](const std::string& bytes) {
       ASSERT_TRUE(WriteFileAtomically(path, bytes));
       answers.boxes.clear();
       test::WhenModalAbove(&d, [&](QWidget* modal) {
@@ -517,10 +524,18 @@ TEST_F(DesignerOnDisplay, LoadingAFileWithoutALayoutKeepsThePage) {
         QMetaObject::invokeMethod(dialog, "accept");
       });
       d.findChild<QToolButton*>("BtnCaricaSchema")->click();
+    };
+    ASSERT_TRUE(DropFromPalette(d, item.category, item.name, {60, 60}));
+    for (const char* bytes : {"", "Appunti, nessun layout\r\n", "[Sezione]\r\nchiave=valore\r\n"}) {
+      SCOPED_TRACE(bytes);
+      load(bytes);
       ASSERT_EQ(answers.boxes.size(), 1u) << "the file is named in a box";
       EXPECT_EQ(answers.boxes[0].text, "Il file " + path + " non contiene un layout.");
       EXPECT_EQ(d.Objects().size(), 1u) << "the page keeps its object";
     }
+    load("[*Generale*]\r\nScala=10\r\n");
+    EXPECT_TRUE(answers.boxes.empty()) << "an empty layout is a layout";
+    EXPECT_TRUE(d.Objects().empty()) << "the empty layout takes the page's place";
   });
 }
 

@@ -102,6 +102,27 @@ TEST_F(ObjectsTest, LoadingNamesObjectsAndKeepsFailingSections) {
   EXPECT_THROW(LoadSchemaLayer(temp_.Path() + "missing.scl"), std::exception);
 }
 
+// A layout is told by the section every saved layout begins with or by an object's kind; an
+// empty layout the designer saved is one, a file of other sections is none.
+TEST_F(ObjectsTest, AFileHoldsALayoutByItsGeneralSectionOrAnObjectsKind) {
+  const struct {
+    const char* bytes;
+    bool layout;
+  } cases[] = {
+      {"", false},
+      {"Appunti, nessun layout\r\n", false},
+      {"[Sezione]\r\nchiave=valore\r\n", false},
+      {"[Sezione]\r\nKindOf=\r\n", false},
+      {"[*Generale*]\r\nScala=10\r\n", true},
+      {"[*Generale*]\r\n", true},
+      {"[Forma_1]\r\nX=1\r\nY=1\r\nW=5\r\nH=5\r\nKindOf=Pannello\r\n", true},
+      {"[Nuovo]\r\nKindOf=Ologramma\r\n", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LoadSchemaLayer(temp_.Write("file.scl", c.bytes)).HoldsLayout, c.layout) << c.bytes;
+  }
+}
+
 TEST_F(ObjectsTest, LineRotateFlipAndHeads) {
   struct Case {
     const char* op;
