@@ -1026,7 +1026,12 @@ std::optional<TSchemaLayer> TFormGenericDesigner::ReadLayer(const std::string& p
 
 void TFormGenericDesigner::LoadSchema(const std::string& path) {
   std::optional<TSchemaLayer> layer = ReadLayer(path);
-  ShowLayer(path, layer ? std::move(*layer) : TSchemaLayer{scala_});
+  if (!layer) {
+    // A file that could not be read still applies the zoom the page has.
+    layer.emplace();
+    layer->Scala = scala_;
+  }
+  ShowLayer(path, std::move(*layer));
 }
 
 void TFormGenericDesigner::ShowLayer(const std::string& path, TSchemaLayer layer) {
