@@ -19,6 +19,7 @@ struct Still {
   int line = 1;
   bool wheel = true;
   bool spinner = false;  // a square in the rows above the document turns with every input
+  bool prompt = false;   // the rows below the document show another colour until the first key
 };
 
 // A program's window whose view scrolls through a document as a text viewer does: a wheel notch
@@ -58,7 +59,8 @@ class ScrollingWindow {
     view.fill(qRgb(20, 40, 60));
     QPainter painter(&view);
     painter.drawImage(0, still_.above, document_.copy(0, position, kView.width(), Rows()));
-    painter.fillRect(0, kView.height() - still_.below, kView.width(), still_.below, qRgb(200, 180, 160));
+    const QRgb below = still_.prompt && keys_ == 0 ? qRgb(90, 20, 160) : qRgb(200, 180, 160);
+    painter.fillRect(0, kView.height() - still_.below, kView.width(), still_.below, below);
     if (fake_.focus == view_) painter.fillRect(0, 0, kView.width(), 1, Qt::black);
     if (still_.spinner) painter.fillRect(4, 4, 8, 8, QColor::fromHsv(turns_ * 40 % 360, 255, 255));
     if (still_.bar > 0) {
@@ -88,6 +90,7 @@ class ScrollingWindow {
     if (event.notches != 0) {
       if (still_.wheel && event.target == view_) position_ += event.notches * kNotchRows;
     } else if (event.key && fake_.focus == view_) {
+      ++keys_;
       switch (*event.key) {
         case SyntheticKey::kHome: position_ = 0; break;
         case SyntheticKey::kPageUp: position_ -= Rows(); break;
@@ -105,7 +108,7 @@ class ScrollingWindow {
   QImage document_;
   Still still_;
   int position_;
-  int turns_ = 0;
+  int turns_ = 0, keys_ = 0;
   platform::WindowId frame_ = 0, edit_ = 0, view_ = 0;
 };
 
@@ -210,6 +213,18 @@ TEST_F(Scrolling, AControlTheWheelDoesNotMoveIsPagedByKeysWhereItHasTheFocusOnTh
     EXPECT_EQ(taken.note, "");
     EXPECT_TRUE(StitchedLeftOf(taken, still.bar) == window.Whole());
     EXPECT_LE(std::abs(window.Position() - start), still.line / 2) << "put back by lines: " << window.Position();
+  }
+
+  // A pager at its top that names its file below the document until the first key: the key
+  // that changed only the name is no refusal, and the name is not taken.
+  {
+    const Still pager{1, 10, 0, 1, false, false, true};
+    ScrollingWindow window(*fake_, 700, 0, pager, true);
+    QPoint topLeft;
+    const TScrollPages taken = TakeScrollPages(0, 0, false, topLeft, 0);
+    EXPECT_EQ(taken.pages.size(), 6u);
+    EXPECT_TRUE(StitchedLeftOf(taken, 0) == window.Whole());
+    EXPECT_EQ(window.Position(), 0);
   }
 
   // The focus in the field above it, or no keys at all: nothing moves it, the one view there is,
@@ -330,7 +345,7 @@ TEST_F(Scrolling, AControlThatTypesTheKeysGetsOneAndNothingIsTakenWhileOneThatAl
   {
     TypingWindow window(*fake_, false);
     EXPECT_NE(Reason([&] { TakeScrollPages(0, 0, false, topLeft, 0); }).find("inizio"), std::string::npos);
-    EXPECT_EQ(window.keys, 1) << "one key typed, then no more";
+    EXPECT_EQ(window.keys, 2) << "a key typed, one more that tells it from a prompt giving way, then no more";
   }
   {
     TypingWindow window(*fake_, false);
