@@ -44,6 +44,8 @@ constexpr int kMostPageKeysToTop = 1000;
 // OffsetInPage finds it however many of them look alike and a notch a little longer than the
 // ones before does not leave a gap.
 constexpr int kOverlapShare = 6;
+// The pages before a page key whose still rows are left out of matching the view after it.
+constexpr std::size_t kStillPages = 4;
 // Line keys pressed at most when putting the view back the rows of a Page Up that reached the top.
 constexpr int kMostLineKeys = 200;
 
@@ -407,10 +409,16 @@ class TKeyScroller {
     }
   }
 
+  // The rows above and below the document that stood still in the last pages past the first are
+  // left out of the match: a pager names its file below the first page and its end below the
+  // last, which a page that overlaps the one before only a little could not be matched across.
   TPageStep NextPage(const std::vector<std::unique_ptr<TRawBMP>>& taken) {
     auto next = session_.Key(SyntheticKey::kPageDown, *taken.back());
     const MoveOutcome outcome = JudgeMove(taken, *next);
-    const std::optional<int> move = MoveBetween(*taken.back(), *next);
+    std::vector<const TRawBMP*> last;
+    for (std::size_t i = std::max<std::size_t>(1, taken.size() - std::min(taken.size(), kStillPages)); i < taken.size(); ++i)
+      last.push_back(taken[i].get());
+    const std::optional<int> move = MoveBetween(*taken.back(), *next, StillBands(last));
     return {std::move(next), outcome, move};
   }
 
