@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <optional>
 #include <span>
 #include <thread>
@@ -45,10 +44,10 @@ constexpr int kMostPageKeysToTop = 1000;
 // OffsetInPage finds it however many of them look alike and a notch a little longer than the
 // ones before does not leave a gap.
 constexpr int kOverlapShare = 6;
-// Single steps (line keys) tried when putting the view back, and pages gone down to find a
-// start below the pages taken.
-constexpr int kMostRestoreSteps = 200;
-constexpr int kMostPagesToStart = 1000;
+// The pages before a page key whose still rows are left out of matching the view after it.
+constexpr std::size_t kStillPages = 4;
+// Line keys pressed at most when putting the view back the rows of a Page Up that reached the top.
+constexpr int kMostLineKeys = 200;
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -184,79 +183,6 @@ struct TPageStep {
   MoveOutcome outcome = MoveOutcome::kScrolled;
   std::optional<int> move;
 };
-
-// Where the pages lie in the document, in rows from its top; a move not known counts as the
-// rows that scroll.
-std::vector<int> PagePositions(const TScrollPages& taken, int documentRows) {
-  std::vector<int> positions;
-  for (const auto& move : taken.moves)
-    positions.push_back(positions.empty() ? 0 : positions.back() + move.value_or(documentRows));
-  return positions;
-}
-
-// The start view among the pages, as the rows below the document's top where it begins; nullopt
-// when it lies past the pages taken. Rows that stand still (a title, tool bars) are left out of
-// the match.
-struct TStartView {
-  TStartView(const TRawBMP& start, const TScrollPages& taken) : rows(start) {
-    std::vector<TViewRows> pages;
-    std::vector<const TRawBMP*> views;
-    for (const auto& page : taken.pages) {
-      pages.emplace_back(*page);
-      views.push_back(page.get());
-    }
-    // The rows above and below the document are left out too where they change (a spinner).
-    fixed = FixedRows(views);
-    fixed.resize(static_cast<std::size_t>(rows.Height()));
-    const TStillBands bands = DocumentBands(views, taken.moves);
-    for (int y = 0; y < rows.Height(); ++y)
-      if (y < bands.top || y >= rows.Height() - bands.bottom) fixed[static_cast<std::size_t>(y)] = true;
-    const std::vector<int> positions = PagePositions(taken, rows.Height() - bands.top - bands.bottom);
-    for (std::size_t i = 0; i < pages.size() && !position; ++i)
-      if (const auto offset = OffsetInPage(pages[i], rows, fixed)) {
-        page = i;
-        position = positions[i] + *offset;
-      }
-  }
-  // How many rows further down the view is than the start (below 0: further up); nullopt when
-  // the two do not overlap.
-  std::optional<int> Distance(const TRawBMP& view) const { return OffsetInPage(rows, TViewRows(view), fixed); }
-
-  TViewRows rows;
-  std::vector<bool> fixed;
-  std::size_t page = 0;  // the first page it overlaps
-  std::optional<int> position;
-};
-
-// Steps the view towards the start one step at a time while each step brings it nearer; a step
-// that brought it no nearer is taken back, so that the view stays at the nearest one it reaches.
-void Approach(const TStartView& start, std::unique_ptr<TRawBMP> view,
-              const std::function<std::unique_ptr<TRawBMP>(bool down, const TRawBMP&)>& step) {
-  std::optional<int> distance = start.Distance(*view);
-  for (int i = 0; i < kMostRestoreSteps && distance && *distance != 0; ++i) {
-    const bool down = *distance < 0;
-    auto next = step(down, *view);
-    const std::optional<int> nearer = start.Distance(*next);
-    if (!nearer || std::abs(*nearer) >= std::abs(*distance)) {
-      if (!ViewsAgree(*next, *view)) step(!down, *next);
-      return;
-    }
-    view = std::move(next);
-    distance = nearer;
-  }
-}
-
-// Moves the view down a page at a time until it overlaps the start, which lies below the pages
-// taken; null at the end of the document.
-std::unique_ptr<TRawBMP> SeekDown(const TStartView& start, std::unique_ptr<TRawBMP> view,
-                                  const std::function<std::unique_ptr<TRawBMP>(const TRawBMP&)>& pageDown) {
-  for (int page = 0; !start.Distance(*view); ++page) {
-    auto next = pageDown(*view);
-    if (ViewsAgree(*next, *view) || page > kMostPagesToStart) return nullptr;
-    view = std::move(next);
-  }
-  return view;
-}
 
 // Moves the view with the wheel: the way for every control that scrolls under the wheel.
 class TWheelScroller {
@@ -444,48 +370,100 @@ class TWheelScroller {
 };
 
 // Moves the view with the keys, for a control that the wheel does not move: Page Up until the
-// view moves no further up (Home once it has moved, as the quicker way there), Page Down for
-// each page, the arrow keys line by line.
+// view moves no further up, Page Down for each page. The view is put back by the keys counted on
+// the way up, not by matching what the views show (lines that look alike match at the wrong
+// place): as many Page Down from the top as the Page Up that went a whole page, then line keys
+// for the rows of the one that stopped at the top.
 class TKeyScroller {
  public:
   explicit TKeyScroller(TScrollSession& session) : session_(session) {}
 
+  // A key that changes the view only in place may be a pager's prompt giving way (a file's name
+  // to a colon) at the top: one more key that changes nothing tells it from a key typed.
   std::unique_ptr<TRawBMP> ToTop(std::unique_ptr<TRawBMP> view) {
+    const bool counting = !topReached_;
     for (int keys = 0;; ++keys) {
+      // Escape stops the capture once the key is counted.
+      TEscapeDeferred escape(session_);
       auto next = session_.Key(SyntheticKey::kPageUp, *view);
-      std::vector<std::unique_ptr<TRawBMP>> before;
-      before.push_back(std::move(view));
-      const MoveOutcome outcome = JudgeMove(before, *next);
-      if (outcome == MoveOutcome::kNothingMoved) return next;
+      MoveOutcome outcome = JudgeMove(std::span(&view, 1), *next);
+      if (outcome == MoveOutcome::kChangedInPlace && keys == 0) {
+        auto again = session_.Key(SyntheticKey::kPageUp, *next);
+        if (!ViewsAgree(*again, *next)) NoTop();
+        next = std::move(again);
+        outcome = MoveOutcome::kNothingMoved;
+      }
+      if (outcome == MoveOutcome::kNothingMoved) {
+        topReached_ = true;
+        escape.Check();
+        return next;
+      }
       if (outcome == MoveOutcome::kChangedInPlace || keys > kMostPageKeysToTop) NoTop();
-      view = keys == 0 ? session_.Key(SyntheticKey::kHome, *next) : std::move(next);
+      if (counting) {
+        const std::optional<int> rows = MoveBetween(*next, *view);
+        if (upKeys_++ == 0) firstUpRows_ = rows;
+        lastUpRows_ = rows;
+      }
+      view = std::move(next);
+      escape.Check();
     }
   }
 
+  // The rows above and below the document that stood still in the last pages past the first are
+  // left out of the match: a pager names its file below the first page and its end below the
+  // last, which a page that overlaps the one before only a little could not be matched across.
   TPageStep NextPage(const std::vector<std::unique_ptr<TRawBMP>>& taken) {
     auto next = session_.Key(SyntheticKey::kPageDown, *taken.back());
     const MoveOutcome outcome = JudgeMove(taken, *next);
-    const std::optional<int> move = MoveBetween(*taken.back(), *next);
+    std::vector<const TRawBMP*> last;
+    for (std::size_t i = std::max<std::size_t>(1, taken.size() - std::min(taken.size(), kStillPages)); i < taken.size(); ++i)
+      last.push_back(taken[i].get());
+    const std::optional<int> move = MoveBetween(*taken.back(), *next, StillBands(last));
     return {std::move(next), outcome, move};
   }
 
-  // From the top by whole pages to the page the start view begins in, or on from the last page
-  // to a start below the pages, then line by line.
-  void Restore(const TStartView& start, std::unique_ptr<TRawBMP> view) {
-    if (start.position) {
+  // Back by the keys counted: from the top when it was reached, else from where the way up
+  // stopped (every key so far went a whole page).
+  void Restore(std::unique_ptr<TRawBMP> view) {
+    int pages = upKeys_;
+    std::optional<int> rows;
+    if (topReached_) {
       view = ToTop(std::move(view));
-      for (std::size_t page = 0; page < start.page; ++page) view = session_.Key(SyntheticKey::kPageDown, *view);
-    } else {
-      view = SeekDown(start, std::move(view), [&](const TRawBMP& at) { return session_.Key(SyntheticKey::kPageDown, at); });
-      if (!view) return;
+      // The last key stopped short of a whole page (the only one may have, too).
+      if (lastUpRows_ && (upKeys_ == 1 || !firstUpRows_ || *lastUpRows_ < *firstUpRows_)) {
+        --pages;
+        rows = lastUpRows_;
+      }
     }
-    Approach(start, std::move(view), [&](bool down, const TRawBMP& at) {
-      return session_.Key(down ? SyntheticKey::kDown : SyntheticKey::kUp, at);
-    });
+    for (int page = 0; page < pages; ++page) view = session_.Key(SyntheticKey::kPageDown, *view);
+    if (rows) LinesDown(*rows, std::move(view));
   }
 
  private:
+  // Down a line at a time for `rows` rows, each line measured; a line that would go further past
+  // them than it leaves short of them is taken back.
+  void LinesDown(int rows, std::unique_ptr<TRawBMP> view) {
+    int moved = 0;
+    for (int i = 0; i < kMostLineKeys && moved < rows; ++i) {
+      auto next = session_.Key(SyntheticKey::kDown, *view);
+      const std::optional<int> line = MoveBetween(*view, *next);
+      if (!line || *line <= 0) return;
+      if (moved + *line - rows > rows - moved) {
+        session_.Key(SyntheticKey::kUp, *next);
+        return;
+      }
+      moved += *line;
+      view = std::move(next);
+    }
+  }
+
   TScrollSession& session_;
+  // Page Up keys that moved the view on the way to the top, and the rows the first and the last
+  // of them moved it (nullopt: a whole page that left nothing of the view before); whether the
+  // top was reached.
+  int upKeys_ = 0;
+  std::optional<int> firstUpRows_, lastUpRows_;
+  bool topReached_ = false;
 };
 
 // From the top, the pages down to the end of the document (pages 0) or that many, at most
@@ -618,7 +596,7 @@ TScrollPages TakeScrollPages(int mode, int pages, bool useScrollMessages, QPoint
       if (wheel.Turned())
         wheel.Restore(std::move(now));
       else
-        keys.Restore(TStartView(*start, result), std::move(now));
+        keys.Restore(std::move(now));
     }
   } catch (const EScrollCapture&) {
     // The focus or the point went while the view was being put back: it stays where it is, the

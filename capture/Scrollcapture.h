@@ -59,11 +59,11 @@ int MaxScrollPages(QSize page, int borderWidth);
 // the pointer, which reaches the control there without a click, a key or the focus: to the top
 // (until it moves no further up), then page by page. Where the wheel does not move the view,
 // the scroll-message route (useScrollMessages) takes the one view there is, and the keyboard
-// route presses Page Up (Home once it moved) to the top and Page Down for each page, only while
-// the window has the focus and to whatever control the window gives it: nothing is ever
-// clicked. It stops, with a note, at a page key that was typed into the window or brought back
-// an earlier page; a view that did not move at all is its one page, with a note. Afterwards the
-// view is brought back to where it was (by the wheel, by the notches counted). outPoint gets the
+// route presses Page Up to the top and Page Down for each page, only while the window has the
+// focus and to whatever control the window gives it: nothing is ever clicked. It stops, with a
+// note, at a page key that was typed into the window or brought back an earlier page; a view
+// that did not move at all is its one page, with a note. Afterwards the view is brought back to
+// where it was (by the wheel or the keys, as many as were counted). outPoint gets the
 // rectangle's top-left. While it runs, Escape is kept from the window and stops the capture:
 // the view is put back and EScrollCancelled thrown. EScrollCapture when no window is under the
 // pointer (the bare desktop), another window covers the point, the focus is lost or the view

@@ -222,10 +222,14 @@ std::optional<int> OffsetInPage(const TViewRows& page, const TViewRows& view, co
   return std::nullopt;
 }
 
-std::optional<int> MoveBetween(const TRawBMP& before, const TRawBMP& after) {
+std::optional<int> MoveBetween(const TRawBMP& before, const TRawBMP& after, TStillBands still) {
   if (ViewsAgree(before, after)) return 0;
   const TRawBMP* views[] = {&before, &after};
-  return OffsetInPage(TViewRows(before), TViewRows(after), FixedRows(views));
+  std::vector<bool> fixed = FixedRows(views);
+  const auto height = static_cast<int>(fixed.size());
+  for (int y = 0; y < height; ++y)
+    if (y < still.top || y >= height - still.bottom) fixed[static_cast<std::size_t>(y)] = true;
+  return OffsetInPage(TViewRows(before), TViewRows(after), fixed);
 }
 
 std::vector<std::pair<int, int>> PageCuts(int height, TStillBands bands, std::span<const std::optional<int>> moves) {

@@ -76,9 +76,9 @@ TStillBands DocumentBands(std::span<const TRawBMP* const> pages, std::span<const
 std::optional<int> OffsetInPage(const TViewRows& page, const TViewRows& view, const std::vector<bool>& fixed);
 
 // How far the document moved from one view to the next, in rows: OffsetInPage with the rows the
-// two views show alike at the same place left out of the match. 0 when the views agree, nullopt
-// when they do not overlap.
-std::optional<int> MoveBetween(const TRawBMP& before, const TRawBMP& after);
+// two views show alike at the same place, and those of the still bands, left out of the match. 0
+// when the views agree, nullopt when they do not overlap.
+std::optional<int> MoveBetween(const TRawBMP& before, const TRawBMP& after, TStillBands still = {});
 
 // The rows [first, last) of each page that the stitched picture keeps, so that the rows above
 // the document appear once at the top, those below it once at the bottom, and each row of the

@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "platform/X11Display.h"
 
@@ -63,35 +64,44 @@ class X11SyntheticInput : public SyntheticInput {
   }
 
   // A passive grab of the key on the root window: its presses come to this connection, whatever
-  // window has the focus, with any modifiers. Where another program holds such a grab, the key
-  // is still seen, by looking whether it is down.
+  // window has the focus, with any modifiers. Where another program holds the key with some
+  // modifiers (a window manager's binding), the grab with any of them is refused: the key is then
+  // grabbed with each set of modifiers on its own, so that the plain key is still caught, and
+  // with those the other program holds it is seen by looking whether it is down.
   void CatchEscape(bool on) override {
     if (!display_ || on == (escape_ != 0)) return;
     const Window root = DefaultRootWindow(display_);
     if (on) {
       escape_ = XKeysymToKeycode(display_, XK_Escape);
       escapePressed_ = false;
-      X11ErrorTrap trap(display_);
-      if (escape_) XGrabKey(display_, escape_, AnyModifier, root, False, GrabModeAsync, GrabModeAsync);
-      grabbed_ = escape_ && !trap.Failed();
+      if (!escape_) return;
+      everyModifier_ = Grab(AnyModifier);
+      if (everyModifier_) {
+        grabbed_.push_back(AnyModifier);
+        return;
+      }
+      for (unsigned modifiers = 0; modifiers <= kAllModifiers; ++modifiers)
+        if (Grab(modifiers)) grabbed_.push_back(modifiers);
       return;
     }
-    if (grabbed_) {
+    if (!grabbed_.empty()) {
       X11ErrorTrap trap(display_);
-      XUngrabKey(display_, escape_, AnyModifier, root);
+      for (const unsigned modifiers : grabbed_) XUngrabKey(display_, escape_, modifiers, root);
       trap.Failed();
       DrainEscape();
     }
     escape_ = 0;
-    grabbed_ = false;
+    grabbed_.clear();
+    everyModifier_ = false;
   }
 
   bool EscapePressed() override {
     if (!display_ || !escape_) return false;
-    if (grabbed_) {
+    if (!grabbed_.empty()) {
       XSync(display_, False);
       escapePressed_ = DrainEscape() || escapePressed_;
-    } else {
+    }
+    if (!everyModifier_) {
       char keys[32];
       XQueryKeymap(display_, keys);
       escapePressed_ = escapePressed_ || (keys[escape_ / 8] & (1 << (escape_ % 8))) != 0;
@@ -111,6 +121,17 @@ class X11SyntheticInput : public SyntheticInput {
     while (XCheckIfEvent(display_, &event, isEscape, reinterpret_cast<XPointer>(&escape_)))
       pressed = pressed || event.type == KeyPress;
     return pressed;
+  }
+
+  // Every set of the eight modifier bits (Shift, Lock, Control, Mod1 to Mod5).
+  static constexpr unsigned kAllModifiers = ShiftMask | LockMask | ControlMask | Mod1Mask | Mod2Mask | Mod3Mask |
+                                            Mod4Mask | Mod5Mask;
+
+  // The caught key grabbed with the modifiers; false when another program holds it so.
+  bool Grab(unsigned modifiers) {
+    X11ErrorTrap trap(display_);
+    XGrabKey(display_, escape_, modifiers, DefaultRootWindow(display_), False, GrabModeAsync, GrabModeAsync);
+    return !trap.Failed();
   }
 
   // Brings the pointer to the point (where the user may have moved it away from); true when the
@@ -166,7 +187,8 @@ class X11SyntheticInput : public SyntheticInput {
   Display* display_;
   bool hasXTest_ = false;
   KeyCode escape_ = 0;  // the key caught, 0 when not
-  bool grabbed_ = false;
+  std::vector<unsigned> grabbed_;  // the sets of modifiers it is grabbed with
+  bool everyModifier_ = false;     // grabbed with any modifiers at once
   bool escapePressed_ = false;
 };
 

@@ -146,6 +146,20 @@ TEST(SyntheticInput, EscapeIsKeptFromTheFocusedWindowWhileCaughtAndGivenBackAfte
   EXPECT_FALSE(input->EscapePressed());
   input->CatchEscape(false);
   EXPECT_FALSE(AnyKeyDown(x.display()));
+
+  // Another program holds the key with a modifier (a window manager's binding): the plain key,
+  // tapped, is still caught and kept from the window, and given back after.
+  const Window root = DefaultRootWindow(x.display());
+  XGrabKey(x.display(), escape, Mod4Mask, root, False, GrabModeAsync, GrabModeAsync);
+  XSync(x.display(), False);
+  input->CatchEscape(true);
+  press(0);
+  EXPECT_TRUE(input->EscapePressed()) << "a tap, with the key held elsewhere with a modifier";
+  EXPECT_TRUE(PressesAt(x.display(), focused).empty()) << "reached the window";
+  input->CatchEscape(false);
+  XUngrabKey(x.display(), escape, Mod4Mask, root);
+  press(0);
+  EXPECT_EQ(PressesAt(x.display(), focused), std::vector<std::string>{"Escape"}) << "given back";
 }
 
 }  // namespace

@@ -19,6 +19,8 @@ struct Still {
   int line = 1;
   bool wheel = true;
   bool spinner = false;  // a square in the rows above the document turns with every input
+  bool prompt = false;   // the rows below the document show another colour until the first key
+                         // and a third at the end, as a pager's prompt does
 };
 
 // A program's window whose view scrolls through a document as a text viewer does: a wheel notch
@@ -58,7 +60,10 @@ class ScrollingWindow {
     view.fill(qRgb(20, 40, 60));
     QPainter painter(&view);
     painter.drawImage(0, still_.above, document_.copy(0, position, kView.width(), Rows()));
-    painter.fillRect(0, kView.height() - still_.below, kView.width(), still_.below, qRgb(200, 180, 160));
+    QRgb below = qRgb(200, 180, 160);
+    if (still_.prompt && keys_ == 0) below = qRgb(90, 20, 160);
+    else if (still_.prompt && position == Last()) below = qRgb(20, 160, 90);
+    painter.fillRect(0, kView.height() - still_.below, kView.width(), still_.below, below);
     if (fake_.focus == view_) painter.fillRect(0, 0, kView.width(), 1, Qt::black);
     if (still_.spinner) painter.fillRect(4, 4, 8, 8, QColor::fromHsv(turns_ * 40 % 360, 255, 255));
     if (still_.bar > 0) {
@@ -88,6 +93,7 @@ class ScrollingWindow {
     if (event.notches != 0) {
       if (still_.wheel && event.target == view_) position_ += event.notches * kNotchRows;
     } else if (event.key && fake_.focus == view_) {
+      ++keys_;
       switch (*event.key) {
         case SyntheticKey::kHome: position_ = 0; break;
         case SyntheticKey::kPageUp: position_ -= Rows(); break;
@@ -105,7 +111,7 @@ class ScrollingWindow {
   QImage document_;
   Still still_;
   int position_;
-  int turns_ = 0;
+  int turns_ = 0, keys_ = 0;
   platform::WindowId frame_ = 0, edit_ = 0, view_ = 0;
 };
 
@@ -210,6 +216,24 @@ TEST_F(Scrolling, AControlTheWheelDoesNotMoveIsPagedByKeysWhereItHasTheFocusOnTh
     EXPECT_EQ(taken.note, "");
     EXPECT_TRUE(StitchedLeftOf(taken, still.bar) == window.Whole());
     EXPECT_LE(std::abs(window.Position() - start), still.line / 2) << "put back by lines: " << window.Position();
+  }
+
+  // A pager at its top that names its file below the document until the first key and its end
+  // at the end: the key that changed only the name is no refusal, the name is not taken, the
+  // prompt is taken once (the end's), and the last page, which overlaps the one before by 39
+  // rows, adds only what it brought.
+  {
+    const Still pager{1, 10, 0, 1, false, false, true};
+    ScrollingWindow window(*fake_, 4 * 139 + 239, 0, pager, true);
+    QPoint topLeft;
+    const TScrollPages taken = TakeScrollPages(0, 0, false, topLeft, 0);
+    EXPECT_EQ(taken.pages.size(), 6u);
+    QImage whole = window.Whole();
+    QPainter(&whole).drawImage(0, whole.height() - 10, window.At(window.Last()).copy(0, 140, 200, 10));
+    const QImage stitched = StitchedLeftOf(taken, 0);
+    EXPECT_EQ(stitched.size(), whole.size());
+    EXPECT_TRUE(stitched == whole);
+    EXPECT_EQ(window.Position(), 0);
   }
 
   // The focus in the field above it, or no keys at all: nothing moves it, the one view there is,
@@ -330,7 +354,7 @@ TEST_F(Scrolling, AControlThatTypesTheKeysGetsOneAndNothingIsTakenWhileOneThatAl
   {
     TypingWindow window(*fake_, false);
     EXPECT_NE(Reason([&] { TakeScrollPages(0, 0, false, topLeft, 0); }).find("inizio"), std::string::npos);
-    EXPECT_EQ(window.keys, 1) << "one key typed, then no more";
+    EXPECT_EQ(window.keys, 2) << "a key typed, one more that tells it from a prompt giving way, then no more";
   }
   {
     TypingWindow window(*fake_, false);
