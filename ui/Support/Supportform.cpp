@@ -79,10 +79,12 @@ int ClampByte(int v) { return std::clamp(v, 0, 255); }
 
 // A settings file that refuses a window's place is named with the reason, once while it keeps
 // refusing for that reason: every window that closes would otherwise say it again. A file
-// that could not be read was named at start as one whose changes are not saved.
+// that could not be read, or whose folder could not be made, was named at start as one whose
+// changes are not saved.
 void ReportPlacementSave(const TConfigurazione& configuration, int error) {
   static int told = 0;
-  if (error == 0 || configuration.ReadError() != 0 || error == told) {
+  if (error == 0 || configuration.ReadError() != 0 ||
+      !DirectoryExists(ExtractFilePath(configuration.GetIniFileName())) || error == told) {
     if (error == 0) told = 0;
     return;
   }

@@ -109,6 +109,21 @@ TEST(BindFormPlacement, ARefusedSaveIsNamedOnceWithTheReason) {
   EXPECT_TRUE(placement.SaveFormPlacement());
 }
 
+// A settings file whose folder could not be made was named at start with that folder: its
+// refusals are not told again at every window's close.
+TEST(BindFormPlacement, ASettingsFileWithoutItsFolderIsNotNamedAgain) {
+  test::TempDir dir;
+  TConfigurazione config(dir.Path() + "Config/", "Ravelo", TConfigurazione::kModeIni, "", dir.Path() + "none.tpl");
+  std::filesystem::remove_all(dir.Path() + "Config/");
+  test::BoxRecorder boxes;
+  QWidget form;
+  form.setObjectName("FormX");
+  TFormPlacement placement(&form);
+  BindFormPlacement(&config, &placement, &form);
+  EXPECT_FALSE(placement.SaveFormPlacement());
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+}
+
 class MenuTest : public ::testing::Test {
  protected:
   QMenu* Menu(const char* name, int items) {
