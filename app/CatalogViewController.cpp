@@ -385,6 +385,18 @@ void TCatalogViewController::PopNascondiAnteprimeClick() {
 void TCatalogViewController::BtnEliminaClick() {
   const int count = CountSelectedImages();
   if (count <= 0) return;
+  // The metadata of a capture deleted now would stay in a file that could not be read, and
+  // pass to the next capture that takes its number: nothing is deleted until the file loads.
+  if (const std::string& unloaded = DC->TblExtra->FailedLoadFile(); !unloaded.empty()) {
+    ShowErrorMessage(TranslateFormat("Messages.EliminazioneMetadatiNonCaricati",
+                                     "Le immagini non sono state eliminate: il file dei metadati \"{0}\" non \xC3\xA8 "
+                                     "stato caricato. Nessuna immagine si elimina finch\xC3\xA9 il file non si carica, "
+                                     "perch\xC3\xA9 titoli, chiavi e testi delle immagini eliminate non passino a una "
+                                     "nuova cattura.",
+                                     {unloaded}),
+                     Translate("Messages.TtlErrore", "Errore"));
+    return;
+  }
   if (AskYesNo(DeleteQuestion(*DC->TblScreens), Translate("Messages.TtlConfermaEliminazione", "Conferma eliminazione")) != kIdYes)
     return;
   const std::vector<int> deleted = SelectedImages(*DC->TblScreens);

@@ -675,6 +675,9 @@ void TFormRaveloMain::closeEvent(QCloseEvent* event) {
 bool TFormRaveloMain::FormClose() {
   catalogView_->StoreShownMetadataIfAuto();
   if (!SaveCatalogOnClose()) return false;
+  // Hidden before the loop is told to end and the language goes: the window's place is saved
+  // as it hides, and a refusal of that is told in the user's language, not dropped.
+  hide();
   capture_->EndSeriesOnClose();
   mail_->CloseMail();
   DeleteTempAttachments();

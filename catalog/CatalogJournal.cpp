@@ -43,7 +43,8 @@ constexpr std::size_t kLongestHeader = 160;
 
 // The CRC-32 of the file's bytes, read once for each state of the file (as stat tells it) that
 // this process meets: a change costs no more than a stat while the file stays as it is.
-std::uint32_t ContentCheck(const std::string& path, const struct stat& st) {
+// Nothing, with errno set, when the file cannot be read.
+std::optional<std::uint32_t> ContentCheck(const std::string& path, const struct stat& st) {
   struct TChecked {
     dev_t Device;
     ino_t Inode;
@@ -65,24 +66,29 @@ std::uint32_t ContentCheck(const std::string& path, const struct stat& st) {
   if (!ReadFileInPieces(path, [&crc](std::string_view piece) {
         crc = crc32_z(crc, reinterpret_cast<const Bytef*>(piece.data()), piece.size());
       }))
-    return 0;  // not remembered: the file may be readable next time
+    return std::nullopt;  // not remembered: the file may be readable next time
   const std::lock_guard<std::mutex> hold(lock);
   last = TChecked{st.st_dev, st.st_ino, st.st_size, st.st_mtim, static_cast<std::uint32_t>(crc)};
   return last->Crc;
 }
 
 // The first line of a journal that follows the table file as it is now; a missing file has
-// an identity of its own.
-std::string Header(const std::string& screensDatPath) {
+// an identity of its own. Nothing, with errno set, for a file that is there but cannot be
+// read: no journal can be tied to it, nor found to follow it.
+std::optional<std::string> Header(const std::string& screensDatPath) {
   struct stat st {};
-  if (::stat(screensDatPath.c_str(), &st) != 0) return std::string(kHeaderWord) + " none";
+  if (::stat(screensDatPath.c_str(), &st) != 0)
+    return errno == ENOENT ? std::optional(std::string(kHeaderWord) + " none") : std::nullopt;
+  const std::optional<std::uint32_t> check = ContentCheck(screensDatPath, st);
+  if (!check) return std::nullopt;
   return std::string(kHeaderWord) + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + " " +
-         std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(ContentCheck(screensDatPath, st));
+         std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(*check);
 }
 
-// Whether a journal whose first line is firstLine follows the table file as it is now.
-bool Follows(std::string_view firstLine, const std::string& screensDatPath) {
-  if (!firstLine.starts_with(kEarlierHeaderWord)) return firstLine == Header(screensDatPath);
+// Whether a journal whose first line is firstLine follows the table file as it is now, whose
+// first line is header.
+bool Follows(std::string_view firstLine, const std::optional<std::string>& header, const std::string& screensDatPath) {
+  if (!firstLine.starts_with(kEarlierHeaderWord)) return header && firstLine == *header;
   struct stat st {};
   if (::stat(screensDatPath.c_str(), &st) != 0) return false;
   firstLine.remove_prefix(kEarlierHeaderWord.size());
@@ -223,10 +229,14 @@ void TCatalogJournal::Clear() {
 }
 
 void TCatalogJournal::Append(const std::string& lines) {
+  // A table file that cannot be read cannot be told from another: the journal, whichever file
+  // it follows, stays as it is, and the change is not made.
+  const std::optional<std::string> header = Header(screensDatPath_);
+  if (!header) ThrowFileError<Exception>("Cannot open file", screensDatPath_);
   const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
   if (fd < 0) ThrowFileError<Exception>("Cannot create file", path_);
-  const bool fresh = !Follows(FirstLine(fd, kLongestHeader), screensDatPath_);
-  const std::string text = fresh ? Header(screensDatPath_) + "\n" + lines : lines;
+  const bool fresh = !Follows(FirstLine(fd, kLongestHeader), header, screensDatPath_);
+  const std::string text = fresh ? *header + "\n" + lines : lines;
   struct stat st {};
   if (fresh && ::fstat(fd, &st) == 0 && st.st_size > 0)
     LogLine("The catalog journal " + path_ + " follows an earlier " + ExtractFileName(screensDatPath_) +
@@ -252,7 +262,8 @@ int ReplayCatalogJournal(TzorCustomMemTable& screens, TzorCustomMemTable& extra,
   std::string text;
   if (!ReadWholeFile(path, text)) return 0;
   const std::size_t headerEnd = text.find('\n');
-  if (headerEnd == std::string::npos || !Follows(std::string_view(text).substr(0, headerEnd), screensDatPath)) {
+  if (headerEnd == std::string::npos ||
+      !Follows(std::string_view(text).substr(0, headerEnd), Header(screensDatPath), screensDatPath)) {
     if (!text.empty())
       LogLine("The catalog journal " + path + " does not follow " + screensDatPath + ": it is not replayed");
     return 0;

@@ -23,7 +23,8 @@ std::string CatalogJournalPath(const std::string& screensDatPath);
 // The journal of the catalog whose TblScreens file is screensDatPath. Each change is written
 // after the journal's last whole line and flushed to the disk before the call returns; a
 // failure raises Exception with the file's error, and the journal is cut back to what it was:
-// the change has not been recorded.
+// the change has not been recorded. So does a table file that is there but cannot be read,
+// which no journal can be tied to: the journal is left as it is.
 class TCatalogJournal {
  public:
   explicit TCatalogJournal(std::string screensDatPath);

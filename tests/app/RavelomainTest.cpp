@@ -57,6 +57,7 @@
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/catalog/JobDriver.h"
+#include "tests/support/FilePermissions.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Component.h"
 #include "tests/ui/BoxRecorder.h"
@@ -595,6 +596,31 @@ TEST_F(MainWindow, DeleteRemovesTheCheckedCapturesAndTheirFiles) {
   ASSERT_FALSE(page.empty());
   EXPECT_EQ(test::Component<TFlatPanel>(*window, "TtlAnteprime")->Caption().toStdString(),
             " Anteprime (" + std::to_string(page.front()) + "-" + std::to_string(page.back()) + "/10)");
+}
+
+// While the metadata file cannot be read, a delete is refused by naming that file: the checked
+// capture, its file and its metadata row stay, so that no later capture of its number shows
+// its title and keys.
+TEST_F(MainWindow, ADeleteWhileTheMetadataFileCannotBeReadIsRefused) {
+  MakeCatalog(3);
+  const std::string extra = ScreensFolder() + "Extra.dat";
+  std::string before;
+  ASSERT_TRUE(ReadWholeFile(extra, before));
+  test::BoundByFilePermissions bound;
+  ASSERT_TRUE(bound.Binding());
+  fs::permissions(extra, fs::perms::none);
+  Open();
+  ASSERT_FALSE(DC->TblExtra->FailedLoadFile().empty()) << "the metadata file was read";
+  CheckRow(0);
+  window->CatalogView().BtnEliminaClick();
+  fs::permissions(extra, fs::perms::owner_read | fs::perms::owner_write);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_NE(boxes.boxes[0].text.find("\"" + extra + "\""), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_EQ(DC->TblScreens->RecordCount(), 3);
+  EXPECT_TRUE(fs::exists(ScreensFolder() + "Capture_0.bmp"));
+  std::string after;
+  ASSERT_TRUE(ReadWholeFile(extra, after));
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(MainWindow, DeletingTheCaptureOnDisplayShowsANeighbourOrNothing) {

@@ -25,6 +25,7 @@
 #include "imaging/Bmpfile.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
+#include "tests/support/FilePermissions.h"
 
 namespace ravelo {
 namespace {
@@ -281,6 +282,27 @@ TEST_F(Journal, AChangeThatCannotBeWrittenIsRefusedWithTheFilesName) {
   } catch (const Exception& e) {
     EXPECT_NE(std::string(e.what()).find(CatalogJournalPath(ScreensDatPath())), std::string::npos) << e.what();
   }
+}
+
+// A journal cannot be tied to a "Screens.dat" it cannot read, nor told to follow it: a change
+// made then is refused by naming that file, and no journal is started; once the file can be
+// read, the next change starts one that the start replays.
+TEST_F(Journal, AChangeWhileTheTableFileCannotBeReadIsRefused) {
+  const std::string screens = ScreensDatPath();
+  test::BoundByFilePermissions bound;
+  ASSERT_TRUE(bound.Binding());
+  fs::permissions(screens, fs::perms::none);
+  try {
+    journal.Selected(1, true);
+    ADD_FAILURE() << "the change was recorded";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find(screens), std::string::npos) << e.what();
+  }
+  fs::permissions(screens, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_FALSE(fs::exists(CatalogJournalPath(screens)) && fs::file_size(CatalogJournalPath(screens)) > 0)
+      << "a journal was started";
+  journal.Selected(2, true);
+  EXPECT_EQ(Restarted(), "0 1 2* 3 4 5 ");
 }
 
 // One checked capture is named as its strip row names it, wherever the strip stands; more are

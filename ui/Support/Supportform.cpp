@@ -8,7 +8,10 @@
 #include <QToolButton>
 #include <QWidget>
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 #include <set>
+#include <utility>
 #include <vector>
 #include <unordered_map>
 
@@ -20,8 +23,11 @@
 #include "foundation/Exception.h"
 #include "foundation/Log.h"
 #include "foundation/StringList.h"
+#include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportstring.h"
+#include "foundation/SystemError.h"
+#include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
 namespace {
@@ -71,6 +77,24 @@ std::set<std::string>& MissingPictures() {
 
 int ClampByte(int v) { return std::clamp(v, 0, 255); }
 
+// A settings file that refuses a window's place is named with the reason, once while it keeps
+// refusing for that reason: every window that closes would otherwise say it again. A file
+// that could not be read, or whose folder could not be made, was named at start as one whose
+// changes are not saved.
+void ReportPlacementSave(const TConfigurazione& configuration, int error) {
+  static int told = 0;
+  if (error == 0 || configuration.ReadError() != 0 ||
+      !DirectoryExists(ExtractFilePath(configuration.GetIniFileName())) || error == told) {
+    if (error == 0) told = 0;
+    return;
+  }
+  told = error;
+  ShowAppError(TranslateFormat("Messages.PosizioneFinestreNonSalvata",
+                               "Impossibile salvare le impostazioni nel file {0} ({1}): la posizione e la grandezza "
+                               "delle finestre non saranno ricordate.",
+                               {configuration.GetIniFileName(), SystemErrorText(error)}));
+}
+
 int AddToBytes(int rgb, int amount) {
   return ClampByte((rgb & 0xFF) + amount) | ClampByte(((rgb >> 8) & 0xFF) + amount) << 8 |
          ClampByte(((rgb >> 16) & 0xFF) + amount) << 16;
@@ -96,12 +120,22 @@ void BindFormPlacement(TConfigurazione* configuration, TFormPlacement* placement
   if (configuration->GetMode() == TConfigurazione::kModeIni) {
     placement->IniFileName = configuration->GetIniFileName();
     placement->UseRegistry = false;
+    // The first refusal of a save's writes, told once all of them are done.
+    auto refusal = std::make_shared<int>(0);
     placement->SetStorage(
         [configuration](const std::string& section, const std::string& key) {
           return configuration->StoredText(section, key).value_or(std::string());
         },
-        [configuration](const std::string& section, const std::string& key, const std::string& value) {
-          return configuration->WriteString(section, key, value);
+        [configuration, refusal](const std::string& section, const std::string& key, const std::string& value) {
+          errno = 0;
+          const bool written = configuration->WriteString(section, key, value);
+          if (!written && *refusal == 0) *refusal = errno != 0 ? errno : EIO;
+          return written;
+        },
+        [configuration, refusal] {
+          const int error = std::exchange(*refusal, 0);
+          ReportPlacementSave(*configuration, error);
+          return error == 0;
         });
   } else {
     placement->IniFileName = configuration->GetRegistryKey();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <QPointer>
 #include <QAction>
 #include <QPushButton>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "controls/Colors.h"
@@ -21,7 +23,10 @@
 #include "foundation/Configurazione.h"
 #include "foundation/Exception.h"
 #include "foundation/Support/Supportfiles.h"
+#include "foundation/SystemError.h"
+#include "tests/support/FilePermissions.h"
 #include "tests/support/TempDir.h"
+#include "tests/ui/BoxRecorder.h"
 
 namespace ravelo {
 namespace {
@@ -66,6 +71,57 @@ TEST(BindFormPlacement, SectionIsTheNameBeforeItsUnderscore) {
     EXPECT_TRUE(placement.SaveFormPlacement());
   }
   EXPECT_EQ(config.ReadInteger("FormMailTo", "Width", 0), 300);
+}
+
+// A settings file that refuses a window's place is named with the reason once, however often
+// windows hide while it refuses, and is left as it was; once a save is taken again, a later
+// refusal is named again.
+TEST(BindFormPlacement, ARefusedSaveIsNamedOnceWithTheReason) {
+  test::TempDir dir;
+  TConfigurazione config(dir.Path(), "Ravelo", TConfigurazione::kModeIni, "", dir.Path() + "none.tpl");
+  ASSERT_TRUE(config.WriteString("Altro", "Chiave", "valore"));
+  const std::string ini = config.GetIniFileName();
+  const std::string before = dir.Read("Ravelo.ini");
+  test::BoundByFilePermissions bound;
+  ASSERT_TRUE(bound.Binding());
+  test::BoxRecorder boxes;
+  QWidget form;
+  form.setObjectName("FormX");
+  TFormPlacement placement(&form);
+  BindFormPlacement(&config, &placement, &form);
+  ASSERT_EQ(::chmod(ini.c_str(), 0444), 0);
+  for (int i = 0; i < 2; ++i) {
+    form.show();
+    form.hide();
+  }
+  EXPECT_FALSE(placement.SaveFormPlacement());
+  ASSERT_EQ(boxes.boxes.size(), 1u) << "the refusal was not named, or named more than once";
+  EXPECT_NE(boxes.boxes[0].text.find(ini + " (" + SystemErrorText(EACCES) + ")"), std::string::npos)
+      << boxes.boxes[0].text;
+  EXPECT_EQ(dir.Read("Ravelo.ini"), before);
+
+  ASSERT_EQ(::chmod(ini.c_str(), 0644), 0);
+  EXPECT_TRUE(placement.SaveFormPlacement());
+  ASSERT_EQ(::chmod(ini.c_str(), 0444), 0);
+  EXPECT_FALSE(placement.SaveFormPlacement());
+  EXPECT_EQ(boxes.boxes.size(), 2u);
+  ASSERT_EQ(::chmod(ini.c_str(), 0644), 0);
+  EXPECT_TRUE(placement.SaveFormPlacement());
+}
+
+// A settings file whose folder could not be made was named at start with that folder: its
+// refusals are not told again at every window's close.
+TEST(BindFormPlacement, ASettingsFileWithoutItsFolderIsNotNamedAgain) {
+  test::TempDir dir;
+  TConfigurazione config(dir.Path() + "Config/", "Ravelo", TConfigurazione::kModeIni, "", dir.Path() + "none.tpl");
+  std::filesystem::remove_all(dir.Path() + "Config/");
+  test::BoxRecorder boxes;
+  QWidget form;
+  form.setObjectName("FormX");
+  TFormPlacement placement(&form);
+  BindFormPlacement(&config, &placement, &form);
+  EXPECT_FALSE(placement.SaveFormPlacement());
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
 }
 
 class MenuTest : public ::testing::Test {
