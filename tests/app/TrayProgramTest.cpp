@@ -435,17 +435,17 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
     return WaitForNoWindow(kMainWindow);
   }
 
-  // Presses a job window's Chiudi until the window (title) is gone: the press is refused until
-  // the job has ended. A press that the window's closing overtakes finds no window: the press
-  // before it closed the window.
-  void ClosePressingChiudi(const std::string& window, const std::string& title) {
+  // Presses a job window's Chiudi until the window (title) is gone, within ms: the press is
+  // refused until the job has ended. A press that the window's closing overtakes finds no window:
+  // the press before it closed the window.
+  void ClosePressingChiudi(const std::string& window, const std::string& title, int ms = test::kWaitMs) {
     EXPECT_TRUE(test::WaitUntil([&] {
       const bool pressed = std::system(("DISPLAY=" + display_ + " xdotool mousemove --window " + window +
                                         " 228 114 click 1 2>/dev/null").c_str()) == 0;
       const bool closed = ShownWindows(title).empty();
       EXPECT_TRUE(pressed || closed) << "Chiudi could not be pressed on a window still shown";
       return closed || !Running();
-    }) && Running()) << title << " never closed";
+    }, ms) && Running()) << title << " did not close within " << ms << " ms";
   }
 
   // Whether the dialog goes up as a transient of the job's window in the stay-on-top layer, as
@@ -896,11 +896,12 @@ TEST_P(TrayProgram, AnXtermOverTheSecondStartsBoxKeepsItsKeys) {
 
 // How long a program that answers may take to show what the user asked for; one held up by a
 // large picture takes many times longer.
-constexpr int kAnswerMs = 5000;
+constexpr int kAnswerMs = 1000;
 
 // A named effect over large captures, run in place, leaves the program answering while it works
 // on them: the icon shows its hint and brings the application back on a double click, and the
-// batch's window comes back painted; Annulla stops the batch before it has done every capture.
+// batch's window comes back painted; Annulla, wherever the work on a capture is, ends the batch
+// at once, before it has done every capture.
 TEST_P(TrayProgram, ANamedEffectOverLargeCapturesLeavesTheProgramAnswering) {
   RestartWithLongCatalog(3, 8000, true, 6000);
   if (HasFatalFailure()) return;
@@ -937,7 +938,7 @@ TEST_P(TrayProgram, ANamedEffectOverLargeCapturesLeavesTheProgramAnswering) {
       << "the batch's window came back unpainted";
   EXPECT_LT(done(), 3) << "the batch ended before the program answered";
   ClickWhenPlaced(job, kAnnullaButton);
-  ClosePressingChiudi(job, batch);
+  ClosePressingChiudi(job, batch, kAnswerMs);
   EXPECT_LT(done(), 3) << "Annulla did not stop the batch";
 }
 
