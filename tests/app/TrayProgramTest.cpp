@@ -741,7 +741,7 @@ TEST_P(TrayProgram, IconDoubleClickRestoresAndTheMenuStaysOpenThroughTheShots) {
 
 // The notification area ends (a panel crash or restart) while the window sits in it during a
 // series: the window comes back and stays up, the series can be stopped, and a close of the idle
-// window no longer hides it in the missing notification area.
+// window asks to exit instead of putting it where nothing brings it back.
 TEST_P(TrayProgram, WindowComesBackWhenTheNotificationAreaEndsAndStaysUp) {
   StartSeries(kTimedBox);
   if (HasFatalFailure()) return;
@@ -761,17 +761,22 @@ TEST_P(TrayProgram, WindowComesBackWhenTheNotificationAreaEndsAndStaysUp) {
   EXPECT_EQ(after.files, after.rows);
 
   if (GetParam() == WindowManager::kOpenbox) {
-    // Alt+F4 minimises the idle window (MinimizeOnClose), which stays with the window manager
-    // instead of being withdrawn into the notification area that is no more.
+    // Alt+F4 on the idle window asks to exit, MinimizeOnClose notwithstanding: minimised with no
+    // notification area, it could be found again by no one. No keeps it up; yes ends the program.
     const std::string window = Window(kMainWindow);
     Xdotool("windowactivate --sync " + window + " key alt+F4");
-    ASSERT_TRUE(test::WaitUntil([&] { return Output("xprop -id " + window + " WM_STATE").find("Iconic") !=
-                                                 std::string::npos ||
-                                             Output("xprop -id " + window + " WM_STATE").find("Withdrawn") !=
-                                                 std::string::npos; }))
-        << "the close did nothing";
-    EXPECT_NE(Output("xprop -id " + window + " WM_STATE").find("Iconic"), std::string::npos)
-        << "the window was hidden in the missing notification area";
+    std::string question = Window("^Conferma operazione$");
+    ASSERT_FALSE(question.empty()) << "the close asked nothing";
+    Xdotool("windowfocus --sync " + question + " key Escape");
+    ASSERT_TRUE(WaitForNoWindow("^Conferma operazione$")) << "the question stayed";
+    EXPECT_NE(Output("xprop -id " + window + " WM_STATE").find("Normal"), std::string::npos)
+        << "no put the window away";
+    Xdotool("windowactivate --sync " + window + " key alt+F4");
+    question = Window("^Conferma operazione$");
+    ASSERT_FALSE(question.empty()) << "the second close asked nothing";
+    Xdotool("windowfocus --sync " + question + " key Return");
+    EXPECT_TRUE(test::WaitUntil([&] { return !Running(); })) << "yes did not end the program";
+    return;
   }
   EXPECT_TRUE(Running());
 }
