@@ -499,8 +499,10 @@ void TFormRaveloMain::FormActivate() {
   if (FormVisualProgress && FormVisualProgress->isVisible()) FormVisualProgress->activateWindow();
 }
 
-bool TFormRaveloMain::HidesInTray() const {
-  return ProgramSettings.OnlyTray && TrayIcon && TrayIcon->isVisible() && NotificationAreaPresent();
+bool TFormRaveloMain::HidesInTray() const { return ProgramSettings.OnlyTray && IconShown(); }
+
+bool TFormRaveloMain::IconShown() const {
+  return TrayIcon && TrayIcon->isVisible() && NotificationAreaPresent();
 }
 
 void TFormRaveloMain::MinimiseWindow() {
@@ -576,8 +578,10 @@ void TFormRaveloMain::TrayIconDblClick() {
 }
 
 bool TFormRaveloMain::FormCloseQuery() {
+  // Without the icon a window closed into its minimised state could be found again by no one,
+  // and the program would run on unseen: the close asks to exit instead.
   const TCloseStep step = DecideClose(FindActiveModalForm() != nullptr, JobWindowOnly(),
-                                      ProgramSettings.MinimizeOnClose, ExitRequested);
+                                      ProgramSettings.MinimizeOnClose && IconShown(), ExitRequested);
   if (step != TCloseStep::Minimise) ExitRequested = false;
   switch (step) {
     case TCloseStep::RestoreApplication:

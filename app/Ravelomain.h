@@ -302,6 +302,8 @@ class TFormRaveloMain : public QMainWindow, public TViewerHost, public TWindowSt
   // True when minimising leaves only the notification-area icon (the setting OnlyTray, with a
   // notification area to hold the icon).
   bool HidesInTray() const;
+  // Whether the icon stands in a notification area, from which a window put away comes back.
+  bool IconShown() const;
 
   // ---- The notification area (RavelomainTray.cpp) ----
   // Follows the notification area holding the icon from now on.

@@ -12,6 +12,7 @@
 #include "catalog/Percorsi.h"
 #include "catalog/Visualprogress.h"
 #include "foundation/Settings.h"
+#include "foundation/StopRequest.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportstring.h"
@@ -118,28 +119,35 @@ std::string TEffettiBatchThread::OutputPath(bool png) const {
 
 TEffettiBatchThread::TOutcome TEffettiBatchThread::ProcessImage() {
   std::string output;
+  QImage thumbnail;
   try {
+    // Annulla stops the work between rows: nothing of it is kept and the capture stays as it was.
+    const TStopScope stoppable(CancelRequest());
     std::vector<std::string> layerFailures;
     const std::string prepared = PrepareImage ? PrepareImage(path_, *screens_, WithLayer, layerFailures) : path_;
     for (const std::string& failure : layerFailures) ShowError(failure);
     const bool png = WritesPng(EffectName);
     output = OutputPath(png);
     const QImage picture = LoadPictureOverBackground(prepared);
-    if (IsCancelled()) return TOutcome::Abandoned;
+    // The thumbnail comes from the picture in memory, before its file is written: once it is,
+    // nothing stops the capture short of its new thumbnail.
     if (png) {
       std::unique_ptr<TPngPicture> result = EffectName == "Fracture"     ? ApplyFracture(picture, Fracture)
                                             : EffectName == "DropShadow" ? ApplyDropShadow(picture, Fracture)
                                                                          : ApplyTransparencyMask(picture, *mask_);
-      if (IsCancelled()) return TOutcome::Abandoned;
+      if (InPlace) thumbnail = CaptureThumbnail(result->ToImage());
+      ThrowIfStopped();
       result->SaveToFile(output);
     } else {
       TRawBMP target, source;
       target.CopyFromImage(picture);
       source.CopyFromImage(picture);
       ApplyNamedEffect(target, source, EffectName, Amount);
-      if (IsCancelled()) return TOutcome::Abandoned;
+      if (InPlace) thumbnail = CaptureThumbnail(target.MemoryImage());
       SaveBmpFile(target.MemoryImage(), output);
     }
+  } catch (const EStopped&) {
+    return TOutcome::Abandoned;
   } catch (const EFileError& e) {
     return Failed(e.what(), e.Code());
   } catch (const std::exception& e) {
@@ -154,7 +162,7 @@ TEffettiBatchThread::TOutcome TEffettiBatchThread::ProcessImage() {
   if (!taken) return TOutcome::Failed;
   if (InPlace) {
     try {
-      MakeThumbnailFromFile(output, imgIndex_, true);
+      SaveThumbnail(thumbnail, imgIndex_);
     } catch (const std::exception& e) {
       ShowError(e.what());
     }

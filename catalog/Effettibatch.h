@@ -63,8 +63,8 @@ class TEffettiBatchThread : public TProgressThread {
   void OpenCatalog();
   // False, after its error box, when the mask is wanted but cannot be read.
   bool LoadMask();
-  // The effect on one capture, on the worker; a cancel request abandons it before its file is
-  // written. A failure is shown and the batch goes on, unless the folder takes no file at all.
+  // The effect on one capture, on the worker; a cancel request abandons it within a band of
+  // rows, before its file is written. A failure is shown and the batch goes on, unless the folder takes no file at all.
   TOutcome ProcessImage();
   // The file the capture's result goes to.
   std::string OutputPath(bool png) const;

@@ -126,9 +126,16 @@ QImage LoadPictureOverBackground(const std::string& path) {
 }
 
 void MakeThumbnail(const QImage& bitmap, int n, bool force) {
+  if (!force && FileExists(ThumbnailFileName(n))) return;
+  SaveThumbnail(CaptureThumbnail(bitmap), n);
+}
+
+QImage CaptureThumbnail(const QImage& bitmap) {
+  return ThumbnailImage(bitmap, ProgramSettings.PreviewStrategy, ProgramSettings.DimAnteprime);
+}
+
+void SaveThumbnail(const QImage& thumbnail, int n) {
   const std::string path = ThumbnailFileName(n);
-  if (!force && FileExists(path)) return;
-  const QImage thumbnail = ThumbnailImage(bitmap, ProgramSettings.PreviewStrategy, ProgramSettings.DimAnteprime);
   ForceDirectories(ExtractFilePath(path));
   SaveBmpFile(thumbnail, path);
 }

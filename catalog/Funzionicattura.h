@@ -71,6 +71,10 @@ QImage LoadPictureOverBackground(const std::string& path);
 // Writes ThumbnailFileName(n) as BMP in the mode and size of the settings (PreviewStrategy,
 // DimAnteprime), unless it exists and force is false.
 void MakeThumbnail(const QImage& bitmap, int n, bool force);
+// Its two halves: the thumbnail of a capture's picture under the settings, and the writing of a
+// thumbnail as capture n's.
+QImage CaptureThumbnail(const QImage& bitmap);
+void SaveThumbnail(const QImage& thumbnail, int n);
 // The same from an image file read by its format (BMP, PNG, ...); the loader's errors reach
 // the caller and no thumbnail is written.
 void MakeThumbnailFromFile(const std::string& imagePath, int n, bool force);

@@ -66,6 +66,8 @@ class TProgressThread {
   void EndJob() { EndJob(IsCancelled()); }
   // The job's last step.
   void SetDone() { done_ = true; }
+  // The cancel request, for the long work that stops with it (see StopRequest.h).
+  const std::atomic<bool>* CancelRequest() const { return &cancelled_; }
 
  private:
   void Run();

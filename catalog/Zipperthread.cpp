@@ -387,6 +387,11 @@ void TZipperThread::ShowBox(const std::string& text, const std::string& caption)
   Synchronize([&] { ShowJobError(text, caption); });
 }
 
+void TZipperThread::ShowFailure(const std::string& what, const std::string& cause, const std::string& caption) {
+  ReportError(cause);
+  ShowBox(what + "\n\n" + cause, caption);
+}
+
 std::vector<std::pair<std::string, std::string>> TZipperThread::CollectFiles() const {
   std::error_code ec;
   const fs::path root = fs::weakly_canonical(fs::path(RootFolder), ec);
@@ -462,9 +467,8 @@ void TZipperThread::Zip() {
       SetProgress(100, Translate("Messages.CompressioneConclusa", "Compressione conclusa con successo"));
     }
   } catch (const std::exception& e) {
-    ReportError(e.what());
-    ShowBox(Translate("Messages.ZipFallito", "Si è verificato un errore durante la creazione del file delle schermate"),
-            Translate("Messages.TtlZipFallito", "Impossibile salvare le schermate"));
+    ShowFailure(Translate("Messages.ZipFallito", "Si è verificato un errore durante la creazione del file delle schermate"),
+                e.what(), Translate("Messages.TtlZipFallito", "Impossibile salvare le schermate"));
   }
   EndJob(interrupted);
 }
@@ -489,9 +493,8 @@ void TZipperThread::Unzip() {
     ReportError(e.what());
     ShowBox(e.what(), e.Caption);
   } catch (const std::exception& e) {
-    ReportError(e.what());
-    ShowBox(Translate("Messages.UnzipFallito", "Si è verificato un errore durante l'estrazione dei file delle schermate"),
-            UnzipFailedTitle());
+    ShowFailure(Translate("Messages.UnzipFallito", "Si è verificato un errore durante l'estrazione dei file delle schermate"),
+                e.what(), UnzipFailedTitle());
   }
   EndJob(interrupted);
 }

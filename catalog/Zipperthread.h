@@ -47,6 +47,9 @@ class TZipperThread : public TProgressThread {
   // The files to pack: their full paths and their names in the archive.
   std::vector<std::pair<std::string, std::string>> CollectFiles() const;
   void ShowBox(const std::string& text, const std::string& caption);
+  // A failure on the error line (cause: the file and the system's reason), and in a box under
+  // what failed.
+  void ShowFailure(const std::string& what, const std::string& cause, const std::string& caption);
 };
 
 // An archive refused for what it holds: the text says why, the caption heads its box.

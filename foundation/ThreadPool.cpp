@@ -4,6 +4,8 @@
 #include <atomic>
 #include <exception>
 
+#include "foundation/StopRequest.h"
+
 namespace ravelo {
 
 struct TThreadPool::TBatch {
@@ -14,12 +16,15 @@ struct TThreadPool::TBatch {
   std::condition_variable ended;
   std::size_t done = 0;
   std::exception_ptr failure;
+  // The caller's, under which the helpers run its parts.
+  const std::atomic<bool>* const stop = CurrentStopRequest();
 
   TBatch(const std::function<void(std::size_t)>& j, std::size_t n) : job(j), count(n) {}
 
   // Takes parts until none is left. The job reference stays valid while any part is
   // unfinished, because the caller waits for every part it handed out.
   void Work() {
+    const TStopScope scope(stop);
     for (std::size_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
       std::exception_ptr caught;
       try {

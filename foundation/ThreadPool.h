@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/StopRequest.h"
+
 namespace ravelo {
 
 // A fixed set of worker threads that share out the parts of ParallelFor calls. Any thread may
@@ -25,7 +27,7 @@ class TThreadPool {
 
   // Runs job(0) .. job(count - 1), in any order and on any of the threads, and returns when
   // all have ended. When jobs throw, the others still run and the first exception caught is
-  // rethrown here.
+  // rethrown here. The parts run under the caller's stop request (see StopRequest.h).
   void ParallelFor(std::size_t count, const std::function<void(std::size_t)>& job);
 
   // The program's pool: one thread for every core but the caller's.
@@ -45,14 +47,19 @@ class TThreadPool {
 };
 
 // Runs rows(first, last) for bands of `band` rows that together cover 0 .. count - 1, side by
-// side on the shared pool. Only for work whose rows do not read one another.
+// side on the shared pool. Only for work whose rows do not read one another. Stopped work stops
+// between bands.
 template <class RowsJob>
 void ForRowBands(int count, const RowsJob& rows, int band = 16) {
   if (count <= band) {
-    if (count > 0) rows(0, count);
+    if (count > 0) {
+      ThrowIfStopped();
+      rows(0, count);
+    }
     return;
   }
   TThreadPool::Shared().ParallelFor(static_cast<std::size_t>((count + band - 1) / band), [&](std::size_t i) {
+    ThrowIfStopped();
     const int first = static_cast<int>(i) * band;
     rows(first, std::min(count, first + band));
   });

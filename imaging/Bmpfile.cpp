@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include "foundation/StopRequest.h"
+#include "foundation/ThreadPool.h"
 
 namespace ravelo {
 
@@ -133,6 +135,7 @@ void DecodeRows(const std::uint8_t* b, std::size_t size, const THeader& h, TBmpI
   const int w = out.Width;
   const TField red(h.masks[0]), green(h.masks[1]), blue(h.masks[2]);
   for (int r = 0; r < out.Height; ++r) {
+    ThrowIfStopped();
     const std::uint8_t* in = b + h.pixelOffset + stride * r;
     const int y = h.topDown ? r : out.Height - 1 - r;
     std::uint8_t* row = out.Pixels.Data() + std::size_t(y) * w * (out.Indexed ? 1 : 3);
@@ -236,10 +239,15 @@ QImage BmpToImage(const TBmpImage& bmp) {
     for (int y = 0; y < bmp.Height; ++y)
       std::memcpy(image.scanLine(y), bmp.Pixels.Data() + std::size_t(y) * bmp.Width, bmp.Width);
   } else {
-    for (int y = 0; y < bmp.Height; ++y) {
-      auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-      for (int x = 0; x < bmp.Width; ++x) line[x] = 0xFF000000u | bmp.ColorAt(x, y);
-    }
+    // Rows in bands on the shared pool, written through one pointer taken before they start.
+    uchar* bits = image.bits();
+    const std::size_t bytesPerLine = static_cast<std::size_t>(image.bytesPerLine());
+    ForRowBands(bmp.Height, [&](int first, int last) {
+      for (int y = first; y < last; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(bits + std::size_t(y) * bytesPerLine);
+        for (int x = 0; x < bmp.Width; ++x) line[x] = 0xFF000000u | bmp.ColorAt(x, y);
+      }
+    });
   }
   return image;
 }
@@ -321,6 +329,7 @@ void SaveBmpFile(const QImage& image, const std::string& path) {
   TPictureFileWriter file(path);
   PutBmp(image, piece, [&](bool last) {
     if (!last && piece.size() < kPiece) return;
+    ThrowIfStopped();
     file.Write(piece);
     piece.clear();
   });

@@ -47,6 +47,7 @@ QImage LoadBmpFile(const std::string& path);
 // indexed images, otherwise 24 bits (any alpha dropped). Bottom-up, uncompressed.
 std::string EncodeBmp(const QImage& image);
 // Writes EncodeBmp(image) through a temporary file renamed over path; EFileError on failure.
+// Stopped (see StopRequest.h), it leaves path as it was.
 void SaveBmpFile(const QImage& image, const std::string& path);
 // The 54-byte headers of a 24-bit bottom-up BMP file of width x height pixels, as EncodeBmp
 // writes them, for a file whose rows are filled in elsewhere.

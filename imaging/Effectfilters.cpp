@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "foundation/Random.h"
+#include "foundation/StopRequest.h"
 #include "foundation/ThreadPool.h"
 
 namespace ravelo {
@@ -275,6 +276,7 @@ void RemapInPlace(TRawBMP& picture, const TRowOrder& order, const float* points,
   const auto pixelAt = [&](std::int64_t c, std::int64_t r) { return Pixel(picture, c, r); };
   std::size_t i = 0;
   for (int y = 0; y < rows; ++y) {
+    ThrowIfStopped();
     Byte* line = Pixel(picture, 0, y);
     for (int x = 0; x < cols; ++x, ++i) {
       prefetch(i + kAhead);
@@ -439,6 +441,7 @@ template <int N>
 void Invert(TRawRGB& bitmap) {
   if (Empty(bitmap)) return;
   for (int y = 0; y < bitmap.Height(); ++y) {
+    ThrowIfStopped();
     Byte* p = bitmap.Rows()[y];
     for (int i = 0; i < N * bitmap.Width(); ++i) p[i] = static_cast<Byte>(~p[i]);
   }
@@ -448,9 +451,11 @@ template <int N>
 void Flip(TRawRGB& bitmap) {
   if (Empty(bitmap)) return;
   const int w = bitmap.Width();
-  for (int y = 0; y < bitmap.Height(); ++y)
+  for (int y = 0; y < bitmap.Height(); ++y) {
+    ThrowIfStopped();
     for (int i = 0; i <= (w - 1) / 2; ++i)
       std::swap_ranges(Pixel<N>(bitmap, i, y), Pixel<N>(bitmap, i, y) + N, Pixel<N>(bitmap, w - 1 - i, y));
+  }
 }
 
 template <int N>
@@ -460,6 +465,7 @@ void Flop(TRawRGB& bitmap) {
   const std::size_t bytes = N * static_cast<std::size_t>(bitmap.Width());
   std::vector<Byte> buffer(bytes);
   for (int i = 0; i <= (h - 1) / 2; ++i) {
+    ThrowIfStopped();
     Byte* a = bitmap.Rows()[i];
     Byte* b = bitmap.Rows()[h - 1 - i];
     std::memcpy(buffer.data(), a, bytes);
@@ -482,6 +488,7 @@ void ColorNoiseFilter(TRawBMP& bitmap, int amount) {
   const std::int64_t half = amount / 2;
   TDraws draws(amount);
   for (int y = 0; y < bitmap.Height(); ++y) {
+    ThrowIfStopped();
     Byte* p = bitmap.Rows()[y];
     for (int i = 0; i < 3 * bitmap.Width(); ++i) p[i] = ClampWide(draws.Below(amount) + p[i] - half);
   }
@@ -495,6 +502,7 @@ void MonoNoise(TRawRGB& bitmap, int amount) {
   const std::int64_t half = amount / 2;
   TDraws draws(amount);
   for (int y = 0; y < bitmap.Height(); ++y) {
+    ThrowIfStopped();
     Byte* p = bitmap.Rows()[y];
     for (int x = 0; x < bitmap.Width(); ++x, p += N) {
       const std::int64_t n = draws.Below(amount) - half;
@@ -508,6 +516,7 @@ void SplitBlur(TRawRGB& bitmap, int amount) {
   if (Empty(bitmap)) return;
   const std::int64_t w = bitmap.Width(), h = bitmap.Height(), a = amount;
   for (std::int64_t y = 0; y < h; ++y) {
+    ThrowIfStopped();
     const std::int64_t y1 = ClampIndex(y + a, h - 1), y2 = ClampIndex(y - a, h - 1);
     if (y1 != y && y2 != y && a > 0 && 2 * a < w) {
       // The row reads only two other rows, so its pixels do not depend on one another: the
@@ -542,6 +551,7 @@ void Sharpen(TRawRGB& bitmap, int amount) {
   if (Empty(bitmap)) return;
   const std::int64_t w = bitmap.Width(), h = bitmap.Height(), a = amount;
   for (std::int64_t y = 0; y < h; ++y) {
+    ThrowIfStopped();
     const std::int64_t rows[3] = {ClampIndex(y - a, h - 1), y, ClampIndex(y + a, h - 1)};
     for (std::int64_t x = 0; x < w; ++x) {
       const std::int64_t cols[3] = {ClampIndex(x - a, w - 1), x, ClampIndex(x + a, w - 1)};
@@ -587,6 +597,7 @@ void VShift(TRawRGB& bitmap, int amount) {
   const std::size_t bytes = N * static_cast<std::size_t>(w), moved = N * shift;
   std::vector<Byte> buffer(bytes);
   for (int y = 0; y < bitmap.Height(); ++y) {
+    ThrowIfStopped();
     Byte* row = bitmap.Rows()[y];
     std::memcpy(buffer.data(), row, bytes);
     std::memcpy(row + moved, buffer.data(), bytes - moved);
@@ -600,13 +611,15 @@ void Spray(const TRawRGB& source, TRawRGB& target, int amount) {
   if (Empty(source)) return;
   const std::int64_t w = source.Width(), h = source.Height();
   TDraws draws(2 * std::int64_t{amount});
-  for (std::int64_t i = 0; i < h; ++i)
+  for (std::int64_t i = 0; i < h; ++i) {
+    ThrowIfStopped();
     for (std::int64_t j = 0; j < w; ++j) {
       const std::int64_t r = draws.Below(amount);
       const std::int64_t x = ClampIndex(r + j - draws.Below(2 * r), w - 1);
       const std::int64_t y = ClampIndex(r + i - draws.Below(2 * r), h - 1);
       std::memmove(Pixel<N>(target, j, i), Pixel<N>(source, x, y), N);
     }
+  }
 }
 
 }  // namespace
@@ -633,7 +646,8 @@ void EmbossFilter(TRawBMP& bitmap) {
   if (w < 2 || h < 2) return;
   Byte topNeighbour[3];
   std::memcpy(topNeighbour, Pixel(bitmap, 1, h - 1), 3);
-  for (int y = 0; y < h; ++y)
+  for (int y = 0; y < h; ++y) {
+    ThrowIfStopped();
     for (int x = 0; x < w; ++x) {
       const Byte* n = y <= h - 3 ? Pixel(bitmap, std::min(x + 1, w - 1), y + 1)
                       : y == h - 2 ? Pixel(bitmap, 1, h - 1)
@@ -641,6 +655,7 @@ void EmbossFilter(TRawBMP& bitmap) {
       Byte* p = Pixel(bitmap, x, y);
       for (int c = 0; c < 3; ++c) p[c] = static_cast<Byte>(((255 - n[c]) + p[c]) >> 1);
     }
+  }
 }
 
 void MosaicFilter(TRawBMP& bitmap, int blockWidth, int blockHeight) {
@@ -651,6 +666,7 @@ void MosaicFilter(TRawBMP& bitmap, int blockWidth, int blockHeight) {
   // read before its block is filled.
   for (std::int64_t y0 = 0; y0 < h; y0 += bh)
     for (std::int64_t x0 = 0; x0 < w; x0 += bw) {
+      ThrowIfStopped();
       Byte colour[3];
       std::memcpy(colour, Pixel(bitmap, std::min(x0 + offsetX, w - 1), std::min(y0 + offsetY, h - 1)), 3);
       for (std::int64_t y = y0; y < std::min(y0 + bh, h); ++y)
@@ -677,6 +693,7 @@ void Rotate(const TRawRGB& source, TRawRGB& target, int cx, int cy, double angle
   const std::int64_t s16 = RoundEven(s * 65536), c16 = RoundEven(c * 65536);
   const int ox = (target.Width() - source.Width()) / 2, oy = (target.Height() - source.Height()) / 2;
   for (int r = 0; r < target.Height(); ++r) {
+    ThrowIfStopped();
     const double dr = static_cast<double>(r) - cy;
     const double negCx = -static_cast<double>(cx);
     std::int64_t u = RoundEven((c * negCx + cx - s * dr - ox) * 65536);

@@ -12,7 +12,8 @@
 // In-place filters read the bitmap they write: rows go from row 0 upward, each row from left
 // to right, and a read sees the pixels already rewritten. A bitmap without rows or columns is
 // left unchanged. Amounts of any size are safe: arithmetic that could overflow is done wide,
-// and sample coordinates are wrapped into the source.
+// and sample coordinates are wrapped into the source. Under a stop request (see StopRequest.h)
+// a filter stops between rows or blocks with EStopped and leaves its bitmap part done.
 namespace ravelo {
 
 // Channel offsets: each channel byte v becomes clamp(v + offset).

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <typeinfo>
 
 #include <zlib.h>
 
+#include "foundation/StopRequest.h"
 #include "foundation/ThreadPool.h"
 #include "imaging/Pngcodec.h"
 #include "imaging/Pnglayout.h"
@@ -199,9 +201,12 @@ void DecodeImageData(TPngPicture& picture, TPngReader& reader, std::uint32_t len
   ForEachRow(h, interlaced, [&](const TRowPlace& at, bool) { total += FileRowBytes(h, at.count) + 1; });
   constexpr std::size_t kKeptBytes = 32 << 20;
   thread_local std::vector<std::uint8_t> kept;
-  std::vector<std::uint8_t> own;
-  std::vector<std::uint8_t>& rows = total <= kKeptBytes ? kept : own;
-  if (rows.size() < total) rows.resize(total);
+  // A large picture's rows are not cleared first: that alone would take long, and no stop is
+  // heard before the inflating begins.
+  std::unique_ptr<std::uint8_t[]> own;
+  if (total <= kKeptBytes && kept.size() < total) kept.resize(total);
+  if (total > kKeptBytes) own = std::make_unique_for_overwrite<std::uint8_t[]>(total);
+  std::uint8_t* const rows = own ? own.get() : kept.data();
   std::atomic<std::size_t> inflated{0};
   std::atomic<bool> failed{false};
   constexpr std::size_t kPiece = 64 * 1024;
@@ -210,8 +215,9 @@ void DecodeImageData(TPngPicture& picture, TPngReader& reader, std::uint32_t len
     if (part == 0) {
       try {
         for (std::size_t done = 0; done < total;) {
+          ThrowIfStopped();  // the rows' side waits on these pieces, so it stops with them
           const std::size_t n = std::min(kPiece, total - done);
-          inflateInto(rows.data() + done, n);
+          inflateInto(rows + done, n);
           done += n;
           inflated.store(done, std::memory_order_release);
           inflated.notify_one();
@@ -233,7 +239,7 @@ void DecodeImageData(TPngPicture& picture, TPngReader& reader, std::uint32_t len
         ready = inflated.load(std::memory_order_acquire);
       }
       if (failed.load()) return;
-      std::uint8_t* row = rows.data() + at;
+      std::uint8_t* row = rows + at;
       if (fresh) before = previous.data();  // zeros: the row above the first of a pass
       Unfilter(row[0], row + 1, before + 1, n, offset);
       StoreRow(h, picture.GammaLut, identity, row + 1, place);

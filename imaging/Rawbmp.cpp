@@ -4,6 +4,7 @@
 #include <new>
 
 #include "foundation/AtomicFile.h"
+#include "foundation/ThreadPool.h"
 #include "imaging/Bmpfile.h"
 
 namespace ravelo {
@@ -29,10 +30,19 @@ void TRawBMP::LoadFromFile(const std::string& fileName) {
 }
 
 void TRawBMP::CopyFromImage(const QImage& image) {
-  const QImage bgr = image.convertToFormat(QImage::Format_BGR888);
-  if (bgr.isNull() && !image.isNull()) throw std::bad_alloc();
-  SetSize(bgr.width(), bgr.height());
-  for (int y = 0; y < Height(); ++y) std::memcpy(Bits() + std::size_t(y) * RowInc(), bgr.constScanLine(y), std::size_t(Width()) * 3);
+  SetSize(image.width(), image.height());
+  // Converted in bands side by side, so that a large picture takes neither a second copy of
+  // itself nor long past a stop request.
+  constexpr int kBand = 64;
+  ForRowBands(
+      Height(),
+      [&](int first, int last) {
+        const QImage bgr = image.copy(0, first, Width(), last - first).convertToFormat(QImage::Format_BGR888);
+        if (bgr.isNull()) throw std::bad_alloc();
+        for (int y = first; y < last; ++y)
+          std::memcpy(Bits() + std::size_t(y) * RowInc(), bgr.constScanLine(y - first), std::size_t(Width()) * 3);
+      },
+      kBand);
 }
 
 QImage TRawBMP::MemoryImage() const {

@@ -745,25 +745,26 @@ TEST_F(MainWindow, CloseSavesTheCatalogAndARestartShowsTheSameState) {
   EXPECT_EQ(test::Component<QLineEdit>(*window, "EditS_Titolo")->text(), QStringLiteral("typed before closing"));
 }
 
-TEST_F(MainWindow, CloseButtonMinimisesWhenAskedAndExitAsks) {
+// With MinimizeOnClose but no notification area to hold the icon (as here), the close button
+// would put the window where nothing brings it back and leave the program running unseen: it
+// asks to exit instead. No keeps the window as it was; yes ends the program.
+TEST_F(MainWindow, WithoutANotificationAreaTheCloseButtonAsksToExit) {
   ProgramSettings.MinimizeOnClose = true;
   Open();
-  window->close();
-  EXPECT_TRUE(window->isMinimized());
-  EXPECT_TRUE(boxes.boxes.empty());
-
-  window->showNormal();
   {
     test::BoxRecorder refuse(kIdNo);
-    window->RequestExit();
+    window->close();
     ASSERT_EQ(refuse.boxes.size(), 1u);
     EXPECT_EQ(refuse.boxes[0].text, "Uscire dall'applicazione?");
   }
   EXPECT_TRUE(window->isVisible());
-  EXPECT_FALSE(window->ExitRequested);
-  window->close();  // after a refused exit the close button minimises again
-  EXPECT_TRUE(window->isMinimized());
-  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_FALSE(window->isMinimized());
+  {
+    test::BoxRecorder accept(kIdYes);
+    window->close();
+    EXPECT_EQ(accept.boxes.size(), 1u);
+  }
+  EXPECT_FALSE(window->isVisible()) << "yes did not close the window";
 }
 
 // A job that runs until it is stopped.
@@ -778,8 +779,9 @@ class UntilStoppedJob : public TProgressThread {
 };
 
 // "Esci dal programma" during a job asks whether to stop it and exit: no leaves the job running
-// and, after it, the close button minimising as before; yes stops the job, and once its window
-// is gone and its starter has ended the program closes without asking again.
+// and, after it, the close button as before (here, without a notification area, asking to exit);
+// yes stops the job, and once its window is gone and its starter has ended the program closes
+// without asking again.
 TEST_F(MainWindow, AnExitDuringAJobAsksToStopItAndLeavesTheCloseButtonAsItWas) {
   ProgramSettings.MinimizeOnClose = true;
   MakeCatalog(2);
@@ -792,15 +794,14 @@ TEST_F(MainWindow, AnExitDuringAJobAsksToStopItAndLeavesTheCloseButtonAsItWas) {
   });
   const std::string stopQuestion = "\xC3\x88 in corso un'operazione. Interromperla e uscire dal programma?";
   int job = 0;  // the job of the loop's turn: 1 is refused the exit, 2 is stopped by it
-  bool kept = false, minimised = false, stopped = false;
+  bool kept = false, closeAsBefore = false, stopped = false;
   std::function<void()> startJob;
   startJob = [&] {
     ++job;
     RunJob(std::make_unique<UntilStoppedJob>(), false);
     if (job != 1) return;
     window->close();
-    minimised = window->isMinimized() && asked.size() == 1;
-    window->showNormal();
+    closeAsBefore = window->isVisible() && asked.size() == 2 && asked[1] == "Uscire dall'applicazione?";
     QTimer::singleShot(0, startJob);
   };
   QTimer::singleShot(0, startJob);
@@ -823,11 +824,11 @@ TEST_F(MainWindow, AnExitDuringAJobAsksToStopItAndLeavesTheCloseButtonAsItWas) {
   SetMessageBoxHook(nullptr);
   EXPECT_TRUE(ended) << "the program never ended";
   EXPECT_TRUE(kept) << "no stopped the job";
-  EXPECT_TRUE(minimised) << "after the refused exit the close button did not minimise without a question";
+  EXPECT_TRUE(closeAsBefore) << "after the refused exit the close button did not ask as before";
   EXPECT_TRUE(stopped) << "yes did not stop the job";
   EXPECT_EQ(FormVisualProgress, nullptr);
   EXPECT_FALSE(window->isVisible());
-  EXPECT_EQ(asked, (std::vector<std::string>{stopQuestion, stopQuestion}));
+  EXPECT_EQ(asked, (std::vector<std::string>{stopQuestion, "Uscire dall'applicazione?", stopQuestion}));
 }
 
 // Yes to "Esci dal programma" while a catalog archive is being packed stops the packing within a

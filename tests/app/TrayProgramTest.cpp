@@ -435,17 +435,17 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
     return WaitForNoWindow(kMainWindow);
   }
 
-  // Presses a job window's Chiudi until the window (title) is gone: the press is refused until
-  // the job has ended. A press that the window's closing overtakes finds no window: the press
-  // before it closed the window.
-  void ClosePressingChiudi(const std::string& window, const std::string& title) {
+  // Presses a job window's Chiudi until the window (title) is gone, within ms: the press is
+  // refused until the job has ended. A press that the window's closing overtakes finds no window:
+  // the press before it closed the window.
+  void ClosePressingChiudi(const std::string& window, const std::string& title, int ms = test::kWaitMs) {
     EXPECT_TRUE(test::WaitUntil([&] {
       const bool pressed = std::system(("DISPLAY=" + display_ + " xdotool mousemove --window " + window +
                                         " 228 114 click 1 2>/dev/null").c_str()) == 0;
       const bool closed = ShownWindows(title).empty();
       EXPECT_TRUE(pressed || closed) << "Chiudi could not be pressed on a window still shown";
       return closed || !Running();
-    }) && Running()) << title << " never closed";
+    }, ms) && Running()) << title << " did not close within " << ms << " ms";
   }
 
   // Whether the dialog goes up as a transient of the job's window in the stay-on-top layer, as
@@ -741,7 +741,7 @@ TEST_P(TrayProgram, IconDoubleClickRestoresAndTheMenuStaysOpenThroughTheShots) {
 
 // The notification area ends (a panel crash or restart) while the window sits in it during a
 // series: the window comes back and stays up, the series can be stopped, and a close of the idle
-// window no longer hides it in the missing notification area.
+// window asks to exit instead of putting it where nothing brings it back.
 TEST_P(TrayProgram, WindowComesBackWhenTheNotificationAreaEndsAndStaysUp) {
   StartSeries(kTimedBox);
   if (HasFatalFailure()) return;
@@ -761,17 +761,22 @@ TEST_P(TrayProgram, WindowComesBackWhenTheNotificationAreaEndsAndStaysUp) {
   EXPECT_EQ(after.files, after.rows);
 
   if (GetParam() == WindowManager::kOpenbox) {
-    // Alt+F4 minimises the idle window (MinimizeOnClose), which stays with the window manager
-    // instead of being withdrawn into the notification area that is no more.
+    // Alt+F4 on the idle window asks to exit, MinimizeOnClose notwithstanding: minimised with no
+    // notification area, it could be found again by no one. No keeps it up; yes ends the program.
     const std::string window = Window(kMainWindow);
     Xdotool("windowactivate --sync " + window + " key alt+F4");
-    ASSERT_TRUE(test::WaitUntil([&] { return Output("xprop -id " + window + " WM_STATE").find("Iconic") !=
-                                                 std::string::npos ||
-                                             Output("xprop -id " + window + " WM_STATE").find("Withdrawn") !=
-                                                 std::string::npos; }))
-        << "the close did nothing";
-    EXPECT_NE(Output("xprop -id " + window + " WM_STATE").find("Iconic"), std::string::npos)
-        << "the window was hidden in the missing notification area";
+    std::string question = Window("^Conferma operazione$");
+    ASSERT_FALSE(question.empty()) << "the close asked nothing";
+    Xdotool("windowfocus --sync " + question + " key Escape");
+    ASSERT_TRUE(WaitForNoWindow("^Conferma operazione$")) << "the question stayed";
+    EXPECT_NE(Output("xprop -id " + window + " WM_STATE").find("Normal"), std::string::npos)
+        << "no put the window away";
+    Xdotool("windowactivate --sync " + window + " key alt+F4");
+    question = Window("^Conferma operazione$");
+    ASSERT_FALSE(question.empty()) << "the second close asked nothing";
+    Xdotool("windowfocus --sync " + question + " key Return");
+    EXPECT_TRUE(test::WaitUntil([&] { return !Running(); })) << "yes did not end the program";
+    return;
   }
   EXPECT_TRUE(Running());
 }
@@ -896,11 +901,12 @@ TEST_P(TrayProgram, AnXtermOverTheSecondStartsBoxKeepsItsKeys) {
 
 // How long a program that answers may take to show what the user asked for; one held up by a
 // large picture takes many times longer.
-constexpr int kAnswerMs = 5000;
+constexpr int kAnswerMs = 1000;
 
 // A named effect over large captures, run in place, leaves the program answering while it works
 // on them: the icon shows its hint and brings the application back on a double click, and the
-// batch's window comes back painted; Annulla stops the batch before it has done every capture.
+// batch's window comes back painted; Annulla, wherever the work on a capture is, ends the batch
+// at once, before it has done every capture.
 TEST_P(TrayProgram, ANamedEffectOverLargeCapturesLeavesTheProgramAnswering) {
   RestartWithLongCatalog(3, 8000, true, 6000);
   if (HasFatalFailure()) return;
@@ -937,7 +943,7 @@ TEST_P(TrayProgram, ANamedEffectOverLargeCapturesLeavesTheProgramAnswering) {
       << "the batch's window came back unpainted";
   EXPECT_LT(done(), 3) << "the batch ended before the program answered";
   ClickWhenPlaced(job, kAnnullaButton);
-  ClosePressingChiudi(job, batch);
+  ClosePressingChiudi(job, batch, kAnswerMs);
   EXPECT_LT(done(), 3) << "Annulla did not stop the batch";
 }
 

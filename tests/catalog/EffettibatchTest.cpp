@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/SystemError.h"
 #include "imaging/Bmpfile.h"
+#include "imaging/Pictureformats.h"
 #include "imaging/Pngcodec.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/catalog/JobDriver.h"
@@ -177,6 +181,68 @@ TEST_F(BatchEffects, CancelledBatchStillRecordsWhatItDid) {
   EXPECT_EQ(written.Count(), 1);
   EXPECT_EQ(PathOf(0), ScreensFolder() + "Capture_0.BMP");
   EXPECT_EQ(PathOf(3), ScreensFolder() + "Capture_3.bmp");
+}
+
+// Captures 0 and 3 of 8000 x 6000 pixels, the size of a tall page, one a PNG file and one a BMP
+// file, under a blur that takes seconds on each: Annulla, pressed at any point of the work on a
+// capture (reading it, converting it, blurring it, writing it), ends the batch within a second,
+// and each capture keeps either its old file, as it was, or its whole new one.
+TEST_F(BatchEffects, AnEffectOnLargeCapturesStopsWithinASecondOfAnnulla) {
+  using Clock = std::chrono::steady_clock;
+  QImage picture(8000, 6000, QImage::Format_RGB32);
+  picture.fill(QColor(30, 120, 140));
+  const std::string originals = home_.Path() + "originals/";
+  fs::create_directories(originals);
+  ASSERT_TRUE(picture.save(QString::fromStdString(originals + "Capture_0.png"), "PNG"));
+  SaveBmpFile(picture, originals + "Capture_3.bmp");
+  fs::remove(ScreensFolder() + "Capture_0.bmp");
+  const std::map<int, std::string> files = {{0, "Capture_0.png"}, {3, "Capture_3.bmp"}};
+  for (int pressAfterMs : {150, 1000, 3000}) {
+    SCOPED_TRACE("Annulla " + std::to_string(pressAfterMs) + " ms after the start");
+    for (const auto& [n, file] : files) {
+      fs::remove(ScreensFolder() + "Capture_" + std::to_string(n) + ".BMP");
+      fs::copy_file(originals + file, ScreensFolder() + file, fs::copy_options::overwrite_existing);
+      PathOf(n);
+      DC->TblScreens->Edit();
+      DC->TblScreens->FieldByName("Path")->SetAsString(ScreensFolder() + file);
+      DC->TblScreens->Post();
+    }
+    DC->SaveCatalog();
+    auto job = Job("GaussianBlur");
+    job->Amount = 40;
+    job->InPlace = true;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point pressed{}, ended{};
+    test::RunDriven(std::move(job), false, [&](TFormVisualProgress& w) {
+      if (w.Job() && pressed == Clock::time_point{} && Clock::now() - start >= std::chrono::milliseconds(pressAfterMs)) {
+        pressed = Clock::now();
+        w.BtnAnnulla()->click();
+      }
+      if (!w.Job() && ended == Clock::time_point{}) ended = Clock::now();
+      test::CloseWhenFinished(w);
+    });
+    ASSERT_NE(pressed, Clock::time_point{}) << "the batch ended before Annulla was pressed";
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - pressed).count(), 1000)
+        << "the batch went on past a second after Annulla";
+    EXPECT_TRUE(boxes.boxes.empty());
+    std::set<std::string> left, named = {"Capture_2.bmp"};
+    for (const auto& entry : fs::directory_iterator(ScreensFolder()))
+      if (entry.is_regular_file() && entry.path().filename().string().rfind("Capture_", 0) == 0)
+        left.insert(entry.path().filename().string());
+    for (const auto& [n, file] : files) {
+      const std::string path = PathOf(n);
+      named.insert(fs::path(path).filename().string());
+      if (path == ScreensFolder() + file) {
+        std::string now, was;
+        ASSERT_TRUE(ReadWholeFile(path, now) && ReadWholeFile(originals + file, was));
+        EXPECT_TRUE(now == was) << file << " was changed";
+      } else {
+        EXPECT_EQ(path, ScreensFolder() + "Capture_" + std::to_string(n) + ".BMP");
+        EXPECT_EQ(LoadPictureFile(path).size(), QSize(8000, 6000)) << path;
+      }
+    }
+    EXPECT_EQ(left, named) << "files beside the ones the catalog names";
+  }
 }
 
 }  // namespace

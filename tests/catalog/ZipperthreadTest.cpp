@@ -212,8 +212,8 @@ TEST_F(CatalogArchive, ArchiveInsideTheCaptureFolderNeverPacksItself) {
   EXPECT_NE(listing.find("Capture_1.bmp"), std::string::npos);
 }
 
-// An archive that cannot be written says so on the error line in the user's language, with the
-// file's name and the system's reason.
+// An archive that cannot be written says so on the error line and in its box in the user's
+// language, with the file's name and the system's reason.
 TEST_F(CatalogArchive, AnArchiveThatCannotBeWrittenSaysWhyInTheUsersLanguage) {
   home_.Write("file", "x");
   const std::string archive = home_.Path() + "file/arch.rvl";
@@ -235,6 +235,10 @@ TEST_F(CatalogArchive, AnArchiveThatCannotBeWrittenSaysWhyInTheUsersLanguage) {
       SaveCatalogArchive(archive);
     }
     EXPECT_EQ(errorLine, text + archive + "\". " + SystemErrorText(ENOTDIR));
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+    EXPECT_EQ(boxes.boxes[0].text, Translate("Messages.ZipFallito", "") + "\n\n" + errorLine)
+        << "the box does not name the file and the reason";
+    boxes.boxes.clear();
     fs::remove(file);
   }
 }

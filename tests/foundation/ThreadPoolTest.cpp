@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/StopRequest.h"
+
 namespace ravelo {
 namespace {
 
@@ -77,6 +79,34 @@ TEST(ThreadPool, AWorkersExceptionIsFreedByTheCaller) {
     ASSERT_EQ(text, "worker failed") << round;
     ASSERT_EQ(freedOn.load(), caller) << "round " << round << ": the exception was freed by a worker";
   }
+}
+
+// A stop request reaches the rows that the pool's threads work on: once it is made, no band
+// begins, on any thread, and the caller gets EStopped; outside its scope the rows all run.
+TEST(ThreadPool, RowBandsStopBetweenBandsOnEveryThreadOnceAskedTo) {
+  constexpr int kRows = 16 * 400;
+  std::atomic<bool> stop{false};
+  std::atomic<int> rowsRun{0};
+  std::atomic<int> afterStop{0};
+  bool stopped = false;
+  try {
+    const TStopScope scope(&stop);
+    ForRowBands(kRows, [&](int first, int last) {
+      if (stop) ++afterStop;
+      rowsRun += last - first;
+      if (rowsRun >= kRows / 4) stop = true;
+    });
+  } catch (const EStopped&) {
+    stopped = true;
+  }
+  EXPECT_TRUE(stopped) << "the rows ran to their end";
+  EXPECT_LT(rowsRun, kRows);
+  EXPECT_LE(afterStop, static_cast<int>(std::thread::hardware_concurrency())) << "bands began after the stop";
+  EXPECT_EQ(CurrentStopRequest(), nullptr) << "the scope outlived itself";
+
+  rowsRun = 0;
+  ForRowBands(kRows, [&](int first, int last) { rowsRun += last - first; });
+  EXPECT_EQ(rowsRun, kRows);
 }
 
 }  // namespace
