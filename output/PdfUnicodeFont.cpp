@@ -1,6 +1,7 @@
 #include "output/PdfUnicodeFont.h"
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QGlyphRun>
 #include <QGuiApplication>
 #include <QTextLayout>
@@ -56,17 +57,26 @@ QFont LookOf(std::string_view standardFont) {
   return font;
 }
 
-// The system font, with TrueType outlines, that the text engine draws c with in the look of
-// look; not valid when there is none.
+bool Embeddable(const QRawFont& raw, char32_t c) {
+  return raw.isValid() && raw.supportsCharacter(static_cast<uint>(c)) && !raw.fontTable("glyf").isEmpty();
+}
+
+// The system font with TrueType outlines that has c: the one the text engine draws c with in
+// the look of look, else (that one has other outlines) the first family that has it; not valid
+// when there is none.
 QRawFont SystemFontWith(const QFont& look, char32_t c) {
   if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return {};
   QTextLayout layout(QString::fromUcs4(&c, 1), look);
   layout.beginLayout();
   layout.createLine();
   layout.endLayout();
-  for (const QGlyphRun& run : layout.glyphRuns()) {
-    const QRawFont raw = run.rawFont();
-    if (raw.isValid() && raw.supportsCharacter(static_cast<uint>(c)) && !raw.fontTable("glyf").isEmpty()) return raw;
+  for (const QGlyphRun& run : layout.glyphRuns())
+    if (const QRawFont raw = run.rawFont(); Embeddable(raw, c)) return raw;
+  for (const QString& family : QFontDatabase::families()) {
+    QFont font(family);
+    font.setBold(look.bold());
+    font.setItalic(look.italic());
+    if (const QRawFont raw = QRawFont::fromFont(font); Embeddable(raw, c)) return raw;
   }
   return {};
 }
