@@ -136,9 +136,44 @@ std::string TPdfUnicodeFont::Code(char32_t c) {
   return Hex4(index);
 }
 
+void TPdfUnicodeFont::MakeObjects() {
+  program_ = xref_.Add(std::make_unique<TPdfStream>(&xref_));
+  program_->Attributes().ArrayEntry("Filter")->AppendItem(std::make_unique<TPdfName>("FlateDecode"));
+
+  descriptor_ = xref_.Add(std::make_unique<TPdfDictionary>(&xref_));
+  descriptor_->PutEntry("Type", std::make_unique<TPdfName>("FontDescriptor"));
+  descriptor_->PutEntry("FontName", std::make_unique<TPdfName>(baseFont_));
+  descriptor_->PutEntry("Flags", std::make_unique<TPdfNumber>(32));
+  const auto ascent = static_cast<std::int64_t>(std::lround(font_.ascent()));
+  const auto descent = -static_cast<std::int64_t>(std::lround(font_.descent()));
+  const auto wide = static_cast<std::int64_t>(std::lround(font_.maxCharWidth()));
+  descriptor_->PutEntry("FontBBox", TPdfArray::CreateNumberArray(&xref_, {0, descent, wide, ascent}));
+  descriptor_->PutEntry("ItalicAngle", std::make_unique<TPdfNumber>(0));
+  descriptor_->PutEntry("Ascent", std::make_unique<TPdfNumber>(ascent));
+  descriptor_->PutEntry("Descent", std::make_unique<TPdfNumber>(descent));
+  descriptor_->PutEntry("CapHeight",
+                        std::make_unique<TPdfNumber>(static_cast<std::int64_t>(std::lround(font_.capHeight()))));
+  descriptor_->PutEntry("StemV", std::make_unique<TPdfNumber>(80));
+
+  descendant_ = xref_.Add(std::make_unique<TPdfDictionary>(&xref_));
+  descendant_->PutEntry("Type", std::make_unique<TPdfName>("Font"));
+  descendant_->PutEntry("Subtype", std::make_unique<TPdfName>("CIDFontType2"));
+  descendant_->PutEntry("BaseFont", std::make_unique<TPdfName>(baseFont_));
+  descendant_->PutEntry("CIDSystemInfo", SystemInfo(xref_));
+  descendant_->PutReference("FontDescriptor", *descriptor_);
+  descendant_->PutEntry("CIDToGIDMap", std::make_unique<TPdfName>("Identity"));
+
+  toUnicode_ = xref_.Add(std::make_unique<TPdfStream>(&xref_));
+  toUnicode_->Attributes().ArrayEntry("Filter")->AppendItem(std::make_unique<TPdfName>("FlateDecode"));
+
+  auto descendants = std::make_unique<TPdfArray>(&xref_);
+  descendants->AppendReference(*descendant_);
+  Dictionary()->PutEntry("DescendantFonts", std::move(descendants));
+  Dictionary()->PutReference("ToUnicode", *toUnicode_);
+}
+
 void TPdfUnicodeFont::Complete() {
-  if (completed_) return;
-  completed_ = true;
+  if (!descendant_) MakeObjects();
   std::set<std::uint16_t> glyphs;
   auto widths = std::make_unique<TPdfArray>(&xref_);
   for (const auto& [index, c] : shown_) {
@@ -148,45 +183,12 @@ void TPdfUnicodeFont::Complete() {
     width->AppendItem(std::make_unique<TPdfNumber>(CharWidth(c)));
     widths->AppendItem(std::move(width));
   }
-  auto* program = xref_.Add(std::make_unique<TPdfStream>(&xref_));
-  program->Bytes() = SubsetTrueType([&](const char* tag) { return font_.fontTable(tag).toStdString(); }, glyphs);
-  program->Attributes().PutEntry("Length1",
-                                 std::make_unique<TPdfNumber>(static_cast<std::int64_t>(program->Bytes().size())));
-  program->Attributes().ArrayEntry("Filter")->AppendItem(std::make_unique<TPdfName>("FlateDecode"));
-
-  auto* descriptor = xref_.Add(std::make_unique<TPdfDictionary>(&xref_));
-  descriptor->PutEntry("Type", std::make_unique<TPdfName>("FontDescriptor"));
-  descriptor->PutEntry("FontName", std::make_unique<TPdfName>(baseFont_));
-  descriptor->PutEntry("Flags", std::make_unique<TPdfNumber>(32));
-  const auto ascent = static_cast<std::int64_t>(std::lround(font_.ascent()));
-  const auto descent = -static_cast<std::int64_t>(std::lround(font_.descent()));
-  const auto wide = static_cast<std::int64_t>(std::lround(font_.maxCharWidth()));
-  descriptor->PutEntry("FontBBox", TPdfArray::CreateNumberArray(&xref_, {0, descent, wide, ascent}));
-  descriptor->PutEntry("ItalicAngle", std::make_unique<TPdfNumber>(0));
-  descriptor->PutEntry("Ascent", std::make_unique<TPdfNumber>(ascent));
-  descriptor->PutEntry("Descent", std::make_unique<TPdfNumber>(descent));
-  descriptor->PutEntry("CapHeight",
-                       std::make_unique<TPdfNumber>(static_cast<std::int64_t>(std::lround(font_.capHeight()))));
-  descriptor->PutEntry("StemV", std::make_unique<TPdfNumber>(80));
-  if (!program->Bytes().empty()) descriptor->PutReference("FontFile2", *program);
-
-  auto* descendant = xref_.Add(std::make_unique<TPdfDictionary>(&xref_));
-  descendant->PutEntry("Type", std::make_unique<TPdfName>("Font"));
-  descendant->PutEntry("Subtype", std::make_unique<TPdfName>("CIDFontType2"));
-  descendant->PutEntry("BaseFont", std::make_unique<TPdfName>(baseFont_));
-  descendant->PutEntry("CIDSystemInfo", SystemInfo(xref_));
-  descendant->PutReference("FontDescriptor", *descriptor);
-  descendant->PutEntry("CIDToGIDMap", std::make_unique<TPdfName>("Identity"));
-  descendant->PutEntry("W", std::move(widths));
-
-  auto* toUnicode = xref_.Add(std::make_unique<TPdfStream>(&xref_));
-  toUnicode->Bytes() = ToUnicodeMap(shown_);
-  toUnicode->Attributes().ArrayEntry("Filter")->AppendItem(std::make_unique<TPdfName>("FlateDecode"));
-
-  auto descendants = std::make_unique<TPdfArray>(&xref_);
-  descendants->AppendReference(*descendant);
-  Dictionary()->PutEntry("DescendantFonts", std::move(descendants));
-  Dictionary()->PutReference("ToUnicode", *toUnicode);
+  descendant_->PutEntry("W", std::move(widths));
+  program_->Bytes() = SubsetTrueType([&](const char* tag) { return font_.fontTable(tag).toStdString(); }, glyphs);
+  program_->Attributes().PutEntry("Length1",
+                                  std::make_unique<TPdfNumber>(static_cast<std::int64_t>(program_->Bytes().size())));
+  if (!program_->Bytes().empty()) descriptor_->PutReference("FontFile2", *program_);
+  toUnicode_->Bytes() = ToUnicodeMap(shown_);
 }
 
 TPdfUnicodeFont* TPdfFontFallbacks::For(std::string_view standardFont, char32_t c) {

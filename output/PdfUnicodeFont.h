@@ -25,7 +25,8 @@ class TPdfUnicodeFont : public TPdfFont {
   std::vector<TPdfTextRun> Runs(std::string_view text) override;
   // The four hex digits of the glyph that writes c, which the embedded program will hold.
   std::string Code(char32_t c);
-  // Adds the descendant font, its widths, program and text map of the glyphs shown so far.
+  // Adds the descendant font, its program and text map (the first time), and fills them with the
+  // widths, outlines and text of the glyphs shown so far.
   void Complete();
 
  private:
@@ -34,13 +35,17 @@ class TPdfUnicodeFont : public TPdfFont {
     int Width = 0;
   };
   Glyph GlyphOf(char32_t c) const;
+  void MakeObjects();
 
   TPdfXref& xref_;
   QRawFont font_;
   std::string baseFont_;
   // The glyphs shown, with the character each writes.
   std::map<std::uint16_t, char32_t> shown_;
-  bool completed_ = false;
+  TPdfDictionary* descendant_ = nullptr;
+  TPdfDictionary* descriptor_ = nullptr;
+  TPdfStream* program_ = nullptr;
+  TPdfStream* toUnicode_ = nullptr;
 };
 
 // The embedded fonts of one document, found by character among the system's fonts.
