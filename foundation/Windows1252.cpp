@@ -152,6 +152,17 @@ std::string DecodeTextFile(std::string_view bytes) {
   return out;
 }
 
+int Windows1252Byte(char32_t codePoint) { return CodePointToByte(codePoint); }
+
+std::vector<TTextChar> SplitTextChars(std::string_view text) {
+  std::vector<TTextChar> chars;
+  chars.reserve(text.size());
+  WalkUtf8(
+      text, [&](char32_t cp, std::string_view bytes) { chars.push_back({cp, bytes.size()}); },
+      [&](unsigned char b) { chars.push_back({ByteToCodePoint(b), 1}); });
+  return chars;
+}
+
 bool IsValidUtf8(std::string_view text) {
   std::size_t pos = 0;
   while (pos < text.size()) {

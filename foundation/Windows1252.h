@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 // Windows-1252 <-> UTF-8. The program's own text files (INI files, language files, schema and
 // effect files) are stored as single-byte Windows-1252, where 0xA7 is a one-byte separator.
@@ -24,6 +25,19 @@ std::string EncodeTextFile(std::string_view utf8);
 // The text of such a file: UTF-8 after a byte-order mark, Windows-1252 otherwise. In a file
 // with the mark, a byte that is not part of valid UTF-8 is read as Windows-1252.
 std::string DecodeTextFile(std::string_view bytes);
+
+// The Windows-1252 byte of a code point; -1 when Windows-1252 has no such character.
+int Windows1252Byte(char32_t codePoint);
+
+// One character of a text and the number of its bytes.
+struct TTextChar {
+  char32_t CodePoint;
+  std::size_t Length;
+};
+
+// The characters of a UTF-8 text; a byte that starts no UTF-8 sequence is read as the
+// Windows-1252 character it stands for, so older single-byte texts keep their letters.
+std::vector<TTextChar> SplitTextChars(std::string_view text);
 
 // True when text is well-formed UTF-8 (no overlongs, no surrogates, nothing above U+10FFFF).
 bool IsValidUtf8(std::string_view text);

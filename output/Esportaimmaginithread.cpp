@@ -133,8 +133,9 @@ void TEsportaImmaginiThread::ReportSaveStream(int progress, int completion) {
 void TEsportaImmaginiThread::CloseExport() {
   if (WritesPdf()) {
     const auto forget = qScopeGuard([this] { PdfCanvas->OnSaveProgress = nullptr; });
+    std::vector<std::string> failures;
     try {
-      if (PdfCanvas->EndReport()) {
+      if (PdfCanvas->EndReport(&failures)) {
         if (resultList_) resultList_->Add(SingleFile);
       } else {
         ShowErrorSync(Translate("Messages.PdfSenzaPagine", "Nessuna pagina esportata: il file PDF non è stato creato."));
@@ -142,6 +143,7 @@ void TEsportaImmaginiThread::CloseExport() {
     } catch (const std::exception& e) {
       ShowErrorSync(e.what());
     }
+    ShowErrorsSync(failures);
     return;
   }
   if (!WritesXml()) return;
@@ -200,7 +202,7 @@ bool TEsportaImmaginiThread::ExportPdfPerImage(std::vector<std::string>& layerFa
   if (!PdfCanvas) return false;
   PdfCanvas->BeginReport(target_, false, summary_->MaxWidth, summary_->MaxHeight);
   PdfCanvas->RenderReportPage(*screens_, *extra_, WithLayer, &layerFailures);
-  return PdfCanvas->EndReport();
+  return PdfCanvas->EndReport(&layerFailures);
 }
 
 }  // namespace ravelo

@@ -53,7 +53,7 @@ class TEsportaImmaginiThread : public TProgressThread {
   bool WritesXml() const;
   bool WritesPdf() const;
   // One PDF document with the current capture's page; true when it was written. A layer that
-  // could not be drawn adds its message to layerFailures.
+  // could not be drawn, or letters no font has, add their message to layerFailures.
   bool ExportPdfPerImage(std::vector<std::string>& layerFailures);
   // The error line and an error box, once the user has closed it.
   void ShowErrorSync(const std::string& text);

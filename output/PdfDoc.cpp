@@ -1,9 +1,11 @@
 #include "output/PdfDoc.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "foundation/Clock.h"
 #include "foundation/Colors.h"
+#include "foundation/Windows1252.h"
 
 namespace ravelo {
 namespace {
@@ -150,29 +152,31 @@ void TPdfCanvasAttribute::SetHorizontalScaling(int value) {
   horizontalScaling_ = static_cast<std::uint16_t>(value);
 }
 
-float TPdfCanvasAttribute::CharWidthAt(std::string_view text, int position) const {
-  float w = font_ ? static_cast<float>(font_->CharWidth(text, position)) * fontSize_ / 1000.0f : 0.0f;
+float TPdfCanvasAttribute::CharWidth(char32_t c, bool last) const {
+  float w = font_ ? static_cast<float>(font_->CharWidth(c)) * fontSize_ / 1000.0f : 0.0f;
   if (horizontalScaling_ != 100) w = static_cast<float>(horizontalScaling_) * w / 100.0f;
   w = w > 0 ? w + charSpace_ : 0.0f;
-  if (text[static_cast<std::size_t>(position - 1)] == ' ' && wordSpace_ > 0 &&
-      position != static_cast<int>(text.size()))
-    w += wordSpace_;
+  if (c == U' ' && wordSpace_ > 0 && !last) w += wordSpace_;
   return w;
 }
 
 float TPdfCanvasAttribute::MeasureWidth(std::string_view text) const {
+  const std::vector<TTextChar> chars = SplitTextChars(text);
   float sum = 0;
-  for (int i = 1; i <= static_cast<int>(text.size()); ++i) sum += CharWidthAt(text, i);
+  for (std::size_t i = 0; i < chars.size(); ++i) sum += CharWidth(chars[i].CodePoint, i + 1 == chars.size());
   return sum - charSpace_;
 }
 
 int TPdfCanvasAttribute::FitCount(std::string_view text, float width) const {
+  const std::vector<TTextChar> chars = SplitTextChars(text);
   float sum = 0;
-  for (int i = 1; i <= static_cast<int>(text.size()); ++i) {
-    sum += CharWidthAt(text, i);
-    if (sum > width) return i - 1;
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < chars.size(); ++i) {
+    sum += CharWidth(chars[i].CodePoint, i + 1 == chars.size());
+    if (sum > width) break;
+    bytes += chars[i].Length;
   }
-  return static_cast<int>(text.size());
+  return static_cast<int>(bytes);
 }
 
 TPdfCanvasAttribute::WrappedText TPdfCanvasAttribute::WrapText(
@@ -327,7 +331,17 @@ void TPdfCanvas::SetTextFont(std::string_view resourceName, float size) {
   WriteContent(std::string(resourceName) + " " + Operator({size}, "Tf"));
 }
 
-void TPdfCanvas::ShowText(std::string_view text) { WriteContent("(" + EscapeText(text) + ") Tj\n"); }
+void TPdfCanvas::ShowText(std::string_view text) {
+  TPdfFont* current = attribute_.Font();
+  if (!current) throw EPdfInvalidOperation("ShowText --no font is in use.");
+  TPdfFont* shown = current;
+  for (const TPdfTextRun& run : current->Runs(text)) {
+    if (run.Font != shown) SetTextFont("/" + EscapeName(ResourceFontName(*run.Font)), attribute_.FontSize());
+    shown = run.Font;
+    WriteContent(run.Operand + " Tj\n");
+  }
+  if (shown != current) SetTextFont("/" + EscapeName(ResourceFontName(*current)), attribute_.FontSize());
+}
 
 void TPdfCanvas::PaintXObject(std::string_view name) { WriteContent("/" + EscapeName(name) + " Do\n"); }
 
@@ -338,12 +352,17 @@ void TPdfCanvas::SetStrokeRGB(std::int32_t color) { WriteContent(ColorToRGBText(
 void TPdfCanvas::UseFont(std::string_view name, float size) {
   TPdfFont& font = Doc().GetFont(name);
   if (&font == attribute_.Font() && size == attribute_.FontSize()) return;
-  const std::string& resourceName = font.Dictionary()->NameEntry("Name")->Value;
-  TPdfDictionary* fonts = Doc().PageResource(Page(), "Font");
-  if (!fonts->EntryValue(resourceName)) fonts->PutReference(resourceName, *font.Dictionary());
+  const std::string& resourceName = ResourceFontName(font);
   if (contents_) SetTextFont("/" + EscapeName(resourceName), size);
   attribute_.SetFont(&font);
   attribute_.SetFontSize(size);
+}
+
+const std::string& TPdfCanvas::ResourceFontName(TPdfFont& font) {
+  const std::string& resourceName = font.Dictionary()->NameEntry("Name")->Value;
+  TPdfDictionary* fonts = Doc().PageResource(Page(), "Font");
+  if (!fonts->EntryValue(resourceName)) fonts->PutReference(resourceName, *font.Dictionary());
+  return resourceName;
 }
 
 const std::string& TPdfCanvas::ResourceXObjectName(std::string_view name, const char* operation) {
@@ -433,6 +452,7 @@ void TPdfDoc::InitDocument() {
   MakeInfo();
   info_->SetCreationDate(Now());
   pagesNode_ = MakePagesNode(nullptr);
+  fallbacks_ = std::make_unique<TPdfFontFallbacks>(*xref_);
   nextToWrite_ = 1;
   isOpen_ = true;
 }
@@ -468,6 +488,7 @@ void TPdfDoc::FreeDocument() {
   saving_ = false;
   xobjects_.clear();
   while (!fonts_.empty()) fonts_.pop_back();
+  fallbacks_.reset();
   outlineRoot_.reset();
   info_.reset();
   root_.reset();
@@ -559,7 +580,7 @@ TPdfFont& TPdfDoc::GetFont(std::string_view name) {
 }
 
 TPdfFont& TPdfDoc::CreateFont(std::string_view name) {
-  std::unique_ptr<TPdfFont> font = CreateStandardFont(*xref_, name);
+  std::unique_ptr<TPdfFont> font = CreateStandardFont(*xref_, name, fallbacks_.get());
   if (!font) throw EPdfInvalidValue("CreateFont --InvalidFontName:" + std::string(name));
   font->Dictionary()->PutEntry("Name", std::make_unique<TPdfName>("F" + std::to_string(fonts_.size())));
   fonts_.push_back(std::move(font));
@@ -630,6 +651,7 @@ void TPdfDoc::SaveToStream(TPdfOutput& stream) {
   PrepareSave("SaveToStream");
   stream.Reset();
   objectsWritten_ = 0;
+  fallbacks_->Complete();
   stream.Write("%PDF-1.2 \r\n");
   for (int i = 1; i < xref_->EntryCount(); ++i) WriteObject(stream, i);
   WriteXrefAndTrailer(stream);
@@ -647,7 +669,7 @@ void TPdfDoc::BeginSave(TPdfOutput& out) {
 
 void TPdfDoc::WriteNextObjects(TPdfOutput& out, bool waitForImages) {
   for (const int count = xref_->EntryCount(); nextToWrite_ < count; ++nextToWrite_) {
-    if (nextToWrite_ == pagesNode_->ObjectNumber()) continue;
+    if (WrittenAtEnd(nextToWrite_)) continue;
     auto* image = dynamic_cast<TPdfImage*>(xref_->EntryAt(nextToWrite_).Value.get());
     if (image && !waitForImages && !image->BytesReady()) return;
     // An image whose making failed fails the save before its object is begun.
@@ -655,6 +677,17 @@ void TPdfDoc::WriteNextObjects(TPdfOutput& out, bool waitForImages) {
     WriteObject(out, nextToWrite_);
     if (image) std::string().swap(image->Bytes());
   }
+}
+
+bool TPdfDoc::WrittenAtEnd(int number) const {
+  if (number == pagesNode_->ObjectNumber()) return true;
+  const std::vector<const TPdfObject*> fonts = fallbacks_->WrittenLast();
+  return std::any_of(fonts.begin(), fonts.end(),
+                     [&](const TPdfObject* font) { return font->ObjectNumber() == number; });
+}
+
+std::set<char32_t> TPdfDoc::MissingCharacters() const {
+  return fallbacks_ ? fallbacks_->Missing() : std::set<char32_t>();
 }
 
 void TPdfDoc::SaveStep(TPdfOutput& out) {
@@ -665,7 +698,9 @@ void TPdfDoc::SaveStep(TPdfOutput& out) {
 
 void TPdfDoc::EndSave(TPdfOutput& out) {
   if (!isOpen_ || !saving_) throw EPdfInvalidOperation("EndSave --BeginSave was not called.");
+  fallbacks_->Complete();
   WriteNextObjects(out, true);
+  for (const TPdfObject* font : fallbacks_->WrittenLast()) WriteObject(out, font->ObjectNumber());
   WriteObject(out, pagesNode_->ObjectNumber());
   WriteXrefAndTrailer(out);
   saving_ = false;

@@ -5,12 +5,14 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "output/PdfFonts.h"
 #include "output/PdfObjects.h"
+#include "output/PdfUnicodeFont.h"
 
 // One PDF document while it is built: its objects, catalog, information, pages, fonts, images
 // and the canvas of the current page; written all at once or page by page.
@@ -100,7 +102,8 @@ class TPdfCanvasAttribute {
   void SetHorizontalScaling(int value);
   void SetFont(TPdfFont* font) { font_ = font; }
 
-  // Width of text in points under this state; FitCount counts the characters that fit width.
+  // Width of text in points under this state; FitCount gives the length in bytes of the
+  // leading characters that fit width.
   float MeasureWidth(std::string_view text) const;
   int FitCount(std::string_view text, float width) const;
 
@@ -115,7 +118,7 @@ class TPdfCanvasAttribute {
                        const std::function<bool()>& anotherLineFits) const;
 
  private:
-  float CharWidthAt(std::string_view text, int position) const;
+  float CharWidth(char32_t c, bool last) const;
   float wordSpace_ = 0;
   float charSpace_ = 0;
   float fontSize_ = 0;
@@ -126,8 +129,9 @@ class TPdfCanvasAttribute {
 
 class TPdfDoc;
 
-// Writes the content stream of the current page, one operator a line. Texts are
-// Windows-1252 bytes; numbers have at most two decimals.
+// Writes the content stream of the current page, one operator a line. Texts are UTF-8 (a byte
+// that starts no UTF-8 sequence reads as the Windows-1252 character); a character the current
+// font lacks is shown in an embedded system font that has it. Numbers have at most two decimals.
 class TPdfCanvas {
  public:
   explicit TPdfCanvas(TPdfDoc* doc) : doc_(doc) {}
@@ -169,6 +173,7 @@ class TPdfCanvas {
   void EndText() { WriteContent("ET\n"); }
   void MoveTextPosition(float x, float y);
   void NextLine() { WriteContent("T*\n"); }
+  // Shows text in the current font, switching to an embedded font and back where needed.
   void ShowText(std::string_view text);
   void PaintXObject(std::string_view name);
   // Colours are 0x00BBGGRR; 0 or less is black.
@@ -193,6 +198,8 @@ class TPdfCanvas {
   void LoadPageState();
   void StorePageState();
   const std::string& ResourceXObjectName(std::string_view name, const char* operation);
+  // The font's name among the page's resources, where it is put when missing.
+  const std::string& ResourceFontName(TPdfFont& font);
   void ShowFittingPart(std::string_view line, float width);
 
   TPdfDoc* doc_;
@@ -229,6 +236,8 @@ class TPdfDoc {
 
   TPdfFont& GetFont(std::string_view name);
   TPdfFont& CreateFont(std::string_view name);
+  // The characters of the shown texts that no font has, written as "?".
+  std::set<char32_t> MissingCharacters() const;
 
   void AddImage(std::string_view name, std::unique_ptr<TPdfObject> image);
   void RegisterXObject(TPdfObject* object, std::string_view name);
@@ -263,6 +272,8 @@ class TPdfDoc {
   void WriteNextObjects(TPdfOutput& out, bool waitForImages);
   // Keeps image among the images in the making, waiting for the oldest while too many are.
   void TrackImageInMaking(TPdfImage& image);
+  // The pages node and the embedded fonts' dictionaries wait for the end of the save.
+  bool WrittenAtEnd(int number) const;
 
   std::unique_ptr<TPdfCanvas> canvas_;
   std::unique_ptr<TPdfXref> xref_;
@@ -271,6 +282,7 @@ class TPdfDoc {
   // The registered XObjects by name: a report of many pages looks each name up several times.
   std::map<std::string, TPdfStream*, std::less<>> xobjects_;
   std::vector<std::unique_ptr<TPdfFont>> fonts_;
+  std::unique_ptr<TPdfFontFallbacks> fallbacks_;
   std::unique_ptr<TPdfCatalog> root_;
   std::unique_ptr<TPdfInfo> info_;
   std::unique_ptr<TPdfOutlineRoot> outlineRoot_;

@@ -1,5 +1,8 @@
 #include "output/PdfFonts.h"
 
+#include "foundation/Windows1252.h"
+#include "output/PdfUnicodeFont.h"
+
 namespace ravelo {
 namespace {
 
@@ -29,8 +32,8 @@ const StandardFont kStandardFonts[] = {
 }  // namespace
 
 TPdfType1Font::TPdfType1Font(TPdfXref& xref, std::string registeredName, std::string_view baseFont,
-                             const std::uint16_t (&widths)[224])
-    : TPdfFont(std::move(registeredName)) {
+                             const std::uint16_t (&widths)[224], TPdfFontFallbacks* fallbacks)
+    : TPdfFont(std::move(registeredName)), fallbacks_(fallbacks) {
   auto* dict = xref.Add(std::make_unique<TPdfDictionary>(&xref));
   dict->PutEntry("Type", std::make_unique<TPdfName>("Font"));
   dict->PutEntry("Subtype", std::make_unique<TPdfName>("Type1"));
@@ -59,14 +62,45 @@ void TPdfType1Font::SetData(TPdfDictionary* dictionary) {
   }
 }
 
-int TPdfType1Font::CharWidth(std::string_view text, int position) const {
-  return widthTable_[static_cast<unsigned char>(text[static_cast<std::size_t>(position - 1)])];
+int TPdfType1Font::CharWidth(char32_t c) const {
+  const int byte = Windows1252Byte(c);
+  if (byte >= 0) return widthTable_[static_cast<std::size_t>(byte)];
+  if (const TPdfUnicodeFont* fallback = fallbacks_ ? fallbacks_->For(RegisteredName(), c) : nullptr)
+    return fallback->CharWidth(c);
+  return widthTable_['?'];
 }
 
-std::unique_ptr<TPdfFont> CreateStandardFont(TPdfXref& xref, std::string_view name) {
+std::vector<TPdfTextRun> TPdfType1Font::Runs(std::string_view text) {
+  std::vector<TPdfTextRun> runs;
+  std::string bytes;
+  const auto endBytes = [&] {
+    if (!bytes.empty()) runs.push_back({this, "(" + EscapeText(bytes) + ")"});
+    bytes.clear();
+  };
+  for (const TTextChar& ch : SplitTextChars(text)) {
+    const int byte = Windows1252Byte(ch.CodePoint);
+    TPdfUnicodeFont* fallback = byte < 0 && fallbacks_ ? fallbacks_->For(RegisteredName(), ch.CodePoint) : nullptr;
+    if (!fallback) {
+      if (byte < 0 && fallbacks_) fallbacks_->NoteMissing(ch.CodePoint);
+      bytes += byte < 0 ? '?' : static_cast<char>(byte);
+      continue;
+    }
+    endBytes();
+    const std::string code = fallback->Code(ch.CodePoint);
+    if (!runs.empty() && runs.back().Font == fallback)
+      runs.back().Operand.insert(runs.back().Operand.size() - 1, code);
+    else
+      runs.push_back({fallback, "<" + code + ">"});
+  }
+  endBytes();
+  if (runs.empty()) runs.push_back({this, "()"});
+  return runs;
+}
+
+std::unique_ptr<TPdfFont> CreateStandardFont(TPdfXref& xref, std::string_view name, TPdfFontFallbacks* fallbacks) {
   for (const StandardFont& font : kStandardFonts)
     if (font.registeredName == name)
-      return std::make_unique<TPdfType1Font>(xref, std::string(name), font.baseFont, font.widths);
+      return std::make_unique<TPdfType1Font>(xref, std::string(name), font.baseFont, font.widths, fallbacks);
   return nullptr;
 }
 

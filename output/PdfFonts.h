@@ -5,17 +5,30 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "output/PdfObjects.h"
 
-// The twelve standard Type 1 fonts in WinAnsiEncoding and their character widths.
+// The twelve standard Type 1 fonts in WinAnsiEncoding and their character widths. Texts are
+// UTF-8; a character WinAnsiEncoding lacks is written in an embedded system font that has it.
 namespace ravelo {
+
+class TPdfFont;
+class TPdfFontFallbacks;
+
+// A piece of a text shown in one font: the string operand of its show operator.
+struct TPdfTextRun {
+  TPdfFont* Font;
+  std::string Operand;
+};
 
 class TPdfFont : public TPdfDictionaryWrapper {
  public:
   const std::string& RegisteredName() const { return registeredName_; }
-  // Width of the character at the 1-based position, in thousandths of the font size.
-  virtual int CharWidth(std::string_view text, int position) const { return 0; }
+  // Width of the character in thousandths of the font size.
+  virtual int CharWidth(char32_t c) const { return 0; }
+  // The text split into the runs of the fonts that write it.
+  virtual std::vector<TPdfTextRun> Runs(std::string_view text) = 0;
 
  protected:
   explicit TPdfFont(std::string registeredName) : registeredName_(std::move(registeredName)) {}
@@ -27,10 +40,13 @@ class TPdfFont : public TPdfDictionaryWrapper {
 class TPdfType1Font : public TPdfFont {
  public:
   // Adds the font dictionary to xref and reads the widths back from it.
+  // fallbacks (may be null) writes the characters WinAnsiEncoding lacks.
   TPdfType1Font(TPdfXref& xref, std::string registeredName, std::string_view baseFont,
-                const std::uint16_t (&widths)[224]);
+                const std::uint16_t (&widths)[224], TPdfFontFallbacks* fallbacks);
   void SetData(TPdfDictionary* dictionary) override;
-  int CharWidth(std::string_view text, int position) const override;
+  int CharWidth(char32_t c) const override;
+  // A character neither this font nor a fallback has is written as "?" and noted as missing.
+  std::vector<TPdfTextRun> Runs(std::string_view text) override;
 
   std::uint8_t FirstChar() const { return firstChar_; }
   std::uint8_t LastChar() const { return lastChar_; }
@@ -39,10 +55,12 @@ class TPdfType1Font : public TPdfFont {
   std::uint8_t firstChar_ = 0;
   std::uint8_t lastChar_ = 0;
   std::array<std::uint16_t, 256> widthTable_{};
+  TPdfFontFallbacks* fallbacks_;
 };
 
 // Makes the standard font registered under name ("Arial", "Times-Bold", "FixedWidth", ...);
 // null when no font is registered under it.
-std::unique_ptr<TPdfFont> CreateStandardFont(TPdfXref& xref, std::string_view name);
+std::unique_ptr<TPdfFont> CreateStandardFont(TPdfXref& xref, std::string_view name,
+                                             TPdfFontFallbacks* fallbacks = nullptr);
 
 }  // namespace ravelo

@@ -381,7 +381,7 @@ void AppendHex(std::string& out, unsigned value, int digits) {
   for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) out += kHexDigits[(value >> shift) & 0xF];
 }
 
-int CharCount(std::string_view text) { return static_cast<int>(text.size()); }
+int CharCount(std::string_view text) { return static_cast<int>(SplitTextChars(text).size()); }
 
 std::string TypeNameOf(const TPdfDictionary& dictionary) {
   const TPdfName* type = dictionary.NameEntry("Type");

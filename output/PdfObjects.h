@@ -327,7 +327,7 @@ std::string EscapeText(std::string_view text);
 std::string EscapeName(std::string_view name);
 // Appends the lowest `digits` hexadecimal digits of value, upper case, the highest first.
 void AppendHex(std::string& out, unsigned value, int digits);
-// The number of characters of an 8-bit text.
+// The number of characters of a text (UTF-8, as the canvas reads it).
 int CharCount(std::string_view text);
 // The text of the dictionary's "Type" name; empty when absent.
 std::string TypeNameOf(const TPdfDictionary& dictionary);

@@ -17,6 +17,7 @@
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
 #include "imaging/Pictureformats.h"
 #include "output/Funzioniesportazione.h"
 #include "tables/DataSet.h"
@@ -47,6 +48,19 @@ std::string JoinLines(const std::vector<std::string>& lines) {
 std::string NamePrefix(const std::string& name) { return name.substr(0, name.find('_')); }
 
 }  // namespace
+
+std::string MissingLettersFailure(const std::string& file, const std::set<char32_t>& letters) {
+  std::string named;
+  for (const char32_t c : letters) {
+    if (!named.empty()) named += ", ";
+    const QString code = QString::number(static_cast<uint>(c), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    named += QStringLiteral("%1 (U+%2)").arg(QString::fromUcs4(&c, 1), code).toStdString();
+  }
+  return TranslateFormat("Messages.LettereSenzaCarattere",
+                         "Nel file PDF {0} queste lettere sono state scritte come \"?\", perché nessun carattere "
+                         "del sistema le ha: {1}",
+                         {file, named});
+}
 
 std::string ReportTemplatePath(const std::string& name) {
   if (name == kDefaultReportValue) return GetAppSubFolder("Report") + "Default.scm";
@@ -209,7 +223,7 @@ void TFormPdfCanvas::SavePrintedPages() {
   }
 }
 
-bool TFormPdfCanvas::EndReport() {
+bool TFormPdfCanvas::EndReport(std::vector<std::string>* failures) {
   if (saveFailure_) {
     report_->Abort();
     std::rethrow_exception(std::exchange(saveFailure_, nullptr));
@@ -218,6 +232,8 @@ bool TFormPdfCanvas::EndReport() {
     report_->Abort();
     return false;
   }
+  const std::set<char32_t> missing = report_->Document()->MissingCharacters();
+  if (failures && !missing.empty()) failures->push_back(MissingLettersFailure(report_->FileName(), missing));
   report_->EndSave();
   return true;
 }

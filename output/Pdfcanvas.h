@@ -4,6 +4,7 @@
 #include <exception>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,6 +17,9 @@
 namespace ravelo {
 
 class TDataSet;
+
+// The message naming the letters no font has ("U+E000", ...) that the PDF file holds as "?".
+std::string MissingLettersFailure(const std::string& file, const std::set<char32_t>& letters);
 
 // The template of the report commands named name: the user's Report folder, or the program's
 // Default.scm for "%BogusValue%".
@@ -41,8 +45,9 @@ class TFormPdfCanvas {
   // a layer that could not be drawn adds its message to failures (when given).
   void RenderReportPage(TDataSet& screens, TDataSet& extra, bool withLayer,
                         std::vector<std::string>* failures = nullptr);
-  // Writes the document; false when it had no page (nothing is written then).
-  bool EndReport();
+  // Writes the document; false when it had no page (nothing is written then). Letters that no
+  // font has, written as "?", add one message to failures (when given).
+  bool EndReport(std::vector<std::string>* failures = nullptr);
   int PageCount() const { return pageCount_; }
   // Told of every object a one-document report writes (progress of completion objects); the
   // documents of one capture each save quietly.

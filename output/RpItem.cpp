@@ -165,9 +165,11 @@ float TRpCustomLabel::DrawCharsOnScreen(QPainter& painter, const TPdfCanvas& can
                                         int y, float x) const {
   if (text.size() >= 2 && text.substr(text.size() - 2) == "\r\n") text.remove_suffix(2);
   const int ascent = painter.fontMetrics().ascent();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const std::string_view ch = text.substr(i, 1);
-    painter.drawText(QPointF(std::nearbyint(x), y + ascent), QString::fromStdString(DecodeWindows1252(ch)));
+  std::size_t at = 0;
+  for (const TTextChar& c : SplitTextChars(text)) {
+    const std::string_view ch = text.substr(at, c.Length);
+    at += c.Length;
+    painter.drawText(QPointF(std::nearbyint(x), y + ascent), QString::fromUcs4(&c.CodePoint, 1));
     x += canvas.MeasureWidth(ch) + canvas.Attribute().CharSpace();
     if (ch == " ") x += wordSpace_;
   }
@@ -189,9 +191,8 @@ void TRpLabel::ApplyTextState(TPdfCanvas& canvas) const {
     return;
   }
   canvas.SetCharSpace(0);
-  const std::string text = EncodeWindows1252(caption_);
-  const float width = canvas.MeasureWidth(text);
-  const int count = CharCount(text);
+  const float width = canvas.MeasureWidth(caption_);
+  const int count = CharCount(caption_);
   const float spacing =
       count >= 2 ? (static_cast<float>(Width()) - width) / static_cast<float>(count - 1) : 0.0f;
   if (spacing > 0) canvas.SetCharSpace(spacing);
@@ -200,13 +201,13 @@ void TRpLabel::ApplyTextState(TPdfCanvas& canvas) const {
 float TRpLabel::GetTextWidth() const {
   TPdfCanvas& canvas = OwnerPage().MeasuringCanvas();
   ApplyTextState(canvas);
-  return canvas.MeasureWidth(EncodeWindows1252(caption_));
+  return canvas.MeasureWidth(caption_);
 }
 
 void TRpLabel::PrintOn(TRpCanvas& canvas, const TRect& rect) {
   if (caption_.empty()) return;
   ApplyTextState(canvas.PdfCanvas());
-  canvas.PrintTextRect(rect, EncodeWindows1252(caption_), Alignment, Clipping);
+  canvas.PrintTextRect(rect, caption_, Alignment, Clipping);
 }
 
 void TRpLabel::Paint(QPainter& painter) const {
@@ -217,11 +218,10 @@ void TRpLabel::Paint(QPainter& painter) const {
   } catch (const Exception&) {
     return;  // a spacing the PDF would refuse shows nothing, as printing would fail
   }
-  const std::string text = EncodeWindows1252(caption_);
-  const float x = AlignedTextOffset(Alignment, static_cast<float>(Width()), canvas->MeasureWidth(text));
+  const float x = AlignedTextOffset(Alignment, static_cast<float>(Width()), canvas->MeasureWidth(caption_));
   painter.save();
   UseScreenFont(painter);
-  DrawCharsOnScreen(painter, *canvas, text, 0, x);
+  DrawCharsOnScreen(painter, *canvas, caption_, 0, x);
   painter.restore();
 }
 
@@ -272,7 +272,7 @@ void TRpText::ApplyTextState(TPdfCanvas& canvas) const {
 void TRpText::PrintOn(TRpCanvas& canvas, const TRect& rect) {
   TPdfCanvas& pdf = canvas.PdfCanvas();
   ApplyTextState(pdf);
-  pdf.DrawWrappedText(ToPdfRect(rect, static_cast<float>(OwnerPage().Height())), EncodeWindows1252(Text()),
+  pdf.DrawWrappedText(ToPdfRect(rect, static_cast<float>(OwnerPage().Height())), Text(),
                       WordWrap);
 }
 
@@ -284,7 +284,7 @@ void TRpText::Paint(QPainter& painter) const {
       const int step = static_cast<int>(std::nearbyint(leading_));
       int y = 0;
       const auto wrapped = canvas->Attribute().WrapText(
-          EncodeWindows1252(JoinedLines()), 0, static_cast<float>(Width()), WordWrap, [&] {
+          JoinedLines(), 0, static_cast<float>(Width()), WordWrap, [&] {
             y += step;
             return !(static_cast<float>(y) > static_cast<float>(Height()) - FontSize());
           });

@@ -63,7 +63,7 @@ class TRpCustomLabel : public TRpItem {
 
  protected:
   TRpCustomLabel() = default;
-  // Draws text (Windows-1252) character by character from (x, y), advanced by the PDF
+  // Draws text (UTF-8) character by character from (x, y), advanced by the PDF
   // metrics of canvas; returns the x after the last character.
   float DrawCharsOnScreen(QPainter& painter, const TPdfCanvas& canvas, std::string_view text, int y,
                           float x) const;

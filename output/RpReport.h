@@ -35,7 +35,7 @@ class TRpCanvas {
   // The PDF canvas of the page being printed.
   TPdfCanvas& PdfCanvas() const;
   void SetPdfCanvas(TPdfCanvas* canvas) { pdfCanvas_ = canvas; }
-  // One line of Windows-1252 text in a rectangle of page pixels.
+  // One line of UTF-8 text in a rectangle of page pixels.
   void PrintTextRect(const TRect& rect, std::string_view text, TPdfAlignment alignment, bool clipping) const;
 
  private:

@@ -9,12 +9,13 @@ build_packages=(
   libx11-dev libxfixes-dev libxtst-dev libxrandr-dev libxi-dev libxext-dev
   libzip-dev libcurl4-openssl-dev libvmime-dev libgnutls28-dev
   qt6-qpa-plugins libgl-dev qt6-translations-l10n
+  fonts-dejavu-core
 )
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool qpdf poppler-utils ffmpeg unzip pngcheck libpng-dev
   libxml2-utils imagemagick img2pdf libjpeg-turbo-progs python3 python3-aiosmtpd openssl scrot x11-xserver-utils xterm less
-  fonts-dejavu-core openbox
+  openbox
 )
 
 want=("${build_packages[@]}")

@@ -548,6 +548,30 @@ TEST_F(PdfExport, ADocumentThatCannotBeCreatedIsReportedOnceAndNotListed) {
   EXPECT_NE(saveErrors[0].find("Cannot create file"), std::string::npos) << saveErrors[0];
 }
 
+// A template saved with letters beyond Windows-1252: the letters reach every page, and the one
+// no font has is named once for the document.
+TEST_F(PdfExport, LettersBeyondTheStandardFontsReachThePdfAndOneNoFontHasIsNamedOnce) {
+  const std::string letters = "\xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x82\xAC \xC3\xA8 \xE2\x9C\x93 \xCE\xA9";
+  WriteFileAtomically(template_, "\xEF\xBB\xBF[A]\r\nType=LABEL\r\nX=32\r\nY=32\r\nW=500\r\nH=30\r\nText=" + letters +
+                                     "\r\n[B]\r\nType=TEXT\r\nX=32\r\nY=80\r\nW=500\r\nH=30\r\n"
+                                     "Text=Fine \xEE\x80\x80.\r\nFont=Times New Roman,10,0,\r\n");
+  canvas_.LoadReportTemplate(template_);
+  boxes.boxes.clear();
+  const TStringList written = ExportSingle("letters.pdf");
+  ASSERT_EQ(written.Count(), 1);
+  EXPECT_EQ(test::QpdfProblems(written[0]), "");
+  const std::string text = Text(written[0]);
+  int pages = 0;
+  for (std::size_t at = text.find(letters); at != std::string::npos; at = text.find(letters, at + 1)) ++pages;
+  EXPECT_EQ(pages, 3) << text;
+  EXPECT_NE(text.find("Fine ?."), std::string::npos) << text;
+  std::vector<std::string> named;
+  for (const auto& box : boxes.boxes)
+    if (box.text.find("U+E000") != std::string::npos) named.push_back(box.text);
+  ASSERT_EQ(named.size(), 1u) << ::testing::PrintToString(boxes.boxes.size());
+  EXPECT_NE(named[0].find(written[0]), std::string::npos) << named[0];
+}
+
 TEST_F(PdfExport, TheShippedDefaultTemplateShowsTitlesAndFields) {
   const std::string file = ReportTemplatePath("%BogusValue%");
   ASSERT_EQ(file, GetAppSubFolder("Report") + "Default.scm");

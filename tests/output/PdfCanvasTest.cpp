@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QRegularExpression>
 #include <cmath>
+#include <set>
 
 #include "output/PdfDoc.h"
 #include "tests/output/PdfTestSupport.h"
@@ -111,6 +113,23 @@ TEST_F(PdfCanvasTest, OperatorsWriteOneLineEach) {
   EXPECT_EQ(Content(),
             "q\n1 0 0 1 10.01 0 cm\n[16 8 ] 0 d\n[] 2 d\n[] 0 d\n0.5 w\n1 2 m\n3 4 l\n0 0 596 842 re\nb\n"
             "1.5 Tc\n2 Tw\n14 TL\n1 0 0 rg\n0.5 0.5 1 RG\n0 0 0 rg\n(a\\(b\\)\\\\) Tj\nQ\n");
+}
+
+// "Ω" (Windows-1252 lacks it) is shown and measured in an embedded system font, between the
+// standard font's runs; a private-use letter no font has is shown as "?" and noted.
+TEST_F(PdfCanvasTest, LettersTheStandardFontLacksSwitchToAnEmbeddedFontAndBack) {
+  const std::string omega = "\xCE\xA9";
+  Canvas().ShowText("a" + omega + omega + "b\xEE\x80\x80");
+  const QRegularExpression shown(
+      QRegularExpression::anchoredPattern("\\(a\\) Tj\n/U0 10 Tf\n<([0-9A-F]{4})\\1> Tj\n/F0 10 Tf\n\\(b\\?\\) Tj\n"));
+  EXPECT_TRUE(shown.match(QString::fromStdString(Content())).hasMatch()) << Content();
+  EXPECT_EQ(doc_.MissingCharacters(), std::set<char32_t>{U'\uE000'});
+  const float width = Canvas().MeasureWidth(omega);
+  EXPECT_GT(width, 0);
+  EXPECT_NE(width, Canvas().MeasureWidth("?"));
+  EXPECT_FLOAT_EQ(Canvas().MeasureWidth("a" + omega), Canvas().MeasureWidth("a") + width);
+  // Fit counts are bytes of whole characters.
+  EXPECT_EQ(Canvas().FitCount(omega + omega + omega, width * 2.5f), 4);
 }
 
 TEST_F(PdfCanvasTest, TextInRectIsPlacedByAlignment) {

@@ -294,6 +294,31 @@ TEST_F(PdfDocTest, SaveToStreamWritesAWholeDocumentAndAFailedSaveLeavesNoFile) {
   EXPECT_THROW(TPdfFileOutput(dir.Path() + "missing/x.pdf"), Exception);
 }
 
+// "Ω" shown before a whole save and "Ł" after it: the second save's embedded font has both.
+TEST_F(PdfDocTest, ASecondWholeSaveEmbedsTheLettersShownSinceTheFirst) {
+  test::TempDir dir;
+  TPdfDoc doc;
+  doc.InitDocument();
+  const auto showOnNewPage = [&](const std::string& text) {
+    doc.AddPage();
+    doc.Canvas().BeginText();
+    doc.Canvas().MoveTextPosition(10, 700);
+    doc.Canvas().ShowText(text);
+    doc.Canvas().EndText();
+  };
+  const auto save = [&](const std::string& name) {
+    TPdfFileOutput file(dir.Path() + name);
+    doc.SaveToStream(file);
+    return dir.Path() + name;
+  };
+  showOnNewPage("\xCE\xA9");
+  save("first.pdf");
+  showOnNewPage("\xC5\x81");
+  const std::string second = save("second.pdf");
+  EXPECT_EQ(test::QpdfProblems(second), "");
+  EXPECT_EQ(test::RunTool("pdftotext", {second, "-"}).out, "\xCE\xA9\n\n\f\xC5\x81\n\n\f");
+}
+
 TEST_F(PdfDocTest, ImagesAreRegisteredOnceUnderUniqueNames) {
   TPdfDoc doc;
   doc.InitDocument();

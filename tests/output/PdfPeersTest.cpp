@@ -4,8 +4,11 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <chrono>
+#include <set>
 
+#include "output/PdfDoc.h"
 #include "output/RpItem.h"
+#include "output/RpReport.h"
 #include "tests/output/PdfTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -87,6 +90,67 @@ class PdfPeersTest : public ::testing::Test {
 };
 test::TempDir* PdfPeersTest::dir_ = nullptr;
 std::string PdfPeersTest::path_;
+
+// "Łódź € è ✓ Ω"
+const std::string kLetters = "\xC5\x81\xC3\xB3" "d\xC5\xBA \xE2\x82\xAC \xC3\xA8 \xE2\x9C\x93 \xCE\xA9";
+
+// Letters the standard fonts lack, first shown on the second page of a report saved page by
+// page: they reach the PDF in an embedded system font; a letter no font has is noted.
+class PdfLettersTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    dir_ = new test::TempDir();
+    path_ = dir_->Path() + "letters.pdf";
+    TRpPage page;
+    auto* panel = page.InsertControl(std::make_unique<TRpLayoutPanel>());
+    panel->SetBounds(50, 100, 500, 600);
+    auto* label = panel->InsertControl(std::make_unique<TRpLabel>());
+    label->SetBounds(0, 0, 400, 30);
+    label->SetCaption("Plain");
+    auto* text = panel->InsertControl(std::make_unique<TRpText>());
+    text->SetBounds(0, 50, 90, 100);
+    text->SetFontName(TRpFontName::fnTimesRoman);
+    text->SetFontBold(true);
+    text->WordWrap = true;
+    TRpReport report;
+    report.SetFileName(path_);
+    report.SetCompressionMethod(TPdfCompressionMethod::cmFlateDecode);
+    report.BeginDoc();
+    report.Print(page);
+    report.BeginSave();
+    report.SaveStep();
+    label->SetCaption(kLetters);
+    text->SetText("\xCE\xA9mega \xEE\x80\x80 \xCE\xA9mega end");
+    report.Print(page);
+    report.SaveStep();
+    missing_ = report.Document()->MissingCharacters();
+    report.EndSave();
+  }
+  static void TearDownTestSuite() { delete dir_; }
+
+  static test::TempDir* dir_;
+  static std::string path_;
+  static std::set<char32_t> missing_;
+};
+test::TempDir* PdfLettersTest::dir_ = nullptr;
+std::string PdfLettersTest::path_;
+std::set<char32_t> PdfLettersTest::missing_;
+
+TEST_F(PdfLettersTest, PdftotextReadsEveryLetterBackAndQpdfFindsNoProblem) {
+  EXPECT_EQ(test::QpdfProblems(path_), "");
+  const auto text = RunTool("pdftotext", {"-f", "2", "-l", "2", path_, "-"});
+  ASSERT_EQ(text.exitCode, 0) << text.out;
+  EXPECT_EQ(text.out,
+            kLetters + "\n\n"
+            "\xCE\xA9mega ?\n\xCE\xA9mega end\n\n\f");
+}
+
+TEST_F(PdfLettersTest, TheSystemFontIsEmbeddedAsASubsetAndTheMissingLetterIsNoted) {
+  const auto fonts = RunTool("pdffonts", {path_});
+  ASSERT_EQ(fonts.exitCode, 0) << fonts.out;
+  EXPECT_TRUE(Finds(fonts.out, R"(\n[A-Z]{6}\+\S+ +CID TrueType +Identity-H +yes +yes +yes)")) << fonts.out;
+  EXPECT_EQ(missing_, std::set<char32_t>{U'\uE000'});
+}
 
 TEST_F(PdfPeersTest, QpdfFindsNoProblem) { EXPECT_EQ(test::QpdfProblems(path_), ""); }
 

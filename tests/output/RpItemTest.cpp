@@ -176,5 +176,34 @@ TEST_F(RpItemTest, DesignViewOfALabelIsMeasuredWithThePdfMetrics) {
   EXPECT_NEAR(label->GetTextWidth(), 4 * 6.672f, 0.001f);
 }
 
+// "ΩΩΩ" (Windows-1252 lacks Ω): three characters to spread, measured in the embedded font, and
+// drawn in the design view where the PDF puts them.
+TEST_F(RpItemTest, LettersBeyondWindows1252AreSpreadMeasuredAndShownOneByOne) {
+  auto* label = Add<TRpLabel>("Lbl", 0, 0, 100, 20);
+  label->SetCaption("\xCE\xA9\xCE\xA9\xCE\xA9");
+  label->SetFontSize(10);
+  const float width = label->GetTextWidth();
+  label->SetCaption("???");
+  EXPECT_GT(width, label->GetTextWidth() + 1);  // not measured as the "?" they once became
+  label->SetCaption("\xCE\xA9\xCE\xA9\xCE\xA9");
+  QImage image(100, 20, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  label->Paint(painter);
+  painter.end();
+  const auto inkedColumns = [&](int from, int to) {
+    int inked = 0;
+    for (int x = from; x < to; ++x)
+      for (int y = 0; y < 20; ++y) inked += qGray(image.pixel(x, y)) < 128;
+    return inked;
+  };
+  const int third = static_cast<int>(width * 2 / 3);
+  EXPECT_GT(inkedColumns(third, static_cast<int>(width)), 0);
+  EXPECT_EQ(inkedColumns(static_cast<int>(width) + 2, 100), 0);
+  label->AlignJustified = true;
+  const std::string content = Print();
+  EXPECT_NE(content.find(FormatPdfReal((100 - width) / 2) + " Tc\n"), std::string::npos) << content;
+}
+
 }  // namespace
 }  // namespace ravelo

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QRawFont>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "output/PdfFonts.h"
+
+// System fonts embedded in a PDF for the characters the standard fonts lack: each a Type0 font
+// of two-byte glyph numbers (Identity-H) whose TrueType program holds only the glyphs the
+// document shows, with the widths and the text of its glyphs so that readers copy the text.
+namespace ravelo {
+
+class TPdfUnicodeFont : public TPdfFont {
+ public:
+  // Adds the font dictionary to xref; what depends on the glyphs shown waits for Complete.
+  TPdfUnicodeFont(TPdfXref& xref, std::string registeredName, const QRawFont& font);
+  int CharWidth(char32_t c) const override;
+  std::vector<TPdfTextRun> Runs(std::string_view text) override;
+  // The four hex digits of the glyph that writes c, which the embedded program will hold.
+  std::string Code(char32_t c);
+  // Adds the descendant font, its program and text map (the first time), and fills them with the
+  // widths, outlines and text of the glyphs shown so far.
+  void Complete();
+
+ private:
+  struct Glyph {
+    std::uint16_t Index = 0;
+    int Width = 0;
+  };
+  Glyph GlyphOf(char32_t c) const;
+  void MakeObjects();
+
+  TPdfXref& xref_;
+  QRawFont font_;
+  std::string baseFont_;
+  // The glyphs shown, with the character each writes.
+  std::map<std::uint16_t, char32_t> shown_;
+  TPdfDictionary* descendant_ = nullptr;
+  TPdfDictionary* descriptor_ = nullptr;
+  TPdfStream* program_ = nullptr;
+  TPdfStream* toUnicode_ = nullptr;
+};
+
+// The embedded fonts of one document, found by character among the system's fonts.
+class TPdfFontFallbacks {
+ public:
+  explicit TPdfFontFallbacks(TPdfXref& xref) : xref_(xref) {}
+  // The embedded font that writes c in the look of the standard font registered under
+  // standardFont ("Times-Bold", ...); null when no system font has c.
+  TPdfUnicodeFont* For(std::string_view standardFont, char32_t c);
+  // A character that was written as "?" since no font has it.
+  void NoteMissing(char32_t c) { missing_.insert(c); }
+  const std::set<char32_t>& Missing() const { return missing_; }
+  // Completes every font (before the document's last objects are written).
+  void Complete();
+  // The font dictionaries, which are written after the objects Complete adds.
+  std::vector<const TPdfObject*> WrittenLast() const;
+
+ private:
+  TPdfUnicodeFont* FontFor(const QRawFont& raw);
+
+  TPdfXref& xref_;
+  std::vector<std::unique_ptr<TPdfUnicodeFont>> fonts_;
+  std::map<std::pair<std::string, char32_t>, TPdfUnicodeFont*, std::less<>> byChar_;
+  std::set<char32_t> missing_;
+};
+
+}  // namespace ravelo
