@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QToolButton>
 #include <cstdlib>
 #include <filesystem>
@@ -387,6 +388,42 @@ TEST_F(CaptureCommands, HotKeysRefusedForOneReasonAreToldTogether) {
   EXPECT_TRUE(test::PumpUntil([&] { return test::CaptionShortfall(status) <= 0; }))
       << "the status line cuts the refusal by " << test::CaptionShortfall(status) << " px at " << Main().width()
       << " px";
+}
+
+// A refusal told while the window shows takes the lines its text needs in the status line and no
+// more, at the window's width and at a narrow one, and leaves the window the height it had.
+TEST_F(CaptureCommands, ARefusalLeavesTheWindowItsSize) {
+  ShowExposed(Main());
+  QLabel* status = test::Component<QLabel>(Main(), "StatusMessage");
+  QWidget* bar = Main().statusBar();
+  // Lays out what is pending and handles what the server sent, so that what is read after it is
+  // what the window shows.
+  const auto layOut = [] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+  };
+  layOut();
+  const int height = Main().height(), barAroundText = bar->height() - status->height();
+  const auto other = platform::CreateX11GlobalHotKeys([](int) {});
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(other->Register(i, *platform::ParseShortcutText("Ctrl+Shift+F" + std::to_string(5 + i))),
+              platform::HotKeyStatus::kRegistered);
+  ProgramSettings.KeyCatturaDesktop = "Ctrl+Shift+F5";
+  ProgramSettings.KeyCatturaArea = "Ctrl+Shift+F6";
+  ProgramSettings.KeyCatturaEventi = "Ctrl+Shift+F7";
+  for (const int width : {Main().width(), 420}) {
+    SCOPED_TRACE(width);
+    Main().resize(width, height);
+    Main().Capture().SetupCaptureHotKeys();
+    const auto text = [&] { return status->heightForWidth(status->width()); };
+    const bool settled = test::PumpUntil([&] {
+      layOut();
+      return status->height() == text() && bar->height() == text() + barAroundText && Main().height() == height;
+    });
+    EXPECT_TRUE(settled) << "the window is " << Main().height() << " px high, was " << height
+                         << " px; the status line is " << status->height() << " px for a text of " << text()
+                         << " px, its bar " << bar->height() << " px";
+  }
 }
 
 // The translation of the window, at the start and on a change of language, keeps the hot keys
