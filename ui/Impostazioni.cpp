@@ -103,6 +103,13 @@ QWidget* LastTabStop(QWidget* page) {
   return last;
 }
 
+// True for the field of a hot key whose text names no key, typed or read from the file.
+bool NamesNoHotKey(const std::string& section, const std::string& key, const QWidget* editor) {
+  const auto* line = qobject_cast<const QLineEdit*>(editor);
+  return line && IsHotKeySetting(section, key) &&
+         !platform::ParseShortcutText(StoredValue(section, key, S(line->text())));
+}
+
 // The whole number the text of a number editor stands for, blanks aside wherever they stand
 // ("1 500"); nothing when the box is empty, or the text is no number or one outside range.
 std::optional<int> NumberOfText(const QString& text, TNumberRange range) {
@@ -596,7 +603,8 @@ bool TFormImpostazioni::SavePage() {
   for (int i = 0; i < keys.Count(); ++i) {
     const std::string& key = keys[i];
     QWidget* editor = Editor(key);
-    if (!editor || !editor->property(kTouched).toBool()) continue;
+    // A hot key read from the file that names no key is refused as a typed one is.
+    if (!editor || !(editor->property(kTouched).toBool() || NamesNoHotKey(section, key, editor))) continue;
     const std::string caption = config_->GetKeyCaption(section, key);
     const auto writeText = [&](const std::string& text) {
       if (FitsStoredValue(text)) return config_->WriteString(section, key, StoredValue(section, key, text));
@@ -628,7 +636,7 @@ bool TFormImpostazioni::SavePage() {
         break;
       case SettingFieldType::String: {
         const std::string text = S(static_cast<QLineEdit*>(editor)->text());
-        written = !IsHotKeySetting(section, key) || platform::ParseShortcutText(StoredValue(section, key, text))
+        written = !NamesNoHotKey(section, key, editor)
                       ? writeText(text)
                       : refuse(TranslateFormat("Messages.TastoRapidoNonValido",
                                                "Il valore di \"{0}\" non indica alcun tasto: si scrive ad esempio "

@@ -533,9 +533,12 @@ TEST_F(SettingsDialogTest, ANumberIsStoredAsTypedBlanksAsideOrRefused) {
   }
 }
 
-// A hot key is stored as the user writes it when it names a key, and refused by name otherwise.
+// A hot key is stored as the user writes it when it names a key, and refused by name otherwise,
+// typed or read from the file.
 TEST_F(SettingsDialogTest, AHotKeyThatNamesNoKeyIsRefused) {
   TConfigurazione config = Make(kShippedTemplate);
+  const std::string refusal = "Il valore di \"" + config.GetKeyCaption("GestioneCattura", "KeyCatturaDesktop") +
+                              "\" non indica alcun tasto: si scrive ad esempio Ctrl+F8, Shift+Alt+A oppure (None).";
   ASSERT_TRUE(config.WriteString("GestioneCattura", "KeyCatturaDesktop", "Ctrl+F8"));
   const std::pair<const char*, bool> cases[] = {
       {"Ctrl + F9", true}, {"control+SHIFT+a", true}, {"Alt + Ctrl + PrtSc", true}, {"(None)", true},
@@ -558,12 +561,20 @@ TEST_F(SettingsDialogTest, AHotKeyThatNamesNoKeyIsRefused) {
       EXPECT_TRUE(boxes_.boxes.empty());
     } else {
       ASSERT_EQ(boxes_.boxes.size(), 1u);
-      EXPECT_EQ(boxes_.boxes[0].text, "Il valore di \"" + config.GetKeyCaption("GestioneCattura", "KeyCatturaDesktop") +
-                                          "\" non indica alcun tasto: si scrive ad esempio Ctrl+F8, Shift+Alt+A "
-                                          "oppure (None).");
+      EXPECT_EQ(boxes_.boxes[0].text, refusal);
     }
     ASSERT_TRUE(config.WriteString("GestioneCattura", "KeyCatturaDesktop", "Ctrl+F8"));
   }
+  ASSERT_TRUE(config.WriteString("GestioneCattura", "KeyCatturaDesktop", "Ctrl+Pippo"));
+  boxes_.boxes.clear();
+  const int result = Run(config, "GestioneCattura", [&](QWidget* form) {
+    Child<QPushButton>(form, "BtnConferma")->click();
+    if (form->isVisible()) Child<QPushButton>(form, "BtnAnnulla")->click();
+  });
+  EXPECT_EQ(result, 2) << "a text from the file that names no key passed Conferma";
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].text, refusal);
+  EXPECT_EQ(config.StoredText("GestioneCattura", "KeyCatturaDesktop"), "Ctrl+Pippo");
 }
 
 // Typed key by key into the real field: a key the field cannot take leaves what is there, a paste
