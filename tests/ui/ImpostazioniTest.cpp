@@ -588,10 +588,10 @@ TEST_F(SettingsDialogTest, ADelayTypedKeyByKeyIsStoredAsShown) {
     const char* shown;
     const char* stored;  // null: refused with the range box
   } const cases[] = {
-      {"1 500", "", "1 500", "1500"}, {"1.500", "", "1500", "1500"}, {"1,500", "", "1500", "1500"},
-      {"1'500", "", "1500", "1500"},  {"0x5DC", "", "05", "5"},      {"5e3", "", "53", "53"},
-      {"", "1 500", "1 500", "1500"}, {"", "1.500", "200", "200"},   {"", "0x5DC", "200", "200"},
-      {"\b", "", "", nullptr},
+      {"1 500", "", "1 500", "1500"},   {"1'500", "", "1500", "1500"},    {"1.500", "", "1.500", nullptr},
+      {"1,5", "", "1,5", nullptr},      {"0x5DC", "", "0x5DC", nullptr},  {"5e3", "", "5e3", nullptr},
+      {"12a", "", "12", "12"},          {"", "1 500", "1 500", "1500"},   {"", "1.500", "1.500", nullptr},
+      {"", "0x5DC", "0x5DC", nullptr},  {"", "12a", "200", "200"},        {"\b", "", "", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("typed \"") + c.typed + "\" pasted \"" + c.pasted + "\"");
