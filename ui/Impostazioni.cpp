@@ -599,6 +599,7 @@ bool TFormImpostazioni::SavePage() {
   std::string tooLong;  // the caption of a text too long to be stored
   std::string refusal;  // the first refusal of a value that names no number or no key
   int seedError = 0;  // why the random file that enciphers a password could not be read
+  int writeError = 0;  // why the first value not stored was not written, when it was a write
   QWidget* refused = nullptr;
   for (int i = 0; i < keys.Count(); ++i) {
     const std::string& key = keys[i];
@@ -676,6 +677,8 @@ bool TFormImpostazioni::SavePage() {
         break;
     }
     if (written) editor->setProperty(kTouched, false);
+    // Read at once: a refusal or a value too long is told by a box of its own before this reason.
+    if (!written && writeError == 0) writeError = errno;
     ok = written && ok;
   }
   if (!refusal.empty()) {
@@ -693,8 +696,7 @@ bool TFormImpostazioni::SavePage() {
                                      {config_->GetSeedFile(), SystemErrorText(seedError)}),
                      Translate("Messages.TtlErrore", "Errore"));
   else if (!ok)
-    ShowErrorMessage(TranslateFormat("Messages.ImpostazioniNonSalvate",
-                                     "Impossibile salvare le impostazioni nel file {0}.", {config_->GetIniFileName()}),
+    ShowErrorMessage(SettingsNotSavedText(config_->GetIniFileName(), writeError),
                      Translate("Messages.TtlErrore", "Errore"));
   return ok;
 }

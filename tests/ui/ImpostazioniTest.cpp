@@ -700,6 +700,7 @@ TEST_F(SettingsDialogTest, MissingTemplateGivesAnEmptyDialogWithAMessage) {
   EXPECT_NE(boxes_.boxes[0].text.find("Settings.tpl"), std::string::npos);
 }
 
+// A value that cannot be written keeps the dialog open and is told with the file and why.
 TEST_F(SettingsDialogTest, FailedWriteKeepsTheDialogOpen) {
   TConfigurazione config = Make(TypesTemplate());
   int result = Run(config, "", [&](QWidget* form) {
@@ -712,7 +713,8 @@ TEST_F(SettingsDialogTest, FailedWriteKeepsTheDialogOpen) {
   });
   EXPECT_EQ(result, 1);
   ASSERT_EQ(boxes_.boxes.size(), 1u);
-  EXPECT_NE(boxes_.boxes[0].text.find("Ravelo.ini"), std::string::npos);
+  EXPECT_EQ(boxes_.boxes[0].text, "Impossibile salvare le impostazioni nel file " + config.GetIniFileName() + " (" +
+                                      SystemErrorText(EISDIR) + ").");
   EXPECT_EQ(config.StoredText("Tipi", "Testo"), "x");
 }
 
