@@ -749,8 +749,9 @@ void TFormRaveloMain::CreateStatusBar() {
   }
   StatusMessage = NamedLabel(Panel11, "StatusMessage", QStringLiteral("Nessuna mail inviata"));
   // A long text (the hot keys another program holds) takes the room there is, never widening the
-  // window: it wraps, and the status line grows to show it whole.
-  StatusMessage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+  // window: it wraps, and the status line is as high as its lines at its width. It asks for one
+  // line as its least, so that the window is never made higher for it.
+  StatusMessage->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   StatusMessage->setWordWrap(true);
   row->addWidget(StatusMessage, 1);
   BtnAggiornamenti = new TFlatPanel(Panel11);
@@ -772,6 +773,8 @@ void TFormRaveloMain::CreateStatusBar() {
   row->addWidget(PnlScheds);
   statusBar()->setObjectName("StatusBar");
   statusBar()->addWidget(Panel11, 1);
+  // The bar's own fixed height would be the line's wrapped guess, not its lines at the bar's width.
+  statusBar()->setSizePolicy(statusBar()->sizePolicy().horizontalPolicy(), QSizePolicy::Preferred);
 }
 
 void TFormRaveloMain::CreateTray() {

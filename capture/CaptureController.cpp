@@ -42,37 +42,49 @@ namespace ravelo {
 namespace {
 
 // One row of the hot-key table: the hot key, its menu item, the item's copy in the
-// notification-area menu, the setting with the shortcut text, and the commands of the item
-// and of its copy.
+// notification-area menu, the setting with the shortcut text, its key in the settings file and
+// its caption in the settings dialog, and the commands of the item and of its copy.
 struct THotKeyRow {
   int id;
   TMenuItem* TCaptureParts::*item;
   TMenuItem* TCaptureParts::*trayItem;
   std::string TProgramSettings::*shortcut;
+  const char* setting;
+  const char* caption;
   void (TCaptureController::*command)();
   void (TCaptureController::*trayCommand)();
 };
 
 const THotKeyRow kHotKeyTable[] = {
     {TCaptureController::HotKeyDesktop, &TCaptureParts::PopCatturaDesktop, &TCaptureParts::PopCatturaDesktopTray,
-     &TProgramSettings::KeyCatturaDesktop, &TCaptureController::BtnCatturaDesktopClick,
-     &TCaptureController::BtnCatturaDesktopClick},
+     &TProgramSettings::KeyCatturaDesktop, "KeyCatturaDesktop", "Tasto cattura desktop",
+     &TCaptureController::BtnCatturaDesktopClick, &TCaptureController::BtnCatturaDesktopClick},
     {TCaptureController::HotKeyFinestra, &TCaptureParts::PopCatturaFinestra, &TCaptureParts::PopCatturaFinestraTray,
-     &TProgramSettings::KeyCatturaFinestra, &TCaptureController::BtnCatturaFinestraClick,
-     &TCaptureController::PopCatturaFinestraTrayClick},
+     &TProgramSettings::KeyCatturaFinestra, "KeyCatturaFinestra", "Tasto cattura finestra",
+     &TCaptureController::BtnCatturaFinestraClick, &TCaptureController::PopCatturaFinestraTrayClick},
     {TCaptureController::HotKeyOggetto, &TCaptureParts::PopCatturaOggetto, &TCaptureParts::PopCatturaOggettoTray,
-     &TProgramSettings::KeyCatturaOggetto, &TCaptureController::BtnCatturaOggettoClick,
-     &TCaptureController::BtnCatturaOggettoClick},
+     &TProgramSettings::KeyCatturaOggetto, "KeyCatturaOggetto", "Tasto cattura oggetto",
+     &TCaptureController::BtnCatturaOggettoClick, &TCaptureController::BtnCatturaOggettoClick},
     {TCaptureController::HotKeySelezione, &TCaptureParts::PopCatturaSelezione, &TCaptureParts::PopCatturaSelezioneTray,
-     &TProgramSettings::KeyCatturaSelezione, &TCaptureController::BtnCatturaSelezioneClick,
-     &TCaptureController::BtnCatturaSelezioneClick},
+     &TProgramSettings::KeyCatturaSelezione, "KeyCatturaSelezione", "Tasto cattura selezione",
+     &TCaptureController::BtnCatturaSelezioneClick, &TCaptureController::BtnCatturaSelezioneClick},
     {TCaptureController::HotKeyArea, &TCaptureParts::PopCatturaArea, &TCaptureParts::PopCatturaAreaTray,
-     &TProgramSettings::KeyCatturaArea, &TCaptureController::CaptureAreaCommand,
+     &TProgramSettings::KeyCatturaArea, "KeyCatturaArea", "Tasto cattura area", &TCaptureController::CaptureAreaCommand,
      &TCaptureController::CaptureAreaCommand},
     // The series item runs its own command (CreateSeriesCommands); the hot key this one.
     {TCaptureController::HotKeyEventi, &TCaptureParts::PopCatturaEventi, nullptr, &TProgramSettings::KeyCatturaEventi,
-     &TCaptureController::HotKeyEventiHotKey, nullptr},
+     "KeyCatturaEventi", "Tasto cattura a eventi", &TCaptureController::HotKeyEventiHotKey, nullptr},
 };
+
+const THotKeyRow& RowOf(int id) {
+  return *std::find_if(std::begin(kHotKeyTable), std::end(kHotKeyTable),
+                       [&](const THotKeyRow& row) { return row.id == id; });
+}
+
+// The caption of the row's setting in the settings dialog, in the user's language.
+std::string SettingCaption(const THotKeyRow& row) {
+  return Translate(std::string("Config.GestioneCattura.") + row.setting, row.caption);
+}
 
 // A capture that could not be stored, told in an error box. Captures that fail while the box
 // is open (a hot key held down, another source) fail for the same reason: they are not told again.
@@ -178,7 +190,7 @@ void TCaptureController::SetupCaptureHotKeys() {
     if (platform::GlobalHotKeys* HotKeys = host_.SystemHotKeys()) {
       // A text that names no key leaves the hot key without one.
       const auto status = HotKeys->Register(row.id, platform::ParseShortcutText(text).value_or(platform::Shortcut{}));
-      if (!HotKeyRefusalText(text, status).empty()) refusedHotKeys_.emplace_back(text, status);
+      if (!HotKeyRefusalText(text, status).empty()) refusedHotKeys_.push_back({row.id, text, status});
     }
   }
   CaptionCaptureItems();
@@ -187,15 +199,16 @@ void TCaptureController::SetupCaptureHotKeys() {
 
 std::string TCaptureController::HotKeyRefusalsText() const {
   // The keys gathered by the reason (another program holding them all, most often), so that each
-  // reason is told once.
+  // reason is told once; each key with the setting it is the value of.
   std::vector<std::pair<std::string, std::string>> refusals;
-  for (const auto& [text, status] : refusedHotKeys_) {
-    const std::string reason = HotKeyRefusalText(text, status);
+  for (const TRefusedHotKey& refused : refusedHotKeys_) {
+    const std::string reason = HotKeyRefusalText(refused.text, refused.status);
+    const std::string key = SettingCaption(RowOf(refused.id)) + " (" + refused.text + ")";
     const auto same = std::find_if(refusals.begin(), refusals.end(), [&](const auto& r) { return r.first == reason; });
     if (same == refusals.end())
-      refusals.emplace_back(reason, text);
+      refusals.emplace_back(reason, key);
     else
-      same->second += ", " + text;
+      same->second += ", " + key;
   }
   std::string refused;
   for (const auto& [reason, keys] : refusals) refused += (refused.empty() ? "" : " ") + keys + ": " + reason;
@@ -204,7 +217,11 @@ std::string TCaptureController::HotKeyRefusalsText() const {
 
 void TCaptureController::CaptionCaptureItems() {
   for (const THotKeyRow& row : kHotKeyTable) {
-    const std::string& text = ProgramSettings.*row.shortcut;
+    // A key refused, or a text that names none, is not shown as the item's key.
+    const auto shortcut = platform::ParseShortcutText(ProgramSettings.*row.shortcut);
+    const bool refused = std::any_of(refusedHotKeys_.begin(), refusedHotKeys_.end(),
+                                     [&](const TRefusedHotKey& key) { return key.id == row.id; });
+    const std::string text = refused || !shortcut || shortcut->IsNone() ? "(None)" : ProgramSettings.*row.shortcut;
     if (TMenuItem* item = this->*row.item)
       item->setText(QString::fromStdString(CaptionWithShortcut(item->text().toStdString(), text)));
     if (TMenuItem* tray = row.trayItem ? this->*row.trayItem : nullptr)

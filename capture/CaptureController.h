@@ -88,10 +88,10 @@ class TCaptureController : public TWindowController, private TCaptureParts {
   // The capture settings into ScreenCapture, then SetupCaptureHotKeys.
   void ApplyCaptureSettings();
   void SetupCaptureHotKeys();
-  // The hot keys the last SetupCaptureHotKeys could not take and why, in the language of the
-  // moment; "" when it took them all.
+  // The hot keys the last SetupCaptureHotKeys could not take, each with the setting it is the
+  // value of, and why, in the language of the moment; "" when it took them all.
   std::string HotKeyRefusalsText() const;
-  // The capture items' captions with their hot keys; again after every translation of the form.
+  // The capture items' captions with the hot keys taken; again after every translation of the form.
   void CaptionCaptureItems();
   // A system-wide hot key was pressed: its command runs, and the open magnifier hears of it.
   void HotKeyPressed(int id);
@@ -215,8 +215,13 @@ class TCaptureController : public TWindowController, private TCaptureParts {
   // The end of the last series running: the lost triggers told, the icon still, the delay back.
   void EndSeriesShots();
   bool seriesDialogOpen_ = false;
-  // The shortcut texts of the hot keys refused, with the answer of each.
-  std::vector<std::pair<std::string, platform::HotKeyStatus>> refusedHotKeys_;
+  // A hot key refused: its id, its shortcut text and the answer to it.
+  struct TRefusedHotKey {
+    int id;
+    std::string text;
+    platform::HotKeyStatus status;
+  };
+  std::vector<TRefusedHotKey> refusedHotKeys_;
   // The magnifier window while it is open; FormMagnify borrows it.
   std::unique_ptr<TFormMagnify> magnify_;
 };

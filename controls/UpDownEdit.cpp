@@ -16,10 +16,22 @@ QString WithoutBlanks(const QString& text) {
   return QString(text).remove(blank);
 }
 
-bool IsPartialNumber(const QString& text, bool allowFraction) {
+namespace {
+
+bool IsWholeNumberText(const QString& text) {
   static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]*$"));
+  return whole.match(WithoutBlanks(text)).hasMatch();
+}
+
+}  // namespace
+
+bool IsPartialNumber(const QString& text, bool allowFraction) {
+  // A whole-number box holds as well the forms of a number it cannot read whole, so that they are
+  // refused whole rather than read as the digits left once their other keys are dropped ("5e3" as 53).
+  static const QRegularExpression written(
+      QStringLiteral("^[+-]?(0[xX][0-9a-fA-F]*|[0-9]*([.,][0-9]*)*([eE][+-]?[0-9]*)?)$"));
   static const QRegularExpression fraction(QStringLiteral("^[+-]?[0-9]*([.,][0-9]*)?([eE][+-]?[0-9]*)?$"));
-  return (allowFraction ? fraction : whole).match(WithoutBlanks(text)).hasMatch();
+  return (allowFraction ? fraction : written).match(WithoutBlanks(text)).hasMatch();
 }
 
 namespace {
@@ -71,6 +83,9 @@ void TUpDownEdit::SetRange(int minimum, int maximum) {
 }
 
 void TUpDownEdit::StepBy(int delta) {
+  // A text a whole-number box cannot read ("1.500") is left for the user to mend, not stepped from
+  // a number of the buttons' own guess.
+  if (!allowFraction_ && !IsWholeNumberText(edit_->text())) return;
   QString t = WithoutBlanks(edit_->text());
   t.replace(',', '.');
   bool isNumber = false;

@@ -1,5 +1,6 @@
 #include "foundation/Configurazione.h"
 
+#include <cerrno>
 #include <charconv>
 #include <stdexcept>
 #include <unistd.h>
@@ -192,7 +193,12 @@ std::string TConfigurazione::ReadCrypted(std::string_view section, std::string_v
 }
 
 bool TConfigurazione::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  return !readOnly_ && iniFile_ && FitsStoredValue(value) && iniFile_->WriteString(section, key, value);
+  if (readOnly_) {
+    // Not written because it could not be read; a file read only by design is not written at all.
+    errno = ReadError() != 0 ? ReadError() : EROFS;
+    return false;
+  }
+  return iniFile_ && FitsStoredValue(value) && iniFile_->WriteString(section, key, value);
 }
 
 bool TConfigurazione::WriteBool(std::string_view section, std::string_view key, bool value) {

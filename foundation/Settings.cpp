@@ -204,6 +204,11 @@ bool IsHotKeySetting(std::string_view section, std::string_view key) {
 
 const std::optional<TRefusedFolder>& RefusedCaptureFolder() { return gRefusedCaptureFolder; }
 
+std::string SettingsNotSavedText(const std::string& file, int error) {
+  return TranslateFormat("Messages.ImpostazioniNonSalvate", "Impossibile salvare le impostazioni nel file {0} ({1}).",
+                         {file, SystemErrorText(error)});
+}
+
 std::vector<std::string> StartSettingsWarnings(const std::string& captureFolder) {
   std::vector<std::string> warnings;
   if (const TConfigurazione* config = UserConfig(); config && config->ReadError() != 0)

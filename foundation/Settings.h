@@ -135,6 +135,9 @@ struct TRefusedFolder {
 // What the last first load refused; nothing when it took the folder or none was set.
 const std::optional<TRefusedFolder>& RefusedCaptureFolder();
 
+// The text of the box that says the settings file could not be written, error (errno) saying why.
+std::string SettingsNotSavedText(const std::string& file, int error);
+
 // What the user is to be told at start of the settings as the first load found them, in the
 // current language, one text a box: a settings file that cannot be read (so that nothing of
 // it is used or written), a capture folder given way to captureFolder. None when all is well.

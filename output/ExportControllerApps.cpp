@@ -17,6 +17,7 @@
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
+#include "foundation/Settings.h"
 #include "foundation/SystemError.h"
 #include "platform/DesktopOpener.h"
 #include "platform/Process.h"
@@ -32,9 +33,8 @@ namespace {
 // More entries than anyone keeps; a damaged count cannot make the menus endless.
 constexpr int kMaxExternalApps = 100;
 
-void ShowSettingsNotSaved(const TConfigurazione& config) {
-  ShowAppError(TranslateFormat("Messages.ImpostazioniNonSalvate", "Impossibile salvare le impostazioni nel file {0}.",
-                               {config.GetIniFileName()}));
+void ShowSettingsNotSaved(const TConfigurazione& config, int error) {
+  ShowAppError(SettingsNotSavedText(config.GetIniFileName(), error));
 }
 
 }  // namespace
@@ -117,7 +117,7 @@ void TExportController::PopAddExternalApp() {
   const int n = static_cast<int>(ExternalApps.size());
   if (!config.WriteString("Custom", "ExternalApp" + std::to_string(n), dialog.selectedFiles().front().toStdString()) ||
       !config.WriteInteger("Custom", "ExternalApps", n + 1))
-    ShowSettingsNotSaved(config);
+    ShowSettingsNotSaved(config, errno);
   RebuildExternalAppMenus();
 }
 
@@ -128,11 +128,14 @@ void TExportController::PopDelExternalApp(QAction* item) {
   std::vector<std::string> kept = ExternalApps;
   kept.erase(kept.begin() + menuItem->Tag);
   TConfigurazione& config = *UserConfig();
-  bool written = true;
+  int error = 0;  // why the first write failed
+  const auto write = [&](bool written) {
+    if (!written && error == 0) error = errno;
+  };
   for (std::size_t i = 0; i < kept.size(); ++i)
-    written = config.WriteString("Custom", "ExternalApp" + std::to_string(i), kept[i]) && written;
-  written = config.WriteInteger("Custom", "ExternalApps", static_cast<int>(kept.size())) && written;
-  if (!written) ShowSettingsNotSaved(config);
+    write(config.WriteString("Custom", "ExternalApp" + std::to_string(i), kept[i]));
+  write(config.WriteInteger("Custom", "ExternalApps", static_cast<int>(kept.size())));
+  if (error != 0) ShowSettingsNotSaved(config, error);
   // The item that was clicked is one of those the rebuild deletes.
   QTimer::singleShot(0, this, [this] { RebuildExternalAppMenus(); });
 }

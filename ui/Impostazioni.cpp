@@ -103,6 +103,13 @@ QWidget* LastTabStop(QWidget* page) {
   return last;
 }
 
+// True for the field of a hot key whose text names no key, typed or read from the file.
+bool NamesNoHotKey(const std::string& section, const std::string& key, const QWidget* editor) {
+  const auto* line = qobject_cast<const QLineEdit*>(editor);
+  return line && IsHotKeySetting(section, key) &&
+         !platform::ParseShortcutText(StoredValue(section, key, S(line->text())));
+}
+
 // The whole number the text of a number editor stands for, blanks aside wherever they stand
 // ("1 500"); nothing when the box is empty, or the text is no number or one outside range.
 std::optional<int> NumberOfText(const QString& text, TNumberRange range) {
@@ -592,11 +599,13 @@ bool TFormImpostazioni::SavePage() {
   std::string tooLong;  // the caption of a text too long to be stored
   std::string refusal;  // the first refusal of a value that names no number or no key
   int seedError = 0;  // why the random file that enciphers a password could not be read
+  int writeError = 0;  // why the first value not stored was not written, when it was a write
   QWidget* refused = nullptr;
   for (int i = 0; i < keys.Count(); ++i) {
     const std::string& key = keys[i];
     QWidget* editor = Editor(key);
-    if (!editor || !editor->property(kTouched).toBool()) continue;
+    // A hot key read from the file that names no key is refused as a typed one is.
+    if (!editor || !(editor->property(kTouched).toBool() || NamesNoHotKey(section, key, editor))) continue;
     const std::string caption = config_->GetKeyCaption(section, key);
     const auto writeText = [&](const std::string& text) {
       if (FitsStoredValue(text)) return config_->WriteString(section, key, StoredValue(section, key, text));
@@ -628,7 +637,7 @@ bool TFormImpostazioni::SavePage() {
         break;
       case SettingFieldType::String: {
         const std::string text = S(static_cast<QLineEdit*>(editor)->text());
-        written = !IsHotKeySetting(section, key) || platform::ParseShortcutText(StoredValue(section, key, text))
+        written = !NamesNoHotKey(section, key, editor)
                       ? writeText(text)
                       : refuse(TranslateFormat("Messages.TastoRapidoNonValido",
                                                "Il valore di \"{0}\" non indica alcun tasto: si scrive ad esempio "
@@ -668,6 +677,8 @@ bool TFormImpostazioni::SavePage() {
         break;
     }
     if (written) editor->setProperty(kTouched, false);
+    // Read at once: a refusal or a value too long is told by a box of its own before this reason.
+    if (!written && writeError == 0) writeError = errno;
     ok = written && ok;
   }
   if (!refusal.empty()) {
@@ -685,8 +696,7 @@ bool TFormImpostazioni::SavePage() {
                                      {config_->GetSeedFile(), SystemErrorText(seedError)}),
                      Translate("Messages.TtlErrore", "Errore"));
   else if (!ok)
-    ShowErrorMessage(TranslateFormat("Messages.ImpostazioniNonSalvate",
-                                     "Impossibile salvare le impostazioni nel file {0}.", {config_->GetIniFileName()}),
+    ShowErrorMessage(SettingsNotSavedText(config_->GetIniFileName(), writeError),
                      Translate("Messages.TtlErrore", "Errore"));
   return ok;
 }

@@ -16,6 +16,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QSpinBox>
+#include <QStatusBar>
 #include <QToolButton>
 #include <cstdlib>
 #include <filesystem>
@@ -314,13 +315,15 @@ TEST_F(CaptureCommands, AHotKeyHeldElsewhereIsToldInTheLanguageOfTheProgram) {
   ProgramSettings.KeyCatturaArea = "Ctrl+Shift+F7";
   Main().Capture().SetupCaptureHotKeys();
   EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->text().toStdString(),
-            "Ctrl+Shift+F7: Un altro programma, o un altro tasto rapido, usa gi\xC3\xA0 questa combinazione di tasti.");
+            "Tasto cattura area (Ctrl+Shift+F7): Un altro programma, o un altro tasto rapido, usa gi\xC3\xA0 questa "
+            "combinazione di tasti.");
   TStringList english;
   english.Add("*Messages.TastoRapidoOccupato=Another program, or another hot key, already uses the key combination.");
+  english.Add("*Config.GestioneCattura.KeyCatturaArea=Area capture key");
   LoadMessageLines(english);
   Main().Capture().SetupCaptureHotKeys();
   EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->text().toStdString(),
-            "Ctrl+Shift+F7: Another program, or another hot key, already uses the key combination.");
+            "Area capture key (Ctrl+Shift+F7): Another program, or another hot key, already uses the key combination.");
   // A change of language says it again in the new language.
   const std::string language = GetAppSubFolder("Langs") + "Occupato.lng";
   std::ofstream(language) << "*Messages.TastoRapidoOccupato=Tasto occupato.\r\n";
@@ -328,7 +331,8 @@ TEST_F(CaptureCommands, AHotKeyHeldElsewhereIsToldInTheLanguageOfTheProgram) {
   QAction item;
   item.setData(QStringLiteral("Occupato"));
   Main().PopLinguaClick(&item);
-  EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->text().toStdString(), "Ctrl+Shift+F7: Tasto occupato.");
+  EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->text().toStdString(),
+            "Tasto cattura area (Ctrl+Shift+F7): Tasto occupato.");
   ProgramSettings.Lingua = before;
   std::filesystem::remove(language);
 }
@@ -350,7 +354,8 @@ TEST_F(CaptureCommands, AHotKeyRefusedAtStartIsToldAndAfterTheSettingsInTheirLan
   LoadProgramSettings(false);
   const auto status = [&] { return test::Component<QLabel>(Main(), "StatusMessage")->text().toStdString(); };
   EXPECT_EQ(status(),
-            "Ctrl+Shift+F7: Un altro programma, o un altro tasto rapido, usa gi\xC3\xA0 questa combinazione di tasti.");
+            "Tasto cattura area (Ctrl+Shift+F7): Un altro programma, o un altro tasto rapido, usa gi\xC3\xA0 questa "
+            "combinazione di tasti.");
 
   const auto confirm = [&](const char* language) {
     test::BoxRecorder boxes;  // the test's settings have no template to show
@@ -361,11 +366,36 @@ TEST_F(CaptureCommands, AHotKeyRefusedAtStartIsToldAndAfterTheSettingsInTheirLan
     Main().BtnImpostazioniClick();
   };
   confirm("RefusalEnglish");
-  EXPECT_EQ(status(), "Ctrl+Shift+F7: Another program, or another hot key, already uses the key combination.");
+  EXPECT_EQ(status(),
+            "Area capture key (Ctrl+Shift+F7): Another program, or another hot key, already uses the key combination.");
   other.reset();
   confirm("RefusalEnglish");
   EXPECT_EQ(status(), "No mail sent");
   for (const char* name : {"Italiano", "English"}) fs::remove(langs + "Refusal" + name + ".lng");
+}
+
+// A key refused, because another program holds it or because its text names none, is told by its
+// setting, and its items show no key until it is taken.
+TEST_F(CaptureCommands, ARefusedHotKeyIsToldByItsSettingAndNotShownOnItsItems) {
+  auto other = platform::CreateX11GlobalHotKeys([](int) {});
+  ASSERT_EQ(other->Register(1, *platform::ParseShortcutText("Ctrl+Shift+F5")), platform::HotKeyStatus::kRegistered);
+  ProgramSettings.KeyCatturaDesktop = "Ctrl+Shift+F5";
+  ProgramSettings.KeyCatturaSelezione = "Ctrl+Pippo";
+  ProgramSettings.KeyCatturaOggetto = "ctrl + shift + F9";
+  Main().Capture().SetupCaptureHotKeys();
+  EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->text().toStdString(),
+            "Tasto cattura desktop (Ctrl+Shift+F5): Un altro programma, o un altro tasto rapido, usa gi\xC3\xA0 questa "
+            "combinazione di tasti. Tasto cattura selezione (Ctrl+Pippo): Il testo non indica alcun tasto.");
+  const std::pair<const char*, const char*> captions[] = {
+      {"PopCatturaDesktop", "Cattura desktop"},
+      {"PopCatturaDesktopTray", "Cattura desktop"},
+      {"PopCatturaSelezione", "Cattura selezione"},
+      {"PopCatturaOggetto", "Cattura oggetto (ctrl + shift + F9)"},
+  };
+  for (const auto& [item, caption] : captions) EXPECT_EQ(Item(item)->text().toStdString(), caption);
+  other.reset();
+  Main().Capture().SetupCaptureHotKeys();
+  EXPECT_EQ(Item("PopCatturaDesktop")->text().toStdString(), "Cattura desktop (Ctrl+Shift+F5)");
 }
 
 // Keys refused for one reason are told with it once, and the status line shows them whole at
@@ -381,12 +411,49 @@ TEST_F(CaptureCommands, HotKeysRefusedForOneReasonAreToldTogether) {
   Main().Capture().SetupCaptureHotKeys();
   QLabel* status = test::Component<QLabel>(Main(), "StatusMessage");
   EXPECT_EQ(status->text().toStdString(),
-            "Ctrl+Shift+F5, Ctrl+Shift+F7, Ctrl+Shift+F6: Un altro programma, o un altro tasto rapido, usa gi\xC3\xA0 "
+            "Tasto cattura desktop (Ctrl+Shift+F5), Tasto cattura area (Ctrl+Shift+F7), Tasto cattura a eventi "
+            "(Ctrl+Shift+F6): Un altro programma, o un altro tasto rapido, usa gi\xC3\xA0 "
             "questa combinazione di tasti.");
   ShowExposed(Main());
   EXPECT_TRUE(test::PumpUntil([&] { return test::CaptionShortfall(status) <= 0; }))
       << "the status line cuts the refusal by " << test::CaptionShortfall(status) << " px at " << Main().width()
       << " px";
+}
+
+// A refusal told while the window shows takes the lines its text needs in the status line and no
+// more, at the window's width and at a narrow one, and leaves the window the height it had.
+TEST_F(CaptureCommands, ARefusalLeavesTheWindowItsSize) {
+  ShowExposed(Main());
+  QLabel* status = test::Component<QLabel>(Main(), "StatusMessage");
+  QWidget* bar = Main().statusBar();
+  // Lays out what is pending and handles what the server sent, so that what is read after it is
+  // what the window shows.
+  const auto layOut = [] {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::processEvents();
+  };
+  layOut();
+  const int height = Main().height(), barAroundText = bar->height() - status->height();
+  const auto other = platform::CreateX11GlobalHotKeys([](int) {});
+  for (int i = 0; i < 3; ++i)
+    ASSERT_EQ(other->Register(i, *platform::ParseShortcutText("Ctrl+Shift+F" + std::to_string(5 + i))),
+              platform::HotKeyStatus::kRegistered);
+  ProgramSettings.KeyCatturaDesktop = "Ctrl+Shift+F5";
+  ProgramSettings.KeyCatturaArea = "Ctrl+Shift+F6";
+  ProgramSettings.KeyCatturaEventi = "Ctrl+Shift+F7";
+  for (const int width : {Main().width(), 420}) {
+    SCOPED_TRACE(width);
+    Main().resize(width, height);
+    Main().Capture().SetupCaptureHotKeys();
+    const auto text = [&] { return status->heightForWidth(status->width()); };
+    const bool settled = test::PumpUntil([&] {
+      layOut();
+      return status->height() == text() && bar->height() == text() + barAroundText && Main().height() == height;
+    });
+    EXPECT_TRUE(settled) << "the window is " << Main().height() << " px high, was " << height
+                         << " px; the status line is " << status->height() << " px for a text of " << text()
+                         << " px, its bar " << bar->height() << " px";
+  }
 }
 
 // The translation of the window, at the start and on a change of language, keeps the hot keys

@@ -85,16 +85,18 @@ TEST(UpDownEdit, TakesOnlyWhatKeepsANumber) {
     const char* shown;
   } cases[] = {
       {"200", "1 500", "", false, "1 500"},
-      {"200", "1.500", "", false, "1500"},
-      {"200", "1,500", "", false, "1500"},
       {"200", "1'500", "", false, "1500"},
-      {"200", "0x5DC", "", false, "05"},
-      {"200", "5e3", "", false, "53"},
       {"200", "-12a", "", false, "-12"},
+      // Kept whole, for the reader to refuse, rather than the digits left without the other keys.
+      {"200", "1.500", "", false, "1.500"},
+      {"200", "1,5", "", false, "1,5"},
+      {"200", "0x5DC", "", false, "0x5DC"},
+      {"200", "5e3", "", false, "5e3"},
       {"", "", "1 500", false, "1 500"},
-      {"", "", "1.500", false, ""},
-      {"7", "", "0x5DC", false, "7"},
+      {"", "", "1.500", false, "1.500"},
+      {"7", "", "0x5DC", false, "0x5DC"},
       {"7", "", "12a", false, "7"},
+      {"7", "", "5e3x", false, "7"},
       {"", "1,5e-3", "", true, "1,5e-3"},
       {"", "1.2.3", "", true, "1.23"},
       {"", "", "2.5 x", true, ""},
@@ -133,6 +135,8 @@ TEST(UpDownEdit, ArrowsStepWithinTheRange) {
       {1, 32767, false, "5", -10, "1"},        {kWhole, 0, false, "100", 1, "101"},
       {kWhole, 0, false, "-5", -1, "-6"},      {kWhole, 0, false, "2147483647", 1, "2147483647"},
       {kWhole, 0, true, "1.5", 1, "2.5"},      {kWhole, 0, true, "1000000", 1, "1000001"},
+      // A text a whole-number box does not read is left to the user, not stepped from a guess.
+      {0, 600000, false, "1.500", 1, "1.500"}, {0, 600000, false, "5e3", -1, "5e3"},
   };
   for (const auto& c : cases) {
     TUpDownEdit edit(c.fraction);

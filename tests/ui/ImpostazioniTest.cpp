@@ -533,9 +533,12 @@ TEST_F(SettingsDialogTest, ANumberIsStoredAsTypedBlanksAsideOrRefused) {
   }
 }
 
-// A hot key is stored as the user writes it when it names a key, and refused by name otherwise.
+// A hot key is stored as the user writes it when it names a key, and refused by name otherwise,
+// typed or read from the file.
 TEST_F(SettingsDialogTest, AHotKeyThatNamesNoKeyIsRefused) {
   TConfigurazione config = Make(kShippedTemplate);
+  const std::string refusal = "Il valore di \"" + config.GetKeyCaption("GestioneCattura", "KeyCatturaDesktop") +
+                              "\" non indica alcun tasto: si scrive ad esempio Ctrl+F8, Shift+Alt+A oppure (None).";
   ASSERT_TRUE(config.WriteString("GestioneCattura", "KeyCatturaDesktop", "Ctrl+F8"));
   const std::pair<const char*, bool> cases[] = {
       {"Ctrl + F9", true}, {"control+SHIFT+a", true}, {"Alt + Ctrl + PrtSc", true}, {"(None)", true},
@@ -558,12 +561,20 @@ TEST_F(SettingsDialogTest, AHotKeyThatNamesNoKeyIsRefused) {
       EXPECT_TRUE(boxes_.boxes.empty());
     } else {
       ASSERT_EQ(boxes_.boxes.size(), 1u);
-      EXPECT_EQ(boxes_.boxes[0].text, "Il valore di \"" + config.GetKeyCaption("GestioneCattura", "KeyCatturaDesktop") +
-                                          "\" non indica alcun tasto: si scrive ad esempio Ctrl+F8, Shift+Alt+A "
-                                          "oppure (None).");
+      EXPECT_EQ(boxes_.boxes[0].text, refusal);
     }
     ASSERT_TRUE(config.WriteString("GestioneCattura", "KeyCatturaDesktop", "Ctrl+F8"));
   }
+  ASSERT_TRUE(config.WriteString("GestioneCattura", "KeyCatturaDesktop", "Ctrl+Pippo"));
+  boxes_.boxes.clear();
+  const int result = Run(config, "GestioneCattura", [&](QWidget* form) {
+    Child<QPushButton>(form, "BtnConferma")->click();
+    if (form->isVisible()) Child<QPushButton>(form, "BtnAnnulla")->click();
+  });
+  EXPECT_EQ(result, 2) << "a text from the file that names no key passed Conferma";
+  ASSERT_EQ(boxes_.boxes.size(), 1u);
+  EXPECT_EQ(boxes_.boxes[0].text, refusal);
+  EXPECT_EQ(config.StoredText("GestioneCattura", "KeyCatturaDesktop"), "Ctrl+Pippo");
 }
 
 // Typed key by key into the real field: a key the field cannot take leaves what is there, a paste
@@ -577,10 +588,10 @@ TEST_F(SettingsDialogTest, ADelayTypedKeyByKeyIsStoredAsShown) {
     const char* shown;
     const char* stored;  // null: refused with the range box
   } const cases[] = {
-      {"1 500", "", "1 500", "1500"}, {"1.500", "", "1500", "1500"}, {"1,500", "", "1500", "1500"},
-      {"1'500", "", "1500", "1500"},  {"0x5DC", "", "05", "5"},      {"5e3", "", "53", "53"},
-      {"", "1 500", "1 500", "1500"}, {"", "1.500", "200", "200"},   {"", "0x5DC", "200", "200"},
-      {"\b", "", "", nullptr},
+      {"1 500", "", "1 500", "1500"},   {"1'500", "", "1500", "1500"},    {"1.500", "", "1.500", nullptr},
+      {"1,5", "", "1,5", nullptr},      {"0x5DC", "", "0x5DC", nullptr},  {"5e3", "", "5e3", nullptr},
+      {"12a", "", "12", "12"},          {"", "1 500", "1 500", "1500"},   {"", "1.500", "1.500", nullptr},
+      {"", "0x5DC", "0x5DC", nullptr},  {"", "12a", "200", "200"},        {"\b", "", "", nullptr},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("typed \"") + c.typed + "\" pasted \"" + c.pasted + "\"");
@@ -689,6 +700,7 @@ TEST_F(SettingsDialogTest, MissingTemplateGivesAnEmptyDialogWithAMessage) {
   EXPECT_NE(boxes_.boxes[0].text.find("Settings.tpl"), std::string::npos);
 }
 
+// A value that cannot be written keeps the dialog open and is told with the file and why.
 TEST_F(SettingsDialogTest, FailedWriteKeepsTheDialogOpen) {
   TConfigurazione config = Make(TypesTemplate());
   int result = Run(config, "", [&](QWidget* form) {
@@ -701,7 +713,8 @@ TEST_F(SettingsDialogTest, FailedWriteKeepsTheDialogOpen) {
   });
   EXPECT_EQ(result, 1);
   ASSERT_EQ(boxes_.boxes.size(), 1u);
-  EXPECT_NE(boxes_.boxes[0].text.find("Ravelo.ini"), std::string::npos);
+  EXPECT_EQ(boxes_.boxes[0].text, "Impossibile salvare le impostazioni nel file " + config.GetIniFileName() + " (" +
+                                      SystemErrorText(EISDIR) + ").");
   EXPECT_EQ(config.StoredText("Tipi", "Testo"), "x");
 }
 
