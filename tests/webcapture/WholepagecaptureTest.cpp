@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QQuickWidget>
 #include <QWheelEvent>
+#include <QWindow>
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
@@ -423,43 +424,30 @@ TEST_F(BandPages, PicturesLaterThanTheBoundAreNamedWithTheirRows) {
       << boxes_[0];
 }
 
-// Counts the wheel turns a widget is given past the application's own filters.
-class WheelCount : public QObject {
- public:
-  bool eventFilter(QObject*, QEvent* event) override {
-    if (event->type() == QEvent::Wheel) ++seen;
-    return false;
-  }
-  int seen = 0;
-};
-
-// Turns of the mouse wheel over the page while it is captured move nothing in the picture.
+// Turns of the mouse wheel over the page while it is captured move nothing in the picture, and
+// once no capture runs the same turns scroll the page, as the user sees it.
 TEST_F(BandPages, TheUsersWheelTurnsDuringACaptureLeaveThePictureRight) {
   REQUIRE_DISPLAY();
-  QTimer wheel;
+  // A turn comes as the user's do: to the window, over the middle of the page, for whatever
+  // widget shows the page there when it is handled.
   const auto turn = [this](int direction) {
-    QWidget* target = form_->WebBrowser->focusProxy() ? form_->WebBrowser->focusProxy() : form_->WebBrowser;
-    const QPointF at(target->width() / 2.0, target->height() / 2.0);
-    QCoreApplication::postEvent(target, new QWheelEvent(at, target->mapToGlobal(at), QPoint(), QPoint(0, -120 * direction),
-                                                         Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
+    QWidget* window = form_->window();
+    const QPointF at = form_->WebBrowser->mapTo(window, form_->WebBrowser->rect().center());
+    QCoreApplication::postEvent(window->windowHandle(),
+                                new QWheelEvent(at, window->mapToGlobal(at), QPoint(), QPoint(0, -120 * direction),
+                                                Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false));
   };
+  QTimer wheel;
   int turns = 0;
   QObject::connect(&wheel, &QTimer::timeout, [&] { turn(++turns % 3 == 0 ? -1 : 1); });
   during_ = [&] { wheel.start(15); };
   CaptureEachTime("plain.html", {Bands(0, 150)}, kSlowRuns, 3);
   wheel.stop();
   EXPECT_GT(turns, 10) << "the wheel was hardly turned during the captures";
-  // Once no capture runs, the same turns reach the view again: nothing holds them back before
-  // the view's own filters.
-  WheelCount reached;
-  QWidget* view = form_->WebBrowser->focusProxy() ? form_->WebBrowser->focusProxy() : form_->WebBrowser;
-  view->installEventFilter(&reached);
   EXPECT_TRUE(test::WaitUntil([&] {
     turn(1);
-    QCoreApplication::processEvents();
-    return reached.seen > 0;
-  })) << "the wheel turns never reached the view";
-  view->removeEventFilter(&reached);
+    return test::RunScript(*form_, "scrollY").toInt() > 0;
+  })) << "the wheel turns after the captures never scrolled the page";
 }
 
 }  // namespace
