@@ -672,123 +672,174 @@ const char* const kScript = R"JS(
 // the page starts while the helper watches (from a view's scroll until it settles) and those
 // that these start in turn, a few links down, as long as they are due within a view's bound.
 // The helper asks through an event whose related node carries the question and the answer.
+// A frame of the page's origin counts into the page's own count: the page reaches its window
+// and may time or ask through it, and what the frame does is the page's work as well. The
+// browser does not always run the probe in a frame the page makes empty: the page puts it there
+// itself as soon as it reaches the frame's window.
 const char* const kProbe = R"JS(
 (function () {
   'use strict';
   const KEY = Symbol.for('ravelo.probe');
-  if (window[KEY]) return true;
   // A timer due later than AT_WORK_MS (a page's periodic report, a session's expiry) changes
   // nothing a capture could wait for.
   const LONGEST_MS = 5000, LINKS = 3, AT_WORK_MS = 10000;
-  const timers = new Set(), pending = new Set(), intervals = new Set(), frames = new Set(), workers = new Set();
-  let watching = false, depth = 0, requests = 0, inFlight = 0;
-  const realSet = window.setTimeout, realClear = window.clearTimeout;
-  const realSetInterval = window.setInterval, realClearInterval = window.clearInterval;
-  const realFrame = window.requestAnimationFrame, realCancelFrame = window.cancelAnimationFrame;
-  const realFetch = window.fetch, realSend = XMLHttpRequest.prototype.send, RealWorker = window.Worker;
-  const followed = () => watching || depth > 0 && depth < LINKS;
-  const within = level => function (fn, thisArg, args) {
-    const was = depth;
-    depth = level;
-    try { return fn.apply(thisArg, args); } finally { depth = was; }
+  const has = (win, key) => Object.prototype.hasOwnProperty.call(win, key);
+  // Probes a frame's window of the page's origin; another origin's is out of reach.
+  const probeFrame = win => {
+    try { if (win && !has(win, KEY)) install(win); } catch (e) { /* another origin */ }
   };
-  window.setTimeout = function setTimeout(fn, delay, ...args) {
-    const ms = Math.max(0, Number(delay) || 0);
-    if (typeof fn !== 'function' || ms > AT_WORK_MS) return realSet.call(window, fn, delay, ...args);
-    const follow = followed() && ms <= LONGEST_MS, run = within(follow ? depth + 1 : depth);
-    const id = realSet.call(window, function () {
-      timers.delete(id);
-      pending.delete(id);
-      return run(fn, this, arguments);
-    }, delay, ...args);
-    pending.add(id);
-    if (follow) timers.add(id);
-    return id;
-  };
-  window.setInterval = function setInterval() {
-    const id = realSetInterval.apply(window, arguments);
-    intervals.add(id);
-    return id;
-  };
-  // Either clears a timer or an interval, as the browser's own do.
-  const cleared = real => function (id) {
-    timers.delete(id);
-    pending.delete(id);
-    intervals.delete(id);
-    return real.call(window, id);
-  };
-  window.clearTimeout = cleared(realClear);
-  window.clearInterval = cleared(realClearInterval);
-  window.requestAnimationFrame = function requestAnimationFrame(fn) {
-    const id = realFrame.call(window, function () {
-      frames.delete(id);
-      return fn.apply(this, arguments);
-    });
-    frames.add(id);
-    return id;
-  };
-  window.cancelAnimationFrame = function cancelAnimationFrame(id) {
-    frames.delete(id);
-    return realCancelFrame.call(window, id);
-  };
-  const requested = () => {
-    inFlight++;
-    const follow = followed();
-    if (follow) requests++;
-    let over = false;
-    return () => {
-      if (over) return;
-      over = true;
-      inFlight--;
-      if (follow) requests--;
-    };
-  };
-  if (realFetch) {
-    window.fetch = function fetch() {
-      const answer = realFetch.apply(this, arguments), done = requested();
-      answer.then(done, done);
-      return answer;
-    };
-  }
-  XMLHttpRequest.prototype.send = function send() {
-    const done = requested();
-    this.addEventListener('loadend', done);
-    try { return realSend.apply(this, arguments); } catch (e) { done(); throw e; }
-  };
-  if (RealWorker) {
-    window.Worker = class Worker extends RealWorker {
-      constructor(...args) {
-        super(...args);
-        workers.add(this);
-      }
-      terminate() {
-        workers.delete(this);
-        return super.terminate();
-      }
-    };
-  }
-  // Each load this document's engine finished is told to the window, whatever asked for it,
-  // so that the loads still under way are known; a frame tells its own document's too.
-  const say = console.log.bind(console);
-  const loaded = url => say('\x01ravelo loaded 0 ' + JSON.stringify({url: url}));
-  if (window.PerformanceObserver)
-    new PerformanceObserver(list => list.getEntries().forEach(e => loaded(e.name))).observe({type: 'resource'});
-  if (window !== window.top) window.addEventListener('load', () => loaded(location.href));
-  document.addEventListener('ravelo-probe', e => {
-    const node = e.relatedTarget;
-    if (!node || !node.getAttribute) return;
-    const command = node.getAttribute('cmd');
-    if (command === 'watch') watching = true;
-    else if (command === 'unwatch') watching = false;
-    else if (command === 'end') {
-      watching = false;
-      timers.clear();
-      requests = 0;
+
+  function install(win) {
+    // The count of the highest window above of the same origin, else one of this window's own.
+    // Each window's entries carry its number, so that its timers' numbers, which are its own,
+    // are told apart, and what it leaves is dropped when it goes.
+    let shared = null;
+    for (let w = win; w !== w.parent;) {
+      w = w.parent;
+      try { if (w[KEY]) shared = w[KEY]; } catch (e) { /* another origin: no count to reach */ }
     }
-    node.setAttribute('state', timers.size + ' ' + Math.max(0, requests) + ' ' + (pending.size + inFlight) + ' ' +
-                               (intervals.size + frames.size + workers.size));
-  }, true);
-  Object.defineProperty(window, KEY, {value: true});
+    const S = shared || {
+      timers: new Set(), pending: new Set(), intervals: new Set(), frames: new Set(), workers: new Set(),
+      requests: new Set(), inFlight: new Set(), watching: false, depth: 0, windows: 0,
+    };
+    Object.defineProperty(win, KEY, {value: S});
+    const me = S.windows++ + ':';
+    let serial = 0;
+    const realSet = win.setTimeout, realClear = win.clearTimeout;
+    const realSetInterval = win.setInterval, realClearInterval = win.clearInterval;
+    const realFrame = win.requestAnimationFrame, realCancelFrame = win.cancelAnimationFrame;
+    const realFetch = win.fetch, realSend = win.XMLHttpRequest.prototype.send, RealWorker = win.Worker;
+    const followed = () => S.watching || S.depth > 0 && S.depth < LINKS;
+    const within = level => function (fn, thisArg, args) {
+      const was = S.depth;
+      S.depth = level;
+      try { return fn.apply(thisArg, args); } finally { S.depth = was; }
+    };
+    win.setTimeout = function setTimeout(fn, delay, ...args) {
+      const ms = Math.max(0, Number(delay) || 0);
+      if (typeof fn !== 'function' || ms > AT_WORK_MS) return realSet.call(win, fn, delay, ...args);
+      const follow = followed() && ms <= LONGEST_MS, run = within(follow ? S.depth + 1 : S.depth);
+      const id = realSet.call(win, function () {
+        S.timers.delete(me + id);
+        S.pending.delete(me + id);
+        return run(fn, this, arguments);
+      }, delay, ...args);
+      S.pending.add(me + id);
+      if (follow) S.timers.add(me + id);
+      return id;
+    };
+    win.setInterval = function setInterval() {
+      const id = realSetInterval.apply(win, arguments);
+      S.intervals.add(me + id);
+      return id;
+    };
+    // Either clears a timer or an interval, as the browser's own do.
+    const cleared = real => function (id) {
+      S.timers.delete(me + id);
+      S.pending.delete(me + id);
+      S.intervals.delete(me + id);
+      return real.call(win, id);
+    };
+    win.clearTimeout = cleared(realClear);
+    win.clearInterval = cleared(realClearInterval);
+    win.requestAnimationFrame = function requestAnimationFrame(fn) {
+      const id = realFrame.call(win, function () {
+        S.frames.delete(me + id);
+        return fn.apply(this, arguments);
+      });
+      S.frames.add(me + id);
+      return id;
+    };
+    win.cancelAnimationFrame = function cancelAnimationFrame(id) {
+      S.frames.delete(me + id);
+      return realCancelFrame.call(win, id);
+    };
+    const requested = () => {
+      const key = me + 'r' + serial++;
+      S.inFlight.add(key);
+      if (followed()) S.requests.add(key);
+      return () => {
+        S.inFlight.delete(key);
+        S.requests.delete(key);
+      };
+    };
+    if (realFetch) {
+      win.fetch = function fetch() {
+        const answer = realFetch.apply(this, arguments), done = requested();
+        answer.then(done, done);
+        return answer;
+      };
+    }
+    win.XMLHttpRequest.prototype.send = function send() {
+      const done = requested();
+      this.addEventListener('loadend', done);
+      try { return realSend.apply(this, arguments); } catch (e) { done(); throw e; }
+    };
+    if (RealWorker) {
+      const keys = new WeakMap();
+      win.Worker = class Worker extends RealWorker {
+        constructor(...args) {
+          super(...args);
+          keys.set(this, me + 'w' + serial++);
+          S.workers.add(keys.get(this));
+        }
+        terminate() {
+          S.workers.delete(keys.get(this));
+          return super.terminate();
+        }
+      };
+    }
+    // A frame's document that goes (the frame removed or sent elsewhere) takes its work along.
+    if (shared) {
+      win.addEventListener('pagehide', () => {
+        for (const set of [S.timers, S.pending, S.intervals, S.frames, S.workers, S.requests, S.inFlight])
+          for (const key of Array.from(set)) if (key.startsWith(me)) set.delete(key);
+      });
+    }
+    // The page reaches its frames' windows through their elements and through its own
+    // window's frames.
+    for (const Frame of [win.HTMLIFrameElement, win.HTMLFrameElement]) {
+      const content = Frame && Object.getOwnPropertyDescriptor(Frame.prototype, 'contentWindow');
+      if (!content) continue;
+      for (const name of ['contentWindow', 'contentDocument']) {
+        const own = Object.getOwnPropertyDescriptor(Frame.prototype, name);
+        Object.defineProperty(Frame.prototype, name, Object.assign({}, own, {get: function () {
+          probeFrame(content.get.call(this));
+          return own.get.call(this);
+        }}));
+      }
+    }
+    const frames = Object.getOwnPropertyDescriptor(win, 'frames');
+    if (frames && frames.get && frames.configurable) {
+      Object.defineProperty(win, 'frames', Object.assign({}, frames, {get: function () {
+        for (let i = 0; i < win.length; ++i) probeFrame(win[i]);
+        return frames.get.call(this);
+      }}));
+    }
+    // Each load this document's engine finished is told to the window, whatever asked for it,
+    // so that the loads still under way are known; a frame tells its own document's too.
+    const say = win.console.log.bind(win.console);
+    const loaded = url => say('\x01ravelo loaded 0 ' + JSON.stringify({url: url}));
+    if (win.PerformanceObserver)
+      new win.PerformanceObserver(list => list.getEntries().forEach(e => loaded(e.name))).observe({type: 'resource'});
+    if (win !== win.top) win.addEventListener('load', () => loaded(win.location.href));
+    win.document.addEventListener('ravelo-probe', e => {
+      const node = e.relatedTarget;
+      if (!node || !node.getAttribute) return;
+      const command = node.getAttribute('cmd');
+      if (command === 'watch') S.watching = true;
+      else if (command === 'unwatch') S.watching = false;
+      else if (command === 'end') {
+        S.watching = false;
+        S.timers.clear();
+        S.requests.clear();
+      }
+      node.setAttribute('state', S.timers.size + ' ' + S.requests.size + ' ' + (S.pending.size + S.inFlight.size) + ' ' +
+                                 (S.intervals.size + S.frames.size + S.workers.size));
+    }, true);
+  }
+
+  if (!has(window, KEY)) install(window);
   return true;
 })()
 )JS";

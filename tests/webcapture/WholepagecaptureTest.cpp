@@ -297,7 +297,8 @@ void PrintTo(const PageKind& kind, std::ostream* os) { *os << kind.page; }
 
 // Bands that take their colour 1.2 s after they first come into view, timed by an
 // animation-frame loop, by one interval scheduler and by a timer function kept aside, all
-// started at the load, by a worker and by a CSS transition delay, and 2 s after by an
+// started at the load, by the timer function of a hidden frame of the page's (empty, or
+// showing a document of the page's origin), by a worker and by a CSS transition delay, and 2 s after by an
 // animation-frame loop in a large view; sections whose CSS background picture, set as they come
 // into view, a slow server sends 800 ms after it is asked for (2.8 s in a large view), pictures
 // it sends 800 ms late in a large view; sections shown once a picture
@@ -328,6 +329,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LatePages,
                          ::testing::Values(PageKind{"AnimationFrames", "late.html?clock=frame"},
                                            PageKind{"IntervalScheduler", "late.html?clock=interval"},
                                            PageKind{"TimerKeptAside", "late.html?clock=kept"},
+                                           PageKind{"TimerOfAnEmptyFrame", "late.html?clock=borrowed"},
+                                           PageKind{"TimerOfAFramesDocument", "late.html?clock=borrowed&from=framed.html"},
                                            PageKind{"Worker", "late.html?clock=worker"},
                                            PageKind{"TransitionDelay", "late.html?clock=transition"},
                                            PageKind{"AnimationFramesAfter2sInALargeView",
