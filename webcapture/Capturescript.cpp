@@ -48,8 +48,6 @@ const char* const kScript = R"JS(
     // Where the helper scrolled the page (and the document, when an element scrolls): a move
     // elsewhere is the page's own; the number of such moves; the mark shown of a view.
     at: null, atPage: null, moves: 0, shown: -1,
-    // The rows below the top that start brings into the view are not yet shown.
-    bringing: false,
     // When the loads the engine still has under way for the page were asked for (ms since
     // the epoch), as the capture tells them.
     loads: [],
@@ -479,15 +477,25 @@ const char* const kScript = R"JS(
     document.addEventListener('load', arrived, true);
     if (document.fonts) document.fonts.addEventListener('loadingdone', fontsArrived);
     holdPage();
-    // What lies right below the top comes into the view at once, for a frame, so that what the
-    // page shows there late is under way while the views are taken.
-    const z = sizes(), broughtIn = z.h > z.ch + 1;
-    if (broughtIn) {
-      own(() => scroll(0, Math.min(z.h - z.ch, z.ch)));
-      S.bringing = true;
-      frames(2, () => { S.bringing = false; });
-    }
-    return {scale: devicePixelRatio, broughtIn: broughtIn, atTop: S.start.y < 1};
+    const z = sizes();
+    return {scale: devicePixelRatio, tall: z.h > z.ch + 1, atTop: S.start.y < 1};
+  };
+
+  // The page is brought through its whole height as it is now, one view a frame from its top,
+  // within boundMs, so that whatever it loads or shows late as its parts come into the view is
+  // under way everywhere at once, side by side, while the views are taken; what it starts
+  // meanwhile is watched. Logs "brought id {}" once the end has been shown for a frame.
+  R.bringIn = function (id, boundMs) {
+    const began = performance.now(), z = sizes(), max = Math.max(0, z.h - z.ch), step = Math.max(1, z.ch);
+    let y = -step;
+    askPage('watch');
+    (function next() {
+      if (y >= max || performance.now() - began > boundMs) return frames(1, () => log('brought', id, {}));
+      y = Math.min(max, y + step);
+      own(() => scroll(0, y));
+      requestAnimationFrame(next);
+    })();
+    return true;
   };
 
   // After restore: the page is held again for more views.
@@ -598,8 +606,6 @@ const char* const kScript = R"JS(
   // A thorough view also gives what the page observes a frame to react. A view the page moved
   // away from by itself is told as moved, without its mark.
   R.view = function (id, x, y, first, last, thorough) {
-    // The rows start brought in are shown for a frame first.
-    if (S.bringing) return frames(1, () => R.view(id, x, y, first, last, thorough)), true;
     S.shown = -1;
     askPage('watch');
     own(() => {

@@ -345,6 +345,28 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LatePages,
                                            PageKind{"EventStream", "sections.html?via=events&every=400"}),
                          KindName);
 
+// Sections whose CSS pictures, set as they come into view, a slow server sends 2.8 s after they
+// are asked for: the capture brings the whole page into the view at once, so that every picture
+// is asked for before the first one comes in, and all of them come in side by side.
+TEST_F(BandPages, WhatThePageLoadsAsItComesIntoViewIsAskedForAllAtOnce) {
+  REQUIRE_DISPLAY();
+  after_ = [this] {
+    const QString asked = test::RunScript(*form_, R"(
+        (() => {
+          // Each picture when it was first asked for; the capture may ask for it again.
+          const asked = new Map();
+          for (const e of performance.getEntriesByType('resource'))
+            if (e.name.includes('bands.svg') && !asked.has(e.name)) asked.set(e.name, e);
+          const loads = Array.from(asked.values());
+          const lastAsked = Math.max(...loads.map(e => e.startTime));
+          const firstIn = Math.min(...loads.map(e => e.responseEnd));
+          return loads.length + ' pictures, ' + (lastAsked < firstIn ? 'all' : 'not all') + ' asked for before the first came in';
+        })())").toString();
+    EXPECT_EQ(asked.toStdString(), "15 pictures, all asked for before the first came in");
+  };
+  CaptureEachTime("lazybg.html?serve=2800", {Bands(0, 150)}, kSlowRuns, 3);
+}
+
 // A page that scrolls itself to the nearest 300 px step once scrolling has stopped for 300 ms is
 // captured from where it lets itself be.
 TEST_F(BandPages, APageThatSnapsItsPositionIsCapturedFromWhereItLetsItselfBe) {
