@@ -350,8 +350,9 @@ const char* const kScript = R"JS(
     S.probe.setAttribute('cmd', command);
     S.probe.removeAttribute('state');
     document.dispatchEvent(new MouseEvent('ravelo-probe', {relatedTarget: S.probe}));
-    const said = (S.probe.getAttribute('state') || '0 0 0 0').split(' ').map(Number);
-    return {timers: said[0] || 0, requests: said[1] || 0, ending: said[2] || 0, ongoing: said[3] || 0};
+    const said = (S.probe.getAttribute('state') || '0 0 0 0 0').split(' ').map(Number);
+    return {timers: said[0] || 0, requests: said[1] || 0, ending: said[2] || 0, ongoing: said[3] || 0,
+            looks: said[4] > 0};
   }
 
   // What the page still has at work: work that ends (timers or requests to come, a finite
@@ -481,11 +482,23 @@ const char* const kScript = R"JS(
     return {scale: devicePixelRatio, tall: z.h > z.ch + 1, atTop: S.start.y < 1};
   };
 
+  // Whether anything in the page could tell its parts coming into the view: the page observes
+  // them or hears its scrolling, has work going on or to come that may look where it is, is
+  // still loading, or has parts the browser loads only near the view or frames out of reach.
+  // Only such a page has anything to show late for being brought through.
+  function seesItsView() {
+    if (!S.probe || document.readyState !== 'complete') return true;
+    const page = askPage('state');
+    return page.looks || page.ending > 0 || page.ongoing > 0 ||
+           !!document.querySelector('[loading=lazy i], iframe, frame, [onscroll], [onscrollend]');
+  }
+
   // The page is brought through its whole height as it is now, one view a frame from its top,
   // within boundMs, so that whatever it loads or shows late as its parts come into the view is
   // under way everywhere at once, side by side, while the views are taken; what it starts
   // meanwhile is watched. Logs "brought id {}" once the end has been shown for a frame.
   R.bringIn = function (id, boundMs) {
+    if (!seesItsView()) return setTimeout(() => log('brought', id, {}), 0), true;
     const began = performance.now(), z = sizes(), max = Math.max(0, z.h - z.ch), step = Math.max(1, z.ch);
     let y = -step;
     askPage('watch');
@@ -674,9 +687,10 @@ const char* const kScript = R"JS(
 
 // Runs in the page's own world from the creation of its document, before the page's scripts:
 // it knows whatever the page keeps scheduled or under way (timers due within AT_WORK_MS,
-// intervals, animation frames, workers, requests), and counts apart the timers and requests
-// the page starts while the helper watches (from a view's scroll until it settles) and those
-// that these start in turn, a few links down, as long as they are due within a view's bound.
+// intervals, animation frames, workers, requests) and whether it observes its parts coming into
+// the view or hears its scrolling, and counts apart the timers and requests the page starts
+// while the helper watches (from a view's scroll until it settles) and those that these start
+// in turn, a few links down, as long as they are due within a view's bound.
 // The helper asks through an event whose related node carries the question and the answer.
 // A frame of the page's origin counts into the page's own count: the page reaches its window
 // and may time or ask through it, and what the frame does is the page's work as well. The
@@ -706,7 +720,7 @@ const char* const kProbe = R"JS(
     }
     const S = shared || {
       timers: new Set(), pending: new Set(), intervals: new Set(), frames: new Set(), workers: new Set(),
-      requests: new Set(), inFlight: new Set(), watching: false, depth: 0, windows: 0,
+      requests: new Set(), inFlight: new Set(), watching: false, depth: 0, windows: 0, looks: false,
     };
     Object.defineProperty(win, KEY, {value: S});
     const me = S.windows++ + ':';
@@ -714,6 +728,32 @@ const char* const kProbe = R"JS(
     const realSet = win.setTimeout, realClear = win.clearTimeout;
     const realSetInterval = win.setInterval, realClearInterval = win.clearInterval;
     const realFrame = win.requestAnimationFrame, realCancelFrame = win.cancelAnimationFrame;
+    // The page observes its parts coming into the view or hears its scrolling.
+    if (win.IntersectionObserver) {
+      const RealObserver = win.IntersectionObserver;
+      win.IntersectionObserver = class IntersectionObserver extends RealObserver {
+        constructor(...args) {
+          super(...args);
+          S.looks = true;
+        }
+      };
+    }
+    const scrolling = type => type === 'scroll' || type === 'scrollend';
+    const realListen = win.EventTarget.prototype.addEventListener;
+    win.EventTarget.prototype.addEventListener = function addEventListener(type) {
+      if (scrolling(type)) S.looks = true;
+      return realListen.apply(this, arguments);
+    };
+    for (const holder of [win, win.Window && win.Window.prototype, win.Document.prototype, win.HTMLElement.prototype]) {
+      for (const name of ['onscroll', 'onscrollend']) {
+        const own = holder && Object.getOwnPropertyDescriptor(holder, name);
+        if (!own || !own.set || !own.configurable) continue;
+        Object.defineProperty(holder, name, Object.assign({}, own, {set: function (handler) {
+          if (handler) S.looks = true;
+          return own.set.call(this, handler);
+        }}));
+      }
+    }
     const realFetch = win.fetch, realSend = win.XMLHttpRequest.prototype.send, RealWorker = win.Worker;
     const followed = () => S.watching || S.depth > 0 && S.depth < LINKS;
     const within = level => function (fn, thisArg, args) {
@@ -841,7 +881,7 @@ const char* const kProbe = R"JS(
         S.requests.clear();
       }
       node.setAttribute('state', S.timers.size + ' ' + S.requests.size + ' ' + (S.pending.size + S.inFlight.size) + ' ' +
-                                 (S.intervals.size + S.frames.size + S.workers.size));
+                                 (S.intervals.size + S.frames.size + S.workers.size) + ' ' + (S.looks ? 1 : 0));
     }, true);
   }
 
