@@ -48,8 +48,6 @@ const char* const kScript = R"JS(
     // Where the helper scrolled the page (and the document, when an element scrolls): a move
     // elsewhere is the page's own; the number of such moves; the mark shown of a view.
     at: null, atPage: null, moves: 0, shown: -1,
-    // The rows below the top that start brings into the view are not yet shown.
-    bringing: false,
     // When the loads the engine still has under way for the page were asked for (ms since
     // the epoch), as the capture tells them.
     loads: [],
@@ -352,8 +350,9 @@ const char* const kScript = R"JS(
     S.probe.setAttribute('cmd', command);
     S.probe.removeAttribute('state');
     document.dispatchEvent(new MouseEvent('ravelo-probe', {relatedTarget: S.probe}));
-    const said = (S.probe.getAttribute('state') || '0 0 0 0').split(' ').map(Number);
-    return {timers: said[0] || 0, requests: said[1] || 0, ending: said[2] || 0, ongoing: said[3] || 0};
+    const said = (S.probe.getAttribute('state') || '0 0 0 0 0').split(' ').map(Number);
+    return {timers: said[0] || 0, requests: said[1] || 0, ending: said[2] || 0, ongoing: said[3] || 0,
+            looks: said[4] > 0};
   }
 
   // What the page still has at work: work that ends (timers or requests to come, a finite
@@ -479,15 +478,37 @@ const char* const kScript = R"JS(
     document.addEventListener('load', arrived, true);
     if (document.fonts) document.fonts.addEventListener('loadingdone', fontsArrived);
     holdPage();
-    // What lies right below the top comes into the view at once, for a frame, so that what the
-    // page shows there late is under way while the views are taken.
-    const z = sizes(), broughtIn = z.h > z.ch + 1;
-    if (broughtIn) {
-      own(() => scroll(0, Math.min(z.h - z.ch, z.ch)));
-      S.bringing = true;
-      frames(2, () => { S.bringing = false; });
-    }
-    return {scale: devicePixelRatio, broughtIn: broughtIn, atTop: S.start.y < 1};
+    const z = sizes();
+    return {scale: devicePixelRatio, tall: z.h > z.ch + 1, atTop: S.start.y < 1};
+  };
+
+  // Whether anything in the page could tell its parts coming into the view: the page observes
+  // them or hears its scrolling, has work going on or to come that may look where it is, is
+  // still loading, or has parts the browser loads only near the view or frames out of reach.
+  // Only such a page has anything to show late for being brought through.
+  function seesItsView() {
+    if (!S.probe || document.readyState !== 'complete') return true;
+    const page = askPage('state');
+    return page.looks || page.ending > 0 || page.ongoing > 0 ||
+           !!document.querySelector('[loading=lazy i], iframe, frame, [onscroll], [onscrollend]');
+  }
+
+  // The page is brought through its whole height as it is now, one view a frame from its top,
+  // within boundMs, so that whatever it loads or shows late as its parts come into the view is
+  // under way everywhere at once, side by side, while the views are taken; what it starts
+  // meanwhile is watched. Logs "brought id {}" once the end has been shown for a frame.
+  R.bringIn = function (id, boundMs) {
+    if (!seesItsView()) return setTimeout(() => log('brought', id, {}), 0), true;
+    const began = performance.now(), z = sizes(), max = Math.max(0, z.h - z.ch), step = Math.max(1, z.ch);
+    let y = -step;
+    askPage('watch');
+    (function next() {
+      if (y >= max || performance.now() - began > boundMs) return frames(1, () => log('brought', id, {}));
+      y = Math.min(max, y + step);
+      own(() => scroll(0, y));
+      requestAnimationFrame(next);
+    })();
+    return true;
   };
 
   // After restore: the page is held again for more views.
@@ -598,8 +619,6 @@ const char* const kScript = R"JS(
   // A thorough view also gives what the page observes a frame to react. A view the page moved
   // away from by itself is told as moved, without its mark.
   R.view = function (id, x, y, first, last, thorough) {
-    // The rows start brought in are shown for a frame first.
-    if (S.bringing) return frames(1, () => R.view(id, x, y, first, last, thorough)), true;
     S.shown = -1;
     askPage('watch');
     own(() => {
@@ -668,127 +687,205 @@ const char* const kScript = R"JS(
 
 // Runs in the page's own world from the creation of its document, before the page's scripts:
 // it knows whatever the page keeps scheduled or under way (timers due within AT_WORK_MS,
-// intervals, animation frames, workers, requests), and counts apart the timers and requests
-// the page starts while the helper watches (from a view's scroll until it settles) and those
-// that these start in turn, a few links down, as long as they are due within a view's bound.
+// intervals, animation frames, workers, requests) and whether it observes its parts coming into
+// the view or hears its scrolling, and counts apart the timers and requests the page starts
+// while the helper watches (from a view's scroll until it settles) and those that these start
+// in turn, a few links down, as long as they are due within a view's bound.
 // The helper asks through an event whose related node carries the question and the answer.
+// A frame of the page's origin counts into the page's own count: the page reaches its window
+// and may time or ask through it, and what the frame does is the page's work as well. The
+// browser does not always run the probe in a frame the page makes empty: the page puts it there
+// itself as soon as it reaches the frame's window.
 const char* const kProbe = R"JS(
 (function () {
   'use strict';
   const KEY = Symbol.for('ravelo.probe');
-  if (window[KEY]) return true;
   // A timer due later than AT_WORK_MS (a page's periodic report, a session's expiry) changes
   // nothing a capture could wait for.
   const LONGEST_MS = 5000, LINKS = 3, AT_WORK_MS = 10000;
-  const timers = new Set(), pending = new Set(), intervals = new Set(), frames = new Set(), workers = new Set();
-  let watching = false, depth = 0, requests = 0, inFlight = 0;
-  const realSet = window.setTimeout, realClear = window.clearTimeout;
-  const realSetInterval = window.setInterval, realClearInterval = window.clearInterval;
-  const realFrame = window.requestAnimationFrame, realCancelFrame = window.cancelAnimationFrame;
-  const realFetch = window.fetch, realSend = XMLHttpRequest.prototype.send, RealWorker = window.Worker;
-  const followed = () => watching || depth > 0 && depth < LINKS;
-  const within = level => function (fn, thisArg, args) {
-    const was = depth;
-    depth = level;
-    try { return fn.apply(thisArg, args); } finally { depth = was; }
+  const has = (win, key) => Object.prototype.hasOwnProperty.call(win, key);
+  // Probes a frame's window of the page's origin; another origin's is out of reach.
+  const probeFrame = win => {
+    try { if (win && !has(win, KEY)) install(win); } catch (e) { /* another origin */ }
   };
-  window.setTimeout = function setTimeout(fn, delay, ...args) {
-    const ms = Math.max(0, Number(delay) || 0);
-    if (typeof fn !== 'function' || ms > AT_WORK_MS) return realSet.call(window, fn, delay, ...args);
-    const follow = followed() && ms <= LONGEST_MS, run = within(follow ? depth + 1 : depth);
-    const id = realSet.call(window, function () {
-      timers.delete(id);
-      pending.delete(id);
-      return run(fn, this, arguments);
-    }, delay, ...args);
-    pending.add(id);
-    if (follow) timers.add(id);
-    return id;
-  };
-  window.setInterval = function setInterval() {
-    const id = realSetInterval.apply(window, arguments);
-    intervals.add(id);
-    return id;
-  };
-  // Either clears a timer or an interval, as the browser's own do.
-  const cleared = real => function (id) {
-    timers.delete(id);
-    pending.delete(id);
-    intervals.delete(id);
-    return real.call(window, id);
-  };
-  window.clearTimeout = cleared(realClear);
-  window.clearInterval = cleared(realClearInterval);
-  window.requestAnimationFrame = function requestAnimationFrame(fn) {
-    const id = realFrame.call(window, function () {
-      frames.delete(id);
-      return fn.apply(this, arguments);
-    });
-    frames.add(id);
-    return id;
-  };
-  window.cancelAnimationFrame = function cancelAnimationFrame(id) {
-    frames.delete(id);
-    return realCancelFrame.call(window, id);
-  };
-  const requested = () => {
-    inFlight++;
-    const follow = followed();
-    if (follow) requests++;
-    let over = false;
-    return () => {
-      if (over) return;
-      over = true;
-      inFlight--;
-      if (follow) requests--;
-    };
-  };
-  if (realFetch) {
-    window.fetch = function fetch() {
-      const answer = realFetch.apply(this, arguments), done = requested();
-      answer.then(done, done);
-      return answer;
-    };
-  }
-  XMLHttpRequest.prototype.send = function send() {
-    const done = requested();
-    this.addEventListener('loadend', done);
-    try { return realSend.apply(this, arguments); } catch (e) { done(); throw e; }
-  };
-  if (RealWorker) {
-    window.Worker = class Worker extends RealWorker {
-      constructor(...args) {
-        super(...args);
-        workers.add(this);
-      }
-      terminate() {
-        workers.delete(this);
-        return super.terminate();
-      }
-    };
-  }
-  // Each load this document's engine finished is told to the window, whatever asked for it,
-  // so that the loads still under way are known; a frame tells its own document's too.
-  const say = console.log.bind(console);
-  const loaded = url => say('\x01ravelo loaded 0 ' + JSON.stringify({url: url}));
-  if (window.PerformanceObserver)
-    new PerformanceObserver(list => list.getEntries().forEach(e => loaded(e.name))).observe({type: 'resource'});
-  if (window !== window.top) window.addEventListener('load', () => loaded(location.href));
-  document.addEventListener('ravelo-probe', e => {
-    const node = e.relatedTarget;
-    if (!node || !node.getAttribute) return;
-    const command = node.getAttribute('cmd');
-    if (command === 'watch') watching = true;
-    else if (command === 'unwatch') watching = false;
-    else if (command === 'end') {
-      watching = false;
-      timers.clear();
-      requests = 0;
+
+  function install(win) {
+    // The count of the highest window above of the same origin, else one of this window's own.
+    // Each window's entries carry its number, so that its timers' numbers, which are its own,
+    // are told apart, and what it leaves is dropped when it goes.
+    let shared = null;
+    for (let w = win; w !== w.parent;) {
+      w = w.parent;
+      try { if (w[KEY]) shared = w[KEY]; } catch (e) { /* another origin: no count to reach */ }
     }
-    node.setAttribute('state', timers.size + ' ' + Math.max(0, requests) + ' ' + (pending.size + inFlight) + ' ' +
-                               (intervals.size + frames.size + workers.size));
-  }, true);
-  Object.defineProperty(window, KEY, {value: true});
+    const S = shared || {
+      timers: new Set(), pending: new Set(), intervals: new Set(), frames: new Set(), workers: new Set(),
+      requests: new Set(), inFlight: new Set(), watching: false, depth: 0, windows: 0, looks: false,
+    };
+    Object.defineProperty(win, KEY, {value: S});
+    const me = S.windows++ + ':';
+    let serial = 0;
+    const realSet = win.setTimeout, realClear = win.clearTimeout;
+    const realSetInterval = win.setInterval, realClearInterval = win.clearInterval;
+    const realFrame = win.requestAnimationFrame, realCancelFrame = win.cancelAnimationFrame;
+    // The page observes its parts coming into the view or hears its scrolling.
+    if (win.IntersectionObserver) {
+      const RealObserver = win.IntersectionObserver;
+      win.IntersectionObserver = class IntersectionObserver extends RealObserver {
+        constructor(...args) {
+          super(...args);
+          S.looks = true;
+        }
+      };
+    }
+    const scrolling = type => type === 'scroll' || type === 'scrollend';
+    const realListen = win.EventTarget.prototype.addEventListener;
+    win.EventTarget.prototype.addEventListener = function addEventListener(type) {
+      if (scrolling(type)) S.looks = true;
+      return realListen.apply(this, arguments);
+    };
+    for (const holder of [win, win.Window && win.Window.prototype, win.Document.prototype, win.HTMLElement.prototype]) {
+      for (const name of ['onscroll', 'onscrollend']) {
+        const own = holder && Object.getOwnPropertyDescriptor(holder, name);
+        if (!own || !own.set || !own.configurable) continue;
+        Object.defineProperty(holder, name, Object.assign({}, own, {set: function (handler) {
+          if (handler) S.looks = true;
+          return own.set.call(this, handler);
+        }}));
+      }
+    }
+    const realFetch = win.fetch, realSend = win.XMLHttpRequest.prototype.send, RealWorker = win.Worker;
+    const followed = () => S.watching || S.depth > 0 && S.depth < LINKS;
+    const within = level => function (fn, thisArg, args) {
+      const was = S.depth;
+      S.depth = level;
+      try { return fn.apply(thisArg, args); } finally { S.depth = was; }
+    };
+    win.setTimeout = function setTimeout(fn, delay, ...args) {
+      const ms = Math.max(0, Number(delay) || 0);
+      if (typeof fn !== 'function' || ms > AT_WORK_MS) return realSet.call(win, fn, delay, ...args);
+      const follow = followed() && ms <= LONGEST_MS, run = within(follow ? S.depth + 1 : S.depth);
+      const id = realSet.call(win, function () {
+        S.timers.delete(me + id);
+        S.pending.delete(me + id);
+        return run(fn, this, arguments);
+      }, delay, ...args);
+      S.pending.add(me + id);
+      if (follow) S.timers.add(me + id);
+      return id;
+    };
+    win.setInterval = function setInterval() {
+      const id = realSetInterval.apply(win, arguments);
+      S.intervals.add(me + id);
+      return id;
+    };
+    // Either clears a timer or an interval, as the browser's own do.
+    const cleared = real => function (id) {
+      S.timers.delete(me + id);
+      S.pending.delete(me + id);
+      S.intervals.delete(me + id);
+      return real.call(win, id);
+    };
+    win.clearTimeout = cleared(realClear);
+    win.clearInterval = cleared(realClearInterval);
+    win.requestAnimationFrame = function requestAnimationFrame(fn) {
+      const id = realFrame.call(win, function () {
+        S.frames.delete(me + id);
+        return fn.apply(this, arguments);
+      });
+      S.frames.add(me + id);
+      return id;
+    };
+    win.cancelAnimationFrame = function cancelAnimationFrame(id) {
+      S.frames.delete(me + id);
+      return realCancelFrame.call(win, id);
+    };
+    const requested = () => {
+      const key = me + 'r' + serial++;
+      S.inFlight.add(key);
+      if (followed()) S.requests.add(key);
+      return () => {
+        S.inFlight.delete(key);
+        S.requests.delete(key);
+      };
+    };
+    if (realFetch) {
+      win.fetch = function fetch() {
+        const answer = realFetch.apply(this, arguments), done = requested();
+        answer.then(done, done);
+        return answer;
+      };
+    }
+    win.XMLHttpRequest.prototype.send = function send() {
+      const done = requested();
+      this.addEventListener('loadend', done);
+      try { return realSend.apply(this, arguments); } catch (e) { done(); throw e; }
+    };
+    if (RealWorker) {
+      const keys = new WeakMap();
+      win.Worker = class Worker extends RealWorker {
+        constructor(...args) {
+          super(...args);
+          keys.set(this, me + 'w' + serial++);
+          S.workers.add(keys.get(this));
+        }
+        terminate() {
+          S.workers.delete(keys.get(this));
+          return super.terminate();
+        }
+      };
+    }
+    // A frame's document that goes (the frame removed or sent elsewhere) takes its work along.
+    if (shared) {
+      win.addEventListener('pagehide', () => {
+        for (const set of [S.timers, S.pending, S.intervals, S.frames, S.workers, S.requests, S.inFlight])
+          for (const key of Array.from(set)) if (key.startsWith(me)) set.delete(key);
+      });
+    }
+    // The page reaches its frames' windows through their elements and through its own
+    // window's frames.
+    for (const Frame of [win.HTMLIFrameElement, win.HTMLFrameElement]) {
+      const content = Frame && Object.getOwnPropertyDescriptor(Frame.prototype, 'contentWindow');
+      if (!content) continue;
+      for (const name of ['contentWindow', 'contentDocument']) {
+        const own = Object.getOwnPropertyDescriptor(Frame.prototype, name);
+        Object.defineProperty(Frame.prototype, name, Object.assign({}, own, {get: function () {
+          probeFrame(content.get.call(this));
+          return own.get.call(this);
+        }}));
+      }
+    }
+    const frames = Object.getOwnPropertyDescriptor(win, 'frames');
+    if (frames && frames.get && frames.configurable) {
+      Object.defineProperty(win, 'frames', Object.assign({}, frames, {get: function () {
+        for (let i = 0; i < win.length; ++i) probeFrame(win[i]);
+        return frames.get.call(this);
+      }}));
+    }
+    // Each load this document's engine finished is told to the window, whatever asked for it,
+    // so that the loads still under way are known; a frame tells its own document's too.
+    const say = win.console.log.bind(win.console);
+    const loaded = url => say('\x01ravelo loaded 0 ' + JSON.stringify({url: url}));
+    if (win.PerformanceObserver)
+      new win.PerformanceObserver(list => list.getEntries().forEach(e => loaded(e.name))).observe({type: 'resource'});
+    if (win !== win.top) win.addEventListener('load', () => loaded(win.location.href));
+    win.document.addEventListener('ravelo-probe', e => {
+      const node = e.relatedTarget;
+      if (!node || !node.getAttribute) return;
+      const command = node.getAttribute('cmd');
+      if (command === 'watch') S.watching = true;
+      else if (command === 'unwatch') S.watching = false;
+      else if (command === 'end') {
+        S.watching = false;
+        S.timers.clear();
+        S.requests.clear();
+      }
+      node.setAttribute('state', S.timers.size + ' ' + S.requests.size + ' ' + (S.pending.size + S.inFlight.size) + ' ' +
+                                 (S.intervals.size + S.frames.size + S.workers.size) + ' ' + (S.looks ? 1 : 0));
+    }, true);
+  }
+
+  if (!has(window, KEY)) install(window);
   return true;
 })()
 )JS";

@@ -11,10 +11,12 @@
 // view's mark, counts the page's own changes, and at the end puts the page back as it was.
 //
 // Its calls (each returns null when the helper is not in the page, after a navigation):
-//   __ravelo.start(viewMs, budgetMs) {scale, broughtIn, atTop}: the scale, whether it brought
-//                                    the rows below the top into the view (for a frame, before
-//                                    the first view), whether the page was at its top; a view
+//   __ravelo.start(viewMs, budgetMs) {scale, tall, atTop}: the scale, whether the page is
+//                                    higher than the view, whether it was at its top; a view
 //                                    settles within viewMs, all views together within budgetMs
+//   __ravelo.bringIn(id, boundMs)    from the top to the end, one view a frame, within boundMs,
+//                                    unless nothing in the page could tell; logs "brought id {}"
+//                                    once done
 //   __ravelo.prepass(id, boundMs)    from where the page is to its end and back to its top;
 //                                    logs "prepass id {timedOut}" once done
 //   __ravelo.measure(cellCss)        the sizes, the captured part of the view ("region",

@@ -172,22 +172,32 @@ void TWholePageCapture::Started(const QVariant& answer) {
     return;
   }
   scale_ = values.value("scale").toDouble() > 0 ? values.value("scale").toDouble() : 1;
-  // The rows below the top are in the view now; the top's own rows are new only to a user who
-  // was elsewhere, and come in with the first view.
-  atTop_ = values.value("atTop").toBool();
-  watchLate_ = values.value("broughtIn").toBool() || !atTop_;
-  sinceNewView_.start();
-  Measure();
+  // The capture brings into the view rows the user did not see: the page's late content in
+  // them is watched for.
+  watchLate_ = values.value("tall").toBool() || !values.value("atTop").toBool();
+  ShowPrepassStatus();
+  const int number = ++number_;
+  const auto brought = [this] {
+    sinceNewView_.start();
+    Measure();
+  };
+  CallAndAwait(
+      QStringLiteral("brought"), number, QStringLiteral("bringIn(%1,%2)").arg(number).arg(kPrepassBoundMs),
+      kPrepassBoundMs + kScriptWaitMs, [brought](const TCaptureScriptMessage&) { brought(); }, brought);
+}
+
+void TWholePageCapture::ShowPrepassStatus() {
+  emit Status(QString::fromStdString(
+      TranslateFormat("Messages.QuembiPrepass",
+                      "Scorrimento fino in fondo alla pagina, perché mostri tutto (al massimo {0} s)...",
+                      {std::to_string(kPrepassBoundMs / 1000)})));
 }
 
 void TWholePageCapture::SecondPass() {
   pass_ = 2;
   await_ = Await::kNothing;
   stitcher_.reset();
-  emit Status(QString::fromStdString(
-      TranslateFormat("Messages.QuembiPrepass",
-                      "Scorrimento fino in fondo alla pagina, perché mostri tutto (al massimo {0} s)...",
-                      {std::to_string(kPrepassBoundMs / 1000)})));
+  ShowPrepassStatus();
   // Without an answer (a page that draws no frames) the capture goes on and finds out.
   const int number = ++number_;
   CallAndAwait(
@@ -285,7 +295,6 @@ void TWholePageCapture::NextView() {
   planned_ = *next;
   const QPointF ask = askAt_.value_or(planned_);
   askAt_.reset();
-  if (pass_ == 1 && round_ == 0 && !atTop_ && firstPassViews_++ == 0) sinceNewView_.start();
   const int mark = NextMark();
   const bool first = ask.y() == 0, last = stitcher_->ReachesBottom(ask);
   CallAndAwait(QStringLiteral("view"), mark,

@@ -31,7 +31,9 @@ struct TPageCaptureResult {
   std::string Message;
 };
 
-// One capture of the whole page shown in a browser view. The page is scrolled view by view;
+// One capture of the whole page shown in a browser view. The page is first brought through its
+// whole height, one view a frame, so that what it loads or shows late as its parts come into
+// the view is under way everywhere at once. Then it is scrolled view by view;
 // each view is taken from the first frame that shows the view's mark, so it is known to show
 // the position asked for, and a view with frames of other origins waits until they hold still.
 // A view the page moved away from by itself is taken again. A page that reacts to being
@@ -47,7 +49,8 @@ class TWholePageCapture : public QObject {
   Q_OBJECT
 
  public:
-  // The pass that brings a reacting page through its whole height takes at most this long.
+  // The passes that bring the page through its whole height (quickly as the capture starts,
+  // and again with a page that reacts) take at most this long.
   static constexpr int kPrepassBoundMs = 15000;
   // A view waits for the page to settle at most this long, all views of a pass together at
   // most kSettleBudgetMs.
@@ -97,7 +100,11 @@ class TWholePageCapture : public QObject {
   void CallAndAwait(const QString& what, int number, const QString& call, int waitMs, MessageThen then,
                     std::function<void()> onLate);
   void ScriptMessage(const TCaptureScriptMessage& message);
+  // The page is brought through its whole height at once, quickly, so that what it loads late
+  // comes side by side; then measured.
   void Started(const QVariant& answer);
+  // Says in the status bar that the page is brought to its end, with the bound.
+  void ShowPrepassStatus();
   // Says in the status bar that views are taken, with their bounds.
   void ShowViewsStatus();
   void Measure();
@@ -180,16 +187,13 @@ class TWholePageCapture : public QObject {
   int restarts_ = 0;
   bool pageChanged_ = false;
   // The pass under way, the count of the page's changes when it was measured, the rounds of
-  // views taken again, and since when the rows the user did not see are in the view (those
-  // below the top from the start, the top's own from the first view).
+  // views taken again, and since when the rows the user did not see are in the view (since
+  // the page was brought through its height).
   int pass_ = 1;
   qint64 touched_ = 0;
   int round_ = 0;
-  int firstPassViews_ = 0;
   QElapsedTimer sinceNewView_;
-  // The page was at its top when the capture started; the first pass's watch waits for late
-  // content (the capture brought rows into the view).
-  bool atTop_ = true;
+  // The first pass's watch waits for late content: the capture brought rows into the view.
   bool watchLate_ = false;
   std::unique_ptr<TPageStitcher> stitcher_;
   TSettleReport unsettled_;

@@ -298,7 +298,8 @@ void PrintTo(const PageKind& kind, std::ostream* os) { *os << kind.page; }
 
 // Bands that take their colour 1.2 s after they first come into view, timed by an
 // animation-frame loop, by one interval scheduler and by a timer function kept aside, all
-// started at the load, by a worker and by a CSS transition delay, and 2 s after by an
+// started at the load, by the timer function of a hidden frame of the page's (empty, or
+// showing a document of the page's origin), by a worker and by a CSS transition delay, and 2 s after by an
 // animation-frame loop in a large view; sections whose CSS background picture, set as they come
 // into view, a slow server sends 800 ms after it is asked for (2.8 s in a large view), pictures
 // it sends 800 ms late in a large view; sections shown once a picture
@@ -329,6 +330,8 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LatePages,
                          ::testing::Values(PageKind{"AnimationFrames", "late.html?clock=frame"},
                                            PageKind{"IntervalScheduler", "late.html?clock=interval"},
                                            PageKind{"TimerKeptAside", "late.html?clock=kept"},
+                                           PageKind{"TimerOfAnEmptyFrame", "late.html?clock=borrowed"},
+                                           PageKind{"TimerOfAFramesDocument", "late.html?clock=borrowed&from=framed.html"},
                                            PageKind{"Worker", "late.html?clock=worker"},
                                            PageKind{"TransitionDelay", "late.html?clock=transition"},
                                            PageKind{"AnimationFramesAfter2sInALargeView",
@@ -342,6 +345,28 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LatePages,
                                                     {1600, 1000}},
                                            PageKind{"EventStream", "sections.html?via=events&every=400"}),
                          KindName);
+
+// Sections whose CSS pictures, set as they come into view, a slow server sends 2.8 s after they
+// are asked for: the capture brings the whole page into the view at once, so that every picture
+// is asked for before the first one comes in, and all of them come in side by side.
+TEST_F(BandPages, WhatThePageLoadsAsItComesIntoViewIsAskedForAllAtOnce) {
+  REQUIRE_DISPLAY();
+  after_ = [this] {
+    const QString asked = test::RunScript(*form_, R"(
+        (() => {
+          // Each picture when it was first asked for; the capture may ask for it again.
+          const asked = new Map();
+          for (const e of performance.getEntriesByType('resource'))
+            if (e.name.includes('bands.svg') && !asked.has(e.name)) asked.set(e.name, e);
+          const loads = Array.from(asked.values());
+          const lastAsked = Math.max(...loads.map(e => e.startTime));
+          const firstIn = Math.min(...loads.map(e => e.responseEnd));
+          return loads.length + ' pictures, ' + (lastAsked < firstIn ? 'all' : 'not all') + ' asked for before the first came in';
+        })())").toString();
+    EXPECT_EQ(asked.toStdString(), "15 pictures, all asked for before the first came in");
+  };
+  CaptureEachTime("lazybg.html?serve=2800", {Bands(0, 150)}, kSlowRuns, 3);
+}
 
 // A page that scrolls itself to the nearest 300 px step once scrolling has stopped for 300 ms is
 // captured from where it lets itself be.
