@@ -25,6 +25,7 @@
 #include "catalog/Datamodule.h"
 #include "catalog/Formparts.h"
 #include "controls/FlatPanel.h"
+#include "controls/Memo.h"
 #include "imaging/Drawer.h"
 #include "ui/Support/Supportform.h"
 
@@ -692,7 +693,7 @@ void TFormRaveloMain::CreateMetadataPanel() {
   EditS_Titolo = new QLineEdit(PnlMeta);
   EditS_Titolo->setObjectName("EditS_Titolo");
   EditS_Titolo->setMaxLength(kTitleFieldSize);
-  EditS_Testo = new QPlainTextEdit(PnlMeta);
+  EditS_Testo = new TMemo(PnlMeta);
   EditS_Testo->setObjectName("EditS_Testo");
   auto* grid = new QGridLayout(PnlMeta);
   grid->setContentsMargins(4, 2, 4, 2);

@@ -36,6 +36,7 @@
 
 #include "controls/ButtonEdit.h"
 #include "controls/Colors.h"
+#include "controls/Memo.h"
 #include "designer/Componentfile.h"
 #include "designer/Designerpage.h"
 #include "designer/Designerruler.h"
@@ -441,7 +442,7 @@ QWidget* TFormGenericDesigner::CreateRightColumn() {
   grpTesto_ = new QGroupBox(QStringLiteral("Testo"));
   grpTesto_->setObjectName("GrpTesto");
   auto* text = new QVBoxLayout(grpTesto_);
-  editTesto_ = new QPlainTextEdit;
+  editTesto_ = new TMemo;
   editTesto_->setObjectName("EditTesto");
   editTesto_->setReadOnly(true);
   auto* edit = new QPushButton(QStringLiteral("Modifica..."));

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "controls/Colors.h"
+#include "controls/Memo.h"
 #include "designer/Oggetto.h"
 #include "foundation/Settings.h"
 #include "renderers/RendererWidget.h"
@@ -52,7 +53,7 @@ TDialogParts CreateDialogParts(TModalForm* form) {
   TDialogParts parts{};
   parts.bar = new QToolBar(form);
   parts.bar->setObjectName("BarraPulsanti");
-  parts.memo = new QPlainTextEdit;
+  parts.memo = new TMemo;
   parts.memo->setObjectName("EditTesto");
   auto* preview = new QWidget;
   preview->setObjectName("PnlAnteprima");

@@ -21,6 +21,7 @@
 
 #include "controls/ButtonEdit.h"
 #include "controls/FlatPanel.h"
+#include "controls/Memo.h"
 #include "controls/PngButton.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
@@ -137,7 +138,7 @@ TFormMailTo::TFormMailTo(QWidget* owner)
       editCC_(Field(this, "EditS_CC")),
       editBCC_(Field(this, "EditS_BCC")),
       editOggetto_(Field(this, "EditS_Oggetto")),
-      editMail_(new QPlainTextEdit(this)),
+      editMail_(new TMemo(this)),
       listaAllegati_(new QTreeWidget(this)),
       listaIcone_(new QListView(this)),
       checkSalvaMail_(NamedCheck(this, "CheckSalvaMail", "Salva modello mail", false)),

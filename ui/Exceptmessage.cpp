@@ -24,6 +24,7 @@
 
 #include "controls/FlatPanel.h"
 #include "controls/HintBox.h"
+#include "controls/Memo.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Clock.h"
 #include "foundation/Folders.h"
@@ -233,7 +234,7 @@ bool PackReportArchive(const std::string& archive, const std::string& textFile, 
 
 TFormExceptMessage::TFormExceptMessage(QWidget* owner)
     : TModalForm(owner),
-      memo_(new QPlainTextEdit(this)),
+      memo_(new TMemo(this)),
       chkAllegaImmagine_(new QCheckBox(QStringLiteral("Non allegare immagine"), this)),
       editFileImmagine_(new QLineEdit(this)) {
   setObjectName("FormExceptMessage");

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -22,6 +23,7 @@
 #include "controls/Colors.h"
 #include "controls/FormPlacement.h"
 #include "controls/HintBox.h"
+#include "controls/Memo.h"
 #include "controls/PngButton.h"
 #include "controls/UpDownEdit.h"
 #include "tests/support/Typing.h"
@@ -49,6 +51,24 @@ TEST(PngButton, EnterPressesOnlyTheDefaultButton) {
     QApplication::sendEvent(field, &enter);
     EXPECT_EQ(pressed, withDefault ? 1 : 0) << withDefault;
   }
+}
+
+// Ctrl+V with nothing on the clipboard leaves the text as it is; with text there, pastes it.
+TEST(MemoOnDisplay, PastingAnEmptyClipboardLeavesTheText) {
+  if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "runs on the test display";
+  TMemo memo;
+  memo.setPlainText("abc");
+  memo.moveCursor(QTextCursor::End);
+  const auto paste = [&memo] {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+    QApplication::sendEvent(&memo, &press);
+  };
+  QGuiApplication::clipboard()->clear();
+  paste();
+  EXPECT_EQ(memo.toPlainText(), "abc");
+  QGuiApplication::clipboard()->setText("de");
+  paste();
+  EXPECT_EQ(memo.toPlainText(), "abcde");
 }
 
 TEST(HintBoxHtml, RendersItsTagsAndNothingElse) {
