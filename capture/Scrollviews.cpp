@@ -130,7 +130,8 @@ bool ColumnPlain(const TRawBMP& view, const std::vector<bool>& fixed, int x) {
   return true;
 }
 
-// Every known move carries the columns [first, last) as it carries the rows that scroll.
+// Every known move (there is one) carries the columns [first, last) as it carries the rows that
+// scroll.
 bool CarriedByEveryMove(std::span<const TRawBMP* const> views, std::span<const std::optional<int>> moves,
                         const std::vector<bool>& fixed, int first, int last) {
   const int height = views[0]->Height();
@@ -160,10 +161,11 @@ TStillColumns StillColumnsBeside(std::span<const TRawBMP* const> views, const st
   while (columns.left < width && ColumnStill(views, fixed, columns.left)) ++columns.left;
   if (columns.left == width) return {};
   while (ColumnStill(views, fixed, width - 1 - columns.right)) ++columns.right;
-  while (columns.left > 0 && ColumnPlain(*views[0], fixed, columns.left - 1)) --columns.left;
-  while (columns.right > 0 && ColumnPlain(*views[0], fixed, width - columns.right)) --columns.right;
-  if (columns.left > 0 && CarriedByEveryMove(views, moves, fixed, 0, columns.left)) columns.left = 0;
-  if (columns.right > 0 && CarriedByEveryMove(views, moves, fixed, width - columns.right, width)) columns.right = 0;
+  const auto scrolls = [&](int x) {
+    return ColumnPlain(*views[0], fixed, x) || CarriedByEveryMove(views, moves, fixed, x, x + 1);
+  };
+  while (columns.left > 0 && scrolls(columns.left - 1)) --columns.left;
+  while (columns.right > 0 && scrolls(width - columns.right)) --columns.right;
   return columns;
 }
 

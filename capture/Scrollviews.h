@@ -67,9 +67,9 @@ TStillBands StillBands(std::span<const TRawBMP* const> views);
 
 // The columns at the left and the right that every view shows alike in the rows that scroll
 // (those that are not FixedRows), when something scrolled; columns of one colour at their inner
-// edges are left to the part that scrolls (its margin, a frame). Given the moves between the
-// views (as DocumentBands), a band that every move carries as it carries the rest (a column of
-// icons that repeat row after row) is left to the part that scrolls too.
+// edges are left to the part that scrolls (its margin, a frame), and, given the moves between
+// the views (as DocumentBands), so are those that every move carries as it carries the rest (a
+// column of icons that repeat row after row).
 TStillColumns StillColumns(std::span<const TRawBMP* const> views, std::span<const std::optional<int>> moves = {});
 
 // The rows above and below the document in the pages of a capture (moves[i]: the rows the

@@ -482,17 +482,18 @@ TEST(ScrollViews, MovesAreJudgedAndPagesCutByWhatTheyBroughtIntoView) {
   EXPECT_EQ(pagerBands.bottom, 10);
   EXPECT_EQ(StillBands(pagerViews).bottom, 0) << "the prompt changes";
 
-  // Columns beside the rows that scroll: a pane of 40 that stands still at the left, a column of
-  // 16 at the right whose marks repeat every 20 rows (which a move of 200 carries) and a white
-  // margin of 4 between the scrolling rows and each.
+  // Columns beside the rows that scroll: a pane of 40 that stands still at the left; a white
+  // margin of 4 and a column of 16 whose marks repeat every 20 rows (which a move of 200 carries)
+  // beside it and at the right.
   const auto besidePane = [&](int shift) {
     auto bitmap = view(shift);
     QImage image = bitmap->MemoryImage().convertToFormat(QImage::Format_RGB32);
     QPainter painter(&image);
     for (int y = 0; y < 240; ++y) painter.fillRect(0, y, 40, 1, QColor(y % 256, 200, 40));
-    painter.fillRect(40, 0, 4, 240, Qt::white);
-    painter.fillRect(280, 0, 4, 240, Qt::white);
-    for (int y = 0; y < 240; ++y) painter.fillRect(284, y, 16, 1, QColor((y + shift) % 20 * 10, 0, 0));
+    for (const int x : {40, 280}) {
+      painter.fillRect(x, 0, 4, 240, Qt::white);
+      for (int y = 0; y < 240; ++y) painter.fillRect(x + 4, y, 16, 1, QColor((y + shift) % 20 * 10, 0, 0));
+    }
     painter.end();
     bitmap->CopyFromImage(image);
     return bitmap;
@@ -500,9 +501,10 @@ TEST(ScrollViews, MovesAreJudgedAndPagesCutByWhatTheyBroughtIntoView) {
   const auto paneTop = besidePane(0), paneMoved = besidePane(200);
   const TRawBMP* paneViews[] = {paneTop.get(), paneMoved.get()};
   const std::optional<int> paneMoves[] = {0, 200};
-  EXPECT_EQ(StillColumns(paneViews, paneMoves).left, 40) << "the margin is the scrolling part's";
-  EXPECT_EQ(StillColumns(paneViews, paneMoves).right, 0) << "the marks move with the rows";
-  EXPECT_EQ(StillColumns(paneViews).right, 16) << "alike in both views, whatever moved them";
+  EXPECT_EQ(StillColumns(paneViews, paneMoves).left, 40) << "the marks and the margin move with the rows";
+  EXPECT_EQ(StillColumns(paneViews, paneMoves).right, 0);
+  EXPECT_EQ(StillColumns(paneViews).left, 60) << "alike in both views, whatever moved them";
+  EXPECT_EQ(StillColumns(paneViews).right, 16) << "the margin is the scrolling part's";
   EXPECT_EQ(StillColumns(std::span(paneViews, 1)).left, 0) << "one view";
   EXPECT_EQ(MoveBetween(*paneTop, *paneMoved), 200);
 
