@@ -503,7 +503,9 @@ std::unique_ptr<TRawBMP> StitchScrollPages(const TScrollPages& taken, int border
   std::vector<const TRawBMP*> views;
   for (const auto& page : pages) views.push_back(page.get());
   const std::int64_t pageWidth = pages.front()->Width(), pageHeight = pages.front()->Height();
-  const auto cuts = PageCuts(static_cast<int>(pageHeight), DocumentBands(views, taken.moves), taken.moves);
+  const TStillColumns still = StillColumns(views, taken.moves);
+  const TStillBands bands = DocumentBands(views, taken.moves, still);
+  const auto cuts = PageCuts(static_cast<int>(pageHeight), bands, taken.moves);
   const std::int64_t border = std::max(borderWidth, 0);
   const std::int64_t width = pageWidth + 2 * border;
   std::int64_t height = 0;
@@ -511,7 +513,7 @@ std::unique_ptr<TRawBMP> StitchScrollPages(const TScrollPages& taken, int border
   if (width > kMaxFilePixels || height > kMaxFilePixels || width * height > kMaxFilePixels) return nullptr;
   auto result = std::make_unique<TRawBMP>();
   result->SetSize(static_cast<int>(width), static_cast<int>(height));
-  // One row of frame colour, from which every frame pixel is copied: each pixel is written once.
+  // One row of frame colour, from which every frame pixel is copied.
   std::vector<std::uint8_t> frame(static_cast<std::size_t>(3 * width));
   for (std::size_t x = 0; x < frame.size(); x += 3) {
     frame[x] = static_cast<std::uint8_t>(borderColor >> 16);
@@ -526,11 +528,13 @@ std::unique_ptr<TRawBMP> StitchScrollPages(const TScrollPages& taken, int border
     for (std::int64_t j = 0; j < border; ++j) std::memcpy(row(), frame.data(), frame.size());
     for (std::int64_t j = cuts[i].first; j < cuts[i].second; ++j) {
       std::uint8_t* out = row();
-      std::memcpy(out, frame.data(), side);
-      if (j < page.Height())
-        std::memcpy(out + side, page.Bits() + j * page.RowInc(),
-                    3 * static_cast<std::size_t>(std::min<std::int64_t>(page.Width(), pageWidth)));
-      std::memcpy(out + side + inside, frame.data(), side);
+      std::memcpy(out, frame.data(), side + inside + side);
+      // The columns that stand still beside the document are taken from the first page only.
+      const bool beside = i > 0 && j >= bands.top && j < pageHeight - bands.bottom;
+      const std::int64_t first = beside ? still.left : 0;
+      const std::int64_t last = std::min<std::int64_t>(page.Width(), beside ? pageWidth - still.right : pageWidth);
+      if (j < page.Height() && first < last)
+        std::memcpy(out + side + 3 * first, page.Bits() + j * page.RowInc() + 3 * first, 3 * static_cast<std::size_t>(last - first));
     }
     for (std::int64_t j = 0; j < border; ++j) std::memcpy(row(), frame.data(), frame.size());
   }

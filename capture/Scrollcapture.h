@@ -46,7 +46,9 @@ struct TScrollPages {
 // The pages stacked top to bottom, each cut to what it adds (PageCuts: the rows that stand
 // still above and below the document once, each row of the document once) and framed by
 // borderWidth pixels (below 0: none) of borderColor (0x00BBGGRR), the frames of neighbouring
-// pages touching. Null for no pages or a picture past the picture budget.
+// pages touching. Columns that stand still beside the document (StillColumns: a side pane) are
+// taken once, from the first page; beside the document's rows of the later pages they are of
+// borderColor. Null for no pages or a picture past the picture budget.
 std::unique_ptr<TRawBMP> StitchScrollPages(const TScrollPages& taken, int borderWidth, int borderColor);
 
 // The most pages of the size that stay within kMaxScrollPages and the picture budget once

@@ -67,12 +67,23 @@ bool RowsAlike(const TRawBMP& a, const TRawBMP& b, int y) {
   return true;
 }
 
-// The colour of row y when the row is of one colour in every page (left of a scroll bar).
-std::optional<std::uint32_t> PlainColour(std::span<const TRawBMP* const> pages, int y) {
+// The columns of a scroll bar at the right end of a part of a view this wide.
+int BarWidth(int width) { return std::min(width / kBarShare, kMostBarWidth); }
+
+// The columns [first, last) of a view that scroll.
+std::pair<int, int> ScrollingColumns(const TRawBMP& view, TStillColumns still) {
+  if (still.left + still.right >= view.Width()) return {0, view.Width()};
+  return {still.left, view.Width() - still.right};
+}
+
+// The colour of row y when the row is of one colour in every page between the still columns
+// (left of a scroll bar).
+std::optional<std::uint32_t> PlainColour(std::span<const TRawBMP* const> pages, int y, TStillColumns still) {
   std::optional<std::uint32_t> colour;
   for (const TRawBMP* page : pages) {
-    const std::uint8_t* row = Row(*page, y);
-    const int kept = page->Width() - std::min(page->Width() / kBarShare, kMostBarWidth);
+    const auto [first, last] = ScrollingColumns(*page, still);
+    const std::uint8_t* row = Row(*page, y) + 3 * first;
+    const int kept = last - first - BarWidth(last - first);
     for (int x = 1; x < kept; ++x)
       if (std::memcmp(row, row + 3 * x, 3) != 0) return std::nullopt;
     const std::uint32_t here = row[0] | row[1] << 8 | row[2] << 16;
@@ -85,17 +96,77 @@ std::optional<std::uint32_t> PlainColour(std::span<const TRawBMP* const> pages, 
 // Rows of one colour at the inner edges of the bands are the document's when the document shows
 // rows of that colour too (its background between lines): a pager's screen has nothing between
 // its lines and its border or its prompt, and pages that do not overlap follow each other there.
-void TakeBackgroundRows(std::span<const TRawBMP* const> pages, TStillBands& bands) {
+void TakeBackgroundRows(std::span<const TRawBMP* const> pages, TStillColumns columns, TStillBands& bands) {
   const int height = pages[0]->Height();
   std::vector<std::uint32_t> background;
   for (int y = bands.top; y < height - bands.bottom; ++y)
-    if (const auto colour = PlainColour(pages.first(1), y)) background.push_back(*colour);
+    if (const auto colour = PlainColour(pages.first(1), y, columns)) background.push_back(*colour);
   const auto isBackground = [&](int y) {
-    const auto colour = PlainColour(pages, y);
+    const auto colour = PlainColour(pages, y, columns);
     return colour && std::find(background.begin(), background.end(), *colour) != background.end();
   };
   while (bands.top > 0 && isBackground(bands.top - 1)) --bands.top;
   while (bands.bottom > 0 && isBackground(height - bands.bottom)) --bands.bottom;
+}
+
+const std::uint8_t* Pixel(const TRawBMP& view, int x, int y) { return Row(view, y) + 3 * static_cast<std::size_t>(x); }
+
+// Column x shows the same in every view in the rows that are not fixed.
+bool ColumnStill(std::span<const TRawBMP* const> views, const std::vector<bool>& fixed, int x) {
+  for (const TRawBMP* view : views.subspan(1))
+    for (int y = 0; y < view->Height(); ++y)
+      if (!fixed[static_cast<std::size_t>(y)] && std::memcmp(Pixel(*view, x, y), Pixel(*views[0], x, y), 3) != 0) return false;
+  return true;
+}
+
+// Column x is of one colour in the rows that are not fixed.
+bool ColumnPlain(const TRawBMP& view, const std::vector<bool>& fixed, int x) {
+  const std::uint8_t* colour = nullptr;
+  for (int y = 0; y < view.Height(); ++y) {
+    if (fixed[static_cast<std::size_t>(y)]) continue;
+    if (colour && std::memcmp(colour, Pixel(view, x, y), 3) != 0) return false;
+    colour = Pixel(view, x, y);
+  }
+  return true;
+}
+
+// Every known move (there is one) carries the columns [first, last) as it carries the rows that
+// scroll.
+bool CarriedByEveryMove(std::span<const TRawBMP* const> views, std::span<const std::optional<int>> moves,
+                        const std::vector<bool>& fixed, int first, int last) {
+  const int height = views[0]->Height();
+  const auto isFixed = [&](int y) { return fixed[static_cast<std::size_t>(y)]; };
+  bool compared = false;
+  for (std::size_t i = 1; i < views.size() && i < moves.size(); ++i) {
+    const std::optional<int> move = moves[i];
+    if (!move || *move <= 0 || *move >= height) continue;
+    for (int y = 0; y + *move < height; ++y) {
+      if (isFixed(y) || isFixed(y + *move)) continue;
+      compared = true;
+      const auto bytes = static_cast<std::size_t>(3 * (last - first));
+      if (std::memcmp(Pixel(*views[i], first, y), Pixel(*views[i - 1], first, y + *move), bytes) != 0) return false;
+    }
+  }
+  return compared;
+}
+
+// StillColumns with the rows that are fixed given.
+TStillColumns StillColumnsBeside(std::span<const TRawBMP* const> views, const std::vector<bool>& fixed,
+                                 std::span<const std::optional<int>> moves) {
+  if (views.size() < 2 || std::all_of(fixed.begin(), fixed.end(), [](bool still) { return still; })) return {};
+  for (const TRawBMP* view : views)
+    if (view->Width() != views[0]->Width() || view->Height() != views[0]->Height()) return {};
+  const int width = views[0]->Width();
+  TStillColumns columns;
+  while (columns.left < width && ColumnStill(views, fixed, columns.left)) ++columns.left;
+  if (columns.left == width) return {};
+  while (ColumnStill(views, fixed, width - 1 - columns.right)) ++columns.right;
+  const auto scrolls = [&](int x) {
+    return ColumnPlain(*views[0], fixed, x) || CarriedByEveryMove(views, moves, fixed, x, x + 1);
+  };
+  while (columns.left > 0 && scrolls(columns.left - 1)) --columns.left;
+  while (columns.right > 0 && scrolls(width - columns.right)) --columns.right;
+  return columns;
 }
 
 }  // namespace
@@ -124,14 +195,15 @@ MoveOutcome JudgeMove(std::span<const std::unique_ptr<TRawBMP>> taken, const TRa
   return MoveOutcome::kScrolled;
 }
 
-TViewRows::TViewRows(const TRawBMP& view) : width_(view.Width()) {
-  const int kept = view.Width() - std::min(view.Width() / kBarShare, kMostBarWidth);
+TViewRows::TViewRows(const TRawBMP& view, TStillColumns still) : width_(view.Width()) {
+  const auto [first, last] = ScrollingColumns(view, still);
+  const int kept = last - first - BarWidth(last - first);
   whole_.resize(static_cast<std::size_t>(view.Height()));
   trimmed_.resize(whole_.size());
   plain_.resize(whole_.size());
   for (int y = 0; y < view.Height(); ++y) {
-    const std::uint8_t* row = Row(view, y);
-    whole_[static_cast<std::size_t>(y)] = Hash(row, 3 * static_cast<std::size_t>(view.Width()));
+    const std::uint8_t* row = Row(view, y) + 3 * first;
+    whole_[static_cast<std::size_t>(y)] = Hash(row, 3 * static_cast<std::size_t>(last - first));
     trimmed_[static_cast<std::size_t>(y)] = Hash(row, 3 * static_cast<std::size_t>(kept));
     bool plain = true;
     for (int x = 1; x < kept && plain; ++x) plain = std::memcmp(row, row + 3 * x, 3) == 0;
@@ -166,7 +238,12 @@ TStillBands StillBands(std::span<const TRawBMP* const> views) {
   return bands;
 }
 
-TStillBands DocumentBands(std::span<const TRawBMP* const> pages, std::span<const std::optional<int>> moves) {
+TStillColumns StillColumns(std::span<const TRawBMP* const> views, std::span<const std::optional<int>> moves) {
+  return StillColumnsBeside(views, FixedRows(views), moves);
+}
+
+TStillBands DocumentBands(std::span<const TRawBMP* const> pages, std::span<const std::optional<int>> moves,
+                          TStillColumns columns) {
   TStillBands bands = StillBands(pages);
   if (pages.size() < 2 || moves.size() != pages.size()) return bands;
   const int height = pages[0]->Height();
@@ -175,7 +252,7 @@ TStillBands DocumentBands(std::span<const TRawBMP* const> pages, std::span<const
     const std::optional<int> move = moves[i];
     if (!move || *move <= 0 || *move >= height || pages[i]->Height() != height) continue;
     mostMove = std::max(mostMove, *move);
-    const TViewRows before(*pages[i - 1]), after(*pages[i]);
+    const TViewRows before(*pages[i - 1], columns), after(*pages[i], columns);
     for (int y = height - 1; y >= *move; --y)
       if (!before.Plain(y) && before.Same(y, after, y - *move)) {
         bands.bottom = std::max(bands.bottom, height - 1 - y);
@@ -188,7 +265,7 @@ TStillBands DocumentBands(std::span<const TRawBMP* const> pages, std::span<const
       }
   }
   bands.bottom = std::max(0, std::min(bands.bottom, height - bands.top - mostMove));
-  TakeBackgroundRows(pages, bands);
+  TakeBackgroundRows(pages, columns, bands);
   return bands;
 }
 
@@ -229,7 +306,8 @@ std::optional<int> MoveBetween(const TRawBMP& before, const TRawBMP& after, TSti
   const auto height = static_cast<int>(fixed.size());
   for (int y = 0; y < height; ++y)
     if (y < still.top || y >= height - still.bottom) fixed[static_cast<std::size_t>(y)] = true;
-  return OffsetInPage(TViewRows(before), TViewRows(after), fixed);
+  const TStillColumns columns = StillColumnsBeside(views, fixed, {});
+  return OffsetInPage(TViewRows(before, columns), TViewRows(after, columns), fixed);
 }
 
 std::vector<std::pair<int, int>> PageCuts(int height, TStillBands bands, std::span<const std::optional<int>> moves) {

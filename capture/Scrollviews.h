@@ -28,11 +28,18 @@ enum class MoveOutcome {
 };
 MoveOutcome JudgeMove(std::span<const std::unique_ptr<TRawBMP>> taken, const TRawBMP& next);
 
-// The rows of a view as hashes, for finding one view inside another: each row whole and without
-// its right end, where a scroll bar sits whose thumb does not move with the rows.
+// The columns at the left and the right of the views that stand still while the rest scrolls: a
+// side pane beside the list, a navigation column that does not move with the page.
+struct TStillColumns {
+  int left = 0, right = 0;
+};
+
+// The rows of a view as hashes, for finding one view inside another: each row between the still
+// columns, whole and without its right end, where a scroll bar sits whose thumb does not move
+// with the rows.
 class TViewRows {
  public:
-  explicit TViewRows(const TRawBMP& view);
+  explicit TViewRows(const TRawBMP& view, TStillColumns still = {});
   int Height() const { return static_cast<int>(whole_.size()); }
   int Width() const { return width_; }
   // Row y of this view shows what row otherY of the other shows.
@@ -58,6 +65,13 @@ struct TStillBands {
 };
 TStillBands StillBands(std::span<const TRawBMP* const> views);
 
+// The columns at the left and the right that every view shows alike in the rows that scroll
+// (those that are not FixedRows), when something scrolled; columns of one colour at their inner
+// edges are left to the part that scrolls (its margin, a frame), and, given the moves between
+// the views (as DocumentBands), so are those that every move carries as it carries the rest (a
+// column of icons that repeat row after row).
+TStillColumns StillColumns(std::span<const TRawBMP* const> views, std::span<const std::optional<int>> moves = {});
+
 // The rows above and below the document in the pages of a capture (moves[i]: the rows the
 // document moved from page i - 1 to page i, nullopt when not known): those that stand still
 // (StillBands), and also the rows that do not move with the document although they change, such
@@ -66,7 +80,8 @@ TStillBands StillBands(std::span<const TRawBMP* const> views);
 // passed over). Never so many that a move would reach into the rows above the document. Rows of
 // one colour at their inner edges, of a colour the document's own rows show (its background),
 // are left to the document, so that pages that do not overlap follow each other.
-TStillBands DocumentBands(std::span<const TRawBMP* const> pages, std::span<const std::optional<int>> moves);
+TStillBands DocumentBands(std::span<const TRawBMP* const> pages, std::span<const std::optional<int>> moves,
+                          TStillColumns columns = {});
 
 // How many rows further down the document the view starts than the page (below 0: further up),
 // when the two overlap: the rows that are not fixed are matched (a few may differ, for a caret),
@@ -76,8 +91,9 @@ TStillBands DocumentBands(std::span<const TRawBMP* const> pages, std::span<const
 std::optional<int> OffsetInPage(const TViewRows& page, const TViewRows& view, const std::vector<bool>& fixed);
 
 // How far the document moved from one view to the next, in rows: OffsetInPage with the rows the
-// two views show alike at the same place, and those of the still bands, left out of the match. 0
-// when the views agree, nullopt when they do not overlap.
+// two views show alike at the same place, and those of the still bands, left out of the match,
+// over the columns that do not stand still (StillColumns). 0 when the views agree, nullopt when
+// they do not overlap.
 std::optional<int> MoveBetween(const TRawBMP& before, const TRawBMP& after, TStillBands still = {});
 
 // The rows [first, last) of each page that the stitched picture keeps, so that the rows above

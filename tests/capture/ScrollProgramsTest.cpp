@@ -76,12 +76,14 @@ TEST(ScrollPrograms, AStockTextViewIsTakenFromItsTopEachLineOnceAndLeftWhereItWa
   test::FakeInput input(x.display());
   const QRect rect(200, 150, 420, 360);
   // Lines that look alike are put back by the notches turned, not by where their text matches.
+  // A dock beside the view stands still: it is taken once and the lines move on by pages.
   struct Case {
     const char* kind;
     bool messages;
     int count, start;
   } const cases[] = {{"readonly", false, 200, 89}, {"readonly", true, 200, 89}, {"editable", false, 200, 89},
-                     {"editable", true, 200, 89},  {"alike", false, 400, 200},   {"alike", true, 400, 200}};
+                     {"editable", true, 200, 89},  {"alike", false, 400, 200},   {"alike", true, 400, 200},
+                     {"docked", false, 200, 89},   {"docked", true, 200, 89}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + (c.messages ? ", scroll messages" : ", keyboard"));
     ViewsHelper helper(rect, c.kind, c.count, c.start);

@@ -2,7 +2,8 @@
 // address field with the focus above a stock Qt text view or a web page of links, as a user has
 // them. "readonly" and "editable": a QPlainTextEdit of `count` numbered lines, its first line
 // shown `top` (1 = the first line), in the editable one the caret on that line; "alike": the
-// read-only one with lines that look alike ("line 0001 of 400"). "links": a web page of `count`
+// read-only one with lines that look alike ("line 0001 of 400"); "docked": the read-only one in a
+// QMainWindow beside a QDockWidget list at its left that does not scroll. "links": a web page of `count`
 // bands of 30 pixels, band n coloured (n mod 256, n / 256, 0xA5) with a link, scrolled `top`
 // pixels down. "button": a push button "Delete everything" filling the window below the field.
 // It prints its window id, "step <pixels>" (the pixels one line moves the view; for the page and
@@ -11,11 +12,14 @@
 // goes elsewhere, "caret <line>" when the caret moves to another line, "pressed" when the button
 // is pressed and "escape" when any of its widgets gets the Escape key.
 //
-// scroll_views_helper x y width height readonly|editable|alike|links|button count top
+// scroll_views_helper x y width height readonly|editable|alike|docked|links|button count top
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
-#include <QLineEdit>
+#include <QDockWidget>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -111,7 +115,20 @@ int main(int argc, char** argv) {
     page->setHtml(LinksPage(count), QUrl("http://localhost/"));
   } else {
     auto* text = new QPlainTextEdit(&window);
-    layout->addWidget(text, 1);
+    if (kind == "docked") {
+      auto* main = new QMainWindow(&window);
+      main->setWindowFlags(Qt::Widget);
+      layout->addWidget(main, 1);
+      main->setCentralWidget(text);
+      auto* dock = new QDockWidget("Places", main);
+      auto* places = new QListWidget(dock);
+      for (int i = 1; i <= 40; ++i) places->addItem(QString("Place %1").arg(i));
+      dock->setWidget(places);
+      main->addDockWidget(Qt::LeftDockWidgetArea, dock);
+      main->resizeDocks({dock}, {110}, Qt::Horizontal);
+    } else {
+      layout->addWidget(text, 1);
+    }
     QString content;
     for (int i = 1; i <= count; ++i)
       content += kind == "alike" ? QString("line %1 of %2\n").arg(i, 4, 10, QChar('0')).arg(count)

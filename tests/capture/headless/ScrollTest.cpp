@@ -21,6 +21,8 @@ struct Still {
   bool spinner = false;  // a square in the rows above the document turns with every input
   bool prompt = false;   // the rows below the document show another colour until the first key
                          // and a third at the end, as a pager's prompt does
+  int pane = 0;          // columns of a side pane beside the document that do not scroll
+  bool paneRight = false;
 };
 
 // A program's window whose view scrolls through a document as a text viewer does: a wheel notch
@@ -29,7 +31,8 @@ struct Still {
 // may keep rows that do not scroll above and below the document (a title, a status line) and a
 // scroll bar at its right, whose thumb follows the position. An edit field above the view has
 // the focus unless the user left it in the view; keys reach whichever of the two has it; the
-// view with the focus shows a ring in its top row.
+// view with the focus shows a ring in its top row. A side pane may stand beside the document,
+// left or right, from the rows above it to those below it.
 class ScrollingWindow {
  public:
   static constexpr int kNotchRows = 30;
@@ -54,12 +57,19 @@ class ScrollingWindow {
   int Position() const { return position_; }
   int Rows() const { return kView.height() - still_.above - still_.below; }
   int Last() const { return document_.height() - Rows(); }
+  // The columns the document takes, its scroll bar at their right.
+  int DocumentLeft() const { return still_.paneRight ? 0 : still_.pane; }
+  int DocumentWidth() const { return kView.width() - still_.pane; }
+  int PaneLeft() const { return still_.paneRight ? DocumentWidth() : 0; }
+  int BarLeft() const { return DocumentLeft() + DocumentWidth() - still_.bar; }
   // What the view shows at a position.
   QImage At(int position) const {
     QImage view(kView.size(), QImage::Format_RGB32);
     view.fill(qRgb(20, 40, 60));
     QPainter painter(&view);
-    painter.drawImage(0, still_.above, document_.copy(0, position, kView.width(), Rows()));
+    painter.drawImage(DocumentLeft(), still_.above, document_.copy(0, position, DocumentWidth(), Rows()));
+    for (int y = 0; y < Rows(); ++y)
+      for (int x = 0; x < still_.pane; ++x) view.setPixel(PaneLeft() + x, still_.above + y, qRgb((x * 13 + y * 7) % 256, y * 29 % 256, 200));
     QRgb below = qRgb(200, 180, 160);
     if (still_.prompt && keys_ == 0) below = qRgb(90, 20, 160);
     else if (still_.prompt && position == Last()) below = qRgb(20, 160, 90);
@@ -67,7 +77,7 @@ class ScrollingWindow {
     if (fake_.focus == view_) painter.fillRect(0, 0, kView.width(), 1, Qt::black);
     if (still_.spinner) painter.fillRect(4, 4, 8, 8, QColor::fromHsv(turns_ * 40 % 360, 255, 255));
     if (still_.bar > 0) {
-      const QRect track(kView.width() - still_.bar, still_.above, still_.bar, Rows());
+      const QRect track(BarLeft(), still_.above, still_.bar, Rows());
       painter.fillRect(track, qRgb(230, 230, 230));
       const int thumb = std::max(8, track.height() * Rows() / document_.height());
       const int top = track.top() + (track.height() - thumb) * position / std::max(1, Last());
@@ -75,16 +85,25 @@ class ScrollingWindow {
     }
     return view;
   }
-  // The whole document between the rows above and below it, left of the scroll bar: what the
-  // stitched picture shows there.
+  // The whole document between the rows above and below it, the side pane once beside its first
+  // page and black below that, the scroll bar's columns masked (WithoutBar): what the stitched
+  // picture shows.
   QImage Whole() const {
-    QImage whole(kView.width() - still_.bar, still_.above + document_.height() + still_.below, QImage::Format_RGB32);
+    QImage whole(kView.width(), still_.above + document_.height() + still_.below, QImage::Format_RGB32);
+    whole.fill(Qt::black);
     QPainter painter(&whole);
     const QImage top = At(0);
     painter.drawImage(0, 0, top.copy(0, 0, whole.width(), still_.above));
-    painter.drawImage(0, still_.above, document_);
+    painter.drawImage(DocumentLeft(), still_.above, document_.copy(0, 0, DocumentWidth(), document_.height()));
+    painter.drawImage(PaneLeft(), still_.above, top.copy(PaneLeft(), still_.above, still_.pane, Rows()));
     painter.drawImage(0, whole.height() - still_.below, top.copy(0, top.height() - still_.below, whole.width(), still_.below));
-    return whole;
+    painter.end();
+    return WithoutBar(whole);
+  }
+  // The picture with the scroll bar's columns painted over, from top to bottom.
+  QImage WithoutBar(QImage picture) const {
+    QPainter(&picture).fillRect(BarLeft(), 0, still_.bar, picture.height(), Qt::magenta);
+    return picture;
   }
 
  private:
@@ -115,12 +134,11 @@ class ScrollingWindow {
   platform::WindowId frame_ = 0, edit_ = 0, view_ = 0;
 };
 
-// The stitched picture without its frame and the columns of a scroll bar.
-QImage StitchedLeftOf(const TScrollPages& taken, int bar) {
+// The stitched picture without a frame, as the window shows it without its scroll bar.
+QImage Stitched(const TScrollPages& taken, const ScrollingWindow& window) {
   const auto stitched = StitchScrollPages(taken, 0, 0);
   if (!stitched) return {};
-  QImage image = stitched->MemoryImage().convertToFormat(QImage::Format_RGB32);
-  return image.copy(0, 0, image.width() - bar, image.height());
+  return window.WithoutBar(stitched->MemoryImage().convertToFormat(QImage::Format_RGB32));
 }
 
 std::string Reason(const std::function<void()>& capture) {
@@ -152,7 +170,7 @@ TEST_F(Scrolling, TheWheelTakesEachRowOnceWithoutAKeyAndPutsTheViewBack) {
     ASSERT_GE(taken.pages.size(), 7u);
     EXPECT_EQ(test::BitmapMismatch(*taken.pages.front(), window.At(0)), "") << "from the top";
     EXPECT_EQ(test::BitmapMismatch(*taken.pages.back(), window.At(600)), "") << "to the end";
-    const QImage stitched = StitchedLeftOf(taken, still.bar);
+    const QImage stitched = Stitched(taken, window);
     EXPECT_EQ(stitched.size(), window.Whole().size()) << "the title and the status line once, each row once";
     EXPECT_TRUE(stitched == window.Whole());
     EXPECT_LE(std::abs(window.Position() - c.start), ScrollingWindow::kNotchRows / 2) << window.Position();
@@ -185,6 +203,29 @@ TEST_F(Scrolling, TheWheelTakesEachRowOnceWithoutAKeyAndPutsTheViewBack) {
   EXPECT_EQ(image.pixel(2, 2), window.At(0).pixel(0, 0)) << "the first page inside its frame";
 }
 
+TEST_F(Scrolling, ASidePaneThatStandsStillIsTakenOnceBesideEachRowOfTheDocument) {
+  // 100 rows of 140 columns scroll beside a pane of 60 between a title and a status line, by the
+  // wheel or, where the wheel does not move them, by the keys.
+  struct Case {
+    bool paneRight, wheel, messages;
+  } const cases[] = {{false, true, false}, {true, true, true}, {false, false, false}, {true, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.paneRight ? "pane right" : "pane left") + (c.wheel ? ", wheel" : ", keys"));
+    const Still still{30, 20, 12, 7, c.wheel, false, false, 60, c.paneRight};
+    ScrollingWindow window(*fake_, 700, 237, still, true);
+    QPoint topLeft;
+    const TScrollPages taken = TakeScrollPages(1, 0, c.messages, topLeft, 0);
+    EXPECT_EQ(taken.note, "");
+    ASSERT_GE(taken.pages.size(), 7u);
+    ASSERT_LT(taken.pages.size(), 30u) << "each page moves on by a page, not by a notch";
+    const QImage stitched = Stitched(taken, window);
+    EXPECT_EQ(stitched.size(), window.Whole().size()) << "each row once";
+    EXPECT_TRUE(stitched == window.Whole()) << "the pane once, beside the first page";
+    EXPECT_LE(std::abs(window.Position() - 237), c.wheel ? ScrollingWindow::kNotchRows / 2 : still.line / 2)
+        << "put back: " << window.Position();
+  }
+}
+
 TEST_F(Scrolling, AFixedCountRepeatsTheLastViewPastTheEnd) {
   ScrollingWindow window(*fake_, 300, 40);
   QPoint topLeft;
@@ -214,7 +255,7 @@ TEST_F(Scrolling, AControlTheWheelDoesNotMoveIsPagedByKeysWhereItHasTheFocusOnTh
     const TScrollPages taken = TakeScrollPages(0, 0, false, topLeft, 0);
     ASSERT_EQ(taken.pages.size(), 7u);
     EXPECT_EQ(taken.note, "");
-    EXPECT_TRUE(StitchedLeftOf(taken, still.bar) == window.Whole());
+    EXPECT_TRUE(Stitched(taken, window) == window.Whole());
     EXPECT_LE(std::abs(window.Position() - start), still.line / 2) << "put back by lines: " << window.Position();
   }
 
@@ -230,7 +271,7 @@ TEST_F(Scrolling, AControlTheWheelDoesNotMoveIsPagedByKeysWhereItHasTheFocusOnTh
     EXPECT_EQ(taken.pages.size(), 6u);
     QImage whole = window.Whole();
     QPainter(&whole).drawImage(0, whole.height() - 10, window.At(window.Last()).copy(0, 140, 200, 10));
-    const QImage stitched = StitchedLeftOf(taken, 0);
+    const QImage stitched = Stitched(taken, window);
     EXPECT_EQ(stitched.size(), whole.size());
     EXPECT_TRUE(stitched == whole);
     EXPECT_EQ(window.Position(), 0);
@@ -440,6 +481,32 @@ TEST(ScrollViews, MovesAreJudgedAndPagesCutByWhatTheyBroughtIntoView) {
   EXPECT_EQ(pagerBands.top, 0);
   EXPECT_EQ(pagerBands.bottom, 10);
   EXPECT_EQ(StillBands(pagerViews).bottom, 0) << "the prompt changes";
+
+  // Columns beside the rows that scroll: a pane of 40 that stands still at the left; a white
+  // margin of 4 and a column of 16 whose marks repeat every 20 rows (which a move of 200 carries)
+  // beside it and at the right.
+  const auto besidePane = [&](int shift) {
+    auto bitmap = view(shift);
+    QImage image = bitmap->MemoryImage().convertToFormat(QImage::Format_RGB32);
+    QPainter painter(&image);
+    for (int y = 0; y < 240; ++y) painter.fillRect(0, y, 40, 1, QColor(y % 256, 200, 40));
+    for (const int x : {40, 280}) {
+      painter.fillRect(x, 0, 4, 240, Qt::white);
+      for (int y = 0; y < 240; ++y) painter.fillRect(x + 4, y, 16, 1, QColor((y + shift) % 20 * 10, 0, 0));
+    }
+    painter.end();
+    bitmap->CopyFromImage(image);
+    return bitmap;
+  };
+  const auto paneTop = besidePane(0), paneMoved = besidePane(200);
+  const TRawBMP* paneViews[] = {paneTop.get(), paneMoved.get()};
+  const std::optional<int> paneMoves[] = {0, 200};
+  EXPECT_EQ(StillColumns(paneViews, paneMoves).left, 40) << "the marks and the margin move with the rows";
+  EXPECT_EQ(StillColumns(paneViews, paneMoves).right, 0);
+  EXPECT_EQ(StillColumns(paneViews).left, 60) << "alike in both views, whatever moved them";
+  EXPECT_EQ(StillColumns(paneViews).right, 16) << "the margin is the scrolling part's";
+  EXPECT_EQ(StillColumns(std::span(paneViews, 1)).left, 0) << "one view";
+  EXPECT_EQ(MoveBetween(*paneTop, *paneMoved), 200);
 
   // Which rows of each page a picture keeps: 240 rows, 20 still above and 10 below the 210 of
   // the document.
