@@ -20,6 +20,7 @@
 #include "foundation/Folders.h"
 #include "foundation/ProductInfo.h"
 #include "foundation/Settings.h"
+#include "foundation/Support/Supportmsg.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Conversioni.h"
 #include "platform/Services.h"
@@ -100,9 +101,10 @@ int CreateObjectsAndRun(TApplication& app) {
   FormFakeBackground = background.get();
 
   mainWindow->ShowCatalogOnceRead();
-  // What the start could not use of the user's settings, told in the user's language over the
-  // window.
+  // What the start could not make or use of the user's folders and settings, told in the
+  // user's language over the window.
   QTimer::singleShot(0, mainWindow.get(), [] {
+    for (const std::string& held : TakeHeldErrorBoxes()) ShowAppError(held);
     for (const std::string& warning : StartSettingsWarnings(ScreensFolder())) ShowAppError(warning);
   });
   // What interrupted writes of earlier runs left goes once the window is up; the writes of

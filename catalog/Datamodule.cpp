@@ -138,23 +138,23 @@ TDC::~TDC() {
 
 namespace {
 
-// Loads one table when its file exists; the reason when it could not, empty when it did. Its
-// table is then empty.
-std::string LoadTable(TCatalogTable& table, const std::string& path, TzorCustomStreamFormat* format) {
+// Loads one table when its file exists; why it could not, none when it did. Its table is then
+// empty.
+std::exception_ptr LoadTable(TCatalogTable& table, const std::string& path, TzorCustomStreamFormat* format) {
   if (!FileExists(path)) return {};
   try {
     table.LoadFromFileViaFormat(path, format);
     return {};
-  } catch (const std::exception& e) {
-    return e.what();
+  } catch (const std::exception&) {
+    return std::current_exception();
   }
 }
 
 // Shows a table file that could not be loaded; true when there was none.
-bool ReportLoadFailure(const std::string& path, const std::string& failure) {
-  if (failure.empty()) return true;
-  ShowErrorMessage(
-      TranslateFormat("Messages.CatalogoIllegibile", "Impossibile caricare il catalogo \"{0}\": {1}", {path, failure}),
+bool ReportLoadFailure(const std::string& path, const std::exception_ptr& failure) {
+  if (!failure) return true;
+  ShowErrorMessage(TranslateFormat("Messages.CatalogoIllegibile", "Impossibile caricare il catalogo \"{0}\": {1}",
+                                   {path, ExceptionText(failure)}),
       Translate("Messages.TtlErrore", "Errore"));
   return false;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <functional>
 #include <future>
 #include <memory>
@@ -115,11 +116,11 @@ class TDC {
   std::unique_ptr<TCatalogTable> TblExtra;
 
  private:
-  // What went wrong with each table's file, empty for a table that loaded, and what the
-  // start's repair did.
+  // What went wrong with each table's file, none for a table that loaded, and what the start's
+  // repair did. A failure is worded when it is told: the catalog is read before the language.
   struct TLoadFailures {
-    std::string Screens;
-    std::string Extra;
+    std::exception_ptr Screens;
+    std::exception_ptr Extra;
     TCaptureRepair Repair;
   };
   TLoadFailures ReadCatalog(const std::string& screensFile, const std::string& extraFile);

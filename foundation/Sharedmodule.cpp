@@ -40,11 +40,12 @@ std::string Created(std::string folder) {
     // A file in the way leaves mkdir's EEXIST, which would not say what is wrong.
     const int error = errno == EEXIST || errno == 0 ? ENOTDIR : errno;
     if (!gFoldersReported.insert(gUserDataDir).second) return folder;
-    ShowErrorBox(TranslateFormat("Messages.CartellaDatiNonCreata",
-                                 "Impossibile creare la cartella {0} ({1}): i dati e le impostazioni del programma "
-                                 "non potranno essere salvati.",
-                                 {folder, SystemErrorText(error)}),
-                 "");
+    ShowWordedErrorBox([folder, error] {
+      return TranslateFormat("Messages.CartellaDatiNonCreata",
+                             "Impossibile creare la cartella {0} ({1}): i dati e le impostazioni del programma "
+                             "non potranno essere salvati.",
+                             {folder, SystemErrorText(error)});
+    });
   }
   return folder;
 }
@@ -132,28 +133,30 @@ std::string EnsureRandomDataFile(const std::string& name) {
   const std::string path = UserDataFolder() + name;
   const std::optional<off_t> foreignSize = ForeignRandomFileSize(path);
   if (foreignSize)
-    ShowErrorBox(TranslateFormat("Messages.FileCasualeRicreato",
-                                 "Il file {0} ha una dimensione non valida ({1} byte) e viene ricreato: le password "
-                                 "memorizzate andranno inserite di nuovo.",
-                                 {path, std::to_string(*foreignSize)}),
-                 "");
+    ShowWordedErrorBox([path, size = std::to_string(*foreignSize)] {
+      return TranslateFormat("Messages.FileCasualeRicreato",
+                             "Il file {0} ha una dimensione non valida ({1} byte) e viene ricreato: le password "
+                             "memorizzate andranno inserite di nuovo.",
+                             {path, size});
+    });
   if (FileExists(path) && !foreignSize) {
     if (const int error = RandomDataFileReadError(path); error != 0 && gRandomFilesReported.insert(path).second) {
-      ShowErrorBox(TranslateFormat("Messages.FileCasualeIlleggibile",
-                                   "Il file {0} non pu\xC3\xB2 essere letto ({1}): le password memorizzate non "
-                                   "potranno essere lette n\xC3\xA9 salvate.",
-                                   {path, SystemErrorText(error)}),
-                   "");
+      ShowWordedErrorBox([path, error] {
+        return TranslateFormat("Messages.FileCasualeIlleggibile",
+                               "Il file {0} non pu\xC3\xB2 essere letto ({1}): le password memorizzate non "
+                               "potranno essere lette n\xC3\xA9 salvate.",
+                               {path, SystemErrorText(error)});
+      });
     }
     return path;
   }
   if (WriteRandomFile(path)) return path;
   // A folder that could not be made was named with its reason already.
   if (DirectoryExists(ExtractFilePath(path)) && gRandomFilesReported.insert(path).second) {
-    ShowErrorBox(TranslateFormat("Messages.FileCasualeNonCreato",
-                                 "Impossibile creare il file {0}: le password non potranno essere memorizzate.",
-                                 {path}),
-                 "");
+    ShowWordedErrorBox([path] {
+      return TranslateFormat("Messages.FileCasualeNonCreato",
+                             "Impossibile creare il file {0}: le password non potranno essere memorizzate.", {path});
+    });
   }
   return path;
 }

@@ -63,4 +63,20 @@ std::string FileErrorText(std::string_view what, std::string_view path, int code
   return FileErrorText(what, path, code != 0 ? SystemErrorText(code) : std::string());
 }
 
+std::string ExceptionText(const std::exception& e) {
+  if (const auto* failure = dynamic_cast<const TFileFailure*>(&e)) return failure->WordedNow();
+  return e.what();
+}
+
+std::string ExceptionText(const std::exception_ptr& failure) {
+  if (!failure) return {};
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::exception& e) {
+    return ExceptionText(e);
+  } catch (...) {
+    return "Unknown error";
+  }
+}
+
 }  // namespace ravelo

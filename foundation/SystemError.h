@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cerrno>
+#include <exception>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -18,16 +19,47 @@ std::string FileErrorText(std::string_view what, std::string_view path, std::str
 // The same with the system's text for code as the reason; code 0 (no reason known) gives none.
 std::string FileErrorText(std::string_view what, std::string_view path, int code);
 
-// Throws E with the text of the failure errno holds. Call it right after the failed call, with
-// a path made before it: anything in between may change errno. E is made from the text, and
-// also from the error number when it keeps one.
+// A failure on a file kept in its parts, so that its text is worded when it is told, in the
+// language the user has by then: work done before the language file is read (a thread's, the
+// start's) fails with it.
+class TFileFailure {
+ public:
+  TFileFailure(std::string_view what, std::string_view path, int code) : what_(what), path_(path), code_(code) {}
+  virtual ~TFileFailure() = default;
+
+  // The text of the failure in the language loaded now.
+  std::string WordedNow() const { return FileErrorText(what_, path_, code_); }
+  int SystemCode() const { return code_; }
+
+ private:
+  std::string what_, path_;
+  int code_;
+};
+
+// An exception of the kind E that keeps its failure's parts. E is made from the text, and also
+// from the error number when it keeps one.
+template <class E>
+class EFileFailure : public E, public TFileFailure {
+ public:
+  explicit EFileFailure(const TFileFailure& failure)
+    requires std::is_constructible_v<E, std::string, int>
+      : E(failure.WordedNow(), failure.SystemCode()), TFileFailure(failure) {}
+  explicit EFileFailure(const TFileFailure& failure)
+    requires(!std::is_constructible_v<E, std::string, int>)
+      : E(failure.WordedNow()), TFileFailure(failure) {}
+};
+
+// Throws E with the failure errno holds. Call it right after the failed call, with a path made
+// before it: anything in between may change errno.
 template <class E>
 [[noreturn]] void ThrowFileError(std::string_view what, std::string_view path) {
-  const int code = errno;
-  if constexpr (std::is_constructible_v<E, std::string, int>)
-    throw E(FileErrorText(what, path, code), code);
-  else
-    throw E(FileErrorText(what, path, code));
+  throw EFileFailure<E>(TFileFailure(what, path, errno));
 }
+
+// The text of an exception in the language loaded now: a failure on a file is worded again,
+// any other keeps its own text.
+std::string ExceptionText(const std::exception& e);
+// The same for a caught exception; empty for none.
+std::string ExceptionText(const std::exception_ptr& failure);
 
 }  // namespace ravelo

@@ -113,6 +113,8 @@ void LoadMessages(const std::string& path) {
 
 void FreeMessages() { SwapTable(nullptr); }
 
+bool MessagesLoaded() { return CurrentTable() != nullptr; }
+
 void ShowLanguageFileMissing() { ShowErrorBox("Language file not found.\nUsing default language.", "Error!"); }
 
 std::string GetTranslatedText(const TStringList& lines, std::string_view formName, std::string_view componentName,

@@ -33,6 +33,8 @@ void LoadMessages(const std::string& path);
 void LoadMessageLines(const TStringList& lines);
 // Drops the message table: Translate gives its defaults again.
 void FreeMessages();
+// Whether a message table is loaded (one from a language file, or the empty one of a missing file).
+bool MessagesLoaded();
 // The "Language file not found." box.
 void ShowLanguageFileMissing();
 

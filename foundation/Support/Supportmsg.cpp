@@ -2,12 +2,14 @@
 
 #include <cstdio>
 
+#include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportstring.h"
 
 namespace ravelo {
 namespace {
 
 ErrorBoxFunction gErrorBox = nullptr;
+std::vector<std::function<std::string()>> gHeldBoxes;
 
 }  // namespace
 
@@ -25,5 +27,19 @@ void ShowErrorBox(const std::string& text, const std::string& caption) {
 }
 
 void SetErrorBoxFunction(ErrorBoxFunction show) { gErrorBox = show; }
+
+void ShowWordedErrorBox(std::function<std::string()> words) {
+  if (MessagesLoaded())
+    ShowErrorBox(words(), "");
+  else
+    gHeldBoxes.push_back(std::move(words));
+}
+
+std::vector<std::string> TakeHeldErrorBoxes() {
+  std::vector<std::string> texts;
+  for (const auto& words : gHeldBoxes) texts.push_back(words());
+  gHeldBoxes.clear();
+  return texts;
+}
 
 }  // namespace ravelo

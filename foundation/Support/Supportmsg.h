@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,5 +19,12 @@ std::string FormatArgs(std::string_view text, const std::vector<std::string>& ar
 void ShowErrorBox(const std::string& text, const std::string& caption);
 using ErrorBoxFunction = void (*)(const std::string& text, const std::string& caption);
 void SetErrorBoxFunction(ErrorBoxFunction show);
+
+// Shows the error box whose text words makes in the user's language: at once when a language is
+// loaded. Before that (the start makes its folders and reads its settings first) the box is
+// kept, and TakeHeldErrorBoxes words it once the language is.
+void ShowWordedErrorBox(std::function<std::string()> words);
+// The texts of the boxes kept so far, worded now; they are kept no more.
+std::vector<std::string> TakeHeldErrorBoxes();
 
 }  // namespace ravelo

@@ -16,6 +16,8 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Exception.h"
+#include "foundation/StringList.h"
+#include "foundation/Support/Supportlanguage.h"
 #include "catalog/Funzionicattura.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
@@ -217,6 +219,36 @@ TEST_F(DataModule, TableFilesThatCannotBeReadAreToldAndKeptWhole) {
     for (std::size_t i = 0; i < files.size(); ++i) EXPECT_EQ(bytesOf(files[i]), before[i]) << files[i];
     EXPECT_FALSE(fs::exists(ScreensFolder() + "Capture_3.bmp")) << "a capture was stored";
   }
+}
+
+// A table file read on the start's thread before the language file is loaded: its box gives
+// the reason in the language loaded by the time it is shown.
+TEST_F(DataModule, AFailureReadBeforeTheLanguageIsToldInIt) {
+  test::MakeCaptureCatalog(1);
+  DC->SaveCatalog();
+  ASSERT_EQ(::chmod(ScreensDatPath().c_str(), 0), 0);
+  DC->TblScreens->ResetStructure();
+  DC->TblExtra->ResetStructure();
+  FreeMessages();
+  BoxRecorder boxes;
+  {
+    test::BoundByFilePermissions bound;
+    ASSERT_TRUE(bound.Binding());
+    std::atomic<bool> read = false;
+    DC->StartLoadingCatalog([&read] { read = true; });
+    ASSERT_TRUE(test::WaitUntil([&read] { return read.load(); })) << "the load never said it was over";
+  }
+  TStringList english;
+  english.Add("*Messages.CatalogoIllegibile=The catalog \"{0}\" cannot be loaded: {1}");
+  english.Add("*Messages.FileNonLeggibile=Cannot open file \"{0}\".");
+  english.Add("*Messages.MotivoAccessoNegato=access denied");
+  LoadMessageLines(english);
+  EXPECT_FALSE(DC->LoadCatalog());
+  FreeMessages();
+  ASSERT_EQ(::chmod(ScreensDatPath().c_str(), 0644), 0);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "The catalog \"" + ScreensDatPath() + "\" cannot be loaded: Cannot open file \"" +
+                                     ScreensDatPath() + "\". access denied");
 }
 
 TEST_F(DataModule, LocateOrAppendExtraRowMakesOneRowPerImage) {

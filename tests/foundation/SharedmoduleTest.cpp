@@ -4,13 +4,18 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "foundation/Configurazione.h"
 #include "foundation/Exception.h"
 #include "foundation/Settings.h"
+#include "foundation/StringList.h"
 #include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportmsg.h"
 #include "foundation/SystemError.h"
 #include "tests/foundation/ErrorBoxRecorder.h"
 #include "tests/support/FilePermissions.h"
@@ -21,8 +26,13 @@ namespace {
 
 class SharedmoduleTest : public ::testing::Test {
  protected:
-  SharedmoduleTest() { ::setenv("XDG_DATA_HOME", (home_.Path() + "data").c_str(), 1); }
+  // A language is loaded, as when the program runs: its boxes are shown at once.
+  SharedmoduleTest() {
+    ::setenv("XDG_DATA_HOME", (home_.Path() + "data").c_str(), 1);
+    LoadMessageLines(TStringList());
+  }
   ~SharedmoduleTest() override {
+    FreeMessages();
     FreeSharedConfig();
     SetUserDataDir("");
   }
@@ -144,6 +154,26 @@ TEST_F(SharedmoduleTest, RandomFileThatCannotBeWrittenIsReportedOnce) {
   ASSERT_EQ(::chmod((home_.Path() + "readonly").c_str(), 0700), 0);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_NE(boxes.boxes[0].text.find("readonly/Support.dat"), std::string::npos) << boxes.boxes[0].text;
+}
+
+// A folder that cannot be made before the language is loaded (the start makes its folders
+// first): its box waits for the language and gives the reason in it.
+TEST_F(SharedmoduleTest, AFolderThatCannotBeMadeBeforeTheLanguageIsToldInIt) {
+  FreeMessages();
+  test::ErrorBoxRecorder boxes;
+  home_.Write("blocked", "a file where the folder should be");
+  SetUserDataDir(home_.Path() + "blocked/");
+  UserSubFolder("Config");
+  EXPECT_TRUE(boxes.boxes.empty()) << "told before the language is known";
+  TStringList english;
+  english.Add("*Messages.CartellaDatiNonCreata=The folder {0} cannot be made ({1}).");
+  english.Add("*Messages.MotivoNonCartella=a part of the path is not a folder");
+  LoadMessageLines(english);
+  EXPECT_EQ(TakeHeldErrorBoxes(), std::vector<std::string>{"The folder " + home_.Path() +
+                                                           "blocked/Config/ cannot be made (a part of the path is "
+                                                           "not a folder)."});
+  EXPECT_EQ(TakeHeldErrorBoxes(), std::vector<std::string>{});
+  EXPECT_TRUE(boxes.boxes.empty());
 }
 
 // A random file that is there but cannot be read is named once with the reason, and kept: it
