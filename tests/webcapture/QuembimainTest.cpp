@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -288,6 +289,29 @@ TEST_F(QuembiWindow, NavigatingCancelsARunningPageCapture) {
   EXPECT_FALSE(fs::exists(platform::HandBackFolder() + "/Quembi_0"));
   ASSERT_EQ(boxes_.size(), 1u) << "the cancelled capture was not reported";
   EXPECT_NE(boxes_[0].find("annullata"), std::string::npos) << boxes_[0];
+}
+
+// A renderer that neither answers nor draws (stopped here; a display without usable graphics
+// does the same): the capture ends within its bound, says why, and hands back nothing.
+TEST_F(QuembiWindow, APageCaptureWhoseRendererDoesNotAnswerEndsAndSaysWhy) {
+  REQUIRE_DISPLAY();
+  const auto receiver = Receiver();
+  const auto form = Open(Arguments(*receiver));
+  ASSERT_TRUE(Load(*form, server_->Url("rows.html")));
+  const qint64 pid = form->WebBrowser->page()->renderProcessPid();
+  ASSERT_GT(pid, 0);
+  boxes_.clear();
+  ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+  struct Resume {
+    pid_t pid;
+    ~Resume() { ::kill(pid, SIGCONT); }
+  } resume{static_cast<pid_t>(pid)};
+  EXPECT_TRUE(Run(*form, &TFormQuembiMain::CapturePage)) << "the capture did not end";
+  EXPECT_FALSE(form->Capturing());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("non ha risposto"), std::string::npos) << boxes_[0];
+  EXPECT_FALSE(fs::exists(platform::HandBackFolder() + "/Quembi_0"));
+  EXPECT_TRUE(received_.empty());
 }
 
 TEST_F(QuembiWindow, AReceiverThatHasGoneIsReportedAndTheFileDeleted) {
