@@ -175,9 +175,11 @@ bool TWholePageCapture::eventFilter(QObject* watched, QEvent* event) {
       return false;
   }
   // What the user does to the page would move it under the capture: held back until the
-  // capture ends.
-  auto* widget = qobject_cast<QWidget*>(watched);
-  return widget && (widget == &view_ || view_.isAncestorOf(widget));
+  // capture ends. The object is only compared, never used: the engine sends events to parts
+  // it is tearing down (when its renderer ends).
+  if (watched == &view_) return true;
+  const QList<QWidget*> parts = view_.findChildren<QWidget*>();
+  return std::find(parts.begin(), parts.end(), watched) != parts.end();
 }
 
 void TWholePageCapture::Started(const QVariant& answer) {
