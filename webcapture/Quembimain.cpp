@@ -235,6 +235,8 @@ void TFormQuembiMain::ConnectBrowser() {
   connect(WebBrowser, &QWebEngineView::loadProgress, ProgressBar, &QProgressBar::setValue);
   connect(WebBrowser->page(), &QWebEnginePage::linkHovered, this,
           [this](const QString& url) { PnlMessaggiStato->setText(QStringLiteral(" ") + url); });
+  connect(page_, &QWebEnginePage::renderProcessTerminated, this,
+          [this](QWebEnginePage::RenderProcessTerminationStatus, int) { RendererEnded(); });
   connect(WebBrowser, &QWebEngineView::titleChanged, this,
           [this](const QString& title) { setWindowTitle(QStringLiteral("Quembi - ") + title); });
 }
@@ -346,6 +348,28 @@ void TFormQuembiMain::ShowStatus(const QString& text) {
   PnlMessaggiStato->setText(text.isEmpty() ? QString() : QStringLiteral(" ") + text);
   // A window narrower than the text cuts it: the hint shows it whole.
   PnlMessaggiStato->setToolTip(text);
+}
+
+void TFormQuembiMain::RendererEnded() {
+  // The view is left blank: there is nothing to capture until the page is loaded again.
+  pageShown_ = false;
+  const std::string message =
+      Translate("Messages.QuembiRendererTerminato",
+                "Il processo che disegna la pagina è terminato: la pagina non può essere mostrata né catturata. "
+                "Premere \"Aggiorna\" per caricarla di nuovo.");
+  if (pageCapture_) {
+    // The capture reports the failure itself.
+    pageCapture_->Cancel(message);
+    return;
+  }
+  ShowAppError(message);
+  if (awaitingLoad_) {
+    loadWait_->stop();
+    awaitingLoad_.reset();
+    capturing_ = false;
+    ShowStatus(QString());
+    emit CaptureDone();
+  }
 }
 
 void TFormQuembiMain::CancelCapture(const std::string& message) {

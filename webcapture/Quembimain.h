@@ -85,6 +85,9 @@ class TFormQuembiMain : public QMainWindow {
   void Capture(bool wholePage);
   void AwaitLoadThenCapture(bool wholePage);
   void StartCapture(bool wholePage);
+  // The page's renderer ended (crashed or killed): the user is told and a capture under way
+  // fails.
+  void RendererEnded();
   void CancelCapture(const std::string& message);
   void PageCaptured(TPageCaptureResult result);
   void ShowStatus(const QString& text);

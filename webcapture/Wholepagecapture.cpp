@@ -10,6 +10,7 @@
 #include <QWebEngineView>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <utility>
 
 #include "foundation/Support/Supportlanguage.h"
@@ -63,6 +64,12 @@ std::string NotReadyMessage() {
   return Translate("Messages.QuembiPaginaNonPronta", "La pagina non è pronta per la cattura: riprovare.");
 }
 
+std::string NoAnswerMessage() {
+  return Translate("Messages.QuembiPaginaNonRisponde",
+                   "La pagina non ha risposto in tempo: la cattura è stata interrotta. Il motore web potrebbe non "
+                   "riuscire a disegnare (nessuna grafica utilizzabile) oppure la pagina è bloccata.");
+}
+
 }  // namespace
 
 TWholePageCapture::TWholePageCapture(QWebEngineView& view, TBrowserPage& page, std::int64_t maxBytes,
@@ -96,7 +103,15 @@ TWholePageCapture::~TWholePageCapture() { disconnect(frames_); }
 
 void TWholePageCapture::RunScript(const QString& call, std::function<void(const QVariant&)> then) {
   QPointer<TWholePageCapture> self(this);
-  page_.runJavaScript(call, QWebEngineScript::ApplicationWorld, [self, then](const QVariant& result) {
+  // An answer awaited may never come (a renderer that neither runs nor draws): the capture
+  // ends at its bound instead of waiting on.
+  const auto answered = std::make_shared<bool>(false);
+  if (then)
+    QTimer::singleShot(kScriptWaitMs, this, [this, answered] {
+      if (!*answered) Fail(NoAnswerMessage());
+    });
+  page_.runJavaScript(call, QWebEngineScript::ApplicationWorld, [self, then, answered](const QVariant& result) {
+    *answered = true;
     if (self && !self->ended_ && then) then(result);
   });
 }
@@ -160,9 +175,11 @@ bool TWholePageCapture::eventFilter(QObject* watched, QEvent* event) {
       return false;
   }
   // What the user does to the page would move it under the capture: held back until the
-  // capture ends.
-  auto* widget = qobject_cast<QWidget*>(watched);
-  return widget && (widget == &view_ || view_.isAncestorOf(widget));
+  // capture ends. The object is only compared, never used: the engine sends events to parts
+  // it is tearing down (when its renderer ends).
+  if (watched == &view_) return true;
+  const QList<QWidget*> parts = view_.findChildren<QWidget*>();
+  return std::find(parts.begin(), parts.end(), watched) != parts.end();
 }
 
 void TWholePageCapture::Started(const QVariant& answer) {

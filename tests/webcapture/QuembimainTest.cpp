@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -288,6 +289,72 @@ TEST_F(QuembiWindow, NavigatingCancelsARunningPageCapture) {
   EXPECT_FALSE(fs::exists(platform::HandBackFolder() + "/Quembi_0"));
   ASSERT_EQ(boxes_.size(), 1u) << "the cancelled capture was not reported";
   EXPECT_NE(boxes_[0].find("annullata"), std::string::npos) << boxes_[0];
+}
+
+// The renderer of the page ends, with no capture or under a whole-page capture: the user is
+// told, nothing is handed back, and the page loaded again is captured as before.
+TEST_F(QuembiWindow, ARendererThatEndsIsReportedFailsTheCaptureAndAReloadCapturesAgain) {
+  REQUIRE_DISPLAY();
+  const auto receiver = Receiver();
+  const auto form = Open(Arguments(*receiver));
+  int next = 0;  // the number of the next hand-back
+  for (const bool underCapture : {false, true}) {
+    SCOPED_TRACE(underCapture ? "under a capture" : "with no capture");
+    ASSERT_TRUE(Load(*form, server_->Url("rows.html?rows=20000")));
+    const qint64 pid = form->WebBrowser->page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    boxes_.clear();
+    received_.clear();
+    if (underCapture) {
+      EXPECT_TRUE(WaitFor(form.get(), &TFormQuembiMain::CaptureDone, [&] {
+        form->CapturePage();
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+      })) << "the capture did not end";
+    } else {
+      ::kill(static_cast<pid_t>(pid), SIGKILL);
+      EXPECT_TRUE(WaitUntil([&] { return !boxes_.empty(); })) << "the user was not told";
+    }
+    EXPECT_FALSE(form->Capturing());
+    ASSERT_EQ(boxes_.size(), 1u);
+    EXPECT_NE(boxes_[0].find("terminato"), std::string::npos) << boxes_[0];
+    // The blank view is not captured either.
+    form->CaptureView();
+    EXPECT_FALSE(form->Capturing());
+    EXPECT_FALSE(fs::exists(platform::HandBackFolder() + "/Quembi_" + std::to_string(next)));
+    EXPECT_TRUE(received_.empty());
+
+    boxes_.clear();
+    ASSERT_TRUE(WaitFor(form->WebBrowser, &QWebEngineView::loadFinished, [&] { form->BtnRefresh->click(); }))
+        << "the page did not load again";
+    ASSERT_TRUE(Run(*form, &TFormQuembiMain::CapturePage));
+    EXPECT_TRUE(boxes_.empty()) << boxes_[0];
+    EXPECT_TRUE(WaitUntil([&] { return !received_.empty(); })) << "nothing was handed back after the reload";
+    if (!received_.empty()) ExpectPageRows(HandedBack(received_[0]), 20000);
+    ++next;
+  }
+}
+
+// A renderer that neither answers nor draws (stopped here; a display without usable graphics
+// does the same): the capture ends within its bound, says why, and hands back nothing.
+TEST_F(QuembiWindow, APageCaptureWhoseRendererDoesNotAnswerEndsAndSaysWhy) {
+  REQUIRE_DISPLAY();
+  const auto receiver = Receiver();
+  const auto form = Open(Arguments(*receiver));
+  ASSERT_TRUE(Load(*form, server_->Url("rows.html")));
+  const qint64 pid = form->WebBrowser->page()->renderProcessPid();
+  ASSERT_GT(pid, 0);
+  boxes_.clear();
+  ASSERT_EQ(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+  struct Resume {
+    pid_t pid;
+    ~Resume() { ::kill(pid, SIGCONT); }
+  } resume{static_cast<pid_t>(pid)};
+  EXPECT_TRUE(Run(*form, &TFormQuembiMain::CapturePage)) << "the capture did not end";
+  EXPECT_FALSE(form->Capturing());
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(boxes_[0].find("non ha risposto"), std::string::npos) << boxes_[0];
+  EXPECT_FALSE(fs::exists(platform::HandBackFolder() + "/Quembi_0"));
+  EXPECT_TRUE(received_.empty());
 }
 
 TEST_F(QuembiWindow, AReceiverThatHasGoneIsReportedAndTheFileDeleted) {
