@@ -93,9 +93,37 @@ std::optional<std::uint32_t> PlainColour(std::span<const TRawBMP* const> pages, 
   return colour;
 }
 
+// The rows of the document [first, last) of the page that are of one colour (left of a scroll
+// bar): at its top and its bottom, and the fewest between two rows that are not (none when no
+// two are apart).
+struct TPlainRuns {
+  int top = 0, bottom = 0;
+  std::optional<int> fewestBetween;
+};
+TPlainRuns PlainRuns(const TRawBMP& page, TStillColumns still, int first, int last) {
+  const TRawBMP* const view[] = {&page};
+  TPlainRuns runs;
+  int run = 0;
+  bool telling = false;
+  for (int y = first; y < last; ++y) {
+    if (PlainColour(view, y, still)) {
+      ++run;
+      continue;
+    }
+    if (!telling) runs.top = run;
+    else if (run > 0) runs.fewestBetween = std::min(run, runs.fewestBetween.value_or(run));
+    telling = true;
+    run = 0;
+  }
+  runs.bottom = telling ? run : 0;
+  return runs;
+}
+
 // Rows of one colour at the inner edges of the bands are the document's when the document shows
 // rows of that colour too (its background between lines): a pager's screen has nothing between
-// its lines and its border or its prompt, and pages that do not overlap follow each other there.
+// its lines and its prompt, and pages that do not overlap follow each other there. A terminal's
+// inner border is of that colour too but stands still: no more such rows are taken than make
+// the rows of one colour where two pages meet as many as the fewest between two lines.
 void TakeBackgroundRows(std::span<const TRawBMP* const> pages, TStillColumns columns, TStillBands& bands) {
   const int height = pages[0]->Height();
   std::vector<std::uint32_t> background;
@@ -105,8 +133,10 @@ void TakeBackgroundRows(std::span<const TRawBMP* const> pages, TStillColumns col
     const auto colour = PlainColour(pages, y, columns);
     return colour && std::find(background.begin(), background.end(), *colour) != background.end();
   };
-  while (bands.top > 0 && isBackground(bands.top - 1)) --bands.top;
-  while (bands.bottom > 0 && isBackground(height - bands.bottom)) --bands.bottom;
+  const TPlainRuns runs = PlainRuns(*pages[0], columns, bands.top, height - bands.bottom);
+  int allowed = runs.fewestBetween ? *runs.fewestBetween - runs.top - runs.bottom : height;
+  for (; allowed > 0 && bands.top > 0 && isBackground(bands.top - 1); --allowed) --bands.top;
+  for (; allowed > 0 && bands.bottom > 0 && isBackground(height - bands.bottom); --allowed) --bands.bottom;
 }
 
 const std::uint8_t* Pixel(const TRawBMP& view, int x, int y) { return Row(view, y) + 3 * static_cast<std::size_t>(x); }

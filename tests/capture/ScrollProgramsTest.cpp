@@ -287,13 +287,12 @@ TEST(ScrollPrograms, APagerInATerminalIsPagedFromItsFirstLineAndLeftAtItsLine) {
   const TScrollPages taken = TakeScrollPages(1, 0, false, topLeft, 0);
   EXPECT_EQ(taken.note, "");
   ASSERT_GT(taken.pages.size(), 20u) << "paged through the file";
-  // The 600 lines once each, the prompt once: the pages follow each other with at most the few
-  // rows of the terminal's border between them.
+  // The 600 lines once each, the prompt once and the terminal's inner border once above and once
+  // below: the screen's 23 lines and prompt, and the other 577 lines.
   const auto picture = StitchScrollPages(taken, 0, 0);
   ASSERT_TRUE(picture);
   const int line = rect->height() / 24;
-  EXPECT_GE(picture->Height(), 600 * line);
-  EXPECT_LT(picture->Height(), 600 * line + static_cast<int>(taken.pages.size()) * line / 2);
+  EXPECT_EQ(picture->Height(), rect->height() + 577 * line);
   const QImage stitched = picture->MemoryImage();
   EXPECT_TRUE(stitched.copy(0, stitched.height() - rect->height(), stitched.width(), rect->height()) ==
               taken.pages.back()->MemoryImage())

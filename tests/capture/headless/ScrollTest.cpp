@@ -523,5 +523,61 @@ TEST(ScrollViews, MovesAreJudgedAndPagesCutByWhatTheyBroughtIntoView) {
   for (const Cut& c : cuts) EXPECT_EQ(PageCuts(240, bands, c.moves), c.cuts);
 }
 
+// A terminal's screen with a pager in it: an inner border of the background's colour around
+// lines of text in cells of kCell rows (3 blank rows above the letters, 2 below), the pager's
+// prompt on the last line (its end in reverse video on the last page), and Page Down by a whole
+// screen, so that the pages do not overlap.
+class PagerScreen {
+ public:
+  static constexpr int kBorder = 2, kCell = 10, kLines = 10, kWidth = 120;
+
+  explicit PagerScreen(int fileLines) : fileLines_(fileLines) {}
+  int Height() const { return 2 * kBorder + (kLines + 1) * kCell; }
+  // The screen with line `first` (from 0) at its top.
+  std::unique_ptr<TRawBMP> At(int first) const {
+    QImage screen(kWidth, Height(), QImage::Format_RGB32);
+    screen.fill(Qt::white);
+    QPainter painter(&screen);
+    for (int line = 0; line < kLines; ++line) Letters(painter, kBorder + line * kCell, first + line);
+    const int prompt = kBorder + kLines * kCell;
+    if (first + kLines >= fileLines_) painter.fillRect(0, prompt, 30, kCell, Qt::black);
+    else painter.fillRect(0, prompt + 3, 2, 5, Qt::black);
+    painter.end();
+    auto bitmap = std::make_unique<TRawBMP>();
+    bitmap->CopyFromImage(screen);
+    return bitmap;
+  }
+  // The file's every line once, in order, between the border above and the end's prompt and the
+  // border below.
+  QImage Whole() const {
+    QImage whole(kWidth, 2 * kBorder + (fileLines_ + 1) * kCell, QImage::Format_RGB32);
+    whole.fill(Qt::white);
+    QPainter painter(&whole);
+    for (int line = 0; line < fileLines_; ++line) Letters(painter, kBorder + line * kCell, line);
+    painter.fillRect(0, kBorder + fileLines_ * kCell, 30, kCell, Qt::black);
+    return whole;
+  }
+
+ private:
+  static void Letters(QPainter& painter, int top, int line) {
+    painter.fillRect(4, top + 3, 10 + line * 7 % 90, 5, QColor(line % 256, 0, 0));
+  }
+  int fileLines_;
+};
+
+TEST(ScrollViews, ATerminalsInnerBorderIsTakenOnceWherePagesThatDoNotOverlapMeet) {
+  // 35 lines: pages at lines 0, 10 and 20 that do not overlap (how far they moved is not known),
+  // and the last at line 25, which overlaps the one before by 5 lines.
+  const PagerScreen screen(35);
+  TScrollPages taken;
+  for (const int first : {0, 10, 20, 25}) taken.pages.push_back(screen.At(first));
+  taken.moves = {0, std::nullopt, std::nullopt, 5 * PagerScreen::kCell};
+  const auto stitched = StitchScrollPages(taken, 0, 0);
+  ASSERT_TRUE(stitched);
+  const QImage whole = screen.Whole();
+  EXPECT_EQ(stitched->Height(), whole.height()) << "the border once above and once below";
+  EXPECT_EQ(test::BitmapMismatch(*stitched, whole), "");
+}
+
 }  // namespace
 }  // namespace ravelo
