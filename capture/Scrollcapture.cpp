@@ -48,6 +48,10 @@ constexpr int kOverlapShare = 6;
 constexpr std::size_t kStillPages = 4;
 // Line keys pressed at most when putting the view back the rows of a Page Up that reached the top.
 constexpr int kMostLineKeys = 200;
+// How long a caret takes at most to blink back to how it was.
+constexpr int kBlinkMs = 1600;
+// A pager writes its prompt in the lowest 1 / kPromptShare of its screen.
+constexpr int kPromptShare = 8;
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -89,6 +93,24 @@ class TScrollSession {
   void DeferEscape(bool defer) { deferred_ = defer; }
 
   std::unique_ptr<TRawBMP> Grab() const { return GrabScreenOrThrow(rect_); }
+
+  // Whether a view that agrees with the one before a key (ViewsAgree) shows the key typed: its
+  // echo, a few letters in a large view, stays, where a blinking caret comes back to how it was.
+  bool Typed(const TRawBMP& before, const TRawBMP& after) const {
+    const auto same = [&](const TRawBMP& view) {
+      const auto [first, last] = ChangedRows(before, view);
+      return first == last;
+    };
+    if (same(after)) return false;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < kBlinkMs) {
+      Pause(kPollMs);
+      CheckEscape();
+      if (same(*Grab())) return false;
+    }
+    return true;
+  }
 
   // EScrollCancelled once the user has pressed Escape, while it is watched.
   void CheckEscape() const {
@@ -386,10 +408,12 @@ class TKeyScroller {
       // Escape stops the capture once the key is counted.
       TEscapeDeferred escape(session_);
       auto next = session_.Key(SyntheticKey::kPageUp, *view);
-      MoveOutcome outcome = JudgeMove(std::span(&view, 1), *next);
+      MoveOutcome outcome = Judge(std::span(&view, 1), *next);
+      // Typed elsewhere (at a shell's caret), the key is not followed by another.
+      if (outcome == MoveOutcome::kChangedInPlace && keys == 0 && !InThePromptsRows(*view, *next)) NoTop();
       if (outcome == MoveOutcome::kChangedInPlace && keys == 0) {
         auto again = session_.Key(SyntheticKey::kPageUp, *next);
-        if (!ViewsAgree(*again, *next)) NoTop();
+        if (!ViewsAgree(*again, *next) || session_.Typed(*next, *again)) NoTop();
         next = std::move(again);
         outcome = MoveOutcome::kNothingMoved;
       }
@@ -414,7 +438,7 @@ class TKeyScroller {
   // last, which a page that overlaps the one before only a little could not be matched across.
   TPageStep NextPage(const std::vector<std::unique_ptr<TRawBMP>>& taken) {
     auto next = session_.Key(SyntheticKey::kPageDown, *taken.back());
-    const MoveOutcome outcome = JudgeMove(taken, *next);
+    const MoveOutcome outcome = Judge(taken, *next);
     std::vector<const TRawBMP*> last;
     for (std::size_t i = std::max<std::size_t>(1, taken.size() - std::min(taken.size(), kStillPages)); i < taken.size(); ++i)
       last.push_back(taken[i].get());
@@ -440,6 +464,18 @@ class TKeyScroller {
   }
 
  private:
+  // JudgeMove, with a key's echo too small to count beside the view told from a caret's blink.
+  MoveOutcome Judge(std::span<const std::unique_ptr<TRawBMP>> taken, const TRawBMP& next) const {
+    const MoveOutcome outcome = JudgeMove(taken, next);
+    if (outcome == MoveOutcome::kNothingMoved && session_.Typed(*taken.back(), next)) return MoveOutcome::kChangedInPlace;
+    return outcome;
+  }
+
+  // The view changed only in its lowest rows, where a pager writes its prompt.
+  static bool InThePromptsRows(const TRawBMP& before, const TRawBMP& after) {
+    return ChangedRows(before, after).first * kPromptShare >= (kPromptShare - 1) * before.Height();
+  }
+
   // Down a line at a time for `rows` rows, each line measured; a line that would go further past
   // them than it leaves short of them is taken back.
   void LinesDown(int rows, std::unique_ptr<TRawBMP> view) {

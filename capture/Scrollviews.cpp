@@ -44,15 +44,8 @@ std::uint64_t Hash(const std::uint8_t* bytes, std::size_t count) {
 // A key that was typed changes the line it was typed on and leaves everything else where it
 // was; a key that scrolls moves every line that shows.
 bool ChangedInPlace(const TRawBMP& before, const TRawBMP& after) {
-  if (before.Width() != after.Width() || before.Height() != after.Height()) return false;
-  const std::size_t rowBytes = 3 * static_cast<std::size_t>(before.Width());
-  int first = -1, last = -1;
-  for (int y = 0; y < before.Height(); ++y) {
-    if (std::memcmp(Row(before, y), Row(after, y), rowBytes) == 0) continue;
-    if (first < 0) first = y;
-    last = y;
-  }
-  return first >= 0 && (last - first + 1) * kTypedShare <= before.Height();
+  const auto [first, last] = ChangedRows(before, after);
+  return first < last && (last - first) * kTypedShare <= before.Height();
 }
 
 // Row y of the two views (of one size) differs in no more than a caret's pixels.
@@ -200,6 +193,18 @@ TStillColumns StillColumnsBeside(std::span<const TRawBMP* const> views, const st
 }
 
 }  // namespace
+
+std::pair<int, int> ChangedRows(const TRawBMP& before, const TRawBMP& after) {
+  if (before.Width() != after.Width() || before.Height() != after.Height()) return {0, before.Height()};
+  const std::size_t rowBytes = 3 * static_cast<std::size_t>(before.Width());
+  int first = -1, last = -1;
+  for (int y = 0; y < before.Height(); ++y) {
+    if (std::memcmp(Row(before, y), Row(after, y), rowBytes) == 0) continue;
+    if (first < 0) first = y;
+    last = y;
+  }
+  return first < 0 ? std::pair(0, 0) : std::pair(first, last + 1);
+}
 
 bool ViewsAgree(const TRawBMP& a, const TRawBMP& b) {
   if (a.Width() != b.Width() || a.Height() != b.Height()) return false;

@@ -14,6 +14,10 @@
 // and which rows of each page the stitched picture keeps. No window system here.
 namespace ravelo {
 
+// The rows [first, last) in which the two views differ, pixel for pixel: first == last when they
+// are the same; every row when their sizes differ.
+std::pair<int, int> ChangedRows(const TRawBMP& before, const TRawBMP& after);
+
 // True when the two views have the same size and differ in no more than a few pixels, as a
 // blinking caret makes them.
 bool ViewsAgree(const TRawBMP& a, const TRawBMP& b);

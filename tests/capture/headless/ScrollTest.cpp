@@ -351,11 +351,12 @@ TEST_F(Scrolling, TheBareDesktopACoveredPointAndALostFocusStopTheCaptureWithThei
 }
 
 // A program that takes every key as text, as a shell does: it is written at the caret, on the
-// command line, and nothing scrolls; or one whose page key flips between two views. The wheel
-// moves neither.
+// command line at row `line`, in letters of `letter` pixels, and nothing scrolls; or one whose
+// page key flips between two views. The wheel moves neither.
 class TypingWindow {
  public:
-  TypingWindow(test::FakePlatform& fake, bool alternates) : fake_(fake), alternates_(alternates) {
+  TypingWindow(test::FakePlatform& fake, bool alternates, int line = 220, QSize letter = {7, 12})
+      : fake_(fake), alternates_(alternates), line_(line), letter_(letter) {
     screen_ = QImage(kView.size(), QImage::Format_RGB32);
     for (int y = 0; y < screen_.height(); ++y)
       for (int x = 0; x < screen_.width(); ++x) screen_.setPixel(x, y, qRgb((x * 7 + y * 3) % 256, y % 256, 90));
@@ -376,7 +377,7 @@ class TypingWindow {
       flipped_ = pageKeys % 2 == 1;
     } else {
       QPainter painter(&screen_);
-      painter.fillRect(10 + 8 * typed_++, 220, 7, 12, Qt::white);
+      painter.fillRect(10 + 8 * typed_++, line_, letter_.width(), letter_.height(), Qt::white);
     }
     Show();
   }
@@ -384,6 +385,8 @@ class TypingWindow {
 
   test::FakePlatform& fake_;
   bool alternates_;
+  int line_;
+  QSize letter_;
   QImage screen_;
   bool flipped_ = false;
   int typed_ = 0;
@@ -396,6 +399,13 @@ TEST_F(Scrolling, AControlThatTypesTheKeysGetsOneAndNothingIsTakenWhileOneThatAl
     TypingWindow window(*fake_, false);
     EXPECT_NE(Reason([&] { TakeScrollPages(0, 0, false, topLeft, 0); }).find("inizio"), std::string::npos);
     EXPECT_EQ(window.keys, 2) << "a key typed, one more that tells it from a prompt giving way, then no more";
+  }
+  {
+    // A shell's command line at the top: the key is typed there, not in a pager's prompt, and
+    // its echo, a few pixels in a large view, is no caret blinking.
+    TypingWindow window(*fake_, false, 20, {3, 10});
+    EXPECT_NE(Reason([&] { TakeScrollPages(0, 0, false, topLeft, 0); }).find("inizio"), std::string::npos);
+    EXPECT_EQ(window.keys, 1) << "no key after the one typed";
   }
   {
     TypingWindow window(*fake_, false);
