@@ -624,8 +624,12 @@ TScrollPages TakeScrollPages(int mode, int pages, bool useScrollMessages, QPoint
     cancelled = e;
   }
   session.StopWatchingEscape();
-  const bool nothingMoved = !byWheel && std::all_of(result.moves.begin(), result.moves.end(), [](auto m) { return m == 0; }) &&
-                            !result.pages.empty() && ViewsAgree(*result.pages.front(), *start);
+  // On the scroll-message route nothing but the wheel's trial touched a view it did not move:
+  // whatever else the view shows since the start (a repaint once the window was activated) is
+  // the program's own.
+  const bool nothingMoved = !byWheel && !result.pages.empty() &&
+                            (useScrollMessages || (std::all_of(result.moves.begin(), result.moves.end(), [](auto m) { return m == 0; }) &&
+                                                   ViewsAgree(*result.pages.front(), *start)));
   if (nothingMoved && result.note.empty())
     result.note = Translate("Messages.ScrollFermo", "La finestra non è scorsa: catturata la sola pagina che mostra.");
   // A window whose page key was typed, not obeyed, would be typed into again.

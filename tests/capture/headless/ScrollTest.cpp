@@ -75,7 +75,7 @@ class ScrollingWindow {
     else if (still_.prompt && position == Last()) below = qRgb(20, 160, 90);
     painter.fillRect(0, kView.height() - still_.below, kView.width(), still_.below, below);
     if (fake_.focus == view_) painter.fillRect(0, 0, kView.width(), 1, Qt::black);
-    if (still_.spinner) painter.fillRect(4, 4, 8, 8, QColor::fromHsv(turns_ * 40 % 360, 255, 255));
+    if (still_.spinner) painter.fillRect(4, 4, 10, 10, QColor::fromHsv(turns_ * 40 % 360, 255, 255));
     if (still_.bar > 0) {
       const QRect track(BarLeft(), still_.above, still_.bar, Rows());
       painter.fillRect(track, qRgb(230, 230, 230));
@@ -291,6 +291,15 @@ TEST_F(Scrolling, AControlTheWheelDoesNotMoveIsPagedByKeysWhereItHasTheFocusOnTh
     EXPECT_EQ(window.Position(), 237);
     const auto keys = std::count_if(fake_->inputs.begin(), fake_->inputs.end(), [](const auto& e) { return e.key.has_value(); });
     EXPECT_EQ(keys, messages ? 0 : 2) << "Page Up, Page Down, to the field";
+  }
+  {
+    // A spinner that turns with every input: the one view is told of on the scroll-message route
+    // whatever the spinner shows by then.
+    ScrollingWindow window(*fake_, 700, 237, Still{30, 20, 12, 7, false, true});
+    QPoint topLeft;
+    const TScrollPages taken = TakeScrollPages(0, 0, true, topLeft, 0);
+    ASSERT_EQ(taken.pages.size(), 1u);
+    EXPECT_NE(taken.note.find("non è scorsa"), std::string::npos) << taken.note;
   }
 }
 
