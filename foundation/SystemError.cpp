@@ -1,5 +1,6 @@
 #include "foundation/SystemError.h"
 
+#include <QString>
 #include <cstring>
 
 #include "foundation/Support/Supportlanguage.h"
@@ -26,6 +27,13 @@ std::string OwnSystemText(int code) {
   char buf[256];
   // GNU strerror_r returns the text, which may or may not live in buf.
   return ::strerror_r(code, buf, sizeof buf);
+}
+
+// The reason as the start of a sentence: the language files word reasons to stand inside one.
+std::string SentenceStart(std::string_view reason) {
+  QString text = QString::fromUtf8(reason.data(), static_cast<qsizetype>(reason.size()));
+  text[0] = text[0].toUpper();
+  return text.toStdString();
 }
 
 }  // namespace
@@ -55,7 +63,7 @@ std::string FileErrorText(std::string_view what, std::string_view path, std::str
   for (const TTranslatedOperation& operation : kTranslatedOperations)
     if (operation.What == what)
       text = TranslateFormat(operation.Key, std::string(what) + " \"{0}\".", {std::string(path)});
-  if (!reason.empty()) text += " " + std::string(reason);
+  if (!reason.empty()) text += " " + SentenceStart(reason);
   return text;
 }
 

@@ -248,7 +248,7 @@ TEST_F(DataModule, AFailureReadBeforeTheLanguageIsToldInIt) {
   ASSERT_EQ(::chmod(ScreensDatPath().c_str(), 0644), 0);
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text, "The catalog \"" + ScreensDatPath() + "\" cannot be loaded: Cannot open file \"" +
-                                     ScreensDatPath() + "\". access denied");
+                                     ScreensDatPath() + "\". Access denied");
 }
 
 TEST_F(DataModule, LocateOrAppendExtraRowMakesOneRowPerImage) {

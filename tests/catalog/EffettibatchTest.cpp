@@ -142,7 +142,8 @@ TEST_F(BatchEffects, AFolderThatTakesNoFileStopsTheBatchWithOneBoxInTheUsersLang
                           "). Catture elaborate: 0 su 3. Non elaborate (3): Capture_0.bmp, Capture_1.bmp, "
                           "Capture_3.bmp");
   EXPECT_TRUE(overTheJob);
-  EXPECT_EQ(ended.ErrorText, "Impossibile creare il file \"" + folder + "/Img_0.BMP\". " + SystemErrorText(ENOTDIR));
+  EXPECT_EQ(ended.ErrorText,
+            "Impossibile creare il file \"" + folder + "/Img_0.BMP\". Una parte del percorso non \xC3\xA8 una cartella");
   EXPECT_EQ(ended.Label, "Elaborazione terminata con errori");
   EXPECT_EQ(written.Count(), 0);
 }

@@ -217,8 +217,12 @@ TEST_F(CatalogArchive, ArchiveInsideTheCaptureFolderNeverPacksItself) {
 TEST_F(CatalogArchive, AnArchiveThatCannotBeWrittenSaysWhyInTheUsersLanguage) {
   home_.Write("file", "x");
   const std::string archive = home_.Path() + "file/arch.rvl";
-  for (const auto& [language, text] : {std::pair{"Italiano", "Impossibile creare il file \""},
-                                       std::pair{"English", "Cannot create the file \""}}) {
+  struct TWording {
+    const char *language, *text, *reason;
+  };
+  for (const auto& [language, text, reason] :
+       {TWording{"Italiano", "Impossibile creare il file \"", "Una parte del percorso non \xC3\xA8 una cartella"},
+        TWording{"English", "Cannot create the file \"", "A part of the path is not a folder"}}) {
     SCOPED_TRACE(language);
     fs::create_directories(GetAppSubFolder("Langs"));
     const std::string file = GetAppSubFolder("Langs") + "Shipped" + language + ".lng";
@@ -234,7 +238,7 @@ TEST_F(CatalogArchive, AnArchiveThatCannotBeWrittenSaysWhyInTheUsersLanguage) {
       });
       SaveCatalogArchive(archive);
     }
-    EXPECT_EQ(errorLine, text + archive + "\". " + SystemErrorText(ENOTDIR));
+    EXPECT_EQ(errorLine, text + archive + "\". " + reason);
     ASSERT_EQ(boxes.boxes.size(), 1u);
     EXPECT_EQ(boxes.boxes[0].text, Translate("Messages.ZipFallito", "") + "\n\n" + errorLine)
         << "the box does not name the file and the reason";

@@ -52,8 +52,11 @@ TEST(SystemErrorText, GivesTheLanguagesWordingWhereItHasOne) {
     EXPECT_EQ(SystemErrorText(EPERM), SystemErrorText(EACCES));
     EXPECT_EQ(SystemErrorText(ENOSPC), italian ? "il disco \xC3\xA8 pieno" : "the disk is full");
     EXPECT_EQ(FileErrorText("Cannot create file", "/a/b", EACCES),
-              italian ? "Impossibile creare il file \"/a/b\". accesso negato"
-                      : "Cannot create the file \"/a/b\". access denied");
+              italian ? "Impossibile creare il file \"/a/b\". Accesso negato"
+                      : "Cannot create the file \"/a/b\". Access denied");
+    // The reason starts the sentence after the path, whatever its first letter.
+    EXPECT_EQ(FileErrorText("Cannot open file", "/a", EISDIR),
+              italian ? "Impossibile aprire il file \"/a\". \xC3\x88 una cartella" : "Cannot open the file \"/a\". It is a folder");
     EXPECT_EQ(SystemErrorText(EBADF), "Bad file descriptor");
   }
   FreeMessages();
