@@ -14,6 +14,7 @@
 #include "imaging/Pnglayout.h"
 #include "imaging/Pngreader.h"
 #include "imaging/Pngwriter.h"
+#include "imaging/Rawrgb.h"
 
 namespace ravelo {
 
@@ -179,11 +180,7 @@ void TPngPicture::AssignHandle(const QImage& bitmap, bool transparent, std::uint
     for (int y = 0; y < source.height(); ++y)
       std::memcpy(h.PixelData.Data() + std::size_t(y) * h.RowStride, source.constScanLine(y), bytes);
   } else {
-    const QImage source = bitmap.convertToFormat(QImage::Format_BGR888);
-    if (source.isNull()) throw std::bad_alloc();
-    for (int y = 0; y < source.height(); ++y)
-      std::memcpy(h.PixelData.Data() + std::size_t(y) * h.RowStride, source.constScanLine(y),
-                  std::size_t(source.width()) * 3);
+    CopyImageAsBgr(bitmap, h.PixelData.Data(), std::size_t(h.RowStride));
   }
   if (transparent) {
     fresh->Building = true;
@@ -308,7 +305,11 @@ void TPngPicture::CreateAlpha() {
   }
   h.ColorType = h.ColorType == 0 ? 4 : 6;
   h.AlphaPlane = TPixelMemory(std::size_t{h.Width} * h.Height);
-  std::memset(h.AlphaPlane.Data(), 255, h.AlphaPlane.Size());
+  std::uint8_t* const alpha = h.AlphaPlane.Data();
+  const std::size_t width = h.Width;
+  ForRowBands(
+      static_cast<int>(h.Height),
+      [&](int first, int last) { std::memset(alpha + first * width, 255, (last - first) * width); }, 256);
 }
 
 std::uint8_t* TPngPicture::AlphaScanline(int y) const {

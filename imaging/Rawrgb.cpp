@@ -10,6 +10,8 @@
 
 #include <QPainter>
 
+#include "foundation/ThreadPool.h"
+
 namespace ravelo {
 
 std::uint8_t ClampByte(int value) {
@@ -46,6 +48,20 @@ TPixelMemory& TPixelMemory::operator=(TPixelMemory&& other) noexcept {
     other.size_ = 0;
   }
   return *this;
+}
+
+void CopyImageAsBgr(const QImage& image, std::uint8_t* bits, std::size_t stride) {
+  constexpr int kBand = 64;
+  const int width = image.width();
+  ForRowBands(
+      image.height(),
+      [&](int first, int last) {
+        const QImage bgr = image.copy(0, first, width, last - first).convertToFormat(QImage::Format_BGR888);
+        if (bgr.isNull()) throw std::bad_alloc();
+        for (int y = first; y < last; ++y)
+          std::memcpy(bits + std::size_t(y) * stride, bgr.constScanLine(y - first), std::size_t(width) * 3);
+      },
+      kBand);
 }
 
 void TRawRGB::SetSize(int width, int height) {
