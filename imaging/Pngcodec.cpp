@@ -396,29 +396,41 @@ void TPngPicture::PaintCanvas(const std::function<void(QPainter&)>& paint) {
   }
   QImage image(int(h.Width), int(h.Height), QImage::Format_RGB32);
   if (image.isNull()) throw std::bad_alloc();
-  for (std::uint32_t y = 0; y < h.Height; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
-    const std::uint8_t* row = Scanline(int(y));
-    for (std::uint32_t x = 0; x < h.Width; ++x) {
-      const int index = GetIndex(row, x, h.DibBits);
-      line[x] = 0xFF000000u | (std::size_t(index) < h.ColorTable.size() ? h.ColorTable[index] : 0);
-    }
-  }
+  // The rows to colours and back in bands side by side: a mask is the size of a capture.
+  constexpr int kBand = 256;
+  ForRowBands(
+      static_cast<int>(h.Height),
+      [&](int first, int last) {
+        for (int y = first; y < last; ++y) {
+          auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+          const std::uint8_t* row = Scanline(y);
+          for (std::uint32_t x = 0; x < h.Width; ++x) {
+            const int index = GetIndex(row, x, h.DibBits);
+            line[x] = 0xFF000000u | (std::size_t(index) < h.ColorTable.size() ? h.ColorTable[index] : 0);
+          }
+        }
+      },
+      kBand);
   {
     QPainter painter(&image);
     paint(painter);
   }
-  std::unordered_map<std::uint32_t, int> nearest;
-  for (std::uint32_t y = 0; y < h.Height; ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(int(y)));
-    std::uint8_t* row = Scanline(int(y));
-    for (std::uint32_t x = 0; x < h.Width; ++x) {
-      const std::uint32_t rgb = line[x] & 0xFFFFFF;
-      auto found = nearest.find(rgb);
-      if (found == nearest.end()) found = nearest.emplace(rgb, NearestIndex(h.ColorTable, rgb)).first;
-      SetIndex(row, x, h.DibBits, found->second);
-    }
-  }
+  ForRowBands(
+      static_cast<int>(h.Height),
+      [&](int first, int last) {
+        std::unordered_map<std::uint32_t, int> nearest;
+        for (int y = first; y < last; ++y) {
+          const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+          std::uint8_t* row = Scanline(y);
+          for (std::uint32_t x = 0; x < h.Width; ++x) {
+            const std::uint32_t rgb = line[x] & 0xFFFFFF;
+            auto found = nearest.find(rgb);
+            if (found == nearest.end()) found = nearest.emplace(rgb, NearestIndex(h.ColorTable, rgb)).first;
+            SetIndex(row, x, h.DibBits, found->second);
+          }
+        }
+      },
+      kBand);
 }
 
 void TPngPicture::SaveToClipboardFormat() const {

@@ -273,10 +273,12 @@ TEST_F(LargeCaptures, AnEffectStopsWithinASecondOfAnnulla) {
 }
 
 // The same for the effects that make PNG files, wherever the work is: drawing the capture
-// into the PNG, cutting its edges, casting its shadow, compressing and writing the file.
+// into the PNG, cutting its edges, casting its shadow, fitting the mask, compressing and
+// writing the file.
 TEST_F(LargeCaptures, APngEffectStopsWithinASecondOfAnnulla) {
+  // A mask of another size, which is resized to the capture's and turned grey.
   const std::string mask = home_.Path() + "mask.PNG";
-  TPngPicture::CreateBlank(0, 8, 8000, 6000)->SaveToFile(mask);
+  TPngPicture::CreateBlank(2, 8, 400, 300)->SaveToFile(mask);
   const QSize torn(8020, 6020);
   for (int pressAfterMs : {150, 2000, 4000, 6000, 8000})
     StopAfter("Fracture", pressAfterMs, torn, ".PNG", [](TEffettiBatchThread&) {});
