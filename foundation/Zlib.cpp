@@ -6,6 +6,7 @@
 #include <vector>
 #include <zlib.h>
 
+#include "foundation/StopRequest.h"
 #include "foundation/ThreadPool.h"
 
 namespace ravelo {
@@ -135,6 +136,7 @@ bool DeflateBlocks(std::size_t size, int level, int strategy,
   const std::size_t count = bounds.size() - 1;
   std::vector<TBlock> blocks(count);
   TThreadPool::Shared().ParallelFor(count, [&](std::size_t i) {
+    ThrowIfStopped();
     const std::size_t start = bounds[i];
     const std::size_t window = std::min(start, kWindowSize);
     const Bytef* bytes = bytesAt(start - window, bounds[i + 1]);

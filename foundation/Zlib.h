@@ -19,7 +19,8 @@ enum class TDeflateInput { General, Filtered };
 // Compresses a whole buffer into one zlib stream at level 0 to 9 (clamped). A large buffer is
 // cut into blocks compressed side by side, each primed with the 32 KiB before it and ended by
 // a sync flush, so the stream stays one ordinary zlib stream at the cost of a few bytes a
-// block. False on a zlib error; out then holds nothing useful.
+// block. False on a zlib error; out then holds nothing useful. Stopped work (see StopRequest.h)
+// stops between blocks.
 bool DeflateBuffer(const void* data, std::size_t size, int level, std::string& out,
                    TDeflateInput input = TDeflateInput::General);
 

@@ -8,6 +8,7 @@
 #include <QPainter>
 
 #include "foundation/Sharedmodule.h"
+#include "foundation/ThreadPool.h"
 #include "imaging/Effectfilters.h"
 
 namespace ravelo {
@@ -16,28 +17,26 @@ namespace {
 // The PNG's size limit.
 constexpr std::int64_t kMaxPngSide = 65535;
 
-QRgb ToQRgb(std::int32_t colour) {
-  return qRgb(colour & 0xFF, (colour >> 8) & 0xFF, (colour >> 16) & 0xFF);
-}
-
 // The picture drawn at (padding, padding) on a white canvas padding pixels larger on every
-// side, decorated, and made a PNG with an alpha plane of 255.
-std::unique_ptr<TPngPicture> EnlargedPng(const QImage& picture, int padding,
-                                         const std::function<void(QImage&)>& decorate) {
+// side, made a PNG with an alpha plane of 255. The PNG's rows are drawn in bands side by side,
+// so that a large picture takes no canvas of its own and can be stopped part way.
+std::unique_ptr<TPngPicture> EnlargedPng(const QImage& picture, int padding) {
   const std::int64_t w = std::int64_t{picture.width()} + 2 * std::int64_t{padding};
   const std::int64_t h = std::int64_t{picture.height()} + 2 * std::int64_t{padding};
   if (picture.isNull() || w > kMaxPngSide || h > kMaxPngSide) throw EPNGInvalidNewSize();
-  QImage canvas(static_cast<int>(w), static_cast<int>(h), QImage::Format_RGB32);
-  if (canvas.isNull()) throw std::bad_alloc();
-  canvas.fill(Qt::white);
-  {
-    QPainter painter(&canvas);
-    painter.drawImage(padding, padding, picture);
-  }
-  if (decorate) decorate(canvas);
-  auto png = std::make_unique<TPngPicture>();
-  png->AssignHandle(canvas);
-  png->CreateAlpha();
+  auto png = TPngPicture::CreateBlank(6, 8, static_cast<int>(w), static_cast<int>(h));
+  const TChunkIHDR& header = png->Header();
+  const std::size_t width = static_cast<std::size_t>(w);
+  ForRowBands(
+      static_cast<int>(h),
+      [&](int first, int last) {
+        QImage band(header.PixelData.Data() + std::size_t(first) * header.RowStride, static_cast<int>(w),
+                    last - first, header.RowStride, QImage::Format_BGR888);
+        band.fill(Qt::white);
+        QPainter(&band).drawImage(padding, padding - first, picture);
+        std::memset(header.AlphaPlane.Data() + first * width, 255, (last - first) * width);
+      },
+      64);
   return png;
 }
 
@@ -171,7 +170,7 @@ void CompositeShadow(TPngPicture& png, const TRawBMP& mask, int dx, int dy) {
 
 std::unique_ptr<TPngPicture> ApplyFracture(const QImage& picture, const TFracture& f) {
   const int padding = std::max(f.Padding, 0);
-  auto png = EnlargedPng(picture, padding, nullptr);
+  auto png = EnlargedPng(picture, padding);
   const int half = padding / 2;
   const int left = padding + half, top = padding + half;
   const int right = picture.width() + half, bottom = picture.height() + half;
@@ -189,15 +188,12 @@ std::unique_ptr<TPngPicture> ApplyDropShadow(const QImage& picture, const TFract
   const int b = f.BorderColor != kNoBorderColor ? 1 : 0;
   const int left = padding - b, top = padding - b;
   const int right = picture.width() + padding + b, bottom = picture.height() + padding + b;
-  auto frame = [&](QImage& canvas) {
-    const QRgb colour = ToQRgb(f.BorderColor);
-    auto put = [&](int x, int y) {
-      if (x >= 0 && y >= 0 && x < canvas.width() && y < canvas.height()) canvas.setPixel(x, y, colour);
-    };
-    for (int x = left; x < right; ++x) put(x, top), put(x, bottom - 1);
-    for (int y = top; y < bottom; ++y) put(left, y), put(right - 1, y);
-  };
-  auto png = EnlargedPng(picture, padding, b ? std::function<void(QImage&)>(frame) : nullptr);
+  auto png = EnlargedPng(picture, padding);
+  if (b) {
+    const auto colour = static_cast<std::uint32_t>(f.BorderColor);
+    for (int x = left; x < right; ++x) png->SetPixels(x, top, colour), png->SetPixels(x, bottom - 1, colour);
+    for (int y = top; y < bottom; ++y) png->SetPixels(left, y, colour), png->SetPixels(right - 1, y, colour);
+  }
   ClearRowEnds(*png, 0, 0, [&](int y) { return y < top || y >= bottom; });
   ClearRowEnds(*png, left, right, [&](int y) { return y >= top && y < bottom; });
   AddShadow(*png, f);
@@ -225,14 +221,18 @@ std::unique_ptr<TPngPicture> ApplyTransparencyMask(const QImage& image, const TP
     converted = MakeGreyPicture(resized.MemoryImage());
     grey = converted.get();
   }
-  auto png = std::make_unique<TPngPicture>();
-  png->AssignHandle(image);
-  png->CreateAlpha();
-  for (int y = 0; y < h; ++y) {
-    std::uint8_t* alpha = png->AlphaScanline(y);
-    const std::uint8_t* level = grey->Scanline(y);
-    for (int x = 0; x < w; ++x) alpha[x] = std::uint8_t(255 - level[x]);
-  }
+  // Drawn, as a palette picture would keep its indexes, which take no alpha plane.
+  auto png = EnlargedPng(image, 0);
+  ForRowBands(
+      h,
+      [&](int first, int last) {
+        for (int y = first; y < last; ++y) {
+          std::uint8_t* alpha = png->AlphaScanline(y);
+          const std::uint8_t* level = grey->Scanline(y);
+          for (int x = 0; x < w; ++x) alpha[x] = std::uint8_t(255 - level[x]);
+        }
+      },
+      64);
   return png;
 }
 

@@ -63,8 +63,8 @@ std::unique_ptr<TPngPicture> ApplyDropShadow(const QImage& picture, const TFract
 // The picture drawn into a new 8-bit grey PNG of its size: each colour becomes the nearest
 // grey.
 std::unique_ptr<TPngPicture> MakeGreyPicture(const QImage& picture);
-// The image with the mask as its alpha: alpha = 255 - the mask's grey. A mask of another size
-// is smooth-resized first; a mask that is not 8-bit grey is turned grey first.
+// The image, drawn on white, with the mask as its alpha: alpha = 255 - the mask's grey. A mask
+// of another size is smooth-resized first; a mask that is not 8-bit grey is turned grey first.
 std::unique_ptr<TPngPicture> ApplyTransparencyMask(const QImage& image, const TPngPicture& mask);
 
 }  // namespace ravelo

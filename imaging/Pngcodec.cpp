@@ -14,6 +14,7 @@
 #include "imaging/Pnglayout.h"
 #include "imaging/Pngreader.h"
 #include "imaging/Pngwriter.h"
+#include "imaging/Rawrgb.h"
 
 namespace ravelo {
 
@@ -179,11 +180,7 @@ void TPngPicture::AssignHandle(const QImage& bitmap, bool transparent, std::uint
     for (int y = 0; y < source.height(); ++y)
       std::memcpy(h.PixelData.Data() + std::size_t(y) * h.RowStride, source.constScanLine(y), bytes);
   } else {
-    const QImage source = bitmap.convertToFormat(QImage::Format_BGR888);
-    if (source.isNull()) throw std::bad_alloc();
-    for (int y = 0; y < source.height(); ++y)
-      std::memcpy(h.PixelData.Data() + std::size_t(y) * h.RowStride, source.constScanLine(y),
-                  std::size_t(source.width()) * 3);
+    CopyImageAsBgr(bitmap, h.PixelData.Data(), std::size_t(h.RowStride));
   }
   if (transparent) {
     fresh->Building = true;
@@ -308,7 +305,11 @@ void TPngPicture::CreateAlpha() {
   }
   h.ColorType = h.ColorType == 0 ? 4 : 6;
   h.AlphaPlane = TPixelMemory(std::size_t{h.Width} * h.Height);
-  std::memset(h.AlphaPlane.Data(), 255, h.AlphaPlane.Size());
+  std::uint8_t* const alpha = h.AlphaPlane.Data();
+  const std::size_t width = h.Width;
+  ForRowBands(
+      static_cast<int>(h.Height),
+      [&](int first, int last) { std::memset(alpha + first * width, 255, (last - first) * width); }, 256);
 }
 
 std::uint8_t* TPngPicture::AlphaScanline(int y) const {
@@ -395,29 +396,41 @@ void TPngPicture::PaintCanvas(const std::function<void(QPainter&)>& paint) {
   }
   QImage image(int(h.Width), int(h.Height), QImage::Format_RGB32);
   if (image.isNull()) throw std::bad_alloc();
-  for (std::uint32_t y = 0; y < h.Height; ++y) {
-    auto* line = reinterpret_cast<QRgb*>(image.scanLine(int(y)));
-    const std::uint8_t* row = Scanline(int(y));
-    for (std::uint32_t x = 0; x < h.Width; ++x) {
-      const int index = GetIndex(row, x, h.DibBits);
-      line[x] = 0xFF000000u | (std::size_t(index) < h.ColorTable.size() ? h.ColorTable[index] : 0);
-    }
-  }
+  // The rows to colours and back in bands side by side: a mask is the size of a capture.
+  constexpr int kBand = 256;
+  ForRowBands(
+      static_cast<int>(h.Height),
+      [&](int first, int last) {
+        for (int y = first; y < last; ++y) {
+          auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+          const std::uint8_t* row = Scanline(y);
+          for (std::uint32_t x = 0; x < h.Width; ++x) {
+            const int index = GetIndex(row, x, h.DibBits);
+            line[x] = 0xFF000000u | (std::size_t(index) < h.ColorTable.size() ? h.ColorTable[index] : 0);
+          }
+        }
+      },
+      kBand);
   {
     QPainter painter(&image);
     paint(painter);
   }
-  std::unordered_map<std::uint32_t, int> nearest;
-  for (std::uint32_t y = 0; y < h.Height; ++y) {
-    const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(int(y)));
-    std::uint8_t* row = Scanline(int(y));
-    for (std::uint32_t x = 0; x < h.Width; ++x) {
-      const std::uint32_t rgb = line[x] & 0xFFFFFF;
-      auto found = nearest.find(rgb);
-      if (found == nearest.end()) found = nearest.emplace(rgb, NearestIndex(h.ColorTable, rgb)).first;
-      SetIndex(row, x, h.DibBits, found->second);
-    }
-  }
+  ForRowBands(
+      static_cast<int>(h.Height),
+      [&](int first, int last) {
+        std::unordered_map<std::uint32_t, int> nearest;
+        for (int y = first; y < last; ++y) {
+          const auto* line = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+          std::uint8_t* row = Scanline(y);
+          for (std::uint32_t x = 0; x < h.Width; ++x) {
+            const std::uint32_t rgb = line[x] & 0xFFFFFF;
+            auto found = nearest.find(rgb);
+            if (found == nearest.end()) found = nearest.emplace(rgb, NearestIndex(h.ColorTable, rgb)).first;
+            SetIndex(row, x, h.DibBits, found->second);
+          }
+        }
+      },
+      kBand);
 }
 
 void TPngPicture::SaveToClipboardFormat() const {

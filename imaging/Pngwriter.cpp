@@ -9,6 +9,7 @@
 #include <QImage>
 #include <zlib.h>
 
+#include "foundation/StopRequest.h"
 #include "foundation/Zlib.h"
 #include "imaging/Pnglayout.h"
 
@@ -183,6 +184,7 @@ std::string InterlacedRows(const TPngPicture& picture) {
   auto* out = reinterpret_cast<std::uint8_t*>(rows.data());
   TRowFilter filter(picture);
   ForEachRow(h, true, [&](const TRowPlace& at, bool fresh) {
+    ThrowIfStopped();
     filter.Write(at, fresh, out);
     out += FileRowBytes(h, at.count) + 1;
   });

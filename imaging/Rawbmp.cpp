@@ -1,10 +1,8 @@
 #include "imaging/Rawbmp.h"
 
 #include <cstring>
-#include <new>
 
 #include "foundation/AtomicFile.h"
-#include "foundation/ThreadPool.h"
 #include "imaging/Bmpfile.h"
 
 namespace ravelo {
@@ -31,18 +29,7 @@ void TRawBMP::LoadFromFile(const std::string& fileName) {
 
 void TRawBMP::CopyFromImage(const QImage& image) {
   SetSize(image.width(), image.height());
-  // Converted in bands side by side, so that a large picture takes neither a second copy of
-  // itself nor long past a stop request.
-  constexpr int kBand = 64;
-  ForRowBands(
-      Height(),
-      [&](int first, int last) {
-        const QImage bgr = image.copy(0, first, Width(), last - first).convertToFormat(QImage::Format_BGR888);
-        if (bgr.isNull()) throw std::bad_alloc();
-        for (int y = first; y < last; ++y)
-          std::memcpy(Bits() + std::size_t(y) * RowInc(), bgr.constScanLine(y - first), std::size_t(Width()) * 3);
-      },
-      kBand);
+  CopyImageAsBgr(image, Bits(), std::size_t(RowInc()));
 }
 
 QImage TRawBMP::MemoryImage() const {

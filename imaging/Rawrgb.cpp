@@ -10,6 +10,8 @@
 
 #include <QPainter>
 
+#include "foundation/ThreadPool.h"
+
 namespace ravelo {
 
 std::uint8_t ClampByte(int value) {
@@ -46,6 +48,20 @@ TPixelMemory& TPixelMemory::operator=(TPixelMemory&& other) noexcept {
     other.size_ = 0;
   }
   return *this;
+}
+
+void CopyImageAsBgr(const QImage& image, std::uint8_t* bits, std::size_t stride) {
+  constexpr int kBand = 64;
+  const int width = image.width();
+  ForRowBands(
+      image.height(),
+      [&](int first, int last) {
+        const QImage bgr = image.copy(0, first, width, last - first).convertToFormat(QImage::Format_BGR888);
+        if (bgr.isNull()) throw std::bad_alloc();
+        for (int y = first; y < last; ++y)
+          std::memcpy(bits + std::size_t(y) * stride, bgr.constScanLine(y - first), std::size_t(width) * 3);
+      },
+      kBand);
 }
 
 void TRawRGB::SetSize(int width, int height) {
@@ -145,31 +161,37 @@ void SampleRows(const TRawRGB& src, TRawRGB& dst) {
   }
 }
 
+// Row i of dst, from the source rows at accy (in 1/32768 of a row) and the column step stepx.
+template <int N>
+void BilinearRow(const TRawRGB& src, TRawRGB& dst, int i, std::uint64_t accy, std::uint64_t stepx) {
+  const std::uint64_t r = accy >> 15;
+  const std::uint8_t* rowA = src.Rows()[r];
+  const std::uint8_t* rowB = src.Height() > 1 ? src.Rows()[r + 1] : rowA;
+  const std::uint32_t fy = accy & 0x7FFF;
+  const std::uint32_t gy = 32768 - fy;
+  std::uint8_t* out = dst.Rows()[i];
+  std::uint64_t accx = 0;
+  for (int k = 0; k < dst.Width(); ++k, accx += stepx, out += N) {
+    const std::uint64_t c = (accx >> 15) * N;
+    const std::uint32_t fx = accx & 0x7FFF;
+    const std::uint32_t wB = (fx * gy) >> 15;
+    const std::uint32_t wA = gy - wB;
+    const std::uint32_t wD = (fx * fy) >> 15;
+    const std::uint32_t wC = fy - wD;
+    for (int ch = 0; ch < N; ++ch)
+      out[ch] = static_cast<std::uint8_t>(
+          (rowA[c + ch] * wA + rowA[c + N + ch] * wB + rowB[c + ch] * wC + rowB[c + N + ch] * wD) >> 15);
+  }
+}
+
+// The rows side by side in bands, each from its own source rows.
 template <int N>
 void BilinearRows(const TRawRGB& src, TRawRGB& dst) {
   const std::uint64_t stepx = (std::uint64_t(src.Width() - 1) << 15) / dst.Width();
   const std::uint64_t stepy = (std::uint64_t(src.Height() - 1) << 15) / dst.Height();
-  std::uint64_t accy = 0;
-  for (int i = 0; i < dst.Height(); ++i, accy += stepy) {
-    const std::uint64_t r = accy >> 15;
-    const std::uint8_t* rowA = src.Rows()[r];
-    const std::uint8_t* rowB = src.Height() > 1 ? src.Rows()[r + 1] : rowA;
-    const std::uint32_t fy = accy & 0x7FFF;
-    const std::uint32_t gy = 32768 - fy;
-    std::uint8_t* out = dst.Rows()[i];
-    std::uint64_t accx = 0;
-    for (int k = 0; k < dst.Width(); ++k, accx += stepx, out += N) {
-      const std::uint64_t c = (accx >> 15) * N;
-      const std::uint32_t fx = accx & 0x7FFF;
-      const std::uint32_t wB = (fx * gy) >> 15;
-      const std::uint32_t wA = gy - wB;
-      const std::uint32_t wD = (fx * fy) >> 15;
-      const std::uint32_t wC = fy - wD;
-      for (int ch = 0; ch < N; ++ch)
-        out[ch] = static_cast<std::uint8_t>(
-            (rowA[c + ch] * wA + rowA[c + N + ch] * wB + rowB[c + ch] * wC + rowB[c + N + ch] * wD) >> 15);
-    }
-  }
+  ForRowBands(dst.Height(), [&](int first, int last) {
+    for (int i = first; i < last; ++i) BilinearRow<N>(src, dst, i, std::uint64_t(i) * stepy, stepx);
+  });
 }
 
 bool CopySameSize(const TRawRGB& src, TRawRGB& dst) {

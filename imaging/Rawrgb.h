@@ -46,6 +46,11 @@ class TPixelMemory {
   std::size_t size_ = 0;
 };
 
+// Writes the rows of any image as 24-bit samples (blue, green, red; alpha dropped), row y at
+// bits + y * stride. The rows are converted in bands side by side, so that a large picture takes
+// neither a second copy of itself nor long past a stop request.
+void CopyImageAsBgr(const QImage& image, std::uint8_t* bits, std::size_t stride);
+
 class TRawRGB {
  public:
   virtual ~TRawRGB() = default;

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -185,33 +186,38 @@ TEST_F(BatchEffects, CancelledBatchStillRecordsWhatItDid) {
 }
 
 // Captures 0 and 3 of 8000 x 6000 pixels, the size of a tall page, one a PNG file and one a BMP
-// file, under a blur that takes seconds on each: Annulla, pressed at any point of the work on a
-// capture (reading it, converting it, blurring it, writing it), ends the batch within a second,
-// and each capture keeps either its old file, as it was, or its whole new one.
-TEST_F(BatchEffects, AnEffectOnLargeCapturesStopsWithinASecondOfAnnulla) {
+// file, put back as they were before each batch.
+class LargeCaptures : public BatchEffects {
+ protected:
   using Clock = std::chrono::steady_clock;
-  QImage picture(8000, 6000, QImage::Format_RGB32);
-  picture.fill(QColor(30, 120, 140));
-  const std::string originals = home_.Path() + "originals/";
-  fs::create_directories(originals);
-  ASSERT_TRUE(picture.save(QString::fromStdString(originals + "Capture_0.png"), "PNG"));
-  SaveBmpFile(picture, originals + "Capture_3.bmp");
-  fs::remove(ScreensFolder() + "Capture_0.bmp");
-  const std::map<int, std::string> files = {{0, "Capture_0.png"}, {3, "Capture_3.bmp"}};
-  for (int pressAfterMs : {150, 1000, 3000}) {
-    SCOPED_TRACE("Annulla " + std::to_string(pressAfterMs) + " ms after the start");
-    for (const auto& [n, file] : files) {
-      fs::remove(ScreensFolder() + "Capture_" + std::to_string(n) + ".BMP");
-      fs::copy_file(originals + file, ScreensFolder() + file, fs::copy_options::overwrite_existing);
+
+  LargeCaptures() {
+    QImage picture(8000, 6000, QImage::Format_RGB32);
+    picture.fill(QColor(30, 120, 140));
+    fs::create_directories(originals_);
+    EXPECT_TRUE(picture.save(QString::fromStdString(originals_ + "Capture_0.png"), "PNG"));
+    SaveBmpFile(picture, originals_ + "Capture_3.bmp");
+    fs::remove(ScreensFolder() + "Capture_0.bmp");
+  }
+
+  // Runs the effect in place with Annulla pressed pressAfterMs after the start: the batch ends
+  // within a second of it, and each capture keeps either its old file, as it was, or its whole
+  // new one, of the effect's size and extension.
+  void StopAfter(const std::string& effect, int pressAfterMs, const QSize& made, const std::string& extension,
+                 const std::function<void(TEffettiBatchThread&)>& set) {
+    SCOPED_TRACE(effect + ": Annulla " + std::to_string(pressAfterMs) + " ms after the start");
+    for (const auto& [n, file] : files_) {
+      for (const char* old : {".BMP", ".PNG"}) fs::remove(ScreensFolder() + "Capture_" + std::to_string(n) + old);
+      fs::copy_file(originals_ + file, ScreensFolder() + file, fs::copy_options::overwrite_existing);
       PathOf(n);
       DC->TblScreens->Edit();
       DC->TblScreens->FieldByName("Path")->SetAsString(ScreensFolder() + file);
       DC->TblScreens->Post();
     }
     DC->SaveCatalog();
-    auto job = Job("GaussianBlur");
-    job->Amount = 40;
+    auto job = Job(effect);
     job->InPlace = true;
+    set(*job);
     const Clock::time_point start = Clock::now();
     Clock::time_point pressed{}, ended{};
     test::RunDriven(std::move(job), false, [&](TFormVisualProgress& w) {
@@ -230,20 +236,47 @@ TEST_F(BatchEffects, AnEffectOnLargeCapturesStopsWithinASecondOfAnnulla) {
     for (const auto& entry : fs::directory_iterator(ScreensFolder()))
       if (entry.is_regular_file() && entry.path().filename().string().rfind("Capture_", 0) == 0)
         left.insert(entry.path().filename().string());
-    for (const auto& [n, file] : files) {
+    for (const auto& [n, file] : files_) {
       const std::string path = PathOf(n);
       named.insert(fs::path(path).filename().string());
       if (path == ScreensFolder() + file) {
         std::string now, was;
-        ASSERT_TRUE(ReadWholeFile(path, now) && ReadWholeFile(originals + file, was));
+        ASSERT_TRUE(ReadWholeFile(path, now) && ReadWholeFile(originals_ + file, was));
         EXPECT_TRUE(now == was) << file << " was changed";
       } else {
-        EXPECT_EQ(path, ScreensFolder() + "Capture_" + std::to_string(n) + ".BMP");
-        EXPECT_EQ(LoadPictureFile(path).size(), QSize(8000, 6000)) << path;
+        EXPECT_EQ(path, ScreensFolder() + "Capture_" + std::to_string(n) + extension);
+        EXPECT_EQ(LoadPictureFile(path).size(), made) << path;
       }
     }
     EXPECT_EQ(left, named) << "files beside the ones the catalog names";
   }
+
+  const std::string originals_ = home_.Path() + "originals/";
+  const std::map<int, std::string> files_ = {{0, "Capture_0.png"}, {3, "Capture_3.bmp"}};
+};
+
+// Under a blur that takes seconds on each capture, Annulla, pressed at any point of the work on
+// a capture (reading it, converting it, blurring it, writing it), ends the batch within a second.
+TEST_F(LargeCaptures, AnEffectStopsWithinASecondOfAnnulla) {
+  for (int pressAfterMs : {150, 1000, 3000})
+    StopAfter("GaussianBlur", pressAfterMs, QSize(8000, 6000), ".BMP", [](TEffettiBatchThread& job) {
+      job.Amount = 40;
+    });
+}
+
+// The same for the effects that make PNG files, wherever the work is: drawing the capture
+// into the PNG, cutting its edges, casting its shadow, fitting the mask, compressing and
+// writing the file.
+TEST_F(LargeCaptures, APngEffectStopsWithinASecondOfAnnulla) {
+  // A mask of another size, which is resized to the capture's and turned grey.
+  const std::string mask = home_.Path() + "mask.PNG";
+  TPngPicture::CreateBlank(2, 8, 400, 300)->SaveToFile(mask);
+  const QSize torn(8020, 6020);
+  for (int pressAfterMs : {150, 1000, 2000})
+    StopAfter("Fracture", pressAfterMs, torn, ".PNG", [](TEffettiBatchThread&) {});
+  StopAfter("DropShadow", 1500, torn, ".PNG", [](TEffettiBatchThread&) {});
+  StopAfter("TransparencyMask", 1500, QSize(8000, 6000), ".PNG",
+            [&mask](TEffettiBatchThread& job) { job.MaskPath = mask; });
 }
 
 }  // namespace

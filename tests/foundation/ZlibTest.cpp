@@ -6,7 +6,10 @@
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <zlib.h>
+
+#include "foundation/StopRequest.h"
 
 namespace ravelo {
 namespace {
@@ -101,6 +104,29 @@ TEST(DeflateBuffer, LevelsOutsideTheRangeAreClamped) {
     ASSERT_TRUE(DeflateBuffer(input.data(), input.size(), level, stream));
     EXPECT_TRUE(Inflated(stream, input.size()) == input) << level;
   }
+}
+
+// A stop request made while a large input is compressed ends the compression: no block begins
+// once it is made, on any thread, and the caller gets EStopped.
+TEST(DeflateBuffer, AStopRequestEndsTheCompressionBetweenBlocks) {
+  constexpr std::size_t kBlocks = 64;
+  const std::string input = Bytes(kBlocks * kDeflateBlockSize, false);
+  std::atomic<bool> stop{false};
+  std::atomic<std::size_t> made{0}, afterStop{0};
+  std::string stream;
+  bool stopped = false;
+  try {
+    const TStopScope scope(&stop);
+    DeflateMadeInput(input.size(), 6, [&](std::size_t first, std::size_t last, std::uint8_t* into) {
+      if (stop) ++afterStop;
+      std::memcpy(into, input.data() + first, last - first);
+      if (++made == kBlocks / 4) stop = true;
+    }, stream);
+  } catch (const EStopped&) {
+    stopped = true;
+  }
+  EXPECT_TRUE(stopped) << "the compression ran to its end";
+  EXPECT_LE(afterStop, std::size_t{std::thread::hardware_concurrency()}) << "blocks began after the stop";
 }
 
 }  // namespace

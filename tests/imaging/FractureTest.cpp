@@ -249,14 +249,20 @@ std::unique_ptr<TPngPicture> GreyMask(int w, int h, const std::function<int(int,
   return mask;
 }
 
+// Whatever the image's format: a palette image too (an 8-bit capture) keeps its colours and
+// takes the alpha.
 TEST(Fracture, AMaskOfTheImageSizeBecomesItsAlpha) {
   const int levels[] = {255, 0, 128, 10, 200, 254};
   const auto mask = GreyMask(3, 2, [&levels](int x, int y) { return levels[y * 3 + x]; });
-  const auto png = ApplyTransparencyMask(Picture(3, 2), *mask);
-  const int expected[] = {0, 255, 127, 245, 55, 1};
-  for (int y = 0; y < 2; ++y)
-    for (int x = 0; x < 3; ++x) EXPECT_EQ(Alpha(*png, x, y), expected[y * 3 + x]);
-  EXPECT_EQ(png->GetPixels(2, 1), 100u << 16 | 71u << 8 | 54u);
+  for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_BGR888, QImage::Format_Indexed8}) {
+    SCOPED_TRACE(format);
+    const auto png = ApplyTransparencyMask(Picture(3, 2).convertToFormat(format), *mask);
+    ASSERT_NE(png->AlphaScanline(0), nullptr);
+    const int expected[] = {0, 255, 127, 245, 55, 1};
+    for (int y = 0; y < 2; ++y)
+      for (int x = 0; x < 3; ++x) EXPECT_EQ(Alpha(*png, x, y), expected[y * 3 + x]);
+    EXPECT_EQ(png->GetPixels(2, 1), 100u << 16 | 71u << 8 | 54u);
+  }
 }
 
 TEST(Fracture, ASmallerOrColourMaskIsResizedAndTurnedGreyFirst) {
