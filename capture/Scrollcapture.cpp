@@ -30,6 +30,10 @@ constexpr int kChangeWaitMs = 500;
 constexpr int kStillMs = 120;
 constexpr int kSettleWaitMs = 3000;
 constexpr int kPollMs = 15;
+// How long a view that a page move seems to have left as it was is looked at again before it
+// counts as the end of the document: a loaded machine may keep a program from answering for
+// longer than kChangeWaitMs.
+constexpr int kLookAgainMs = 3000;
 // How long the window may take to get the keyboard focus after it was activated.
 constexpr int kFocusWaitMs = 1000;
 // Wheel notches turned at once: on the way to the top doubled from one up to this many, so that
@@ -119,6 +123,12 @@ class TScrollSession {
                                        "Cattura a scorrimento annullata con Esc: non è stato salvato niente."));
   }
 
+  // The view after a page move that seemed to leave it as it was before, looked at again for up
+  // to kLookAgainMs, then once it has stopped changing.
+  std::unique_ptr<TRawBMP> LookAgainIfUnchanged(std::unique_ptr<TRawBMP> view, const TRawBMP& before) const {
+    return ViewsAgree(*view, before) ? WaitForView(before, kLookAgainMs) : std::move(view);
+  }
+
   // The key, then the view once it has stopped changing.
   std::unique_ptr<TRawBMP> Key(SyntheticKey key, const TRawBMP& before) {
     CheckEscape();
@@ -161,12 +171,12 @@ class TScrollSession {
   }
 
   // Waits for the view to change from before and then to hold still; a view that does not
-  // change within kChangeWaitMs is taken as it is.
-  std::unique_ptr<TRawBMP> WaitForView(const TRawBMP& before) const {
+  // change within changeWaitMs is taken as it is.
+  std::unique_ptr<TRawBMP> WaitForView(const TRawBMP& before, int changeWaitMs = kChangeWaitMs) const {
     QElapsedTimer clock;
     clock.start();
     auto view = Grab();
-    while (ViewsAgree(*view, before) && clock.elapsed() < kChangeWaitMs) {
+    while (ViewsAgree(*view, before) && clock.elapsed() < changeWaitMs) {
       Pause(kPollMs);
       CheckEscape();
       view = Grab();
@@ -280,7 +290,7 @@ class TWheelScroller {
     int moved = 0;
     for (int notches = std::clamp(NotchesFrom(0), 1, kMostNotchesAtOnce); notches > 0;) {
       const TRawBMP& from = reached ? *reached : last;
-      auto next = Turn(notches, from);
+      auto next = session_.LookAgainIfUnchanged(Turn(notches, from), from);
       if (ViewsAgree(*next, from)) break;  // the end of the document
       const std::optional<int> move = MoveBetween(last, *next);
       if (move && *move > moved) {
@@ -437,7 +447,7 @@ class TKeyScroller {
   // left out of the match: a pager names its file below the first page and its end below the
   // last, which a page that overlaps the one before only a little could not be matched across.
   TPageStep NextPage(const std::vector<std::unique_ptr<TRawBMP>>& taken) {
-    auto next = session_.Key(SyntheticKey::kPageDown, *taken.back());
+    auto next = session_.LookAgainIfUnchanged(session_.Key(SyntheticKey::kPageDown, *taken.back()), *taken.back());
     const MoveOutcome outcome = Judge(taken, *next);
     std::vector<const TRawBMP*> last;
     for (std::size_t i = std::max<std::size_t>(1, taken.size() - std::min(taken.size(), kStillPages)); i < taken.size(); ++i)

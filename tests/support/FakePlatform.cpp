@@ -17,6 +17,7 @@ class FakePlatform::ScreenPart final : public platform::ScreenSource {
     if (target.width <= 0 || target.height <= 0) return true;
     if (!target.bits || target.stride < 3 * target.width) return false;
     ++fake_.screenGrabs;
+    if (fake_.onScreenGrab) fake_.onScreenGrab();
     QImage part(target.width, target.height, QImage::Format_RGB32);
     if (fake_.screenReadable)
       part = fake_.ComposedPart(QRect(origin, part.size()));

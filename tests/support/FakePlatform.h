@@ -66,6 +66,8 @@ class FakePlatform final : public platform::Services {
   std::string hookError;  // not empty: watching the input fails with this text
   // Runs after each input event is recorded, to let a window react (scroll, lose the focus).
   std::function<void(const FakeInputEvent&)> onInput;
+  // Runs before each screen grab, to let a window finish drawing late.
+  std::function<void()> onScreenGrab;
 
   // A new visible window on top of the others; ids count up from 0x100.
   FakeWindow& AddWindow(const QRect& rect, platform::WindowId parent = 0);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QPainter>
 #include <algorithm>
 #include <functional>
@@ -23,6 +24,12 @@ struct Still {
                          // and a third at the end, as a pager's prompt does
   int pane = 0;          // columns of a side pane beside the document that do not scroll
   bool paneRight = false;
+};
+
+// A program on a loaded machine: its view shows for `ms` what it showed before the move down (a
+// wheel turn down or Page Down) number `move`, counted from 1.
+struct Slow {
+  int move = 0, ms = 0;
 };
 
 // A program's window whose view scrolls through a document as a text viewer does: a wheel notch
@@ -49,8 +56,13 @@ class ScrollingWindow {
     fake.pointer = kView.center();
     fake.focus = viewFocused ? view_ : edit_;
     fake.onInput = [this](const test::FakeInputEvent& event) { Apply(event); };
+    fake.onScreenGrab = [this] { Show(); };
     Show();
   }
+  ~ScrollingWindow() { fake_.onScreenGrab = nullptr; }
+  ScrollingWindow(const ScrollingWindow&) = delete;
+  ScrollingWindow& operator=(const ScrollingWindow&) = delete;
+  void SlowDown(Slow slow) { slow_ = slow; }
 
   platform::WindowId Frame() const { return frame_; }
   platform::WindowId View() const { return view_; }
@@ -109,6 +121,11 @@ class ScrollingWindow {
  private:
   void Apply(const test::FakeInputEvent& event) {
     ++turns_;
+    const bool down = event.notches > 0 || (event.key == SyntheticKey::kPageDown && fake_.focus == view_);
+    if (down && ++movesDown_ == slow_.move) {
+      drawnBefore_ = At(position_);
+      late_.start();
+    }
     if (event.notches != 0) {
       if (still_.wheel && event.target == view_) position_ += event.notches * kNotchRows;
     } else if (event.key && fake_.focus == view_) {
@@ -124,13 +141,19 @@ class ScrollingWindow {
     position_ = std::clamp(position_, 0, Last());
     Show();
   }
-  void Show() { fake_.Find(view_)->picture = At(position_); }
+  void Show() {
+    fake_.Find(view_)->picture = late_.isValid() && late_.elapsed() < slow_.ms ? drawnBefore_ : At(position_);
+  }
 
   test::FakePlatform& fake_;
   QImage document_;
   Still still_;
   int position_;
   int turns_ = 0, keys_ = 0;
+  Slow slow_;
+  int movesDown_ = 0;
+  QImage drawnBefore_;
+  QElapsedTimer late_;
   platform::WindowId frame_ = 0, edit_ = 0, view_ = 0;
 };
 
@@ -201,6 +224,19 @@ TEST_F(Scrolling, TheWheelTakesEachRowOnceWithoutAKeyAndPutsTheViewBack) {
   const QImage image = framed->MemoryImage().convertToFormat(QImage::Format_RGB32);
   EXPECT_EQ(image.pixel(0, 0) & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(image.pixel(2, 2), window.At(0).pixel(0, 0)) << "the first page inside its frame";
+}
+
+TEST_F(Scrolling, AProgramLateToAnswerAMoveDownIsNotTakenForTheEndOfTheDocument) {
+  // Later than the wait for a view to change, by the wheel and by the keys.
+  for (const bool wheel : {true, false}) {
+    SCOPED_TRACE(wheel ? "wheel" : "keys");
+    ScrollingWindow window(*fake_, 700, 0, Still{30, 20, 12, 1, wheel}, !wheel);
+    window.SlowDown(Slow{3, 1000});
+    QPoint topLeft;
+    const TScrollPages taken = TakeScrollPages(0, 0, false, topLeft, 0);
+    EXPECT_EQ(taken.note, "");
+    EXPECT_TRUE(Stitched(taken, window) == window.Whole()) << "each row once, to the end";
+  }
 }
 
 TEST_F(Scrolling, ASidePaneThatStandsStillIsTakenOnceBesideEachRowOfTheDocument) {
