@@ -209,6 +209,19 @@ void CatalogStore::DeleteMetadata() {
   if (!Extra().IsEmpty()) Extra().Delete();
 }
 
+std::vector<CaptureRow> CatalogStore::MetadataWithText() {
+  std::vector<CaptureRow> rows;
+  for (Extra().First(); !Extra().Eof(); Extra().Next()) {
+    CaptureRow row;
+    row.ImgIndex = MetadataIndex();
+    row.Keys = Keys();
+    row.Title = Title();
+    row.Text = Text();
+    if (!row.Keys.empty() || !row.Title.empty() || !row.Text.empty()) rows.push_back(std::move(row));
+  }
+  return rows;
+}
+
 bool LocateImageRow(TDataSet& table, int n) { return CatalogStore(table).Locate(n); }
 
 void LocateOrAppendExtraRow(TDataSet& extra, int n) { CatalogStore(nullptr, &extra).LocateOrAppendMetadata(n); }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 #include "foundation/DateTime.h"
 
@@ -29,6 +30,8 @@ struct CaptureRow {
   std::string Keys;
   std::string Title;
   std::string Text;
+
+  bool operator==(const CaptureRow&) const = default;
 };
 
 // A pair of catalog tables (the live ones, or a job's private copy) read and changed row by row.
@@ -110,6 +113,9 @@ class CatalogStore {
   void AppendMetadata(const CaptureRow& row);
   // Deletes the current metadata row; nothing when the table is empty.
   void DeleteMetadata();
+  // The metadata rows that hold a key, a title or a text, in the table's order, with ImgIndex
+  // and those three set; the metadata table is left at its end.
+  std::vector<CaptureRow> MetadataWithText();
 
  private:
   enum Slot {

@@ -2,9 +2,12 @@
 
 #include <chrono>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "catalog/CatalogStore.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Classiappoggio.h"
 #include "catalog/Percorsi.h"
@@ -18,6 +21,7 @@
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/SystemError.h"
 #include "foundation/Windows1252.h"
+#include "tables/Streams.h"
 #include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
@@ -271,9 +275,48 @@ bool TDC::LoadCatalog() {
   return screens && extra;
 }
 
-void TDC::SaveScreensTable() { TblScreens->SaveToFileViaFormat(ScreensDatPath(), SaveFormat.get()); }
+namespace {
 
-void TDC::SaveExtraTable() { TblExtra->SaveToFileViaFormat(ExtraDatPath(), SaveFormat.get()); }
+// The metadata rows with a text that bytes, a metadata file, holds; none when it holds no
+// metadata table.
+std::optional<std::vector<CaptureRow>> MetadataWithText(std::string bytes) {
+  auto table = CreateExtraTable();
+  TMemoryStream stream;
+  stream.SetBytes(std::move(bytes));
+  try {
+    table->LoadFromStreamViaFormat(stream, CreateCatalogFormat().get());
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return CatalogStore(nullptr, table.get()).MetadataWithText();
+}
+
+// Two metadata files hold the same keys, titles and texts for the same captures. The rows
+// without any, which showing a capture makes, count for nothing: they are made again when
+// needed.
+bool SameMetadata(const std::string& stored, const std::string& saved) {
+  const auto before = MetadataWithText(stored);
+  return before && before == MetadataWithText(saved);
+}
+
+}  // namespace
+
+void TDC::SaveTable(TCatalogTable& table, const std::string& path, TEquivalent equivalent) {
+  // Nothing to save is no write: a session that changed nothing leaves a catalog it may not
+  // write (a read-only capture folder) as it is, and the close has nothing to ask. While the
+  // journal holds changes the file is written all the same: a whole write is what retires them.
+  std::string stored;
+  if (!FileExists(CatalogJournalPath(ScreensDatPath())) && ReadWholeFile(path, stored)) {
+    TMemoryStream stream;
+    table.SaveToStreamViaFormat(stream, SaveFormat.get());
+    if (stream.Bytes() == stored || (equivalent && equivalent(stored, stream.Bytes()))) return;
+  }
+  table.SaveToFileViaFormat(path, SaveFormat.get());
+}
+
+void TDC::SaveScreensTable() { SaveTable(*TblScreens, ScreensDatPath(), nullptr); }
+
+void TDC::SaveExtraTable() { SaveTable(*TblExtra, ExtraDatPath(), SameMetadata); }
 
 void TDC::SaveCatalog() {
   std::exception_ptr failure;

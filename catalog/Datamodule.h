@@ -95,8 +95,10 @@ class TDC {
   bool CatalogLoading() const { return loading_.valid(); }
   // That load is over: LoadCatalog returns without waiting.
   bool CatalogRead() const;
-  // Writes each table whole to its file. Both are attempted; the first failure is raised
-  // afterwards. Once both are written the journal is emptied.
+  // Writes each table whole to its file; while the journal is empty, a file that already holds
+  // its table is left as it is (metadata rows without any text count for nothing). Both are
+  // attempted; the first failure is raised afterwards. Once both are written the journal is
+  // emptied.
   void SaveCatalog();
   void SaveScreensTable();
   void SaveExtraTable();
@@ -124,6 +126,11 @@ class TDC {
     TCaptureRepair Repair;
   };
   TLoadFailures ReadCatalog(const std::string& screensFile, const std::string& extraFile);
+  // Whether two files of a table, as stored and as it would be saved, hold the same.
+  using TEquivalent = bool (*)(const std::string& stored, const std::string& saved);
+  // Writes table to path unless the file there already holds it (the same bytes, or what
+  // equivalent, when given, takes for the same) and the journal is empty.
+  void SaveTable(TCatalogTable& table, const std::string& path, TEquivalent equivalent);
 
   std::future<TLoadFailures> loading_;
   std::thread loader_;

@@ -19,7 +19,6 @@
 
 #include "controls/FormPlacement.h"
 #include "controls/PngButton.h"
-#include "foundation/IniFile.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "imaging/Bmpfile.h"
@@ -27,6 +26,7 @@
 #include "imaging/Rawrgb.h"
 #include "platform/HandBack.h"
 #include "ui/DialogFolders.h"
+#include "ui/Support/Supportform.h"
 #include "ui/Support/Supportlanguage.h"
 #include "ui/Support/Supportmsg.h"
 #include "webcapture/Browserpage.h"
@@ -61,19 +61,8 @@ TFormQuembiMain::TFormQuembiMain(TQuembiArgs args, QWidget* parent)
   });
   history_.Load();
   FillUrlCombo();
-  // The placement is saved when the window hides, which may be while it is destroyed: the
-  // store lives as long as the functions that reach it. Its file is read once, here, and
-  // written once per save, whatever its size.
-  const auto store = std::make_shared<TMemIniFile>(PlacementFileName());
   FormPlacement = new TFormPlacement(this);
-  FormPlacement->IniSection = "Quembi";
-  FormPlacement->SetStorage(
-      [store](const std::string& section, const std::string& key) { return store->ReadString(section, key, ""); },
-      [store](const std::string& section, const std::string& key, const std::string& value) {
-        store->WriteString(section, key, value);
-        return true;
-      },
-      [store] { return store->UpdateFile(); });
+  BindFormPlacementToFile(FormPlacement, PlacementFileName(), "Quembi");
   // Started on its own the program speaks its built-in Italian, and Qt's dialogs with it.
   if (!args_.Language.empty())
     TranslateForm(this, args_.Language);

@@ -105,6 +105,16 @@ class MainWindow : public test::CatalogFixture {
     boxes.boxes.clear();
   }
 
+  // A restart: the data module and the window again, from the files alone.
+  void Restart() {
+    window.reset();
+    DC = nullptr;
+    dc_ = std::make_unique<TDC>();
+    DC = dc_.get();
+    Settle();
+    Open();
+  }
+
   QAction* Item(const char* name) const {
     QAction* item = window->findChild<QAction*>(name, Qt::FindDirectChildrenOnly);
     EXPECT_NE(item, nullptr) << name;
@@ -721,13 +731,7 @@ TEST_F(MainWindow, CloseSavesTheCatalogAndARestartShowsTheSameState) {
   EXPECT_TRUE(Asked("Uscire dall'applicazione?"));
   EXPECT_FALSE(window->isVisible());
 
-  // A restart: the data module and the window again, from the files alone.
-  window.reset();
-  DC = nullptr;
-  dc_ = std::make_unique<TDC>();
-  DC = dc_.get();
-  Settle();
-  Open();
+  Restart();
   EXPECT_EQ(window->HighestIndex, 999);
   EXPECT_EQ(DC->TblScreens->RecordCount(), 999);
   EXPECT_FALSE(LocateImageRow(*DC->TblScreens, 4));
@@ -743,6 +747,44 @@ TEST_F(MainWindow, CloseSavesTheCatalogAndARestartShowsTheSameState) {
   EXPECT_EQ(window->CatalogView().CurrentIndex, 3);
   EXPECT_EQ(test::Component<QLineEdit>(*window, "EditS_Chiavi")->text(), QStringLiteral("kept"));
   EXPECT_EQ(test::Component<QLineEdit>(*window, "EditS_Titolo")->text(), QStringLiteral("typed before closing"));
+}
+
+// In a capture folder the user may not write, a session that changed nothing ends without a
+// word and leaves the catalog's files as they were; one that changed the catalog still asks
+// before its change is lost.
+TEST_F(MainWindow, AReadOnlyCaptureFolderAsksAtCloseOnlyWhenAChangeWouldBeLost) {
+  MakeCatalog(3);
+  const std::string folder = ScreensFolder();
+  std::string screens, extra;
+  ASSERT_TRUE(ReadWholeFile(folder + "Screens.dat", screens));
+  ASSERT_TRUE(ReadWholeFile(folder + "Extra.dat", extra));
+  test::BoundByFilePermissions bound;
+  ASSERT_TRUE(bound.Binding());
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  const auto askedToLeaveUnsaved = [this] {
+    for (const auto& box : boxes.boxes)
+      if (box.text.starts_with("Impossibile salvare il catalogo")) return true;
+    return false;
+  };
+
+  Open();
+  ClickRow(1);
+  window->RequestExit();
+  EXPECT_FALSE(askedToLeaveUnsaved()) << "a session without changes asked about an unsaved catalog";
+  EXPECT_FALSE(window->isVisible());
+
+  Restart();
+  ClickRow(1);
+  test::Component<QCheckBox>(*window, "ChkAutoUpdate")->setChecked(true);
+  test::Component<QLineEdit>(*window, "EditS_Titolo")->setText("not kept");
+  window->RequestExit();
+  EXPECT_TRUE(askedToLeaveUnsaved()) << "a title that could not be saved was dropped without a word";
+  fs::permissions(folder, fs::perms::owner_all);
+  std::string screensAfter, extraAfter;
+  ASSERT_TRUE(ReadWholeFile(folder + "Screens.dat", screensAfter));
+  ASSERT_TRUE(ReadWholeFile(folder + "Extra.dat", extraAfter));
+  EXPECT_EQ(screensAfter, screens);
+  EXPECT_EQ(extraAfter, extra);
 }
 
 // With MinimizeOnClose but no notification area to hold the icon (as here), the close button

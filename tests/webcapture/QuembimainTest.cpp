@@ -15,6 +15,7 @@
 #include <QWebEngineView>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -24,9 +25,11 @@
 
 #include "controls/PngButton.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/SystemError.h"
 #include "imaging/Bmpfile.h"
 #include "platform/HandBack.h"
 #include "tests/support/Display.h"
+#include "tests/support/FilePermissions.h"
 #include "tests/support/TempDir.h"
 #include "tests/ui/LanguageCheck.h"
 #include "tests/webcapture/QuembiFixture.h"
@@ -462,6 +465,26 @@ TEST_F(QuembiWindow, DamagedLargePlacementAndHistoryFilesAreReadOnceAndKept) {
   ASSERT_TRUE(ReadWholeFile(TFormQuembiMain::PlacementFileName(), contents));
   EXPECT_NE(contents.find("[Damaged]\r\n" + junk + "\r\n"), std::string::npos);
   EXPECT_NE(contents.find("Width=720\r\nHeight=460\r\n"), std::string::npos);
+}
+
+// A placement file the user may not write is named at the close with the system's reason,
+// once, and left as it was.
+TEST_F(QuembiWindow, ARefusedPlacementSaveIsNamedWithItsReason) {
+  const std::string file = TFormQuembiMain::PlacementFileName();
+  const std::string before = "[Quembi]\r\nWidth=700\r\nHeight=450\r\n";
+  ASSERT_TRUE(WriteFileAtomically(file, before, 0444));
+  test::BoundByFilePermissions bound;
+  ASSERT_TRUE(bound.Binding());
+  {
+    const auto form = Open({});
+    form->resize(720, 460);
+    form->hide();
+  }
+  ASSERT_EQ(boxes_.size(), 1u) << "the refused save was not named, or named more than once";
+  EXPECT_NE(boxes_[0].find(file + " (" + SystemErrorText(EACCES) + ")"), std::string::npos) << boxes_[0];
+  std::string after;
+  ASSERT_TRUE(ReadWholeFile(file, after));
+  EXPECT_EQ(after, before);
 }
 
 TEST(QuembiProgram, ShipsItsPicturesAndLanguagesBesideIt) {

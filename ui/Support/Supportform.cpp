@@ -21,6 +21,7 @@
 #include "controls/PngButton.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Exception.h"
+#include "foundation/IniFile.h"
 #include "foundation/Log.h"
 #include "foundation/StringList.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -78,13 +79,11 @@ std::set<std::string>& MissingPictures() {
 int ClampByte(int v) { return std::clamp(v, 0, 255); }
 
 // A settings file that refuses a window's place is named with the reason, once while it keeps
-// refusing for that reason: every window that closes would otherwise say it again. A file
-// that could not be read, or whose folder could not be made, was named at start as one whose
-// changes are not saved.
-void ReportPlacementSave(const TConfigurazione& configuration, int error) {
+// refusing for that reason: every window that closes would otherwise say it again. error is
+// 0 for a save that was taken.
+void ReportPlacementSave(const std::string& fileName, int error) {
   static int told = 0;
-  if (error == 0 || configuration.ReadError() != 0 ||
-      !DirectoryExists(ExtractFilePath(configuration.GetIniFileName())) || error == told) {
+  if (error == 0 || error == told) {
     if (error == 0) told = 0;
     return;
   }
@@ -92,7 +91,15 @@ void ReportPlacementSave(const TConfigurazione& configuration, int error) {
   ShowAppError(TranslateFormat("Messages.PosizioneFinestreNonSalvata",
                                "Impossibile salvare le impostazioni nel file {0} ({1}): la posizione e la grandezza "
                                "delle finestre non saranno ricordate.",
-                               {configuration.GetIniFileName(), SystemErrorText(error)}));
+                               {fileName, SystemErrorText(error)}));
+}
+
+// The refusal of a save's writes to the configuration's file, 0 for none. A file that could
+// not be read, or whose folder could not be made, was named at start as one whose changes are
+// not saved: that is not told again.
+int PlacementRefusal(const TConfigurazione& configuration, int error) {
+  if (configuration.ReadError() != 0 || !DirectoryExists(ExtractFilePath(configuration.GetIniFileName()))) return 0;
+  return error;
 }
 
 int AddToBytes(int rgb, int amount) {
@@ -134,13 +141,34 @@ void BindFormPlacement(TConfigurazione* configuration, TFormPlacement* placement
         },
         [configuration, refusal] {
           const int error = std::exchange(*refusal, 0);
-          ReportPlacementSave(*configuration, error);
+          ReportPlacementSave(configuration->GetIniFileName(), PlacementRefusal(*configuration, error));
           return error == 0;
         });
   } else {
     placement->IniFileName = configuration->GetRegistryKey();
     placement->UseRegistry = true;
   }
+}
+
+void BindFormPlacementToFile(TFormPlacement* placement, const std::string& fileName, const std::string& section) {
+  placement->IniFileName = fileName;
+  placement->IniSection = section;
+  placement->UseRegistry = false;
+  // The placement is saved when the window hides, which may be while it is destroyed: the
+  // store lives as long as the functions that reach it.
+  const auto store = std::make_shared<TMemIniFile>(fileName);
+  placement->SetStorage(
+      [store](const std::string& section, const std::string& key) { return store->ReadString(section, key, ""); },
+      [store](const std::string& section, const std::string& key, const std::string& value) {
+        store->WriteString(section, key, value);
+        return true;
+      },
+      [store, fileName] {
+        errno = 0;
+        const bool written = store->UpdateFile();
+        ReportPlacementSave(fileName, written ? 0 : errno != 0 ? errno : EIO);
+        return written;
+      });
 }
 
 int LightenColorBy(int color, int amount) { return AddToBytes(color, amount); }

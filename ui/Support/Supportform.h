@@ -29,6 +29,9 @@ void DestroyChildControls(QWidget* control, bool destroySelf);
 // Keeps the form's placement in the configuration's INI file, in the section named after the
 // form up to its first "_". Nothing is bound without a configuration.
 void BindFormPlacement(TConfigurazione* configuration, TFormPlacement* placement, QWidget* form);
+// Keeps the placement in section of the INI file fileName, read once here and written once per
+// save, whatever its size. A save the file refuses is named as BindFormPlacement names one.
+void BindFormPlacementToFile(TFormPlacement* placement, const std::string& fileName, const std::string& section);
 
 // Colours in the stored form 0x00BBGGRR. Lighten adds amount to each of the three bytes (up to
 // 255) and drops the top byte without resolving system colours; Darken resolves system colours
