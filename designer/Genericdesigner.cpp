@@ -1056,6 +1056,7 @@ bool TFormGenericDesigner::SaveSchema(const std::string& path) {
     return false;
   }
   openedFile_ = path;
+  UpdateCaption();
   return true;
 }
 

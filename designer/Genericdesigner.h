@@ -95,8 +95,8 @@ class TFormGenericDesigner : public TModalForm {
 
   virtual std::string GetBackgroundPath() const { return {}; }
   virtual std::string GetComponentsFolder() const;
-  // Writes the page's objects to path, which becomes the opened file; false after showing why
-  // it failed.
+  // Writes the page's objects to path, which becomes the opened file named in the caption; false
+  // after showing why it failed.
   virtual bool SaveSchema(const std::string& path);
   virtual void LoadSchema(const std::string& path);
   virtual std::string GetDesignerCaption() const { return "Designer"; }

@@ -102,15 +102,20 @@ std::unique_ptr<TPdfDictionary> SystemInfo(TPdfXref& xref) {
 
 }  // namespace
 
-TPdfUnicodeFont::TPdfUnicodeFont(TPdfXref& xref, std::string registeredName, const QRawFont& font)
-    : TPdfFont(std::move(registeredName)), xref_(xref), font_(font) {
+TPdfUnicodeFont::TPdfUnicodeFont(TPdfXref& xref, std::string registeredName, std::string resourceName,
+                                 const QRawFont& font)
+    : TPdfFont(std::move(registeredName)), xref_(xref), font_(font), resourceName_(std::move(resourceName)) {
   font_.setPixelSize(1000);
-  baseFont_ = PostScriptName(font_, xref.EntryCount());
-  auto* dict = xref.Add(std::make_unique<TPdfDictionary>(&xref));
+}
+
+void TPdfUnicodeFont::MakeDictionary() {
+  baseFont_ = PostScriptName(font_, xref_.EntryCount());
+  auto* dict = xref_.Add(std::make_unique<TPdfDictionary>(&xref_));
   dict->PutEntry("Type", std::make_unique<TPdfName>("Font"));
   dict->PutEntry("Subtype", std::make_unique<TPdfName>("Type0"));
   dict->PutEntry("BaseFont", std::make_unique<TPdfName>(baseFont_));
   dict->PutEntry("Encoding", std::make_unique<TPdfName>("Identity-H"));
+  dict->PutEntry("Name", std::make_unique<TPdfName>(resourceName_));
   SetData(dict);
 }
 
@@ -125,12 +130,14 @@ TPdfUnicodeFont::Glyph TPdfUnicodeFont::GlyphOf(char32_t c) const {
 int TPdfUnicodeFont::CharWidth(char32_t c) const { return GlyphOf(c).Width; }
 
 std::vector<TPdfTextRun> TPdfUnicodeFont::Runs(std::string_view text) {
+  if (!Dictionary()) MakeDictionary();
   std::string codes;
   for (const TTextChar& ch : SplitTextChars(text)) codes += Code(ch.CodePoint);
   return {{this, "<" + codes + ">"}};
 }
 
 std::string TPdfUnicodeFont::Code(char32_t c) {
+  if (!Dictionary()) MakeDictionary();
   const std::uint16_t index = GlyphOf(c).Index;
   shown_.emplace(index, c);
   return Hex4(index);
@@ -173,6 +180,7 @@ void TPdfUnicodeFont::MakeObjects() {
 }
 
 void TPdfUnicodeFont::Complete() {
+  if (!Shown()) return;
   if (!descendant_) MakeObjects();
   std::set<std::uint16_t> glyphs;
   auto widths = std::make_unique<TPdfArray>(&xref_);
@@ -204,8 +212,7 @@ TPdfUnicodeFont* TPdfFontFallbacks::FontFor(const QRawFont& raw) {
   const std::string name = (raw.familyName() + QLatin1Char(' ') + raw.styleName()).toStdString();
   for (const auto& font : fonts_)
     if (font->RegisteredName() == name) return font.get();
-  fonts_.push_back(std::make_unique<TPdfUnicodeFont>(xref_, name, raw));
-  fonts_.back()->Dictionary()->PutEntry("Name", std::make_unique<TPdfName>("U" + std::to_string(fonts_.size() - 1)));
+  fonts_.push_back(std::make_unique<TPdfUnicodeFont>(xref_, name, "U" + std::to_string(fonts_.size()), raw));
   return fonts_.back().get();
 }
 
@@ -215,7 +222,8 @@ void TPdfFontFallbacks::Complete() {
 
 std::vector<const TPdfObject*> TPdfFontFallbacks::WrittenLast() const {
   std::vector<const TPdfObject*> dictionaries;
-  for (const auto& font : fonts_) dictionaries.push_back(font->Dictionary());
+  for (const auto& font : fonts_)
+    if (font->Shown()) dictionaries.push_back(font->Dictionary());
   return dictionaries;
 }
 

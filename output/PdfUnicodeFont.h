@@ -19,14 +19,17 @@ namespace ravelo {
 
 class TPdfUnicodeFont : public TPdfFont {
  public:
-  // Adds the font dictionary to xref; what depends on the glyphs shown waits for Complete.
-  TPdfUnicodeFont(TPdfXref& xref, std::string registeredName, const QRawFont& font);
+  // Measures with font; the font dictionary, named resourceName, is added to xref when the first
+  // glyph is shown, and what depends on the glyphs shown waits for Complete.
+  TPdfUnicodeFont(TPdfXref& xref, std::string registeredName, std::string resourceName, const QRawFont& font);
   int CharWidth(char32_t c) const override;
   std::vector<TPdfTextRun> Runs(std::string_view text) override;
   // The four hex digits of the glyph that writes c, which the embedded program will hold.
   std::string Code(char32_t c);
+  // Whether the font was shown (Runs, Code): a font only measured has no objects in the document.
+  bool Shown() const { return Dictionary() != nullptr; }
   // Adds the descendant font, its program and text map (the first time), and fills them with the
-  // widths, outlines and text of the glyphs shown so far.
+  // widths, outlines and text of the glyphs shown so far; does nothing while none was shown.
   void Complete();
 
  private:
@@ -35,10 +38,12 @@ class TPdfUnicodeFont : public TPdfFont {
     int Width = 0;
   };
   Glyph GlyphOf(char32_t c) const;
+  void MakeDictionary();
   void MakeObjects();
 
   TPdfXref& xref_;
   QRawFont font_;
+  std::string resourceName_;
   std::string baseFont_;
   // The glyphs shown, with the character each writes.
   std::map<std::uint16_t, char32_t> shown_;
@@ -58,9 +63,9 @@ class TPdfFontFallbacks {
   // A character that was written as "?" since no font has it.
   void NoteMissing(char32_t c) { missing_.insert(c); }
   const std::set<char32_t>& Missing() const { return missing_; }
-  // Completes every font (before the document's last objects are written).
+  // Completes every font shown (before the document's last objects are written).
   void Complete();
-  // The font dictionaries, which are written after the objects Complete adds.
+  // The dictionaries of the fonts shown, which are written after the objects Complete adds.
   std::vector<const TPdfObject*> WrittenLast() const;
 
  private:

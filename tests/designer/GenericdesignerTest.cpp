@@ -376,12 +376,14 @@ TEST_F(GenericdesignerForm, TemplatesStayInTheirFolderAndAreAnnouncedAtOnce) {
   for (const char* name : {"../Frecce", "a/b", "..", "", "a\\b"}) {
     EXPECT_FALSE(designer->SaveAsTemplate(name)) << name;
     EXPECT_EQ(designer->OpenedFile(), layer);
+    EXPECT_EQ(designer->windowTitle().toStdString(), "Screenshot Template Designer - Desc_12.scl");
   }
   EXPECT_EQ(errors.boxes.size(), 5u);
   EXPECT_EQ(announced, 0);
   ASSERT_TRUE(designer->SaveAsTemplate("Frecce"));
   EXPECT_EQ(announced, 1);
   EXPECT_EQ(designer->OpenedFile(), userData_ + "Templates/Frecce.scl");
+  EXPECT_EQ(designer->windowTitle().toStdString(), "Screenshot Template Designer - Frecce.scl");
   EXPECT_TRUE(FileExists(designer->OpenedFile()));
   EXPECT_FALSE(FileExists(layer)) << "the capture's layer is left as it was";
 

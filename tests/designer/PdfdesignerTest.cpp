@@ -62,7 +62,7 @@ TEST_F(PdfDesignerTest, ANewTemplateAsksItsNameAndIsSavedInTheReportFolder) {
   const std::string fattura = userData_ + "Report/Fattura.scm";
   EXPECT_EQ(designer->OpenedFile(), fattura);
   EXPECT_EQ(changes_, 1) << "the report lists are rebuilt";
-  EXPECT_EQ(designer->windowTitle().toStdString(), "PDF Template Designer");
+  EXPECT_EQ(designer->windowTitle().toStdString(), "PDF Template Designer - Fattura.scm");
   const TSchemaLayer layer = LoadSchemaLayer(fattura);
   ASSERT_EQ(layer.Objects.size(), 5u);
   std::vector<std::string> types;
@@ -78,6 +78,7 @@ TEST_F(PdfDesignerTest, ANewTemplateAsksItsNameAndIsSavedInTheReportFolder) {
   ASSERT_TRUE(ReadWholeFile(fattura, unchanged));
   EXPECT_EQ(unchanged, first) << "the first template stays as it was";
   EXPECT_EQ(designer->OpenedFile(), userData_ + "Report/Copia.scm");
+  EXPECT_EQ(designer->windowTitle().toStdString(), "PDF Template Designer - Copia.scm");
 }
 
 TEST_F(PdfDesignerTest, NamesThatLeaveTheReportFolderAreRefused) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <QRegularExpression>
 #include <filesystem>
 #include <future>
 
@@ -317,6 +318,49 @@ TEST_F(PdfDocTest, ASecondWholeSaveEmbedsTheLettersShownSinceTheFirst) {
   const std::string second = save("second.pdf");
   EXPECT_EQ(test::QpdfProblems(second), "");
   EXPECT_EQ(test::RunTool("pdftotext", {second, "-"}).out, "\xCE\xA9\n\n\f\xC5\x81\n\n\f");
+}
+
+// Letters only measured (a text cut off, a width asked for) embed nothing; a letter shown embeds
+// the one font that writes it, whole or page by page.
+TEST_F(PdfDocTest, OnlyTheEmbeddedFontsOfLettersShownReachTheFile) {
+  test::TempDir dir;
+  const auto fontsOf = [&](bool pageByPage, const std::string& name) {
+    TPdfDoc doc;
+    doc.InitDocument();
+    doc.AddPage();
+    TPdfCanvas& canvas = doc.Canvas();
+    canvas.UseFont("Times-Bold", 12);
+    EXPECT_GT(canvas.MeasureWidth("\xE2\x9C\x93"), 0);
+    canvas.UseFont("Arial", 12);
+    EXPECT_GT(canvas.MeasureWidth("\xCE\xA9"), 0);
+    canvas.BeginText();
+    canvas.ShowText("\xC5\x81");
+    canvas.EndText();
+    TPdfFileOutput file(dir.Path() + name);
+    if (pageByPage) {
+      doc.BeginSave(file);
+      doc.SaveStep(file);
+      doc.EndSave(file);
+      file.Commit();
+    } else {
+      doc.SaveToStream(file);
+    }
+    EXPECT_EQ(test::QpdfProblems(dir.Path() + name), "") << name;
+    EXPECT_EQ(test::RunTool("pdftotext", {dir.Path() + name, "-"}).out, "\xC5\x81\n\n\f") << name;
+    return test::RunTool("pdffonts", {dir.Path() + name}).out;
+  };
+  const auto count = [](const std::string& text, const QString& pattern) {
+    return QString::fromStdString(text).count(QRegularExpression(pattern));
+  };
+  for (const bool pageByPage : {false, true}) {
+    const std::string name = pageByPage ? "steps.pdf" : "whole.pdf";
+    const std::string fonts = fontsOf(pageByPage, name);
+    EXPECT_EQ(count(fonts, R"(\n[A-Z]{6}\+\S+ +CID TrueType +Identity-H +yes +yes +yes)"), 1) << fonts;
+    // Readers list only the fonts of the pages: the file itself holds no other.
+    const std::string pdf = dir.Read(name);
+    EXPECT_EQ(count(pdf, "/Subtype /Type0\\b"), 1) << name;
+    EXPECT_EQ(count(pdf, "/FontFile2\\b"), 1) << name;
+  }
 }
 
 TEST_F(PdfDocTest, ImagesAreRegisteredOnceUnderUniqueNames) {
