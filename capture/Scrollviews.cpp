@@ -29,6 +29,8 @@ constexpr std::size_t kMatchTenths = 9;
 // A smaller overlap, such as the line a pager keeps from the page before, counts when every row
 // of it matches and this many of them are not of one colour.
 constexpr std::size_t kLeastTellingRows = 4;
+// How well such a small overlap matches: below any larger overlap that matches.
+constexpr double kSmallOverlapMatch = 0.5;
 // FNV-1a, 64 bits.
 constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr std::uint64_t kFnvPrime = 1099511628211ull;
@@ -309,39 +311,59 @@ std::optional<int> OffsetInPage(const TViewRows& page, const TViewRows& view, co
   const int height = page.Height();
   const auto isFixed = [&](int y) { return static_cast<std::size_t>(y) < fixed.size() && fixed[static_cast<std::size_t>(y)]; };
   std::vector<int> scrolling;
-  for (int y = 0; y < height; ++y)
-    if (!isFixed(y)) scrolling.push_back(y);
-  const std::size_t leastOverlap = std::max<std::size_t>(scrolling.size() / kLeastOverlapShare, 1);
-  // nullopt when the two do not overlap at the offset.
-  const auto matches = [&](int offset) -> std::optional<bool> {
-    std::size_t compared = 0, same = 0, telling = 0;
+  std::size_t tellingRows = 0;
+  for (int y = 0; y < height; ++y) {
+    if (isFixed(y)) continue;
+    scrolling.push_back(y);
+    tellingRows += !view.Plain(y);
+  }
+  const std::size_t leastOverlap = std::max<std::size_t>(tellingRows / kLeastOverlapShare, 1);
+  // How well the view matches the page at the offset: the share of the rows compared that
+  // match, when enough of them are compared; 0 when it does not match. Two rows of one colour
+  // that agree tell nothing of where the view lies (the blank rows between lines agree at most
+  // offsets). A small overlap counts only when every row of it matches, below any larger one.
+  const auto match = [&](int offset) -> double {
+    std::size_t compared = 0, same = 0;
     for (int y : scrolling) {
       const int inPage = y + offset;
       if (inPage < 0 || isFixed(inPage)) continue;
       if (inPage >= height) break;
+      const bool alike = view.Same(y, page, inPage);
+      if (alike && view.Plain(y) && page.Plain(inPage)) continue;
       ++compared;
-      same += view.Same(y, page, inPage);
-      telling += !view.Plain(y);
+      same += alike;
     }
-    if (compared == 0) return std::nullopt;
-    if (compared >= leastOverlap) return same * 10 >= compared * kMatchTenths;
-    return same == compared && telling >= kLeastTellingRows;
+    if (compared >= leastOverlap && same * 10 >= compared * kMatchTenths) return static_cast<double>(same) / compared;
+    if (compared < leastOverlap && same == compared && compared >= kLeastTellingRows) return kSmallOverlapMatch;
+    return 0;
   };
-  for (int distance = 0; distance < height; ++distance) {
-    if (matches(distance).value_or(false)) return distance;
-    if (matches(-distance).value_or(false)) return -distance;
-  }
-  return std::nullopt;
+  // Lines that differ in a digit match a line away, all but in a few rows: the offset that
+  // matches best, the nearest of those that match as well.
+  std::optional<int> best;
+  double bestMatch = 0;
+  for (int distance = 0; distance < height; ++distance)
+    for (const int offset : {distance, -distance}) {
+      const double here = match(offset);
+      if (here > bestMatch) {
+        best = offset;
+        bestMatch = here;
+      }
+    }
+  return best;
 }
 
 std::optional<int> MoveBetween(const TRawBMP& before, const TRawBMP& after, TStillBands still) {
   if (ViewsAgree(before, after)) return 0;
   const TRawBMP* views[] = {&before, &after};
-  std::vector<bool> fixed = FixedRows(views);
-  const auto height = static_cast<int>(fixed.size());
+  const std::vector<bool> alike = FixedRows(views);
+  const TStillBands bands = StillBands(views);
+  const auto height = static_cast<int>(alike.size());
+  // Only the bands above and below the document stand still: rows between them that look alike
+  // at the same place (lines that differ in a digit) are the document's and tell where it lies.
+  std::vector<bool> fixed(alike.size());
   for (int y = 0; y < height; ++y)
-    if (y < still.top || y >= height - still.bottom) fixed[static_cast<std::size_t>(y)] = true;
-  const TStillColumns columns = StillColumnsBeside(views, fixed, {});
+    fixed[static_cast<std::size_t>(y)] = y < std::max(still.top, bands.top) || y >= height - std::max(still.bottom, bands.bottom);
+  const TStillColumns columns = StillColumnsBeside(views, alike, {});
   return OffsetInPage(TViewRows(before, columns), TViewRows(after, columns), fixed);
 }
 

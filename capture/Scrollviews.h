@@ -88,16 +88,19 @@ TStillBands DocumentBands(std::span<const TRawBMP* const> pages, std::span<const
                           TStillColumns columns = {});
 
 // How many rows further down the document the view starts than the page (below 0: further up),
-// when the two overlap: the rows that are not fixed are matched (a few may differ, for a caret),
-// over at least a sixteenth of them so that a few blank rows alone do not decide, or over fewer
-// when every one matches and a few of them are not of one colour; the nearest offset that
-// matches. nullopt when the view and the page do not overlap.
+// when the two overlap: the rows that are not fixed are matched (a few may differ, for a caret;
+// two rows of one colour that agree are passed over), over at least a sixteenth of those that
+// are not of one colour so that a few rows alone do not decide, or over fewer when every one
+// matches and a few of them are compared; the offset that matches best, the nearest of those
+// that match as well. nullopt when the view and the page do not overlap.
 std::optional<int> OffsetInPage(const TViewRows& page, const TViewRows& view, const std::vector<bool>& fixed);
 
-// How far the document moved from one view to the next, in rows: OffsetInPage with the rows the
-// two views show alike at the same place, and those of the still bands, left out of the match,
-// over the columns that do not stand still (StillColumns). 0 when the views agree, nullopt when
-// they do not overlap.
+// How far the document moved from one view to the next, in rows: OffsetInPage with the rows of
+// the bands above and below the document that the two views show alike (StillBands), and those
+// of the still bands given, left out of the match, over the columns that do not stand still
+// (StillColumns). Rows between the bands that look alike at the same place (lines that differ in
+// a digit) are the document's and matched. 0 when the views agree, nullopt when they do not
+// overlap.
 std::optional<int> MoveBetween(const TRawBMP& before, const TRawBMP& after, TStillBands still = {});
 
 // The rows [first, last) of each page that the stitched picture keeps, so that the rows above

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <functional>
+#include <string>
 
 #include "capture/Scrollcapture.h"
 #include "tests/capture/headless/FakeDesktop.h"
@@ -576,6 +577,42 @@ TEST(ScrollViews, MovesAreJudgedAndPagesCutByWhatTheyBroughtIntoView) {
       {{0, std::nullopt, 0}, {{0, 230}, {20, 230}, {20, 240}}},  // not known; the last view again
   };
   for (const Cut& c : cuts) EXPECT_EQ(PageCuts(240, bands, c.moves), c.cuts);
+}
+
+// A terminal's screen of numbered lines (seq's output) in a 5 x 7 font, in cells of 13 rows
+// between an inner border of 2: lines a line apart differ in a digit, lines ten apart in a digit
+// too, and many rows of two lines are alike but for a pixel or two.
+std::unique_ptr<TRawBMP> NumberedLines(int firstLine) {
+  static const char* const kDigits[10][7] = {
+      {"01110", "10001", "10011", "10101", "11001", "10001", "01110"}, {"00100", "01100", "00100", "00100", "00100", "00100", "01110"},
+      {"01110", "10001", "00001", "00010", "00100", "01000", "11111"}, {"11111", "00010", "00100", "00010", "00001", "10001", "01110"},
+      {"00010", "00110", "01010", "10010", "11111", "00010", "00010"}, {"11111", "10000", "11110", "00001", "00001", "10001", "01110"},
+      {"00110", "01000", "10000", "11110", "10001", "10001", "01110"}, {"11111", "00001", "00010", "00100", "01000", "01000", "01000"},
+      {"01110", "10001", "10001", "01110", "10001", "10001", "01110"}, {"01110", "10001", "10001", "01111", "00001", "00010", "01100"}};
+  constexpr int kCell = 13, kBorder = 2, kLines = 40;
+  QImage image(200, 2 * kBorder + kLines * kCell, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  for (int line = 0; line < kLines; ++line) {
+    const std::string number = std::to_string(firstLine + line);
+    for (std::size_t c = 0; c < number.size(); ++c)
+      for (int y = 0; y < 7; ++y)
+        for (int x = 0; x < 5; ++x)
+          if (kDigits[number[c] - '0'][y][x] == '1') image.setPixel(kBorder + 6 * static_cast<int>(c) + x, kBorder + line * kCell + 3 + y, qRgb(0, 0, 0));
+  }
+  auto bitmap = std::make_unique<TRawBMP>();
+  bitmap->CopyFromImage(image);
+  return bitmap;
+}
+
+TEST(ScrollViews, NumberedLinesAreMatchedWhereTheyMovedToNotALineAway) {
+  struct Case {
+    int before, after;
+  } const cases[] = {{1, 31}, {26, 56}, {1, 26}, {31, 61}, {1990, 2020}, {2001, 2031}, {2012, 2042}, {4961, 4991}, {120, 121}, {56, 26}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("lines from " + std::to_string(c.before) + " to lines from " + std::to_string(c.after));
+    EXPECT_EQ(MoveBetween(*NumberedLines(c.before), *NumberedLines(c.after)), 13 * (c.after - c.before));
+  }
+  EXPECT_EQ(MoveBetween(*NumberedLines(1), *NumberedLines(41)), std::nullopt) << "a whole screen further";
 }
 
 // A terminal's screen with a pager in it: an inner border of the background's colour around
