@@ -209,10 +209,10 @@ void ReportRepair(const TCaptureRepair& repair) {
                    },
                    cut),
          folder, folder + kRecoveredFolder}));
-  if (!repair.Failure.empty())
+  if (repair.Failure)
     parts.push_back(TranslateFormat("Messages.CatalogoRiparatoNonSalvato",
                                     "Il catalogo con le catture ritrovate non \xC3\xA8 stato salvato: {0}",
-                                    {repair.Failure}));
+                                    {ExceptionText(repair.Failure)}));
   if (parts.empty()) return;
   if (cut)
     parts.push_back(TranslateFormat("Messages.ElencoNelRegistro", "L'elenco completo \xC3\xA8 nel registro {0}.",
@@ -221,7 +221,7 @@ void ReportRepair(const TCaptureRepair& repair) {
   for (const std::string& part : parts) text += (text.empty() ? "" : "\n\n") + part;
   const std::string title =
       ApplicationTitle() + " - " + Translate("Messages.TtlFileMessiDaParte", "File messi da parte");
-  if (repair.Kept.empty() && repair.Failure.empty())
+  if (repair.Kept.empty() && !repair.Failure)
     ShowInfoMessage(text, title);
   else
     ShowErrorMessage(text, title);

@@ -19,8 +19,10 @@
 
 #include "controls/FormPlacement.h"
 #include "controls/PngButton.h"
+#include "foundation/Log.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
+#include "foundation/SystemError.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Graphicfiles.h"
 #include "imaging/Rawrgb.h"
@@ -63,12 +65,25 @@ TFormQuembiMain::TFormQuembiMain(TQuembiArgs args, QWidget* parent)
   FillUrlCombo();
   FormPlacement = new TFormPlacement(this);
   BindFormPlacementToFile(FormPlacement, PlacementFileName(), "Quembi");
-  // Started on its own the program speaks its built-in Italian, and Qt's dialogs with it.
   if (!args_.Language.empty())
     TranslateForm(this, args_.Language);
   else
-    InstallQtTranslations("Italiano");
+    SpeakBuiltInLanguage();
   LoadButtonImages();
+}
+
+void TFormQuembiMain::SpeakBuiltInLanguage() {
+  // Started on its own the program speaks its built-in Italian, and Qt's dialogs with it. The
+  // built-in texts leave a refusal's reason in the system's English: the Italian language file
+  // words it as the main program's Italian boxes do. Without that file the built-in texts stand.
+  InstallQtTranslations("Italiano");
+  const std::string italian = GetAppSubFolder("Langs") + "Italiano.lng";
+  if (!FileExists(italian)) return;
+  try {
+    LoadMessageLines(ReadWindows1252Lines(italian));
+  } catch (const std::exception& e) {
+    LogLine("Quembi: " + ExceptionText(e));
+  }
 }
 
 std::string TFormQuembiMain::HistoryFileName() { return GetAppDataSubFolder("Data") + "TypedHistory.txt"; }
@@ -107,7 +122,7 @@ void TFormQuembiMain::CreateComponents() {
     try {
       WritePictureFile(file.toStdString(), pendingSave_);
     } catch (const std::exception& e) {
-      ShowAppError(e.what());
+      ShowAppError(ExceptionText(e));
     }
     pendingSave_.clear();
     emit CaptureDone();

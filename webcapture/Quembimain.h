@@ -75,6 +75,7 @@ class TFormQuembiMain : public QMainWindow {
 
  private:
   void CreateComponents();
+  void SpeakBuiltInLanguage();
   QWidget* CreateButtonBar();
   void CreateStatusBar();
   void ConnectBrowser();
