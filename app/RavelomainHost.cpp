@@ -1,4 +1,5 @@
 // What the main window lends the controllers of its command groups.
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -37,7 +38,18 @@ std::string TFormRaveloMain::PrepareViewerImage(const std::string& path) {
 
 void TFormRaveloMain::RefreshCatalogView() { catalogView_->RefreshCatalogView(); }
 
-void TFormRaveloMain::ShowNewCapture(int n) { catalogView_->ShowNewCapture(n); }
+void TFormRaveloMain::ShowNewCapture(int n) {
+  // A note on the capture before, such as one cancelled, no longer tells of the last one.
+  if (!captureNote_.isEmpty() && StatusMessage->text() == captureNote_) StatusMessage->setText(captureNoteCovered_);
+  captureNote_.clear();
+  catalogView_->ShowNewCapture(n);
+}
+
+void TFormRaveloMain::ShowCaptureNote(const QString& text) {
+  if (captureNote_.isEmpty() || StatusMessage->text() != captureNote_) captureNoteCovered_ = StatusMessage->text();
+  captureNote_ = text;
+  StatusMessage->setText(text);
+}
 
 void TFormRaveloMain::ReloadViewerImage(int n) {
   LoadViewerImage(n);
