@@ -731,6 +731,7 @@ bool TFormRaveloMain::SaveCatalogOnClose() {
   } catch (const std::exception& e) {
     // A table whose file could not be read is not saved over on purpose: that was shown at start.
     if (!DC->TblScreens->FailedLoadFile().empty() || !DC->TblExtra->FailedLoadFile().empty()) return true;
+    if (DC->CatalogUnchanged()) return true;
     return AskYesNo(TranslateFormat("Messages.CatalogoNonSalvato",
                                     "Impossibile salvare il catalogo: {0}\n\nUscire comunque?", {e.what()}),
                     Translate("Messages.TtlErrore", "Errore")) == kIdYes;

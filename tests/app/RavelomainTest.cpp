@@ -787,6 +787,24 @@ TEST_F(MainWindow, AReadOnlyCaptureFolderAsksAtCloseOnlyWhenAChangeWouldBeLost) 
   EXPECT_EQ(extraAfter, extra);
 }
 
+// A catalog with no capture yet has no files; in a folder the user may not write, they are not
+// needed for nothing to be lost, and the close asks nothing.
+TEST_F(MainWindow, AnEmptyCatalogInAReadOnlyCaptureFolderClosesWithoutAQuestion) {
+  const std::string folder = ScreensFolder();
+  ASSERT_FALSE(FileExists(folder + "Screens.dat"));
+  ASSERT_FALSE(FileExists(folder + "Extra.dat"));
+  test::BoundByFilePermissions bound;
+  ASSERT_TRUE(bound.Binding());
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+
+  Open();
+  window->RequestExit();
+  for (const auto& box : boxes.boxes)
+    EXPECT_FALSE(box.text.starts_with("Impossibile salvare il catalogo")) << "an empty catalog asked: " << box.text;
+  EXPECT_FALSE(window->isVisible());
+  fs::permissions(folder, fs::perms::owner_all);
+}
+
 // With MinimizeOnClose but no notification area to hold the icon (as here), the close button
 // would put the window where nothing brings it back and leave the program running unseen: it
 // asks to exit instead. No keeps the window as it was; yes ends the program.
