@@ -385,7 +385,7 @@ void TFormQuembiMain::PageCaptured(TPageCaptureResult result) {
   pageCapture_->deleteLater();
   pageCapture_ = nullptr;
   capturing_ = false;
-  if (result.Bmp.empty()) {
+  if (!result.File) {
     ShowAppError(result.Message.empty()
                      ? Translate("Messages.ErroreFileCattura", "Impossibile scrivere il file della cattura.")
                      : result.Message);
@@ -393,7 +393,18 @@ void TFormQuembiMain::PageCaptured(TPageCaptureResult result) {
     return;
   }
   if (!result.Message.empty()) ShowInfoMessage(result.Message, "Quembi");
-  Deliver(std::move(result.Bmp));
+  if (!args_.Standalone()) {
+    HandBack(result.File->Keep() ? std::optional(result.File->Number()) : std::nullopt);
+    return;
+  }
+  std::string bmp;
+  try {
+    bmp = result.File->Read().value_or(std::string());
+  } catch (const std::bad_alloc&) {
+    bmp.clear();  // no memory for the file's bytes: reported like any failed write
+  }
+  result.File.reset();
+  Deliver(std::move(bmp));
 }
 
 void TFormQuembiMain::DeliverView(const QImage& view) {
@@ -413,7 +424,7 @@ void TFormQuembiMain::Deliver(std::string bmp) {
   } else if (args_.Standalone()) {
     SaveCaptureAs(std::move(bmp));
   } else {
-    HandBack(bmp);
+    HandBack(platform::WriteHandBackFile(bmp));
   }
 }
 
@@ -422,8 +433,7 @@ void TFormQuembiMain::SaveCaptureAs(std::string bmp) {
   SalvaFile->open();
 }
 
-void TFormQuembiMain::HandBack(std::string_view bmp) {
-  const std::optional<std::int64_t> number = platform::WriteHandBackFile(bmp);
+void TFormQuembiMain::HandBack(std::optional<std::int64_t> number) {
   if (!number) {
     ShowAppError(Translate("Messages.ErroreFileCattura", "Impossibile scrivere il file della cattura."));
   } else if (!platform::SendHandBack(args_.Receiver, *number)) {
