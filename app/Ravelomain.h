@@ -89,7 +89,7 @@ class TFormRaveloMain : public QMainWindow, public TViewerHost, public TWindowSt
   std::string CaptureTitle() const override;
   TRawIMG* Viewer() const override;
   bool LayersShown() const override;
-  std::string PrepareViewerImage(const std::string& path) override;
+  std::string PrepareViewerImage(const std::string& path, QImage* shown) override;
   bool ConfirmDiscardEdits() override;
   void SetViewerBitmap(std::unique_ptr<TRawBMP> bitmap) override;
   void ApplyZoom() override;

@@ -32,8 +32,8 @@ void TFormRaveloMain::ApplyZoom() { catalogView_->ApplyZoom(); }
 
 bool TFormRaveloMain::LoadViewerImage(int n) { return catalogView_->LoadViewerImage(n); }
 
-std::string TFormRaveloMain::PrepareViewerImage(const std::string& path) {
-  return catalogView_->PrepareViewerImage(path);
+std::string TFormRaveloMain::PrepareViewerImage(const std::string& path, QImage* shown) {
+  return catalogView_->PrepareViewerImage(path, shown);
 }
 
 void TFormRaveloMain::RefreshCatalogView() { catalogView_->RefreshCatalogView(); }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -436,6 +437,39 @@ TEST_F(MainWindow, TheBackgroundSwatchShowsTheColourOfTheSettings) {
   ProgramSettings.ColoreSfondo = 0xFF8000;
   window->ApplySettingsToComponents();
   EXPECT_EQ(swatch(), "#0080ff") << "the swatch after the settings changed";
+  ProgramSettings.ColoreSfondo = before;
+}
+
+// A PNG capture of any kind shows drawn over the background colour, pixel for pixel as the
+// work file of the "Temp" folder holds it.
+TEST_F(MainWindow, APngCaptureShowsAsItsWorkFileHoldsItOverTheBackgroundColour) {
+  const int before = ProgramSettings.ColoreSfondo;
+  ProgramSettings.ColoreSfondo = 0x00FF00;  // 0x00BBGGRR: green
+  MakeCatalog(2);
+  Open();
+  QImage clear(64, 48, QImage::Format_ARGB32);
+  clear.fill(QColor(200, 40, 40));
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 32; ++x) clear.setPixelColor(x, y, QColor(0, 0, 255, x < 16 ? 0 : 128));
+  const QImage grey = test::CapturePicture(1, 64, 48).convertToFormat(QImage::Format_Grayscale8);
+  const QImage indexed = test::CapturePicture(1, 64, 48).convertToFormat(QImage::Format_Indexed8);
+  const QImage mono = test::CapturePicture(1, 64, 48).convertToFormat(QImage::Format_Mono);
+  for (const QImage& picture : {clear, grey, indexed, mono}) {
+    SCOPED_TRACE(picture.format());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    test::ReplaceCaptureFile(1, bytes.toStdString());
+    ASSERT_TRUE(window->CatalogView().LoadViewerImage(1));
+    const QImage shown = window->Picture()->MemoryImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, LoadBmpFile(GetTempFolder() + "CurrentScreen.bmp").convertToFormat(QImage::Format_RGB32));
+    if (picture.hasAlphaChannel()) {
+      EXPECT_EQ(shown.pixelColor(5, 5), QColor(0, 255, 0)) << "a clear pixel shows the background colour";
+      EXPECT_EQ(shown.pixelColor(50, 5), QColor(200, 40, 40));
+    } else {
+      EXPECT_EQ(shown, picture.convertToFormat(QImage::Format_RGB32));
+    }
+  }
   ProgramSettings.ColoreSfondo = before;
 }
 
