@@ -465,12 +465,13 @@ bool TCatalogViewController::LoadViewerImage(int n) {
   return shown;
 }
 
-std::string TCatalogViewController::PrepareViewerImage(const std::string& path) {
+std::string TCatalogViewController::PrepareViewerImage(const std::string& path, QImage* shown) {
   if (!FileExists(path) || UpperCase(ExtractFileExt(path)) == ".BMP") return path;
   try {
-    const QImage picture = LoadPictureOverBackground(path);
+    QImage picture = LoadPictureOverBackground(path);
     const std::string work = GetTempFolder() + "CurrentScreen.bmp";
     SaveBmpFile(picture, work);
+    if (shown) *shown = std::move(picture);
     return work;
   } catch (const std::exception& e) {
     ShowAppError(e.what());
@@ -479,12 +480,16 @@ std::string TCatalogViewController::PrepareViewerImage(const std::string& path) 
 }
 
 bool TCatalogViewController::ShowImageFile(const std::string& path, int n) {
-  const std::string work = PrepareViewerImage(path);
+  QImage shown;
+  const std::string work = PrepareViewerImage(path, &shown);
   if (work.empty() || !FileExists(work)) return false;
   RecreateViewer();
   auto bitmap = std::make_unique<TRawBMP>();
   try {
-    bitmap->LoadFromFile(work);
+    if (shown.isNull())
+      bitmap->LoadFromFile(work);
+    else
+      bitmap->CopyFromImage(shown);
   } catch (const std::exception& e) {
     ShowAppError(e.what());
     return false;

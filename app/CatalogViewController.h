@@ -95,7 +95,7 @@ class TCatalogViewController : public TWindowController, private TCatalogViewPar
   bool LoadViewerImage(int n);
   // Shows the image file of capture n, with its annotation layer when layers are shown.
   bool ShowImageFile(const std::string& path, int n);
-  std::string PrepareViewerImage(const std::string& path);
+  std::string PrepareViewerImage(const std::string& path, QImage* shown);
   void RecreateViewer();
   void SetZoom(int zoom);
   void ApplyZoom();

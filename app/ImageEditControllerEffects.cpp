@@ -229,8 +229,12 @@ void TImageEditController::ApplyAlphaToCurrent(const std::string& outputFile, in
     if (!outputFile.empty()) return;
     // The result comes back into the viewer, drawn over the background colour.
     LocateScreensRow(*DC->TblScreens, *DC->TblExtra, host_.CurrentCapture());
-    const std::string work = host_.PrepareViewerImage(out);
-    if (!work.empty()) ViewerBitmap->LoadFromFile(work);
+    QImage shown;
+    const std::string work = host_.PrepareViewerImage(out, &shown);
+    if (!shown.isNull())
+      ViewerBitmap->CopyFromImage(shown);
+    else if (!work.empty())
+      ViewerBitmap->LoadFromFile(work);
     std::remove(out.c_str());
     host_.Viewer()->update();
     viewer_.ApplyZoom();

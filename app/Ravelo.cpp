@@ -11,6 +11,7 @@
 
 #include "app/CatalogViewController.h"
 #include "app/Ravelomain.h"
+#include "app/Startboxes.h"
 #include "capture/Fakebackground.h"
 #include "capture/Screengrabber.h"
 #include "catalog/Datamodule.h"
@@ -143,6 +144,7 @@ int WinMain(int argc, char** argv) {
   platform::SingleInstanceGuard guard(platform::ExecutableFileName());
   if (!guard.Acquired()) {
     TBoxesOnTop onTop;
+    LoadLanguageForStartBoxes();
     if (guard.AlreadyRunning()) {
       ShowAppError(InstanceRunningMessage(guard.ErrorCode()));
       return 0;

@@ -248,7 +248,7 @@ TFormRaveloMain::TFormRaveloMain(QWidget* parent) : QMainWindow(parent) {
     hotKeyRefusal_ = text;
     StatusMessage->setText(text);
   });
-  connect(capture_.get(), &TCaptureController::CaptureNote, StatusMessage, &QLabel::setText);
+  connect(capture_.get(), &TCaptureController::CaptureNote, this, &TFormRaveloMain::ShowCaptureNote);
   connect(designer_.get(), &TDesignerController::CaptureTemplatesChanged, imageEdit_.get(),
           &TImageEditController::BuildTemplateMenus);
   connect(designer_.get(), &TDesignerController::ReportTemplatesChanged, this, &TFormRaveloMain::RebuildReportMenus);
@@ -426,6 +426,7 @@ QString TFormRaveloMain::NoMailText() {
 
 void TFormRaveloMain::TranslateRunTimeTexts(const QString& noMailBefore) {
   // The status line says again what it said.
+  if (captureNoteCovered_ == noMailBefore) captureNoteCovered_ = NoMailText();
   if (StatusMessage->text() == noMailBefore) {
     StatusMessage->setText(NoMailText());
   } else if (!hotKeyRefusal_.isEmpty() && StatusMessage->text() == hotKeyRefusal_) {
@@ -730,6 +731,7 @@ bool TFormRaveloMain::SaveCatalogOnClose() {
   } catch (const std::exception& e) {
     // A table whose file could not be read is not saved over on purpose: that was shown at start.
     if (!DC->TblScreens->FailedLoadFile().empty() || !DC->TblExtra->FailedLoadFile().empty()) return true;
+    if (DC->CatalogUnchanged()) return true;
     return AskYesNo(TranslateFormat("Messages.CatalogoNonSalvato",
                                     "Impossibile salvare il catalogo: {0}\n\nUscire comunque?", {e.what()}),
                     Translate("Messages.TtlErrore", "Errore")) == kIdYes;

@@ -89,13 +89,15 @@ class TFormRaveloMain : public QMainWindow, public TViewerHost, public TWindowSt
   std::string CaptureTitle() const override;
   TRawIMG* Viewer() const override;
   bool LayersShown() const override;
-  std::string PrepareViewerImage(const std::string& path) override;
+  std::string PrepareViewerImage(const std::string& path, QImage* shown) override;
   bool ConfirmDiscardEdits() override;
   void SetViewerBitmap(std::unique_ptr<TRawBMP> bitmap) override;
   void ApplyZoom() override;
   bool LoadViewerImage(int n) override;
   void RefreshCatalogView() override;
   void ShowNewCapture(int n) override;
+  // A note on how a capture ended; it stands until the next capture is stored.
+  void ShowCaptureNote(const QString& text);
   // Capture n's layer was edited: it is shown again from its files, its edit history starting
   // there.
   void ReloadViewerImage(int n);
@@ -325,6 +327,9 @@ class TFormRaveloMain : public QMainWindow, public TViewerHost, public TWindowSt
   std::vector<QAction*> waitingItems_;
   std::optional<int> versionResult_;  // the last answer of the update check
   QString hotKeyRefusal_;  // the last refusal of a hot key the status line was given
+  // How the last capture ended, while the status line shows it, and what it shows in its place.
+  QString captureNote_;
+  QString captureNoteCovered_;
   std::unique_ptr<TVersionCheckerThread> versionCheck_;  // the update check of this run
   std::unique_ptr<TCaptureController> capture_;
   std::unique_ptr<TDesignerController> designer_;

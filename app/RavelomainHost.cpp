@@ -1,4 +1,5 @@
 // What the main window lends the controllers of its command groups.
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -31,13 +32,24 @@ void TFormRaveloMain::ApplyZoom() { catalogView_->ApplyZoom(); }
 
 bool TFormRaveloMain::LoadViewerImage(int n) { return catalogView_->LoadViewerImage(n); }
 
-std::string TFormRaveloMain::PrepareViewerImage(const std::string& path) {
-  return catalogView_->PrepareViewerImage(path);
+std::string TFormRaveloMain::PrepareViewerImage(const std::string& path, QImage* shown) {
+  return catalogView_->PrepareViewerImage(path, shown);
 }
 
 void TFormRaveloMain::RefreshCatalogView() { catalogView_->RefreshCatalogView(); }
 
-void TFormRaveloMain::ShowNewCapture(int n) { catalogView_->ShowNewCapture(n); }
+void TFormRaveloMain::ShowNewCapture(int n) {
+  // A note on the capture before, such as one cancelled, no longer tells of the last one.
+  if (!captureNote_.isEmpty() && StatusMessage->text() == captureNote_) StatusMessage->setText(captureNoteCovered_);
+  captureNote_.clear();
+  catalogView_->ShowNewCapture(n);
+}
+
+void TFormRaveloMain::ShowCaptureNote(const QString& text) {
+  if (captureNote_.isEmpty() || StatusMessage->text() != captureNote_) captureNoteCovered_ = StatusMessage->text();
+  captureNote_ = text;
+  StatusMessage->setText(text);
+}
 
 void TFormRaveloMain::ReloadViewerImage(int n) {
   LoadViewerImage(n);

@@ -24,7 +24,10 @@ QImage LoadImageAsBitmap(const std::string& path) {
   if (extension == ".JPG" || extension == ".JPEG") convert = JpegFileToBmp;
   if (!convert) return LoadBmpFile(path);
   const std::string work = GetTempFolder() + "Convert.bmp";
-  if (!convert(path, work)) throw EInvalidGraphic(kInvalidBitmapText);
+  if (!convert(path, work)) {
+    ReadPictureFile(path);  // a file that cannot be read is told with the system's reason
+    throw EInvalidGraphic(kInvalidBitmapText);
+  }
   struct RemoveWork {
     const std::string& path;
     ~RemoveWork() {

@@ -34,6 +34,15 @@ constexpr int kPollMs = 15;
 // counts as the end of the document: a loaded machine may keep a program from answering for
 // longer than kChangeWaitMs.
 constexpr int kLookAgainMs = 3000;
+// A program that has taken long to answer a move is waited for this many times its slowest
+// answer so far (at least kChangeWaitMs, at most kLookAgainMs): a loaded machine slows all its
+// answers alike, and a turn up taken for the top would leave the start of the document out.
+constexpr int kAnswerTimes = 4;
+// Such a program also pauses longer while drawing a move: a view holds still for half its
+// slowest answer (at least kStillMs, at most kMostStillMs) before it counts as settled. A view
+// that is never still (a spinner) answers at once and is not waited for longer.
+constexpr int kStillShareOfAnswer = 2;
+constexpr int kMostStillMs = 1000;
 // How long the window may take to get the keyboard focus after it was activated.
 constexpr int kFocusWaitMs = 1000;
 // Wheel notches turned at once: on the way to the top doubled from one up to this many, so that
@@ -144,12 +153,12 @@ class TScrollSession {
     return WaitForView(before);
   }
 
-  // The view once it has held still for kStillMs (or kSettleWaitMs have passed).
+  // The view once it has held still for StillMs (or kSettleWaitMs have passed).
   std::unique_ptr<TRawBMP> HoldStill(std::unique_ptr<TRawBMP> view) const {
     QElapsedTimer clock, still;
     clock.start();
     still.start();
-    while (still.elapsed() < kStillMs && clock.elapsed() < kSettleWaitMs) {
+    while (still.elapsed() < StillMs() && clock.elapsed() < kSettleWaitMs) {
       Pause(kPollMs);
       CheckEscape();
       auto next = Grab();
@@ -171,17 +180,28 @@ class TScrollSession {
   }
 
   // Waits for the view to change from before and then to hold still; a view that does not
-  // change within changeWaitMs is taken as it is.
-  std::unique_ptr<TRawBMP> WaitForView(const TRawBMP& before, int changeWaitMs = kChangeWaitMs) const {
+  // change within changeWaitMs (none: ChangeWaitMs) is taken as it is.
+  std::unique_ptr<TRawBMP> WaitForView(const TRawBMP& before, std::optional<int> changeWaitMs = std::nullopt) const {
+    const qint64 limit = changeWaitMs.value_or(ChangeWaitMs());
     QElapsedTimer clock;
     clock.start();
     auto view = Grab();
-    while (ViewsAgree(*view, before) && clock.elapsed() < changeWaitMs) {
+    while (ViewsAgree(*view, before) && clock.elapsed() < limit) {
       Pause(kPollMs);
       CheckEscape();
       view = Grab();
     }
+    if (!ViewsAgree(*view, before)) slowestAnswerMs_ = std::max(slowestAnswerMs_, clock.elapsed());
     return HoldStill(std::move(view));
+  }
+
+  // How long a move that changes nothing is waited for, and how long a view has to hold still,
+  // after the slowest answer so far.
+  qint64 ChangeWaitMs() const {
+    return std::clamp<qint64>(kAnswerTimes * slowestAnswerMs_, kChangeWaitMs, kLookAgainMs);
+  }
+  qint64 StillMs() const {
+    return std::clamp<qint64>(slowestAnswerMs_ / kStillShareOfAnswer, kStillMs, kMostStillMs);
   }
 
   platform::SyntheticInput& input_;
@@ -191,6 +211,8 @@ class TScrollSession {
   QRect rect_;
   bool watching_ = true;
   bool deferred_ = false;
+  // The longest a move has taken to change the view.
+  mutable qint64 slowestAnswerMs_ = 0;
 };
 
 // Keeps Escape for later while it lives, then stops the capture if it was pressed meanwhile.

@@ -20,6 +20,7 @@
 #include "foundation/Log.h"
 #include "foundation/StringList.h"
 #include "foundation/Support/Supportfiles.h"
+#include "foundation/SystemError.h"
 #include "imaging/Pictureformats.h"
 #include "tables/Zormemtable.h"
 
@@ -208,8 +209,8 @@ TCaptureRepair RepairInterruptedStores(TzorCustomMemTable& screens, const std::s
   if (!repair.Adopted.empty()) {
     try {
       screens.SaveToFileViaFormat(screensDatPath, format);
-    } catch (const std::exception& e) {
-      repair.Failure = e.what();
+    } catch (const std::exception&) {
+      repair.Failure = std::current_exception();
     }
   }
   return repair;
@@ -222,9 +223,9 @@ TCaptureRepair TStartCaptureRepair::Run(TzorCustomMemTable& screens, TzorCustomS
   TCaptureRepair repair;
   try {
     repair = RepairInterruptedStores(screens, screensDatPath_, format, listing_.get());
-  } catch (const std::exception& e) {
+  } catch (const std::exception&) {
     LogCurrentException("Taking in the captures of interrupted stores");
-    repair.Failure = e.what();
+    repair.Failure = std::current_exception();
     return repair;
   }
   std::vector<std::string> lines;
@@ -233,7 +234,8 @@ TCaptureRepair TStartCaptureRepair::Run(TzorCustomMemTable& screens, TzorCustomS
     lines.push_back(file.From + ", not a picture the catalog can take, moved to " + file.To);
   for (const TKeptFile& file : repair.Kept)
     lines.push_back(file.Path + ", not a picture the catalog can take, left where it is: " + std::strerror(file.Error));
-  if (!repair.Failure.empty()) lines.push_back("The catalog with the captures taken in was not saved: " + repair.Failure);
+  if (repair.Failure)
+    lines.push_back("The catalog with the captures taken in was not saved: " + ExceptionText(repair.Failure));
   if (!lines.empty()) TLog(DebugFolder()).WriteLines(lines);
   return repair;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <exception>
 #include <future>
 #include <string>
 #include <vector>
@@ -41,7 +42,7 @@ struct TCaptureRepair {
   std::vector<int> Adopted;             // the indices of the captures taken in
   std::vector<TSetAsideFile> SetAside;  // the files that could not be taken in
   std::vector<TKeptFile> Kept;          // those of them that could not be moved either
-  std::string Failure;                  // why the catalog could not be saved; empty when it was
+  std::exception_ptr Failure;           // why the catalog could not be saved; none when it was
 };
 
 // The folder, inside the capture folder, that takes the files a repair could not take in.

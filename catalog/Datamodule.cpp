@@ -61,6 +61,10 @@ std::string TCatalogTable::MissingField() const {
   return {};
 }
 
+std::unique_ptr<TCatalogTable> TCatalogTable::EmptyCopy() const {
+  return std::make_unique<TCatalogTable>(Name(), declared_);
+}
+
 void TCatalogTable::ResetStructure() {
   Close();
   DestroyIndexes();
@@ -209,10 +213,10 @@ void ReportRepair(const TCaptureRepair& repair) {
                    },
                    cut),
          folder, folder + kRecoveredFolder}));
-  if (!repair.Failure.empty())
+  if (repair.Failure)
     parts.push_back(TranslateFormat("Messages.CatalogoRiparatoNonSalvato",
                                     "Il catalogo con le catture ritrovate non \xC3\xA8 stato salvato: {0}",
-                                    {repair.Failure}));
+                                    {ExceptionText(repair.Failure)}));
   if (parts.empty()) return;
   if (cut)
     parts.push_back(TranslateFormat("Messages.ElencoNelRegistro", "L'elenco completo \xC3\xA8 nel registro {0}.",
@@ -221,7 +225,7 @@ void ReportRepair(const TCaptureRepair& repair) {
   for (const std::string& part : parts) text += (text.empty() ? "" : "\n\n") + part;
   const std::string title =
       ApplicationTitle() + " - " + Translate("Messages.TtlFileMessiDaParte", "File messi da parte");
-  if (repair.Kept.empty() && repair.Failure.empty())
+  if (repair.Kept.empty() && !repair.Failure)
     ShowInfoMessage(text, title);
   else
     ShowErrorMessage(text, title);
@@ -301,17 +305,35 @@ bool SameMetadata(const std::string& stored, const std::string& saved) {
 
 }  // namespace
 
+bool TDC::FileHoldsTable(TCatalogTable& table, const std::string& path, TEquivalent equivalent) {
+  // A file not there yet stands for the table without rows, as the start reads it.
+  std::string stored;
+  if (!FileExists(path)) {
+    TMemoryStream empty;
+    table.EmptyCopy()->SaveToStreamViaFormat(empty, SaveFormat.get());
+    stored = empty.TakeBytes();
+  } else if (!ReadWholeFile(path, stored)) {
+    return false;
+  }
+  TMemoryStream stream;
+  table.SaveToStreamViaFormat(stream, SaveFormat.get());
+  return stream.Bytes() == stored || (equivalent && equivalent(stored, stream.Bytes()));
+}
+
 void TDC::SaveTable(TCatalogTable& table, const std::string& path, TEquivalent equivalent) {
   // Nothing to save is no write: a session that changed nothing leaves a catalog it may not
-  // write (a read-only capture folder) as it is, and the close has nothing to ask. While the
-  // journal holds changes the file is written all the same: a whole write is what retires them.
-  std::string stored;
-  if (!FileExists(CatalogJournalPath(ScreensDatPath())) && ReadWholeFile(path, stored)) {
-    TMemoryStream stream;
-    table.SaveToStreamViaFormat(stream, SaveFormat.get());
-    if (stream.Bytes() == stored || (equivalent && equivalent(stored, stream.Bytes()))) return;
-  }
+  // write (a read-only capture folder) as it is. While the journal holds changes the file is
+  // written all the same: a whole write is what retires them. A missing file is written, as
+  // the jobs read their copy of the catalog from the files.
+  if (!FileExists(CatalogJournalPath(ScreensDatPath())) && FileExists(path) &&
+      FileHoldsTable(table, path, equivalent))
+    return;
   table.SaveToFileViaFormat(path, SaveFormat.get());
+}
+
+bool TDC::CatalogUnchanged() {
+  return !FileExists(CatalogJournalPath(ScreensDatPath())) && FileHoldsTable(*TblScreens, ScreensDatPath(), nullptr) &&
+         FileHoldsTable(*TblExtra, ExtraDatPath(), SameMetadata);
 }
 
 void TDC::SaveScreensTable() { SaveTable(*TblScreens, ScreensDatPath(), nullptr); }

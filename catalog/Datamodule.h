@@ -42,6 +42,8 @@ class TCatalogTable : public TzorMemTable {
   void ResetStructure();
   // The first declared field the table lacks or holds with another type, empty when none.
   std::string MissingField() const;
+  // A new table with the same name and declared fields, without rows.
+  std::unique_ptr<TCatalogTable> EmptyCopy() const;
 
  private:
   void CreateDeclaredFields();
@@ -100,6 +102,9 @@ class TDC {
   // attempted; the first failure is raised afterwards. Once both are written the journal is
   // emptied.
   void SaveCatalog();
+  // Whether the files hold the catalog as it is and the journal holds nothing: a close that
+  // could not save loses nothing.
+  bool CatalogUnchanged();
   void SaveScreensTable();
   void SaveExtraTable();
   // The ImgIndex of the last TblScreens row, -1 when it is empty; the table is left on its
@@ -131,6 +136,9 @@ class TDC {
   // Writes table to path unless the file there already holds it (the same bytes, or what
   // equivalent, when given, takes for the same) and the journal is empty.
   void SaveTable(TCatalogTable& table, const std::string& path, TEquivalent equivalent);
+  // Whether the file at path holds table (the same bytes, or what equivalent, when given,
+  // takes for the same); a missing file holds the table without rows.
+  bool FileHoldsTable(TCatalogTable& table, const std::string& path, TEquivalent equivalent);
 
   std::future<TLoadFailures> loading_;
   std::thread loader_;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include <QImage>
 #include <QObject>
 #include <QWidget>
 
@@ -41,8 +42,9 @@ class TWindowHost {
   // Whether the annotation layers are shown over the pictures (and exported with them).
   virtual bool LayersShown() const = 0;
   // The BMP file that shows an image in the viewer: the file itself, or a PNG drawn over the
-  // background colour into a work file of the "Temp" folder.
-  virtual std::string PrepareViewerImage(const std::string& path) = 0;
+  // background colour into a work file of the "Temp" folder. That picture also lands in shown,
+  // when given, so that it need not be read back from the work file.
+  virtual std::string PrepareViewerImage(const std::string& path, QImage* shown) = 0;
   // Asks before unsaved edits of the picture on display are dropped; false when they stay.
   virtual bool ConfirmDiscardEdits() = 0;
   // Writes both table files; a failure is shown and reported as false.

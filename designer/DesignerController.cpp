@@ -75,7 +75,7 @@ void TDesignerController::EditCaptureLayer() {
   CatalogStore live = CatalogStore::Live();
   if (!live.LocateWithMetadata(host_.CurrentCapture())) return;
   const int n = host_.CurrentCapture();
-  const std::string picture = host_.PrepareViewerImage(live.Path());
+  const std::string picture = host_.PrepareViewerImage(live.Path(), nullptr);
   const std::string layer = DescriptorFile(n);
   ForceDirectories(ExtractFilePath(layer));
   TFormScreenshotDesigner* designer = nullptr;

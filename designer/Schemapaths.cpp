@@ -5,9 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <QBuffer>
-#include <QImageReader>
-
 #include <filesystem>
 #include <map>
 #include <mutex>
@@ -97,15 +94,6 @@ std::string FindInDataFolders(const std::string& relative) {
   return {};
 }
 
-QImage ReadWithQt(const std::string& bytes) {
-  QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-  QBuffer buffer(&data);
-  QImageReader reader(&buffer);
-  QImage image = reader.read();
-  if (image.isNull()) throw EInvalidGraphic(reader.errorString().toStdString());
-  return image;
-}
-
 }  // namespace
 
 std::string StoredFileName(std::string_view storedPath) {
@@ -186,7 +174,7 @@ QImage ReadLayerPicture(const std::string& path) {
     jpeg.LoadFromMemory(bytes);
     return jpeg.Picture();
   }
-  return ReadWithQt(bytes);
+  return DecodeWithQt(bytes);
 }
 
 }  // namespace

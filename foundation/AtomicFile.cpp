@@ -435,9 +435,26 @@ void RemoveTemporaryLeftovers(const std::string& tree, const std::vector<std::st
 
 namespace {
 
+// A file open for reading, closed when it goes out of scope, errno kept.
+class TReadFile {
+ public:
+  explicit TReadFile(const std::string& path) : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+  ~TReadFile() {
+    if (fd_ < 0) return;
+    const int err = errno;
+    ::close(fd_);
+    errno = err;
+  }
+  TReadFile(const TReadFile&) = delete;
+  TReadFile& operator=(const TReadFile&) = delete;
+  int Fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
 // Reads the open file to its end: each read goes to where(bytes so far) with room for at most
-// room bytes, and read(count) takes what came. Closes the file; false, with errno kept, on a
-// failed read.
+// room bytes, and read(count) takes what came. False, with errno kept, on a failed read.
 bool ReadToEnd(int fd, const std::function<char*(std::size_t& room)>& where,
                const std::function<void(std::size_t)>& read) {
   for (;;) {
@@ -446,26 +463,21 @@ bool ReadToEnd(int fd, const std::function<char*(std::size_t& room)>& where,
     const ssize_t n = ::read(fd, into, room);
     if (n < 0) {
       if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      errno = err;
       return false;
     }
-    if (n == 0) break;
+    if (n == 0) return true;
     read(static_cast<std::size_t>(n));
   }
-  ::close(fd);
-  return true;
 }
 
 }  // namespace
 
 bool ReadFileInPieces(const std::string& path, const std::function<void(std::string_view)>& piece) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  const TReadFile file(path);
+  if (file.Fd() < 0) return false;
   std::vector<char> buffer(65536);
   return ReadToEnd(
-      fd,
+      file.Fd(),
       [&buffer](std::size_t& room) {
         room = buffer.size();
         return buffer.data();
@@ -474,8 +486,9 @@ bool ReadFileInPieces(const std::string& path, const std::function<void(std::str
 }
 
 bool ReadWholeFile(const std::string& path, std::string& contents) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  const TReadFile file(path);
+  if (file.Fd() < 0) return false;
+  const int fd = file.Fd();
   // Read straight into a buffer of the file's size, grown only when the file grows meanwhile
   // (or has no size of its own, as a pipe).
   struct stat st {};

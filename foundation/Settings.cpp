@@ -24,6 +24,8 @@ constexpr const char* kCapture = "GestioneCattura";
 constexpr const char* kExport = "Esportazione";
 constexpr const char* kEditor = "Editor";
 constexpr const char* kEvents = "Eventi";
+constexpr const char* kConfigName = "Morvanta/Ravelo";
+constexpr const char* kDefaultLanguage = "Italiano";
 
 template <typename Field, typename Default>
 struct Key {
@@ -36,7 +38,7 @@ struct Key {
 // The settings read as they are stored, with the defaults that hold when neither the file nor
 // the template has a value.
 const Key<std::string, const char*> kTextKeys[] = {
-    {kUi, "Lingua", &TProgramSettings::Lingua, "Italiano"},
+    {kUi, "Lingua", &TProgramSettings::Lingua, kDefaultLanguage},
     {kCapture, "KeyCatturaDesktop", &TProgramSettings::KeyCatturaDesktop, "Ctrl+F8"},
     {kCapture, "KeyCatturaFinestra", &TProgramSettings::KeyCatturaFinestra, "Ctrl+F9"},
     {kCapture, "KeyCatturaOggetto", &TProgramSettings::KeyCatturaOggetto, "Ctrl+F10"},
@@ -236,8 +238,14 @@ int ParsePreviewStrategy(const std::string& text) {
 
 void InitSettings() {
   ProgramSettings.CaptureSound = nullptr;
-  InitSharedConfig("Morvanta/Ravelo");
+  InitSharedConfig(kConfigName);
   LoadProgramSettings(true);
+}
+
+std::string StoredLanguage() {
+  const auto app = TConfigurazione::OpenReadOnly(GetAppSubFolder("Config"), kConfigName);
+  const std::string userData = UserDataDirPath(app->ReadString("Avvio", "UserDir", "<UserAppData>"));
+  return TConfigurazione::OpenReadOnly(userData + "Config", kConfigName)->ReadString(kUi, "Lingua", kDefaultLanguage);
 }
 
 void LoadProgramSettings(bool first) {

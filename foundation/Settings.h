@@ -146,6 +146,10 @@ std::vector<std::string> StartSettingsWarnings(const std::string& captureFolder)
 // Resolves the user data folder, creates the configuration stores (InitSharedConfig with
 // "Morvanta/Ravelo") and loads the settings. Called once at start by the data module.
 void InitSettings();
+// The language the user's settings name, read as InitSettings would find it but without making
+// or writing anything: for a start that ends before it sets up the user's folders. The
+// default language when they name none.
+std::string StoredLanguage();
 // Loads every setting from UserConfig(); with first also "CompressedUndo", "DirectoryCattura"
 // and the capture sound.
 void LoadProgramSettings(bool first);

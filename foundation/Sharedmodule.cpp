@@ -104,16 +104,26 @@ TConfigurazione* UserConfig() { return gUserConfig.get(); }
 
 TConfigurazione* AppConfig() { return gAppConfig.get(); }
 
-std::string ResolveUserDataDir(const std::string& userDir) {
+std::string UserDataDirPath(const std::string& userDir) {
   const std::string token = UpperCase(userDir);
-  if (token == "<USERAPPDATA>") return GetAppDataFolder();
-  if (token == "<SHAREDAPPDATA>") return GetCommonAppDataAppFolder();
+  const std::string perUser = GetUserAppDataFolder() + GetExeName() + "/";
+  if (token == "<USERAPPDATA>") return perUser;
+  if (token == "<SHAREDAPPDATA>") return GetCommonAppDataFolder() + GetExeName() + "/";
   if (token == "<APPDIR>") return GetAppSubFolder("User");
   // The default capture folder, "Screenshots/" below it, has to keep to the capture folder's limits.
   constexpr std::size_t kBelow = std::string_view("Screenshots/").size();
   const std::string folder = WithTrailingSlash(userDir);
   if (!platform::FolderFitsLimits(folder, kMaxCaptureFolderCharacters - kBelow, kMaxCaptureFolderLength - kBelow))
-    return GetAppDataFolder();
+    return perUser;
+  return folder;
+}
+
+std::string ResolveUserDataDir(const std::string& userDir) {
+  const std::string folder = UserDataDirPath(userDir);
+  // The per-user and all-users folders are the program's own, made here; a folder the user
+  // named is made once the data goes into it.
+  if (folder == GetUserAppDataFolder() + GetExeName() + "/") return GetAppDataFolder();
+  if (folder == GetCommonAppDataFolder() + GetExeName() + "/") return GetCommonAppDataAppFolder();
   return folder;
 }
 

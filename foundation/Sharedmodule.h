@@ -29,6 +29,8 @@ TConfigurazione* AppConfig();
 // trailing "/" when it has none. A folder too long for the capture folder below it
 // ("Screenshots/") gives the per-user folder.
 std::string ResolveUserDataDir(const std::string& userDir);
+// The folder ResolveUserDataDir gives, made by nothing.
+std::string UserDataDirPath(const std::string& userDir);
 
 // Sets the resolved user data folder (with its trailing "/").
 void SetUserDataDir(std::string folder);

@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unordered_map>
 
+#include <QBuffer>
+#include <QImageReader>
+
 #include "foundation/AtomicFile.h"
 #include "foundation/SystemError.h"
 
@@ -13,6 +16,15 @@ std::string ReadPictureFile(const std::string& path) {
   std::string bytes;
   if (!ReadWholeFile(path, bytes)) ThrowFileError<EFileError>("Cannot open file", path);
   return bytes;
+}
+
+QImage DecodeWithQt(const std::string& bytes) {
+  QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+  QBuffer buffer(&data);
+  QImageReader reader(&buffer);
+  QImage image = reader.read();
+  if (image.isNull()) throw EInvalidGraphic(reader.errorString().toStdString());
+  return image;
 }
 
 void WritePictureFile(const std::string& path, std::string_view bytes) {

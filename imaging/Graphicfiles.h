@@ -34,6 +34,10 @@ class EFileError : public Exception {
 
 // The whole file; EFileError "Cannot open file "<path>". <reason>" when it cannot be read.
 std::string ReadPictureFile(const std::string& path);
+// The picture in bytes, in any format Qt reads; EInvalidGraphic with Qt's reason when it reads
+// none. A file is read with ReadPictureFile first, so that one that cannot be read is told
+// with the system's reason, not Qt's "File not found".
+QImage DecodeWithQt(const std::string& bytes);
 // Replaces the file through a temporary file renamed over it, so that a failure leaves the
 // old file whole; EFileError "Cannot create file "<path>". <reason>" on failure.
 void WritePictureFile(const std::string& path, std::string_view bytes);

@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <mutex>
 
-#include <QImageReader>
-
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "imaging/Bmpfile.h"
@@ -22,12 +20,7 @@ std::string Normalised(std::string_view extension) {
   return out;
 }
 
-QImage LoadWithQt(const std::string& path) {
-  QImageReader reader(QString::fromStdString(path));
-  const QImage image = reader.read();
-  if (image.isNull()) throw EInvalidGraphic(reader.errorString().toStdString());
-  return image;
-}
+QImage LoadWithQt(const std::string& path) { return DecodeWithQt(ReadPictureFile(path)); }
 
 QImage LoadPng(const std::string& path) {
   TPngPicture png;

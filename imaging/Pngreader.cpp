@@ -215,7 +215,7 @@ void DecodeImageData(TPngPicture& picture, TPngReader& reader, std::uint32_t len
     if (part == 0) {
       try {
         for (std::size_t done = 0; done < total;) {
-          ThrowIfStopped();  // the rows' side waits on these pieces, so it stops with them
+          ThrowIfStopped();
           const std::size_t n = std::min(kPiece, total - done);
           inflateInto(rows + done, n);
           done += n;
@@ -233,6 +233,8 @@ void DecodeImageData(TPngPicture& picture, TPngReader& reader, std::uint32_t len
     std::size_t at = 0, ready = 0;
     const std::uint8_t* before = previous.data();
     ForEachRow(h, interlaced, [&](const TRowPlace& place, bool fresh) {
+      // A picture that inflates fast (large plain areas) leaves this side far behind the other.
+      ThrowIfStopped();
       const std::size_t n = FileRowBytes(h, place.count);
       while (ready < at + n + 1) {
         inflated.wait(ready, std::memory_order_acquire);

@@ -68,21 +68,49 @@ std::string HandBackFolder() {
   return folder;
 }
 
-std::optional<std::int64_t> WriteHandBackFile(std::string_view bytes) {
-  const Fd folder(OpenFolder());
-  if (folder.get() < 0) return std::nullopt;
+HandBackFile::HandBackFile() : folder_(OpenFolder()) {
+  if (folder_ < 0) return;
   for (std::int64_t n = 0; n < kMaxHandBackNumber; ++n) {
-    const std::string name = HandBackFileName(n);
-    const Fd file(::openat(folder.get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-    if (file.get() < 0) {
-      if (errno == EEXIST) continue;
-      return std::nullopt;
+    fd_ = ::openat(folder_, HandBackFileName(n).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd_ >= 0) {
+      number_ = n;
+      return;
     }
-    if (WriteAll(file.get(), bytes) && ::fsync(file.get()) == 0) return n;
-    ::unlinkat(folder.get(), name.c_str(), 0);
-    return std::nullopt;
+    if (errno != EEXIST) return;
   }
-  return std::nullopt;
+}
+
+HandBackFile::~HandBackFile() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+    if (!kept_) ::unlinkat(folder_, HandBackFileName(number_).c_str(), 0);
+  }
+  if (folder_ >= 0) ::close(folder_);
+}
+
+bool HandBackFile::Keep() {
+  kept_ = fd_ >= 0 && ::fsync(fd_) == 0;
+  return kept_;
+}
+
+std::optional<std::string> HandBackFile::Read() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return std::nullopt;
+  std::string bytes(static_cast<std::size_t>(st.st_size), '\0');
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::pread(fd_, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return std::nullopt;
+    done += static_cast<std::size_t>(n);
+  }
+  return bytes;
+}
+
+std::optional<std::int64_t> WriteHandBackFile(std::string_view bytes) {
+  HandBackFile file;
+  if (file.Descriptor() < 0 || !WriteAll(file.Descriptor(), bytes) || !file.Keep()) return std::nullopt;
+  return file.Number();
 }
 
 HandBackRead ReadHandBackFile(std::int64_t number, std::string& bytes, std::uint64_t maxBytes) {

@@ -33,6 +33,31 @@ std::string HandBackFolder();
 // folder (mode 0600) and returns n; nullopt when no file could be written (nothing is left
 // behind).
 std::optional<std::int64_t> WriteHandBackFile(std::string_view bytes);
+// The sending half for a file written in place, piece by piece (a picture too large to be
+// held whole before it is written): made exclusively as the lowest free "Quembi_<n>" of the
+// folder (mode 0600), and removed again unless kept.
+class HandBackFile {
+ public:
+  HandBackFile();
+  ~HandBackFile();
+  HandBackFile(const HandBackFile&) = delete;
+  HandBackFile& operator=(const HandBackFile&) = delete;
+
+  // The file open for reading and writing; -1 when none could be made.
+  int Descriptor() const { return fd_; }
+  std::int64_t Number() const { return number_; }
+  // Brings what was written to storage and keeps the file; false when it cannot be.
+  bool Keep();
+  // The bytes written, read back; nullopt when they cannot be.
+  std::optional<std::string> Read() const;
+
+ private:
+  int folder_ = -1;
+  int fd_ = -1;
+  std::int64_t number_ = -1;
+  bool kept_ = false;
+};
+
 // Sends number n to the receiver window; false when the window is gone or there is no display.
 bool SendHandBack(WindowId receiver, std::int64_t number);
 

@@ -1,15 +1,33 @@
 #include "webcapture/Pagecapture.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <new>
+#include <string>
 #include <system_error>
+#include <unistd.h>
 #include <utility>
 
 #include "imaging/Bmpfile.h"
 
 namespace ravelo {
+namespace {
+
+// Row y of the opaque 32-bit picture `from`, its columns [x, x + width), as BGR into bgr; what
+// lies outside the picture is left as it is.
+void ToBgr(const QImage& from, int x, int y, int width, char* bgr) {
+  if (y < 0 || y >= from.height()) return;
+  const int first = std::max(0, x), last = std::min(from.width(), x + width);
+  const auto* line = reinterpret_cast<const QRgb*>(from.constScanLine(y));
+  char* out = bgr + std::int64_t{first - x} * 3;
+  for (int i = first; i < last; ++i, out += 3) {
+    out[0] = static_cast<char>(qBlue(line[i]));
+    out[1] = static_cast<char>(qGreen(line[i]));
+    out[2] = static_cast<char>(qRed(line[i]));
+  }
+}
+
+}  // namespace
 
 void TRowRanges::Add(int from, int to) {
   if (to <= from) return;
@@ -55,8 +73,8 @@ TRowRanges TRowRanges::Gaps(int from, int to) const {
   return gaps;
 }
 
-TPageStitcher::TPageStitcher(const TPageMetrics& metrics, std::int64_t maxBytes, std::int64_t maxPixels)
-    : scale_(metrics.Scale > 0 ? metrics.Scale : 1), mark_(metrics.Mark) {
+TPageStitcher::TPageStitcher(int file, const TPageMetrics& metrics, std::int64_t maxBytes, std::int64_t maxPixels)
+    : scale_(metrics.Scale > 0 ? metrics.Scale : 1), mark_(metrics.Mark), file_(file) {
   const QSize view(std::max(1, metrics.View.width()), std::max(1, metrics.View.height()));
   client_ = QSize(std::clamp(ToDevice(metrics.Client.width()), 1, view.width()),
                   std::clamp(ToDevice(metrics.Client.height()), 1, view.height()));
@@ -77,16 +95,8 @@ TPageStitcher::TPageStitcher(const TPageMetrics& metrics, std::int64_t maxBytes,
   stride_ = stride;
   end_ = part_.height();
   todo_.emplace_back(0, end_);
-  const auto bytes = static_cast<std::size_t>(kHeaderBytes + stride_ * size_.height());
-  try {
-    bmp_.reserve(bytes);
-  } catch (const std::bad_alloc&) {
-    return;
-  }
-  valid_ = true;
-  // Sizing the string writes every byte of it, which takes long for a picture of tens of
-  // thousands of rows: it is done while the first views are taken.
-  Later([this, bytes] { bmp_.resize(bytes); });
+  // Rows that no view fills read as zero bytes: black.
+  valid_ = file_ >= 0 && ::ftruncate(file_, 0) == 0 && ::ftruncate(file_, kHeaderBytes + stride_ * size_.height()) == 0;
 }
 
 TPageStitcher::~TPageStitcher() { AwaitJobs(); }
@@ -146,18 +156,28 @@ bool TPageStitcher::MarkOverFilled(QPointF scrolled) const {
   return bottom <= fillTop || right <= fillLeft;
 }
 
+void TPageStitcher::WriteAt(std::int64_t offset, const char* bytes, std::size_t size) {
+  while (size > 0 && !failed_) {
+    const ssize_t n = ::pwrite(file_, bytes, size, offset);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      return;
+    }
+    bytes += n;
+    size -= static_cast<std::size_t>(n);
+    offset += n;
+  }
+}
+
 void TPageStitcher::Copy(const QImage& from, const QRect& rect, QPoint to) {
   const QRect source = rect.intersected(from.rect());
   if (source.isEmpty()) return;
   to += source.topLeft() - rect.topLeft();
+  std::string row(static_cast<std::size_t>(source.width()) * 3, '\0');
   for (int y = 0; y < source.height(); ++y) {
-    const auto* pixel = reinterpret_cast<const QRgb*>(from.constScanLine(source.y() + y)) + source.x();
-    char* bgr = Row(to.y() + y) + std::int64_t{to.x()} * 3;
-    for (int x = 0; x < source.width(); ++x, ++pixel, bgr += 3) {
-      bgr[0] = static_cast<char>(qBlue(*pixel));
-      bgr[1] = static_cast<char>(qGreen(*pixel));
-      bgr[2] = static_cast<char>(qRed(*pixel));
-    }
+    ToBgr(from, source.x(), source.y() + y, source.width(), row.data());
+    WriteAt(Row(to.y() + y) + std::int64_t{to.x()} * 3, row.data(), row.size());
   }
 }
 
@@ -270,49 +290,75 @@ void TPageStitcher::DrawScrollBars() {
   const int pw = part_.width(), ph = part_.height();
   const int bw = bars_.width(), bh = bars_.height();
   if (first_.isNull()) {
-    for (int y = 0; y < size_.height(); ++y) std::memset(Row(y), 0xFF, static_cast<std::size_t>(stride_));
+    const std::string white(static_cast<std::size_t>(stride_), '\xFF');
+    for (int y = 0; y < size_.height(); ++y) WriteAt(Row(y), white.data(), white.size());
     return;
   }
   // A bar as long as the page: the view's bar with its two ends kept (the arrow buttons, as
-  // long as the bar is thick) and the track between them drawn along the whole length.
+  // long as the bar is thick) and the track between them drawn along the whole length. What
+  // the view does not have stays black.
   if (bw > 0) {
-    if (ph <= ch) {
-      Copy(first_, QRect(cw, 0, bw, ph), QPoint(pw, 0));
-    } else {
-      const int end = std::min(bw, ch / 2);
-      Copy(first_, QRect(cw, 0, bw, end), QPoint(pw, 0));
-      Copy(first_, QRect(cw, ch - end, bw, end), QPoint(pw, ph - end));
-      for (int y = end; y < ph - end; ++y) Copy(first_, QRect(cw, ch - end - 1, bw, 1), QPoint(pw, y));
+    const int end = std::min(bw, ch / 2);
+    std::string bar(static_cast<std::size_t>(bw) * 3, '\0');
+    for (int y = 0; y < ph; ++y) {
+      const int from = ph <= ch || y < end ? y : y >= ph - end ? y - ph + ch : ch - end - 1;
+      std::fill(bar.begin(), bar.end(), '\0');
+      ToBgr(first_, cw, from, bw, bar.data());
+      WriteAt(Row(y) + std::int64_t{pw} * 3, bar.data(), bar.size());
     }
   }
   if (bh > 0) {
-    if (pw <= cw) {
-      Copy(first_, QRect(0, ch, pw, bh), QPoint(0, ph));
-    } else {
-      const int end = std::min(bh, cw / 2);
-      Copy(first_, QRect(0, ch, end, bh), QPoint(0, ph));
-      Copy(first_, QRect(cw - end, ch, end, bh), QPoint(pw - end, ph));
-      for (int x = end; x < pw - end; ++x) Copy(first_, QRect(cw - end - 1, ch, 1, bh), QPoint(x, ph));
+    const int end = std::min(bh, cw / 2);
+    std::string row(static_cast<std::size_t>(pw + bw) * 3, '\0');
+    for (int y = 0; y < bh; ++y) {
+      std::fill(row.begin(), row.end(), '\0');
+      if (pw <= cw) {
+        ToBgr(first_, 0, ch + y, pw, row.data());
+      } else {
+        ToBgr(first_, 0, ch + y, end, row.data());
+        ToBgr(first_, cw - end, ch + y, end, row.data() + std::int64_t{pw - end} * 3);
+        for (int x = end; x < pw - end; ++x) ToBgr(first_, cw - end - 1, ch + y, 1, row.data() + std::int64_t{x} * 3);
+      }
+      if (bw > 0) ToBgr(first_, cw, ch + y, bw, row.data() + std::int64_t{pw} * 3);
+      WriteAt(Row(ph + y), row.data(), row.size());
     }
-    if (bw > 0) Copy(first_, QRect(cw, ch, bw, bh), QPoint(pw, ph));
   }
 }
 
 void TPageStitcher::WriteHeader() {
   const std::string header = Bmp24Header(size_.width(), size_.height());
-  std::memcpy(bmp_.data(), header.data(), header.size());
+  WriteAt(0, header.data(), header.size());
 }
 
-std::string TPageStitcher::Take() {
-  if (!valid_) return {};
+void TPageStitcher::DropRows(std::int64_t rows) {
+  // What follows them is moved over them piece by piece, front first: a piece is written only
+  // over bytes already read.
+  const std::int64_t gap = rows * stride_, total = kHeaderBytes + stride_ * size_.height();
+  std::string piece(static_cast<std::size_t>(std::min<std::int64_t>(total, std::int64_t{4} << 20)), '\0');
+  for (std::int64_t from = kHeaderBytes + gap; from < total && !failed_;) {
+    const ssize_t n = ::pread(file_, piece.data(), static_cast<std::size_t>(std::min<std::int64_t>(
+                                                       static_cast<std::int64_t>(piece.size()), total - from)),
+                              from);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failed_ = true;
+      return;
+    }
+    WriteAt(from - gap, piece.data(), static_cast<std::size_t>(n));
+    from += n;
+  }
+  if (::ftruncate(file_, total - gap) != 0) failed_ = true;
+}
+
+bool TPageStitcher::Finish() {
+  if (!valid_) return false;
   AwaitJobs();
   valid_ = false;
   if (end_ < part_.height() && end_ > 0) {
     endedEarly_ = true;
     // The page ended early: the picture ends with it. Its rows are stored bottom-up, so the
     // rows past the end are at the start.
-    const std::int64_t dropped = part_.height() - end_;
-    bmp_.erase(kHeaderBytes, static_cast<std::size_t>(dropped * stride_));
+    DropRows(part_.height() - end_);
     part_.setHeight(end_);
     size_ = part_ + bars_;
   }
@@ -320,7 +366,7 @@ std::string TPageStitcher::Take() {
   WriteHeader();
   first_ = QImage();
   todo_.clear();
-  return std::exchange(bmp_, std::string());
+  return !failed_;
 }
 
 }  // namespace ravelo

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -19,12 +20,12 @@
 
 // The whole-page capture put together from views of the page scrolled piece by piece: the
 // browser draws only what its view shows, so a page taller or wider than the view is scrolled
-// and each view copied into its place, in the view's device pixels. The picture is built as the
-// BMP file that leaves the program (24 bits, bottom-up), so that a page of tens of thousands of
-// rows is held once.
+// and each view copied into its place, in the view's device pixels. The picture is written
+// straight into the BMP file that leaves the program (24 bits, bottom-up), so that a page of tens
+// of thousands of rows is never held whole in memory.
 namespace ravelo {
 
-// The memory a whole-page picture may take; a larger page is cut.
+// The bytes a whole-page picture's file may take; a larger page is cut.
 inline constexpr std::int64_t kMaxPageBytes = std::int64_t{1} << 30;
 
 // What the page and the view tell of their sizes.
@@ -66,19 +67,19 @@ class TRowRanges {
 // filled: rows that no view filled (the page moved itself under a view) and rows that changed
 // after their view was taken are taken again when asked (Retake), and named when they cannot
 // be. The scroll bars are not copied from the views: the picture gets one bar along its whole
-// height (and width), made from the first view's bar. The picture's memory is filled and the
-// views copied into it on a thread of their own, in the order placed, while the browser
-// scrolls on.
+// height (and width), made from the first view's bar. The views are copied into the file on a
+// thread of their own, in the order placed, while the browser scrolls on.
 class TPageStitcher {
  public:
+  // The picture is written into `file`, an open descriptor the caller keeps, emptied first.
   // maxBytes and maxPixels bound the picture's file; beyond them the page is cut.
-  explicit TPageStitcher(const TPageMetrics& metrics, std::int64_t maxBytes = kMaxPageBytes,
-                         std::int64_t maxPixels = kMaxFilePixels);
+  TPageStitcher(int file, const TPageMetrics& metrics, std::int64_t maxBytes = kMaxPageBytes,
+                std::int64_t maxPixels = kMaxFilePixels);
   ~TPageStitcher();
   TPageStitcher(const TPageStitcher&) = delete;
   TPageStitcher& operator=(const TPageStitcher&) = delete;
 
-  // The picture's size, scroll bars included; false when it cannot be allocated.
+  // The picture's size, scroll bars included; false when its file cannot be sized.
   QSize Size() const { return size_; }
   bool Valid() const { return valid_; }
   // True when the page is larger than the memory budget and only its first part is captured.
@@ -113,8 +114,9 @@ class TPageStitcher {
   // True when the page stopped scrolling before the planned picture was filled: it is shorter
   // than it said, and the picture ends early.
   bool EndedEarly() const { return endedEarly_; }
-  // The finished picture as a BMP file, with its scroll bars; the stitcher is empty afterwards.
-  std::string Take();
+  // Finishes the picture's file with its scroll bars and its header; false when the file could
+  // not be written. Nothing is placed afterwards.
+  bool Finish();
 
  private:
   int ToDevice(double css) const;
@@ -125,10 +127,13 @@ class TPageStitcher {
   // A view of the band reached columnTo: the band ends once all columns are reached.
   void EndView(int columnTo);
   void WriteHeader();
-  // Picture row y (top-down) in the file.
-  char* Row(int y) { return bmp_.data() + kHeaderBytes + (std::int64_t{size_.height()} - 1 - y) * stride_; }
+  // Where picture row y (top-down) starts in the file.
+  std::int64_t Row(int y) const { return kHeaderBytes + (std::int64_t{size_.height()} - 1 - y) * stride_; }
+  void WriteAt(std::int64_t offset, const char* bytes, std::size_t size);
   // Copies `rect` of the opaque 32-bit picture `from` to `to` in the picture.
   void Copy(const QImage& from, const QRect& rect, QPoint to);
+  // The picture's last `rows` rows (the first in the file) leave it.
+  void DropRows(std::int64_t rows);
   // Runs job on a thread of its own once the jobs before it are done.
   void Later(std::function<void()> job);
   void AwaitJobs();
@@ -146,10 +151,11 @@ class TPageStitcher {
   QSize size_;
   bool cut_ = false;
   std::int64_t stride_ = 0;
-  // The picture's memory was had; it is reserved at once, then sized and written only by the
-  // jobs until they are done.
+  // The picture's file was sized; it is written only by the jobs until they are done. A write
+  // that failed fails the picture.
   bool valid_ = false;
-  std::string bmp_;
+  int file_ = -1;
+  std::atomic<bool> failed_{false};
   // The jobs not known to be done, oldest first.
   std::deque<std::shared_future<void>> jobs_;
   // The first view: the source of the scroll bars.

@@ -19,8 +19,10 @@
 
 #include "controls/FormPlacement.h"
 #include "controls/PngButton.h"
+#include "foundation/Log.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
+#include "foundation/SystemError.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Graphicfiles.h"
 #include "imaging/Rawrgb.h"
@@ -63,12 +65,25 @@ TFormQuembiMain::TFormQuembiMain(TQuembiArgs args, QWidget* parent)
   FillUrlCombo();
   FormPlacement = new TFormPlacement(this);
   BindFormPlacementToFile(FormPlacement, PlacementFileName(), "Quembi");
-  // Started on its own the program speaks its built-in Italian, and Qt's dialogs with it.
   if (!args_.Language.empty())
     TranslateForm(this, args_.Language);
   else
-    InstallQtTranslations("Italiano");
+    SpeakBuiltInLanguage();
   LoadButtonImages();
+}
+
+void TFormQuembiMain::SpeakBuiltInLanguage() {
+  // Started on its own the program speaks its built-in Italian, and Qt's dialogs with it. The
+  // built-in texts leave a refusal's reason in the system's English: the Italian language file
+  // words it as the main program's Italian boxes do. Without that file the built-in texts stand.
+  InstallQtTranslations("Italiano");
+  const std::string italian = GetAppSubFolder("Langs") + "Italiano.lng";
+  if (!FileExists(italian)) return;
+  try {
+    LoadMessageLines(ReadWindows1252Lines(italian));
+  } catch (const std::exception& e) {
+    LogLine("Quembi: " + ExceptionText(e));
+  }
 }
 
 std::string TFormQuembiMain::HistoryFileName() { return GetAppDataSubFolder("Data") + "TypedHistory.txt"; }
@@ -107,7 +122,7 @@ void TFormQuembiMain::CreateComponents() {
     try {
       WritePictureFile(file.toStdString(), pendingSave_);
     } catch (const std::exception& e) {
-      ShowAppError(e.what());
+      ShowAppError(ExceptionText(e));
     }
     pendingSave_.clear();
     emit CaptureDone();
@@ -370,7 +385,7 @@ void TFormQuembiMain::PageCaptured(TPageCaptureResult result) {
   pageCapture_->deleteLater();
   pageCapture_ = nullptr;
   capturing_ = false;
-  if (result.Bmp.empty()) {
+  if (!result.File) {
     ShowAppError(result.Message.empty()
                      ? Translate("Messages.ErroreFileCattura", "Impossibile scrivere il file della cattura.")
                      : result.Message);
@@ -378,7 +393,18 @@ void TFormQuembiMain::PageCaptured(TPageCaptureResult result) {
     return;
   }
   if (!result.Message.empty()) ShowInfoMessage(result.Message, "Quembi");
-  Deliver(std::move(result.Bmp));
+  if (!args_.Standalone()) {
+    HandBack(result.File->Keep() ? std::optional(result.File->Number()) : std::nullopt);
+    return;
+  }
+  std::string bmp;
+  try {
+    bmp = result.File->Read().value_or(std::string());
+  } catch (const std::bad_alloc&) {
+    bmp.clear();  // no memory for the file's bytes: reported like any failed write
+  }
+  result.File.reset();
+  Deliver(std::move(bmp));
 }
 
 void TFormQuembiMain::DeliverView(const QImage& view) {
@@ -398,7 +424,7 @@ void TFormQuembiMain::Deliver(std::string bmp) {
   } else if (args_.Standalone()) {
     SaveCaptureAs(std::move(bmp));
   } else {
-    HandBack(bmp);
+    HandBack(platform::WriteHandBackFile(bmp));
   }
 }
 
@@ -407,8 +433,7 @@ void TFormQuembiMain::SaveCaptureAs(std::string bmp) {
   SalvaFile->open();
 }
 
-void TFormQuembiMain::HandBack(std::string_view bmp) {
-  const std::optional<std::int64_t> number = platform::WriteHandBackFile(bmp);
+void TFormQuembiMain::HandBack(std::optional<std::int64_t> number) {
   if (!number) {
     ShowAppError(Translate("Messages.ErroreFileCattura", "Impossibile scrivere il file della cattura."));
   } else if (!platform::SendHandBack(args_.Receiver, *number)) {

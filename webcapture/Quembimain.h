@@ -5,7 +5,6 @@
 #include <QPointer>
 #include <optional>
 #include <string>
-#include <string_view>
 
 #include "webcapture/Pagecapture.h"
 #include "webcapture/Quembiargs.h"
@@ -75,6 +74,7 @@ class TFormQuembiMain : public QMainWindow {
 
  private:
   void CreateComponents();
+  void SpeakBuiltInLanguage();
   QWidget* CreateButtonBar();
   void CreateStatusBar();
   void ConnectBrowser();
@@ -95,7 +95,8 @@ class TFormQuembiMain : public QMainWindow {
   // Hands the BMP file back, or offers it in the save dialog when the program runs alone.
   void Deliver(std::string bmp);
   void SaveCaptureAs(std::string bmp);
-  void HandBack(std::string_view bmp);
+  // Tells the receiver the hand-back file written, or the user that none could be.
+  void HandBack(std::optional<std::int64_t> number);
 
   TQuembiArgs args_;
   TBrowserPage* page_ = nullptr;

@@ -275,7 +275,8 @@ void TWholePageCapture::Measured(const QVariant& answer) {
   clientRows_ = std::clamp(static_cast<int>(std::lround(values.value("ch").toDouble() * scale_)), 1, crop_.height());
   const TPageMetrics metrics{pageSize_, QSizeF(values.value("cw").toDouble(), values.value("ch").toDouble()), scale_,
                              crop_.size(), ViewMarkSize(scale_)};
-  stitcher_ = std::make_unique<TPageStitcher>(metrics, maxBytes_, kMaxFilePixels);
+  if (!file_) file_ = std::make_unique<platform::HandBackFile>();
+  stitcher_ = std::make_unique<TPageStitcher>(file_->Descriptor(), metrics, maxBytes_, kMaxFilePixels);
   // A page that reacts to being scrolled may reveal what comes into the view only once it is
   // well inside: each view gives only its upper part.
   if (pass_ == 2) stitcher_->HoldBackBottom(clientRows_ / kHeldBackPart);
@@ -590,7 +591,11 @@ void TWholePageCapture::Finish() {
   const QSize size = stitcher_->Size();
   unsettled_.AddRows(TSettleReport::kUnfilled, stitcher_->Unfilled().Ranges());
   unsettled_.AddRows(TSettleReport::kStale, stitcher_->Stale().Ranges());
-  result.Bmp = stitcher_->Take();
+  if (!stitcher_->Finish()) {
+    End({{}, Translate("Messages.ErroreFileCattura", "Impossibile scrivere il file della cattura.")});
+    return;
+  }
+  result.File = std::move(file_);
   // The picture ended early where the page now ends: it is the page as it is.
   const int pageRows = stitcher_->Size().height() - (crop_.height() - clientRows_);
   const bool endedWithPage = endsAt_ && std::abs(pageRows - std::lround(*endsAt_ * scale_)) <= 1;
@@ -628,6 +633,7 @@ void TWholePageCapture::End(TPageCaptureResult result) {
   frameDeadline_->stop();
   disconnect(frames_);
   stitcher_.reset();
+  file_.reset();
   emit Status(QString());
   if (OnFinished) OnFinished(std::move(result));
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/HandBack.h"
 #include "webcapture/Capturescript.h"
 #include "webcapture/Pagecapture.h"
 #include "webcapture/Settlereport.h"
@@ -25,8 +26,9 @@ namespace ravelo {
 class TBrowserPage;
 
 struct TPageCaptureResult {
-  // The picture as a BMP file; empty when nothing was captured.
-  std::string Bmp;
+  // The picture's BMP file, written in the hand-back folder and not yet kept; none when
+  // nothing was captured.
+  std::unique_ptr<platform::HandBackFile> File;
   // What the user is told: why nothing was captured, or what the picture lacks.
   std::string Message;
 };
@@ -195,6 +197,8 @@ class TWholePageCapture : public QObject {
   QElapsedTimer sinceNewView_;
   // The first pass's watch waits for late content: the capture brought rows into the view.
   bool watchLate_ = false;
+  // The picture's file, and what writes the views into it.
+  std::unique_ptr<platform::HandBackFile> file_;
   std::unique_ptr<TPageStitcher> stitcher_;
   TSettleReport unsettled_;
   // Where the page ended (CSS) when its end came into the view shorter than measured.

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -103,6 +104,27 @@ void BM_RefreshCatalogView(benchmark::State& state) {
   state.counters["rows"] = static_cast<double>(window.CatalogView().StripEntries.size());
 }
 BENCHMARK(BM_RefreshCatalogView)->Arg(1000)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+// Showing a capture of 8000 x 6000 noise kept as PNG: read, drawn over the background colour,
+// written to the viewer's work file and shown.
+void BM_ShowLargePngCapture(benchmark::State& state) {
+  MakeCatalog(0, kPageRows);
+  QImage noise(8000, 6000, QImage::Format_RGB32);
+  std::uint32_t seed = 12345;
+  for (int y = 0; y < noise.height(); ++y) {
+    auto* line = reinterpret_cast<std::uint32_t*>(noise.scanLine(y));
+    for (int x = 0; x < noise.width(); ++x) line[x] = (seed = seed * 1664525u + 1013904223u);
+  }
+  const std::string path = ScreensFolder() + CaptureFileName(0) + ".png";
+  noise.save(QString::fromStdString(path), "PNG");
+  TFormRaveloMain window;
+  window.resize(900, 1080);
+  window.show();
+  QApplication::processEvents();
+  for (auto _ : state) benchmark::DoNotOptimize(window.CatalogView().LoadViewerImage(0));
+  state.counters["shown"] = window.Picture() != nullptr ? 1 : 0;
+}
+BENCHMARK(BM_ShowLargePngCapture)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace ravelo

@@ -19,6 +19,8 @@
 #include "foundation/DateTime.h"
 #include "foundation/Log.h"
 #include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/SystemError.h"
 #include "imaging/Bmpfile.h"
 #include "tests/app/KilledProgram.h"
 #include "tests/catalog/CaptureCatalog.h"
@@ -179,7 +181,7 @@ TEST_F(CaptureRepair, WhatCouldNotBeMovedOrSavedIsToldWithTheRest) {
   ASSERT_EQ(repair.Kept.size(), 1u);
   EXPECT_EQ(repair.Kept[0].Path, folder + "Capture_5.bmp");
   EXPECT_EQ(repair.Kept[0].Error, ENOTDIR);
-  EXPECT_EQ(repair.Failure, "");
+  EXPECT_FALSE(repair.Failure);
   std::string bytes;
   ASSERT_TRUE(ReadWholeFile(folder + "Capture_5.bmp", bytes));
   EXPECT_EQ(bytes, "a note, not a picture");
@@ -190,7 +192,11 @@ TEST_F(CaptureRepair, WhatCouldNotBeMovedOrSavedIsToldWithTheRest) {
   EXPECT_EQ(repair.Adopted, std::vector<int>{7});
   ASSERT_EQ(repair.SetAside.size(), 1u);
   EXPECT_EQ(repair.SetAside[0].To, folder + "Recovered/Capture_5.bmp");
-  EXPECT_NE(repair.Failure.find(unsaved), std::string::npos) << repair.Failure;
+  // The start repairs before the language is read: the failure is worded when it is told.
+  LoadMessages(std::string(RAVELO_SOURCE_DIR) + "/data/Langs/Italiano.lng");
+  const std::string told = ExceptionText(repair.Failure);
+  FreeMessages();
+  EXPECT_EQ(told.find("Impossibile creare il file \"" + unsaved + "\". "), 0u) << told;
   EXPECT_EQ(Row(7), "Capture_7.bmp 20x10") << "the row stays in the table";
 }
 

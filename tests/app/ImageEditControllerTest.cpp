@@ -62,7 +62,7 @@ class TFakeViewerHost : public TViewerHost {
   std::string CaptureTitle() const override { return {}; }
   TRawIMG* Viewer() const override { return const_cast<TRawIMG*>(&viewer); }
   bool LayersShown() const override { return false; }
-  std::string PrepareViewerImage(const std::string& path) override { return path; }
+  std::string PrepareViewerImage(const std::string& path, QImage*) override { return path; }
   bool ConfirmDiscardEdits() override {
     if (state.ImageModified && !editsMayGo) return false;
     state.ImageModified = false;

@@ -943,6 +943,12 @@ TEST_F(ScrollCapture, ACommandLinePickedWithTheFocusElsewhereIsNotClickedOrTyped
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
   EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->text().toStdString(),
             "La finestra non è scorsa: catturata la sola pagina che mostra.");
+
+  // The note tells of that capture only: the next one stored puts back what the line said.
+  Main().Capture().CaptureArea = QRect(10, 10, 40, 30);
+  Item("PopCatturaArea")->trigger();
+  EXPECT_EQ(Main().HighestIndex, before + 2);
+  EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->text().toStdString(), "Nessuna mail inviata");
 }
 
 TEST(ScrollPages, StitchedWithFramesThatTouch) {

@@ -26,6 +26,7 @@
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportfiles.h"
+#include "foundation/SystemError.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Conversioni.h"
 #include "imaging/Pngcodec.h"
@@ -94,7 +95,8 @@ TEST_F(ImportCommands, FilesBecomeConsecutiveCapturesAndAnUnreadableOneIsReporte
   ASSERT_TRUE(BitmapToJpegFile(picture, jpeg));
   std::ofstream(damaged) << "BM not really";
   test::BoxRecorder boxes;
-  Main().Capture().AddImageFiles({bmp, damaged, png, jpeg});
+  const std::string gone = home_.Path() + "gone.jpg";
+  Main().Capture().AddImageFiles({bmp, damaged, png, jpeg, gone});
 
   EXPECT_EQ(Main().HighestIndex, 2);
   EXPECT_TRUE(SamePixels(LoadBmpFile(Capture(0)), picture));
@@ -108,6 +110,8 @@ TEST_F(ImportCommands, FilesBecomeConsecutiveCapturesAndAnUnreadableOneIsReporte
   ASSERT_FALSE(boxes.boxes.empty());
   const std::string& report = boxes.boxes.back().text;
   EXPECT_NE(report.find(damaged), std::string::npos);
+  // A file that cannot be read is told with the system's reason, whatever its format.
+  EXPECT_NE(report.find(FileErrorText("Cannot open file", gone, ENOENT)), std::string::npos) << report;
   EXPECT_TRUE(fs::exists(damaged)) << "the file that could not be added stays where it is";
   EXPECT_EQ(report.find("a.bmp"), std::string::npos);
   EXPECT_EQ(report.find("b.PnG"), std::string::npos);

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
@@ -439,6 +440,39 @@ TEST_F(MainWindow, TheBackgroundSwatchShowsTheColourOfTheSettings) {
   ProgramSettings.ColoreSfondo = before;
 }
 
+// A PNG capture of any kind shows drawn over the background colour, pixel for pixel as the
+// work file of the "Temp" folder holds it.
+TEST_F(MainWindow, APngCaptureShowsAsItsWorkFileHoldsItOverTheBackgroundColour) {
+  const int before = ProgramSettings.ColoreSfondo;
+  ProgramSettings.ColoreSfondo = 0x00FF00;  // 0x00BBGGRR: green
+  MakeCatalog(2);
+  Open();
+  QImage clear(64, 48, QImage::Format_ARGB32);
+  clear.fill(QColor(200, 40, 40));
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 32; ++x) clear.setPixelColor(x, y, QColor(0, 0, 255, x < 16 ? 0 : 128));
+  const QImage grey = test::CapturePicture(1, 64, 48).convertToFormat(QImage::Format_Grayscale8);
+  const QImage indexed = test::CapturePicture(1, 64, 48).convertToFormat(QImage::Format_Indexed8);
+  const QImage mono = test::CapturePicture(1, 64, 48).convertToFormat(QImage::Format_Mono);
+  for (const QImage& picture : {clear, grey, indexed, mono}) {
+    SCOPED_TRACE(picture.format());
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly) && picture.save(&buffer, "PNG"));
+    test::ReplaceCaptureFile(1, bytes.toStdString());
+    ASSERT_TRUE(window->CatalogView().LoadViewerImage(1));
+    const QImage shown = window->Picture()->MemoryImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(shown, LoadBmpFile(GetTempFolder() + "CurrentScreen.bmp").convertToFormat(QImage::Format_RGB32));
+    if (picture.hasAlphaChannel()) {
+      EXPECT_EQ(shown.pixelColor(5, 5), QColor(0, 255, 0)) << "a clear pixel shows the background colour";
+      EXPECT_EQ(shown.pixelColor(50, 5), QColor(200, 40, 40));
+    } else {
+      EXPECT_EQ(shown, picture.convertToFormat(QImage::Format_RGB32));
+    }
+  }
+  ProgramSettings.ColoreSfondo = before;
+}
+
 TEST_F(MainWindow, ClickShowsTheCaptureAndItsMetadataIsStoredAndFoundAgain) {
   MakeCatalog(30);
   Open();
@@ -785,6 +819,24 @@ TEST_F(MainWindow, AReadOnlyCaptureFolderAsksAtCloseOnlyWhenAChangeWouldBeLost) 
   ASSERT_TRUE(ReadWholeFile(folder + "Extra.dat", extraAfter));
   EXPECT_EQ(screensAfter, screens);
   EXPECT_EQ(extraAfter, extra);
+}
+
+// A catalog with no capture yet has no files; in a folder the user may not write, they are not
+// needed for nothing to be lost, and the close asks nothing.
+TEST_F(MainWindow, AnEmptyCatalogInAReadOnlyCaptureFolderClosesWithoutAQuestion) {
+  const std::string folder = ScreensFolder();
+  ASSERT_FALSE(FileExists(folder + "Screens.dat"));
+  ASSERT_FALSE(FileExists(folder + "Extra.dat"));
+  test::BoundByFilePermissions bound;
+  ASSERT_TRUE(bound.Binding());
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+
+  Open();
+  window->RequestExit();
+  for (const auto& box : boxes.boxes)
+    EXPECT_FALSE(box.text.starts_with("Impossibile salvare il catalogo")) << "an empty catalog asked: " << box.text;
+  EXPECT_FALSE(window->isVisible());
+  fs::permissions(folder, fs::perms::owner_all);
 }
 
 // With MinimizeOnClose but no notification area to hold the icon (as here), the close button

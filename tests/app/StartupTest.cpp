@@ -1,4 +1,4 @@
-#include "app/Ravelo.h"
+#include "app/Startboxes.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +31,8 @@
 #include "foundation/IniFile.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/SystemError.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/support/Display.h"
 #include "tests/support/TempDir.h"
@@ -41,9 +43,27 @@ extern char** environ;
 namespace ravelo {
 namespace {
 
-TEST(InstanceRunningMessage, CarriesTheErrorCode) {
-  EXPECT_EQ(InstanceRunningMessage(183),
-            "There is an instance of Ravelo already running!\n\nL'applicativo risulta gi\xC3\xA0 in uso (183)");
+// The boxes of a start that ends at the guard speak the language of the user's settings, and
+// both languages when none could be read.
+TEST(InstanceRunningMessage, SpeaksTheUsersLanguageOrBoth) {
+  struct Case {
+    std::string language, running, failed;
+  } cases[] = {
+      {"", "There is an instance of Ravelo already running!\n\nL'applicativo risulta gi\xC3\xA0 in uso (183)",
+       "Ravelo cannot start: Cannot create file \"/r/x\". Permission denied\n\nL'applicativo non pu\xC3\xB2 essere "
+       "avviato."},
+      {"Italiano", "L'applicativo risulta gi\xC3\xA0 in uso (183)",
+       "L'applicativo non pu\xC3\xB2 essere avviato: Impossibile creare il file \"/r/x\". Accesso negato"},
+      {"English", "There is an instance of Ravelo already running! (183)",
+       "Ravelo cannot start: Cannot create the file \"/r/x\". Access denied"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.language);
+    if (!c.language.empty()) LoadMessages(std::string(RAVELO_SOURCE_DIR) + "/data/Langs/" + c.language + ".lng");
+    EXPECT_EQ(InstanceRunningMessage(183), c.running);
+    EXPECT_EQ(InstanceGuardFailedMessage(FileErrorText("Cannot create file", "/r/x", EACCES)), c.failed);
+  }
+  FreeMessages();
 }
 
 // Runs the built program in a private home under the test display, as a user would start it.

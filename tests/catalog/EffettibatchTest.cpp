@@ -186,7 +186,9 @@ TEST_F(BatchEffects, CancelledBatchStillRecordsWhatItDid) {
 }
 
 // Captures 0 and 3 of 8000 x 6000 pixels, the size of a tall page, one a PNG file and one a BMP
-// file, put back as they were before each batch.
+// file, put back as they were before each batch. Their top third is a photo's grain, which
+// takes seconds to compress, so that the batch is still at work when Annulla is pressed
+// however fast the machine.
 class LargeCaptures : public BatchEffects {
  protected:
   using Clock = std::chrono::steady_clock;
@@ -194,6 +196,14 @@ class LargeCaptures : public BatchEffects {
   LargeCaptures() {
     QImage picture(8000, 6000, QImage::Format_RGB32);
     picture.fill(QColor(30, 120, 140));
+    std::uint32_t seed = 1;
+    for (int y = 0; y < 2000; ++y) {
+      auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
+      for (int x = 0; x < 8000; ++x) {
+        seed = seed * 1664525u + 1013904223u;
+        row[x] = qRgb(int(seed >> 24), int(seed >> 16 & 0xFF), int(seed >> 8 & 0xFF));
+      }
+    }
     fs::create_directories(originals_);
     EXPECT_TRUE(picture.save(QString::fromStdString(originals_ + "Capture_0.png"), "PNG"));
     SaveBmpFile(picture, originals_ + "Capture_3.bmp");

@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string_view>
 #include <sys/sysmacros.h>
 #include <signal.h>
@@ -354,6 +355,26 @@ TEST(ReadWholeFile, FilesOfAnySize) {
   ASSERT_TRUE(ReadWholeFile("/proc/self/status", back));  // a size of 0 on disk
   EXPECT_EQ(back.rfind("Name:", 0), 0u);
   EXPECT_NE(back.find("\nPid:"), std::string::npos);
+}
+
+// A reader whose taker of the pieces throws closes the file all the same.
+TEST(ReadFileInPieces, APieceThatThrowsLeavesNoFileOpen) {
+  test::TempDir dir;
+  const std::string path = dir.Write("big", std::string(200000, 'a'));
+  const int before = EntriesIn("/proc/self/fd");
+  for (int i = 0; i < 3; ++i) {
+    int pieces = 0;
+    EXPECT_THROW(ReadFileInPieces(path,
+                                  [&pieces, i](std::string_view) {
+                                    if (pieces++ == i) throw std::runtime_error("stopped");
+                                  }),
+                 std::runtime_error);
+  }
+  EXPECT_EQ(EntriesIn("/proc/self/fd"), before) << "a stopped read kept its file open";
+  std::size_t read = 0;
+  EXPECT_TRUE(ReadFileInPieces(path, [&read](std::string_view piece) { read += piece.size(); }));
+  EXPECT_EQ(read, 200000u);
+  EXPECT_EQ(EntriesIn("/proc/self/fd"), before);
 }
 
 TEST(WriteFileAtomically, DevicesTakeTheBytesAndOtherSpecialFilesAreRefused) {

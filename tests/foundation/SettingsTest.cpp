@@ -196,6 +196,22 @@ TEST_F(SettingsTest, StartWarningsNameTheFileOrFolderAndWhy) {
   ::unsetenv("XDG_DATA_HOME");
 }
 
+// A second start reads the user's language while the first may be using the user's folders:
+// it finds it where the start would, and makes and writes nothing.
+TEST_F(SettingsTest, StoredLanguageIsReadWithoutMakingAnything) {
+  ::setenv("XDG_DATA_HOME", (dir_.Path() + "data").c_str(), 1);
+  EXPECT_EQ(StoredLanguage(), "Italiano");
+  EXPECT_FALSE(std::filesystem::exists(dir_.Path() + "data")) << "the user data folder was made";
+  const std::string ini = UserDataDirPath("<UserAppData>") + "Config/Morvanta/Ravelo.ini";
+  dir_.Write(ini.substr(dir_.Path().size()), "[Interfaccia]\r\nLingua=English\r\n");
+  const auto before = std::filesystem::last_write_time(ini);
+  EXPECT_EQ(StoredLanguage(), "English");
+  EXPECT_EQ(std::filesystem::last_write_time(ini), before);
+  EXPECT_EQ(std::distance(std::filesystem::recursive_directory_iterator(dir_.Path() + "data"), {}), 4)
+      << "something beside the settings file and its folders was made";
+  ::unsetenv("XDG_DATA_HOME");
+}
+
 TEST(PreviewStrategy, CornerWordsWithoutCase) {
   for (const auto& [text, n] : std::vector<std::pair<std::string, int>>{{"Stretch", 0}, {"TopLeftCorner", 1},
                                                                         {"TOPRIGHTCORNER", 2}, {"bottomleftcorner", 3},

@@ -125,6 +125,15 @@ TEST(PictureFormats, LoadByExtension) {
   }
   dir.Write("bad.png", "not a png");
   EXPECT_THROW(LoadPictureFile(dir.Path() + "bad.png"), EPNGInvalidFileHeader);
+  // A file that cannot be read is told with the system's reason, whichever format reads it.
+  for (const char* name : {"gone.png", "gone.ico", "gone.gif"}) {
+    try {
+      LoadPictureFile(dir.Path() + name);
+      ADD_FAILURE() << name << " loaded";
+    } catch (const Exception& e) {
+      EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + dir.Path() + name + "\". No such file or directory");
+    }
+  }
   RegisterPictureFormat({".xyz", "Test", [](const std::string&) { return QImage(1, 1, QImage::Format_RGB32); }});
   EXPECT_EQ(LoadPictureFile(dir.Path() + "any.XYZ").size(), QSize(1, 1));
 }

@@ -34,7 +34,7 @@ class TFakeWindowHost : public TWindowHost {
   std::string CaptureTitle() const override { return {}; }
   TRawIMG* Viewer() const override { return nullptr; }
   bool LayersShown() const override { return false; }
-  std::string PrepareViewerImage(const std::string& path) override { return path; }
+  std::string PrepareViewerImage(const std::string& path, QImage*) override { return path; }
   bool ConfirmDiscardEdits() override { return true; }
   bool SaveCatalog() override {
     ++saves;

@@ -46,6 +46,29 @@ TEST_F(HandBackTest, SenderWritesTheLowestFreeNumberPrivately) {
   EXPECT_EQ(WriteHandBackFile("again"), 1);
 }
 
+// A file written in place takes its number at once, and is gone again unless kept.
+TEST_F(HandBackTest, AFileWrittenInPlaceStaysOnlyWhenKept) {
+  std::optional<std::int64_t> kept;
+  {
+    HandBackFile dropped;
+    ASSERT_GE(dropped.Descriptor(), 0);
+    EXPECT_EQ(dropped.Number(), 0);
+    EXPECT_EQ(Mode(File("Quembi_0")), 0600);
+    HandBackFile file;
+    EXPECT_EQ(file.Number(), 1);
+    ASSERT_EQ(::pwrite(file.Descriptor(), "page", 4, 4), 4);
+    ASSERT_EQ(::pwrite(file.Descriptor(), "one ", 4, 0), 4);
+    EXPECT_EQ(file.Read(), "one page");
+    ASSERT_TRUE(file.Keep());
+    kept = file.Number();
+  }
+  EXPECT_FALSE(std::ifstream(File("Quembi_0")).good()) << "a file not kept was left behind";
+  std::string bytes;
+  ASSERT_EQ(ReadHandBackFile(*kept, bytes, 100), HandBackRead::kRead);
+  EXPECT_EQ(bytes, "one page");
+  EXPECT_EQ(WriteHandBackFile("next"), 0);
+}
+
 TEST_F(HandBackTest, OnlyRegularFilesOfOneNameAreRead) {
   const std::string outside = runtime_.Path() + "outside.bmp";
   std::ofstream(outside) << "secret";
@@ -86,6 +109,7 @@ TEST_F(HandBackTest, FolderIsMadePrivateOrRefused) {
   ::symlink(elsewhere.c_str(), folder.c_str());
   EXPECT_EQ(HandBackFolder(), "");
   EXPECT_EQ(WriteHandBackFile("x"), std::nullopt);
+  EXPECT_LT(HandBackFile().Descriptor(), 0);
 }
 
 TEST_F(HandBackTest, ReceiverGetsEveryNumberSent) {

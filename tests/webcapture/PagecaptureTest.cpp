@@ -3,11 +3,41 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <unistd.h>
 
 #include "imaging/Bmpfile.h"
 
 namespace ravelo {
 namespace {
+
+// A scratch file a stitcher writes its picture into.
+class PictureFile {
+ public:
+  int Descriptor() const { return ::fileno(file_.get()); }
+  QImage Picture() const {
+    std::string bytes;
+    char piece[65536];
+    for (off_t at = 0;;) {
+      const ssize_t n = ::pread(Descriptor(), piece, sizeof piece, at);
+      if (n <= 0) break;
+      bytes.append(piece, static_cast<std::size_t>(n));
+      at += n;
+    }
+    return BmpToImage(DecodeBmp(bytes));
+  }
+
+ private:
+  std::unique_ptr<FILE, int (*)(FILE*)> file_{std::tmpfile(), &std::fclose};
+};
+
+// The picture of a stitcher writing into `file`, once finished.
+QImage Finished(TPageStitcher& stitcher, const PictureFile& file) {
+  EXPECT_TRUE(stitcher.Finish());
+  return file.Picture();
+}
 
 TEST(PageCapture, PictureIsThePageInDevicePixelsWithTheViewsBarsOrCutToTheBudget) {
   struct Case {
@@ -34,7 +64,8 @@ TEST(PageCapture, PictureIsThePageInDevicePixelsWithTheViewsBarsOrCutToTheBudget
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.metrics.Page.height() * c.metrics.Scale);
-    TPageStitcher stitcher(c.metrics, c.maxBytes);
+    PictureFile file;
+    TPageStitcher stitcher(file.Descriptor(), c.metrics, c.maxBytes);
     EXPECT_EQ(stitcher.Size(), c.size);
     EXPECT_EQ(stitcher.Cut(), c.cut);
     EXPECT_LE(54 + std::int64_t{(stitcher.Size().width() * 3 + 3) / 4 * 4} * stitcher.Size().height(), c.maxBytes);
@@ -74,7 +105,8 @@ struct FakeBrowser {
 QImage Stitched(const FakeBrowser& b, QImage::Format format = QImage::Format_RGB32) {
   const TPageMetrics metrics{QSizeF(b.page) / b.scale, QSizeF(b.client) / b.scale, b.scale,
                              b.client + QSize(b.bar, 0), {}};
-  TPageStitcher stitcher(metrics);
+  PictureFile file;
+  TPageStitcher stitcher(file.Descriptor(), metrics);
   int views = 0;
   while (const auto next = stitcher.NextScroll()) {
     if (++views > 100) {
@@ -84,7 +116,7 @@ QImage Stitched(const FakeBrowser& b, QImage::Format format = QImage::Format_RGB
     const QPointF at = b.ScrollTo(*next);
     stitcher.Place(b.View(at).convertToFormat(format), at);
   }
-  return BmpToImage(DecodeBmp(stitcher.Take()));
+  return Finished(stitcher, file);
 }
 
 TEST(PageCapture, ViewsStitchIntoEveryPixelOnceWithOneBarAlongThePage) {
@@ -113,6 +145,39 @@ TEST(PageCapture, ViewsStitchIntoEveryPixelOnceWithOneBarAlongThePage) {
   }
 }
 
+// A page wider than the view gets a bar along its width as well: the view's bottom bar with its
+// two ends kept, its track between them, and the corner where the two bars meet.
+TEST(PageCapture, ABarAlongTheWidthKeepsTheViewsEndsAndTrack) {
+  constexpr int kBar = 4;
+  const QSize page(130, 90), client(50, 60);
+  const TPageMetrics metrics{QSizeF(page), QSizeF(client), 1, client + QSize(kBar, kBar), {}};
+  PictureFile file;
+  TPageStitcher stitcher(file.Descriptor(), metrics);
+  const auto bar = [](int x, int y) { return qRgb(x, 100 + y, 200); };
+  int views = 0;
+  while (const auto next = stitcher.NextScroll()) {
+    ASSERT_LT(++views, 100);
+    const QPoint at(std::min(static_cast<int>(next->x()), page.width() - client.width()),
+                    std::min(static_cast<int>(next->y()), page.height() - client.height()));
+    QImage view(client + QSize(kBar, kBar), QImage::Format_RGB32);
+    for (int y = 0; y < view.height(); ++y)
+      for (int x = 0; x < view.width(); ++x)
+        view.setPixel(x, y, x < client.width() && y < client.height() ? FakeBrowser::Pixel(at.x() + x, at.y() + y)
+                                                                      : bar(x, y));
+    stitcher.Place(view, at);
+  }
+  const QImage picture = Finished(stitcher, file);
+  ASSERT_EQ(picture.size(), page + QSize(kBar, kBar));
+  for (int y = 0; y < kBar; ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const int from = x < kBar ? x
+                       : x >= page.width() ? client.width() + x - page.width()
+                       : x >= page.width() - kBar ? x - page.width() + client.width()
+                                                  : client.width() - kBar - 1;
+      ASSERT_EQ(picture.pixel(x, page.height() + y), bar(from, client.height() + y)) << x << "," << y;
+    }
+}
+
 TEST(PageCapture, ViewsOfAnyFormatGiveTheirColours) {
   const FakeBrowser browser{{40, 250}, {40, 60}, 4, 1.3};
   const QImage expected = Stitched(browser);
@@ -127,7 +192,8 @@ TEST(PageCapture, ViewsOfAnyFormatGiveTheirColours) {
 // their way (a cancelled capture) lets them finish before its picture's memory goes.
 TEST(PageCapture, AStitcherDroppedBeforeItsPictureIsTakenLetsItsCopiesFinish) {
   for (int round = 0; round < 20; ++round) {
-    TPageStitcher stitcher({{400, 20000}, {400, 500}, 1, {400, 500}, {}});
+    PictureFile file;
+    TPageStitcher stitcher(file.Descriptor(), {{400, 20000}, {400, 500}, 1, {400, 500}, {}});
     QImage view(400, 500, QImage::Format_RGB32);
     view.fill(Qt::green);
     for (int i = 0; i < 5; ++i) stitcher.Place(view, *stitcher.NextScroll());
@@ -142,7 +208,8 @@ TEST(PageCapture, TheMarkLiesOverFilledPartsAndTheEndsFooterRowsAreItsOwn) {
   const FakeBrowser b{{200, 300}, {80, 60}, 4, 1.3};
   const TPageMetrics metrics{QSizeF(b.page) / b.scale, QSizeF(b.client) / b.scale, b.scale, b.client + QSize(b.bar, 0),
                              QSizeF(10, 3)};
-  TPageStitcher stitcher(metrics);
+  PictureFile file;
+  TPageStitcher stitcher(file.Descriptor(), metrics);
   int views = 0;
   while (const auto next = stitcher.NextScroll()) {
     ASSERT_LT(++views, 200);
@@ -155,7 +222,7 @@ TEST(PageCapture, TheMarkLiesOverFilledPartsAndTheEndsFooterRowsAreItsOwn) {
         for (int x = 0; x < b.client.width(); ++x) view.setPixel(x, y, qRgb(255, 0, 255));
     stitcher.Place(view, at, last ? kFooter : 0);
   }
-  const QImage picture = BmpToImage(DecodeBmp(stitcher.Take()));
+  const QImage picture = Finished(stitcher, file);
   ASSERT_EQ(picture.size(), b.page + QSize(b.bar, 0));
   for (int y = 0; y < b.page.height(); ++y)
     for (int x = 0; x < b.page.width(); ++x)
@@ -165,7 +232,8 @@ TEST(PageCapture, TheMarkLiesOverFilledPartsAndTheEndsFooterRowsAreItsOwn) {
 
 TEST(PageCapture, APageThatEndsBeforeItSaidEndsThePicture) {
   const TPageMetrics metrics{{40, 500}, {40, 100}, 1, {44, 100}, {}};
-  TPageStitcher stitcher(metrics);
+  PictureFile file;
+  TPageStitcher stitcher(file.Descriptor(), metrics);
   const FakeBrowser browser{{40, 230}, {40, 100}, 4, 1};
   int views = 0;
   while (const auto next = stitcher.NextScroll()) {
@@ -173,7 +241,7 @@ TEST(PageCapture, APageThatEndsBeforeItSaidEndsThePicture) {
     const QPointF at = browser.ScrollTo(*next);
     stitcher.Place(browser.View(at), at);
   }
-  EXPECT_EQ(BmpToImage(DecodeBmp(stitcher.Take())).size(), QSize(44, 230));
+  EXPECT_EQ(Finished(stitcher, file).size(), QSize(44, 230));
   EXPECT_TRUE(stitcher.EndedEarly());
 }
 
@@ -204,7 +272,8 @@ TEST(PageCapture, RowsNoViewFilledAreTakenAgainOrNamed) {
                              QSizeF(10, 3)};
   for (const bool retake : {true, false}) {
     SCOPED_TRACE(retake ? "taken again" : "not taken again");
-    TPageStitcher stitcher(metrics);
+    PictureFile file;
+  TPageStitcher stitcher(file.Descriptor(), metrics);
     int views = 0;
     // The third view lands further down (a jump to an anchor), the fifth one a little above
     // where it was asked for, the seventh cannot be had at all.
@@ -228,7 +297,7 @@ TEST(PageCapture, RowsNoViewFilledAreTakenAgainOrNamed) {
       EXPECT_FALSE(stitcher.Retake());
     }
     const TRowRanges unfilled = stitcher.Unfilled();
-    const QImage picture = BmpToImage(DecodeBmp(stitcher.Take()));
+    const QImage picture = Finished(stitcher, file);
     ASSERT_EQ(picture.size(), b.page + QSize(b.bar, 0)) << "the picture ended early";
     EXPECT_EQ(unfilled.Empty(), retake);
     for (int y = 0; y < b.page.height(); ++y) {
@@ -247,7 +316,8 @@ TEST(PageCapture, RowsNoViewFilledAreTakenAgainOrNamed) {
 TEST(PageCapture, RowsThatChangedAfterTheirViewAreTakenAgainOrNamed) {
   const FakeBrowser b{{40, 600}, {40, 100}, 4, 1.0};
   const TPageMetrics metrics{QSizeF(b.page), QSizeF(b.client), 1, b.client + QSize(b.bar, 0), QSizeF(10, 3)};
-  TPageStitcher stitcher(metrics);
+  PictureFile file;
+  TPageStitcher stitcher(file.Descriptor(), metrics);
   QImage grey = b.View({});
   grey.fill(qRgb(128, 128, 128));
   // The first pass sees grey placeholders where the page fills in later.
@@ -267,7 +337,7 @@ TEST(PageCapture, RowsThatChangedAfterTheirViewAreTakenAgainOrNamed) {
   EXPECT_LE(views, 3) << "more views than the changed rows need";
   stitcher.Changed(200, 210);
   const TRowRanges stale = stitcher.Stale();
-  const QImage picture = BmpToImage(DecodeBmp(stitcher.Take()));
+  const QImage picture = Finished(stitcher, file);
   EXPECT_EQ(stale.Ranges(), (std::vector<TRowRanges::Range>{{200, 210}}));
   for (int y = 0; y < b.page.height(); ++y) {
     const bool taken = (y >= 150 && y < 260) || y >= 590;

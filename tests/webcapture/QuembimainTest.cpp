@@ -391,6 +391,7 @@ TEST_F(QuembiWindow, AloneItOffersEachCaptureInTheSaveDialog) {
   ASSERT_TRUE(WaitFor(form.get(), &TFormQuembiMain::CaptureDone, [&] { dialog->accept(); }))
       << form->SalvaFile->selectedFiles().join(",").toStdString();
   ExpectPageRows(ReadBmpFile(target + ".bmp"), 3000);
+  EXPECT_FALSE(fs::exists(platform::HandBackFolder() + "/Quembi_0")) << "the picture's file was left behind";
 }
 
 // Started on its own the window speaks its built-in Italian: its save dialog too.

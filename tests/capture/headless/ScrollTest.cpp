@@ -28,9 +28,12 @@ struct Still {
 };
 
 // A program on a loaded machine: its view shows for `ms` what it showed before the move down (a
-// wheel turn down or Page Down) number `move`, counted from 1.
+// wheel turn down or Page Down) number `move`, counted from 1, or with `up` the move up of that
+// number; for `every` ms what it showed before any other move.
 struct Slow {
   int move = 0, ms = 0;
+  bool up = false;
+  int every = 0;
 };
 
 // A program's window whose view scrolls through a document as a text viewer does: a wheel notch
@@ -123,7 +126,10 @@ class ScrollingWindow {
   void Apply(const test::FakeInputEvent& event) {
     ++turns_;
     const bool down = event.notches > 0 || (event.key == SyntheticKey::kPageDown && fake_.focus == view_);
-    if (down && ++movesDown_ == slow_.move) {
+    const bool up = event.notches < 0 || (event.key == SyntheticKey::kPageUp && fake_.focus == view_);
+    const bool counted = slow_.up ? up && ++movesUp_ == slow_.move : down && ++movesDown_ == slow_.move;
+    if (counted || slow_.every > 0) {
+      lateMs_ = counted ? slow_.ms : slow_.every;
       drawnBefore_ = At(position_);
       late_.start();
     }
@@ -143,7 +149,7 @@ class ScrollingWindow {
     Show();
   }
   void Show() {
-    fake_.Find(view_)->picture = late_.isValid() && late_.elapsed() < slow_.ms ? drawnBefore_ : At(position_);
+    fake_.Find(view_)->picture = late_.isValid() && late_.elapsed() < lateMs_ ? drawnBefore_ : At(position_);
   }
 
   test::FakePlatform& fake_;
@@ -152,7 +158,7 @@ class ScrollingWindow {
   int position_;
   int turns_ = 0, keys_ = 0;
   Slow slow_;
-  int movesDown_ = 0;
+  int movesDown_ = 0, movesUp_ = 0, lateMs_ = 0;
   QImage drawnBefore_;
   QElapsedTimer late_;
   platform::WindowId frame_ = 0, edit_ = 0, view_ = 0;
@@ -238,6 +244,18 @@ TEST_F(Scrolling, AProgramLateToAnswerAMoveDownIsNotTakenForTheEndOfTheDocument)
     EXPECT_EQ(taken.note, "");
     EXPECT_TRUE(Stitched(taken, window) == window.Whole()) << "each row once, to the end";
   }
+}
+
+TEST_F(Scrolling, AProgramThatAnswersEveryMoveLateIsTakenFromItsTopAndPutBack) {
+  // Every move late, and a turn up on the way to the top later than the wait for a view to
+  // change on a quiet machine, but not many times later than the program's other answers.
+  ScrollingWindow window(*fake_, 700, 237, Still{30, 20, 12, 1, true}, true);
+  window.SlowDown(Slow{3, 800, true, 250});
+  QPoint topLeft;
+  const TScrollPages taken = TakeScrollPages(0, 0, false, topLeft, 0);
+  EXPECT_EQ(taken.note, "");
+  EXPECT_TRUE(Stitched(taken, window) == window.Whole()) << "each row once, from the top to the end";
+  EXPECT_LE(std::abs(window.Position() - 237), ScrollingWindow::kNotchRows / 2) << "left where it was";
 }
 
 TEST_F(Scrolling, ASidePaneThatStandsStillIsTakenOnceBesideEachRowOfTheDocument) {
