@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <unordered_map>
 
 namespace ravelo {
 namespace {
@@ -246,6 +247,11 @@ TViewRows::TViewRows(const TRawBMP& view, TStillColumns still) : width_(view.Wid
     for (int x = 1; x < kept && plain; ++x) plain = std::memcmp(row, row + 3 * x, 3) == 0;
     plain_[static_cast<std::size_t>(y)] = plain;
   }
+  std::unordered_map<std::uint64_t, int> plainRows;
+  for (std::size_t y = 0; y < whole_.size(); ++y)
+    if (plain_[y]) ++plainRows[trimmed_[y]];
+  blank_.resize(whole_.size());
+  for (std::size_t y = 0; y < whole_.size(); ++y) blank_[y] = plain_[y] && plainRows[trimmed_[y]] > 1;
 }
 
 bool TViewRows::Same(int y, const TViewRows& other, int otherY) const {
@@ -315,12 +321,12 @@ std::optional<int> OffsetInPage(const TViewRows& page, const TViewRows& view, co
   for (int y = 0; y < height; ++y) {
     if (isFixed(y)) continue;
     scrolling.push_back(y);
-    tellingRows += !view.Plain(y);
+    tellingRows += !view.Blank(y);
   }
   const std::size_t leastOverlap = std::max<std::size_t>(tellingRows / kLeastOverlapShare, 1);
   // How well the view matches the page at the offset: the share of the rows compared that
-  // match, when enough of them are compared; 0 when it does not match. Two rows of one colour
-  // that agree tell nothing of where the view lies (the blank rows between lines agree at most
+  // match, when enough of them are compared; 0 when it does not match. Two blank rows that
+  // agree tell nothing of where the view lies (the blank rows between lines agree at most
   // offsets). A small overlap counts only when every row of it matches, below any larger one.
   const auto match = [&](int offset) -> double {
     std::size_t compared = 0, same = 0;
@@ -329,7 +335,7 @@ std::optional<int> OffsetInPage(const TViewRows& page, const TViewRows& view, co
       if (inPage < 0 || isFixed(inPage)) continue;
       if (inPage >= height) break;
       const bool alike = view.Same(y, page, inPage);
-      if (alike && view.Plain(y) && page.Plain(inPage)) continue;
+      if (alike && view.Blank(y) && page.Blank(inPage)) continue;
       ++compared;
       same += alike;
     }

@@ -50,11 +50,14 @@ class TViewRows {
   bool Same(int y, const TViewRows& other, int otherY) const;
   // Row y is of one colour (left of a scroll bar): it tells nothing of where it lies.
   bool Plain(int y) const { return plain_[static_cast<std::size_t>(y)]; }
+  // Row y is of a colour that another row of one colour in the view shows too: a blank row, that
+  // agrees with the other blank rows wherever the view is laid; unlike a row of a colour of its own.
+  bool Blank(int y) const { return blank_[static_cast<std::size_t>(y)]; }
 
  private:
   int width_ = 0;
   std::vector<std::uint64_t> whole_, trimmed_;
-  std::vector<bool> plain_;
+  std::vector<bool> plain_, blank_;
 };
 
 // The rows that every view shows alike at the same place, but for the few pixels of a blinking
@@ -89,8 +92,8 @@ TStillBands DocumentBands(std::span<const TRawBMP* const> pages, std::span<const
 
 // How many rows further down the document the view starts than the page (below 0: further up),
 // when the two overlap: the rows that are not fixed are matched (a few may differ, for a caret;
-// two rows of one colour that agree are passed over), over at least a sixteenth of those that
-// are not of one colour so that a few rows alone do not decide, or over fewer when every one
+// two blank rows that agree are passed over), over at least a sixteenth of those that are not
+// blank so that a few rows alone do not decide, or over fewer when every one
 // matches and a few of them are compared; the offset that matches best, the nearest of those
 // that match as well. nullopt when the view and the page do not overlap.
 std::optional<int> OffsetInPage(const TViewRows& page, const TViewRows& view, const std::vector<bool>& fixed);

@@ -633,6 +633,24 @@ TEST(ScrollViews, NumberedLinesAreMatchedWhereTheyMovedToNotALineAway) {
   EXPECT_EQ(MoveBetween(*NumberedLines(1), *NumberedLines(41)), std::nullopt) << "a whole screen further";
 }
 
+TEST(ScrollViews, LinesOfAColourOfTheirOwnAreMatchedThoughEachIsOfOneColour) {
+  // A view of 200 lines of one pixel, line L of the colour (L mod 256, L / 256, 0xA5).
+  const auto lines = [](int first) {
+    QImage image(240, 200, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb((first + y) % 256, (first + y) / 256, 0xA5));
+    auto bitmap = std::make_unique<TRawBMP>();
+    bitmap->CopyFromImage(image);
+    return bitmap;
+  };
+  struct Case {
+    int before, after;
+    std::optional<int> move;
+  } const cases[] = {{0, 100, 100}, {200, 215, 15}, {262, 265, 3}, {500, 350, -150}, {0, 200, std::nullopt}};
+  for (const Case& c : cases)
+    EXPECT_EQ(MoveBetween(*lines(c.before), *lines(c.after)), c.move) << "lines from " << c.before << " to lines from " << c.after;
+}
+
 // A terminal's screen with a pager in it: an inner border of the background's colour around
 // lines of text in cells of kCell rows (3 blank rows above the letters, 2 below), the pager's
 // prompt on the last line (its end in reverse video on the last page), and Page Down by a whole
