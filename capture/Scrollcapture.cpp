@@ -441,9 +441,9 @@ class TKeyScroller {
       TEscapeDeferred escape(session_);
       auto next = session_.Key(SyntheticKey::kPageUp, *view);
       MoveOutcome outcome = Judge(std::span(&view, 1), *next);
-      // Typed elsewhere (at a shell's caret), the key is not followed by another.
-      if (outcome == MoveOutcome::kChangedInPlace && keys == 0 && !InThePromptsRows(*view, *next)) NoTop();
       if (outcome == MoveOutcome::kChangedInPlace && keys == 0) {
+        // Typed elsewhere (at a shell's caret), the key is not followed by another.
+        if (!InThePromptsRows(*view, *next)) NoTop();
         auto again = session_.Key(SyntheticKey::kPageUp, *next);
         if (!ViewsAgree(*again, *next) || session_.Typed(*next, *again)) NoTop();
         next = std::move(again);

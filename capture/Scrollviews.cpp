@@ -344,10 +344,11 @@ std::optional<int> OffsetInPage(const TViewRows& page, const TViewRows& view, co
     return 0;
   };
   // Lines that differ in a digit match a line away, all but in a few rows: the offset that
-  // matches best, the nearest of those that match as well.
+  // matches best, the nearest of those that match as well. Nothing further matches better than
+  // every row.
   std::optional<int> best;
   double bestMatch = 0;
-  for (int distance = 0; distance < height; ++distance)
+  for (int distance = 0; distance < height && bestMatch < 1; ++distance)
     for (const int offset : {distance, -distance}) {
       const double here = match(offset);
       if (here > bestMatch) {

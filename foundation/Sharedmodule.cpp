@@ -104,17 +104,24 @@ TConfigurazione* UserConfig() { return gUserConfig.get(); }
 
 TConfigurazione* AppConfig() { return gAppConfig.get(); }
 
+namespace {
+
+// The program's own data folders: the user's, and the one all users share.
+std::string PerUserDataFolder() { return GetUserAppDataFolder() + GetExeName() + "/"; }
+std::string SharedDataFolder() { return GetCommonAppDataFolder() + GetExeName() + "/"; }
+
+}  // namespace
+
 std::string UserDataDirPath(const std::string& userDir) {
   const std::string token = UpperCase(userDir);
-  const std::string perUser = GetUserAppDataFolder() + GetExeName() + "/";
-  if (token == "<USERAPPDATA>") return perUser;
-  if (token == "<SHAREDAPPDATA>") return GetCommonAppDataFolder() + GetExeName() + "/";
+  if (token == "<USERAPPDATA>") return PerUserDataFolder();
+  if (token == "<SHAREDAPPDATA>") return SharedDataFolder();
   if (token == "<APPDIR>") return GetAppSubFolder("User");
   // The default capture folder, "Screenshots/" below it, has to keep to the capture folder's limits.
   constexpr std::size_t kBelow = std::string_view("Screenshots/").size();
   const std::string folder = WithTrailingSlash(userDir);
   if (!platform::FolderFitsLimits(folder, kMaxCaptureFolderCharacters - kBelow, kMaxCaptureFolderLength - kBelow))
-    return perUser;
+    return PerUserDataFolder();
   return folder;
 }
 
@@ -122,8 +129,8 @@ std::string ResolveUserDataDir(const std::string& userDir) {
   const std::string folder = UserDataDirPath(userDir);
   // The per-user and all-users folders are the program's own, made here; a folder the user
   // named is made once the data goes into it.
-  if (folder == GetUserAppDataFolder() + GetExeName() + "/") return GetAppDataFolder();
-  if (folder == GetCommonAppDataFolder() + GetExeName() + "/") return GetCommonAppDataAppFolder();
+  if (folder == PerUserDataFolder()) return GetAppDataFolder();
+  if (folder == SharedDataFolder()) return GetCommonAppDataAppFolder();
   return folder;
 }
 
