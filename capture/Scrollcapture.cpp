@@ -341,14 +341,14 @@ class TWheelScroller {
   // which no notch can overshoot, down to the notch nearest the view the way up passed last
   // before the top, then by the notches turned from there. Before the top was reached, the
   // notches turned so far are turned back.
-  void Restore(std::unique_ptr<TRawBMP> view) {
+  void Restore(std::unique_ptr<TRawBMP> view, const TRawBMP& start) {
     if (!topReached_) {
       TurnBy(-turned_, std::move(view));
       return;
     }
     view = ToTop(std::move(view));
     if (anchor_) view = NearAnchor(std::move(view));
-    TurnBy(-anchorTurned_, std::move(view));
+    ToTheEnd(TurnBy(-anchorTurned_, std::move(view)), start);
   }
 
   // Whether the wheel has moved the view since the start.
@@ -362,12 +362,27 @@ class TWheelScroller {
     return session_.Wheel(notches, before);
   }
 
-  void TurnBy(int notches, std::unique_ptr<TRawBMP> view) {
+  std::unique_ptr<TRawBMP> TurnBy(int notches, std::unique_ptr<TRawBMP> view) {
     while (notches != 0) {
       const int turn = std::clamp(notches, -kMostNotchesAtOnce, kMostNotchesAtOnce);
       view = Turn(turn, *view);
       notches -= turn;
     }
+    return view;
+  }
+
+  // A start at the end of the document (a terminal's prompt) may lie less than a notch below the
+  // notch nearest it from the top, where the end stops one notch more: that notch is kept when it
+  // shows the start. Else it is turned back, unless the end stopped it short of a whole notch
+  // (the view is then within a notch of the start, and a notch back would leave it further).
+  void ToTheEnd(std::unique_ptr<TRawBMP> view, const TRawBMP& start) {
+    if (ViewsAgree(*view, start)) return;
+    const std::optional<int> below = MoveBetween(*view, start);  // the rows the start lies further down
+    if (!below || *below <= 0) return;
+    auto further = Turn(1, *view);
+    if (ViewsAgree(*further, start)) return;
+    const std::optional<int> moved = MoveBetween(*view, *further);
+    if (!moved || *moved + 1 >= rowsPerNotch_) Turn(-1, *further);
   }
 
   // From the top, notch by notch to the view that shows the anchor, or the nearer of the two it
@@ -670,7 +685,7 @@ TScrollPages TakeScrollPages(int mode, int pages, bool useScrollMessages, QPoint
     auto now = session.Grab();
     if (!ViewsAgree(*now, *start)) {
       if (wheel.Turned())
-        wheel.Restore(std::move(now));
+        wheel.Restore(std::move(now), *start);
       else
         keys.Restore(std::move(now));
     }

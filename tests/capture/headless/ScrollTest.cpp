@@ -359,16 +359,21 @@ TEST_F(Scrolling, AControlTheWheelDoesNotMoveIsPagedByKeysWhereItHasTheFocusOnTh
 }
 
 TEST_F(Scrolling, EscapeStopsTheCaptureAndPutsTheViewBack) {
-  // Pressed on the way to the top or on the way down the pages, by the wheel and by the keys.
+  // Pressed on the way to the top or on the way down the pages, by the wheel and by the keys. A
+  // start at the end of the document (a terminal's prompt), 5 rows below a notch from the top,
+  // is put back exactly.
   struct Case {
     bool wheel;
     int start;
     bool onTheWayUp;
-  } const cases[] = {{true, 400, true}, {true, 400, false}, {true, 0, false}, {false, 400, true}, {false, 400, false}};
+    int rows = 700;
+  } const cases[] = {{true, 400, true},  {true, 400, false},  {true, 0, false},
+                     {false, 400, true}, {false, 400, false}, {true, 605, false, 705}};
   for (const Case& c : cases) {
     SCOPED_TRACE((c.wheel ? "wheel, start " : "keys, start ") + std::to_string(c.start) +
                  (c.onTheWayUp ? ", on the way up" : ", on the way down"));
-    ScrollingWindow window(*fake_, 700, c.start, Still{30, 20, 12, 1, c.wheel}, !c.wheel);
+    ScrollingWindow window(*fake_, c.rows, c.start, Still{30, 20, 12, 1, c.wheel}, !c.wheel);
+    const bool atTheEnd = c.start == window.Last();
     bool top = false;
     fake_->onInput = [&, apply = fake_->onInput](const test::FakeInputEvent& event) {
       apply(event);
@@ -379,7 +384,8 @@ TEST_F(Scrolling, EscapeStopsTheCaptureAndPutsTheViewBack) {
     QPoint topLeft;
     EXPECT_NE(Reason([&] { TakeScrollPages(1, 0, false, topLeft, 0); }).find("Esc"), std::string::npos);
     EXPECT_TRUE(fake_->escapePressed) << "the view never got there";
-    EXPECT_LE(std::abs(window.Position() - c.start), c.wheel ? ScrollingWindow::kNotchRows / 2 : 0) << window.Position();
+    EXPECT_LE(std::abs(window.Position() - c.start), c.wheel && !atTheEnd ? ScrollingWindow::kNotchRows / 2 : 0)
+        << window.Position();
     EXPECT_FALSE(fake_->escapeCaught) << "Escape given back to the programs";
     fake_->escapePressed = false;
   }
