@@ -1,5 +1,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
+
+#include "tests/support/Display.h"
 #include <unistd.h>
 
 // Under the sanitizers: the web engine's own code frees some objects with a sized delete that
@@ -14,6 +16,7 @@ extern "C" const char* __lsan_default_suppressions() {
 // root it runs only with its sandbox switched off.
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
+  ravelo::test::UseOwnDisplayForTests();
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   if (::geteuid() == 0) qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
