@@ -576,6 +576,11 @@ void TakePages(Pager& pager, std::unique_ptr<TRawBMP> view, int pages, int most,
     taken.push_back(std::move(step.view));
     result.moves.push_back(step.move);
   }
+  // Cut by the most pages a picture may hold, not by the end or the count asked for.
+  if (static_cast<int>(taken.size()) == most && (untilTheEnd || pages > most) && result.note.empty())
+    result.note = TranslateFormat("Messages.ScrollMassimoPagine",
+                                  "Cattura a scorrimento fermata a {0} pagine, il massimo per una cattura.",
+                                  {std::to_string(most)});
 }
 
 }  // namespace

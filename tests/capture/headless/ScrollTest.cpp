@@ -301,6 +301,24 @@ TEST_F(Scrolling, AFixedCountRepeatsTheLastViewPastTheEnd) {
   }
 }
 
+TEST_F(Scrolling, APictureCutByTheMostPagesItMayHoldSaysSo) {
+  // A frame this wide leaves room for three pages in a picture; the document takes seven.
+  constexpr int kWideFrame = 4600;
+  ASSERT_EQ(MaxScrollPages(ScrollingWindow::kView.size(), kWideFrame), 3);
+  for (const int pages : {0, 5}) {
+    SCOPED_TRACE(pages == 0 ? "to the end" : "five pages asked for");
+    ScrollingWindow window(*fake_, 700, 0);
+    QPoint topLeft;
+    const TScrollPages taken = TakeScrollPages(0, pages, false, topLeft, kWideFrame);
+    EXPECT_EQ(taken.pages.size(), 3u);
+    EXPECT_EQ(taken.note, "Cattura a scorrimento fermata a 3 pagine, il massimo per una cattura.");
+  }
+  // As many pages as the picture may hold, asked for, are no cut.
+  ScrollingWindow window(*fake_, 700, 0);
+  QPoint topLeft;
+  EXPECT_EQ(TakeScrollPages(0, 3, false, topLeft, kWideFrame).note, "");
+}
+
 TEST_F(Scrolling, AControlTheWheelDoesNotMoveIsPagedByKeysWhereItHasTheFocusOnTheKeyboardRouteOnly) {
   const Still still{30, 20, 12, 7, false};
   for (const int start : {237, 600, 0}) {
