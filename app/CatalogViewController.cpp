@@ -153,8 +153,9 @@ void TCatalogViewController::ShowNewCapture(int n) {
 void TCatalogViewController::UpdateStripTitle() {
   std::vector<int> shown;
   for (const auto& entry : StripEntries) shown.push_back(entry->ImgIndex);
-  const std::string title =
-      StripTitle(TtlAnteprime->Caption().toStdString(), shown, static_cast<int>(DC->TblScreens->RecordCount()));
+  // The start's reading thread owns the tables until the catalog is in; the count comes then.
+  const int captures = DC->CatalogLoading() ? -1 : static_cast<int>(DC->TblScreens->RecordCount());
+  const std::string title = StripTitle(TtlAnteprime->Caption().toStdString(), shown, captures);
   TtlAnteprime->SetCaption(QString::fromStdString(title));
 }
 

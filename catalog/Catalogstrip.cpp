@@ -61,6 +61,7 @@ TStripPicture StripPicture(QSize thumbnail, int s, bool keepProportions) {
 std::string StripTitle(std::string_view caption, const std::vector<int>& shownIndices, int captures) {
   const std::size_t cut = caption.find(" (");
   std::string title(cut == std::string_view::npos ? caption : caption.substr(0, cut));
+  if (captures < 0) return title;
   title += " (";
   if (!shownIndices.empty())
     title += std::to_string(shownIndices.front()) + "-" + std::to_string(shownIndices.back()) + "/";

@@ -52,7 +52,8 @@ struct TStripPicture {
 TStripPicture StripPicture(QSize thumbnail, int s, bool keepProportions);
 // caption up to its first " (" followed by what the strip shows: " (<first>-<last>/<captures>)",
 // first and last the indices of its first and last rows and captures the number in the catalog;
-// " (<captures>)" when it shows no row.
+// " (<captures>)" when it shows no row; the caption alone when captures is negative (not known
+// yet, while the start reads the catalog).
 std::string StripTitle(std::string_view caption, const std::vector<int>& shownIndices, int captures);
 
 // The colours of a strip row as 0x00BBGGRR: a row panel by its position on the page (even rows

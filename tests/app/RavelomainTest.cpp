@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -239,29 +240,47 @@ TEST_F(MainWindow, RowsShownWithoutThumbnailsGetThemFromTheirImages) {
   EXPECT_TRUE(window->CatalogView().StripEntries[3]->Thumbnail.isNull());
 }
 
-// A window made while the start reads the catalog is shown with the strip already kept off the
-// tables: showing it sizes the strip, which must not read tables that are still being loaded.
+// A window made while the start reads the catalog is made and shown without touching the tables:
+// showing it sizes the strip, which must not read tables that are still being loaded. Here the
+// load stands still at its start, with the table closed as a load leaves it for a while, until
+// the window is shown; the strip counts the captures once they are in.
 TEST_F(MainWindow, AWindowMadeWhileTheCatalogLoadsIsShownKeepingOffIt) {
   MakeCatalog(3);
+  std::promise<void> held, shown;
+  DC->TblScreens->OnLoad = [&held, done = shown.get_future().share()](TzorCustomMemTable* table,
+                                                                      TzorMemTableStorageType, TStream*) {
+    table->Close();
+    held.set_value();
+    done.wait_for(std::chrono::milliseconds(test::kWaitMs));
+  };
   DC->StartLoadingCatalog([] {});
+  ASSERT_EQ(held.get_future().wait_for(std::chrono::milliseconds(test::kWaitMs)), std::future_status::ready)
+      << "the load did not begin";
   window = std::make_unique<TFormRaveloMain>();
   FormRaveloMain = window.get();
   struct ShowWatch : QObject {
     TFormRaveloMain* form = nullptr;
+    std::promise<void>* shown = nullptr;
     std::optional<bool> allowedWhenShown;
     bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Show && !allowedWhenShown) allowedWhenShown = form->CaptureAllowed;
+      if (event->type() == QEvent::Show && !allowedWhenShown) {
+        allowedWhenShown = form->CaptureAllowed;
+        shown->set_value();
+      }
       return false;
     }
   } watch;
   watch.form = window.get();
+  watch.shown = &shown;
   window->installEventFilter(&watch);
   window->ShowCatalogOnceRead();
   window->removeEventFilter(&watch);
+  DC->TblScreens->OnLoad = nullptr;
   ASSERT_TRUE(watch.allowedWhenShown.has_value()) << "the window was not shown";
   EXPECT_FALSE(*watch.allowedWhenShown) << "the strip could read the tables while they loaded";
   EXPECT_TRUE(window->CaptureAllowed);
   EXPECT_EQ(PageIndices(), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(test::Component<TFlatPanel>(*window, "TtlAnteprime")->Caption(), QStringLiteral(" Anteprime (0-2/3)"));
 }
 
 TEST_F(MainWindow, ThumbnailSizeMenuChangesTheRows) {

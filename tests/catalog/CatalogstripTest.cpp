@@ -85,6 +85,7 @@ TEST(StripGeometry, TitleKeepsTheCaptionBeforeItsNumbers) {
   EXPECT_EQ(StripTitle(" Anteprime (0-9/25)", {10, 11, 12, 14}, 24), " Anteprime (10-14/24)");
   EXPECT_EQ(StripTitle(" Anteprime (0-57/58)", {58}, 58), " Anteprime (58-58/58)");  // one deleted before
   EXPECT_EQ(StripTitle(" Thumbnails (0-0/1)", {}, 0), " Thumbnails (0)");  // empty catalog
+  EXPECT_EQ(StripTitle(" Anteprime (0-9/25)", {}, -1), " Anteprime");       // the catalog not read yet
 }
 
 TEST(StripColors, RowsAlternateAndTheCurrentOneIsDarker) {
