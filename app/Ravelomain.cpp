@@ -710,8 +710,16 @@ void TFormRaveloMain::ShowCatalogOnceRead() {
   CaptureAllowed = true;
   LoadCatalog();
   RefreshCatalogView();
-  for (int id : std::exchange(heldHotKeys_, {})) emit HotKeyPressed(id);
-  if (std::exchange(closeWaiting_, false)) close();
+  // What was held runs from the main loop, as it would have once the catalog was in: a capture
+  // waits in loops of its own, and an exit asked for in one of them ends the main loop only when
+  // that loop is running (a quit before it starts is lost, and the program would stay on, hidden).
+  QMetaObject::invokeMethod(
+      this,
+      [this, held = std::exchange(heldHotKeys_, {}), closeWaiting = std::exchange(closeWaiting_, false)] {
+        for (int id : held) emit HotKeyPressed(id);
+        if (closeWaiting) close();
+      },
+      Qt::QueuedConnection);
 }
 
 bool TFormRaveloMain::SaveCatalog() {

@@ -150,7 +150,7 @@ class TFormRaveloMain : public QMainWindow, public TViewerHost, public TWindowSt
   // Shows a window made while the start reads the catalog: until the catalog is in, the window
   // paints and follows the window manager, while input, hot keys, hand-backs and timers wait and
   // the strip stays empty. Then the catalog is taken and shown, and the hot keys and a close
-  // that came meanwhile go on.
+  // that came meanwhile go on from the main loop.
   void ShowCatalogOnceRead();
   // Writes both table files; a failure is shown and reported as false.
   bool SaveCatalog() override;

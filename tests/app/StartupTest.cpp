@@ -223,6 +223,20 @@ class StartupTest : public ::testing::Test {
     SetUserDataDir("");
   }
 
+  // A catalog of kLargeCatalog rows without files: the start takes a while to read it.
+  static constexpr int kLargeCatalog = 200000;
+  void MakeLargeCatalog() {
+    MakeCatalog(0, [] {
+      TzorMemTable& screens = *DC->TblScreens;
+      for (int n = 0; n < kLargeCatalog; ++n) {
+        screens.Append();
+        screens.FieldByName("ImgIndex")->SetAsInteger(n);
+        screens.FieldByName("Path")->SetAsString(ScreensFolder() + CaptureFileName(n) + ".bmp");
+        screens.Post();
+      }
+    });
+  }
+
   test::TempDir home_;
   std::string program_;
   std::vector<pid_t> started_;
@@ -773,18 +787,9 @@ TEST_F(StartupTest, OnAFullDiskTheRepairsBoxStillNamesWhatWasMoved) {
 // large enough to take a while: the capture waits for the catalog and is stored after the
 // captures there were, and closing keeps old and new.
 TEST_F(StartupTest, AHotKeyCaptureWhileTheCatalogLoadsJoinsIt) {
-  constexpr int kCount = 200000;
-  MakeCatalog(0, [] {
-    TzorMemTable& screens = *DC->TblScreens;
-    for (int n = 0; n < kCount; ++n) {
-      screens.Append();
-      screens.FieldByName("ImgIndex")->SetAsInteger(n);
-      screens.FieldByName("Path")->SetAsString(ScreensFolder() + CaptureFileName(n) + ".bmp");
-      screens.Post();
-    }
-  });
+  constexpr int kCount = kLargeCatalog;
+  MakeLargeCatalog();
   const std::string folder = home_.Path() + "data/Ravelo/Screenshots/";
-
   const pid_t program = Start(program_);
   const std::string window = WaitForWindow(program, "^Ravelo 1.5.8$");
   ASSERT_FALSE(window.empty());
@@ -796,6 +801,25 @@ TEST_F(StartupTest, AHotKeyCaptureWhileTheCatalogLoadsJoinsIt) {
   const SavedCatalog saved = ReadCatalog(folder);
   EXPECT_EQ(saved.screens->RecordCount(), kCount + 1);
   for (int n : {0, kCount - 1, kCount}) EXPECT_TRUE(saved.screens->Locate("ImgIndex", TVariant(n), 0)) << "capture " << n;
+}
+
+// "Esci" clicked at once after a hot key pressed while the catalog loads ends the program once it
+// is confirmed, whether the capture the key started was stored or not: the capture and the exit
+// are run from the program's main loop, as they are once the catalog is in.
+TEST_F(StartupTest, AnExitRightAfterAHotKeyCaptureWhileTheCatalogLoadsEndsTheProgram) {
+  constexpr int kCount = kLargeCatalog;
+  MakeLargeCatalog();
+  const std::string folder = home_.Path() + "data/Ravelo/Screenshots/";
+  const pid_t program = Start(program_);
+  const std::string window = WaitForWindow(program, "^Ravelo 1.5.8$");
+  ASSERT_FALSE(window.empty());
+  Keys("key ctrl+F8");
+  ASSERT_TRUE(Quit(program, window)) << "the program did not end";
+
+  const SavedCatalog saved = ReadCatalog(folder);
+  const bool stored = std::filesystem::exists(folder + CaptureFileName(kCount) + ".bmp");
+  EXPECT_EQ(saved.screens->RecordCount(), kCount + (stored ? 1 : 0));
+  EXPECT_EQ(saved.screens->Locate("ImgIndex", TVariant(kCount), 0), stored);
 }
 
 // Captures whose files cannot be shown, clicked in the strip: each click shows the error box,
