@@ -268,13 +268,8 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
       clicks += " mousemove --window " + dialog + " " + point.substr(0, more) + " click 1" + point.substr(more);
       at = end + 1;
     }
-    // The clicks go where the dialog stands once it has the focus: a window manager frames,
-    // places and focuses it after it shows.
-    std::string geometry;
-    ASSERT_TRUE(test::WaitUntil([&] {
-      const std::string now = Output("xdotool getwindowgeometry " + dialog);
-      return Output("xdotool getwindowfocus") == dialog + "\n" && std::exchange(geometry, now) == now;
-    })) << "the series dialog never took the focus where it stands";
+    // The clicks go where the dialog stands once it has the focus.
+    ASSERT_TRUE(HasTheKeyboardWhereItStands(dialog)) << "the series dialog never took the focus where it stands";
     Xdotool(clicks + " mousemove --window " + dialog + " " + kStartButton + " click 1");
   }
 
@@ -459,6 +454,16 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
     });
   }
 
+  // Whether the window has the keyboard where it stands, once it has: a window manager frames,
+  // places and focuses a window after it shows.
+  bool HasTheKeyboardWhereItStands(const std::string& window) const {
+    std::string geometry;
+    return test::WaitUntil([&] {
+      const std::string now = Output("xdotool getwindowgeometry " + window);
+      return Output("xdotool getwindowfocus") == window + "\n" && std::exchange(geometry, now) == now;
+    });
+  }
+
   // Whether the window manager stacks the dialog above the job's window and gives it the keyboard,
   // once it has placed it.
   bool AboveWithTheKeyboard(const std::string& dialog, const std::string& job) {
@@ -521,7 +526,9 @@ TEST_P(TrayProgram, AJobKeepsTheIconWorkingAndMinimizzaComesBackFromIt) {
   std::string job = Window(kThumbnailJob);
   ASSERT_FALSE(job.empty()) << "the thumbnail job never showed its window";
 
-  // The hint: a tooltip shows over the icon while the job runs.
+  // The hint: a tooltip shows over the icon while the job runs. The pointer goes there once the
+  // job's window has the keyboard where it stands: a tooltip hides as the focus moves.
+  ASSERT_TRUE(HasTheKeyboardWhereItStands(job)) << "the job's window never took the focus where it stands";
   ClickIcon("mousemove_relative 1 1");
   EXPECT_TRUE(test::WaitUntil([&] { return !Menus().empty() || !Running(); }) && Running())
       << "no hint showed over the icon during the job";
@@ -564,6 +571,7 @@ TEST_P(TrayProgram, ANamedEffectBatchKeepsTheIconWorkingInEitherLanguage) {
     if (job.empty()) return;
     EXPECT_TRUE(ShownWindows("^(Effetto|Effect)$").empty()) << "the amount dialog stayed open under the batch";
 
+    ASSERT_TRUE(HasTheKeyboardWhereItStands(job)) << "the batch's window never took the focus where it stands";
     ClickIcon("mousemove_relative 1 1");
     EXPECT_TRUE(test::WaitUntil([&] { return !Menus().empty() || !Running(); }) && Running())
         << "no hint showed over the icon during the batch";
