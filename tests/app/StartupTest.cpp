@@ -20,6 +20,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include <QImage>
@@ -235,6 +236,17 @@ class StartupTest : public ::testing::Test {
         screens.Post();
       }
     });
+  }
+
+  // The program started on a catalog of kLargeCatalog rows and its main window, with Ctrl+F8
+  // pressed as soon as the window shows, while the catalog is still being read; no window when
+  // none showed.
+  std::pair<pid_t, std::string> CaptureWhileTheLargeCatalogLoads() {
+    MakeLargeCatalog();
+    const pid_t program = Start(program_);
+    const std::string window = WaitForWindow(program, "^Ravelo 1.5.8$");
+    if (!window.empty()) Keys("key ctrl+F8");
+    return {program, window};
   }
 
   test::TempDir home_;
@@ -788,12 +800,9 @@ TEST_F(StartupTest, OnAFullDiskTheRepairsBoxStillNamesWhatWasMoved) {
 // captures there were, and closing keeps old and new.
 TEST_F(StartupTest, AHotKeyCaptureWhileTheCatalogLoadsJoinsIt) {
   constexpr int kCount = kLargeCatalog;
-  MakeLargeCatalog();
   const std::string folder = home_.Path() + "data/Ravelo/Screenshots/";
-  const pid_t program = Start(program_);
-  const std::string window = WaitForWindow(program, "^Ravelo 1.5.8$");
+  const auto [program, window] = CaptureWhileTheLargeCatalogLoads();
   ASSERT_FALSE(window.empty());
-  Keys("key ctrl+F8");
   const std::string capture = folder + CaptureFileName(kCount) + ".bmp";
   EXPECT_TRUE(test::WaitUntil([&] { return std::filesystem::exists(capture); })) << "the capture was lost";
   ASSERT_TRUE(Quit(program, window));
@@ -808,12 +817,9 @@ TEST_F(StartupTest, AHotKeyCaptureWhileTheCatalogLoadsJoinsIt) {
 // are run from the program's main loop, as they are once the catalog is in.
 TEST_F(StartupTest, AnExitRightAfterAHotKeyCaptureWhileTheCatalogLoadsEndsTheProgram) {
   constexpr int kCount = kLargeCatalog;
-  MakeLargeCatalog();
   const std::string folder = home_.Path() + "data/Ravelo/Screenshots/";
-  const pid_t program = Start(program_);
-  const std::string window = WaitForWindow(program, "^Ravelo 1.5.8$");
+  const auto [program, window] = CaptureWhileTheLargeCatalogLoads();
   ASSERT_FALSE(window.empty());
-  Keys("key ctrl+F8");
   ASSERT_TRUE(Quit(program, window)) << "the program did not end";
 
   const SavedCatalog saved = ReadCatalog(folder);
