@@ -307,18 +307,20 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
     ClickIcon();
     const std::string menu = WaitForTrayMenu();
     if (menu.empty()) return;
-    const std::string id = menu.substr(0, menu.find('\n'));
-    const QImage shown = Picture(id);
-    // The menu takes the keys once it has grabbed the keyboard: the first Up it takes marks its
-    // last item.
-    ASSERT_TRUE(test::WaitUntil([&] {
-      Xdotool("key Up");
-      return Picture(id) != shown;
-    }))
-        << "the menu never took a key";
-    std::string keys = "key";
-    for (int i = 0; i < fromBottom; ++i) keys += " Up";
-    Xdotool(keys + " Return");
+    // The first Up marks the last item.
+    std::string moves = "Up";
+    for (int i = 0; i < fromBottom; ++i) moves += " Up";
+    PickInMenu(menu.substr(0, menu.find('\n')), moves);
+  }
+
+  // Moves through a shown pop-up menu by the keys and picks the item reached with Return. The keys
+  // go to the menu's own window: typed on the keyboard, a key reaches the menu only once the menu
+  // has grabbed the keyboard or the program has the focus, and a key typed again because the menu
+  // had yet to repaint moves it twice. Return is only pressed: the menu's window is gone before
+  // its release.
+  void PickInMenu(const std::string& menu, const std::string& moves) {
+    Xdotool("key --window " + menu + " " + moves);
+    Xdotool("keydown --window " + menu + " Return");
   }
 
   // From the bottom: "Esci dal programma", "Ripristina", "Strumenti utili", "Arresta Cattura".
@@ -381,21 +383,15 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
     StartProgram();
   }
 
-  // Opens the main window's Immagini menu and picks an item: the key `first` is pressed until the
-  // menu takes it, then the keys `more`.
-  void PickFromImagesMenu(const std::string& first, const std::string& more) {
+  // Opens the main window's Immagini menu and picks the item the moves reach: the first Down
+  // marks its first item, the first Up its last.
+  void PickFromImagesMenu(const std::string& moves) {
     const std::string main = Window(kMainWindow);
     ASSERT_FALSE(main.empty()) << "no main window";
     Xdotool("mousemove --window " + main + " 30 10 click 1");
     const std::string menu = WaitForTrayMenu();
     ASSERT_FALSE(menu.empty()) << "the Immagini menu never showed";
-    const std::string menuId = menu.substr(0, menu.find('\n'));
-    const QImage shown = Picture(menuId);
-    ASSERT_TRUE(test::WaitUntil([&] {
-      Xdotool("key " + first);
-      return Picture(menuId) != shown;
-    })) << "the menu never took a key";
-    Xdotool("key " + more);
+    PickInMenu(menu.substr(0, menu.find('\n')), moves);
   }
 
   // Whether the pointer is over the window: the window under it is the window itself or, with a
@@ -484,9 +480,9 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
     EXPECT_FALSE(main.empty());
     Xdotool("mousemove --window " + main + " 13 88 click 1");  // every capture checked
     // "Sovrascrivi screenshot", then the first effect below it and its separator.
-    PickFromImagesMenu("Down", "Down Down Down Down Right Right Return");
+    PickFromImagesMenu("Down Down Down Down Down Right Right");
     if (HasFatalFailure()) return {};
-    PickFromImagesMenu("Down", "Down Down Down Down Right Right Down Return");
+    PickFromImagesMenu("Down Down Down Down Down Right Right Down");
     if (HasFatalFailure()) return {};
     const std::string amount = Window("^(Effetto|Effect)$");
     EXPECT_FALSE(amount.empty()) << "the amount dialog never showed";
@@ -521,7 +517,7 @@ TEST_P(TrayProgram, AJobKeepsTheIconWorkingAndMinimizzaComesBackFromIt) {
   RestartWithLongCatalog(3000);
   if (HasFatalFailure()) return;
   // Immagini > Rigenera anteprime, the second item from the menu's bottom.
-  PickFromImagesMenu("Up", "Up Return");
+  PickFromImagesMenu("Up Up");
   if (HasFatalFailure()) return;
   std::string job = Window(kThumbnailJob);
   ASSERT_FALSE(job.empty()) << "the thumbnail job never showed its window";
@@ -595,7 +591,7 @@ TEST_P(TrayProgram, TheSlideShowsCompressionDialogOpensAboveTheJobsWindow) {
   ASSERT_FALSE(main.empty());
   Xdotool("mousemove --window " + main + " 13 88 click 1");  // every capture selected
   // Immagini > Esporta immagini > Esporta come AVI, the second item from the bottom.
-  PickFromImagesMenu("Down", "Down Down Down Right Up Up Return");
+  PickFromImagesMenu("Down Down Down Down Right Up Up");
   if (HasFatalFailure()) return;
   const std::string saver = Window("^Salva file video$");
   ASSERT_FALSE(saver.empty()) << "the slide-show dialog never showed";
@@ -628,7 +624,7 @@ TEST_P(TrayProgram, TheArchiveRefusalOpensAboveTheJobsWindow) {
                                                        "', 'w')\nz.writestr('a.txt', 'x')\nz.close()\n");
   ASSERT_EQ(std::system(("/usr/bin/python3 " + script).c_str()), 0);
   // Immagini > Carica immagini, its first item, and Yes to the question.
-  PickFromImagesMenu("Down", "Return");
+  PickFromImagesMenu("Down");
   if (HasFatalFailure()) return;
   const std::string question = Window("^Conferma operazione$");
   ASSERT_FALSE(question.empty()) << "no question before loading";
@@ -959,7 +955,7 @@ TEST_P(TrayProgram, ANamedEffectOverLargeCapturesLeavesTheProgramAnswering) {
 // closes that window and the program.
 TEST_P(TrayProgram, TheExitAfterAnEndedJobClosesItsWindowAndTheProgram) {
   // Immagini > Rigenera anteprime over the empty catalog: the job ends at once, its window stays.
-  PickFromImagesMenu("Up", "Up Return");
+  PickFromImagesMenu("Up Up");
   if (HasFatalFailure()) return;
   ASSERT_FALSE(Window(kThumbnailJob).empty()) << "the thumbnail job never showed its window";
   PickFromTrayMenu(0);
