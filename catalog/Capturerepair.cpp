@@ -15,6 +15,7 @@
 #include "catalog/CatalogStore.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
+#include "foundation/AtomicFile.h"
 #include "foundation/Clock.h"
 #include "foundation/DateTime.h"
 #include "foundation/Log.h"
@@ -131,6 +132,18 @@ std::string SetAside(const std::string& path) {
   return {};
 }
 
+std::string UntoldListPath(const std::string& folder) { return FolderWithSlash(folder) + kRecoveredFolder + kUntoldList; }
+
+// Adds a file just set aside to the untold list, by the names alone: a capture's name and the
+// free name it took hold no space or line break.
+void RecordUntold(const std::string& from, const std::string& to) {
+  const std::string line = ExtractFileName(from) + " " + ExtractFileName(to) + "\n";
+  const int fd = ::open(UntoldListPath(ExtractFilePath(from)).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd < 0 || ::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+    LogLine("Listing " + from + " as set aside: " + std::strerror(errno));
+  if (fd >= 0) ::close(fd);
+}
+
 // Takes file in as the capture of its index when it reads as a whole picture, under its
 // format's extension; false when it does not, or the name of that extension is taken.
 bool TakeIn(TzorCustomMemTable& screens, const TCaptureFile& file) {
@@ -195,10 +208,12 @@ TCaptureRepair RepairInterruptedStores(TzorCustomMemTable& screens, const std::s
       repair.Adopted.push_back(file.ImgIndex);
       continue;
     }
-    if (std::string to = SetAside(file.Path); !to.empty())
+    if (std::string to = SetAside(file.Path); !to.empty()) {
+      RecordUntold(file.Path, to);
       repair.SetAside.push_back({file.Path, std::move(to)});
-    else
+    } else {
       repair.Kept.push_back({file.Path, errno});
+    }
     if (!second) emptied.push_back(file.ImgIndex);
   }
   // The thumbnail of a capture that went aside would otherwise be kept by the next capture of
@@ -216,10 +231,32 @@ TCaptureRepair RepairInterruptedStores(TzorCustomMemTable& screens, const std::s
   return repair;
 }
 
+std::vector<TSetAsideFile> UntoldSetAside(const std::string& folder) {
+  std::vector<TSetAsideFile> files;
+  std::string text;
+  if (!ReadWholeFile(UntoldListPath(folder), text)) return files;
+  const std::string base = FolderWithSlash(folder);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = std::min(text.find('\n', at), text.size());
+    const std::string line = text.substr(at, end - at);
+    at = end + 1;
+    const std::size_t space = line.find(' ');
+    if (space == std::string::npos) continue;
+    TSetAsideFile file{base + line.substr(0, space), base + kRecoveredFolder + line.substr(space + 1)};
+    if (FileExists(file.To)) files.push_back(std::move(file));
+  }
+  return files;
+}
+
+void ForgetUntoldSetAside(const std::string& folder) { DeleteCatalogFile(UntoldListPath(folder)); }
+
 TStartCaptureRepair::TStartCaptureRepair()
-    : screensDatPath_(ScreensDatPath()), listing_(std::async(std::launch::async, ListCaptureFiles, ScreensFolder())) {}
+    : folder_(ScreensFolder()),
+      screensDatPath_(ScreensDatPath()),
+      listing_(std::async(std::launch::async, ListCaptureFiles, folder_)) {}
 
 TCaptureRepair TStartCaptureRepair::Run(TzorCustomMemTable& screens, TzorCustomStreamFormat* format) {
+  std::vector<TSetAsideFile> earlier = UntoldSetAside(folder_);
   TCaptureRepair repair;
   try {
     repair = RepairInterruptedStores(screens, screensDatPath_, format, listing_.get());
@@ -237,6 +274,7 @@ TCaptureRepair TStartCaptureRepair::Run(TzorCustomMemTable& screens, TzorCustomS
   if (repair.Failure)
     lines.push_back("The catalog with the captures taken in was not saved: " + ExceptionText(repair.Failure));
   if (!lines.empty()) TLog(DebugFolder()).WriteLines(lines);
+  repair.SetAside.insert(repair.SetAside.begin(), earlier.begin(), earlier.end());
   return repair;
 }
 

@@ -47,6 +47,15 @@ struct TCaptureRepair {
 
 // The folder, inside the capture folder, that takes the files a repair could not take in.
 inline constexpr char kRecoveredFolder[] = "Recovered/";
+// The list, in kRecoveredFolder, of the files set aside that the user has not been told of yet:
+// a start ended before its box names them at the next one.
+inline constexpr char kUntoldList[] = "Untold.lst";
+
+// The files of the capture folder set aside by earlier repairs and not told yet, that are still
+// where they went, in the order they went.
+std::vector<TSetAsideFile> UntoldSetAside(const std::string& folder);
+// Forgets the files set aside so far: the user has been told of them.
+void ForgetUntoldSetAside(const std::string& folder);
 
 // Takes in or sets aside every file of files that no row of screens names (by its file name).
 // Captures are written whole under their name, so such a file is a store or an in-place batch
@@ -57,7 +66,8 @@ inline constexpr char kRecoveredFolder[] = "Recovered/";
 // missing, and "Screens.dat" is written at screensDatPath. Any other file (the new file of a
 // batch whose capture still names its old one, a second file of an index, a file that is no
 // picture) is moved into kRecoveredFolder of its folder (under a free name), and the thumbnail
-// of an index left without a capture goes; a file that cannot be moved stays and is named in
+// of an index left without a capture goes (each file moved is added to kUntoldList, until
+// ForgetUntoldSetAside); a file that cannot be moved stays and is named in
 // Kept. A file gone since the folder was listed is passed by. A table that failed to load is
 // left alone. A failed save of the table is told in Failure; the rows stay in the table.
 TCaptureRepair RepairInterruptedStores(TzorCustomMemTable& screens, const std::string& screensDatPath,
@@ -71,11 +81,12 @@ class TStartCaptureRepair {
   // Takes the catalog's paths and begins listing its capture folder.
   TStartCaptureRepair();
   // Repairs screens, read from the catalog's "Screens.dat" through format; what it did and a
-  // failure go to the log. Returns what it did, for the user to be told; a failure that ended it
-  // early is its Failure.
+  // failure go to the log. Returns what it did, for the user to be told, with the files earlier
+  // repairs set aside and did not tell first; a failure that ended it early is its Failure.
   TCaptureRepair Run(TzorCustomMemTable& screens, TzorCustomStreamFormat* format);
 
  private:
+  std::string folder_;
   std::string screensDatPath_;
   std::future<std::vector<TCaptureFile>> listing_;
 };

@@ -186,7 +186,8 @@ std::string FileLines(const std::vector<T>& files, Line line, bool& cut) {
 }
 
 // Tells what the start's repair did with the capture files the catalog could not take in:
-// where they went, which stayed where they were and why, and a catalog it could not save.
+// where they went, which stayed where they were and why, and a catalog it could not save. The
+// files set aside are untold until the box has been closed.
 void ReportRepair(const TCaptureRepair& repair) {
   const std::string folder = ScreensFolder();
   bool cut = false;
@@ -229,6 +230,7 @@ void ReportRepair(const TCaptureRepair& repair) {
     ShowInfoMessage(text, title);
   else
     ShowErrorMessage(text, title);
+  if (!repair.SetAside.empty()) ForgetUntoldSetAside(folder);
 }
 
 }  // namespace

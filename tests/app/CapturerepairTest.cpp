@@ -233,6 +233,28 @@ TEST_F(CaptureRepair, TheStartsBoxTellsWhatWasMovedOrWhyNot) {
                                  "\nCapture_301.bmp (Not a directory)");
 }
 
+// Files set aside by a start that ended before its box (a kill) are named by the next start's
+// box, with what that start set aside; once a box has named them, no later box does. A file the
+// user has taken out of the recovered folder meanwhile is not named.
+TEST_F(CaptureRepair, FilesSetAsideByAStartEndedBeforeItsBoxAreNamedByTheNext) {
+  const std::string folder = ScreensFolder();
+  for (const int n : {5, 6}) std::ofstream(folder + CaptureFileName(n) + ".bmp") << "a note";
+  RepairInterruptedStores(*DC->TblScreens, ScreensDatPath(), DC->SaveFormat.get(), ListCaptureFiles(folder));
+  fs::remove(folder + kRecoveredFolder + "Capture_6.bmp");
+  std::ofstream(folder + "Capture_7.bmp") << "a note";
+
+  test::BoxRecorder boxes;
+  for (int start = 0; start < 2; ++start) {
+    DC->StartLoadingCatalog(nullptr);
+    ASSERT_TRUE(DC->LoadCatalog());
+  }
+  ASSERT_EQ(boxes.boxes.size(), 1u) << "the files were named by no box, or by two";
+  const std::string& moved = boxes.boxes[0].text;
+  EXPECT_NE(moved.find("\nCapture_5.bmp \xE2\x86\x92 Recovered/Capture_5.bmp\n"), std::string::npos) << moved;
+  EXPECT_NE(moved.find("\nCapture_7.bmp \xE2\x86\x92 Recovered/Capture_7.bmp"), std::string::npos) << moved;
+  EXPECT_EQ(moved.find("Capture_6"), std::string::npos) << moved;
+}
+
 TEST_F(CaptureRepair, LeavesACatalogThatFailedToLoadAlone) {
   SaveBmp(0, 20, 10);
   std::ofstream(ScreensDatPath()) << "not a table file";
