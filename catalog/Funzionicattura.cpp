@@ -156,12 +156,14 @@ void Reached(TStoreStep step, int imgIndex) {
   if (const auto& hook = StoreStepHook()) hook(step, imgIndex);
 }
 
-// Anything at a capture's name holds it: a file or a link is never written over, and a store
-// onto a folder would fail every time.
-bool CaptureNameTaken(int n) {
+// A file (or link) holds a capture's name; a folder of that name is no capture, and a store
+// there fails.
+bool CaptureFileExists(int n) {
   std::error_code ec;
-  for (const char* extension : {".bmp", ".png"})
-    if (fs::exists(fs::symlink_status(ScreensFolder() + CaptureFileName(n) + extension, ec))) return true;
+  for (const char* extension : {".bmp", ".png"}) {
+    const fs::file_status status = fs::symlink_status(ScreensFolder() + CaptureFileName(n) + extension, ec);
+    if (fs::exists(status) && !fs::is_directory(status)) return true;
+  }
   return false;
 }
 
@@ -172,7 +174,7 @@ void SetStoreStepHook(std::function<void(TStoreStep, int)> hook) { StoreStepHook
 int FreeCaptureIndex(TzorCustomMemTable* table, int n) {
   std::optional<CatalogStore> rows;
   if (table) rows.emplace(*table);
-  while ((rows && rows->Locate(n)) || CaptureNameTaken(n)) {
+  while ((rows && rows->Locate(n)) || CaptureFileExists(n)) {
     if (n == std::numeric_limits<int>::max())
       throw Exception(Translate("Messages.NessunIndiceCattura",
                                 "La cattura non \xC3\xA8 stata salvata: non resta nessun numero libero per le catture."));

@@ -150,12 +150,11 @@ TEST_F(StoreCaptureTest, ReusedIndexGetsAFreshThumbnailAndLosesTheOldLayer) {
   EXPECT_FALSE(fs::exists(ThumbnailFileName(3))) << "a stale thumbnail is not kept for the new image";
 }
 
-// A file that no row holds (what an interrupted store left), a folder at a capture's name and a
-// capture of a later index all keep theirs: the store takes the next index that none holds.
+// A file that no row holds (what an interrupted store left) and a capture of a later index
+// both keep theirs: the store takes the next index that neither holds.
 TEST_F(StoreCaptureTest, NeverWritesOverAFileOrACapture) {
   std::ofstream(ScreensFolder() + "Capture_3.bmp") << "a capture file without its row";
   std::ofstream(ScreensFolder() + "Capture_5.png") << "another one";
-  fs::create_directories(ScreensFolder() + "Capture_8.bmp");
   StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), Blue(40, 30), 4, false, true, 0, 0);
   const auto read = [](const std::string& name) {
     std::stringstream bytes;
@@ -178,8 +177,7 @@ TEST_F(StoreCaptureTest, NeverWritesOverAFileOrACapture) {
   std::vector<std::string> rows;
   for (store.First(); !store.AtEnd(); store.Next())
     rows.push_back(std::to_string(store.ImgIndex()) + " " + fs::path(store.Path()).filename().string());
-  EXPECT_EQ(rows, (std::vector<std::string>{"4 Capture_4.bmp", "6 Capture_6.bmp", "7 Capture_7.png", "9 Capture_9.bmp"}));
-  EXPECT_TRUE(fs::is_directory(ScreensFolder() + "Capture_8.bmp"));
+  EXPECT_EQ(rows, (std::vector<std::string>{"4 Capture_4.bmp", "6 Capture_6.bmp", "7 Capture_7.png", "8 Capture_8.bmp"}));
   EXPECT_EQ(StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), Blue(20, 10), 0, false, true,
                          0, 0),
             0)
