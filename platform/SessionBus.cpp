@@ -10,8 +10,9 @@ namespace ravelo::platform {
 // threads and all, and runs code in the child before the exec that can wait for ever on a lock
 // another thread held at the fork, while the program waits for the bus and shows nothing. Such a
 // bus, ours alone, would hold nothing Qt looks for there (a notification host, a menu registrar).
+// An address set but empty names no bus either: the library treats it as unset and starts one.
 std::string AddressWithoutASessionBus(const char* address, const char* runtimeFolder) {
-  if (address) return {};
+  if (address && *address) return {};
   struct stat socket {};
   if (runtimeFolder && ::stat((std::string(runtimeFolder) + "/bus").c_str(), &socket) == 0 &&
       S_ISSOCK(socket.st_mode) && socket.st_uid == ::getuid())

@@ -8,8 +8,8 @@ namespace ravelo::platform {
 
 // The bus address that keeps the bus library from starting a session bus of its own: "disabled:",
 // an address of no kind it knows, so that it gives up at once. Empty when the session already
-// has a bus: an address in `address` (DBUS_SESSION_BUS_ADDRESS, null when unset), or our socket
-// "bus" in `runtimeFolder` (XDG_RUNTIME_DIR, null when unset).
+// has a bus: an address in `address` (DBUS_SESSION_BUS_ADDRESS, null when unset; an empty one
+// names none), or our socket "bus" in `runtimeFolder` (XDG_RUNTIME_DIR, null when unset).
 std::string AddressWithoutASessionBus(const char* address, const char* runtimeFolder);
 
 // Puts that address in the environment when the session has no bus. Called first in main,

@@ -30,7 +30,8 @@ TEST(SessionBus, OnlyASessionWithoutABusGetsTheAddressThatStartsNone) {
     std::string expected;
   } cases[] = {
       {"unix:path=/run/user/1000/bus", nullptr, ""},
-      {"", nullptr, ""},  // set, though empty: the library is not left to its default
+      {"", nullptr, "disabled:"},  // set but empty: the library would start a bus of its own
+      {"", withBus.Path().c_str(), ""},
       {nullptr, withBus.Path().c_str(), ""},
       {nullptr, withFile.Path().c_str(), "disabled:"},
       {nullptr, empty.Path().c_str(), "disabled:"},
