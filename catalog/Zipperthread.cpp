@@ -22,6 +22,7 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/Log.h"
 #include "foundation/Settings.h"
+#include "foundation/StopRequest.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportstring.h"
@@ -457,8 +458,8 @@ void TZipperThread::Zip() {
         },
         nullptr, &progress);
     ::zip_register_cancel_callback_with_state(
-        archive.zip, [](zip_t*, void* state) { return static_cast<TZipperThread*>(state)->IsCancelled() ? 1 : 0; },
-        nullptr, this);
+        archive.zip, [](zip_t*, void*) { return StopRequested() ? 1 : 0; }, nullptr, nullptr);
+    const TStopScope stoppable(CancelRequest());
     if (::zip_close(archive.zip) != 0) {
       interrupted = ::zip_error_code_zip(::zip_get_error(archive.zip)) == ZIP_ER_CANCELLED;
       if (!interrupted) throw Exception(CannotCreateFile(ArchiveFile, ZipErrorText(archive.zip)));

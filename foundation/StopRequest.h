@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 
 // Long work on pictures and files that the one who started it may stop part way. The work asks
 // at points where it may be left (a band of rows, a piece of a file); once asked to stop it
@@ -28,7 +29,16 @@ class TStopScope {
 // it over.
 const std::atomic<bool>* CurrentStopRequest();
 
+// Whether the calling thread's work has been asked to stop: a stop point for work that cannot
+// throw through the code it runs in (a library's callback).
+bool StopRequested();
+
 // Throws EStopped when the calling thread's work has been asked to stop.
 void ThrowIfStopped();
+
+// Called on the working thread at each stop point of stoppable work, before it asks; none when
+// empty. For tests, which hold the work at a known point while they ask it to stop; set it only
+// while no stoppable work runs.
+void SetStopPointObserver(std::function<void()> observer);
 
 }  // namespace ravelo

@@ -53,6 +53,9 @@ GROUPS = [
     ("Catalog open and start-up, up to 100,000 captures (the start-up folder scan included)",
      ("BM_OpenCatalog", "BM_StartToShownWindow", "BM_StartupLeftoverScan", "BM_RefreshCatalogView")),
     ("Web capture (the 15,000 px page among them)", ("BM_WholePageCapture",)),
+    ("Annulla to the end of the job, pressed ms into it (effect batch over two 8000x6000 captures, "
+     "archive of 192 MB), and the exit answered yes to the main window's close",
+     ("BM_AnnullaEffectBatch", "BM_AnnullaArchive", "BM_ExitDuringArchive")),
 ]
 
 TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}

@@ -12,6 +12,7 @@
 
 #include "app/CatalogViewController.h"
 #include "app/Ravelomain.h"
+#include "bench/catalog/DataModuleMain.h"
 #include "catalog/CatalogStore.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Datamodule.h"
@@ -28,9 +29,7 @@ namespace fs = std::filesystem;
 constexpr int kPageRows = 13;
 
 // The data module of the run, made by main after the application and destroyed before it.
-TDC* gDataModule = nullptr;
-
-TDC& DataModule() { return *gDataModule; }
+TDC& DataModule() { return *DC; }
 
 // 64 x 48 thumbnails for the captures first .. first + count - 1.
 void MakeThumbnails(int first, int count) {
@@ -129,32 +128,4 @@ BENCHMARK(BM_ShowLargePngCapture)->Iterations(3)->Unit(benchmark::kMillisecond);
 }  // namespace
 }  // namespace ravelo
 
-// The application (offscreen) and the data module over a private user data folder live in
-// main, so that both are gone before the exit handlers run.
-int main(int argc, char** argv) {
-  namespace fs = std::filesystem;
-  qputenv("QT_QPA_PLATFORM", "offscreen");
-  std::string folder = (fs::temp_directory_path() / "ravelo-strip-XXXXXX").string();
-  if (!::mkdtemp(folder.data())) return 1;
-  ::setenv("XDG_DATA_HOME", folder.c_str(), 1);
-  ravelo::SetMessageBoxHook([](QWidget*, const std::string&, const std::string&, int) { return ravelo::kIdOk; });
-  int status = 0;
-  {
-    QApplication app(argc, argv);
-    auto dc = std::make_unique<ravelo::TDC>();
-    ravelo::DC = dc.get();
-    ravelo::gDataModule = dc.get();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-      status = 1;
-    else
-      benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    ravelo::gDataModule = nullptr;
-    dc.reset();
-    ravelo::DC = nullptr;
-  }
-  std::error_code ec;
-  fs::remove_all(folder, ec);
-  return status;
-}
+int main(int argc, char** argv) { return ravelo::bench::RunWithDataModule(argc, argv, "ravelo-strip"); }

@@ -60,6 +60,7 @@
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/catalog/JobDriver.h"
 #include "tests/support/FilePermissions.h"
+#include "tests/support/StopPointHold.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Component.h"
 #include "tests/ui/BoxRecorder.h"
@@ -944,13 +945,13 @@ TEST_F(MainWindow, AnExitDuringAJobAsksToStopItAndLeavesTheCloseButtonAsItWas) {
   EXPECT_EQ(asked, (std::vector<std::string>{stopQuestion, "Uscire dall'applicazione?", stopQuestion}));
 }
 
-// Yes to "Esci dal programma" while a catalog archive is being packed stops the packing within a
-// second and ends the program, leaving the earlier file at the archive's place whole and no
-// partial archive beside it.
+// Yes to "Esci dal programma" while a catalog archive is being packed, the packing held at a stop
+// point until the answer, stops it there and ends the program, leaving the earlier file at the
+// archive's place whole and no partial archive beside it.
 TEST_F(MainWindow, AnExitDuringAnArchiveStopsItAtOnceAndEndsTheProgram) {
   MakeCatalog(2);
   Open();
-  AddNoise(4, 48);
+  AddNoise(2, 8);
   if (HasFatalFailure()) return;
   const std::string archive = home_.Write("out/catalog.rvl", "the earlier archive");
   std::vector<std::string> asked;
@@ -958,22 +959,22 @@ TEST_F(MainWindow, AnExitDuringAnArchiveStopsItAtOnceAndEndsTheProgram) {
     asked.push_back(text);
     return kIdYes;
   });
-  std::chrono::steady_clock::time_point exited, ended;
+  test::StopPointHold hold(2);
+  bool exited = false;
   QTimer::singleShot(0, [&] { SaveCatalogArchive(archive); });
-  RunProgram([&](QEventLoop& program) {
-    if (exited != std::chrono::steady_clock::time_point() && !window->isVisible()) {
-      ended = std::chrono::steady_clock::now();
+  const bool ended = RunProgram([&](QEventLoop& program) {
+    if (exited && !window->isVisible()) {
       program.quit();  // the program's end, as the loop sees it
       return;
     }
-    const TProgressThread* job = FormVisualProgress ? FormVisualProgress->Job() : nullptr;
-    if (!job || job->IsCancelled() || FormVisualProgress->Model().Position == 0) return;
+    if (exited || !FormVisualProgress || !FormVisualProgress->Job() || !hold.Held()) return;
     window->RequestExit();
-    exited = std::chrono::steady_clock::now();
+    exited = true;
+    hold.Release();
   });
   SetMessageBoxHook(nullptr);
-  ASSERT_NE(ended, std::chrono::steady_clock::time_point()) << "the program never ended";
-  EXPECT_LT(ended - exited, std::chrono::seconds(1)) << "the packing went on after the exit's yes";
+  ASSERT_TRUE(exited) << "the packing never reached its second stop point";
+  EXPECT_TRUE(ended) << "the program never ended";
   EXPECT_EQ(asked, (std::vector<std::string>{"\xC3\x88 in corso un'operazione. Interromperla e uscire dal programma?"}));
   std::string kept;
   ASSERT_TRUE(ReadWholeFile(archive, kept));

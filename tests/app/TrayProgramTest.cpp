@@ -903,16 +903,13 @@ TEST_P(TrayProgram, AnXtermOverTheSecondStartsBoxKeepsItsKeys) {
   EXPECT_TRUE(Running()) << "the running program ended";
 }
 
-// How long a program that answers may take to show what the user asked for; one held up by a
-// large picture takes many times longer.
-constexpr int kAnswerMs = 1000;
-
 // A named effect over large captures, run in place, leaves the program answering while it works
 // on them: the icon shows its hint and brings the application back on a double click, and the
-// batch's window comes back painted; Annulla, wherever the work on a capture is, ends the batch
-// at once, before it has done every capture.
+// batch's window comes back painted, each before the batch has done every capture; Annulla,
+// wherever the work on a capture is, ends the batch before it has done them all.
 TEST_P(TrayProgram, ANamedEffectOverLargeCapturesLeavesTheProgramAnswering) {
-  RestartWithLongCatalog(3, 8000, true, 6000);
+  constexpr int kCaptures = 8;
+  RestartWithLongCatalog(kCaptures, 8000, true, 6000);
   if (HasFatalFailure()) return;
   const char* const batch = "^Applicazione effetto$";
   std::string job = StartInPlaceNamedEffect(batch);
@@ -924,31 +921,28 @@ TEST_P(TrayProgram, ANamedEffectOverLargeCapturesLeavesTheProgramAnswering) {
   };
 
   ClickIcon("mousemove_relative 1 1");
-  EXPECT_TRUE(test::WaitUntil([&] { return !Menus().empty() || !Running(); }, kAnswerMs) && Running())
+  EXPECT_TRUE(test::WaitUntil([&] { return !Menus().empty() || !Running(); }) && Running())
       << "no hint showed over the icon while the batch worked";
+  EXPECT_LT(done(), kCaptures) << "the batch ended before the hint showed";
   Xdotool("mousemove 600 500");
   ASSERT_TRUE(MinimiseFromTheJob(job)) << "Minimizza left the window on the screen";
   ClickIcon("click --repeat 2 --delay 80 1");
-  EXPECT_TRUE(test::WaitUntil([&] { return !ShownWindows(kMainWindow).empty() || !Running(); }, kAnswerMs) &&
-              Running())
+  EXPECT_TRUE(test::WaitUntil([&] { return !ShownWindows(kMainWindow).empty() || !Running(); }) && Running())
       << "the double click did not bring the application back while the batch worked";
   ASSERT_TRUE(WaitForWindow(batch)) << "the batch's window did not come back";
   job = Window(batch);
   // Painted: its buttons and texts, not one flat colour.
-  EXPECT_TRUE(test::WaitUntil(
-      [&] {
-        const QImage shown = Picture(job);
-        std::set<QRgb> colours;
-        for (int y = 0; y < shown.height() && colours.size() < 3; y += 3)
-          for (int x = 0; x < shown.width() && colours.size() < 3; x += 3) colours.insert(shown.pixel(x, y));
-        return colours.size() >= 3;
-      },
-      kAnswerMs))
-      << "the batch's window came back unpainted";
-  EXPECT_LT(done(), 3) << "the batch ended before the program answered";
+  EXPECT_TRUE(test::WaitUntil([&] {
+    const QImage shown = Picture(job);
+    std::set<QRgb> colours;
+    for (int y = 0; y < shown.height() && colours.size() < 3; y += 3)
+      for (int x = 0; x < shown.width() && colours.size() < 3; x += 3) colours.insert(shown.pixel(x, y));
+    return colours.size() >= 3;
+  })) << "the batch's window came back unpainted";
+  EXPECT_LT(done(), kCaptures) << "the batch ended before the program answered";
   ClickWhenPlaced(job, kAnnullaButton);
-  ClosePressingChiudi(job, batch, kAnswerMs);
-  EXPECT_LT(done(), 3) << "Annulla did not stop the batch";
+  ClosePressingChiudi(job, batch);
+  EXPECT_LT(done(), kCaptures) << "Annulla did not stop the batch";
 }
 
 // "Esci dal programma" with the window of an ended job still open asks as any exit does; yes

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -22,6 +21,7 @@
 #include "imaging/Pngcodec.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/catalog/JobDriver.h"
+#include "tests/support/StopPointHold.h"
 
 namespace ravelo {
 namespace {
@@ -185,21 +185,21 @@ TEST_F(BatchEffects, CancelledBatchStillRecordsWhatItDid) {
   EXPECT_EQ(PathOf(3), ScreensFolder() + "Capture_3.bmp");
 }
 
-// Captures 0 and 3 of 8000 x 6000 pixels, the size of a tall page, one a PNG file and one a BMP
-// file, put back as they were before each batch. Their top third is a photo's grain, which
-// takes seconds to compress, so that the batch is still at work when Annulla is pressed
-// however fast the machine.
+// Captures 0 and 3 of 2400 x 1800 pixels, one a PNG file and one a BMP file, put back as they were
+// before each batch. Their top rows are a photo's grain, the rest one colour: a PNG of large plain
+// areas is read in few, large pieces. (How soon a batch over 8000 x 6000 captures ends after
+// Annulla is measured by bench_catalog_jobstop.)
 class LargeCaptures : public BatchEffects {
  protected:
-  using Clock = std::chrono::steady_clock;
+  static constexpr QSize kSize{2400, 1800};
 
   LargeCaptures() {
-    QImage picture(8000, 6000, QImage::Format_RGB32);
+    QImage picture(kSize, QImage::Format_RGB32);
     picture.fill(QColor(30, 120, 140));
     std::uint32_t seed = 1;
-    for (int y = 0; y < 2000; ++y) {
+    for (int y = 0; y < 100; ++y) {
       auto* row = reinterpret_cast<QRgb*>(picture.scanLine(y));
-      for (int x = 0; x < 8000; ++x) {
+      for (int x = 0; x < kSize.width(); ++x) {
         seed = seed * 1664525u + 1013904223u;
         row[x] = qRgb(int(seed >> 24), int(seed >> 16 & 0xFF), int(seed >> 8 & 0xFF));
       }
@@ -210,12 +210,38 @@ class LargeCaptures : public BatchEffects {
     fs::remove(ScreensFolder() + "Capture_0.bmp");
   }
 
-  // Runs the effect in place with Annulla pressed pressAfterMs after the start: the batch ends
-  // within a second of it, and each capture keeps either its old file, as it was, or its whole
-  // new one, of the effect's size and extension.
-  void StopAfter(const std::string& effect, int pressAfterMs, const QSize& made, const std::string& extension,
-                 const std::function<void(TEffettiBatchThread&)>& set) {
-    SCOPED_TRACE(effect + ": Annulla " + std::to_string(pressAfterMs) + " ms after the start");
+  // Runs the effect in place over both captures to its end, counting the stop points of its work,
+  // then again with Annulla pressed at the first of them, the middle one and the last, the work
+  // held there until the press: each time the batch ends before it has done every capture, and
+  // each capture keeps either its old file, as it was, or its whole new one, of the effect's size
+  // and extension.
+  void StopAtStopPoints(const std::string& effect, const QSize& made, const std::string& extension,
+                        const std::function<void(TEffettiBatchThread&)>& set) {
+    SCOPED_TRACE(effect);
+    PutBack();
+    long points = 0;
+    {
+      test::StopPointHold counting;
+      auto job = Job(effect);
+      job->InPlace = true;
+      set(*job);
+      test::RunDriven(std::move(job), false);
+      points = counting.Passed();
+    }
+    ASSERT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+    ASSERT_GE(points, 2) << "the work has no stop points";
+    for (const long at : {1L, points / 2, points}) {
+      SCOPED_TRACE("Annulla at stop point " + std::to_string(at) + " of " + std::to_string(points));
+      PutBack();
+      StopAt(at, effect, set);
+      int done = 0;
+      CheckCaptures(made, extension, done);
+      EXPECT_LT(done, 2) << "the batch did every capture";
+    }
+  }
+
+ private:
+  void PutBack() {
     for (const auto& [n, file] : files_) {
       for (const char* old : {".BMP", ".PNG"}) fs::remove(ScreensFolder() + "Capture_" + std::to_string(n) + old);
       fs::copy_file(originals_ + file, ScreensFolder() + file, fs::copy_options::overwrite_existing);
@@ -225,23 +251,30 @@ class LargeCaptures : public BatchEffects {
       DC->TblScreens->Post();
     }
     DC->SaveCatalog();
+  }
+
+  void StopAt(long point, const std::string& effect, const std::function<void(TEffettiBatchThread&)>& set) {
+    test::StopPointHold hold(point);
     auto job = Job(effect);
     job->InPlace = true;
     set(*job);
-    const Clock::time_point start = Clock::now();
-    Clock::time_point pressed{}, ended{};
+    bool pressed = false;
+    TProgressModel ended;
     test::RunDriven(std::move(job), false, [&](TFormVisualProgress& w) {
-      if (w.Job() && pressed == Clock::time_point{} && Clock::now() - start >= std::chrono::milliseconds(pressAfterMs)) {
-        pressed = Clock::now();
+      if (!pressed && w.Job() && hold.Held()) {
+        pressed = true;
         w.BtnAnnulla()->click();
+        hold.Release();
       }
-      if (!w.Job() && ended == Clock::time_point{}) ended = Clock::now();
+      if (!w.Job()) ended = w.Model();
       test::CloseWhenFinished(w);
     });
-    ASSERT_NE(pressed, Clock::time_point{}) << "the batch ended before Annulla was pressed";
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(ended - pressed).count(), 1000)
-        << "the batch went on past a second after Annulla";
+    ASSERT_TRUE(pressed) << "the batch never reached the stop point";
+    EXPECT_EQ(ended.Label, "Interrotto dall'utente");
     EXPECT_TRUE(boxes.boxes.empty());
+  }
+
+  void CheckCaptures(const QSize& made, const std::string& extension, int& done) {
     std::set<std::string> left, named = {"Capture_2.bmp"};
     for (const auto& entry : fs::directory_iterator(ScreensFolder()))
       if (entry.is_regular_file() && entry.path().filename().string().rfind("Capture_", 0) == 0)
@@ -254,6 +287,7 @@ class LargeCaptures : public BatchEffects {
         ASSERT_TRUE(ReadWholeFile(path, now) && ReadWholeFile(originals_ + file, was));
         EXPECT_TRUE(now == was) << file << " was changed";
       } else {
+        ++done;
         EXPECT_EQ(path, ScreensFolder() + "Capture_" + std::to_string(n) + extension);
         EXPECT_EQ(LoadPictureFile(path).size(), made) << path;
       }
@@ -265,28 +299,24 @@ class LargeCaptures : public BatchEffects {
   const std::map<int, std::string> files_ = {{0, "Capture_0.png"}, {3, "Capture_3.bmp"}};
 };
 
-// Under a blur that takes seconds on each capture, Annulla, pressed at any point of the work on
-// a capture (reading it, converting it, blurring it, writing it), ends the batch within a second.
-TEST_F(LargeCaptures, AnEffectStopsWithinASecondOfAnnulla) {
-  for (int pressAfterMs : {150, 1000, 3000})
-    StopAfter("GaussianBlur", pressAfterMs, QSize(8000, 6000), ".BMP", [](TEffettiBatchThread& job) {
-      job.Amount = 40;
-    });
+// Under a blur, Annulla ends the batch wherever the work on a capture is (reading it, converting
+// it, blurring it, writing it), before the capture at work is changed.
+TEST_F(LargeCaptures, AnEffectStopsAtTheNextStopPointAfterAnnulla) {
+  StopAtStopPoints("GaussianBlur", kSize, ".BMP", [](TEffettiBatchThread& job) { job.Amount = 8; });
 }
 
 // The same for the effects that make PNG files, wherever the work is: drawing the capture
 // into the PNG, cutting its edges, casting its shadow, fitting the mask, compressing and
 // writing the file.
-TEST_F(LargeCaptures, APngEffectStopsWithinASecondOfAnnulla) {
+TEST_F(LargeCaptures, APngEffectStopsAtTheNextStopPointAfterAnnulla) {
   // A mask of another size, which is resized to the capture's and turned grey.
   const std::string mask = home_.Path() + "mask.PNG";
   TPngPicture::CreateBlank(2, 8, 400, 300)->SaveToFile(mask);
-  const QSize torn(8020, 6020);
-  for (int pressAfterMs : {150, 1000, 2000})
-    StopAfter("Fracture", pressAfterMs, torn, ".PNG", [](TEffettiBatchThread&) {});
-  StopAfter("DropShadow", 1500, torn, ".PNG", [](TEffettiBatchThread&) {});
-  StopAfter("TransparencyMask", 1500, QSize(8000, 6000), ".PNG",
-            [&mask](TEffettiBatchThread& job) { job.MaskPath = mask; });
+  const QSize torn = kSize + QSize(20, 20);
+  StopAtStopPoints("Fracture", torn, ".PNG", [](TEffettiBatchThread&) {});
+  StopAtStopPoints("DropShadow", torn, ".PNG", [](TEffettiBatchThread&) {});
+  StopAtStopPoints("TransparencyMask", kSize, ".PNG",
+                   [&mask](TEffettiBatchThread& job) { job.MaskPath = mask; });
 }
 
 }  // namespace
