@@ -385,6 +385,10 @@ void TFormQuembiMain::PageCaptured(TPageCaptureResult result) {
   pageCapture_->deleteLater();
   pageCapture_ = nullptr;
   capturing_ = false;
+  if (!result.File && result.Stopped) {
+    emit CaptureDone();
+    return;
+  }
   if (!result.File) {
     ShowAppError(result.Message.empty()
                      ? Translate("Messages.ErroreFileCattura", "Impossibile scrivere il file della cattura.")
