@@ -225,7 +225,8 @@ TEST_F(QuembiWindow, EndedBySigtermDuringACaptureItLeavesNoFileBehind) {
   ASSERT_TRUE(platform::QuitOnTermination());
   const auto receiver = Receiver();
   auto form = Open(Arguments(*receiver));
-  ASSERT_TRUE(Load(*form, server_->Url("sections.html?via=image&serve=60000")));
+  // Sections come one by one for a minute: the capture watches them long past the signal.
+  ASSERT_TRUE(Load(*form, server_->Url("sections.html?via=events&every=400&n=150")));
   const auto files = [] {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(platform::HandBackFolder())) names.push_back(entry.path().string());
