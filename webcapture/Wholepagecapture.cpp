@@ -71,6 +71,11 @@ std::string NoAnswerMessage() {
 
 }  // namespace
 
+bool IsStopKey(const QEvent& event) {
+  return (event.type() == QEvent::KeyPress || event.type() == QEvent::ShortcutOverride) &&
+         static_cast<const QKeyEvent&>(event).key() == Qt::Key_Escape;
+}
+
 TWholePageCapture::TWholePageCapture(QWebEngineView& view, TBrowserPage& page, std::int64_t maxBytes,
                                      QObject* parent)
     : QObject(parent), view_(view), page_(page), maxBytes_(maxBytes) {
@@ -155,8 +160,7 @@ void TWholePageCapture::Start() {
 }
 
 bool TWholePageCapture::eventFilter(QObject* watched, QEvent* event) {
-  if ((event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
-      static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+  if (IsStopKey(*event)) {
     // Not while the event is being delivered: the capture's end may free what it goes to.
     QTimer::singleShot(0, this, [this] { Stop(); });
     return true;

@@ -25,6 +25,9 @@ namespace ravelo {
 
 class TBrowserPage;
 
+// Whether the event is the key that stops a capture: Escape, pressed anywhere in the program.
+bool IsStopKey(const QEvent& event);
+
 struct TPageCaptureResult {
   // The picture's BMP file, written in the hand-back folder and not yet kept; none when
   // nothing was captured.

@@ -399,29 +399,43 @@ TEST_F(BandPages, APageThatPollsForNewsThatNeverComesIsCapturedWithoutAWarning) 
   CaptureEachTime("plain.html?poll=25000", {Bands(0, 150)}, kSlowRuns);
 }
 
-// Escape, pressed while a whole page is captured, stops the capture: nothing is handed back or
-// said, and the page is put back as it was.
+// Escape, pressed while a whole page is captured or while the capture waits for the page to
+// load, stops the capture: nothing is handed back or said, and the page is put back as it was.
 TEST_F(BandPages, EscapeStopsACapture) {
   REQUIRE_DISPLAY();
-  LoadDrawn("sections.html?via=image&serve=20000");
+  // Presses Escape once a capture is under way.
   bool pressed = false;
   QTimer escape;
   QObject::connect(&escape, &QTimer::timeout, [&] {
-    if (pressed || form_->PnlMessaggiStato->text().isEmpty()) return;
+    if (pressed || !form_->Capturing()) return;
     pressed = true;
     QWindow* window = form_->window()->windowHandle();
     QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
     QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
   });
   escape.start(20);
-  ASSERT_TRUE(Run(*form_, &TFormQuembiMain::CapturePage)) << "the capture did not end";
-  ASSERT_TRUE(pressed) << "the status bar never said that a capture was under way";
-  EXPECT_FALSE(fs::exists(platform::HandBackFolder() + "/" + platform::HandBackFileName(number_)))
-      << "the stopped capture was handed back";
-  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
-  EXPECT_TRUE(test::WaitUntil([&] {
-    return test::RunScript(*form_, "document.querySelectorAll('[style*=important], ravelo-mark').length").toInt() == 0;
-  })) << "the page keeps the capture's changes";
+  const auto stopped = [&] {
+    ASSERT_TRUE(Run(*form_, &TFormQuembiMain::CapturePage)) << "the capture did not end";
+    ASSERT_TRUE(pressed) << "Escape was never pressed during the capture";
+    EXPECT_FALSE(fs::exists(platform::HandBackFolder() + "/" + platform::HandBackFileName(number_)))
+        << "the stopped capture was handed back";
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    pressed = false;
+  };
+  {
+    SCOPED_TRACE("while the capture takes the page");
+    LoadDrawn("sections.html?via=image&serve=20000");
+    stopped();
+    EXPECT_TRUE(test::WaitUntil([&] {
+      return test::RunScript(*form_, "document.querySelectorAll('[style*=important], ravelo-mark').length").toInt() == 0;
+    })) << "the page keeps the capture's changes";
+  }
+  {
+    SCOPED_TRACE("while the capture waits for the page");
+    form_->EditS_URL->setEditText(server_->Url("plain.html?f=1&delay=20000"));
+    ASSERT_TRUE(test::WaitFor(form_->WebBrowser, &QWebEngineView::loadStarted, [&] { form_->NavigateToTypedUrl(); }));
+    stopped();
+  }
 }
 
 // A page that moves itself half a second after the capture first scrolls it, to an anchor of its
