@@ -9,10 +9,8 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-std::string DecodeSchemaText(std::string_view bytes) {
-  if (bytes.starts_with(kByteOrderMark)) return std::string(bytes.substr(kByteOrderMark.size()));
-  return DecodeWindows1252(bytes);
-}
+// A file saved by an editor as UTF-8, with or without the mark, reads as UTF-8.
+std::string DecodeSchemaText(std::string_view bytes) { return DecodeTextFile(bytes); }
 
 std::string EncodeSchemaText(const std::string& text) {
   std::string encoded = EncodeWindows1252(text);
