@@ -22,15 +22,17 @@ std::string EncodeSchemaText(const std::string& text) {
 
 int StrToIntStrict(std::string_view text) {
   int value = 0;
-  if (!TryStrToInt(text, value)) throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+  if (!TryStrToInt(text, value))
+    throw EConvertError(
+        TranslateFormat("Messages.NumeroNonValido", "'{0}' is not a valid integer value", {std::string(text)}));
   return value;
 }
 
 int StrToIntInRange(std::string_view text, int low, int high) {
   const int value = StrToIntStrict(text);
   if (value < low || value > high)
-    throw EConvertError("'" + std::string(text) + "' is not within " + std::to_string(low) + " and " +
-                        std::to_string(high));
+    throw EConvertError(TranslateFormat("Messages.NumeroFuoriIntervallo", "'{0}' is not within {1} and {2}",
+                                        {std::string(text), std::to_string(low), std::to_string(high)}));
   return value;
 }
 
