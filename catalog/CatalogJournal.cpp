@@ -20,6 +20,7 @@
 #include "catalog/Percorsi.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Exception.h"
+#include "foundation/Folders.h"
 #include "foundation/Log.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -152,14 +153,6 @@ bool JournalStart(std::string_view bytes) {
                                   "Il file \"{0}\" non \xC3\xA8 un giornale del catalogo: \xC3\xA8 stato spostato in "
                                   "\"{1}\" e la modifica non \xC3\xA8 stata fatta. Riprovare.",
                                   {path, to}));
-}
-
-// Makes the folder's entry of a new file last through a power cut.
-void SyncFolder(const std::string& path) {
-  const int fd = ::open(ExtractFilePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 // Where the last whole line of the file open at fd ends (its size when it ends in a line
@@ -308,7 +301,7 @@ void TCatalogJournal::Append(const std::string& lines) {
     LogLine(FileErrorText("Cannot write file", path_, errno));
   ::close(fd);
   if (!written) throw Exception(FileErrorText("Cannot write file", path_, code));
-  if (fresh) SyncFolder(path_);
+  if (fresh) platform::SyncFolderOf(path_);
 }
 
 void SetCatalogJournalFlush(std::function<int(int)> flush) { JournalFlush() = std::move(flush); }

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/Folders.h"
 #include "foundation/Support/Supportfiles.h"
 
 namespace ravelo {
@@ -95,14 +96,6 @@ bool RefusedLink(const std::string& path) {
   const std::lock_guard<std::mutex> hold(files.lock);
   return std::any_of(files.linksRefused.begin(), files.linksRefused.end(),
                      [&absolute](const std::string& folder) { return absolute.starts_with(folder); });
-}
-
-// Makes the folder's entry of a file last through a power cut.
-void SyncFolderOf(const std::string& path) {
-  const int fd = ::open(ExtractFilePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 }  // namespace
@@ -278,7 +271,7 @@ bool TAtomicFileWriter::Commit() {
     return false;
   }
   Step(TAtomicWriteStep::Renamed);
-  SyncFolderOf(path_);
+  platform::SyncFolderOf(path_);
   Forget();
   Step(TAtomicWriteStep::Finished);
   error_ = EBADF;  // committed: nothing more is written
