@@ -44,6 +44,7 @@
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
+#include "foundation/SystemError.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Drawer.h"
 #include "imaging/Rawbmp.h"
@@ -401,19 +402,26 @@ void TCatalogViewController::BtnEliminaClick() {
   if (AskYesNo(DeleteQuestion(*DC->TblScreens), Translate("Messages.TtlConfermaEliminazione", "Conferma eliminazione")) != kIdYes)
     return;
   const std::vector<int> deleted = SelectedImages(*DC->TblScreens);
-  if (!Journaled([&](TCatalogJournal& journal) { journal.Deleted(deleted); })) return;
+  // The metadata of the deleted captures goes from its file first, so that a capture that takes
+  // one of their indices later never shows it: a file that cannot be written stops the deletion.
+  std::vector<CaptureRow> metadata;
+  try {
+    metadata = DC->RemoveMetadata(deleted);
+  } catch (const std::exception& e) {
+    ShowErrorMessage(TranslateFormat("Messages.EliminazioneMetadatiNonScritti",
+                                     "Le immagini non sono state eliminate: titoli, chiavi e testi non si possono "
+                                     "togliere dal file dei metadati. {0}",
+                                     {ExceptionText(e)}),
+                     Translate("Messages.TtlErrore", "Errore"));
+    return;
+  }
+  if (!Journaled([&](TCatalogJournal& journal) { journal.Deleted(deleted); })) {
+    DC->RestoreMetadata(metadata);
+    return;
+  }
   const int shown = CurrentIndex;
   const bool shownHasRow = shown >= 0 && LocateImageRow(*DC->TblScreens, shown);
   DeleteSelectedImages(*DC->TblScreens, *DC->TblExtra);
-  // The metadata of the deleted captures goes from its file too, so that a capture that takes
-  // one of their indices later never shows it.
-  if (DC->TblExtra->FailedLoadFile().empty()) {
-    try {
-      DC->SaveExtraTable();
-    } catch (const std::exception& e) {
-      ShowErrorMessage(e.what(), Translate("Messages.TtlErrore", "Errore"));
-    }
-  }
   if (shownHasRow && !LocateImageRow(*DC->TblScreens, shown))
     ShowInPlaceOfDeleted(NeighbourImage(*DC->TblScreens, shown));
   RefreshCatalogView();

@@ -110,8 +110,8 @@ bool RenameToFreeName(const std::string& from, const std::string& to) {
   return true;
 }
 
-// Moves path into the recovered folder beside it, under its own name or the first free
-// "<name>-<k>.<extension>"; the new path, or empty (errno set) when it stays where it is.
+}  // namespace
+
 std::string SetAside(const std::string& path) {
   const std::string folder = ExtractFilePath(path) + kRecoveredFolder;
   if (!ForceDirectories(folder)) {
@@ -127,10 +127,12 @@ std::string SetAside(const std::string& path) {
     }
   }
   const int error = errno;
-  LogLine("Moving " + path + " aside at start: " + std::strerror(error));
+  LogLine("Moving " + path + " aside: " + std::strerror(error));
   errno = error;
   return {};
 }
+
+namespace {
 
 std::string UntoldListPath(const std::string& folder) { return FolderWithSlash(folder) + kRecoveredFolder + kUntoldList; }
 
@@ -138,7 +140,7 @@ std::string UntoldListPath(const std::string& folder) { return FolderWithSlash(f
 // free name it took hold no space or line break.
 void RecordUntold(const std::string& from, const std::string& to) {
   const std::string line = ExtractFileName(from) + " " + ExtractFileName(to) + "\n";
-  const int fd = ::open(UntoldListPath(ExtractFilePath(from)).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  const int fd = ::open(UntoldListPath(ExtractFilePath(from)).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0 || ::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
     LogLine("Listing " + from + " as set aside: " + std::strerror(errno));
   if (fd >= 0) ::close(fd);

@@ -47,6 +47,10 @@ struct TCaptureRepair {
 
 // The folder, inside the capture folder, that takes the files a repair could not take in.
 inline constexpr char kRecoveredFolder[] = "Recovered/";
+// Moves path into kRecoveredFolder beside it, under its own name or the first free
+// "<name>-<k>.<extension>"; the new path, or empty (errno set) when it stays where it is.
+std::string SetAside(const std::string& path);
+
 // The list, in kRecoveredFolder, of the files set aside that the user has not been told of yet:
 // a start ended before its box names them at the next one.
 inline constexpr char kUntoldList[] = "Untold.lst";

@@ -1,5 +1,6 @@
 #include "catalog/CatalogJournal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -13,13 +14,16 @@
 #include <zlib.h>
 
 #include "catalog/CatalogStore.h"
+#include "catalog/Capturerepair.h"
 #include "catalog/Catalogstrip.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Exception.h"
+#include "foundation/Folders.h"
 #include "foundation/Log.h"
 #include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
 #include "foundation/SystemError.h"
 #include "tables/Zormemtable.h"
 
@@ -27,16 +31,20 @@ namespace ravelo {
 namespace {
 
 // The journal's lines: its first names the table file it follows, each other one a change.
-//   Ravelo journal 2 <size> <seconds> <nanoseconds> <crc>
+//   Ravelo journal 3 <size> <crc>
 //   S <n> <0|1>     capture n ticked or unticked
 //   A <0|1>         every capture ticked or unticked
 //   D <n>           capture n deleted
 //   P <n> <path>    capture n's image is the file at path (to the end of the line)
-// The file is named by its size, time of change and the CRC-32 of its bytes, which stay what
-// they are when the disk is mounted again under another device, or numbers its files afresh.
-// Earlier versions wrote "Ravelo journal 1 <device> <inode> <size> <seconds> <nanoseconds>";
-// such a journal still follows the file when all but the device agree.
-constexpr std::string_view kHeaderWord = "Ravelo journal 2";
+// The file is named by its bytes alone, their number and CRC-32, which a copy of the folder, a
+// mount under another device or a file system that keeps whole seconds leave as they are.
+// Earlier versions also named its time of change: "Ravelo journal 2 <size> <seconds>
+// <nanoseconds> <crc>", which still follows a file of that size and CRC-32 whatever its time,
+// and "Ravelo journal 1 <device> <inode> <size> <seconds> <nanoseconds>", which follows the
+// file when all but the device agree.
+constexpr std::string_view kJournalWord = "Ravelo journal ";
+constexpr std::string_view kHeaderWord = "Ravelo journal 3";
+constexpr std::string_view kSecondHeaderWord = "Ravelo journal 2 ";
 constexpr std::string_view kEarlierHeaderWord = "Ravelo journal 1 ";
 // No first line of a journal is longer.
 constexpr std::size_t kLongestHeader = 160;
@@ -81,13 +89,24 @@ std::optional<std::string> Header(const std::string& screensDatPath) {
     return errno == ENOENT ? std::optional(std::string(kHeaderWord) + " none") : std::nullopt;
   const std::optional<std::uint32_t> check = ContentCheck(screensDatPath, st);
   if (!check) return std::nullopt;
-  return std::string(kHeaderWord) + " " + std::to_string(st.st_size) + " " + std::to_string(st.st_mtim.tv_sec) + " " +
-         std::to_string(st.st_mtim.tv_nsec) + " " + std::to_string(*check);
+  return std::string(kHeaderWord) + " " + std::to_string(st.st_size) + " " + std::to_string(*check);
+}
+
+// Whether a journal of the second version, whose first line after its word is fields, follows
+// the table file whose current first line is header: the same size and CRC-32.
+bool SecondFollows(std::string_view fields, const std::string& header) {
+  const std::size_t sizeEnd = fields.find(' ');
+  const std::size_t crcStart = fields.rfind(' ');
+  if (sizeEnd == std::string_view::npos || crcStart == sizeEnd) return false;
+  return header == std::string(kHeaderWord) + " " + std::string(fields.substr(0, sizeEnd)) +
+                       std::string(fields.substr(crcStart));
 }
 
 // Whether a journal whose first line is firstLine follows the table file as it is now, whose
 // first line is header.
 bool Follows(std::string_view firstLine, const std::optional<std::string>& header, const std::string& screensDatPath) {
+  if (firstLine.starts_with(kSecondHeaderWord))
+    return header && SecondFollows(firstLine.substr(kSecondHeaderWord.size()), *header);
   if (!firstLine.starts_with(kEarlierHeaderWord)) return header && firstLine == *header;
   struct stat st {};
   if (::stat(screensDatPath.c_str(), &st) != 0) return false;
@@ -99,21 +118,41 @@ bool Follows(std::string_view firstLine, const std::optional<std::string>& heade
                                              std::to_string(st.st_mtim.tv_nsec);
 }
 
+// At most count bytes from the start of the file open at fd.
+std::string FirstBytes(int fd, std::size_t count) {
+  std::string bytes(count, '\0');
+  const ssize_t n = ::pread(fd, bytes.data(), bytes.size(), 0);
+  bytes.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  return bytes;
+}
+
 // The first line of the file open at fd, without its end; empty when there is none.
 std::string FirstLine(int fd, std::size_t longest) {
-  std::string line(longest + 1, '\0');
-  const ssize_t n = ::pread(fd, line.data(), line.size(), 0);
-  line.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+  const std::string line = FirstBytes(fd, longest + 1);
   const std::size_t end = line.find('\n');
   return end == std::string::npos ? std::string() : line.substr(0, end);
 }
 
-// Makes the folder's entry of a new file last through a power cut.
-void SyncFolder(const std::string& path) {
-  const int fd = ::open(ExtractFilePath(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
+// Whether bytes, the start of a file, may be the start of a journal: a file whose first line
+// is not one is never cut short, whatever it holds.
+bool JournalStart(std::string_view bytes) {
+  const std::size_t n = std::min(bytes.size(), kJournalWord.size());
+  return bytes.substr(0, n) == kJournalWord.substr(0, n);
+}
+
+// Moves a file that is not a journal out of the journal's way and says where it went, or why
+// it stays; the change is not made.
+[[noreturn]] void ThrowForeignJournal(const std::string& path) {
+  const std::string to = SetAside(path);
+  if (to.empty())
+    throw Exception(TranslateFormat("Messages.GiornaleEstraneoNonSpostato",
+                                    "Il file \"{0}\" non \xC3\xA8 un giornale del catalogo e non \xC3\xA8 stato "
+                                    "possibile spostarlo: la modifica non \xC3\xA8 stata fatta. {1}",
+                                    {path, SystemErrorText(errno)}));
+  throw Exception(TranslateFormat("Messages.GiornaleEstraneo",
+                                  "Il file \"{0}\" non \xC3\xA8 un giornale del catalogo: \xC3\xA8 stato spostato in "
+                                  "\"{1}\" e la modifica non \xC3\xA8 stata fatta. Riprovare.",
+                                  {path, to}));
 }
 
 // Where the last whole line of the file open at fd ends (its size when it ends in a line
@@ -223,6 +262,12 @@ void TCatalogJournal::PathChanged(int n, const std::string& path) {
 }
 
 void TCatalogJournal::Clear() {
+  // A link at the journal's name was never written through: it stays as the user left it.
+  struct stat st {};
+  if (::lstat(path_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    LogLine("The link " + path_ + " is not a catalog journal: it is kept");
+    return;
+  }
   // A journal left behind follows a table file that is no more: it is never replayed.
   if (::unlink(path_.c_str()) != 0 && errno != ENOENT)
     LogLine(FileErrorText("Cannot remove file", path_, errno));
@@ -233,8 +278,13 @@ void TCatalogJournal::Append(const std::string& lines) {
   // it follows, stays as it is, and the change is not made.
   const std::optional<std::string> header = Header(screensDatPath_);
   if (!header) ThrowFileError<Exception>("Cannot open file", screensDatPath_);
-  const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  // A link is never followed: what it names may be any file of the user's.
+  const int fd = ::open(path_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0) ThrowFileError<Exception>("Cannot create file", path_);
+  if (!JournalStart(FirstBytes(fd, kJournalWord.size()))) {
+    ::close(fd);
+    ThrowForeignJournal(path_);
+  }
   const bool fresh = !Follows(FirstLine(fd, kLongestHeader), header, screensDatPath_);
   const std::string text = fresh ? *header + "\n" + lines : lines;
   struct stat st {};
@@ -251,7 +301,7 @@ void TCatalogJournal::Append(const std::string& lines) {
     LogLine(FileErrorText("Cannot write file", path_, errno));
   ::close(fd);
   if (!written) throw Exception(FileErrorText("Cannot write file", path_, code));
-  if (fresh) SyncFolder(path_);
+  if (fresh) platform::SyncFolderOf(path_);
 }
 
 void SetCatalogJournalFlush(std::function<int(int)> flush) { JournalFlush() = std::move(flush); }
@@ -259,8 +309,18 @@ void SetCatalogJournalFlush(std::function<int(int)> flush) { JournalFlush() = st
 int ReplayCatalogJournal(TzorCustomMemTable& screens, TzorCustomMemTable& extra, const std::string& screensDatPath) {
   if (!screens.FailedLoadFile().empty()) return 0;
   const std::string path = CatalogJournalPath(screensDatPath);
+  // A journal that is there but cannot be read (a link, which is never followed, or a file
+  // the user may not read) holds changes the tables lack.
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    errno = ELOOP;
+    ThrowFileError<Exception>("Cannot open file", path);
+  }
   std::string text;
-  if (!ReadWholeFile(path, text)) return 0;
+  if (!ReadWholeFile(path, text)) {
+    if (errno == ENOENT) return 0;
+    ThrowFileError<Exception>("Cannot open file", path);
+  }
   const std::size_t headerEnd = text.find('\n');
   if (headerEnd == std::string::npos ||
       !Follows(std::string_view(text).substr(0, headerEnd), Header(screensDatPath), screensDatPath)) {

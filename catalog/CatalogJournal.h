@@ -8,8 +8,9 @@
 // deletions and the new files of an in-place batch. Writing a table of 100,000 captures whole
 // for every tick would take far too long, so each change goes as one line into "Screens.jrn"
 // beside it, on the disk before the change is made; the start replays the lines over the
-// table it read. The journal names the "Screens.dat" it follows (its size, time of change and
-// a checksum of its bytes, all of which a mount under another device keeps): once that file
+// table it read. The journal names the "Screens.dat" it follows by its bytes alone (their
+// number and checksum, which a copy of the folder or a mount under another device keeps), and
+// is never followed through a link: once that file
 // has been written whole again (by a capture, a repair or a save of the catalog), which takes
 // in every change made before, the old lines no longer apply and the next change starts the
 // journal anew, which the log tells.
@@ -24,7 +25,9 @@ std::string CatalogJournalPath(const std::string& screensDatPath);
 // after the journal's last whole line and flushed to the disk before the call returns; a
 // failure raises Exception with the file's error, and the journal is cut back to what it was:
 // the change has not been recorded. So does a table file that is there but cannot be read,
-// which no journal can be tied to: the journal is left as it is.
+// which no journal can be tied to: the journal is left as it is. A link at the journal's name
+// is refused and kept; a file there whose first line is not a journal's is set aside into the
+// recovered folder, never cut short, and the change is refused naming where it went.
 class TCatalogJournal {
  public:
   explicit TCatalogJournal(std::string screensDatPath);
@@ -55,7 +58,8 @@ void SetCatalogJournalFlush(std::function<int(int fd)> flush);
 // the journal follows that file; a journal of an earlier "Screens.dat" is left alone, and so
 // is a TblScreens that failed to load. A line cut short, or one that is not a change, ends the
 // replay: the log says so, and the journal is cut back to the lines replayed. Returns how many
-// changes were made.
+// changes were made. A journal that is there but cannot be read (a link, another user's file)
+// raises Exception with the file's error and is left as it is.
 int ReplayCatalogJournal(TzorCustomMemTable& screens, TzorCustomMemTable& extra, const std::string& screensDatPath);
 
 }  // namespace ravelo

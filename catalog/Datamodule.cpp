@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -75,7 +76,21 @@ void TCatalogTable::ResetStructure() {
   Open();
 }
 
+void TCatalogTable::RefuseFile(const std::string& fileName, std::exception_ptr why) {
+  ResetStructure();
+  refusal_ = std::move(why);
+  try {
+    LoadFromFileViaFormat(fileName, nullptr);
+  } catch (const std::exception&) {
+    // The refusal itself, or the file's own failure: either way the load counts as failed.
+    refusal_ = nullptr;
+    return;
+  }
+  refusal_ = nullptr;
+}
+
 void TCatalogTable::InternalLoadFromStreamViaFormat(TStream& stream, TzorCustomStreamFormat* format) {
+  if (refusal_) std::rethrow_exception(refusal_);
   TzorMemTable::InternalLoadFromStreamViaFormat(stream, format);
   const std::string missing = MissingField();
   if (missing.empty()) return;
@@ -149,7 +164,10 @@ namespace {
 // Loads one table when its file exists; why it could not, none when it did. Its table is then
 // empty.
 std::exception_ptr LoadTable(TCatalogTable& table, const std::string& path, TzorCustomStreamFormat* format) {
-  if (!FileExists(path)) return {};
+  // A link that leads nowhere readable (a loop) is there all the same: it is named, not taken
+  // for a catalog without captures.
+  std::error_code ec;
+  if (!FileExists(path) && !std::filesystem::is_symlink(path, ec)) return {};
   try {
     table.LoadFromFileViaFormat(path, format);
     return {};
@@ -240,7 +258,14 @@ TDC::TLoadFailures TDC::ReadCatalog(const std::string& screensFile, const std::s
                          LoadTable(*TblExtra, extraFile, SaveFormat.get()), {}};
   TblScreens->SortOn("ImgIndex", TblScreens->SortOptions());
   TblExtra->SortOn("ImgIndex", TblExtra->SortOptions());
-  ReplayCatalogJournal(*TblScreens, *TblExtra, screensFile);
+  try {
+    ReplayCatalogJournal(*TblScreens, *TblExtra, screensFile);
+  } catch (const std::exception&) {
+    // Without its journal the table is not what the user last saw (deleted captures would
+    // come back): it is refused as a table that could not be read, and the journal kept.
+    failures.Screens = std::current_exception();
+    TblScreens->RefuseFile(screensFile, failures.Screens);
+  }
   return failures;
 }
 
@@ -341,6 +366,47 @@ bool TDC::CatalogUnchanged() {
 void TDC::SaveScreensTable() { SaveTable(*TblScreens, ScreensDatPath(), nullptr); }
 
 void TDC::SaveExtraTable() { SaveTable(*TblExtra, ExtraDatPath(), SameMetadata); }
+
+std::vector<CaptureRow> TDC::RemoveMetadata(const std::vector<int>& indices) {
+  CatalogStore store(nullptr, TblExtra.get());
+  std::vector<CaptureRow> removed;
+  bool text = false;
+  for (int n : indices) {
+    if (!store.LocateMetadata(n)) continue;
+    CaptureRow row;
+    row.ImgIndex = n;
+    row.Keys = store.Keys();
+    row.Title = store.Title();
+    row.Text = store.Text();
+    text = text || !row.Keys.empty() || !row.Title.empty() || !row.Text.empty();
+    removed.push_back(std::move(row));
+    store.DeleteMetadata();
+  }
+  if (!text) return removed;
+  try {
+    SaveExtraTable();
+  } catch (const std::exception&) {
+    PutBackMetadata(removed);
+    throw;
+  }
+  return removed;
+}
+
+void TDC::PutBackMetadata(const std::vector<CaptureRow>& rows) {
+  CatalogStore store(nullptr, TblExtra.get());
+  for (const CaptureRow& row : rows) store.AppendMetadata(row);
+  TblExtra->SortOn("ImgIndex", TblExtra->SortOptions());
+}
+
+void TDC::RestoreMetadata(const std::vector<CaptureRow>& rows) {
+  if (rows.empty()) return;
+  PutBackMetadata(rows);
+  try {
+    SaveExtraTable();
+  } catch (const std::exception&) {
+    LogCurrentException("Putting back the metadata of captures not deleted");
+  }
+}
 
 void TDC::SaveCatalog() {
   std::exception_ptr failure;

@@ -44,11 +44,15 @@ class TCatalogTable : public TzorMemTable {
   std::string MissingField() const;
   // A new table with the same name and declared fields, without rows.
   std::unique_ptr<TCatalogTable> EmptyCopy() const;
+  // Counts the load of fileName as failed for why, as a file without the declared fields: the
+  // table is emptied and never saved over that file until a load of it succeeds.
+  void RefuseFile(const std::string& fileName, std::exception_ptr why);
 
  private:
   void CreateDeclaredFields();
 
   std::vector<TCatalogField> declared_;
+  std::exception_ptr refusal_;  // raised by the load RefuseFile makes
 };
 
 // The sizes, in characters, of the metadata's text fields: the longest texts the catalog keeps.
@@ -107,6 +111,14 @@ class TDC {
   bool CatalogUnchanged();
   void SaveScreensTable();
   void SaveExtraTable();
+  // Takes the metadata of the captures indices, about to be deleted, out of TblExtra and, when
+  // any of it holds a text, out of its file, so that no later capture of a freed index shows
+  // it; returns the rows taken. A file that cannot be written raises, TblExtra as it was: the
+  // deletion must not go ahead.
+  std::vector<CaptureRow> RemoveMetadata(const std::vector<int>& indices);
+  // Puts back rows RemoveMetadata took, for a deletion that could not go ahead, and writes the
+  // file again; a failure goes to the log.
+  void RestoreMetadata(const std::vector<CaptureRow>& rows);
   // The ImgIndex of the last TblScreens row, -1 when it is empty; the table is left on its
   // last row.
   int HighestImageIndex();
@@ -139,6 +151,8 @@ class TDC {
   // Whether the file at path holds table (the same bytes, or what equivalent, when given,
   // takes for the same); a missing file holds the table without rows.
   bool FileHoldsTable(TCatalogTable& table, const std::string& path, TEquivalent equivalent);
+  // Appends metadata rows to TblExtra, kept in ImgIndex order.
+  void PutBackMetadata(const std::vector<CaptureRow>& rows);
 
   std::future<TLoadFailures> loading_;
   std::thread loader_;

@@ -16,9 +16,19 @@ namespace ravelo {
 namespace fs = std::filesystem;
 
 std::string ScreensFolder() {
-  const std::string& folder = ProgramSettings.DirectoryCattura;
-  if (folder.empty()) return UserSubFolder("Screenshots");
-  ForceDirectories(folder);
+  std::string folder = ProgramSettings.DirectoryCattura;
+  if (folder.empty())
+    folder = UserSubFolder("Screenshots");
+  else
+    ForceDirectories(folder);
+  // The catalog, thumbnails and layers are the program's own: a link planted at one of their
+  // names is never written through to a file of the user's. Every catalog path passes here
+  // (a strip of 100,000 captures asks 100,000 times): a folder is registered once a thread.
+  thread_local std::string registered;
+  if (folder != registered) {
+    RefuseLinksIn(folder);
+    registered = folder;
+  }
   return folder;
 }
 

@@ -9,10 +9,8 @@ namespace {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-std::string DecodeSchemaText(std::string_view bytes) {
-  if (bytes.starts_with(kByteOrderMark)) return std::string(bytes.substr(kByteOrderMark.size()));
-  return DecodeWindows1252(bytes);
-}
+// A file saved by an editor as UTF-8, with or without the mark, reads as UTF-8.
+std::string DecodeSchemaText(std::string_view bytes) { return DecodeTextFile(bytes); }
 
 std::string EncodeSchemaText(const std::string& text) {
   std::string encoded = EncodeWindows1252(text);
@@ -24,15 +22,17 @@ std::string EncodeSchemaText(const std::string& text) {
 
 int StrToIntStrict(std::string_view text) {
   int value = 0;
-  if (!TryStrToInt(text, value)) throw EConvertError("'" + std::string(text) + "' is not a valid integer value");
+  if (!TryStrToInt(text, value))
+    throw EConvertError(
+        TranslateFormat("Messages.NumeroNonValido", "'{0}' is not a valid integer value", {std::string(text)}));
   return value;
 }
 
 int StrToIntInRange(std::string_view text, int low, int high) {
   const int value = StrToIntStrict(text);
   if (value < low || value > high)
-    throw EConvertError("'" + std::string(text) + "' is not within " + std::to_string(low) + " and " +
-                        std::to_string(high));
+    throw EConvertError(TranslateFormat("Messages.NumeroFuoriIntervallo", "'{0}' is not within {1} and {2}",
+                                        {std::string(text), std::to_string(low), std::to_string(high)}));
   return value;
 }
 

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/Folders.h"
 #include "foundation/Support/Supportfiles.h"
 
 namespace ravelo {
@@ -37,6 +38,7 @@ struct TTemporaryFiles {
   std::mutex lock;
   std::string journal;
   std::set<std::string, std::less<>> live;
+  std::set<std::string, std::less<>> linksRefused;  // absolute folders, each ending in "/"
 };
 
 TTemporaryFiles& Temporaries() {
@@ -85,11 +87,34 @@ std::string LinkTarget(const std::string& path) {
   return path;
 }
 
+// Whether path is a symbolic link in a folder whose links are refused.
+bool RefusedLink(const std::string& path) {
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
+  const std::string absolute = AbsolutePath(path);
+  TTemporaryFiles& files = Temporaries();
+  const std::lock_guard<std::mutex> hold(files.lock);
+  return std::any_of(files.linksRefused.begin(), files.linksRefused.end(),
+                     [&absolute](const std::string& folder) { return absolute.starts_with(folder); });
+}
+
 }  // namespace
+
+void RefuseLinksIn(const std::string& folder) {
+  const std::string absolute = WithTrailingSlash(AbsolutePath(folder));
+  if (absolute.empty()) return;
+  TTemporaryFiles& files = Temporaries();
+  const std::lock_guard<std::mutex> hold(files.lock);
+  files.linksRefused.insert(absolute);
+}
 
 TAtomicFileWriter::TAtomicFileWriter(std::string path, mode_t newMode) : path_(LinkTarget(path)) {
   mode_t mode = newMode;
   struct stat st {};
+  if (RefusedLink(path)) {
+    error_ = ELOOP;
+    return;
+  }
   if (::stat(path_.c_str(), &st) == 0) {
     // A file the user may not write (read-only, another user's) is refused as the system
     // would refuse writing it in place, although the folder would let a new one take its name.
@@ -246,6 +271,7 @@ bool TAtomicFileWriter::Commit() {
     return false;
   }
   Step(TAtomicWriteStep::Renamed);
+  platform::SyncFolderOf(path_);
   Forget();
   Step(TAtomicWriteStep::Finished);
   error_ = EBADF;  // committed: nothing more is written

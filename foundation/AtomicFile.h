@@ -14,7 +14,9 @@ namespace ravelo {
 // write leaves the old file whole and removes the temporary one. A new file gets newMode;
 // an existing one keeps its permission bits. A target the user may not write (read-only,
 // another user's) is refused and left as it is; a target that is a symbolic link is written
-// through to the file it names, beside which the temporary file goes, and stays a link.
+// through to the file it names, beside which the temporary file goes, and stays a link, unless
+// it lies in a folder of the program's own files (RefuseLinksIn). Once renamed, the folder's
+// entry is flushed too, so that a power cut cannot bring the old file back.
 // Returns false and sets errno on failure.
 bool WriteFileAtomically(const std::string& path, std::string_view contents, mode_t newMode = 0644);
 
@@ -73,6 +75,11 @@ enum class TAtomicWriteStep { Recorded, Created, Written, Flushed, Renamed, Fini
 // Called at each step of every writer of this process from now on; an empty one for none.
 // Set it while no writer runs.
 void SetAtomicWriteStepHook(std::function<void(TAtomicWriteStep)> hook);
+
+// From now on a target in folder or below it that is a symbolic link is refused (ELOOP) and
+// kept as it is: the folder holds the program's own files, which anyone who may write there
+// could otherwise point at any file of the user's.
+void RefuseLinksIn(const std::string& folder);
 
 // Reads a file in pieces of at most 64 KiB, handing each to piece in order, so that a file of
 // any size costs no more memory; false when it cannot be opened or read.

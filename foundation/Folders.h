@@ -32,6 +32,9 @@ std::string RuntimeFolder();
 
 // Creates a folder with every missing parent; true when it exists afterwards.
 bool ForceDirectories(const std::string& path);
+// Flushes the folder that holds path, so that a file made or renamed there lasts through a
+// power cut.
+void SyncFolderOf(const std::string& path);
 
 // True when a folder is no longer than maxCharacters characters (of UTF-8 text) and
 // maxBytes bytes, and none of its names is longer than the system takes.

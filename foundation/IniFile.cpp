@@ -113,6 +113,52 @@ bool HasNonAscii(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LittleMark = "\xFF\xFE";
+constexpr std::string_view kUtf16BigMark = "\xFE\xFF";
+
+// The text of a file's bytes and how they were stored; nothing, with errno set, for an
+// encoding the program cannot read: UTF-32, or bytes 0 that only UTF-16 without its mark has.
+std::optional<std::string> DecodeIni(std::string_view raw, TIniLines::Encoding& encoding) {
+  using Encoding = TIniLines::Encoding;
+  const bool utf32 = raw.starts_with(std::string_view("\xFF\xFE\0\0", 4)) ||
+                     raw.starts_with(std::string_view("\0\0\xFE\xFF", 4));
+  std::optional<std::string> text;
+  if (!utf32 && (raw.starts_with(kUtf16LittleMark) || raw.starts_with(kUtf16BigMark))) {
+    const bool big = raw.starts_with(kUtf16BigMark);
+    encoding = big ? Encoding::kUtf16Big : Encoding::kUtf16Little;
+    text = DecodeUtf16(raw.substr(kUtf16BigMark.size()), big);
+  } else if (!utf32 && raw.find('\0') == std::string_view::npos) {
+    encoding = raw.starts_with(kUtf8Mark)                    ? Encoding::kMarkedUtf8
+               : HasNonAscii(raw) && IsValidUtf8(raw) ? Encoding::kPlainUtf8
+                                                          : Encoding::kProgram;
+    text = DecodeTextFile(raw);
+  }
+  if (!text) errno = EILSEQ;
+  return text;
+}
+
+// The bytes of text in the encoding a file was read in. A text that a plain UTF-8 file cannot
+// hold whole goes as the program's own files do.
+std::string EncodeIni(const std::string& text, TIniLines::Encoding encoding) {
+  using Encoding = TIniLines::Encoding;
+  switch (encoding) {
+    case Encoding::kUtf16Little:
+      return std::string(kUtf16LittleMark) + EncodeUtf16(text, false);
+    case Encoding::kUtf16Big:
+      return std::string(kUtf16BigMark) + EncodeUtf16(text, true);
+    case Encoding::kMarkedUtf8:
+      if (IsValidUtf8(text)) return std::string(kUtf8Mark) + text;
+      break;
+    case Encoding::kPlainUtf8:
+      if (IsValidUtf8(text)) return text;
+      break;
+    case Encoding::kProgram:
+      break;
+  }
+  return EncodeTextFile(text);
+}
+
 // The lines of the file; none for a file that does not exist. Nothing, with errno set, for a
 // file that exists but cannot be read: writing it would lose what it holds.
 std::optional<TIniLines> LoadIniLines(const std::string& fileName) {
@@ -122,8 +168,9 @@ std::optional<TIniLines> LoadIniLines(const std::string& fileName) {
     if (errno == ENOENT) return read;
     return std::nullopt;
   }
-  read.plainUtf8 = !raw.starts_with("\xEF\xBB\xBF") && HasNonAscii(raw) && IsValidUtf8(raw);
-  const std::string text = read.plainUtf8 ? raw : DecodeTextFile(raw);
+  const std::optional<std::string> decoded = DecodeIni(raw, read.encoding);
+  if (!decoded) return std::nullopt;
+  const std::string& text = *decoded;
   read.newlineOnly = text.find('\n') != std::string::npos && text.find("\r\n") == std::string::npos;
   read.lastLineEnded = text.empty() || text.back() == '\n';
   std::size_t pos = 0;
@@ -146,8 +193,7 @@ bool StoreIniLines(const std::string& fileName, const TIniLines& lines) {
     text += lines.lines[i];
   }
   if (lines.lastLineEnded && !lines.lines.empty()) text += lineEnd;
-  const bool asRead = lines.plainUtf8 && IsValidUtf8(text);
-  return WriteFileAtomically(fileName, asRead ? text : EncodeTextFile(text), 0600);
+  return WriteFileAtomically(fileName, EncodeIni(text, lines.encoding), 0600);
 }
 
 }  // namespace

@@ -11,8 +11,11 @@ namespace ravelo {
 
 // The lines of an INI file with the way its bytes were laid out, so that a rewrite keeps it.
 struct TIniLines {
+  // How the file's text was stored: Windows-1252 (or UTF-8 behind a mark, where a text does
+  // not fit it), UTF-8 without or always with a byte-order mark, or UTF-16 behind its mark.
+  enum class Encoding { kProgram, kPlainUtf8, kMarkedUtf8, kUtf16Little, kUtf16Big };
   std::vector<std::string> lines;
-  bool plainUtf8 = false;     // UTF-8 without a byte-order mark
+  Encoding encoding = Encoding::kProgram;
   bool newlineOnly = false;   // "\n" line ends rather than CR LF
   bool lastLineEnded = true;  // a line end after the last line
 };
@@ -23,9 +26,11 @@ struct TIniLines {
 // read parses the file again and every write rewrites it at once (atomically, Windows-1252 on
 // disk or UTF-8 behind a byte-order mark when a text does not fit, CR LF line ends, new files
 // created with mode 0600). A file that is valid UTF-8 without the mark, and not plain ASCII
-// (one edited by hand), is read as UTF-8 and written back so; a file with "\n" line ends keeps
-// them. A file that exists but cannot be read reads as empty and is never
-// written over: every write to it fails.
+// (one edited by hand), is read as UTF-8 and written back so; one that starts with a mark, UTF-8
+// or UTF-16 (as Windows editors save it), is written back in its encoding behind its mark; a
+// file with "\n" line ends keeps them. A file that exists but cannot be read, or is in an
+// encoding the program cannot read (UTF-32, UTF-16 without its mark, broken UTF-16), reads as
+// empty and is never written over: every write to it fails.
 class TIniFile {
  public:
   // Read values are cut to this many characters, the size of the profile read buffer.

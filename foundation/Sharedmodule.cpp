@@ -149,13 +149,6 @@ std::string SupportFile() { return EnsureRandomDataFile("Support.dat"); }
 std::string EnsureRandomDataFile(const std::string& name) {
   const std::string path = UserDataFolder() + name;
   const std::optional<off_t> foreignSize = ForeignRandomFileSize(path);
-  if (foreignSize)
-    ShowWordedErrorBox([path, size = std::to_string(*foreignSize)] {
-      return TranslateFormat("Messages.FileCasualeRicreato",
-                             "Il file {0} ha una dimensione non valida ({1} byte) e viene ricreato: le password "
-                             "memorizzate andranno inserite di nuovo.",
-                             {path, size});
-    });
   if (FileExists(path) && !foreignSize) {
     if (const int error = RandomDataFileReadError(path); error != 0 && gRandomFilesReported.insert(path).second) {
       ShowWordedErrorBox([path, error] {
@@ -167,12 +160,24 @@ std::string EnsureRandomDataFile(const std::string& name) {
     }
     return path;
   }
-  if (WriteRandomFile(path)) return path;
+  if (WriteRandomFile(path)) {
+    // Told once it is true: a file of another size that cannot be written is not recreated.
+    if (foreignSize)
+      ShowWordedErrorBox([path, size = std::to_string(*foreignSize)] {
+        return TranslateFormat("Messages.FileCasualeRicreato",
+                               "Il file {0} ha una dimensione non valida ({1} byte) e viene ricreato: le password "
+                               "memorizzate andranno inserite di nuovo.",
+                               {path, size});
+      });
+    return path;
+  }
+  const int error = errno;
   // A folder that could not be made was named with its reason already.
   if (DirectoryExists(ExtractFilePath(path)) && gRandomFilesReported.insert(path).second) {
-    ShowWordedErrorBox([path] {
+    ShowWordedErrorBox([path, error] {
       return TranslateFormat("Messages.FileCasualeNonCreato",
-                             "Impossibile creare il file {0}: le password non potranno essere memorizzate.", {path});
+                             "Impossibile creare il file {0} ({1}): le password non potranno essere memorizzate.",
+                             {path, SystemErrorText(error)});
     });
   }
   return path;

@@ -20,7 +20,8 @@ constexpr TTranslatedReason kTranslatedReasons[] = {
     {EDQUOT, "Messages.MotivoDiscoPieno"},     {ENAMETOOLONG, "Messages.MotivoPercorsoLungo"},
     {ENOENT, "Messages.MotivoNonEsiste"},      {ENOTDIR, "Messages.MotivoNonCartella"},
     {EISDIR, "Messages.MotivoCartella"},       {EEXIST, "Messages.MotivoEsisteGia"},
-    {EIO, "Messages.MotivoErroreDisco"},
+    {EIO, "Messages.MotivoErroreDisco"},       {ELOOP, "Messages.MotivoCollegamento"},
+    {EILSEQ, "Messages.MotivoCodifica"},
 };
 
 std::string OwnSystemText(int code) {

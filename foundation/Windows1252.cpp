@@ -143,12 +143,65 @@ std::string EncodeTextFile(std::string_view utf8) {
 
 std::string DecodeTextFile(std::string_view bytes) {
   if (IsAscii(bytes)) return std::string(bytes);
-  if (!bytes.starts_with(kUtf8Mark)) return DecodeWindows1252(bytes);
+  if (!bytes.starts_with(kUtf8Mark)) return IsValidUtf8(bytes) ? std::string(bytes) : DecodeWindows1252(bytes);
   std::string out;
   out.reserve(bytes.size());
   WalkUtf8(
       bytes.substr(kUtf8Mark.size()), [&](char32_t, std::string_view sequence) { out += sequence; },
       [&](unsigned char b) { AppendUtf8(out, ByteToCodePoint(b)); });
+  return out;
+}
+
+namespace {
+
+char16_t Utf16Unit(std::string_view bytes, std::size_t at, bool bigEndian) {
+  const auto first = static_cast<unsigned char>(bytes[at]), second = static_cast<unsigned char>(bytes[at + 1]);
+  return static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
+}
+
+void AppendUtf16(std::string& out, char16_t unit, bool bigEndian) {
+  const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+  out += bigEndian ? high : low;
+  out += bigEndian ? low : high;
+}
+
+}  // namespace
+
+std::optional<std::string> DecodeUtf16(std::string_view bytes, bool bigEndian) {
+  if (bytes.size() % 2 != 0) return std::nullopt;
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t at = 0; at < bytes.size(); at += 2) {
+    const char16_t unit = Utf16Unit(bytes, at, bigEndian);
+    if (unit >= 0xDC00 && unit <= 0xDFFF) return std::nullopt;
+    if (unit < 0xD800 || unit > 0xDBFF) {
+      AppendUtf8(out, unit);
+      continue;
+    }
+    at += 2;
+    if (at >= bytes.size()) return std::nullopt;
+    const char16_t low = Utf16Unit(bytes, at, bigEndian);
+    if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
+    AppendUtf8(out, 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (low - 0xDC00));
+  }
+  return out;
+}
+
+std::string EncodeUtf16(std::string_view utf8, bool bigEndian) {
+  std::string out;
+  out.reserve(utf8.size() * 2);
+  WalkUtf8(
+      utf8,
+      [&](char32_t cp, std::string_view) {
+        if (cp < 0x10000) {
+          AppendUtf16(out, static_cast<char16_t>(cp), bigEndian);
+          return;
+        }
+        cp -= 0x10000;
+        AppendUtf16(out, static_cast<char16_t>(0xD800 + (cp >> 10)), bigEndian);
+        AppendUtf16(out, static_cast<char16_t>(0xDC00 + (cp & 0x3FF)), bigEndian);
+      },
+      [&](unsigned char) { AppendUtf16(out, u'?', bigEndian); });
   return out;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,9 +23,16 @@ std::string EncodeWindows1252(std::string_view utf8);
 // the mark). Invalid UTF-8 bytes become "?" in either form.
 std::string EncodeTextFile(std::string_view utf8);
 
-// The text of such a file: UTF-8 after a byte-order mark, Windows-1252 otherwise. In a file
-// with the mark, a byte that is not part of valid UTF-8 is read as Windows-1252.
+// The text of such a file: UTF-8 after a byte-order mark, and a file without one that is valid
+// UTF-8 (saved so by an editor) too; Windows-1252 otherwise. In a file with the mark, a byte
+// that is not part of valid UTF-8 is read as Windows-1252.
 std::string DecodeTextFile(std::string_view bytes);
+
+// The UTF-8 text of UTF-16 bytes without their byte-order mark, little- or big-endian; nothing
+// when they are not whole UTF-16 (an odd number of bytes, a lone surrogate).
+std::optional<std::string> DecodeUtf16(std::string_view bytes, bool bigEndian);
+// The UTF-16 bytes, without a mark, of a UTF-8 text; invalid UTF-8 bytes become "?".
+std::string EncodeUtf16(std::string_view utf8, bool bigEndian);
 
 // The Windows-1252 byte of a code point; -1 when Windows-1252 has no such character.
 int Windows1252Byte(char32_t codePoint);

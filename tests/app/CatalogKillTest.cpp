@@ -3,6 +3,8 @@
 // start, which must show exactly what the user last saw.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <QImage>
 #include <filesystem>
 #include <fstream>
@@ -215,6 +217,38 @@ TEST_F(KilledCatalog, ChangesAfterATickTheFullDiskRefusedAreThereAfterAKill) {
   EXPECT_EQ(Rows(), Expected(AllBut({5}), {}));
   EXPECT_EQ(AllPages(), Rows());
   ExpectFilesMatchRows();
+}
+
+// A deletion whose metadata cannot leave its file (the disk full for it) is refused with the
+// reason: after a kill the capture is there, with its metadata, so that no later capture takes
+// its number and shows its title.
+TEST_F(KilledCatalog, ADeletionWhoseMetadataCannotLeaveItsFileIsRefused) {
+  StartOver(AllBut({}));
+  test::SetCaptureMetadata(kCaptures - 1, "Titolo2", "testo 2", "kappa2");
+  DC->SaveCatalog();
+  // Room for the journal's lines, none for a new metadata file.
+  ASSERT_TRUE(RunAndKill({"all", "tick:" + std::to_string(kCaptures - 1), "full:60", "delete"}));
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_NE(asked[1].find(ExtraDatPath()), std::string::npos) << asked[1];
+  Start();
+  EXPECT_EQ(Rows(), Expected(AllBut({}), {kCaptures - 1}));
+  CatalogStore store = CatalogStore::Live();
+  ASSERT_TRUE(store.LocateMetadata(kCaptures - 1));
+  EXPECT_EQ(store.Title(), "Titolo2");
+  ExpectFilesMatchRows();
+}
+
+// The capture folder copied after a kill (cp -r, which gives every file a new time of change,
+// or onto a disk that keeps whole seconds): the copy's start shows the changes made before it.
+TEST_F(KilledCatalog, ChangesAreThereInACopyOfTheFolderMadeAfterAKill) {
+  StartOver(AllBut({}));
+  ASSERT_TRUE(RunAndKill({"all", "tick:5", "delete", "tick:7"}));
+  const std::string copy = home_.Path() + "Copia/";
+  ASSERT_EQ(std::system(("cp -r '" + ScreensFolder() + "' '" + copy + "'").c_str()), 0);
+  ProgramSettings.DirectoryCattura = copy;
+  Start();
+  EXPECT_EQ(Rows(), Expected(AllBut({5}), {7}));
+  EXPECT_EQ(AllPages(), Rows());
 }
 
 // An in-place batch killed after some captures: those have their new picture under the new

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include <QImage>
+#include <QString>
 
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
@@ -415,6 +416,20 @@ class InstalledProgramTest : public StartupTest {
     return entries;
   }
 
+  // Starts the program so that file permissions bind, answers the box titled as boxTitle that
+  // the start shows, and quits; says which of it did not happen.
+  ::testing::AssertionResult StartToldAndQuit(const std::string& boxTitle) {
+    const pid_t program = StartBound();
+    const std::string box = WaitForWindow(program, boxTitle);
+    if (box.empty()) return ::testing::AssertionFailure() << "is not told at start";
+    Keys("windowfocus --sync " + box + " key Return");
+    if (!WaitForNoWindow(program, "Errore")) return ::testing::AssertionFailure() << "the box stayed";
+    const std::string window = WaitForWindow(program, "^Ravelo 1.5.8$");
+    if (window.empty()) return ::testing::AssertionFailure() << "no main window showed";
+    if (!Quit(program, window)) return ::testing::AssertionFailure() << "Esci did not end the program";
+    return ::testing::AssertionSuccess();
+  }
+
   static bool WaitForFile(const std::string& path) {
     return test::WaitUntil([&] { return fs::exists(path); });
   }
@@ -448,14 +463,8 @@ TEST_F(InstalledProgramTest, ASettingsFileThatCannotBeReadIsToldAndKept) {
                                "Mittente=anna@prova.it\r\nServerSMTP=smtp.prova.it\r\n";
   const std::string file = home_.Write("data/Ravelo/Config/Morvanta/Ravelo.ini", settings);
   fs::permissions(file, fs::perms::none);
-  const pid_t program = StartBound();
-  const std::string box = WaitForWindow(program, "^Ravelo 1.5.8 - Errore$");
-  ASSERT_FALSE(box.empty()) << "the settings file that cannot be read is not told";
-  Keys("windowfocus --sync " + box + " key Return");
-  ASSERT_TRUE(WaitForNoWindow(program, "Errore"));
-  const std::string window = WaitForWindow(program, "^Ravelo 1.5.8$");
-  ASSERT_FALSE(window.empty());
-  ASSERT_TRUE(Quit(program, window));  // in Italian: the language of the file is not read
+  // Quit in Italian: the language of the file is not read.
+  ASSERT_TRUE(StartToldAndQuit("^Ravelo 1.5.8 - Errore$")) << "the settings file that cannot be read";
   fs::permissions(file, fs::perms::owner_read);
   EXPECT_EQ(home_.Read("data/Ravelo/Config/Morvanta/Ravelo.ini"), settings);
   EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read);
@@ -656,6 +665,91 @@ TEST_F(StartupTest, AFileAtACapturesNameIsTakenInOrSetAsideNeverRemoved) {
   EXPECT_EQ(saved.screens->RecordCount(), 3);
   ASSERT_TRUE(saved.screens->Locate("ImgIndex", TVariant(61), 0));
   EXPECT_EQ(saved.screens->FieldByName("Path")->AsString(), folder + "Capture_61.bmp");
+}
+
+// The catalog's journal the start cannot read (no read permission, a link planted to a file of
+// the user's): the start names it, and Esci keeps it, and the file a link names, as they were.
+TEST_F(InstalledProgramTest, AJournalThatCannotBeReadIsToldAndKept) {
+  MakeCatalog(3, [] {});
+  const std::string journal = home_.Path() + "data/Ravelo/Screenshots/Screens.jrn";
+  const std::string bashrc = home_.Write("bashrc", "export EDITOR=vi\n");
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link" : "no read permission");
+    if (link) {
+      ASSERT_EQ(::symlink(bashrc.c_str(), journal.c_str()), 0);
+    } else {
+      home_.Write("data/Ravelo/Screenshots/Screens.jrn", "Ravelo journal 3 1 2\nD 1\n");
+      fs::permissions(journal, fs::perms::none);
+    }
+    ASSERT_TRUE(StartToldAndQuit("Errore$")) << "the journal";
+    if (link) {
+      EXPECT_TRUE(fs::is_symlink(journal));
+      EXPECT_EQ(home_.Read("bashrc"), "export EDITOR=vi\n");
+    } else {
+      ASSERT_TRUE(fs::exists(journal)) << "the journal was removed";
+      fs::permissions(journal, fs::perms::owner_read | fs::perms::owner_write);
+      EXPECT_EQ(home_.Read("data/Ravelo/Screenshots/Screens.jrn"), "Ravelo journal 3 1 2\nD 1\n");
+    }
+    fs::remove(journal);
+  }
+}
+
+// A link planted at the catalog's table while the program runs, to a file of the user's: the
+// next capture is refused with a box, and the file and the link stay as they were.
+TEST_F(StartupTest, ALinkPlantedAtTheCatalogWhileTheProgramRunsIsRefusedAndKept) {
+  MakeCatalog(3, [] {});
+  const std::string table = home_.Path() + "data/Ravelo/Screenshots/Screens.dat";
+  const std::string profile = home_.Write("profile", "umask 022\n");
+  const pid_t program = Start(program_);
+  ASSERT_FALSE(WaitForWindow(program, "^Ravelo 1.5.8$").empty());
+  fs::remove(table);
+  fs::create_symlink(profile, table);
+  Keys("key ctrl+F8");
+  EXPECT_FALSE(WaitForWindow(program, "Errore$").empty()) << "the capture was not refused";
+  EXPECT_TRUE(fs::is_symlink(table));
+  EXPECT_EQ(home_.Read("profile"), "umask 022\n");
+}
+
+// A settings file saved by a Windows editor, as UTF-16 or as UTF-8 behind a byte-order mark: the
+// program reads it, and a start and Esci write it back in the same encoding.
+TEST_F(StartupTest, ASettingsFileInAnotherEncodingIsReadAndWrittenBackInIt) {
+  MakeCatalog(1, [] {});
+  const std::u16string text = u"[Interfaccia]\r\nDimAnteprime=64\r\nCheckVersion=False\r\nLingua=Italiano\r\n"
+                              u"[EMail]\r\nMittente=niccol\u00F2@prova.it\r\n";
+  const QString written = QString::fromStdU16String(text);
+  const struct {
+    const char* what;
+    std::function<std::string(const QString&)> encode;
+    std::function<QString(const std::string&)> decode;  // a null string when the bytes are not whole
+  } cases[] = {
+      {"UTF-16",
+       [](const QString& t) {
+         return std::string("\xFF\xFE") + std::string(reinterpret_cast<const char*>(t.utf16()), t.size() * 2);
+       },
+       [](const std::string& bytes) {
+         if (!bytes.starts_with("\xFF\xFE") || bytes.size() % 2 != 0) return QString();
+         const QString t = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.data() + 2),
+                                              static_cast<qsizetype>(bytes.size() / 2 - 1));
+         // Eight-bit lines read as UTF-16 become ideographs.
+         return std::all_of(t.begin(), t.end(), [](QChar c) { return c.unicode() < 0x2000; }) ? t : QString();
+       }},
+      {"UTF-8 behind a mark", [](const QString& t) { return "\xEF\xBB\xBF" + t.toStdString(); },
+       [](const std::string& bytes) {
+         return bytes.starts_with("\xEF\xBB\xBF") ? QString::fromStdString(bytes.substr(3)) : QString();
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = home_.Write("data/Ravelo/Config/Morvanta/Ravelo.ini", c.encode(written));
+    const pid_t program = Start(program_);
+    const std::string window = WaitForWindow(program, "^Ravelo 1.5.8$");
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(Quit(program, window));
+    const QString back = c.decode(home_.Read("data/Ravelo/Config/Morvanta/Ravelo.ini"));
+    EXPECT_FALSE(back.isNull()) << "not written back in its encoding";
+    EXPECT_TRUE(back.contains(QString::fromUtf8("Mittente=niccol\xC3\xB2@prova.it"))) << back.toStdString();
+    EXPECT_TRUE(back.contains(QStringLiteral("CheckVersion=False"))) << back.toStdString();
+  }
 }
 
 // A start in a session without a bus starts none: the system's bus library would run

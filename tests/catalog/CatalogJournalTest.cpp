@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -26,6 +27,7 @@
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/support/FilePermissions.h"
+#include "tests/ui/BoxRecorder.h"
 
 namespace ravelo {
 namespace {
@@ -124,16 +126,19 @@ TEST_F(Journal, DeletingACaptureWithoutMetadataKeepsTheMetadataOfTheOthers) {
 // catalog empties it.
 TEST_F(Journal, AJournalOfAnEarlierTableFileIsNotReplayed) {
   journal.Selected(1, true);
-  DC->SaveScreensTable();  // with capture 1 unticked in memory
-  EXPECT_EQ(Restarted(), "0 1 2 3 4 5 ");
+  CatalogStore live = CatalogStore::Live();
+  ASSERT_TRUE(live.Locate(3));
+  live.SetSelected(true);
+  DC->SaveScreensTable();  // with capture 1 unticked in memory, and capture 3 ticked
+  EXPECT_EQ(Restarted(), "0 1 2 3* 4 5 ");
   journal.Selected(2, true);
   std::string text;
   ASSERT_TRUE(ReadWholeFile(CatalogJournalPath(ScreensDatPath()), text));
   EXPECT_EQ(text.substr(text.find('\n') + 1), "S 2 1\n");
-  EXPECT_EQ(Restarted(), "0 1 2* 3 4 5 ");
+  EXPECT_EQ(Restarted(), "0 1 2* 3* 4 5 ");
   DC->SaveCatalog();
   EXPECT_FALSE(fs::exists(CatalogJournalPath(ScreensDatPath())));
-  EXPECT_EQ(Restarted(), "0 1 2* 3 4 5 ");
+  EXPECT_EQ(Restarted(), "0 1 2* 3* 4 5 ");
 }
 
 // A disk mounted again under another device, or one that numbers its files afresh, keeps the
@@ -150,6 +155,23 @@ TEST_F(Journal, AJournalStillFollowsItsTableFileAfterTheDiskIsMountedAgain) {
          fs::copy_file(table, table + ".new");
          fs::last_write_time(table + ".new", changed);
          fs::rename(table + ".new", table);
+       }},
+      {"the folder copied onto a disk that keeps whole seconds",
+       [&] {
+         const auto changed = fs::last_write_time(table);
+         fs::last_write_time(table, std::chrono::floor<std::chrono::seconds>(changed) - std::chrono::hours(1));
+       }},
+      {"the second version's journal, the table's time changed since",
+       [&] {
+         std::string text;
+         ASSERT_TRUE(ReadWholeFile(file, text));
+         std::istringstream header(text.substr(0, text.find('\n')));
+         std::string ravelo, word, version, size, crc;
+         header >> ravelo >> word >> version >> size >> crc;
+         ASSERT_EQ(version, "3") << text;
+         ASSERT_TRUE(WriteFileAtomically(file, "Ravelo journal 2 " + size + " 1700000000 5 " + crc +
+                                                   text.substr(text.find('\n'))));
+         fs::last_write_time(table, fs::last_write_time(table) - std::chrono::hours(2));
        }},
       {"an earlier version's journal on another device",
        [&] {
@@ -303,6 +325,109 @@ TEST_F(Journal, AChangeWhileTheTableFileCannotBeReadIsRefused) {
       << "a journal was started";
   journal.Selected(2, true);
   EXPECT_EQ(Restarted(), "0 1 2* 3 4 5 ");
+}
+
+// What the capture folder holds at the catalog's own names is never followed out of it: a link
+// planted there (by anyone who may write a shared folder) is refused with its name and kept,
+// and the file it names stays as it was, through a change, a save and a close.
+TEST_F(Journal, ALinkAtACatalogFileIsRefusedAndKept) {
+  const std::string victim = home_.Write("bashrc", "export PATH=/usr/bin\n");
+  journal.Selected(0, true);
+  for (const std::string& file : {CatalogJournalPath(ScreensDatPath()), ScreensDatPath(), ExtraDatPath()}) {
+    SCOPED_TRACE(file);
+    const std::string kept = file + ".kept";
+    fs::rename(file, kept);
+    fs::create_symlink(victim, file);
+    try {
+      journal.Selected(1, true);
+      DC->SaveCatalog();
+      ADD_FAILURE() << "nothing was refused";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(file), std::string::npos) << e.what();
+    }
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_EQ(home_.Read("bashrc"), "export PATH=/usr/bin\n");
+    fs::remove(file);
+    fs::rename(kept, file);
+  }
+
+  // A table that is a link loop is named at start and kept, not taken for an empty catalog.
+  const std::string table = ScreensDatPath();
+  fs::rename(table, table + ".kept");
+  fs::create_symlink(table, table);
+  DC->TblScreens->ResetStructure();
+  {
+    test::BoxRecorder boxes;
+    EXPECT_FALSE(DC->LoadCatalog());
+    ASSERT_FALSE(boxes.boxes.empty());
+    EXPECT_NE(boxes.boxes[0].text.find(table), std::string::npos) << boxes.boxes[0].text;
+  }
+  EXPECT_THROW(DC->SaveCatalog(), std::exception);
+  EXPECT_TRUE(fs::is_symlink(table));
+}
+
+// A file at the journal's name whose first line is not a journal's (a hard link to a file of
+// the user's, say) is never cut short: it is set aside, the change refused naming where it
+// went, and the next change starts the journal.
+TEST_F(Journal, AFileThatIsNotAJournalIsSetAsideAndKeptWhole) {
+  const std::string victim = home_.Write("profile", "umask 022\n"), file = CatalogJournalPath(ScreensDatPath());
+  fs::create_hard_link(victim, file);
+  try {
+    journal.Selected(1, true);
+    ADD_FAILURE() << "the change was made";
+  } catch (const Exception& e) {
+    EXPECT_NE(std::string(e.what()).find(ScreensFolder() + "Recovered/Screens.jrn"), std::string::npos) << e.what();
+  }
+  EXPECT_EQ(home_.Read("profile"), "umask 022\n");
+  journal.Selected(2, true);
+  EXPECT_EQ(Restarted(), "0 1 2* 3 4 5 ");
+}
+
+// A journal the start cannot read (another user's, a link) holds changes the table lacks:
+// the start names it, keeps it and refuses the table, as a table it cannot read; once it can
+// be read, its changes come back.
+TEST_F(Journal, AJournalTheStartCannotReadIsNamedKeptAndRefusesTheCatalog) {
+  const std::string file = CatalogJournalPath(ScreensDatPath());
+  journal.Deleted({4});
+  journal.Selected(1, true);
+  const std::string before = [&file] {
+    std::string text;
+    ReadWholeFile(file, text);
+    return text;
+  }();
+  test::BoundByFilePermissions bound;
+  ASSERT_TRUE(bound.Binding());
+  for (const char* how : {"unreadable", "a link"}) {
+    SCOPED_TRACE(how);
+    if (how[0] == 'u') {
+      fs::permissions(file, fs::perms::none);
+    } else {
+      fs::rename(file, file + ".real");
+      fs::create_symlink(file + ".real", file);
+    }
+    DC->TblScreens->ResetStructure();
+    DC->TblExtra->ResetStructure();
+    {
+      test::BoxRecorder boxes;
+      EXPECT_FALSE(DC->LoadCatalog());
+      ASSERT_EQ(boxes.boxes.size(), 1u);
+      EXPECT_NE(boxes.boxes[0].text.find(file), std::string::npos) << boxes.boxes[0].text;
+    }
+    EXPECT_EQ(DC->TblScreens->RecordCount(), 0);
+    EXPECT_THROW(DC->SaveCatalog(), std::exception);
+    if (how[0] == 'u') {
+      fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+    } else {
+      EXPECT_TRUE(fs::is_symlink(file));
+      fs::remove(file);
+      fs::rename(file + ".real", file);
+    }
+    std::string after;
+    ASSERT_TRUE(ReadWholeFile(file, after));
+    EXPECT_EQ(after, before);
+    DC->TblScreens->ForgetFailedLoad();
+    EXPECT_EQ(Restarted(), "0 1* 2 3 5 ");
+  }
 }
 
 // One checked capture is named as its strip row names it, wherever the strip stands; more are

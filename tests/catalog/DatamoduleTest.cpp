@@ -251,6 +251,36 @@ TEST_F(DataModule, AFailureReadBeforeTheLanguageIsToldInIt) {
                                      ScreensDatPath() + "\". Access denied");
 }
 
+// The metadata of captures about to be deleted leaves its file first; a file that cannot be
+// written refuses the deletion and keeps every title in the table and in the file.
+TEST_F(DataModule, MetadataOfDeletedCapturesLeavesItsFileOrTheDeletionIsRefused) {
+  test::MakeCaptureCatalog(4);
+  test::SetCaptureMetadata(3, "Titolo2", "testo 2", "kappa2");
+  DC->SaveCatalog();
+  std::string before;
+  ASSERT_TRUE(ReadWholeFile(ExtraDatPath(), before));
+  const auto titleIn = [](TDataSet& extra, int n) {
+    return extra.Locate("ImgIndex", TVariant(n), 0) ? extra.FieldByName("Title")->AsString() : std::string("none");
+  };
+  {
+    test::BoundByFilePermissions bound;
+    ASSERT_TRUE(bound.Binding());
+    fs::permissions(ExtraDatPath(), fs::perms::owner_read);
+    EXPECT_THROW(DC->RemoveMetadata({2, 3}), std::exception);
+    fs::permissions(ExtraDatPath(), fs::perms::owner_read | fs::perms::owner_write);
+  }
+  EXPECT_EQ(titleIn(*DC->TblExtra, 3), "Titolo2");
+  std::string after;
+  ASSERT_TRUE(ReadWholeFile(ExtraDatPath(), after));
+  EXPECT_EQ(after, before);
+
+  const std::vector<CaptureRow> removed = DC->RemoveMetadata({2, 3});
+  EXPECT_EQ(titleIn(*DC->TblExtra, 3), "none");
+  EXPECT_EQ(titleIn(*LoadPrivateCatalog(ScreensDatPath(), ExtraDatPath()).Extra, 3), "none");
+  DC->RestoreMetadata(removed);
+  EXPECT_EQ(titleIn(*LoadPrivateCatalog(ScreensDatPath(), ExtraDatPath()).Extra, 3), "Titolo2");
+}
+
 TEST_F(DataModule, LocateOrAppendExtraRowMakesOneRowPerImage) {
   TzorMemTable& extra = *DC->TblExtra;
   LocateOrAppendExtraRow(extra, 5);

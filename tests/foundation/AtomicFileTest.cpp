@@ -6,6 +6,7 @@
 #include <dirent.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <stdexcept>
 #include <string_view>
 #include <sys/sysmacros.h>
@@ -124,6 +125,39 @@ TEST(WriteFileAtomically, ALinkedTargetIsWrittenThroughAndStaysALink) {
   EXPECT_EQ(errno, EACCES);
   ASSERT_EQ(::lstat((dir.Path() + "relative.ini").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+// In a folder of the program's own files a link is never written through, by any writer: it is
+// refused with the system's reason and kept, and the file it names stays as it was.
+TEST(WriteFileAtomically, ALinkInAFolderOfTheProgramsOwnFilesIsRefusedAndKept) {
+  test::TempDir dir;
+  const std::string victim = dir.Write("home/.profile", "umask 022\n");
+  const std::string source = dir.Write("source", "catalog");
+  dir.Write("own/Thumbs/keep", "");
+  RefuseLinksIn(dir.Path() + "own");
+  const std::function<bool(const std::string&)> writers[] = {
+      [](const std::string& path) { return WriteFileAtomically(path, "catalog"); },
+      [&source](const std::string& path) { return CopyFileAtomically(source, path); },
+      [](const std::string& path) {
+        TAtomicFileWriter writer(path);
+        return writer.Write("catalog") && writer.Commit();
+      },
+  };
+  for (const char* name : {"own/Screens.dat", "own/Thumbs/Thumb1.tmb"}) {
+    const std::string link = dir.Path() + name;
+    ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+    for (const auto& write : writers) {
+      EXPECT_FALSE(write(link)) << name;
+      EXPECT_EQ(errno, ELOOP) << name;
+      struct stat st {};
+      ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+      EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;
+      EXPECT_EQ(dir.Read("home/.profile"), "umask 022\n") << name;
+    }
+  }
+  EXPECT_TRUE(WriteFileAtomically(dir.Path() + "own/Extra.dat", "metadata")) << "a plain file is written";
+  ASSERT_EQ(::symlink(victim.c_str(), (dir.Path() + "home/link").c_str()), 0);
+  EXPECT_TRUE(WriteFileAtomically(dir.Path() + "home/link", "written through")) << "a link elsewhere is followed";
 }
 
 TEST(WriteFileAtomically, TargetThatIsAFolderFails) {

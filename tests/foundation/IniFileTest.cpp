@@ -107,8 +107,9 @@ TEST_F(IniFileTest, TextsOutsideWindows1252RoundTripAndOtherFilesStayAsTheyWere)
     EXPECT_EQ(reread.ReadString("Oggetto1", "Testo", ""), "caf\xC3\xA9 \xC2\xA7 fine");
     EXPECT_EQ(reread.ReadSections().Texts(), (std::vector<std::string>{"Oggetto1", "Oggetto2"}));
   }
+  // Read behind its mark now, the file keeps it, as a file saved so by an editor does.
   ASSERT_TRUE(ini.DeleteKey("Oggetto2", "Immagine"));
-  EXPECT_EQ(Contents(), windows);
+  EXPECT_EQ(Contents(), "\xEF\xBB\xBF[Oggetto1]\r\nTipo=Freccia\r\nTesto=caf\xC3\xA9 \xC2\xA7 fine\r\n\r\n[Oggetto2]\r\nTipo=Testo\r\n");
 }
 
 // A file edited by hand in UTF-8, without the byte-order mark, is read as UTF-8 and written back
@@ -144,6 +145,56 @@ TEST_F(IniFileTest, AHandEditedUtf8FileIsReadAndWrittenBackAsItWas) {
   held.WriteString("Altro", "x", "2");
   ASSERT_TRUE(held.UpdateFile());
   EXPECT_EQ(Contents(), cases[0].after);
+}
+
+// The bytes of an ASCII or Latin-1 text as UTF-16, little- or big-endian, behind its mark.
+std::string Utf16(std::u16string_view text, bool big) {
+  std::string bytes = big ? "\xFE\xFF" : "\xFF\xFE";
+  for (char16_t unit : text) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += big ? high : low;
+    bytes += big ? low : high;
+  }
+  return bytes;
+}
+
+// A file that Windows editors saved as UTF-16 or UTF-8 behind a byte-order mark is read, and
+// written back in the same encoding behind the same mark.
+TEST_F(IniFileTest, AFileBehindAMarkIsWrittenBackInItsEncoding) {
+  const std::u16string before = u"[Mail]\r\nNome=niccol\u00F2\r\n", after = u"[Mail]\r\nNome=niccol\u00F2\r\nServer=smtp.example\r\n";
+  const struct {
+    const char* what;
+    std::string bytes, written;
+  } cases[] = {
+      {"UTF-16 little-endian", Utf16(before, false), Utf16(after, false)},
+      {"UTF-16 big-endian", Utf16(before, true), Utf16(after, true)},
+      {"UTF-8 with a mark", "\xEF\xBB\xBF[Mail]\r\nNome=niccol\xC3\xB2\r\n",
+       "\xEF\xBB\xBF[Mail]\r\nNome=niccol\xC3\xB2\r\nServer=smtp.example\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TIniFile ini(Make(c.bytes));
+    EXPECT_EQ(ini.ReadError(), 0);
+    EXPECT_EQ(ini.ReadString("Mail", "Nome", ""), "niccol\xC3\xB2");
+    ASSERT_TRUE(ini.WriteString("Mail", "Server", "smtp.example"));
+    EXPECT_EQ(Contents(), c.written);
+    Make(c.bytes);
+    TMemIniFile held(dir_.Path() + "test.ini");
+    held.WriteString("Mail", "Server", "smtp.example");
+    ASSERT_TRUE(held.UpdateFile());
+    EXPECT_EQ(Contents(), c.written);
+  }
+}
+
+// A file in an encoding the program cannot read is never written over.
+TEST_F(IniFileTest, AFileInAnEncodingTheProgramCannotReadIsLeftAsItIs) {
+  for (const std::string& bytes : {std::string("\xFF\xFE\0\0[\0\0\0", 8), std::string("[\0M\0]\0", 6),
+                                  std::string("\xFF\xFE[\0M", 5), std::string("\xFF\xFE\x00\xDC", 4)}) {
+    TIniFile ini(Make(bytes));
+    EXPECT_EQ(ini.ReadError(), EILSEQ);
+    EXPECT_FALSE(ini.WriteString("Mail", "Server", "smtp.example"));
+    EXPECT_EQ(Contents(), bytes);
+  }
 }
 
 TEST_F(IniFileTest, NumbersAndFlags) {

@@ -153,7 +153,24 @@ TEST_F(SharedmoduleTest, RandomFileThatCannotBeWrittenIsReportedOnce) {
   }
   ASSERT_EQ(::chmod((home_.Path() + "readonly").c_str(), 0700), 0);
   ASSERT_EQ(boxes.boxes.size(), 1u);
-  EXPECT_NE(boxes.boxes[0].text.find("readonly/Support.dat"), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_NE(boxes.boxes[0].text.find("readonly/Support.dat (" + SystemErrorText(EACCES) + ")"), std::string::npos)
+      << boxes.boxes[0].text;
+
+  // A damaged file that may not be written is not said to be recreated: it is named with the
+  // reason, and kept.
+  boxes.boxes.clear();
+  SetUserDataDir(home_.Path() + "damaged/");
+  const std::string damaged = home_.Write("damaged/Support.dat", "short");
+  ASSERT_EQ(::chmod(damaged.c_str(), 0400), 0);
+  {
+    test::BoundByFilePermissions bound;
+    EnsureRandomDataFile("Support.dat");
+  }
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text.find("ricreato"), std::string::npos) << boxes.boxes[0].text;
+  EXPECT_NE(boxes.boxes[0].text.find("damaged/Support.dat (" + SystemErrorText(EACCES) + ")"), std::string::npos)
+      << boxes.boxes[0].text;
+  EXPECT_EQ(home_.Read("damaged/Support.dat"), "short");
 }
 
 // A folder that cannot be made before the language is loaded (the start makes its folders

@@ -57,6 +57,21 @@ TEST(TextFile, WindowsBytesWhenEveryCharacterFitsElseUtf8BehindAMark) {
   EXPECT_EQ(EncodeTextFile("a\xC3 \xD0\x98"), mark + "a? \xD0\x98");  // a cut sequence is not written
   EXPECT_EQ(DecodeTextFile(mark + "\xE9t\xC3\xA9"), "\xC3\xA9t\xC3\xA9");   // a stray byte reads as Windows-1252
   EXPECT_EQ(DecodeTextFile("\xEF\xBB"), "\xC3\xAF\xC2\xBB");              // half a mark is text
+  EXPECT_EQ(DecodeTextFile("citt\xC3\xA0 \xC3\xA8"), "citt\xC3\xA0 \xC3\xA8");  // UTF-8 saved without the mark
+}
+
+TEST(TextFile, Utf16BothWaysAndBrokenUtf16IsNotText) {
+  const std::string text = "A\xC3\xB2\xE2\x82\xAC\xF0\x9F\x98\x80";  // one, two, three and four bytes
+  const std::string little("A\0\xF2\0\xAC\x20\x3D\xD8\x00\xDE", 10);
+  EXPECT_EQ(EncodeUtf16(text, false), little);
+  EXPECT_EQ(DecodeUtf16(little, false), text);
+  std::string big = little;
+  for (std::size_t i = 0; i < big.size(); i += 2) std::swap(big[i], big[i + 1]);
+  EXPECT_EQ(EncodeUtf16(text, true), big);
+  EXPECT_EQ(DecodeUtf16(big, true), text);
+  for (const std::string& broken : {std::string("A", 1), std::string("\x3D\xD8", 2), std::string("\x00\xDC" "A\0", 4),
+                                   std::string("\x3D\xD8" "A\0", 4)})
+    EXPECT_FALSE(DecodeUtf16(broken, false)) << broken.size();
 }
 
 }  // namespace
