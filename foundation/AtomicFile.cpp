@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/StopRequest.h"
 #include "foundation/Support/Supportfiles.h"
 
 namespace ravelo {
@@ -271,7 +272,10 @@ bool CopyFileAtomically(const std::string& source, const std::string& target, mo
   ::close(fd);
   TAtomicFileWriter writer(target, newMode);
   bool written = writer.Opened();
-  const bool read = ReadFileInPieces(source, [&](std::string_view piece) { written = written && writer.Write(piece); });
+  const bool read = ReadFileInPieces(source, [&](std::string_view piece) {
+    ThrowIfStopped();
+    written = written && writer.Write(piece);
+  });
   return read && written && writer.Commit();
 }
 

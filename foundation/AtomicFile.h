@@ -63,7 +63,8 @@ class TAtomicFileWriter {
 
 // Copies source over target as TAtomicFileWriter writes, in pieces: target ends up whole as
 // source, or as it was. A file copied onto itself is left alone. False, with errno set, when
-// source cannot be read or target cannot be written.
+// source cannot be read or target cannot be written. Stopped work (StopRequest.h) stops between
+// pieces, leaving target as it was.
 bool CopyFileAtomically(const std::string& source, const std::string& target, mode_t newMode = 0644);
 
 // The moments of a write, in order, at which a test can stop a writer (a kill, say): the
