@@ -502,8 +502,10 @@ bool ReadWholeFile(const std::string& path, std::string& contents) {
   const bool read = ReadToEnd(
       fd,
       [&](std::size_t& room) {
+        // Stopped work stops between pieces of a large file.
+        ThrowIfStopped();
         if (used == out.size()) out.resize(out.size() * 2);
-        room = out.size() - used;
+        room = std::min<std::size_t>(out.size() - used, std::size_t{4} << 20);
         return out.data() + used;
       },
       [&used](std::size_t n) { used += n; });

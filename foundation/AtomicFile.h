@@ -107,7 +107,8 @@ void RemoveTemporaryLeftovers(const std::string& tree, const std::vector<std::st
 // when it cannot.
 bool WriteAll(int fd, std::string_view data);
 
-// Reads a whole file; false when it cannot be opened or read.
+// Reads a whole file; false when it cannot be opened or read. Stopped work (StopRequest.h)
+// stops between pieces of 4 MiB.
 bool ReadWholeFile(const std::string& path, std::string& contents);
 
 }  // namespace ravelo
