@@ -30,6 +30,7 @@ struct TImpostazioniCattura;
 class TMenuItem;
 class TPngPicture;
 class TRawBMP;
+struct TLoadedPicture;
 class TSchedulatore;
 class TScreenGrabber;
 
@@ -128,11 +129,13 @@ class TCaptureController : public TWindowController, private TCaptureParts {
   std::vector<std::int64_t> PendingHandBacks;
   void CreateImportCommands();
   void PopAggiungiFileClick();
-  // Each file in order as a new capture, then one refresh; the files that cannot be read are
-  // reported together and the others are still added.
+  // Each file in order as a new capture, as a job under the progress window (TCaricaFileThread),
+  // then one refresh; the files that cannot be read are reported together and the others are
+  // still added, and those added before Annulla stay.
   void AddImageFiles(const std::vector<std::string>& paths);
-  // One file as a new capture; raises when it cannot be read.
-  void AddImageFile(const std::string& path);
+  // A picture file read for a capture (any thread), and stored as the next capture.
+  static TLoadedPicture ReadImageFile(const std::string& path);
+  void StoreImageFile(TLoadedPicture& picture);
   // The clipboard's picture as a new capture; nothing when it holds none.
   void AddClipboardImage();
   // Starts the web-page companion with the language and the receiver's window.

@@ -12,12 +12,14 @@
 #include <filesystem>
 #include <functional>
 
+#include "capture/Caricafilethread.h"
 #include "capture/Imagefiles.h"
 #include "controls/ButtonEdit.h"
 #include "capture/Postcapture.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
+#include "catalog/Visualprogress.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
@@ -94,29 +96,32 @@ void TCaptureController::PopAggiungiFileClick() {
 
 void TCaptureController::AddImageFiles(const std::vector<std::string>& paths) {
   std::string failed;
-  for (const std::string& path : paths) try {
-      AddImageFile(path);
-    } catch (const std::exception& e) {
-      failed += TranslateFormat("Messages.ErroreAggiuntaFile", "Impossibile aggiungere il file {0}: {1}",
-                                {path, e.what()}) +
-                "\n";
-    }
+  auto job = std::make_unique<TCaricaFileThread>(paths, ReadImageFile,
+                                                 [this](TLoadedPicture& picture) { StoreImageFile(picture); });
+  job->Failed = &failed;
+  RunJob(std::move(job), true);
   host_.RefreshCatalogView();
   if (!failed.empty()) ShowAppError(failed);
 }
 
-void TCaptureController::AddImageFile(const std::string& path) {
-  int n = state_.HighestIndex + 1;
+TLoadedPicture TCaptureController::ReadImageFile(const std::string& path) {
+  TLoadedPicture picture;
   if (UpperCase(std::filesystem::path(path).extension().string()) == ".PNG") {
-    auto png = std::make_unique<TPngPicture>();
-    png->LoadFromFile(path);
-    n = StoreCapturePng(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), std::move(png), n, false, true, 0,
-                        0);
+    picture.Png = std::make_unique<TPngPicture>();
+    picture.Png->LoadFromFile(path);
   } else {
-    n = StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), LoadImageAsBitmap(path), n, false,
-                     true, 0, 0);
+    picture.Bitmap = LoadImageAsBitmap(path);
   }
-  state_.HighestIndex = n;
+  return picture;
+}
+
+void TCaptureController::StoreImageFile(TLoadedPicture& picture) {
+  const int n = state_.HighestIndex + 1;
+  state_.HighestIndex =
+      picture.Png ? StoreCapturePng(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), std::move(picture.Png),
+                                    n, false, true, 0, 0)
+                  : StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(),
+                                 std::move(picture.Bitmap), n, false, true, 0, 0);
 }
 
 void TCaptureController::AddClipboardImage() {

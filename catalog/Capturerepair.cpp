@@ -146,6 +146,16 @@ void RecordUntold(const std::string& from, const std::string& to) {
   if (fd >= 0) ::close(fd);
 }
 
+// Moves path aside (listed as untold) and notes where it went, or that it stayed.
+void SetAsideInto(TCaptureRepair& repair, const std::string& path) {
+  if (std::string to = SetAside(path); !to.empty()) {
+    RecordUntold(path, to);
+    repair.SetAside.push_back({path, std::move(to)});
+  } else {
+    repair.Kept.push_back({path, errno});
+  }
+}
+
 // Takes file in as the capture of its index when it reads as a whole picture, under its
 // format's extension; false when it does not, or the name of that extension is taken.
 bool TakeIn(TzorCustomMemTable& screens, const TCaptureFile& file) {
@@ -210,12 +220,7 @@ TCaptureRepair RepairInterruptedStores(TzorCustomMemTable& screens, const std::s
       repair.Adopted.push_back(file.ImgIndex);
       continue;
     }
-    if (std::string to = SetAside(file.Path); !to.empty()) {
-      RecordUntold(file.Path, to);
-      repair.SetAside.push_back({file.Path, std::move(to)});
-    } else {
-      repair.Kept.push_back({file.Path, errno});
-    }
+    SetAsideInto(repair, file.Path);
     if (!second) emptied.push_back(file.ImgIndex);
   }
   // The thumbnail of a capture that went aside would otherwise be kept by the next capture of
@@ -230,6 +235,13 @@ TCaptureRepair RepairInterruptedStores(TzorCustomMemTable& screens, const std::s
       repair.Failure = std::current_exception();
     }
   }
+  return repair;
+}
+
+TCaptureRepair SetAsideCaptureFiles(std::vector<TCaptureFile> files) {
+  std::sort(files.begin(), files.end(), [](const TCaptureFile& a, const TCaptureFile& b) { return a.Path < b.Path; });
+  TCaptureRepair repair;
+  for (const TCaptureFile& file : files) SetAsideInto(repair, file.Path);
   return repair;
 }
 

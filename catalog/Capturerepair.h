@@ -77,6 +77,11 @@ void ForgetUntoldSetAside(const std::string& folder);
 TCaptureRepair RepairInterruptedStores(TzorCustomMemTable& screens, const std::string& screensDatPath,
                                        TzorCustomStreamFormat* format, std::vector<TCaptureFile> files);
 
+// Moves every file of files into kRecoveredFolder of its folder, in the order of their names, as
+// the repair sets aside what it cannot take in (each listed in kUntoldList); what went where,
+// and what stayed where it was.
+TCaptureRepair SetAsideCaptureFiles(std::vector<TCaptureFile> files);
+
 // The repair as the start runs it: the capture folder is listed on a thread of its own while
 // the catalog tables are read, and the repair follows on the thread that read them, before
 // anything else may touch them.

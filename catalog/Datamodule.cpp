@@ -299,6 +299,8 @@ bool TDC::LoadCatalog() {
     failures = loading_.get();
   } else {
     failures = ReadCatalog(screensFile, extraFile);
+    // Files set aside since the start (by a restore) are named as the start's repair names them.
+    failures.Repair.SetAside = UntoldSetAside(ScreensFolder());
   }
   const bool screens = ReportLoadFailure(screensFile, failures.Screens);
   const bool extra = ReportLoadFailure(extraFile, failures.Extra);

@@ -90,7 +90,8 @@ class TDC {
   // ImgIndex and replays the changes of the catalog's journal over them. A file that cannot be read, or lacks a declared field, is reported in an
   // error box; its table stays empty and the file is not saved over. True when both loaded.
   // After StartLoadingCatalog it waits for that load instead and reports it in the same way,
-  // and tells in a box what the repair did with capture files the catalog could not take in.
+  // and tells in a box what the repair did with capture files the catalog could not take in;
+  // otherwise the box names the files set aside since (a restore's) that no box has told of.
   bool LoadCatalog();
   // Begins LoadCatalog's reading and sorting on a thread of its own, so that the start can
   // build and show its windows meanwhile, followed there by the start's repair of interrupted

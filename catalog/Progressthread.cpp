@@ -102,6 +102,7 @@ void TProgressThread::SetRangeAndProgress(int min, int max, int position, const 
 }
 
 void TProgressThread::EndJob(bool interrupted) {
+  if (StoppedByUser) *StoppedByUser = interrupted;
   PostToWindow([interrupted, failed = HasFailed()](TFormVisualProgress& w) { w.EndJob(interrupted, failed); });
 }
 

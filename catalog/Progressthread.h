@@ -35,6 +35,9 @@ class TProgressThread {
   bool IsDone() const { return done_; }
   // Whether the job has reported an error: it does not end as a success.
   bool HasFailed() const { return failed_; }
+  // Borrowed from the starter, which reads it once RunJob has returned: set when the work ends
+  // to whether the user stopped it before it had done everything.
+  bool* StoppedByUser = nullptr;
 
   // Worker: stores the text and shows it as the progress window's error line; returns once it
   // is shown. The job then ends as one that failed.

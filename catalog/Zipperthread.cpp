@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <zip.h>
 
+#include "catalog/Capturerepair.h"
 #include "catalog/CatalogStore.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Percorsi.h"
@@ -122,6 +123,9 @@ struct ZipFileDeleter {
 };
 using ZipFilePtr = std::unique_ptr<zip_file_t, ZipFileDeleter>;
 
+// zlib's default level (Z_DEFAULT_COMPRESSION), which libzip takes only as a number.
+constexpr zip_uint32_t kArchiveDeflateLevel = 6;
+
 constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
 
 // The bytes the folder's file system still has for us; unknown counts as no limit.
@@ -209,6 +213,22 @@ std::error_code MoveStagedFiles(const std::string& folder, const std::string& st
       first = ec;
     }
     Reached(TExtractStep::ThumbnailsAside);
+  }
+  // The captures of the replaced catalog that the archive does not hold would be taken into
+  // the restored one by the next start's repair: they go aside as the repair's own do, and
+  // the next load of the catalog names them.
+  std::string listed;
+  ReadWholeFile(staging + kJournal, listed);
+  std::set<std::string, std::less<>> held;
+  for (const std::string& name : SplitText(listed, '\n').Texts()) held.insert(name);
+  std::vector<TCaptureFile> others = ListCaptureFiles(folder);
+  std::erase_if(others, [&held](const TCaptureFile& file) { return held.count(ExtractFileName(file.Path)) > 0; });
+  if (!others.empty()) {
+    for (const TKeptFile& kept : SetAsideCaptureFiles(std::move(others)).Kept) {
+      LogLine(FileErrorText("Cannot move aside", kept.Path, kept.Error));
+      if (!first) first = std::error_code(kept.Error, std::generic_category());
+    }
+    Reached(TExtractStep::CapturesAside);
   }
   const fs::path staged = staging + kStagedFiles;
   std::vector<std::pair<fs::path, bool>> entries;
@@ -341,8 +361,12 @@ void ExtractArchive(const std::string& archiveFile, const std::string& extractFo
       Reached(TExtractStep::EntryUnpacked);
     }
     ForceDirectories(staging + kStagedFiles);
+    // The journal lists the archive's files: the moves tell the other captures by it.
+    std::string names;
+    for (const Entry& entry : entries)
+      if (!entry.folder) names += entry.name + "\n";
     const std::string journal = staging + kJournal;
-    if (!WriteFileAtomically(journal, "")) ThrowCannotCreateFile(journal);
+    if (!WriteFileAtomically(journal, names)) ThrowCannotCreateFile(journal);
   } catch (...) {
     fs::remove_all(staging, ec);
     throw;
@@ -438,10 +462,17 @@ void TZipperThread::Zip() {
     ::zip_error_fini(&created);
     for (const auto& [path, name] : files) {
       zip_source_t* source = ::zip_source_file(archive.zip, path.c_str(), 0, -1);
-      if (!source || ::zip_file_add(archive.zip, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) < 0) {
+      const zip_int64_t index =
+          source ? ::zip_file_add(archive.zip, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
+      if (index < 0) {
         if (source) ::zip_source_free(source);
         throw Exception(CannotOpenFile(path, ZipErrorText(archive.zip)));
       }
+      // libzip deflates at the slowest level unless told: zlib's default packs several times
+      // faster for a few more bytes.
+      if (::zip_set_file_compression(archive.zip, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE,
+                                     kArchiveDeflateLevel) != 0)
+        throw Exception(ZipErrorText(archive.zip));
     }
     if (::zip_set_archive_comment(archive.zip, ArchiveComment.c_str(),
                                   static_cast<zip_uint16_t>(std::min<std::size_t>(ArchiveComment.size(), 65535))) != 0)

@@ -60,8 +60,9 @@ class EArchiveRefused : public Exception {
 };
 
 // Unpacks archiveFile, which must carry comment, into folder, replacing files of the same name;
-// files the archive does not hold stay, and the folder's "Thumbs" goes (no archive holds
-// thumbnails). Archives with an entry that is absolute, climbs out with "..", is a link, would
+// files the archive does not hold stay, except capture files, which are set aside into the
+// folder's "Recovered/" as the start's repair does (SetAsideCaptureFiles) so that the catalog is
+// the archive's, and the folder's "Thumbs" goes (no archive holds thumbnails). Archives with an entry that is absolute, climbs out with "..", is a link, would
 // land outside the folder or where a file or folder of the other kind is, with an entry larger
 // than maxEntrySize or entries that together do not fit the free space are refused before
 // anything is written (EArchiveRefused); an entry that holds more than its header says is
@@ -79,6 +80,7 @@ enum class TExtractStep {
   EntryUnpacked,    // one more file of the archive is in the staging folder (once for each)
   JournalWritten,   // every entry is staged and the journal is on disk: the moves begin
   ThumbnailsAside,  // the folder's thumbnails are moved into the staging folder
+  CapturesAside,    // the capture files the archive does not hold are set aside (when there are any)
   EntryMoved,       // one more staged file or folder is in its place in the folder (once for each)
 };
 // Called at every step of every restore from now on, on the thread that restores, also when a

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "foundation/Folders.h"
+#include "foundation/StopRequest.h"
 #include "foundation/Support/Supportfiles.h"
 
 namespace ravelo {
@@ -297,7 +298,10 @@ bool CopyFileAtomically(const std::string& source, const std::string& target, mo
   ::close(fd);
   TAtomicFileWriter writer(target, newMode);
   bool written = writer.Opened();
-  const bool read = ReadFileInPieces(source, [&](std::string_view piece) { written = written && writer.Write(piece); });
+  const bool read = ReadFileInPieces(source, [&](std::string_view piece) {
+    ThrowIfStopped();
+    written = written && writer.Write(piece);
+  });
   return read && written && writer.Commit();
 }
 
@@ -524,8 +528,10 @@ bool ReadWholeFile(const std::string& path, std::string& contents) {
   const bool read = ReadToEnd(
       fd,
       [&](std::size_t& room) {
+        // Stopped work stops between pieces of a large file.
+        ThrowIfStopped();
         if (used == out.size()) out.resize(out.size() * 2);
-        room = out.size() - used;
+        room = std::min<std::size_t>(out.size() - used, std::size_t{4} << 20);
         return out.data() + used;
       },
       [&used](std::size_t n) { used += n; });

@@ -65,7 +65,8 @@ class TAtomicFileWriter {
 
 // Copies source over target as TAtomicFileWriter writes, in pieces: target ends up whole as
 // source, or as it was. A file copied onto itself is left alone. False, with errno set, when
-// source cannot be read or target cannot be written.
+// source cannot be read or target cannot be written. Stopped work (StopRequest.h) stops between
+// pieces, leaving target as it was.
 bool CopyFileAtomically(const std::string& source, const std::string& target, mode_t newMode = 0644);
 
 // The moments of a write, in order, at which a test can stop a writer (a kill, say): the
@@ -113,7 +114,8 @@ void RemoveTemporaryLeftovers(const std::string& tree, const std::vector<std::st
 // when it cannot.
 bool WriteAll(int fd, std::string_view data);
 
-// Reads a whole file; false when it cannot be opened or read.
+// Reads a whole file; false when it cannot be opened or read. Stopped work (StopRequest.h)
+// stops between pieces of 4 MiB.
 bool ReadWholeFile(const std::string& path, std::string& contents);
 
 }  // namespace ravelo

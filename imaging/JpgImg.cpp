@@ -9,6 +9,7 @@
 #include <jerror.h>
 #include <jpeglib.h>
 
+#include "foundation/StopRequest.h"
 #include "imaging/Graphicfiles.h"
 #include "imaging/Rawrgb.h"
 
@@ -224,6 +225,7 @@ void TJPEGImage::SaveToStream(std::string& out) {
     jpeg_start_compress(&s.cinfo, TRUE);
     int last = 0;
     while (s.cinfo.next_scanline < s.cinfo.image_height) {
+      if (s.cinfo.next_scanline % 16 == 0) ThrowIfStopped();
       JSAMPROW row = const_cast<JSAMPROW>(rgb.constScanLine(static_cast<int>(s.cinfo.next_scanline)));
       jpeg_write_scanlines(&s.cinfo, &row, 1);
       Progress(s.cinfo.next_scanline, s.cinfo.image_height, last);

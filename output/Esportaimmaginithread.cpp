@@ -16,6 +16,7 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/Exception.h"
 #include "foundation/Settings.h"
+#include "foundation/StopRequest.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/SystemError.h"
@@ -79,20 +80,30 @@ void TEsportaImmaginiThread::ExportLoop() {
 
   CatalogStore store(*screens_, *extra_);
   int k = 0, written = 0;
-  for (bool on = store.FirstSelected(); on && !IsCancelled(); on = store.NextSelected()) {
-    const TOutcome outcome = ExportCurrent(store, digits);
-    if (outcome == TOutcome::StopBatch) {
-      const std::string text = BatchStoppedText(Folder, stopCode_, written, selected, CapturesNotDone(store));
-      Synchronize([&] { ShowJobError(text); });
-      break;
+  try {
+    // Annulla stops the work on a capture between its rows, and the saving of a PDF between
+    // its pieces: what was begun is dropped, and a target is either whole or not made.
+    const TStopScope stoppable(CancelRequest());
+    for (bool on = store.FirstSelected(); on && !IsCancelled(); on = store.NextSelected()) {
+      const TOutcome outcome = ExportCurrent(store, digits);
+      if (outcome == TOutcome::StopBatch) {
+        const std::string text = BatchStoppedText(Folder, stopCode_, written, selected, CapturesNotDone(store));
+        Synchronize([&] { ShowJobError(text); });
+        break;
+      }
+      written += outcome == TOutcome::Written;
+      ++k;
+      SetRangeAndProgress(0, selected, k,
+                          Translate("Messages.EsportazioneImmagine", "Esportazione immagine") + " " +
+                              std::to_string(k) + "/" + std::to_string(selected));
     }
-    written += outcome == TOutcome::Written;
-    ++k;
-    SetRangeAndProgress(0, selected, k,
-                        Translate("Messages.EsportazioneImmagine", "Esportazione immagine") + " " + std::to_string(k) +
-                            "/" + std::to_string(selected));
+    CloseExport();
+  } catch (const EStopped&) {
+    if (PdfCanvas && UpperCase(Extension) == "PDF") {
+      PdfCanvas->OnSaveProgress = nullptr;
+      PdfCanvas->AbortReport();
+    }
   }
-  CloseExport();
   EndJob();
 }
 
@@ -133,6 +144,11 @@ void TEsportaImmaginiThread::ReportSaveStream(int progress, int completion) {
 void TEsportaImmaginiThread::CloseExport() {
   if (WritesPdf()) {
     const auto forget = qScopeGuard([this] { PdfCanvas->OnSaveProgress = nullptr; });
+    // A document the user stopped is not written: the earlier file of its name stays.
+    if (IsCancelled()) {
+      PdfCanvas->AbortReport();
+      return;
+    }
     std::vector<std::string> failures;
     try {
       if (PdfCanvas->EndReport(&failures)) {

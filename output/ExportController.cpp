@@ -138,16 +138,16 @@ std::unique_ptr<TStringList> TExportController::ExportSelectedToFolder(const std
   if (folder.isEmpty()) return std::make_unique<TStringList>();
   const std::string scheme = AskNameScheme();
   if (Trim(scheme).empty()) return std::make_unique<TStringList>();
-  return StartImageExport(folder.toStdString(), scheme, ext, host_.LayersShown(), ProgramSettings.CloseOnDone);
+  return StartImageExport(folder.toStdString(), scheme, ext, host_.LayersShown(), ProgramSettings.CloseOnDone).Files;
 }
 
-std::unique_ptr<TStringList> TExportController::StartImageExport(const std::string& folder, const std::string& scheme,
-                                                               const std::string& ext, bool withLayer,
-                                                               bool autoClose) {
-  auto written = std::make_unique<TStringList>();
+TExportResult TExportController::StartImageExport(const std::string& folder, const std::string& scheme,
+                                                const std::string& ext, bool withLayer, bool autoClose) {
+  TExportResult written;
   const bool keepAlpha = AskKeepPngAlpha(ext);
   if (!host_.SaveCatalog()) return written;
-  auto job = std::make_unique<TEsportaImmaginiThread>(ScreensDatPath(), true, written.get(), ExtraDatPath());
+  auto job = std::make_unique<TEsportaImmaginiThread>(ScreensDatPath(), true, written.Files.get(), ExtraDatPath());
+  job->StoppedByUser = &written.Interrupted;
   job->Folder = folder;
   job->NameScheme = scheme;
   job->Extension = ext;
@@ -184,12 +184,13 @@ std::unique_ptr<TStringList> TExportController::ExportToSingleFile(const std::st
   dialog.setDefaultSuffix(QString::fromStdString(ext));
   if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::make_unique<TStringList>();
   return StartSingleFileExport(dialog.selectedFiles().front().toStdString(), ext, ProgramSettings.CloseOnDone,
-                               reportTemplate);
+                               reportTemplate)
+      .Files;
 }
 
-std::unique_ptr<TStringList> TExportController::StartSingleFileExport(const std::string& file, const std::string& ext,
-                                                                    bool autoClose, const std::string& reportTemplate) {
-  auto written = std::make_unique<TStringList>();
+TExportResult TExportController::StartSingleFileExport(const std::string& file, const std::string& ext,
+                                                     bool autoClose, const std::string& reportTemplate) {
+  TExportResult written;
   if (!host_.SaveCatalog()) return written;
   const bool pdf = IsPdf(ext);
   const std::string layout =
@@ -197,7 +198,8 @@ std::unique_ptr<TStringList> TExportController::StartSingleFileExport(const std:
   if (pdf && !ReportTemplateExists(layout)) return written;
   std::optional<TPdfCanvasScope> canvas;
   if (pdf) canvas.emplace(layout);
-  auto job = std::make_unique<TEsportaImmaginiThread>(ScreensDatPath(), true, written.get(), ExtraDatPath());
+  auto job = std::make_unique<TEsportaImmaginiThread>(ScreensDatPath(), true, written.Files.get(), ExtraDatPath());
+  job->StoppedByUser = &written.Interrupted;
   job->Extension = ext;
   job->SingleFile = file;
   job->SingleFileMode = true;

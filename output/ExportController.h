@@ -52,16 +52,16 @@ class TExportController : public TWindowController, public TExportService {
   // picks, named by a scheme the user gives; the files written (empty when it stopped early).
   std::unique_ptr<TStringList> ExportSelectedToFolder(const std::string& ext);
   // Saves the catalog and runs the export job under the progress window.
-  std::unique_ptr<TStringList> StartImageExport(const std::string& folder, const std::string& scheme,
-                                                const std::string& ext, bool withLayer, bool autoClose) override;
+  TExportResult StartImageExport(const std::string& folder, const std::string& scheme, const std::string& ext,
+                                 bool withLayer, bool autoClose) override;
   // For PNG: whether the user keeps the captures' transparency (and so leaves their layers out).
   bool AskKeepPngAlpha(const std::string& ext);
   // Every selected capture into one file the user names ("XML", or "PDF" laid out by the
   // template file reportTemplate); the list holds that file once it is written.
   std::unique_ptr<TStringList> ExportToSingleFile(const std::string& ext, const std::string& reportTemplate = {});
   // A PDF without a template uses the one the ReportPdf setting names.
-  std::unique_ptr<TStringList> StartSingleFileExport(const std::string& file, const std::string& ext, bool autoClose,
-                                                     const std::string& reportTemplate = {}) override;
+  TExportResult StartSingleFileExport(const std::string& file, const std::string& ext, bool autoClose,
+                                      const std::string& reportTemplate = {}) override;
   // The selection as PDF by the report template name: one document, or one per capture.
   void ExportPdfSingle(const std::string& name);
   void ExportPdfMultiple(const std::string& name);

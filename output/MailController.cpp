@@ -175,20 +175,28 @@ void TMailController::FillMailReportMenu() {
 
 void TMailController::MailSelectedImages(const std::string& ext, const std::string& reportName) {
   if (!MailAvailable()) return;
-  std::unique_ptr<TStringList> exported =
+  TExportResult exported =
       UpperCase(ext) == "PDF"
           ? exports_.StartSingleFileExport(MakeAttachmentName("pdf"), "PDF", true, ReportTemplatePath(reportName))
           : exports_.StartImageExport(GetAttachmentsFolder(),
                              PopTitoloMail->isChecked() ? "Vedar_[Title]_[ExportTimeStamp]" : "Vedar_[ExportTimeStamp]", ext,
                              host_.LayersShown(), true);
-  std::vector<std::string> files = ListItems(exported.get());
+  std::vector<std::string> files = ListItems(exported.Files.get());
+  bool stopped = exported.Interrupted;
   WaitDelay(500, TDelayStyle::wsDelay);
-  if (PopComprimiMail->isChecked() && !files.empty()) files = ZipAttachments(files);
+  if (!stopped && PopComprimiMail->isChecked() && !files.empty()) files = ZipAttachments(files, stopped);
+  // Attachments the user stopped half-way are no mail to send.
+  if (stopped) {
+    ShowInfoMessage(Translate("Messages.MailAnnullata",
+                              "Preparazione degli allegati interrotta: la mail non è stata inviata."),
+                    Translate("Messages.TtlMailAnnullata", "Mail annullata"));
+    return;
+  }
   WaitDelay(500, TDelayStyle::wsDelay);
   ComposeAndQueueMail(files);
 }
 
-std::vector<std::string> TMailController::ZipAttachments(const std::vector<std::string>& files) {
+std::vector<std::string> TMailController::ZipAttachments(const std::vector<std::string>& files, bool& stopped) {
   const std::string archive = MakeAttachmentName("ZIP");
   try {
     auto job = std::make_unique<TZipperThread>(true);
@@ -196,6 +204,7 @@ std::vector<std::string> TMailController::ZipAttachments(const std::vector<std::
     for (const std::string& file : files) job->FileSpecs.Add(ExtractFileName(file));
     job->ArchiveFile = archive;
     job->ZipMode = true;
+    job->StoppedByUser = &stopped;
     RunJob(std::move(job), true);
   } catch (const std::exception& error) {
     ShowAppError(error.what());

@@ -62,7 +62,8 @@ class TMailController : public TWindowController {
   void MailCurrentImage(const std::string& ext);
   void ComposeAndQueueMail(const std::vector<std::string>& files);
   // The files packed into one archive of the attachment folder; the files unchanged on failure.
-  std::vector<std::string> ZipAttachments(const std::vector<std::string>& files);
+  // stopped tells whether the user stopped the packing.
+  std::vector<std::string> ZipAttachments(const std::vector<std::string>& files, bool& stopped);
   TMenuItem *PopComprimiMail = nullptr, *PopTitoloMail = nullptr, *PopTitoloMailImg = nullptr;
   QMenu* PopMailPdfOther = nullptr;
 

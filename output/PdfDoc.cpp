@@ -37,6 +37,16 @@ std::string ColorToRGBText(std::int32_t color) {
 // Pictures whose rows are made at once: enough to keep every core busy, few enough that a
 // report of thousands of screenshots stays small in memory.
 constexpr std::size_t kImagesInMaking = 4;
+// The bytes (four a pixel) of the pictures in the making above which a save step waits for
+// them: the page of a large picture is written, and its picture let go, before the next page's
+// picture is read.
+constexpr std::int64_t kPictureBytesInMaking = std::int64_t{64} << 20;
+
+std::int64_t PictureBytes(TPdfImage& image) {
+  const TPdfNumber* w = image.Attributes().NumberEntry("Width");
+  const TPdfNumber* h = image.Attributes().NumberEntry("Height");
+  return w && h ? std::int64_t{4} * w->Value * h->Value : 0;
+}
 
 // From position: the word up to and including the first blank, or the LF of a CR LF, or the end.
 std::string_view NextWord(std::string_view text, std::size_t& position) {
@@ -693,7 +703,10 @@ std::set<char32_t> TPdfDoc::MissingCharacters() const {
 void TPdfDoc::SaveStep(TPdfOutput& out) {
   if (!isOpen_) throw EPdfInvalidOperation("SaveToStream --there is no document to save.");
   if (!saving_) throw EPdfInvalidOperation("SaveStep --BeginSave was not called.");
-  WriteNextObjects(out, false);
+  std::int64_t inMaking = 0;
+  for (TPdfImage* image : imagesInMaking_)
+    if (image->BytesInMaking()) inMaking += PictureBytes(*image);
+  WriteNextObjects(out, inMaking > kPictureBytesInMaking);
 }
 
 void TPdfDoc::EndSave(TPdfOutput& out) {

@@ -2,6 +2,7 @@
 
 #include <future>
 
+#include "foundation/StopRequest.h"
 #include "imaging/Pngwriter.h"
 
 namespace ravelo {
@@ -22,9 +23,11 @@ std::string PngRowData(const QImage& picture) {
   return DeflatedRgbImageData(rgb, FilterBit(pfUp), 9);
 }
 
-// The rows made on a thread of their own, which lets the picture go once they are made.
+// The rows made on a thread of their own, which lets the picture go once they are made. They
+// stop with the work that asked for them (EStopped, when the bytes are taken).
 std::future<std::string> PngRowDataInBackground(const QImage& picture) {
-  return std::async(std::launch::async, [picture]() mutable {
+  return std::async(std::launch::async, [picture, stop = CurrentStopRequest()]() mutable {
+    const TStopScope stoppable(stop);
     const QImage held = std::move(picture);
     return PngRowData(held);
   });

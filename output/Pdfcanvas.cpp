@@ -210,6 +210,9 @@ void TFormPdfCanvas::RenderReportPage(TDataSet& screens, TDataSet& extra, bool w
     }
   }
   report_->Print(*page_);
+  // The page's images hold what they need of the pictures.
+  for (TRpItem* item : items_)
+    if (NamePrefix(item->Name()) == "Screen") static_cast<TRpImage*>(item)->SetPicture(QImage());
   SavePrintedPages();
 }
 
@@ -221,6 +224,13 @@ void TFormPdfCanvas::SavePrintedPages() {
   } catch (...) {
     saveFailure_ = std::current_exception();
   }
+}
+
+void TFormPdfCanvas::AbortReport() {
+  saveFailure_ = nullptr;
+  pageCount_ = 0;
+  report_->OnSaveStream = nullptr;
+  report_->Abort();
 }
 
 bool TFormPdfCanvas::EndReport(std::vector<std::string>* failures) {

@@ -48,6 +48,8 @@ class TFormPdfCanvas {
   // Writes the document; false when it had no page (nothing is written then). Letters that no
   // font has, written as "?", add one message to failures (when given).
   bool EndReport(std::vector<std::string>* failures = nullptr);
+  // Drops the document begun: nothing is written, and a file of its name stays as it was.
+  void AbortReport();
   int PageCount() const { return pageCount_; }
   // Told of every object a one-document report writes (progress of completion objects); the
   // documents of one capture each save quietly.

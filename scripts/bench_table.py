@@ -43,6 +43,10 @@ PAIRS = [
     ("100 1080p captures into one PDF (ours / img2pdf)", "BM_ExportPdfOurs", "BM_ExportPdfImg2pdf"),
     ("  its file in MB (ours / img2pdf)", "BM_ExportPdfOurs#file_MB", "BM_ExportPdfImg2pdf#file_MB"),
     ("  cores kept busy (ours / img2pdf)", "BM_ExportPdfOurs#cores", "BM_ExportPdfImg2pdf#cores"),
+    ("Catalog archive of three 8000x6000 captures, deflated at level 6 (ours / zip -6)", "BM_ArchivePackOurs",
+     "BM_ArchivePackZip"),
+    ("  its speed in MB/s (ours / zip -6)", "BM_ArchivePackOurs#MB_per_s", "BM_ArchivePackZip#MB_per_s"),
+    ("  its file in MB (ours / zip -6)", "BM_ArchivePackOurs#archive_MB", "BM_ArchivePackZip#archive_MB"),
     ("Strip page after 49,000 deleted captures (ours / page at the first capture)",
      "BM_StripPageAfterDeletedCaptures", "BM_StripPageAtFirstCapture"),
     ("Screen grab 1920x1080 (MIT-SHM / plain GetImage)", "BM_Grab1920x1080/shm:1", "BM_Grab1920x1080/shm:0"),
@@ -53,9 +57,11 @@ GROUPS = [
     ("Catalog open and start-up, up to 100,000 captures (the start-up folder scan included)",
      ("BM_OpenCatalog", "BM_StartToShownWindow", "BM_StartupLeftoverScan", "BM_RefreshCatalogView")),
     ("Web capture (the 15,000 px page among them)", ("BM_WholePageCapture",)),
-    ("Annulla to the end of the job, pressed ms into it (effect batch over two 8000x6000 captures, "
-     "archive of 192 MB), and the exit answered yes to the main window's close",
-     ("BM_AnnullaEffectBatch", "BM_AnnullaArchive", "BM_ExitDuringArchive")),
+    ("Annulla to the end of the job, pressed ms into it (effect batch over two 8000x6000 captures), "
+     "and the exit answered yes ms into an archive of 192 MB to the main window's close",
+     ("BM_AnnullaEffectBatch", "BM_ExitDuringArchive")),
+    ("Annulla during the second of three 8000x6000 captures to the end of the job (PDF export, PNG export, archive)",
+     ("BM_AnnullaToEnd",)),
 ]
 
 TO_MS = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}

@@ -1,8 +1,9 @@
 // How soon a long job ends once the user stops it: Annulla pressed a given time into an effect
-// batch over two 8000 x 6000 captures (one PNG, one BMP) or into the packing of a catalog archive,
-// and the time from the press to the end of the job's work (its window's Chiudi enabled); and the
-// exit, answered yes, a given time into the packing, to the main window's close. Each figure is
-// the press-to-end time; the work done before the press is not counted.
+// batch over two 8000 x 6000 captures (one PNG, one BMP), and the time from the press to the end
+// of the job's work (its window's Chiudi enabled); and the exit, answered yes a given time into
+// the packing of a catalog archive, to the main window's close. Each figure is the press-to-end
+// time; the work done before the press is not counted. (Annulla in the exports and the archive:
+// bench/output/JobStopBench.cpp.)
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -184,15 +185,6 @@ const std::string& ArchiveFile() {
   static const std::string archive = ScreensFolder() + "../catalog.rvl";
   return archive;
 }
-
-void BM_AnnullaArchive(benchmark::State& state) {
-  const TNoise noise;
-  for (auto _ : state)
-    ReportPressToEnd(state, AnnullaToEnd(std::chrono::milliseconds(state.range(0)),
-                                         [] { SaveCatalogArchive(ArchiveFile()); }));
-}
-BENCHMARK(BM_AnnullaArchive)->ArgName("ms")->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond)->UseManualTime()
-    ->Iterations(3);
 
 // "Esci dal programma", answered yes, ms into the packing: from the exit to the main window's close.
 void BM_ExitDuringArchive(benchmark::State& state) {

@@ -21,6 +21,8 @@
 
 #include "app/Ravelomain.h"
 #include "capture/CaptureController.h"
+#include "catalog/Funzionicattura.h"
+#include "catalog/Visualprogress.h"
 #include "imaging/Pictureformats.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Settings.h"
@@ -115,6 +117,33 @@ TEST_F(ImportCommands, FilesBecomeConsecutiveCapturesAndAnUnreadableOneIsReporte
   EXPECT_TRUE(fs::exists(damaged)) << "the file that could not be added stays where it is";
   EXPECT_EQ(report.find("a.bmp"), std::string::npos);
   EXPECT_EQ(report.find("b.PnG"), std::string::npos);
+}
+
+// "Carica da file" runs as a job: Annulla, pressed once the first file is stored, ends it
+// there; the capture stored before stays and the files after it are not added.
+TEST_F(ImportCommands, AnnullaWhileFilesAreLoadedKeepsWhatWasStoredBefore) {
+  std::vector<std::string> files;
+  for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
+    files.push_back(home_.Path() + name);
+    SaveBmpFile(Picture(40, 30), files.back());
+  }
+  test::BoxRecorder boxes;
+  bool pressed = false;
+  SetStoreStepHook([&](TStoreStep step, int n) {
+    if (step == TStoreStep::TableSaved && n == 0 && FormVisualProgress && FormVisualProgress->Job()) {
+      FormVisualProgress->BtnAnnulla()->click();
+      pressed = true;
+    }
+  });
+  Main().Capture().AddImageFiles(files);
+  SetStoreStepHook(nullptr);
+
+  ASSERT_TRUE(pressed) << "the first file was not stored under the progress window";
+  EXPECT_EQ(Main().HighestIndex, 0);
+  EXPECT_TRUE(fs::exists(Capture(0)));
+  EXPECT_FALSE(fs::exists(Capture(1))) << "a file after Annulla was added";
+  EXPECT_EQ(DC->TblScreens->RecordCount(), 1);
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
 }
 
 // Names typed in the open dialog under its first filter (BMP files): the PNG the filter hides

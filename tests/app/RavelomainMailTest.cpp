@@ -12,13 +12,16 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 
 #include "app/Ravelomain.h"
+#include "catalog/Visualprogress.h"
 #include "controls/PngButton.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
 #include "foundation/Sharedmodule.h"
+#include "foundation/Support/Supportfiles.h"
 #include "output/MailController.h"
 #include "output/Mailmanager.h"
 #include "tables/Fields.h"
@@ -148,6 +151,16 @@ class MailingCaptures : public MainWindowMail {
     DC->SaveCatalog();
     MainWindowMail::SetUp();
   }
+  // The window's mails go to server with the tests' login.
+  TMailManager& UseLocalServer(const test::SmtpServer& server) {
+    TMailManager& mails = *window_->Mail().MailManager;
+    mails.Username = "mario";
+    mails.Password = "segreto";
+    mails.ServerSMTP = "127.0.0.1";
+    mails.PortaSMTP = std::to_string(server.Port());
+    mails.UseTLS = false;
+    return mails;
+  }
 };
 
 // Runs fill on the compose dialog once it is open; the progress windows before it are left alone.
@@ -170,12 +183,7 @@ TEST_F(MailingCaptures, APdfByANamedTemplateReachesTheServerWhole) {
   window_->RebuildReportMenus();
   test::InstallMailLibrary();
   const test::SmtpServer server;
-  TMailManager& mails = *window_->Mail().MailManager;
-  mails.Username = "mario";
-  mails.Password = "segreto";
-  mails.ServerSMTP = "127.0.0.1";
-  mails.PortaSMTP = std::to_string(server.Port());
-  mails.UseTLS = false;
+  UseLocalServer(server);
   WhenComposing([](QWidget* form) {
     test::Child<QLineEdit>(form, "EditS_Mittente")->setText("mario@prova.it");
     test::Child<QLineEdit>(form, "EditS_Destinatario")->setText("anna@prova.it");
@@ -254,6 +262,48 @@ TEST_F(MailingCaptures, TheTitleItemDecidesWhetherAttachmentNamesCarryTheTitle) 
     EXPECT_EQ(names, expected) << names.join(',').toStdString();
     window_->Mail().PopTitoloMail->trigger();
   }
+}
+
+// Annulla while the attachments are exported ends the mail: no compose dialog, nothing zipped
+// or sent, and a box says the mail was not sent. The export is stopped while its second
+// capture's missing file is reported, after the first capture was written.
+TEST_F(MailingCaptures, AnnullaDuringTheAttachmentsExportSendsNoMail) {
+  test::InstallMailLibrary();
+  const test::SmtpServer server;
+  TMailManager& mails = UseLocalServer(server);
+  ASSERT_TRUE(std::filesystem::remove(ScreensFolder() + CaptureFileName(1) + ".bmp"));
+  window_->Mail().PopComprimiMail->setChecked(true);
+  std::vector<std::string> texts;
+  SetMessageBoxHook([&](QWidget*, const std::string& text, const std::string&, int) {
+    texts.push_back(text);
+    if (text.find("non esiste") != std::string::npos && FormVisualProgress && FormVisualProgress->Job())
+      FormVisualProgress->BtnAnnulla()->click();
+    return kIdNo;
+  });
+  // A compose dialog, should one open, is confirmed as the user would.
+  bool composed = false;
+  QTimer confirm;
+  QObject::connect(&confirm, &QTimer::timeout, [&] {
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (top->objectName() == "FormMailTo" && top->isVisible()) {
+        composed = true;
+        test::Child<QLineEdit>(top, "EditS_Mittente")->setText("mario@prova.it");
+        test::Child<QLineEdit>(top, "EditS_Destinatario")->setText("anna@prova.it");
+        test::Child<TPNGButton>(top, "BtnConferma")->click();
+      }
+  });
+  confirm.start(20);
+  window_->findChild<QAction*>("PopMailPNG")->trigger();
+  confirm.stop();
+  SetMessageBoxHook(nullptr);
+
+  EXPECT_FALSE(composed) << "the mail was composed after its export was stopped";
+  EXPECT_EQ(mails.PendingCount(), 0);
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(), "Preparazione degli allegati interrotta: la mail non \xC3\xA8 stata inviata.");
+  EXPECT_TRUE(server.Message(1).isEmpty()) << "a mail reached the server";
+  for (const auto& entry : std::filesystem::directory_iterator(GetAttachmentsFolder()))
+    EXPECT_NE(entry.path().extension(), ".ZIP") << "the attachments were zipped: " << entry.path();
 }
 
 TEST_F(MainWindowMail, ClosingWithAMailInTheQueueAsksFirst) {

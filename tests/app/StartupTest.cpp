@@ -632,7 +632,16 @@ TEST_F(StartupTest, StartFinishesARestoreTheLastRunLeft) {
 
   const pid_t program = Start(program_);
   ASSERT_FALSE(WaitForWindow(program, "^Ravelo 1.5.8$").empty());
+  // The captures the archive does not hold are set aside, not taken into the restored catalog,
+  // and named.
+  const std::string box = WaitForWindow(program, "^Ravelo 1.5.8 - File messi da parte$");
+  ASSERT_FALSE(box.empty()) << "the captures set aside are not named";
+  Keys("windowfocus --sync " + box + " key Return");
   EXPECT_TRUE(test::WaitUntil([&] { return !std::filesystem::exists(staging); })) << "the restore was not finished";
+  for (const char* aside : {"Capture_1.bmp", "Capture_2.bmp"}) {
+    EXPECT_TRUE(std::filesystem::exists(folder + "Recovered/" + aside)) << aside;
+    EXPECT_FALSE(std::filesystem::exists(folder + aside)) << aside;
+  }
   EXPECT_EQ(home_.Read("data/Ravelo/Screenshots/Capture_0.bmp"), third);
   EXPECT_EQ(home_.Read("data/Ravelo/Screenshots/Thumbs/Thumb0.tmb"), thumbnail) << "the thumbnail of the restored picture";
   EXPECT_EQ(WindowsNow(program, "Errore"), "");

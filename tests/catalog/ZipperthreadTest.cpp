@@ -20,6 +20,7 @@
 #include "catalog/Ziparchivefile.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportstring.h"
 #include "foundation/SystemError.h"
 #include "imaging/Bmpfile.h"
 #include "tests/catalog/CatalogFixture.h"
@@ -200,6 +201,41 @@ TEST_F(CatalogArchive, RoundTripRestoresTheCatalogWithoutThumbnails) {
   Load(archive);
   EXPECT_TRUE(boxes.boxes.empty());
   EXPECT_EQ(Indexes(), (std::vector<int>{0, 1, 2}));
+}
+
+// Archives are deflated at zlib's default level ("defN"; the slowest level shows as "defX"), and
+// a restore takes an archive packed at any level.
+TEST_F(CatalogArchive, ArchivesArePackedAtTheDefaultLevelAndRestoredFromAnyLevel) {
+  const std::string archive = home_.Path() + "catalog.rvl";
+  Save(archive);
+  const auto [listing, status] = Shell("zipinfo '" + archive + "'");
+  ASSERT_EQ(status, 0) << listing;
+  int entries = 0;
+  for (const std::string& line : SplitText(listing, '\n').Texts()) {
+    if (line.find("Capture_") == std::string::npos && line.find(".dat") == std::string::npos) continue;
+    ++entries;
+    EXPECT_NE(line.find(" defN "), std::string::npos) << line;
+  }
+  EXPECT_EQ(entries, 5) << listing;
+
+  for (int level : {1, 9}) {
+    SCOPED_TRACE("packed at level " + std::to_string(level));
+    const std::string repacked = home_.Path() + "level" + std::to_string(level) + ".rvl";
+    const std::string script = home_.Write(
+        "repack.py", "import zipfile\nsource = zipfile.ZipFile('" + archive + "')\n"
+                     "z = zipfile.ZipFile('" + repacked + "', 'w', zipfile.ZIP_DEFLATED, compresslevel=" +
+                         std::to_string(level) + ")\n"
+                     "for i in source.infolist(): z.writestr(i.filename, source.read(i))\n"
+                     "z.comment = source.comment\nz.close()\n");
+    ASSERT_EQ(std::system(("/usr/bin/python3 " + script).c_str()), 0);
+    ASSERT_TRUE(DC->TblScreens->Locate("ImgIndex", TVariant(1), 0));
+    DC->TblScreens->Delete();
+    DC->SaveCatalog();
+    Load(repacked);
+    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_EQ(Indexes(), (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(LoadBmpFile(ScreensFolder() + "Capture_2.bmp").pixel(0, 0), QColor(80, 0, 0).rgb());
+  }
 }
 
 TEST_F(CatalogArchive, ArchiveInsideTheCaptureFolderNeverPacksItself) {
@@ -383,6 +419,41 @@ TEST_F(CatalogArchive, RestoringEmptiesTablesTheArchiveDoesNotHold) {
   EXPECT_EQ(DC->TblExtra->RecordCount(), 0) << "no metadata of the catalog that was replaced";
 }
 
+// A restore over captures the archive does not hold gives the archive's catalog, at once and
+// after the next start: the other captures are not taken back in but set aside, named once.
+TEST_F(CatalogArchive, ARestoreOverOtherCapturesGivesTheArchivesCatalogAfterARestartToo) {
+  const std::string archive = home_.Path() + "three.rvl";
+  Save(archive);
+  for (int n : {3, 4}) {
+    QImage picture(60, 40, QImage::Format_RGB32);
+    picture.fill(QColor(0, 40 * n, 0));
+    StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), picture, n, false, true, 0, 0);
+  }
+  DC->SaveCatalog();
+  ASSERT_EQ(Indexes(), (std::vector<int>{0, 1, 2, 3, 4}));
+
+  Load(archive);
+  EXPECT_EQ(Indexes(), (std::vector<int>{0, 1, 2}));
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  for (const char* name : {"Capture_3.bmp \xE2\x86\x92 Recovered/Capture_3.bmp",
+                           "Capture_4.bmp \xE2\x86\x92 Recovered/Capture_4.bmp"})
+    EXPECT_NE(boxes.boxes[0].text.find(name), std::string::npos) << boxes.boxes[0].text;
+  boxes.boxes.clear();
+  for (int n : {3, 4}) {
+    EXPECT_FALSE(fs::exists(ScreensFolder() + "Capture_" + std::to_string(n) + ".bmp"));
+    EXPECT_TRUE(fs::exists(ScreensFolder() + "Recovered/Capture_" + std::to_string(n) + ".bmp")) << "deleted";
+  }
+
+  // The next start: its repair finds nothing to take in, and names nothing again.
+  DC = nullptr;
+  dc_ = std::make_unique<TDC>();
+  DC = dc_.get();
+  DC->StartLoadingCatalog(nullptr);
+  ASSERT_TRUE(DC->LoadCatalog());
+  EXPECT_EQ(Indexes(), (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+}
+
 // Every file below a folder with its bytes, by its name there; the thumbnails left out.
 std::map<std::string, std::string> FolderContents(const std::string& folder) {
   std::map<std::string, std::string> files;
@@ -419,7 +490,7 @@ std::string Differing(const std::map<std::string, std::string>& a, const std::ma
 // A restore of 6 captures over a catalog of 5 of the user's own, killed at each of its steps in
 // turn (its own and those of its file writes): after what the next start does, the capture
 // folder is the catalog as it was or the restored one (which keeps the files of captures the
-// archive does not hold), never a mix.
+// archive does not hold, set aside in "Recovered/"), never a mix.
 TEST_F(CatalogArchive, ARestoreKilledAtAnyMomentLeavesTheOldCatalogOrTheRestoredOne) {
   const auto store = [](int n, int shade) {
     QImage picture(320, 240, QImage::Format_RGB32);
@@ -467,8 +538,8 @@ TEST_F(CatalogArchive, ARestoreKilledAtAnyMomentLeavesTheOldCatalogOrTheRestored
   };
 
   // A whole run names its steps in order.
-  static constexpr const char* kRestoreSteps[] = {"entries checked", "entry unpacked", "journal written",
-                                                  "thumbnails moved aside", "entry moved"};
+  static constexpr const char* kRestoreSteps[] = {"entries checked",        "entry unpacked",       "journal written",
+                                                  "thumbnails moved aside", "captures set aside", "entry moved"};
   static constexpr const char* kWriteSteps[] = {"write recorded", "temporary file created", "piece written",
                                                 "file flushed", "file renamed", "write finished"};
   std::vector<std::string> steps;
@@ -484,10 +555,11 @@ TEST_F(CatalogArchive, ARestoreKilledAtAnyMomentLeavesTheOldCatalogOrTheRestored
   SetAtomicWriteStepHook(nullptr);
   EXPECT_EQ(reached, (std::set<TExtractStep>{TExtractStep::Checked, TExtractStep::EntryUnpacked,
                                               TExtractStep::JournalWritten, TExtractStep::ThumbnailsAside,
-                                              TExtractStep::EntryMoved}));
+                                              TExtractStep::CapturesAside, TExtractStep::EntryMoved}));
   const std::map<std::string, std::string> after = restart();
   ASSERT_NE(after, before);
-  EXPECT_EQ(after.at("Capture_40.bmp"), before.at("Capture_40.bmp")) << "a capture the archive does not hold";
+  EXPECT_EQ(after.at("Recovered/Capture_40.bmp"), before.at("Capture_40.bmp")) << "a capture the archive does not hold";
+  EXPECT_EQ(after.count("Capture_40.bmp"), 0u);
   EXPECT_FALSE(fs::exists(ExtractionStagingFolder(own)));
 
   // The same restore in a child process killed at one step, counted over both kinds.

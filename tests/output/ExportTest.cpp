@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <set>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "foundation/DateTime.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Settings.h"
+#include "foundation/StopRequest.h"
 #include "foundation/SystemError.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Pngcodec.h"
@@ -317,6 +320,36 @@ TEST_F(ExportJob, AnExportKilledWhileItReplacesAFileLeavesTheOldFileOrTheNew) {
       RemoveInterruptedWrites, 40);
 }
 
+// A capture's conversion that is asked to stop stops between its rows or pieces: the target
+// is not made, or an earlier file of its name stays as it was, and no temporary file is left.
+TEST_F(ExportJob, AConversionAskedToStopLeavesTheTargetAsItWas) {
+  const std::string capture = ScreensFolder() + "Capture_0.bmp";
+  QImage large(1200, 900, QImage::Format_RGB32);
+  large.fill(qRgb(20, 90, 160));
+  SaveBmpFile(large, capture);
+  const std::atomic<bool> stop{true};
+  for (const char* ext : {"BMP", "JPG", "PNG"}) {
+    for (const bool earlier : {false, true}) {
+      SCOPED_TRACE(std::string(ext) + (earlier ? " over an earlier file" : " as a new file"));
+      test::TempDir folder;
+      const std::string target = folder.Path() + "Shot 0." + ext;
+      if (earlier) ASSERT_TRUE(WriteFileAtomically(target, "the earlier export"));
+      bool stopped = false;
+      try {
+        const TStopScope stoppable(&stop);
+        ConvertExportFile(capture, target, ext, false);
+      } catch (const EStopped&) {
+        stopped = true;
+      }
+      EXPECT_TRUE(stopped) << "the conversion ran to its end";
+      std::string kept;
+      EXPECT_EQ(ReadWholeFile(target, kept), earlier);
+      if (earlier) EXPECT_EQ(kept, "the earlier export");
+      EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), fs::directory_iterator()), earlier ? 1 : 0);
+    }
+  }
+}
+
 TEST(XmlText, EscapesMarkupAndDropsWhatXmlForbids) {
   EXPECT_EQ(XmlText("Tom & Jerry <3>"), "Tom &amp; Jerry &lt;3&gt;");
   EXPECT_EQ(XmlText("a\x01" "b\tc\r\nd\x1f"), "ab\tc\r\nd");
@@ -532,6 +565,80 @@ TEST_F(PdfExport, ADocumentWithoutPagesIsReportedAndNotListed) {
   EXPECT_FALSE(FileExists(out_.Path() + "empty.pdf"));
   ASSERT_FALSE(boxes.boxes.empty());
   EXPECT_NE(boxes.boxes.back().text.find("PDF"), std::string::npos) << boxes.boxes.back().text;
+}
+
+// Annulla, or the exit (which closes the window once the job has ended), while the one
+// document is made: nothing is written, the earlier file of its name stays as it was, and no
+// partial file is left beside it. The stop comes while the missing capture 1 is reported: the
+// page of capture 0 is made, those of captures 2 and 3 never are.
+TEST_F(PdfExport, AStoppedDocumentKeepsTheEarlierFileWholeAndLeavesNoPartialFile) {
+  const std::string target = out_.Path() + "all.pdf";
+  for (const bool byExit : {false, true}) {
+    SCOPED_TRACE(byExit ? "the exit" : "Annulla");
+    ASSERT_TRUE(WriteFileAtomically(target, "the earlier document"));
+    std::set<std::string> before;
+    for (const auto& entry : fs::directory_iterator(out_.Path())) before.insert(entry.path().filename().string());
+    SetMessageBoxHook([byExit](QWidget*, const std::string& text, const std::string&, int) {
+      TProgressThread* job = FormVisualProgress ? FormVisualProgress->Job() : nullptr;
+      if (job && text.find("Capture_1.bmp") != std::string::npos) {
+        if (byExit) {
+          FormVisualProgress->AutoClose = true;
+          job->Cancel();
+        } else {
+          FormVisualProgress->BtnAnnulla()->click();
+        }
+      }
+      return kIdOk;
+    });
+    TStringList written;
+    auto job = Job(written);
+    job->SingleFile = target;
+    job->SingleFileMode = true;
+    int highest = 0;
+    TProgressModel end;
+    test::RunDriven(std::move(job), false, [&](TFormVisualProgress& window) {
+      const std::string& label = window.Model().Label;
+      if (label.rfind("Esportazione immagine ", 0) == 0) highest = std::max(highest, std::atoi(label.c_str() + 22));
+      if (window.Model().ChiudiEnabled) end = window.Model();
+      test::CloseWhenFinished(window);
+    });
+    SetMessageBoxHook(nullptr);
+    EXPECT_EQ(written.Count(), 0);
+    std::string kept;
+    ASSERT_TRUE(ReadWholeFile(target, kept));
+    EXPECT_EQ(kept, "the earlier document");
+    std::set<std::string> after;
+    for (const auto& entry : fs::directory_iterator(out_.Path())) after.insert(entry.path().filename().string());
+    EXPECT_EQ(after, before) << "a partial file is left";
+    EXPECT_LE(highest, 2) << "captures after the stop were exported";
+    if (!byExit) EXPECT_EQ(end.Label, "Interrotto dall'utente");
+  }
+}
+
+// The pages' pictures are made under the stop request of the work that asked for them: a
+// document whose work is stopped is never saved, and dropping it leaves the earlier file.
+TEST_F(PdfExport, ADocumentWhoseWorkIsStoppedIsNeverSaved) {
+  const std::string target = out_.Path() + "stopped.pdf";
+  ASSERT_TRUE(WriteFileAtomically(target, "the earlier document"));
+  CatalogStore store = CatalogStore::Live();
+  ASSERT_TRUE(store.Locate(0));
+  const std::atomic<bool> stop{true};
+  bool stopped = false;
+  canvas_.BeginReport(target, true, 30, 20);
+  try {
+    const TStopScope stoppable(&stop);
+    canvas_.RenderReportPage(*DC->TblScreens, *DC->TblExtra, false);
+    canvas_.EndReport();
+  } catch (const EStopped&) {
+    stopped = true;
+  }
+  EXPECT_TRUE(stopped) << "the document was saved";
+  canvas_.AbortReport();
+  std::string kept;
+  ASSERT_TRUE(ReadWholeFile(target, kept));
+  EXPECT_EQ(kept, "the earlier document");
+  for (const auto& entry : fs::directory_iterator(out_.Path()))
+    EXPECT_EQ(entry.path().string().find(".ravelo-tmp-"), std::string::npos) << entry.path();
 }
 
 // The document is saved page by page from its first page on; a file that cannot be created

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+
+#include "foundation/StopRequest.h"
+
 #include "output/PdfImages.h"
 #include "tests/output/PdfTestSupport.h"
 
@@ -31,6 +35,25 @@ TEST(PdfImages, TrueColourPicturesBecomeRgbWithoutAlphaInPngFilteredRows) {
   auto monoImage = CreatePdfImage(mono, "Pdf-Bitmap");
   EXPECT_EQ(test::Inflate(monoImage->Bytes()).size(), 2u * (1u + 9u * 3u));
   EXPECT_EQ(Name(monoImage->Attributes(), "ColorSpace"), "DeviceRGB");
+}
+
+// Rows made in the background stop with the work that asked for them: a picture large enough
+// for many deflate blocks is not made whole once that work is stopped.
+TEST(PdfImages, RowsMadeInTheBackgroundStopWithTheWorkThatAskedForThem) {
+  QImage picture(1200, 900, QImage::Format_RGB32);
+  picture.fill(qRgb(10, 200, 30));
+  const std::atomic<bool> stop{true};
+  std::unique_ptr<TPdfImage> image;
+  {
+    const TStopScope stoppable(&stop);
+    image = CreatePdfImage(picture, "Pdf-Bitmap", TPdfImageRows::MadeInBackground);
+  }
+  ASSERT_TRUE(image->BytesInMaking());
+  EXPECT_THROW(image->TakeMadeBytes(), EStopped);
+  // Outside any stopped work the same picture is made whole.
+  image = CreatePdfImage(picture, "Pdf-Bitmap", TPdfImageRows::MadeInBackground);
+  image->TakeMadeBytes();
+  EXPECT_EQ(test::Inflate(image->Bytes()).size(), 900u * (1u + 1200u * 3u));
 }
 
 TEST(PdfImages, IndexedPicturesKeepTheirPalettePaddedWithBlack) {
