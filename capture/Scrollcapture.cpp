@@ -566,8 +566,8 @@ class TValueScroller {
       : session_(session), view_(view), start_(start), current_(start.value), document_(view.DocumentRect()) {}
 
   std::unique_ptr<TRawBMP> ToTop(std::unique_ptr<TRawBMP> view) {
-    if (current_ != start_.minimum) view = MoveTo(start_.minimum, *view);
     rowsPerUnit_ = Measure(view);
+    if (current_ != start_.minimum) view = MoveTo(start_.minimum, *view);
     return view;
   }
 
@@ -615,30 +615,28 @@ class TValueScroller {
   }
 
   // The rows one unit of the bar moves the document: the smallest move (one unit where the
-  // program gives none), made a unit below the top where the document is long enough (a margin
-  // above the first line makes the first move longer), doubled while it moves nothing and halved
-  // while it goes further than the document shows, then undone. One row where it cannot be told.
+  // program gives none) made down from where the view is, but a unit away from the top (a margin
+  // above the first line makes the first move longer) and from the end (which need not lie a
+  // whole unit further), doubled while it moves nothing and halved while it goes further than the
+  // document shows.
+  // One row where it cannot be told.
   double Measure(std::unique_ptr<TRawBMP>& view) {
     const double range = start_.maximum - start_.minimum;
     double units = std::min(start_.step > 0 ? start_.step : 1.0, range);
-    const double base = 2 * units <= range ? start_.minimum + units : start_.minimum;
+    const double base = range >= 3 * units ? std::clamp(current_, start_.minimum + units, start_.maximum - 2 * units)
+                                           : start_.minimum;
     if (base != current_) view = MoveTo(base, *view);
     const double from = current_;
     const auto before = GrabScreenOrThrow(document_);
-    double rows = 1;
     for (int trial = 0; trial < kMostMeasures && units > 0; ++trial) {
       view = MoveTo(std::min(from + units, start_.maximum), *view);
       const std::optional<int> move = MoveBetween(*before, *GrabScreenOrThrow(document_));
-      if (move && *move > 0 && current_ > from) {
-        rows = *move / (current_ - from);
-        break;
-      }
+      if (move && *move > 0 && current_ > from) return *move / (current_ - from);
       if (!move) units /= 2;
       else if (from + units >= start_.maximum) break;
       else units *= 2;
     }
-    if (current_ != start_.minimum) view = MoveTo(start_.minimum, *view);
-    return rows;
+    return 1;
   }
 
   TScrollSession& session_;

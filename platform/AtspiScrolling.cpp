@@ -4,10 +4,12 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <atomic>
+#include <cstdlib>
 #include <optional>
 #include <vector>
 
 #include "platform/AccessibleScrolling.h"
+#include "platform/SessionBus.h"
 
 namespace ravelo::platform {
 namespace {
@@ -259,6 +261,9 @@ class AtspiScrolling final : public AccessibleScrolling {
 }  // namespace
 
 std::unique_ptr<AccessibleScrolling> OpenAtspiScrolling() {
+  // Without a session bus, asking for one would have the bus library start one for the display.
+  if (!AddressWithoutASessionBus(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR")).empty())
+    return nullptr;
   QDBusConnection session = QDBusConnection::sessionBus();
   if (!session.isConnected()) return nullptr;
   const auto address = Bus(session).Call({kBusService, kBusPath}, kBusService, "GetAddress");
