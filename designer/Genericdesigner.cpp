@@ -48,6 +48,7 @@
 #include "designer/Oggettotesto.h"
 #include "designer/Oggettotestopdf.h"
 #include "designer/Oggettovettoriale.h"
+#include "designer/Reportfiles.h"
 #include "designer/Schemarender.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Log.h"
@@ -194,7 +195,8 @@ bool IsInsideBand(const QRect& object, QPoint corner1, QPoint corner2) {
          object.y() + object.height() < bottom;
 }
 
-bool IsPlainTemplateName(const std::string& name) {
+bool IsPlainTemplateName(const std::string& typed) {
+  const std::string name = TemplateNameOf(typed);
   return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
 }
 
