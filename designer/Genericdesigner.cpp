@@ -1168,8 +1168,14 @@ void TFormGenericDesigner::reject() {
     TModalForm::reject();
     return;
   }
-  const int answer = OwnerMessageBox(this, Translate("Messages.ConfermaSalvaSchema", "Salvare lo schema corrente?"),
-                                     Translate("Messages.TtlConferma", "Conferma operazione"), kMbYesNoCancel);
+  // The question names the file a Yes writes: the one loaded or saved last, not always the one
+  // the designer was opened on.
+  const std::string question =
+      openedFile_.empty()
+          ? Translate("Messages.ConfermaSalvaSchema", "Salvare lo schema corrente?")
+          : TranslateFormat("Messages.ConfermaSalvaSchemaIn", "Salvare lo schema corrente nel file {0}?", {openedFile_});
+  const int answer =
+      OwnerMessageBox(this, question, Translate("Messages.TtlConferma", "Conferma operazione"), kMbYesNoCancel);
   if (answer == kIdCancel) return;
   if (answer == kIdYes) {
     const std::string path = openedFile_.empty() ? AskSavePath() : openedFile_;

@@ -150,6 +150,20 @@ TEST_F(GenericdesignerForm, AFailedSaveOnCloseKeepsTheDesignerOpen) {
   EXPECT_EQ(answer.boxes.size(), 2u) << "the question, then why the save failed";
 }
 
+// The close question names the file a Yes writes: after another file was loaded, that one.
+TEST_F(GenericdesignerForm, TheCloseQuestionNamesTheFileItWrites) {
+  const std::string first = temp_.Path() + "First.scl", other = temp_.Path() + "Other.scl";
+  ASSERT_TRUE(WriteFileAtomically(other, "[*Generale*]\r\nScala=10\r\n"));
+  TestDesigner* designer = Open(Components(), first);
+  designer->show();
+  designer->OpenSchema(other);
+  test::BoxRecorder answer(kIdCancel);
+  designer->close();
+  EXPECT_TRUE(designer->isVisible());
+  ASSERT_EQ(answer.boxes.size(), 1u);
+  EXPECT_EQ(answer.boxes[0].text, "Salvare lo schema corrente nel file " + other + "?");
+}
+
 TEST_F(GenericdesignerForm, TheZoomOfASchemaScalesPageAndRulers) {
   const std::string schema = temp_.Path() + "Half.scl";
   ASSERT_TRUE(WriteFileAtomically(schema, "[*Generale*]\r\nScala=5\r\n"));
