@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 
 #include "catalog/CatalogStore.h"
 #include "catalog/Catalogstrip.h"
@@ -20,6 +21,7 @@
 #include "controls/ButtonEdit.h"
 #include "designer/Schemarender.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/IniFile.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportfiles.h"
@@ -65,7 +67,18 @@ std::string TemplateFile(const QAction* item) {
   return TemplatesFolder() + name + ".scl";
 }
 
-bool CopyTemplate(const std::string& templateFile, int n) { return CopyFileAtomically(templateFile, DescriptorFile(n)); }
+// Copies a template over capture n's layer; why it could not ("" when it did). A folder and a
+// file without a single section (empty, or no layer at all) are no template.
+std::string CopyTemplate(const std::string& templateFile, int n) {
+  std::error_code error;
+  if (std::filesystem::is_directory(templateFile, error))
+    return TranslateFormat("Messages.ModelloCartella", "Il modello {0} \xC3\xA8 una cartella.", {templateFile});
+  if (FileExists(templateFile) && TIniFile(templateFile).ReadSections().Count() == 0)
+    return TranslateFormat("Messages.ModelloSenzaOggetti", "Il file {0} non \xC3\xA8 un modello: non contiene alcun oggetto.",
+                           {templateFile});
+  if (CopyFileAtomically(templateFile, DescriptorFile(n))) return {};
+  return TranslateFormat("Messages.ModelloNonApplicato", "Impossibile applicare il modello {0}.", {templateFile});
+}
 
 }  // namespace
 
@@ -359,8 +372,8 @@ void TImageEditController::ApplyTemplateToCurrent(QAction* item) {
                Translate("Messages.TtlConfermaApplicaModello", "Applica modello")) != kIdYes)
     return;
   if (!host_.ConfirmDiscardEdits()) return;
-  if (!CopyTemplate(templateFile, host_.CurrentCapture()))
-    ShowAppError(TranslateFormat("Messages.ModelloNonApplicato", "Impossibile applicare il modello {0}.", {templateFile}));
+  if (const std::string failure = CopyTemplate(templateFile, host_.CurrentCapture()); !failure.empty())
+    ShowAppError(failure);
   viewer_.LoadViewerImage(host_.CurrentCapture());
 }
 
@@ -373,8 +386,8 @@ void TImageEditController::ApplyTemplateToSelected(QAction* item) {
       !host_.ConfirmDiscardEdits())
     return;
   for (int n : SelectedImages(*DC->TblScreens))
-    if (!CopyTemplate(templateFile, n)) {
-      ShowAppError(TranslateFormat("Messages.ModelloNonApplicato", "Impossibile applicare il modello {0}.", {templateFile}));
+    if (const std::string failure = CopyTemplate(templateFile, n); !failure.empty()) {
+      ShowAppError(failure);
       break;
     }
   viewer_.LoadViewerImage(host_.CurrentCapture());

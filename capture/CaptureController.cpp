@@ -221,7 +221,8 @@ void TCaptureController::CaptionCaptureItems() {
     const auto shortcut = platform::ParseShortcutText(ProgramSettings.*row.shortcut);
     const bool refused = std::any_of(refusedHotKeys_.begin(), refusedHotKeys_.end(),
                                      [&](const TRefusedHotKey& key) { return key.id == row.id; });
-    const std::string text = refused || !shortcut || shortcut->IsNone() ? "(None)" : ProgramSettings.*row.shortcut;
+    // A key is shown as the program writes keys ("Ctrl+Alt+F8"), whatever the typed text.
+    const std::string text = refused || !shortcut || shortcut->IsNone() ? "(None)" : platform::ShortcutToText(*shortcut);
     if (TMenuItem* item = this->*row.item)
       item->setText(QString::fromStdString(CaptionWithShortcut(item->text().toStdString(), text)));
     if (TMenuItem* tray = row.trayItem ? this->*row.trayItem : nullptr)

@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolTip>
 #include <QGridLayout>
@@ -92,6 +93,33 @@ const QDate kDayZero(1899, 12, 30);
 QDate DateOf(TDateTime value) { return kDayZero.addDays(static_cast<qint64>(std::floor(value))); }
 TDateTime DateTimeOf(const QDate& date) { return static_cast<TDateTime>(kDayZero.daysTo(date)); }
 
+// Shows under a date or time field why the text left in it was not taken (nothing when reason
+// is empty), after the click that took the focus away, which would close it at once.
+void SayWhyRefused(QWidget* field, const QString& reason) {
+  if (reason.isEmpty()) return;
+  QTimer::singleShot(0, field, [field, reason] {
+    QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), reason, field);
+  });
+}
+
+// Qt's date and time fields edit section by section: a separator key jumps to the next section,
+// a digit overwrites in place, and a moved cursor puts back the last value while the text is no
+// whole date, so "10:12:30" typed over the whole text loses its hour. A printable key replaces
+// the selection or goes in at the cursor as in a plain edit instead, unseen by the field until
+// it reads its text (Return, leaving it); false for any other key.
+bool TypeIntoText(QLineEdit* text, QKeyEvent* event) {
+  const Qt::KeyboardModifiers others = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+  if (event->text().isEmpty() || !event->text().front().isPrint() || others) return false;
+  const int from = text->hasSelectedText() ? text->selectionStart() : text->cursorPosition();
+  const QSignalBlocker unseen(text);
+  text->setText(text->text().replace(from, static_cast<int>(text->selectedText().size()), event->text()));
+  text->setCursorPosition(from + static_cast<int>(event->text().size()));
+  event->accept();
+  return true;
+}
+
+}  // namespace
+
 // A date field whose lowest date shows blank (no date): its calendar opens at today's month
 // while it is blank, and it takes the usual typed forms of a date, saying so when a text is none.
 class TScheduleDateEdit : public QDateEdit {
@@ -103,6 +131,13 @@ class TScheduleDateEdit : public QDateEdit {
     // A typed date is read once typed in full: "1.2.20" on the way to "1.2.2027" is a date too.
     setKeyboardTracking(false);
   }
+  // Why the text in the field is no date; empty when it is one (or blank).
+  QString Refusal() const {
+    if (Parse(lineEdit()->text())) return {};
+    return QString::fromStdString(TranslateFormat(
+        "Messages.DataNonValida", "\"{0}\" non è una data: scriverla come {1}.",
+        {lineEdit()->text().trimmed().toStdString(), DateOf(Now()).toString(displayFormat()).toStdString()}));
+  }
 
  protected:
   // The calendar opens (on a click of the arrow or a key) set to the field's date.
@@ -111,7 +146,7 @@ class TScheduleDateEdit : public QDateEdit {
     ShowTodayWhileBlank();
   }
   void keyPressEvent(QKeyEvent* event) override {
-    QDateEdit::keyPressEvent(event);
+    if (!TypeIntoText(lineEdit(), event)) QDateEdit::keyPressEvent(event);
     ShowTodayWhileBlank();
   }
   // Anything may be typed on the way to a date; what is no date when the field is left goes
@@ -124,13 +159,8 @@ class TScheduleDateEdit : public QDateEdit {
     return QDateTime(parsed && parsed->isValid() ? *parsed : minimumDate(), QTime(0, 0));
   }
   void focusOutEvent(QFocusEvent* event) override {
-    if (!Parse(lineEdit()->text())) {
-      const QString reason = QString::fromStdString(TranslateFormat(
-          "Messages.DataNonValida", "\"{0}\" non è una data: scriverla come {1}.",
-          {lineEdit()->text().trimmed().toStdString(), DateOf(Now()).toString(displayFormat()).toStdString()}));
-      // After the click that took the focus away, which would close it at once.
-      QTimer::singleShot(0, this, [this, reason] { QToolTip::showText(mapToGlobal(QPoint(0, height())), reason, this); });
-    }
+    if (Refusal().isEmpty()) interpretText();
+    SayWhyRefused(this, Refusal());
     QDateEdit::focusOutEvent(event);
   }
 
@@ -144,7 +174,45 @@ class TScheduleDateEdit : public QDateEdit {
   std::optional<QDate> Parse(const QString& text) const { return ParseTypedDate(text, displayFormat()); }
 };
 
-QDateEdit* DateEdit(QWidget* parent, const char* name) {
+// The start time field: it takes a time typed whole over its text ("10:12:30", "10:12",
+// "10.12.30"), and what is no time when the field is left goes back to the time before, with the
+// reason shown.
+class TScheduleTimeEdit : public QTimeEdit {
+ public:
+  explicit TScheduleTimeEdit(QWidget* parent) : QTimeEdit(parent) {
+    setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    setKeyboardTracking(false);
+  }
+  // Why the text in the field is no time; empty when it is one.
+  QString Refusal() const {
+    if (ParseTypedTime(lineEdit()->text())) return {};
+    return QString::fromStdString(TranslateFormat("Messages.OraNonValida",
+                                                  "\"{0}\" non è un'ora: scriverla come {1}.",
+                                                  {lineEdit()->text().trimmed().toStdString(),
+                                                   QTime(10, 30).toString(displayFormat()).toStdString()}));
+  }
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (!TypeIntoText(lineEdit(), event)) QTimeEdit::keyPressEvent(event);
+  }
+  QValidator::State validate(QString& input, int&) const override {
+    return ParseTypedTime(input) ? QValidator::Acceptable : QValidator::Intermediate;
+  }
+  QDateTime dateTimeFromText(const QString& text) const override {
+    const auto parsed = ParseTypedTime(text);
+    return QDateTime(date(), parsed ? *parsed : time());
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    if (Refusal().isEmpty()) interpretText();
+    SayWhyRefused(this, Refusal());
+    QTimeEdit::focusOutEvent(event);
+  }
+};
+
+namespace {
+
+TScheduleDateEdit* DateEdit(QWidget* parent, const char* name) {
   auto* edit = new TScheduleDateEdit(parent);
   edit->setObjectName(name);
   return edit;
@@ -255,9 +323,8 @@ void TFormEventiAcquisizione::BuildEventsTab(QWidget* tab) {
 
 void TFormEventiAcquisizione::BuildScheduleTab(QWidget* tab) {
   auto* interval = Group(tab, "GrpIntervallo", QStringLiteral("Intervallo cattura"));
-  editOraInizio_ = new QTimeEdit(interval);
+  editOraInizio_ = new TScheduleTimeEdit(interval);
   editOraInizio_->setObjectName("EditS_OraInizio");
-  editOraInizio_->setDisplayFormat(QStringLiteral("HH:mm:ss"));
   editNumeroScreenshots_ = new TRxSpinEdit(interval);
   editNumeroScreenshots_->setObjectName("EditS_NumeroScreenshots");
   editNumeroScreenshots_->setRange(0, kMaxScheduleShots);
@@ -358,6 +425,16 @@ TSchedule TFormEventiAcquisizione::ScheduleOfControls() const {
 void TFormEventiAcquisizione::BtnSchedulaClick() {
   // A number still being typed counts, brought into its field's range.
   for (TRxSpinEdit* edit : {editNumeroScreenshots_, editFrequenza_}) edit->interpretText();
+  // So does a time or date typed in full; one that is none is refused with its reason.
+  const QString refusal = !editOraInizio_->Refusal().isEmpty()    ? editOraInizio_->Refusal()
+                          : !editDataInizio_->Refusal().isEmpty() ? editDataInizio_->Refusal()
+                                                                  : editDataFine_->Refusal();
+  if (!refusal.isEmpty()) {
+    ShowErrorMessage(refusal.toStdString(), Translate("Messages.TtlErrore", "Errore"));
+    return;
+  }
+  for (QAbstractSpinBox* edit : std::initializer_list<QAbstractSpinBox*>{editOraInizio_, editDataInizio_, editDataFine_})
+    edit->interpretText();
   if (!WriteSchedule(schedulePath_, ScheduleOfControls())) {
     ShowErrorMessage(TranslateFormat("Messages.ErroreSalvaSchedulazione",
                                      "Impossibile salvare la schedulazione nel file {0}", {schedulePath_}),
@@ -440,6 +517,16 @@ void TFormEventiAcquisizione::showEvent(QShowEvent* event) {
   SetButtonGlyph(btnAnnulla_, "BtnAnnulla", 2);
   SetButtonGlyph(btnSchedula_, "BtnConferma", 2);
   TModalForm::showEvent(event);
+}
+
+std::optional<QTime> ParseTypedTime(const QString& text) {
+  const QString typed = text.trimmed();
+  for (const QString& format : {QStringLiteral("H:m:s"), QStringLiteral("H:m"), QStringLiteral("H.m.s"),
+                                QStringLiteral("H.m")}) {
+    const QTime time = QTime::fromString(typed, format);
+    if (time.isValid()) return time;
+  }
+  return std::nullopt;
 }
 
 std::optional<QDate> ParseTypedDate(const QString& text, const QString& ownFormat) {

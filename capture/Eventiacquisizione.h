@@ -12,11 +12,9 @@
 #include "ui/Parentedmodalform.h"
 
 class QCheckBox;
-class QDateEdit;
 class QGroupBox;
 class QLineEdit;
 class QTabWidget;
-class QTimeEdit;
 class QWidget;
 
 namespace ravelo {
@@ -24,6 +22,8 @@ namespace ravelo {
 struct TImpostazioniCattura;
 struct TSchedule;
 class TPNGButton;
+class TScheduleDateEdit;
+class TScheduleTimeEdit;
 class TRxSpinEdit;
 
 // The longest character filter of the key trigger. Each distinct key needs one character, so
@@ -82,14 +82,14 @@ class TFormEventiAcquisizione : public TModalForm {
   QLineEdit* editCaratteri_;
   QWidget* tabEventi_;
   QWidget* tabSchedulazione_;
-  QTimeEdit* editOraInizio_;
+  TScheduleTimeEdit* editOraInizio_;
   TRxSpinEdit* editNumeroScreenshots_;
   TRxSpinEdit* editFrequenza_;
   QCheckBox* chkQuotidiano_;
   std::array<QCheckBox*, 7> chkDays_{};  // Sunday first
   QCheckBox* chkPeriodo_;
-  QDateEdit* editDataInizio_;
-  QDateEdit* editDataFine_;
+  TScheduleDateEdit* editDataInizio_;
+  TScheduleDateEdit* editDataFine_;
   std::string schedulePath_;
   TPNGButton* btnConferma_;
   TPNGButton* btnSchedula_;
@@ -103,5 +103,9 @@ TFormEventiAcquisizione* CreateFormEventiAcquisizione();
 // "/", "." or "-" (a two-digit year in this century), or as year-month-day. Blank text is no
 // date (an invalid QDate); nullopt when the text is no date.
 std::optional<QDate> ParseTypedDate(const QString& text, const QString& ownFormat);
+
+// A time of day typed as hours, minutes and optionally seconds, separated by ":" or "."; nullopt
+// when the text is none.
+std::optional<QTime> ParseTypedTime(const QString& text);
 
 }  // namespace ravelo

@@ -48,6 +48,7 @@
 #include "designer/Oggettotesto.h"
 #include "designer/Oggettotestopdf.h"
 #include "designer/Oggettovettoriale.h"
+#include "designer/Reportfiles.h"
 #include "designer/Schemarender.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Log.h"
@@ -194,7 +195,8 @@ bool IsInsideBand(const QRect& object, QPoint corner1, QPoint corner2) {
          object.y() + object.height() < bottom;
 }
 
-bool IsPlainTemplateName(const std::string& name) {
+bool IsPlainTemplateName(const std::string& typed) {
+  const std::string name = TemplateNameOf(typed);
   return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
 }
 
@@ -420,6 +422,8 @@ QWidget* TFormGenericDesigner::CreateRightColumn() {
   editSopra_ = SpinEdit("EditSopra");
   editLarghezza_ = SpinEdit("EditLarghezza");
   editAltezza_ = SpinEdit("EditAltezza");
+  // An object keeps a size to show and grab: a width or height below 1 is refused.
+  for (QSpinBox* size : {editLarghezza_, editAltezza_}) size->setMinimum(1);
   const auto group = [&](const char* name, const QString& caption, QSpinBox* a, const QString& aText, QSpinBox* b,
                          const QString& bText) {
     auto* box = new QGroupBox(caption);
@@ -996,11 +1000,24 @@ void TFormGenericDesigner::EliminaOggetto(int index, bool ask) {
 }
 
 void TFormGenericDesigner::EliminaSelezionato() {
+  // Every row selected in the list goes (all of them after Ctrl+A), after one question.
+  std::vector<TOggetto*> doomed;
+  for (const QModelIndex& row : elencoOggetti_->selectionModel()->selectedRows())
+    if (row.row() < static_cast<int>(objects_.size())) doomed.push_back(objects_[row.row()].get());
   const int row = elencoOggetti_->currentRow();
-  if (row < 0 || row >= static_cast<int>(objects_.size())) return;
   const std::vector<TOggetto*>& selection = controller_->GetSelection();
-  if (std::find(selection.begin(), selection.end(), objects_[row].get()) == selection.end()) return;
-  EliminaOggetto(row, true);
+  if (doomed.empty() && row >= 0 && row < static_cast<int>(objects_.size()) &&
+      std::find(selection.begin(), selection.end(), objects_[row].get()) != selection.end())
+    doomed.push_back(objects_[row].get());
+  const auto indexOf = [this](const TOggetto* object) {
+    const auto it = std::find_if(objects_.begin(), objects_.end(), [object](const auto& o) { return o.get() == object; });
+    return static_cast<int>(it - objects_.begin());
+  };
+  const std::size_t before = objects_.size();
+  for (TOggetto* object : doomed) {
+    EliminaOggetto(indexOf(object), object == doomed.front());
+    if (objects_.size() == before) return;  // not confirmed
+  }
 }
 
 void TFormGenericDesigner::PulisciSchema() {
@@ -1166,8 +1183,14 @@ void TFormGenericDesigner::reject() {
     TModalForm::reject();
     return;
   }
-  const int answer = OwnerMessageBox(this, Translate("Messages.ConfermaSalvaSchema", "Salvare lo schema corrente?"),
-                                     Translate("Messages.TtlConferma", "Conferma operazione"), kMbYesNoCancel);
+  // The question names the file a Yes writes: the one loaded or saved last, not always the one
+  // the designer was opened on.
+  const std::string question =
+      openedFile_.empty()
+          ? Translate("Messages.ConfermaSalvaSchema", "Salvare lo schema corrente?")
+          : TranslateFormat("Messages.ConfermaSalvaSchemaIn", "Salvare lo schema corrente nel file {0}?", {openedFile_});
+  const int answer =
+      OwnerMessageBox(this, question, Translate("Messages.TtlConferma", "Conferma operazione"), kMbYesNoCancel);
   if (answer == kIdCancel) return;
   if (answer == kIdYes) {
     const std::string path = openedFile_.empty() ? AskSavePath() : openedFile_;

@@ -60,8 +60,8 @@ std::vector<std::string> ListPaletteItems(const std::string& folder, const std::
 std::unique_ptr<TOggetto> CreateObjectFromComponent(const std::string& kind, const TComponentFile& component,
                                                     const std::function<std::string()>& askPicture);
 
-// The template and report names a user types: a plain file name that stays in its folder (not
-// empty, no "/" or "\\", not "." or "..").
+// The template and report names a user types: without its surrounding blanks, a plain file name
+// that stays in its folder (not empty, no "/" or "\\", not "." or "..").
 bool IsPlainTemplateName(const std::string& name);
 // IsPlainTemplateName, saying why a name is refused.
 bool AcceptTemplateName(const std::string& name);

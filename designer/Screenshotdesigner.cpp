@@ -2,6 +2,7 @@
 
 #include <QMenu>
 
+#include "designer/Reportfiles.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "ui/StandardPrompt.h"
@@ -34,7 +35,7 @@ void TFormScreenshotDesigner::PopSalvaModelloClick() {
 
 bool TFormScreenshotDesigner::SaveAsTemplate(const std::string& name) {
   if (!AcceptTemplateName(name)) return false;
-  const std::string path = UserSubFolder("Templates") + name + ".scl";
+  const std::string path = TemplateFileIn(UserSubFolder("Templates"), name, ".scl");
   if (!MayReplace(path) || !SaveSchema(path)) return false;
   if (onTemplateSaved_) onTemplateSaved_();
   return true;

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QToolButton>
+#include <filesystem>
 #include <functional>
 #include <optional>
 
@@ -14,6 +15,7 @@
 #include "catalog/Visualprogress.h"
 #include "controls/ButtonEdit.h"
 #include "designer/Schemafile.h"
+#include "foundation/IniFile.h"
 #include "foundation/Settings.h"
 #include "foundation/StringList.h"
 #include "foundation/Support/Supportfiles.h"
@@ -57,11 +59,21 @@ class TPdfCanvasScope {
   TFormPdfCanvas canvas_;
 };
 
-// A missing template is reported; true when it exists.
+// A template that can give no report is reported: a missing one, a folder, a file without a
+// single section (empty, or no template at all); true when it can give one.
 bool ReportTemplateExists(const std::string& file) {
-  if (FileExists(file)) return true;
-  ShowErrorMessage(TranslateFormat("Messages.ModelloPdfMancante", "Il modello di report {0} non esiste.", {file}),
-                   Translate("Messages.TtlErrore", "Errore"));
+  std::error_code error;
+  std::string reason;
+  if (std::filesystem::is_directory(file, error))
+    reason = TranslateFormat("Messages.ModelloPdfCartella", "Il modello di report {0} \xC3\xA8 una cartella.", {file});
+  else if (!FileExists(file))
+    reason = TranslateFormat("Messages.ModelloPdfMancante", "Il modello di report {0} non esiste.", {file});
+  else if (TIniFile(file).ReadSections().Count() == 0)
+    reason = TranslateFormat("Messages.ModelloPdfVuoto",
+                             "Il modello di report {0} non contiene alcun oggetto: nessun report \xC3\xA8 stato creato.",
+                             {file});
+  if (reason.empty()) return true;
+  ShowErrorMessage(reason, Translate("Messages.TtlErrore", "Errore"));
   return false;
 }
 

@@ -171,6 +171,10 @@ float TPdfCanvasAttribute::CharWidth(char32_t c, bool last) const {
 }
 
 float TPdfCanvasAttribute::MeasureWidth(std::string_view text) const {
+  if (const std::optional<int> shaped = font_ ? font_->ShapedWidth(text) : std::nullopt) {
+    const float w = static_cast<float>(*shaped) * fontSize_ / 1000.0f;
+    return horizontalScaling_ != 100 ? static_cast<float>(horizontalScaling_) * w / 100.0f : w;
+  }
   const std::vector<TTextChar> chars = SplitTextChars(text);
   float sum = 0;
   for (std::size_t i = 0; i < chars.size(); ++i) sum += CharWidth(chars[i].CodePoint, i + 1 == chars.size());
@@ -348,7 +352,7 @@ void TPdfCanvas::ShowText(std::string_view text) {
   for (const TPdfTextRun& run : current->Runs(text)) {
     if (run.Font != shown) SetTextFont("/" + EscapeName(ResourceFontName(*run.Font)), attribute_.FontSize());
     shown = run.Font;
-    WriteContent(run.Operand + " Tj\n");
+    WriteContent(run.Operand + (run.Operand.starts_with('[') ? " TJ\n" : " Tj\n"));
   }
   if (shown != current) SetTextFont("/" + EscapeName(ResourceFontName(*current)), attribute_.FontSize());
 }

@@ -70,7 +70,15 @@ int TPdfType1Font::CharWidth(char32_t c) const {
   return widthTable_['?'];
 }
 
+std::optional<int> TPdfType1Font::ShapedWidth(std::string_view text) {
+  if (!fallbacks_ || !NeedsShaping(text)) return std::nullopt;
+  const auto shaped = fallbacks_->Shape(RegisteredName(), text);
+  return shaped ? std::optional<int>(shaped->Width) : std::nullopt;
+}
+
 std::vector<TPdfTextRun> TPdfType1Font::Runs(std::string_view text) {
+  if (fallbacks_ && NeedsShaping(text))
+    if (auto shaped = fallbacks_->Shape(RegisteredName(), text)) return std::move(shaped->Runs);
   std::vector<TPdfTextRun> runs;
   std::string bytes;
   const auto endBytes = [&] {

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,7 +17,8 @@ namespace ravelo {
 class TPdfFont;
 class TPdfFontFallbacks;
 
-// A piece of a text shown in one font: the string operand of its show operator.
+// A piece of a text shown in one font: the string operand of its show operator, or the array
+// operand ("[...]") of a TJ with the glyphs' own places.
 struct TPdfTextRun {
   TPdfFont* Font;
   std::string Operand;
@@ -29,6 +31,9 @@ class TPdfFont : public TPdfDictionaryWrapper {
   virtual int CharWidth(char32_t c) const { return 0; }
   // The text split into the runs of the fonts that write it.
   virtual std::vector<TPdfTextRun> Runs(std::string_view text) = 0;
+  // Width of a text that is laid out as a whole (shaped) rather than character by character, in
+  // thousandths of the font size; nullopt for a text written character by character.
+  virtual std::optional<int> ShapedWidth(std::string_view text) { return std::nullopt; }
 
  protected:
   explicit TPdfFont(std::string registeredName) : registeredName_(std::move(registeredName)) {}
@@ -45,8 +50,10 @@ class TPdfType1Font : public TPdfFont {
                 const std::uint16_t (&widths)[224], TPdfFontFallbacks* fallbacks);
   void SetData(TPdfDictionary* dictionary) override;
   int CharWidth(char32_t c) const override;
-  // A character neither this font nor a fallback has is written as "?" and noted as missing.
+  // A character neither this font nor a fallback has is written as "?" and noted as missing. A
+  // text of a script that is shaped or written right to left is laid out whole in the fallbacks.
   std::vector<TPdfTextRun> Runs(std::string_view text) override;
+  std::optional<int> ShapedWidth(std::string_view text) override;
 
   std::uint8_t FirstChar() const { return firstChar_; }
   std::uint8_t LastChar() const { return lastChar_; }

@@ -30,7 +30,7 @@ std::string Utf16Hex(char32_t c) {
   return Hex4(0xD800 + (v >> 10)) + Hex4(0xDC00 + (v & 0x3FF));
 }
 
-std::string ToUnicodeMap(const std::map<std::uint16_t, char32_t>& shown) {
+std::string ToUnicodeMap(const std::map<std::uint16_t, std::u32string>& shown) {
   std::string map =
       "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
@@ -41,7 +41,11 @@ std::string ToUnicodeMap(const std::map<std::uint16_t, char32_t>& shown) {
     const std::size_t count =
         std::min<std::size_t>(kGlyphsPerBlock, static_cast<std::size_t>(std::distance(it, shown.end())));
     map += std::to_string(count) + " beginbfchar\n";
-    for (std::size_t i = 0; i < count; ++i, ++it) map += "<" + Hex4(it->first) + "> <" + Utf16Hex(it->second) + ">\n";
+    for (std::size_t i = 0; i < count; ++i, ++it) {
+      map += "<" + Hex4(it->first) + "> <";
+      for (const char32_t c : it->second) map += Utf16Hex(c);
+      map += ">\n";
+    }
     map += "endbfchar\n";
   }
   return map + "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
@@ -136,11 +140,17 @@ std::vector<TPdfTextRun> TPdfUnicodeFont::Runs(std::string_view text) {
   return {{this, "<" + codes + ">"}};
 }
 
-std::string TPdfUnicodeFont::Code(char32_t c) {
+std::string TPdfUnicodeFont::Code(char32_t c) { return GlyphCode(GlyphOf(c).Index, std::u32string(1, c)); }
+
+std::string TPdfUnicodeFont::GlyphCode(std::uint16_t index, const std::u32string& text) {
   if (!Dictionary()) MakeDictionary();
-  const std::uint16_t index = GlyphOf(c).Index;
-  shown_.emplace(index, c);
+  shown_.emplace(index, text);
   return Hex4(index);
+}
+
+int TPdfUnicodeFont::GlyphWidth(std::uint16_t index) const {
+  const QList<QPointF> advances = font_.advancesForGlyphIndexes({index}, QRawFont::UseDesignMetrics);
+  return advances.isEmpty() ? 0 : static_cast<int>(std::lround(advances.front().x()));
 }
 
 void TPdfUnicodeFont::MakeObjects() {
@@ -184,11 +194,11 @@ void TPdfUnicodeFont::Complete() {
   if (!descendant_) MakeObjects();
   std::set<std::uint16_t> glyphs;
   auto widths = std::make_unique<TPdfArray>(&xref_);
-  for (const auto& [index, c] : shown_) {
+  for (const auto& [index, text] : shown_) {
     glyphs.insert(index);
     widths->AppendItem(std::make_unique<TPdfNumber>(index));
     auto width = std::make_unique<TPdfArray>(&xref_);
-    width->AppendItem(std::make_unique<TPdfNumber>(CharWidth(c)));
+    width->AppendItem(std::make_unique<TPdfNumber>(GlyphWidth(index)));
     widths->AppendItem(std::move(width));
   }
   descendant_->PutEntry("W", std::move(widths));
@@ -197,6 +207,92 @@ void TPdfUnicodeFont::Complete() {
                                   std::make_unique<TPdfNumber>(static_cast<std::int64_t>(program_->Bytes().size())));
   if (!program_->Bytes().empty()) descriptor_->PutReference("FontFile2", *program_);
   toUnicode_->Bytes() = ToUnicodeMap(shown_);
+}
+
+bool NeedsShaping(std::string_view text) {
+  for (const TTextChar& ch : SplitTextChars(text)) {
+    const auto c = static_cast<char32_t>(ch.CodePoint);
+    if (c < 0x300) continue;
+    const QChar::Direction direction = QChar::direction(c);
+    const QChar::JoiningType joining = QChar::joiningType(c);
+    const QChar::Category category = QChar::category(c);
+    if (direction == QChar::DirR || direction == QChar::DirAL || joining == QChar::Joining_Dual ||
+        joining == QChar::Joining_Right || category == QChar::Mark_NonSpacing ||
+        category == QChar::Mark_SpacingCombining)
+      return true;
+  }
+  return false;
+}
+
+std::optional<TPdfShapedText> TPdfFontFallbacks::Shape(std::string_view standardFont, std::string_view text) {
+  if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) return std::nullopt;
+  const QString string = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+  QFont look = LookOf(standardFont);
+  look.setPixelSize(1000);  // positions in thousandths of the font size
+  look.setHintingPreference(QFont::PreferNoHinting);
+  QTextLayout layout(string, look);
+  QTextOption option;
+  option.setUseDesignMetrics(true);
+  layout.setTextOption(option);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  layout.endLayout();
+  if (!line.isValid()) return std::nullopt;
+
+  // What each glyph writes: the characters whose own layout holds it.
+  std::map<std::pair<TPdfUnicodeFont*, quint32>, std::u32string> written;
+  for (qsizetype i = 0; i < string.size();) {
+    const qsizetype length = string.at(i).isHighSurrogate() && i + 1 < string.size() ? 2 : 1;
+    const std::u32string chars = string.mid(i, length).toStdU32String();
+    for (const QGlyphRun& run : layout.glyphRuns(static_cast<int>(i), static_cast<int>(length))) {
+      TPdfUnicodeFont* font = EmbeddedFontOf(run.rawFont());
+      if (!font) return std::nullopt;
+      for (const quint32 glyph : run.glyphIndexes()) {
+        std::u32string& glyphText = written[{font, glyph}];
+        if (glyphText.empty() || glyphText.back() != chars.back()) glyphText += chars;
+      }
+    }
+    i += length;
+  }
+
+  struct Placed {
+    double X;
+    TPdfUnicodeFont* Font;
+    quint32 Glyph;
+  };
+  std::vector<Placed> placed;
+  for (const QGlyphRun& run : layout.glyphRuns()) {
+    TPdfUnicodeFont* font = EmbeddedFontOf(run.rawFont());
+    if (!font) return std::nullopt;
+    const QList<quint32> glyphs = run.glyphIndexes();
+    const QList<QPointF> positions = run.positions();
+    for (qsizetype g = 0; g < glyphs.size() && g < positions.size(); ++g)
+      placed.push_back({positions[g].x(), font, glyphs[g]});
+  }
+  std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.X < b.X; });
+
+  // Each glyph where the layout puts it: the pen moves by the widths the font dictionary gives,
+  // and a TJ adjustment makes up the difference.
+  TPdfShapedText shaped;
+  shaped.Width = static_cast<int>(std::lround(line.horizontalAdvance()));
+  double pen = 0;
+  for (const Placed& p : placed) {
+    if (shaped.Runs.empty() || shaped.Runs.back().Font != p.Font) {
+      if (!shaped.Runs.empty()) shaped.Runs.back().Operand += "]";
+      shaped.Runs.push_back({p.Font, "["});
+    }
+    const long gap = std::lround(p.X - pen);
+    if (gap != 0) shaped.Runs.back().Operand += std::to_string(-gap) + " ";
+    const auto index = static_cast<std::uint16_t>(p.Glyph);
+    shaped.Runs.back().Operand += "<" + p.Font->GlyphCode(index, written[{p.Font, p.Glyph}]) + ">";
+    pen += static_cast<double>(gap) + p.Font->GlyphWidth(index);
+  }
+  if (!shaped.Runs.empty()) shaped.Runs.back().Operand += "]";
+  return shaped;
+}
+
+TPdfUnicodeFont* TPdfFontFallbacks::EmbeddedFontOf(const QRawFont& raw) {
+  return raw.isValid() && !raw.fontTable("glyf").isEmpty() ? FontFor(raw) : nullptr;
 }
 
 TPdfUnicodeFont* TPdfFontFallbacks::For(std::string_view standardFont, char32_t c) {

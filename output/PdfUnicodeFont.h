@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -26,6 +27,11 @@ class TPdfUnicodeFont : public TPdfFont {
   std::vector<TPdfTextRun> Runs(std::string_view text) override;
   // The four hex digits of the glyph that writes c, which the embedded program will hold.
   std::string Code(char32_t c);
+  // The same for a glyph of a shaped text, which writes text (a joined form writes its letter, a
+  // ligature its letters); a glyph keeps the text it was first shown with.
+  std::string GlyphCode(std::uint16_t index, const std::u32string& text);
+  // The advance of a glyph in thousandths of the font size.
+  int GlyphWidth(std::uint16_t index) const;
   // Whether the font was shown (Runs, Code): a font only measured has no objects in the document.
   bool Shown() const { return Dictionary() != nullptr; }
   // Adds the descendant font, its program and text map (the first time), and fills them with the
@@ -45,17 +51,31 @@ class TPdfUnicodeFont : public TPdfFont {
   QRawFont font_;
   std::string resourceName_;
   std::string baseFont_;
-  // The glyphs shown, with the character each writes.
-  std::map<std::uint16_t, char32_t> shown_;
+  // The glyphs shown, with the text each writes.
+  std::map<std::uint16_t, std::u32string> shown_;
   TPdfDictionary* descendant_ = nullptr;
   TPdfDictionary* descriptor_ = nullptr;
   TPdfStream* program_ = nullptr;
   TPdfStream* toUnicode_ = nullptr;
 };
 
+// Whether text holds a character that is written right to left or shaped with its neighbours
+// (joined letters, combining marks): such a text is laid out whole, as the screen shows it.
+bool NeedsShaping(std::string_view text);
+
+// A text laid out whole: its runs in visual order, and its width in thousandths of the font size.
+struct TPdfShapedText {
+  std::vector<TPdfTextRun> Runs;
+  int Width = 0;
+};
+
 // The embedded fonts of one document, found by character among the system's fonts.
 class TPdfFontFallbacks {
  public:
+  // text laid out by the text engine in the look of standardFont: its glyphs shaped and in
+  // visual order, in the embedded fonts that hold them; nullopt when a font it needs cannot be
+  // embedded (no TrueType outlines) or there is no text engine.
+  std::optional<TPdfShapedText> Shape(std::string_view standardFont, std::string_view text);
   explicit TPdfFontFallbacks(TPdfXref& xref) : xref_(xref) {}
   // The embedded font that writes c in the look of the standard font registered under
   // standardFont ("Times-Bold", ...); null when no system font has c.
@@ -70,6 +90,8 @@ class TPdfFontFallbacks {
 
  private:
   TPdfUnicodeFont* FontFor(const QRawFont& raw);
+  // The embedded font of a font the text engine chose; null when it has no TrueType outlines.
+  TPdfUnicodeFont* EmbeddedFontOf(const QRawFont& raw);
 
   TPdfXref& xref_;
   std::vector<std::unique_ptr<TPdfUnicodeFont>> fonts_;

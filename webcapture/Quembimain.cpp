@@ -119,7 +119,6 @@ void TFormQuembiMain::CreateComponents() {
   SalvaFile->setOption(QFileDialog::DontUseNativeDialog);
   SalvaFile->setAcceptMode(QFileDialog::AcceptSave);
   SalvaFile->setDefaultSuffix(QStringLiteral("bmp"));
-  SalvaFile->setNameFilters({QStringLiteral("Bitmap files (*.bmp *.BMP)"), QStringLiteral("All files (*)")});
   connect(SalvaFile, &QFileDialog::fileSelected, this, [this](const QString& file) {
     try {
       WritePictureFile(file.toStdString(), pendingSave_);
@@ -447,6 +446,10 @@ void TFormQuembiMain::Deliver(std::string bmp) {
 
 void TFormQuembiMain::SaveCaptureAs(std::string bmp) {
   pendingSave_ = std::move(bmp);
+  // Named when shown, in the language the window speaks by then.
+  SalvaFile->setNameFilters(
+      {QString::fromStdString(Translate("Messages.FileBitmap", "File Bitmap")) + QStringLiteral(" (*.bmp *.BMP)"),
+       QString::fromStdString(Translate("Messages.FileQualunque", "Tutti i file")) + QStringLiteral(" (*)")});
   SalvaFile->open();
 }
 

@@ -7,6 +7,7 @@
 #include "platform/SessionBus.h"
 #include "platform/Termination.h"
 #include "ui/Application.h"
+#include "ui/DisplayCheck.h"
 #include "ui/Support/Supportmsg.h"
 #include "webcapture/Quembiargs.h"
 #include "webcapture/Quembimain.h"
@@ -34,9 +35,10 @@ int main(int argc, char** argv) {
   ravelo::platform::StartNoSessionBus();
   // The web engine shares its drawing contexts with the widgets.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  const ravelo::TQuembiArgs args = ravelo::ParseQuembiArgs(std::vector<std::string>(argv + 1, argv + argc));
+  if (!ravelo::XDisplayAnswers("Quembi", argv[0], args.Language)) return 1;
   ravelo::TApplication app(argc, argv);
   ravelo::SetApplicationTitle("Quembi");
-  const ravelo::TQuembiArgs args = ravelo::ParseQuembiArgs(std::vector<std::string>(argv + 1, argv + argc));
   if (!args.Error.empty()) {
     ravelo::ShowAppError(args.Error);
     return 2;

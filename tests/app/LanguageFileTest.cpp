@@ -299,6 +299,23 @@ TEST_F(LanguageFiles, EveryMessageKeyHasItsLine) {
 }
 
 // A message box or the status line shows a text of the sources only through the language files.
+// A message that tells which button to press names it as the button reads in that language.
+TEST_F(LanguageFiles, MessagesNameTheButtonsAsTheyRead) {
+  struct Case {
+    const char* message;
+    std::vector<const char*> buttons;
+  };
+  const Case cases[] = {
+      {"*Messages.Certificato6",
+       {"FormConfermaCertificato.BtnConferma.Caption", "FormConfermaCertificato.BtnAnnulla.Caption"}},
+  };
+  for (const auto& [language, lines] : Languages())
+    for (const Case& c : cases)
+      for (const char* button : c.buttons)
+        EXPECT_NE(lines.Value(c.message).find("<b>" + lines.Value(button) + "</b>"), std::string::npos)
+            << language << ": " << c.message << " does not name " << lines.Value(button);
+}
+
 TEST(LanguageOfTheSources, NoBoxShowsATextPastTheLanguageFiles) {
   const std::vector<std::string> texts = UntranslatedTextsInSources();
   for (const std::string& text : texts) ADD_FAILURE() << text;

@@ -124,7 +124,7 @@ class MenusOnDisplay : public test::CatalogFixture {
     ProgramSettings.KeyCatturaOggetto = "Ctrl+F10";
     ProgramSettings.KeyCatturaSelezione = "Ctrl+F11";
     ProgramSettings.KeyCatturaEventi = "(None)";
-    ProgramSettings.KeyCatturaArea = "Shift+F12";
+    ProgramSettings.KeyCatturaArea = "shift + F12";  // shown as the program writes keys
     ProgramSettings.MinimizeOnClose = false;
     test::MakeCaptureCatalog(3);
     DC->TblScreens->EmptyTable();
@@ -200,6 +200,10 @@ TEST_F(MenusOnDisplay, EveryShortcutAMenuShowsRunsItsItem) {
     }
     EXPECT_GE(shortcuts, 5) << "Salva, the two zooms, undo and redo";
     EXPECT_GE(captions, 5) << "the capture items with their hot keys";
+    const std::vector<QAction*> items = MenuItems(window_.get());
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](QAction* item) {
+      return item->text().endsWith(QStringLiteral("(Shift+F12)"));
+    })) << "the area's hot key as the program writes it";
   }
 }
 

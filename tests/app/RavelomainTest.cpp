@@ -1260,6 +1260,25 @@ TEST_F(MainWindow, TemplatesAreCopiedOntoTheLayerAndTakenAwayAgain) {
   EXPECT_EQ(written, layer);
   window->ImageEdit().CancelTemplateOfCurrent();
   EXPECT_FALSE(fs::exists(DescriptorFile(2)));
+
+  // A folder and a file of junk named as templates are refused with their reason.
+  fs::create_directories(UserSubFolder("Templates") + "Cartella.scl");
+  std::ofstream(UserSubFolder("Templates") + "Rumore.scl") << std::string(100000, '\x93');
+  window->ImageEdit().BuildTemplateMenus();
+  const std::pair<QString, std::string> refused[] = {
+      {QStringLiteral("Cartella"), "Cartella.scl \xC3\xA8 una cartella."},
+      {QStringLiteral("Rumore"), "Rumore.scl non \xC3\xA8 un modello: non contiene alcun oggetto."}};
+  for (const auto& [name, says] : refused) {
+    QAction* item = nullptr;
+    for (QAction* action : test::Component<QMenu>(*window, "PopModelli")->actions())
+      if (action->text() == name) item = action;
+    ASSERT_NE(item, nullptr) << name.toStdString();
+    boxes.boxes.clear();
+    item->trigger();
+    ASSERT_EQ(boxes.boxes.size(), 1u) << name.toStdString();
+    EXPECT_NE(boxes.boxes[0].text.find(says), std::string::npos) << boxes.boxes[0].text;
+    EXPECT_FALSE(fs::exists(DescriptorFile(2))) << name.toStdString();
+  }
 }
 
 // A template replaces the layer of the capture on display; when that layer holds annotations

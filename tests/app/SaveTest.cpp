@@ -262,19 +262,31 @@ TEST_F(SavingTheViewer, ExternalProgramsAreKeptInTheSettingsAndGetThePathAsOneAr
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
-TEST_F(SavingTheViewer, PdfExportItemsAndTheirCopiesAreOnAndReportAMissingTemplate) {
-  ProgramSettings.ReportPdf = "Manca";
-  for (const QString& name : {QStringLiteral("PopPdfSingoloDefault"), QStringLiteral("PopPdfMultipliDefault")}) {
-    std::vector<QAction*> items;
-    for (QAction* action : window->findChildren<QAction*>())
-      if (action->objectName().endsWith(name)) items.push_back(action);
-    ASSERT_EQ(items.size(), 2u) << name.toStdString();
-    for (QAction* item : items) {
-      EXPECT_TRUE(item->isEnabled()) << item->objectName().toStdString();
-      boxes.boxes.clear();
-      item->trigger();
-      ASSERT_EQ(boxes.boxes.size(), 1u) << item->objectName().toStdString();
-      EXPECT_NE(boxes.boxes[0].text.find("Report/Manca.scm"), std::string::npos) << boxes.boxes[0].text;
+// A template that can give no report (missing, a folder, a file without a template's sections)
+// is reported with its reason, and nothing is exported.
+TEST_F(SavingTheViewer, PdfExportItemsAndTheirCopiesAreOnAndReportATemplateThatCannotServe) {
+  const std::string report = UserSubFolder("Report");
+  std::filesystem::create_directories(report + "Cartella.scm");
+  ASSERT_TRUE(WriteFileAtomically(report + "Vuoto.scm", ""));
+  ASSERT_TRUE(WriteFileAtomically(report + "Rumore.scm", std::string(100000, '\x93')));
+  const std::pair<const char*, const char*> cases[] = {{"Manca", "Report/Manca.scm non esiste."},
+                                                       {"Cartella", "Report/Cartella.scm \xC3\xA8 una cartella."},
+                                                       {"Vuoto", "Report/Vuoto.scm non contiene alcun oggetto"},
+                                                       {"Rumore", "Report/Rumore.scm non contiene alcun oggetto"}};
+  for (const auto& [name, says] : cases) {
+    ProgramSettings.ReportPdf = name;
+    for (const QString& item : {QStringLiteral("PopPdfSingoloDefault"), QStringLiteral("PopPdfMultipliDefault")}) {
+      std::vector<QAction*> items;
+      for (QAction* action : window->findChildren<QAction*>())
+        if (action->objectName().endsWith(item)) items.push_back(action);
+      ASSERT_EQ(items.size(), 2u) << item.toStdString();
+      for (QAction* action : items) {
+        EXPECT_TRUE(action->isEnabled()) << action->objectName().toStdString();
+        boxes.boxes.clear();
+        action->trigger();
+        ASSERT_EQ(boxes.boxes.size(), 1u) << action->objectName().toStdString() << " " << name;
+        EXPECT_NE(boxes.boxes[0].text.find(says), std::string::npos) << boxes.boxes[0].text;
+      }
     }
   }
 }

@@ -256,17 +256,28 @@ class StartupTest : public ::testing::Test {
   const std::string path_ = std::getenv("PATH");
 };
 
-// Without an X display the program says what it needs and how to give it one, and ends with a
-// status that says it failed, whether DISPLAY is unset or names a display that does not answer.
+// Without an X display either program says what it needs and how to give it one, in the user's
+// language, and ends with a status that says it failed, whether DISPLAY is unset or names a
+// display that does not answer.
 TEST_F(StartupTest, WithoutAnXDisplayItSaysSoAndFails) {
-  for (const char* display : {"-u DISPLAY", "DISPLAY=:7359"}) {
-    SCOPED_TRACE(display);
-    const std::string output = Output("timeout 60 env -u QT_QPA_PLATFORM " + std::string(display) + " '" + program_ +
-                                      "' 2>&1; echo \"exit $?\"");
-    EXPECT_NE(output.find("Ravelo needs an X display"), std::string::npos) << output;
-    EXPECT_NE(output.find("xvfb-run -a"), std::string::npos) << output;
-    EXPECT_NE(output.find("\nexit 1\n"), std::string::npos) << output;
-  }
+  const std::string quembi = std::string(RAVELO_BIN_DIR) + "/Quembi/Quembi";
+  struct Case {
+    std::string command, says;
+  };
+  const Case cases[] = {
+      {"'" + program_ + "'", "Ravelo ha bisogno di un display X"},  // no language chosen yet
+      {"'" + quembi + "' English", "Quembi needs an X display"},
+      {"'" + quembi + "' Italiano", "Quembi ha bisogno di un display X"},
+  };
+  for (const Case& c : cases)
+    for (const char* display : {"-u DISPLAY", "DISPLAY=:7359"}) {
+      SCOPED_TRACE(c.command + " " + display);
+      const std::string output = Output("timeout 60 env -u QT_QPA_PLATFORM " + std::string(display) + " " +
+                                        c.command + " 2>&1; echo \"exit $?\"");
+      EXPECT_NE(output.find(c.says), std::string::npos) << output;
+      EXPECT_NE(output.find("xvfb-run -a"), std::string::npos) << output;
+      EXPECT_NE(output.find("\nexit 1\n"), std::string::npos) << output;
+    }
 }
 
 TEST_F(StartupTest, OnlyOneInstancePerExecutableName) {

@@ -6,8 +6,10 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QTimeEdit>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <stdexcept>
 
 #include "capture/Capturethread.h"
@@ -18,6 +20,7 @@
 #include "catalog/Classiappoggio.h"
 #include "controls/SpinEdit.h"
 #include "foundation/Clock.h"
+#include "foundation/DateTime.h"
 #include "platform/InputHook.h"
 #include "tests/support/EventPump.h"
 #include "tests/support/TempDir.h"
@@ -83,11 +86,13 @@ TEST(SeriesDialog, SettingsRoundTripWithTheIntervalBounds) {
   }
 }
 
-// Types over the whole text of a spin edit, key by key as a user would.
-void TypeOver(TRxSpinEdit* edit, const QString& text) {
-  edit->selectAll();
+// Types over the whole text of a field (Ctrl+A first), key by key as a user would.
+void TypeOver(QAbstractSpinBox* edit, const QString& text) {
+  QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+  QApplication::sendEvent(edit, &selectAll);
   for (QChar c : text) {
-    QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + (c.unicode() - '0'), Qt::NoModifier, QString(c));
+    QKeyEvent press(QEvent::KeyPress, c.isDigit() ? Qt::Key_0 + (c.unicode() - '0') : c.unicode(), Qt::NoModifier,
+                    QString(c));
     QApplication::sendEvent(edit, &press);
   }
 }
@@ -179,6 +184,53 @@ TEST(SeriesDialog, ScheduleTabWritesThePeriodWithTheDayAfterItsLastDay) {
   EXPECT_EQ(CreateFormEventiAcquisizione()->EditSchedule(read, path), 2);
 }
 
+// A start time typed over the field is the one stored; one that is no time is refused, saying so,
+// and nothing is stored.
+TEST(SeriesDialog, TypedStartTimeIsStoredOrRefusedWithItsReason) {
+  test::TempDir dir;
+  const std::string path = dir.Path() + "Schedulator.scd";
+  struct Case {
+    const char* typed;
+    std::optional<TDateTime> stored;
+  };
+  const Case cases[] = {
+      {"10:12:30", EncodeTime(10, 12, 30, 0)},
+      {"21:05:07", EncodeTime(21, 5, 7, 0)},
+      {"7.45", EncodeTime(7, 45, 0, 0)},
+      {"25:61", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(path);
+    test::BoxRecorder boxes;
+    TSchedule schedule;
+    schedule.NumScreens = 2;
+    schedule.Interval = 1000;
+    schedule.StartCaptureTime = EncodeTime(8, 0, 0, 0);
+    WhenModal([&](QWidget* form) {
+      auto* edit = Child<QTimeEdit>(form, "EditS_OraInizio");
+      edit->setFocus();
+      TypeOver(edit, c.typed);
+      Click(form, "BtnSchedula");
+      if (!c.stored) {
+        EXPECT_TRUE(form->isVisible()) << c.typed;
+        Click(form, "BtnAnnulla");
+      }
+    });
+    const int result = CreateFormEventiAcquisizione()->EditSchedule(schedule, path);
+    if (!c.stored) {
+      EXPECT_EQ(result, 2) << c.typed;
+      ASSERT_EQ(boxes.boxes.size(), 1u) << c.typed;
+      EXPECT_EQ(boxes.boxes[0].text, "\"25:61\" non è un'ora: scriverla come 10:30:00.");
+      EXPECT_FALSE(std::filesystem::exists(path));
+      continue;
+    }
+    ASSERT_EQ(result, 1) << c.typed;
+    TSchedule read;
+    ASSERT_EQ(ReadSchedule(path, read), TScheduleRead::kRead);
+    EXPECT_NEAR(read.StartCaptureTime, *c.stored, 1e-9) << c.typed;
+  }
+}
+
 TEST(SeriesDialog, TypedDatesInTheUsualForms) {
   struct Case {
     const char* typed;
@@ -215,7 +267,7 @@ TEST(SeriesDialog, BlankDatesOpenTheCalendarAtTodayAndTypedDatesAreKept) {
       return shown;
     };
     EXPECT_EQ(openCalendar(end), QDate(2026, 5, 1)) << "a blank date";
-    start->findChild<QLineEdit*>()->setText("2.3.2026");
+    TypeOver(start, "2.3.2026");
     start->interpretText();  // as leaving the field does
     EXPECT_EQ(start->date(), QDate(2026, 3, 2));
     EXPECT_EQ(openCalendar(start), QDate(2026, 3, 1)) << "a date of its own";

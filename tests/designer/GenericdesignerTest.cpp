@@ -150,6 +150,43 @@ TEST_F(GenericdesignerForm, AFailedSaveOnCloseKeepsTheDesignerOpen) {
   EXPECT_EQ(answer.boxes.size(), 2u) << "the question, then why the save failed";
 }
 
+// Ctrl+A in the object list then Del deletes every object, after one question; sizes below 1
+// are refused.
+TEST_F(GenericdesignerForm, DelDeletesEveryRowSelectedAndSizesStayPositive) {
+  TestDesigner* designer = Open(Components());
+  designer->DropPaletteItem("Forma", "Ellisse", {20, 30});
+  designer->DropPaletteItem("Linea", "Freccia", {100, 30});
+  designer->DropPaletteItem("Testo", "Testo", {40, 200});
+  designer->show();
+  auto* width = designer->findChild<QSpinBox*>("EditLarghezza");
+  auto* height = designer->findChild<QSpinBox*>("EditAltezza");
+  width->setValue(-40);
+  height->setValue(0);
+  EXPECT_EQ(designer->CurrentObject()->GetSize(), QSize(1, 1));
+  designer->ObjectList()->selectAll();
+  test::BoxRecorder answer(kIdYes);
+  QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+  designer->activateWindow();
+  QApplication::sendEvent(designer->ObjectList(), &release);
+  EXPECT_EQ(answer.boxes.size(), 1u);
+  EXPECT_TRUE(designer->Objects().empty());
+  EXPECT_EQ(designer->ObjectList()->count(), 0);
+}
+
+// The close question names the file a Yes writes: after another file was loaded, that one.
+TEST_F(GenericdesignerForm, TheCloseQuestionNamesTheFileItWrites) {
+  const std::string first = temp_.Path() + "First.scl", other = temp_.Path() + "Other.scl";
+  ASSERT_TRUE(WriteFileAtomically(other, "[*Generale*]\r\nScala=10\r\n"));
+  TestDesigner* designer = Open(Components(), first);
+  designer->show();
+  designer->OpenSchema(other);
+  test::BoxRecorder answer(kIdCancel);
+  designer->close();
+  EXPECT_TRUE(designer->isVisible());
+  ASSERT_EQ(answer.boxes.size(), 1u);
+  EXPECT_EQ(answer.boxes[0].text, "Salvare lo schema corrente nel file " + other + "?");
+}
+
 TEST_F(GenericdesignerForm, TheZoomOfASchemaScalesPageAndRulers) {
   const std::string schema = temp_.Path() + "Half.scl";
   ASSERT_TRUE(WriteFileAtomically(schema, "[*Generale*]\r\nScala=5\r\n"));

@@ -94,6 +94,27 @@ TEST_F(PdfDesignerTest, NamesThatLeaveTheReportFolderAreRefused) {
   EXPECT_EQ(designer->OpenedFile(), "");
 }
 
+// A name differing from a template's only in case or surrounding blanks is that template: saving
+// under it asks before replacing it, and makes no twin.
+TEST_F(PdfDesignerTest, NamesDifferingInBlanksOrCaseAreTheSameTemplate) {
+  TFormPdfDesigner* designer = Open();
+  designer->DropPaletteItem("TestoPdf", "Testo", {10, 10});
+  ASSERT_TRUE(designer->SaveAsTemplate(" Uni "));
+  EXPECT_EQ(designer->OpenedFile(), userData_ + "Report/Uni.scm");
+  for (const char* name : {"Uni ", "uni", " UNI"}) {
+    test::BoxRecorder answers(kIdNo);
+    EXPECT_FALSE(designer->SaveAsTemplate(name)) << name;
+    ASSERT_EQ(answers.boxes.size(), 1u) << name;
+    EXPECT_NE(answers.boxes[0].text.find("Report/Uni.scm esiste"), std::string::npos) << answers.boxes[0].text;
+  }
+  test::BoxRecorder yes(kIdYes);
+  name_ = "uni ";
+  EXPECT_TRUE(designer->SaveSchema(""));
+  EXPECT_EQ(designer->OpenedFile(), userData_ + "Report/Uni.scm");
+  EXPECT_FALSE(FileExists(userData_ + "Report/Uni .scm"));
+  EXPECT_FALSE(FileExists(userData_ + "Report/uni.scm"));
+}
+
 TEST_F(PdfDesignerTest, SaveAsShowsTheSaveDialogOfTemplates) {
   TFormPdfDesigner* designer = Open();
   designer->DropPaletteItem("TestoPdf", "Testo", {10, 10});

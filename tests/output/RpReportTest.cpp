@@ -1,3 +1,5 @@
+#include <QFont>
+#include <QRawFont>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -224,6 +226,37 @@ TEST_F(RpReportTest, EndSaveWritesThePagesPrintedAfterTheLastStep) {
   ASSERT_EQ(text.exitCode, 0) << text.out;
   EXPECT_NE(text.out.find("first"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("second"), std::string::npos) << text.out;
+}
+
+// Right-to-left and joined scripts are laid out as the screen shows them: readers get the words in
+// the order they are typed, drawn with the joined forms of their letters.
+TEST_F(RpReportTest, RightToLeftAndJoinedScriptsKeepTheirOrderAndJoins) {
+  const char* const arabic = "\xD9\x85\xD8\xB1\xD8\xAD\xD8\xA8\xD8\xA7";  // marhaba
+  const char* const hebrew = "\xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D";              // shalom
+  auto* panel = Add<TRpLayoutPanel>(page_, "Panel", 50, 50, 400, 200);
+  Add<TRpLabel>(*panel, "Arabic", 0, 0, 300, 30)->SetCaption(arabic);
+  Add<TRpLabel>(*panel, "Hebrew", 0, 60, 300, 30)->SetCaption(hebrew);
+  const std::string path = dir_.Path() + "rtl.pdf";
+  report_.SetFileName(path);
+  report_.BeginDoc();
+  report_.Print(page_);
+  report_.BeginSave();
+  report_.EndSave();
+  EXPECT_EQ(test::QpdfProblems(path), "");
+  const auto text = test::RunTool("pdftotext", {path, "-"});
+  ASSERT_EQ(text.exitCode, 0) << text.out;
+  EXPECT_NE(text.out.find(arabic), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find(hebrew), std::string::npos) << text.out;
+  // The Arabic letters all join, so none is drawn with the glyph of its isolated form.
+  const std::string pdf = dir_.Read("rtl.pdf");
+  const std::size_t shown = pdf.find("] TJ");
+  ASSERT_NE(shown, std::string::npos);
+  const std::string glyphs = pdf.substr(pdf.rfind('[', shown), shown - pdf.rfind('[', shown));
+  const QRawFont font = QRawFont::fromFont(QFont(QStringLiteral("DejaVu Sans")));
+  for (const quint32 isolated : font.glyphIndexesForString(QString::fromUtf8(arabic)))
+    EXPECT_EQ(glyphs.find(QStringLiteral("<%1>").arg(isolated, 4, 16, QLatin1Char('0')).toUpper().toStdString()),
+              std::string::npos)
+        << glyphs;
 }
 
 TEST_F(RpReportTest, FailedSaveLeavesTheOldFileAndNoTemporaryFile) {

@@ -426,6 +426,8 @@ TEST_F(QuembiWindow, AloneItOffersEachCaptureInTheSaveDialog) {
   ASSERT_TRUE(Load(*form, server_->Url("rows.html")));
   form->CaptureView();
   ASSERT_TRUE(form->SalvaFile->isVisible());
+  EXPECT_EQ(form->SalvaFile->nameFilters(),
+            (QStringList{QStringLiteral("File Bitmap (*.bmp *.BMP)"), QStringLiteral("Tutti i file (*)")}));
   ASSERT_TRUE(WaitFor(form.get(), &TFormQuembiMain::CaptureDone, [&] { form->SalvaFile->reject(); }));
   const std::string target = data_.Path() + "page";
   EXPECT_FALSE(fs::exists(target + ".bmp"));
