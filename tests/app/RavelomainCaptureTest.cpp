@@ -390,12 +390,12 @@ TEST_F(CaptureCommands, ARefusedHotKeyIsToldByItsSettingAndNotShownOnItsItems) {
       {"PopCatturaDesktop", "Cattura desktop"},
       {"PopCatturaDesktopTray", "Cattura desktop"},
       {"PopCatturaSelezione", "Cattura selezione"},
-      {"PopCatturaOggetto", "Cattura oggetto (ctrl + shift + F9)"},
+      {"PopCatturaOggetto", "Cattura oggetto (Shift+Ctrl+F9)"},
   };
   for (const auto& [item, caption] : captions) EXPECT_EQ(Item(item)->text().toStdString(), caption);
   other.reset();
   Main().Capture().SetupCaptureHotKeys();
-  EXPECT_EQ(Item("PopCatturaDesktop")->text().toStdString(), "Cattura desktop (Ctrl+Shift+F5)");
+  EXPECT_EQ(Item("PopCatturaDesktop")->text().toStdString(), "Cattura desktop (Shift+Ctrl+F5)");
 }
 
 // Keys refused for one reason are told with it once, and the status line shows them whole at
