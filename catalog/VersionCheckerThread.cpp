@@ -130,8 +130,9 @@ void CaricaFileHTTP(const std::string& url, const std::string& target, TDownload
   ::curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
   ::curl_easy_setopt(curl, CURLOPT_WRITEDATA, &body);
   const CURLcode code = transfer.Perform(stop);
-  // A stop is the owner's wish, not a failure to report.
-  if (IsStopped(stop)) throw Exception("Download stopped");
+  // A stop is the owner's wish, not a failure to report; a transfer that failed or timed out
+  // before the stop came is still that failure.
+  if (code == CURLE_ABORTED_BY_CALLBACK && IsStopped(stop)) throw Exception("Download stopped");
   try {
     if (code != CURLE_OK) throw Exception(error[0] ? error : ::curl_easy_strerror(code));
     if (!WriteFileAtomically(target, body)) ThrowFileError<Exception>("Cannot create file", target);

@@ -18,7 +18,6 @@
 #include <vector>
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QObject>
 
 #include "foundation/AtomicFile.h"
@@ -230,15 +229,33 @@ TEST_F(UpdateCheck, EndingTheCheckStopsItsDownloadAndDeliversNothing) {
   auto check = StartVersionCheck(&window, [&](int result) { results.push_back(result); });
   ASSERT_NE(check, nullptr);
   ASSERT_TRUE(test::WaitUntil([&] { return silent.Connected(); })) << "the check never asked";
-  // The owner goes while the answer is awaited: the download stops long before its 20 s
-  // time-out, and the thread is over when the check is.
-  QElapsedTimer ending;
-  ending.start();
+  // The owner goes while the answer is awaited: the thread is over when the check is, and
+  // nothing is delivered to an owner that is gone.
   check.reset();
-  EXPECT_LT(ending.elapsed(), 10000);
   RunPostedSoFar();
   EXPECT_EQ(results, std::vector<int>{kCheckFailed});
   EXPECT_FALSE(std::filesystem::exists(temp_ + "updates.upd"));
+}
+
+// A stop ends a download that waits for its answer, and not its time-out: the transfer says
+// it was stopped only when the stop ended it.
+TEST_F(UpdateCheck, AStopEndsAWaitingDownloadBeforeItsTimeOut) {
+  SilentServer silent;
+  TDownloadStop stop;
+  std::string ending = "no exception";
+  std::thread download([&] {
+    try {
+      CaricaFileHTTP(silent.Url(), temp_ + "updates.txt", &stop);
+    } catch (const std::exception& e) {
+      ending = e.what();
+    }
+  });
+  const bool asked = test::WaitUntil([&] { return silent.Connected(); });
+  stop.Stop();
+  download.join();
+  ASSERT_TRUE(asked) << "the download never asked";
+  EXPECT_EQ(ending, "Download stopped") << "the download ended on its own instead of at the stop";
+  EXPECT_FALSE(std::filesystem::exists(temp_ + "updates.txt"));
 }
 
 }  // namespace

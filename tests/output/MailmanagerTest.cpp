@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QMessageBox>
 #include <QTimer>
@@ -35,6 +34,27 @@ std::unique_ptr<TStrutturaMail> NewMail(const std::string& subject) {
   mail->StatusText = "Mail in attesa di invio";
   return mail;
 }
+
+// Notes and closes every dialog that opens while it exists, where none should.
+class ModalWatch {
+ public:
+  ModalWatch() {
+    closer_.setInterval(5);
+    QObject::connect(&closer_, &QTimer::timeout, [this] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        names_.push_back(modal->metaObject()->className());
+        modal->close();
+      }
+    });
+    closer_.start();
+  }
+  const std::vector<std::string>& Names() const { return names_; }
+  void Clear() { names_.clear(); }
+
+ private:
+  QTimer closer_;
+  std::vector<std::string> names_;
+};
 
 class MailQueue : public ::testing::Test {
  protected:
@@ -138,29 +158,20 @@ TEST_F(MailQueue, EachFailureNamesItsCauseInTheBoxTheUserSees) {
       {"127.0.0.1", "1", "segreto", "Il server SMTP 127.0.0.1 non accetta connessioni sulla porta 1."},
   };
   // No dialog should open here: one that does is noted and closed.
-  std::vector<std::string> asked;
-  QTimer closer;
-  closer.setInterval(5);
-  QObject::connect(&closer, &QTimer::timeout, [&asked] {
-    if (QWidget* modal = QApplication::activeModalWidget()) {
-      asked.push_back(modal->metaObject()->className());
-      modal->close();
-    }
-  });
-  closer.start();
+  ModalWatch asked;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.cause);
     manager.ServerSMTP = c.host;
     manager.PortaSMTP = c.port;
     manager.Password = c.password;
     told.clear();
-    asked.clear();
+    asked.Clear();
     manager.Enqueue(NewMail("prova = 1"));
     ASSERT_TRUE(PumpUntil([&] { return Idle(); }, 90000));
     ASSERT_EQ(told.size(), 1u);
     EXPECT_EQ(told[0].rfind("La mail \"prova = 1\" non \xC3\xA8 stata inviata.\n", 0), 0u) << told[0];
     EXPECT_NE(told[0].find(c.cause), std::string::npos) << told[0];
-    EXPECT_TRUE(asked.empty()) << "a " << asked.front() << " opened";
+    EXPECT_TRUE(asked.Names().empty()) << "a " << asked.Names().front() << " opened";
   }
 }
 
@@ -184,7 +195,8 @@ TEST(MailQueueClose, ClosingWhileAMailIsSentCancelsTheSenderWithoutAsking) {
   SetUserDataDir(data.Path());
   InstallMailLibrary();
   const test::SilentServer silent;
-  QElapsedTimer clock;
+  // A sender the close does not cancel runs into its time-out, which asks whether to wait on.
+  ModalWatch asked;
   {
     TMailManager manager{TMailStatusView{[](const std::string&, int) {}, [] {}, nullptr}};
     manager.Password = "segreto";
@@ -195,9 +207,8 @@ TEST(MailQueueClose, ClosingWhileAMailIsSentCancelsTheSenderWithoutAsking) {
     EXPECT_EQ(manager.PendingCount(), 1);
     ASSERT_TRUE(PumpUntil([&] { return silent.Connected(); })) << "the sender never connected";
     EXPECT_TRUE(manager.Sending());
-    clock.start();
   }
-  EXPECT_LT(clock.elapsed(), 10000);
+  EXPECT_TRUE(asked.Names().empty()) << "a " << asked.Names().front() << " opened";
 }
 
 TEST(MailMessageFile, HeaderFieldsWithLineBreaksAreRefusedAndTheFileIsLineBased) {

@@ -5,9 +5,13 @@
 #include <QByteArray>
 #include <QJsonArray>
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <optional>
+#include <thread>
 
 #include "tests/output/MailTestSupport.h"
+#include "tests/support/WaitUntil.h"
 
 using namespace ravelo::test;
 
@@ -188,6 +192,32 @@ TEST_F(SendMailTest, AServerThatStopsAnsweringEndsInTheTimeOutCallback) {
   const std::string result = CallSendMail(mail, dir.Path(), callbacks);
   EXPECT_EQ(ParseMailFailure(result).first, TMailFailure::TimedOut) << result;
   EXPECT_EQ(callbacks.TimeoutCalls, 1);
+}
+
+// A cancel ends the wait for a server that does not answer, long before a time-out of an hour,
+// and asks nothing.
+TEST_F(SendMailTest, ACancelEndsTheWaitForAServerThatDoesNotAnswer) {
+  std::optional<SilentServer> silent(std::in_place);
+  std::atomic<bool> cancel{false};
+  StructSendMail mail{};
+  mail.Server = "127.0.0.1";
+  mail.Port = silent->Port();
+  mail.MessageFile = messageFile.c_str();
+  mail.TimeoutSeconds = 3600;
+  mail.Cancel = &cancel;
+  std::atomic<bool> returned{false};
+  std::thread sender([&] {
+    CallSendMail(mail, dir.Path(), callbacks);
+    returned = true;
+  });
+  const bool connected = WaitUntil([&] { return silent->Connected(); });
+  cancel = true;
+  const bool ended = WaitUntil([&] { return returned.load(); });
+  silent.reset();  // refuses the waiting connection, so that a sender deaf to the cancel ends too
+  sender.join();
+  ASSERT_TRUE(connected) << "the sender never connected";
+  EXPECT_TRUE(ended) << "the sender went on waiting for the server after the cancel";
+  EXPECT_EQ(callbacks.TimeoutCalls, 0);
 }
 
 }  // namespace
