@@ -92,7 +92,7 @@ class TBoxesOnTop : public QObject {
 int CreateObjectsAndRun(TApplication& app) {
   auto dataModule = std::make_unique<TDC>();
   DC = dataModule.get();
-  SetTemporaryFileJournal(TemporaryFilesJournal());
+  UseTemporaryFilesJournal();
   const bool restored = FinishInterruptedExtraction(ScreensFolder());
   // The catalog is read while the windows are made and shown.
   dataModule->StartLoadingCatalog([dispatcher = QAbstractEventDispatcher::instance()] { dispatcher->wakeUp(); });

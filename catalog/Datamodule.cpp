@@ -76,21 +76,12 @@ void TCatalogTable::ResetStructure() {
   Open();
 }
 
-void TCatalogTable::RefuseFile(const std::string& fileName, std::exception_ptr why) {
+void TCatalogTable::RefuseFile(const std::string& fileName) {
   ResetStructure();
-  refusal_ = std::move(why);
-  try {
-    LoadFromFileViaFormat(fileName, nullptr);
-  } catch (const std::exception&) {
-    // The refusal itself, or the file's own failure: either way the load counts as failed.
-    refusal_ = nullptr;
-    return;
-  }
-  refusal_ = nullptr;
+  RefuseSavesTo(fileName);
 }
 
 void TCatalogTable::InternalLoadFromStreamViaFormat(TStream& stream, TzorCustomStreamFormat* format) {
-  if (refusal_) std::rethrow_exception(refusal_);
   TzorMemTable::InternalLoadFromStreamViaFormat(stream, format);
   const std::string missing = MissingField();
   if (missing.empty()) return;
@@ -264,7 +255,7 @@ TDC::TLoadFailures TDC::ReadCatalog(const std::string& screensFile, const std::s
     // Without its journal the table is not what the user last saw (deleted captures would
     // come back): it is refused as a table that could not be read, and the journal kept.
     failures.Screens = std::current_exception();
-    TblScreens->RefuseFile(screensFile, failures.Screens);
+    TblScreens->RefuseFile(screensFile);
   }
   return failures;
 }

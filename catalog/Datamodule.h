@@ -44,15 +44,14 @@ class TCatalogTable : public TzorMemTable {
   std::string MissingField() const;
   // A new table with the same name and declared fields, without rows.
   std::unique_ptr<TCatalogTable> EmptyCopy() const;
-  // Counts the load of fileName as failed for why, as a file without the declared fields: the
-  // table is emptied and never saved over that file until a load of it succeeds.
-  void RefuseFile(const std::string& fileName, std::exception_ptr why);
+  // Counts the load of fileName as failed, as a file without the declared fields: the table is
+  // emptied and never saved over that file, there or not, until a load of it succeeds.
+  void RefuseFile(const std::string& fileName);
 
  private:
   void CreateDeclaredFields();
 
   std::vector<TCatalogField> declared_;
-  std::exception_ptr refusal_;  // raised by the load RefuseFile makes
 };
 
 // The sizes, in characters, of the metadata's text fields: the longest texts the catalog keeps.

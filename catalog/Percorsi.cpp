@@ -1,5 +1,6 @@
 #include "catalog/Percorsi.h"
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <vector>
@@ -10,6 +11,9 @@
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportfiles.h"
+#include "foundation/Support/Supportlanguage.h"
+#include "foundation/Support/Supportmsg.h"
+#include "foundation/SystemError.h"
 
 namespace ravelo {
 
@@ -53,6 +57,18 @@ std::string SchedulerFolder() { return UserSubFolder("Scheduler"); }
 std::string SchedulerFile() { return SchedulerFolder() + "Schedulator.scd"; }
 
 std::string TemporaryFilesJournal() { return UserDataFolder() + "Temporanei/"; }
+
+void UseTemporaryFilesJournal() {
+  const std::string journal = TemporaryFilesJournal();
+  if (SetTemporaryFileJournal(journal) || !DirectoryExists(UserDataFolder())) return;
+  const int error = errno;
+  ShowWordedErrorBox([journal, error] {
+    return TranslateFormat("Messages.CartellaTemporaneiNonCreata",
+                           "Impossibile creare la cartella {0} ({1}): un salvataggio interrotto fuori dalle "
+                           "cartelle del programma potr\xC3\xA0 lasciarvi il suo file temporaneo.",
+                           {journal, SystemErrorText(error)});
+  });
+}
 
 std::function<void()> InterruptedWritesRemoval() {
   const std::string data = UserDataFolder(), captures = ScreensFolder();

@@ -39,6 +39,9 @@ std::function<void()> InterruptedWritesRemoval();
 // The journal of the temporary files being written (SetTemporaryFileJournal): the folder
 // "Temporanei" of the user data folder.
 std::string TemporaryFilesJournal();
+// Records this run's temporary files in that folder. A folder that cannot be made is named once
+// the user's language is loaded, unless the user data folder itself could not be (named then).
+void UseTemporaryFilesJournal();
 
 // folder with a final "/" (an empty text stays empty).
 std::string FolderWithSlash(const std::string& folder);

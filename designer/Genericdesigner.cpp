@@ -57,6 +57,7 @@
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "foundation/Support/Supportstring.h"
+#include "foundation/SystemError.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Conversioni.h"
 #include "imaging/Pictureformats.h"
@@ -1138,12 +1139,7 @@ void TFormGenericDesigner::ExportClicked() {
     switch (ChooseExportFormat(path, static_cast<int>(filters.indexOf(dialog.selectedNameFilter())) + 1)) {
       case TExportFormat::Bmp:
         exportExtension_ = QStringLiteral("BMP");
-        try {
-          SaveBmpFile(picture, path);
-          written = true;
-        } catch (const std::exception&) {
-          LogCurrentException("Exporting the picture to " + path);
-        }
+        written = BitmapToBmpFile(picture, path);
         break;
       case TExportFormat::Jpeg:
         exportExtension_ = QStringLiteral("JPG");
@@ -1153,9 +1149,9 @@ void TFormGenericDesigner::ExportClicked() {
         exportExtension_ = QStringLiteral("PNG");
         written = BitmapToPngFile(picture, path);
         break;
-      case TExportFormat::None: break;
+      case TExportFormat::None: errno = 0; break;  // no reason of the system's to give
     }
-    if (!written) ShowAppError(TranslateFormat("Messages.ErroreEsportaSchema", "Impossibile scrivere il file {0}.", {path}));
+    if (!written) ShowAppError(FileErrorText("Cannot create file", path, errno));
   }
   EnableDrawing();
 }

@@ -88,15 +88,30 @@ std::string LinkTarget(const std::string& path) {
   return path;
 }
 
-// Whether path is a symbolic link in a folder whose links are refused.
-bool RefusedLink(const std::string& path) {
-  struct stat st {};
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return false;
-  const std::string absolute = AbsolutePath(path);
+// The folder whose links are refused that holds absolute, the longest one; empty for none.
+std::string RefusingFolderOf(const std::string& absolute) {
   TTemporaryFiles& files = Temporaries();
   const std::lock_guard<std::mutex> hold(files.lock);
-  return std::any_of(files.linksRefused.begin(), files.linksRefused.end(),
-                     [&absolute](const std::string& folder) { return absolute.starts_with(folder); });
+  std::string found;
+  for (const std::string& folder : files.linksRefused)
+    if (absolute.starts_with(folder) && folder.size() > found.size()) found = folder;
+  return found;
+}
+
+// Whether path lies in a folder whose links are refused and is a symbolic link, or is reached
+// through one there: a sub-folder of the program's (its thumbnails, its layers) planted as a
+// link would lead the write out of the folder as well.
+bool RefusedLink(const std::string& path) {
+  const std::string absolute = AbsolutePath(path);
+  const std::string folder = RefusingFolderOf(absolute);
+  if (folder.empty()) return false;
+  for (std::size_t end = absolute.find('/', folder.size());; end = absolute.find('/', end + 1)) {
+    struct stat st {};
+    // A part that is not there has nothing below it to follow.
+    if (::lstat(absolute.substr(0, end).c_str(), &st) != 0) return false;
+    if (S_ISLNK(st.st_mode)) return true;
+    if (end == std::string::npos) return false;
+  }
 }
 
 }  // namespace
@@ -174,7 +189,11 @@ void TAtomicFileWriter::CreateRecordedTemporary(const std::string& journal) {
       record_ = journal + "XXXXXX";
       recordFd_ = ::mkostemp(record_.data(), O_CLOEXEC);
     }
-    if (recordFd_ < 0) return;
+    if (recordFd_ < 0) {
+      // The journal is a help for the next start, never a reason to refuse a save.
+      CreateTemporary();
+      return;
+    }
     ::flock(recordFd_, LOCK_EX | LOCK_NB);
     const std::string letters = record_.substr(record_.size() - kRandomLetters);
     temporary_ = path_ + std::string(kTemporaryMark) + letters;
@@ -297,12 +316,12 @@ bool CopyFileAtomically(const std::string& source, const std::string& target, mo
   if (fd < 0) return false;
   ::close(fd);
   TAtomicFileWriter writer(target, newMode);
-  bool written = writer.Opened();
   const bool read = ReadFileInPieces(source, [&](std::string_view piece) {
     ThrowIfStopped();
-    written = written && writer.Write(piece);
+    writer.Write(piece);
   });
-  return read && written && writer.Commit();
+  // A writer that failed, from the start or at a piece, fails its commit with its own reason.
+  return read && writer.Commit();
 }
 
 void SetAtomicWriteStepHook(std::function<void(TAtomicWriteStep)> hook) { StepHook() = std::move(hook); }
@@ -435,12 +454,15 @@ void RemoveAtomicWriteLeftovers(const std::string& folder, bool recursive) {
   RemoveLeftoversIn(WithTrailingSlash(folder), recursive, {});
 }
 
-void SetTemporaryFileJournal(const std::string& journal) {
+bool SetTemporaryFileJournal(const std::string& journal) {
   const std::string folder = WithTrailingSlash(journal);
-  if (!folder.empty()) ForceDirectories(folder);
+  const bool made = folder.empty() || ForceDirectories(folder);
+  const int error = errno;
   TTemporaryFiles& files = Temporaries();
   const std::lock_guard<std::mutex> hold(files.lock);
   files.journal = folder;
+  errno = error;
+  return made;
 }
 
 void RemoveTemporaryLeftovers(const std::string& tree, const std::vector<std::string>& folders,

@@ -96,9 +96,11 @@ void RemoveAtomicWriteLeftovers(const std::string& folder, bool recursive);
 
 // From now on every temporary file is recorded in the journal, a folder of small files (made
 // when missing), before the file is made: each record holds the absolute path of one
-// temporary file and stays, locked, while the file is written. A temporary file that cannot be
-// recorded is not made: its write fails.
-void SetTemporaryFileJournal(const std::string& journal);
+// temporary file and stays, locked, while the file is written. Where no record can be made (a
+// journal folder the user may not make or write) the file goes unrecorded, so that saves still
+// work: only its name then has it removed, in the folders RemoveTemporaryLeftovers sweeps.
+// False, with errno set, when the folder cannot be made.
+bool SetTemporaryFileJournal(const std::string& journal);
 // Removes the leftovers of interrupted writes from tree with its sub-folders, from each of
 // folders without its sub-folders (a folder of tree listed there is visited only so), and the
 // temporary files the journal's records name, wherever they are. Earlier versions named their

@@ -55,7 +55,9 @@ struct TTranslatedOperation {
 };
 constexpr TTranslatedOperation kTranslatedOperations[] = {{"Cannot create file", "Messages.FileNonCreato"},
                                                           {"Cannot open file", "Messages.FileNonLeggibile"},
-                                                          {"Cannot write file", "Messages.FileNonScritto"}};
+                                                          {"Cannot write file", "Messages.FileNonScritto"},
+                                                          {"Cannot write the capture's file in the folder",
+                                                           "Messages.ErroreFileCattura"}};
 
 }  // namespace
 

@@ -1,8 +1,10 @@
 #include "imaging/Conversioni.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <exception>
 
+#include "foundation/SystemError.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/JpgImg.h"
 #include "imaging/Pngcodec.h"
@@ -11,13 +13,16 @@ namespace ravelo {
 
 namespace {
 
-// Runs a conversion: false on any error.
+// Runs a conversion: false on any error, with errno set to the system's reason when a file
+// failed, so that the caller can name it.
 template <typename F>
 bool Converted(F conversion) {
   try {
     conversion();
     return true;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
+    const auto* failure = dynamic_cast<const TFileFailure*>(&e);
+    errno = failure ? failure->SystemCode() : 0;
     return false;
   }
 }
@@ -53,6 +58,10 @@ bool BitmapToPngFile(const QImage& bitmap, const std::string& pngPath) {
 
 bool BitmapToPngFileEx(const QImage& bitmap, const std::string& pngPath, int level) {
   return Converted([&] { SavePng(bitmap, pngPath, level); });
+}
+
+bool BitmapToBmpFile(const QImage& bitmap, const std::string& bmpPath) {
+  return Converted([&] { SaveBmpFile(bitmap, bmpPath); });
 }
 
 bool PngFileToBmp(const std::string& pngPath, const std::string& bmpPath) {

@@ -39,11 +39,7 @@ void ConvertExportFile(const std::string& prepared, const std::string& target, c
     written = CopyFileAtomically(prepared, target);
   else if (ext == "JPG" || ext == "JPEG")
     written = BmpFileToJpeg(prepared, target);
-  if (!written) {
-    const int code = errno;
-    throw EFileError(TranslateFormat("Messages.EsportazioneNonRiuscita", "Impossibile scrivere il file {0}.", {target}),
-                     code);
-  }
+  if (!written) ThrowFileError<EFileError>("Cannot create file", target);
 }
 
 TEsportaImmaginiThread::TEsportaImmaginiThread(const std::string& catalogFile, bool createSuspended,

@@ -13,7 +13,7 @@
 #include "foundation/AtomicFile.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "imaging/Bmpfile.h"
+#include "foundation/SystemError.h"
 #include "imaging/Conversioni.h"
 #include "imaging/Drawer.h"
 #include "imaging/Rawbmp.h"
@@ -30,12 +30,7 @@ namespace {
 bool WritePicture(const QImage& picture, const std::string& file, const std::string& extension) {
   if (extension == ".JPG" || extension == ".JPEG") return BitmapToJpegFileEx(picture, file, 100);
   if (extension == ".PNG") return BitmapToPngFileEx(picture, file, 9);
-  try {
-    SaveBmpFile(picture, file);
-    return true;
-  } catch (const std::exception&) {
-    return false;
-  }
+  return BitmapToBmpFile(picture, file);
 }
 
 // The save dialog's file types and the extension each gives a name typed without one.
@@ -78,8 +73,7 @@ bool TExportController::SaveImageByExtension(const std::string& file, bool* copi
   } else if (WritePicture(host_.Picture()->MemoryImage(), file, extension)) {
     return true;
   }
-  ShowErrorMessage(TranslateFormat("Messages.EsportazioneNonRiuscita", "Impossibile scrivere il file {0}.", {file}),
-                   Translate("Messages.TtlErrore", "Errore"));
+  ShowErrorMessage(FileErrorText("Cannot create file", file, errno), Translate("Messages.TtlErrore", "Errore"));
   return false;
 }
 

@@ -32,14 +32,18 @@ bool IsPrivateFolder(const struct stat& st) {
   return S_ISDIR(st.st_mode) && st.st_uid == ::getuid() && (st.st_mode & 077) == 0;
 }
 
-// The folder, opened and checked on its descriptor; -1 when it is not ours and private.
+// The folder, opened and checked on its descriptor; -1, with errno set, when it is not ours and
+// private.
 int OpenFolder() {
   const std::string folder = HandBackFolder();
   if (folder.empty()) return -1;
   const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   struct stat st {};
   if (fd >= 0 && ::fstat(fd, &st) == 0 && IsPrivateFolder(st)) return fd;
-  if (fd >= 0) ::close(fd);
+  if (fd >= 0) {
+    ::close(fd);
+    errno = EACCES;
+  }
   return -1;
 }
 
@@ -47,6 +51,7 @@ bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
   }
@@ -57,39 +62,59 @@ bool WriteAll(int fd, std::string_view bytes) {
 
 std::string HandBackFileName(std::int64_t number) { return "Quembi_" + std::to_string(number); }
 
-std::string HandBackFolder() {
+std::string HandBackFolderPath() {
   std::string folder = RuntimeFolder();
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  folder += "/Ravelo-handback";
-  ::mkdir(folder.c_str(), 0700);
+  return folder + "/Ravelo-handback";
+}
+
+std::string HandBackFolder() {
+  const std::string folder = HandBackFolderPath();
+  const bool made = ::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+  const int error = errno;
   struct stat st {};
-  if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) return {};
+  if (::lstat(folder.c_str(), &st) != 0) {
+    errno = made ? errno : error;
+    return {};
+  }
+  // A link, a file or another user's folder: not one the companion may write into.
+  if (!S_ISDIR(st.st_mode) || st.st_uid != ::getuid()) {
+    errno = S_ISLNK(st.st_mode) ? ELOOP : S_ISDIR(st.st_mode) ? EACCES : ENOTDIR;
+    return {};
+  }
   if ((st.st_mode & 077) != 0 && ::chmod(folder.c_str(), 0700) != 0) return {};
   return folder;
 }
 
 HandBackFile::HandBackFile() : folder_(OpenFolder()) {
-  if (folder_ < 0) return;
+  if (folder_ < 0) {
+    error_ = errno;
+    return;
+  }
   for (std::int64_t n = 0; n < kMaxHandBackNumber; ++n) {
     fd_ = ::openat(folder_, HandBackFileName(n).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd_ >= 0) {
       number_ = n;
       return;
     }
-    if (errno != EEXIST) return;
+    if (errno != EEXIST) break;
   }
+  error_ = errno;
 }
 
 HandBackFile::~HandBackFile() {
+  const int error = errno;  // why a write failed, for the caller to tell
   if (fd_ >= 0) {
     ::close(fd_);
     if (!kept_) ::unlinkat(folder_, HandBackFileName(number_).c_str(), 0);
   }
   if (folder_ >= 0) ::close(folder_);
+  errno = error;
 }
 
 bool HandBackFile::Keep() {
   kept_ = fd_ >= 0 && ::fsync(fd_) == 0;
+  if (!kept_ && fd_ >= 0) error_ = errno;
   return kept_;
 }
 
@@ -109,7 +134,11 @@ std::optional<std::string> HandBackFile::Read() const {
 
 std::optional<std::int64_t> WriteHandBackFile(std::string_view bytes) {
   HandBackFile file;
-  if (file.Descriptor() < 0 || !WriteAll(file.Descriptor(), bytes) || !file.Keep()) return std::nullopt;
+  if (file.Descriptor() < 0) {
+    errno = file.Error();
+    return std::nullopt;
+  }
+  if (!WriteAll(file.Descriptor(), bytes) || !file.Keep()) return std::nullopt;
   return file.Number();
 }
 

@@ -26,12 +26,14 @@ inline constexpr std::uint64_t kMaxHandBackFileBytes = std::uint64_t{16384} * 16
 std::string HandBackFileName(std::int64_t number);
 
 // The private hand-back folder below the runtime folder, created with mode 0700; without a
-// trailing "/". Empty when it cannot be made private (a link, another owner).
+// trailing "/". Empty, with errno set, when it cannot be made private (a link, another owner).
 std::string HandBackFolder();
+// Where that folder is, made or not: the name a failure gives.
+std::string HandBackFolderPath();
 
 // The sending half. Writes the bytes exclusively to the lowest free "Quembi_<n>" of the
-// folder (mode 0600) and returns n; nullopt when no file could be written (nothing is left
-// behind).
+// folder (mode 0600) and returns n; nullopt, with errno set, when no file could be written
+// (nothing is left behind).
 std::optional<std::int64_t> WriteHandBackFile(std::string_view bytes);
 // The sending half for a file written in place, piece by piece (a picture too large to be
 // held whole before it is written): made exclusively as the lowest free "Quembi_<n>" of the
@@ -45,6 +47,8 @@ class HandBackFile {
 
   // The file open for reading and writing; -1 when none could be made.
   int Descriptor() const { return fd_; }
+  // Why the file could not be made or kept (an errno), 0 when it could.
+  int Error() const { return error_; }
   std::int64_t Number() const { return number_; }
   // Brings what was written to storage and keeps the file; false when it cannot be.
   bool Keep();
@@ -55,6 +59,7 @@ class HandBackFile {
   int folder_ = -1;
   int fd_ = -1;
   std::int64_t number_ = -1;
+  int error_ = 0;
   bool kept_ = false;
 };
 

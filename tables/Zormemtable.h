@@ -301,6 +301,8 @@ class TzorCustomMemTable : public TDataSet {
   // never written over; ForgetFailedLoad lifts the refusal.
   const std::string& FailedLoadFile() const { return failedLoadFile_; }
   void ForgetFailedLoad() { failedLoadFile_.clear(); }
+  // Counts the last load of fileName as failed, whether or not the file is there.
+  void RefuseSavesTo(const std::string& fileName) { failedLoadFile_ = fileName; }
 
   // Cursor.
   bool MoveRecord(int from, int to);

@@ -97,6 +97,7 @@ TPageStitcher::TPageStitcher(int file, const TPageMetrics& metrics, std::int64_t
   todo_.emplace_back(0, end_);
   // Rows that no view fills read as zero bytes: black.
   valid_ = file_ >= 0 && ::ftruncate(file_, 0) == 0 && ::ftruncate(file_, kHeaderBytes + stride_ * size_.height()) == 0;
+  if (!valid_) error_ = file_ >= 0 ? errno : EBADF;
 }
 
 TPageStitcher::~TPageStitcher() { AwaitJobs(); }
@@ -157,11 +158,11 @@ bool TPageStitcher::MarkOverFilled(QPointF scrolled) const {
 }
 
 void TPageStitcher::WriteAt(std::int64_t offset, const char* bytes, std::size_t size) {
-  while (size > 0 && !failed_) {
+  while (size > 0 && error_ == 0) {
     const ssize_t n = ::pwrite(file_, bytes, size, offset);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      failed_ = true;
+      error_ = n < 0 ? errno : ENOSPC;
       return;
     }
     bytes += n;
@@ -335,19 +336,19 @@ void TPageStitcher::DropRows(std::int64_t rows) {
   // over bytes already read.
   const std::int64_t gap = rows * stride_, total = kHeaderBytes + stride_ * size_.height();
   std::string piece(static_cast<std::size_t>(std::min<std::int64_t>(total, std::int64_t{4} << 20)), '\0');
-  for (std::int64_t from = kHeaderBytes + gap; from < total && !failed_;) {
+  for (std::int64_t from = kHeaderBytes + gap; from < total && error_ == 0;) {
     const ssize_t n = ::pread(file_, piece.data(), static_cast<std::size_t>(std::min<std::int64_t>(
                                                        static_cast<std::int64_t>(piece.size()), total - from)),
                               from);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      failed_ = true;
+      error_ = n < 0 ? errno : EIO;
       return;
     }
     WriteAt(from - gap, piece.data(), static_cast<std::size_t>(n));
     from += n;
   }
-  if (::ftruncate(file_, total - gap) != 0) failed_ = true;
+  if (::ftruncate(file_, total - gap) != 0) error_ = errno;
 }
 
 bool TPageStitcher::Finish() {
@@ -366,7 +367,7 @@ bool TPageStitcher::Finish() {
   WriteHeader();
   first_ = QImage();
   todo_.clear();
-  return !failed_;
+  return error_ == 0;
 }
 
 }  // namespace ravelo

@@ -117,6 +117,8 @@ class TPageStitcher {
   // Finishes the picture's file with its scroll bars and its header; false when the file could
   // not be written. Nothing is placed afterwards.
   bool Finish();
+  // Why the file could not be sized or written (an errno), 0 when it could.
+  int Error() const { return error_; }
 
  private:
   int ToDevice(double css) const;
@@ -155,7 +157,7 @@ class TPageStitcher {
   // that failed fails the picture.
   bool valid_ = false;
   int file_ = -1;
-  std::atomic<bool> failed_{false};
+  std::atomic<int> error_{0};  // why the file could not be written (errno), 0 while it can
   // The jobs not known to be done, oldest first.
   std::deque<std::shared_future<void>> jobs_;
   // The first view: the source of the scroll bars.

@@ -1,6 +1,7 @@
 #include "webcapture/Quembimain.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 #include <QComboBox>
@@ -385,9 +386,7 @@ void TFormQuembiMain::PageCaptured(TPageCaptureResult result) {
   pageCapture_ = nullptr;
   capturing_ = false;
   if (!result.File) {
-    ShowAppError(result.Message.empty()
-                     ? Translate("Messages.ErroreFileCattura", "Impossibile scrivere il file della cattura.")
-                     : result.Message);
+    ShowAppError(result.Message.empty() ? CaptureFileErrorText(0) : result.Message);
     emit CaptureDone();
     return;
   }
@@ -418,7 +417,7 @@ void TFormQuembiMain::DeliverView(const QImage& view) {
 
 void TFormQuembiMain::Deliver(std::string bmp) {
   if (bmp.empty()) {
-    ShowAppError(Translate("Messages.ErroreFileCattura", "Impossibile scrivere il file della cattura."));
+    ShowAppError(CaptureFileErrorText(ENOMEM));
     emit CaptureDone();
   } else if (args_.Standalone()) {
     SaveCaptureAs(std::move(bmp));
@@ -438,7 +437,7 @@ void TFormQuembiMain::SaveCaptureAs(std::string bmp) {
 
 void TFormQuembiMain::HandBack(std::optional<std::int64_t> number) {
   if (!number) {
-    ShowAppError(Translate("Messages.ErroreFileCattura", "Impossibile scrivere il file della cattura."));
+    ShowAppError(CaptureFileErrorText(errno));
   } else if (!platform::SendHandBack(args_.Receiver, *number)) {
     platform::RemoveHandBackFile(*number);
     ShowAppError(Translate("Messages.RiceventeAssente",

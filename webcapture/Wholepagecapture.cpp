@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "foundation/Support/Supportlanguage.h"
+#include "foundation/SystemError.h"
 #include "imaging/Rawrgb.h"
 #include "webcapture/Browserpage.h"
 #include "webcapture/Viewmark.h"
@@ -71,6 +72,10 @@ std::string NoAnswerMessage() {
 }
 
 }  // namespace
+
+std::string CaptureFileErrorText(int code) {
+  return FileErrorText("Cannot write the capture's file in the folder", platform::HandBackFolderPath(), code);
+}
 
 TWholePageCapture::TWholePageCapture(QWebEngineView& view, TBrowserPage& page, std::int64_t maxBytes,
                                      QObject* parent)
@@ -287,7 +292,7 @@ void TWholePageCapture::Measured(const QVariant& answer) {
   askAt_.reset();
   placedMark_ = -1;
   if (!stitcher_->Valid()) {
-    Fail(Translate("Messages.ErroreFileCattura", "Impossibile scrivere il file della cattura."));
+    Fail(CaptureFileErrorText(file_->Descriptor() < 0 ? file_->Error() : stitcher_->Error()));
     return;
   }
   // The page's frames are counted from the browser's drawing surface, which is new with each
@@ -592,7 +597,7 @@ void TWholePageCapture::Finish() {
   unsettled_.AddRows(TSettleReport::kUnfilled, stitcher_->Unfilled().Ranges());
   unsettled_.AddRows(TSettleReport::kStale, stitcher_->Stale().Ranges());
   if (!stitcher_->Finish()) {
-    End({{}, Translate("Messages.ErroreFileCattura", "Impossibile scrivere il file della cattura.")});
+    End({{}, CaptureFileErrorText(stitcher_->Error())});
     return;
   }
   result.File = std::move(file_);

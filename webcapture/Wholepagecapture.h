@@ -25,6 +25,10 @@ namespace ravelo {
 
 class TBrowserPage;
 
+// The text of a capture whose file could not be made or written in the hand-back folder, with
+// the system's reason for code (an errno; none for 0).
+std::string CaptureFileErrorText(int code);
+
 struct TPageCaptureResult {
   // The picture's BMP file, written in the hand-back folder and not yet kept; none when
   // nothing was captured.

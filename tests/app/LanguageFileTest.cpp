@@ -118,10 +118,10 @@ std::set<std::string> LiteralKeysInSources() {
 }
 
 // The string literals of the arguments of a call whose "(" ends just before args, up to the
-// matching ")", leaving out those inside calls of the lookups (their defaults are translated).
-// Char literals and comments are skipped.
+// matching ")", leaving out those inside calls of the lookups (their defaults are translated,
+// as are the operations FileErrorText words). Char literals and comments are skipped.
 std::vector<std::string> LiteralArguments(const std::string& code, std::size_t args) {
-  static const std::vector<std::string> kLookups = {"Translate(", "TranslateFormat("};
+  static const std::vector<std::string> kLookups = {"Translate(", "TranslateFormat(", "FileErrorText("};
   std::vector<std::string> found;
   int depth = 1, lookupDepth = 0;  // lookupDepth: the depth at which a lookup's arguments end
   for (std::size_t i = args; i < code.size() && depth > 0; ++i) {

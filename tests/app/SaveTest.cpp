@@ -24,6 +24,7 @@
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportfiles.h"
+#include "foundation/SystemError.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Rawbmp.h"
 #include "output/ExportController.h"
@@ -163,15 +164,24 @@ TEST_F(SavingTheViewer, SaveAsKeepingTransparencyKilledWhileItWritesLeavesTheOld
   EXPECT_EQ(keepAlpha.boxes[0].caption, "Mantenere canale alpha?");
 }
 
-TEST_F(SavingTheViewer, AFailedWriteIsReportedAndKeepsTheEdits) {
-  // A device that is always full, of our own so that a fault cannot replace the system's.
+// A write that fails names the file and the system's reason, in each format: a device that is
+// always full (of our own, so that a fault cannot replace the system's) and a folder at the name.
+TEST_F(SavingTheViewer, AFailedWriteIsReportedWithItsReasonAndKeepsTheEdits) {
   for (const char* name : {"full", "full.png", "full.jpg"}) {
     const std::string full = out.Path() + name;
     if (::mknod(full.c_str(), S_IFCHR | 0666, ::makedev(1, 7)) != 0) GTEST_SKIP() << "no device nodes here";
     boxes.boxes.clear();
     EXPECT_FALSE(window->Export().SaveImageByExtension(full)) << name;
     ASSERT_EQ(boxes.boxes.size(), 1u) << name;
-    EXPECT_NE(boxes.boxes[0].text.find(full), std::string::npos);
+    EXPECT_EQ(boxes.boxes[0].text, FileErrorText("Cannot create file", full, ENOSPC));
+  }
+  for (const char* name : {"folder.bmp", "folder.png", "folder.jpg"}) {
+    const std::string folder = out.Path() + name;
+    std::filesystem::create_directory(folder);
+    boxes.boxes.clear();
+    EXPECT_FALSE(window->Export().SaveImageByExtension(folder)) << name;
+    ASSERT_EQ(boxes.boxes.size(), 1u) << name;
+    EXPECT_EQ(boxes.boxes[0].text, FileErrorText("Cannot create file", folder, EISDIR));
   }
   DC->TblScreens->Edit();
   CatalogStore(*DC->TblScreens).SetPath(out.Path() + "missing/Capture_0.bmp");

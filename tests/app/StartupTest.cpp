@@ -467,8 +467,9 @@ TEST_F(InstalledProgramTest, AFailedStartShowsTheErrorBoxAndEndsWithAnError) {
   EXPECT_FALSE(WaitForWindow(again, "^Ravelo 1.5.8$").empty());
 }
 
-// A settings file the user cannot read (root's, made by a run with sudo): the start tells it,
-// names the file, and uses the defaults; quitting leaves the file as it was, byte for byte.
+// A settings file the user cannot read (root's, made by a run with sudo) or a link loop at its
+// name: the start tells it, names the file, and uses the defaults; quitting leaves the file as
+// it was, byte for byte, and the loop a loop.
 TEST_F(InstalledProgramTest, ASettingsFileThatCannotBeReadIsToldAndKept) {
   const std::string settings = "[Interfaccia]\r\nLingua=English\r\nCheckVersion=False\r\n[EMail]\r\n"
                                "Mittente=anna@prova.it\r\nServerSMTP=smtp.prova.it\r\n";
@@ -479,6 +480,42 @@ TEST_F(InstalledProgramTest, ASettingsFileThatCannotBeReadIsToldAndKept) {
   fs::permissions(file, fs::perms::owner_read);
   EXPECT_EQ(home_.Read("data/Ravelo/Config/Morvanta/Ravelo.ini"), settings);
   EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read);
+
+  fs::remove(file);
+  fs::create_symlink("Ravelo.ini", file);
+  ASSERT_TRUE(StartToldAndQuit("^Ravelo 1.5.8 - Errore$")) << "the settings file that is a link loop";
+  EXPECT_TRUE(fs::is_symlink(file));
+  EXPECT_EQ(fs::read_symlink(file), "Ravelo.ini");
+}
+
+// A user data folder the user may not write, whose folder of temporary files is gone: the start
+// names that folder, and captures and settings are saved all the same, Esci saying nothing.
+TEST_F(InstalledProgramTest, AFolderOfTemporaryFilesThatCannotBeMadeIsToldAndSavesStillWork) {
+  const std::string data = home_.Path() + "data/Ravelo/";
+  const std::string settings = "[Interfaccia]\r\nCheckVersion=False\r\nLingua=Italiano\r\n";
+  home_.Write("data/Ravelo/Config/Morvanta/Ravelo.ini", settings);
+  const pid_t first = StartBound();
+  const std::string window = WaitForWindow(first, "^Ravelo 1.5.8$");
+  ASSERT_FALSE(window.empty());
+  ASSERT_TRUE(Quit(first, window));
+  home_.Write("data/Ravelo/Config/Morvanta/Ravelo.ini", settings);
+  fs::remove_all(data + "Temporanei");
+  fs::permissions(data, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+
+  const pid_t second = StartBound();
+  const std::string box = WaitForWindow(second, "Errore$");
+  ASSERT_FALSE(box.empty()) << "the folder is not told";
+  Keys("windowfocus --sync " + box + " key Return");
+  ASSERT_TRUE(WaitForNoWindow(second, "Errore$"));
+  const std::string again = WaitForWindow(second, "^Ravelo 1.5.8$");
+  ASSERT_FALSE(again.empty());
+  Keys("key ctrl+F8");
+  EXPECT_TRUE(WaitForFile(data + "Screenshots/Capture_0.bmp")) << "the capture was not saved";
+  EXPECT_TRUE(Quit(second, again)) << "Esci did not end the program";
+  fs::permissions(data, fs::perms::owner_write, fs::perm_options::add);
+  EXPECT_NE(home_.Read("data/Ravelo/Config/Morvanta/Ravelo.ini"), settings) << "the settings were not saved";
+  EXPECT_FALSE(fs::exists(data + "Temporanei"));
 }
 
 // The catalog's files the user cannot read (no read permission; another user's, private): the

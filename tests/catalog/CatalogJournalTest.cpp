@@ -384,10 +384,11 @@ TEST_F(Journal, AFileThatIsNotAJournalIsSetAsideAndKeptWhole) {
 }
 
 // A journal the start cannot read (another user's, a link) holds changes the table lacks:
-// the start names it, keeps it and refuses the table, as a table it cannot read; once it can
-// be read, its changes come back.
+// the start names it, keeps it and refuses the table, as a table it cannot read, also with no
+// "Screens.dat" beside it (no table file is made that would lose the journal's changes); once
+// it can be read, its changes come back.
 TEST_F(Journal, AJournalTheStartCannotReadIsNamedKeptAndRefusesTheCatalog) {
-  const std::string file = CatalogJournalPath(ScreensDatPath());
+  const std::string table = ScreensDatPath(), file = CatalogJournalPath(table);
   journal.Deleted({4});
   journal.Selected(1, true);
   const std::string before = [&file] {
@@ -397,8 +398,10 @@ TEST_F(Journal, AJournalTheStartCannotReadIsNamedKeptAndRefusesTheCatalog) {
   }();
   test::BoundByFilePermissions bound;
   ASSERT_TRUE(bound.Binding());
-  for (const char* how : {"unreadable", "a link"}) {
+  for (const std::string how : {"unreadable", "a link", "unreadable, without its table"}) {
     SCOPED_TRACE(how);
+    const bool withoutTable = how.ends_with("table");
+    if (withoutTable) fs::rename(table, table + ".away");
     if (how[0] == 'u') {
       fs::permissions(file, fs::perms::none);
     } else {
@@ -415,6 +418,10 @@ TEST_F(Journal, AJournalTheStartCannotReadIsNamedKeptAndRefusesTheCatalog) {
     }
     EXPECT_EQ(DC->TblScreens->RecordCount(), 0);
     EXPECT_THROW(DC->SaveCatalog(), std::exception);
+    if (withoutTable) {
+      EXPECT_FALSE(fs::exists(table)) << "a table file was written";
+      fs::rename(table + ".away", table);
+    }
     if (how[0] == 'u') {
       fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
     } else {

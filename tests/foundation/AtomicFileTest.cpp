@@ -155,6 +155,16 @@ TEST(WriteFileAtomically, ALinkInAFolderOfTheProgramsOwnFilesIsRefusedAndKept) {
       EXPECT_EQ(dir.Read("home/.profile"), "umask 022\n") << name;
     }
   }
+  // A folder of the program's planted as a link leads out of it as well: nothing is written
+  // through it, over a file there or as a new one.
+  ASSERT_EQ(::symlink((dir.Path() + "home").c_str(), (dir.Path() + "own/Descriptors").c_str()), 0);
+  for (const char* name : {"own/Descriptors/.profile", "own/Descriptors/Desc_1.scl"})
+    for (const auto& write : writers) {
+      EXPECT_FALSE(write(dir.Path() + name)) << name;
+      EXPECT_EQ(errno, ELOOP) << name;
+    }
+  EXPECT_EQ(dir.Read("home/.profile"), "umask 022\n");
+  EXPECT_NE(::access((dir.Path() + "home/Desc_1.scl").c_str(), F_OK), 0) << "a file was made through the link";
   EXPECT_TRUE(WriteFileAtomically(dir.Path() + "own/Extra.dat", "metadata")) << "a plain file is written";
   ASSERT_EQ(::symlink(victim.c_str(), (dir.Path() + "home/link").c_str()), 0);
   EXPECT_TRUE(WriteFileAtomically(dir.Path() + "home/link", "written through")) << "a link elsewhere is followed";

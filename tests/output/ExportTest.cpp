@@ -272,12 +272,18 @@ TEST_F(ExportJob, KeepingAlphaCopiesPngCapturesAndConvertsBmpCaptures) {
   EXPECT_EQ(Identify(out_.Path() + "Shot 0.PNG"), "PNG 30x20");
 }
 
-TEST_F(ExportJob, AFileThatCannotBeWrittenIsReportedAndNotListed) {
-  fs::create_directory(out_.Path() + "Shot 0.BMP");  // a folder where the file should go
-  const TStringList written = Export("BMP", false);
-  EXPECT_EQ(written.Count(), 2);
-  ASSERT_EQ(boxes.boxes.size(), 2u);
-  EXPECT_NE(boxes.boxes[0].text.find("Shot 0.BMP"), std::string::npos) << boxes.boxes[0].text;
+// A folder where the file should go, in each picture format: the box names the file and why.
+TEST_F(ExportJob, AFileThatCannotBeWrittenIsReportedWithItsReasonAndNotListed) {
+  for (const char* extension : {"BMP", "JPG", "PNG"}) {
+    SCOPED_TRACE(extension);
+    const std::string target = out_.Path() + "Shot 0." + extension;
+    fs::create_directory(target);
+    boxes.boxes.clear();
+    const TStringList written = Export(extension, false);
+    EXPECT_EQ(written.Count(), 2);
+    ASSERT_EQ(boxes.boxes.size(), 2u);
+    EXPECT_EQ(boxes.boxes[0].text, FileErrorText("Cannot create file", target, EISDIR));
+  }
 }
 
 // A folder that takes no file stops the export at its first capture with one box that says how
@@ -301,7 +307,7 @@ TEST_F(ExportJob, AFolderThatTakesNoFileStopsTheExportWithOneBox) {
                                      " non si possono scrivere file (" + SystemErrorText(folder.Error()) +
                                      "). Catture elaborate: 0 su 4. Non elaborate (4): Capture_0.bmp, "
                                      "Capture_1.bmp, Capture_3.bmp, Capture_2.png");
-  EXPECT_EQ(ended.ErrorText, "Impossibile scrivere il file " + folder.Path() + "/Shot 0.PNG.");
+  EXPECT_EQ(ended.ErrorText, FileErrorText("Cannot create file", folder.Path() + "/Shot 0.PNG", folder.Error()));
   EXPECT_EQ(ended.Label, "Elaborazione terminata con errori");
 }
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sys/stat.h>
@@ -109,7 +110,9 @@ TEST_F(HandBackTest, FolderIsMadePrivateOrRefused) {
   ::symlink(elsewhere.c_str(), folder.c_str());
   EXPECT_EQ(HandBackFolder(), "");
   EXPECT_EQ(WriteHandBackFile("x"), std::nullopt);
+  EXPECT_EQ(errno, ELOOP) << "the sender cannot say why";
   EXPECT_LT(HandBackFile().Descriptor(), 0);
+  EXPECT_EQ(HandBackFile().Error(), ELOOP);
 }
 
 TEST_F(HandBackTest, ReceiverGetsEveryNumberSent) {

@@ -22,12 +22,14 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <sys/resource.h>
 
 #include "controls/PngButton.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/SystemError.h"
 #include "imaging/Bmpfile.h"
 #include "platform/HandBack.h"
+#include "webcapture/Wholepagecapture.h"
 #include "tests/support/Display.h"
 #include "tests/support/FilePermissions.h"
 #include "tests/support/TempDir.h"
@@ -371,6 +373,46 @@ TEST_F(QuembiWindow, AReceiverThatHasGoneIsReportedAndTheFileDeleted) {
   ASSERT_EQ(boxes_.size(), 1u);
   EXPECT_NE(boxes_[0].find("non risponde"), std::string::npos);
   EXPECT_FALSE(fs::exists(platform::HandBackFolder() + "/Quembi_0"));
+}
+
+// A hand-back file that cannot be written (larger than a file may grow, as on a full disk) or
+// made (a link planted at the folder): the box names the folder and the system's reason, for
+// the view and the whole page, and nothing is handed back.
+TEST_F(QuembiWindow, AHandBackFileThatCannotBeWrittenIsToldWithItsReason) {
+  REQUIRE_DISPLAY();
+  const auto receiver = Receiver();
+  const auto form = Open(Arguments(*receiver));
+  ASSERT_TRUE(Load(*form, server_->Url("rows.html")));
+  const auto told = [&](int code) {
+    for (const auto capture : {&TFormQuembiMain::CaptureView, &TFormQuembiMain::CapturePage}) {
+      boxes_.clear();
+      ASSERT_TRUE(Run(*form, capture));
+      ASSERT_EQ(boxes_.size(), 1u);
+      EXPECT_EQ(boxes_[0], CaptureFileErrorText(code));
+    }
+    EXPECT_TRUE(received_.empty());
+  };
+  {
+    SCOPED_TRACE("larger than a file may grow");
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    struct rlimit small = limit;
+    small.rlim_cur = 16;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    told(EFBIG);
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, previous);
+  }
+  {
+    SCOPED_TRACE("a link at the folder");
+    const std::string folder = platform::HandBackFolderPath(), elsewhere = folder + "-elsewhere";
+    fs::remove_all(folder);
+    fs::create_directory(elsewhere);
+    fs::create_symlink(elsewhere, folder);
+    told(ELOOP);
+    EXPECT_TRUE(fs::is_empty(elsewhere));
+  }
 }
 
 TEST_F(QuembiWindow, AloneItOffersEachCaptureInTheSaveDialog) {
