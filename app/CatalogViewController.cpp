@@ -91,6 +91,14 @@ class TCaptureLabel : public QWidget {
   TStripLabelColors colors_{0, 0};
 };
 
+// A strip row's thumbnail (s the strip's thumbnail size), whole or its part that the settings
+// show; an empty one shows nothing, in the place of the square a thumbnail takes.
+void PlaceThumbnail(QLabel& label, const QImage& thumbnail, int s) {
+  const TStripPicture part = StripPicture(thumbnail.size(), s, ProgramSettings.ScalaAnteprime);
+  label.setGeometry(33, 5, part.Shown.width(), part.Shown.height());
+  if (!thumbnail.isNull()) label.setPixmap(QPixmap::fromImage(thumbnail.copy(part.Source)));
+}
+
 TStripRowPanel* RowPanel(QWidget* strip, int n) {
   return strip->findChild<TStripRowPanel*>(QStringLiteral("PnlPreview_%1").arg(n), Qt::FindDirectChildrenOnly);
 }
@@ -131,11 +139,11 @@ int TCatalogViewController::StripRowsPerPage() const {
   return ravelo::StripRowsPerPage(Anteprime->height(), ProgramSettings.DimAnteprime);
 }
 
-void TCatalogViewController::RefreshCatalogView() {
+void TCatalogViewController::RefreshCatalogView(bool makeMissingThumbnails) {
   // A job that reads the live catalog keeps the strip as it is until the job is over.
   if (!state_.CaptureAllowed || (FormVisualProgress && FormVisualProgress->Job())) return;
   state_.HighestIndex = DC->HighestImageIndex();
-  BuildThumbnailStrip();
+  BuildThumbnailStrip(makeMissingThumbnails);
   // An index inside the catalog stays current without a row of its own: a deleted capture that
   // the arrow keys stepped onto, shown as an empty viewer.
   if (CurrentIndex >= 0 && CurrentIndex <= state_.HighestIndex) {
@@ -160,7 +168,7 @@ void TCatalogViewController::UpdateStripTitle() {
   TtlAnteprime->SetCaption(QString::fromStdString(title));
 }
 
-void TCatalogViewController::BuildThumbnailStrip() {
+void TCatalogViewController::BuildThumbnailStrip(bool makeMissingThumbnails) {
   const int last = std::max(state_.HighestIndex, 0);
   {
     const QSignalBlocker quiet(ScrollAnteprime);
@@ -174,7 +182,7 @@ void TCatalogViewController::BuildThumbnailStrip() {
   const std::vector<TStripRow> rows = StripPageIndices(
       *DC->TblScreens, FirstVisibleIndex, StripPageRows(StripRowsPerPage(), FirstVisibleIndex, state_.HighestIndex),
       state_.HighestIndex);
-  if (ProgramSettings.DimAnteprime > 0) MakeMissingThumbnails(rows, unreadableImages_);
+  if (ProgramSettings.DimAnteprime > 0 && makeMissingThumbnails) MakeMissingThumbnails(rows, unreadableImages_);
   for (const TStripRow& row : rows)
     StripEntries.push_back(
         std::make_unique<TScreenshot>(row.ImgIndex, ThumbnailFileName(row.ImgIndex), row.Date, row.Selected));
@@ -203,11 +211,9 @@ void TCatalogViewController::BuildThumbnailStrip() {
     box->OnClick = [this](TSelectablePaintBox* sender) { CheckBoxClick(sender); };
 
     if (dim > 0) {
-      auto* thumbnail = new QLabel(panel);
-      const TStripPicture part = StripPicture(entry.Thumbnail.size(), s, ProgramSettings.ScalaAnteprime);
-      thumbnail->setGeometry(33, 5, part.Shown.width(), part.Shown.height());
-      thumbnail->setScaledContents(true);
-      if (!entry.Thumbnail.isNull()) thumbnail->setPixmap(QPixmap::fromImage(entry.Thumbnail.copy(part.Source)));
+      panel->Thumbnail = new QLabel(panel);
+      panel->Thumbnail->setScaledContents(true);
+      PlaceThumbnail(*panel->Thumbnail, entry.Thumbnail, s);
     }
     auto* label = new TCaptureLabel(panel, QStringLiteral("Capture %1").arg(n), [this, n](bool hover) {
       return StripLabelColors(ProgramSettings.StripColor, hover || n == CurrentIndex);
@@ -225,6 +231,13 @@ void TCatalogViewController::BuildThumbnailStrip() {
     connect(copy, &TPNGButton::pressed, this, [this, n] { BtnCopyMouseDown(n); }, Qt::QueuedConnection);
     panel->show();
   }
+}
+
+void TCatalogViewController::ShowStripThumbnail(int n) {
+  TStripRowPanel* panel = RowPanel(Anteprime, n);
+  if (!panel || !panel->Thumbnail) return;
+  const TScreenshot made(n, ThumbnailFileName(n), 0, false);
+  PlaceThumbnail(*panel->Thumbnail, made.Thumbnail, StripThumbnailSize(ProgramSettings.DimAnteprime));
 }
 
 void TCatalogViewController::WidenStripTo(int rowWidth) {

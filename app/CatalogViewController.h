@@ -109,10 +109,14 @@ class TCatalogViewController : public TWindowController, private TCatalogViewPar
   void ShowSettings();
 
   // ---- The strip ----
-  void RefreshCatalogView();
+  // The strip rebuilt from the catalog. Without makeMissingThumbnails the rows whose thumbnail
+  // is missing show none until ShowStripThumbnail, as while a job makes them.
+  void RefreshCatalogView(bool makeMissingThumbnails = true);
   // RefreshCatalogView with the strip scrolled, when needed, so that the new capture n shows.
   void ShowNewCapture(int n);
-  void BuildThumbnailStrip();
+  void BuildThumbnailStrip(bool makeMissingThumbnails = true);
+  // The row of capture n, when the strip shows it, takes its thumbnail file as it is now.
+  void ShowStripThumbnail(int n);
   void UpdateStripTitle();
   void HighlightStripEntry(int n, bool on);
   void AnteprimeMouseDown(int n);

@@ -59,7 +59,9 @@ void TCatalogViewController::ReloadCatalogAfterArchive() {
     const QSignalBlocker quiet(ScrollAnteprime);
     ScrollAnteprime->setValue(0);
   }
-  RegenerateThumbnails(true, false, state_.CaptureAllowed);
+  // The restored catalog shows at once, and its thumbnails fill in as the job makes them.
+  RefreshCatalogView(false);
+  RegenerateThumbnails(true, false, state_.CaptureAllowed, [this](int n) { ShowStripThumbnail(n); });
   RefreshCatalogView();
   DropFinishedExtraction(ScreensFolder());  // the restored catalog is loaded, its thumbnails made
 }

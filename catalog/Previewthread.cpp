@@ -2,10 +2,13 @@
 
 #include <exception>
 
+#include <QCoreApplication>
+
 #include "catalog/CatalogStore.h"
 #include "catalog/Datamodule.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Visualprogress.h"
+#include "foundation/Handover.h"
 #include "foundation/Log.h"
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
@@ -35,6 +38,10 @@ void TPreviewThread::RegenerateAllThumbnails() {
     if (FileExists(item.Path)) {
       try {
         MakeThumbnailFromFile(item.Path, item.ImgIndex, force_);
+        if (OnThumbnailMade)
+          QMetaObject::invokeMethod(QCoreApplication::instance(),
+                                    HandedOver([made = OnThumbnailMade, n = item.ImgIndex] { made(n); }),
+                                    Qt::QueuedConnection);
       } catch (const std::exception&) {
         // An unreadable image keeps whatever thumbnail it had.
         LogCurrentException("Making the thumbnail of " + item.Path);
@@ -47,10 +54,12 @@ void TPreviewThread::RegenerateAllThumbnails() {
   EndJob();
 }
 
-void RegenerateThumbnails(bool force, bool autoClose, bool& captureAllowed) {
+void RegenerateThumbnails(bool force, bool autoClose, bool& captureAllowed, std::function<void(int)> made) {
   captureAllowed = false;
   try {
-    RunJob(std::make_unique<TPreviewThread>(true, *DC->TblScreens, force), autoClose);
+    auto job = std::make_unique<TPreviewThread>(true, *DC->TblScreens, force);
+    job->OnThumbnailMade = std::move(made);
+    RunJob(std::move(job), autoClose);
   } catch (const std::exception& e) {
     ShowAppError(e.what());
   }

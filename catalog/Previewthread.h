@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,9 @@ class TPreviewThread : public TProgressThread {
   // the worker never reads the live table. With force every thumbnail is written again, else
   // only the missing ones.
   TPreviewThread(bool createSuspended, TDataSet& table, bool force);
+
+  // Called on the GUI thread with the ImgIndex of each thumbnail once it is written; may be empty.
+  std::function<void(int imgIndex)> OnThumbnailMade;
 
  protected:
   void Execute() override;
@@ -36,7 +40,9 @@ class TPreviewThread : public TProgressThread {
 
 // Runs the thumbnail job over the live TblScreens under the progress window (closing by
 // itself when autoClose or the setting CloseOnDone is on). captureAllowed is false while it
-// runs and true again afterwards, whatever happened; a failure to start is shown.
-void RegenerateThumbnails(bool force, bool autoClose, bool& captureAllowed);
+// runs and true again afterwards, whatever happened; a failure to start is shown. made, when
+// given, is the job's OnThumbnailMade.
+void RegenerateThumbnails(bool force, bool autoClose, bool& captureAllowed,
+                          std::function<void(int imgIndex)> made = {});
 
 }  // namespace ravelo

@@ -2,6 +2,8 @@
 
 #include "controls/FlatPanel.h"
 
+class QLabel;
+
 namespace ravelo {
 
 // One row of the thumbnail strip: the panel "PnlPreview_<index>" that carries the row's
@@ -18,6 +20,8 @@ class TStripRowPanel : public TFlatPanel {
   TStripRowPanel(QWidget* parent, int index);
 
   int Index() const { return index_; }
+  // The row's thumbnail, one of its controls; null when the strip shows none.
+  QLabel* Thumbnail = nullptr;
 
  signals:
   void clicked(int index);

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <exception>
 #include <thread>
+#include <utility>
 
 #include <QScopeGuard>
 
@@ -75,7 +76,7 @@ void TEsportaImmaginiThread::ExportLoop() {
   }
 
   CatalogStore store(*screens_, *extra_);
-  int k = 0, written = 0;
+  int written = 0;
   try {
     // Annulla stops the work on a capture between its rows, and the saving of a PDF between
     // its pieces: what was begun is dropped, and a target is either whole or not made.
@@ -88,10 +89,10 @@ void TEsportaImmaginiThread::ExportLoop() {
         break;
       }
       written += outcome == TOutcome::Written;
-      ++k;
-      SetRangeAndProgress(0, selected, k,
+      ++capturesDone_;
+      SetRangeAndProgress(0, selected, capturesDone_,
                           Translate("Messages.EsportazioneImmagine", "Esportazione immagine") + " " +
-                              std::to_string(k) + "/" + std::to_string(selected));
+                              std::to_string(capturesDone_) + "/" + std::to_string(selected));
     }
     CloseExport();
   } catch (const EStopped&) {
@@ -130,8 +131,11 @@ void TEsportaImmaginiThread::ShowErrorsSync(std::vector<std::string>& texts) {
 }
 
 void TEsportaImmaginiThread::ReportSaveStream(int progress, int completion) {
-  BeginJob(Translate("Messages.TtlCreazionePdf", "Creazione PDF"), 0, completion, ProgramSettings.MostraBalloon);
-  SetProgressText(progress,
+  // The save's numbers grow with every page: a bar over them would fall back at each one.
+  if (!std::exchange(savingShown_, true))
+    BeginJob(Translate("Messages.TtlCreazionePdf", "Creazione PDF"), 0, summary_->SelectedCount,
+             ProgramSettings.MostraBalloon);
+  SetProgressText(capturesDone_,
                   TranslateFormat("Messages.Compressione", "Compressi {0} elementi su {1}",
                                   {std::to_string(progress), std::to_string(completion)}),
                   false);

@@ -116,7 +116,8 @@ TEST_F(MainWindowMail, MailMenusSitUnderTheExportAndShareMenusWithTheirItemsOn) 
     auto* item = window_->findChild<QAction*>(name);
     ASSERT_NE(item, nullptr) << name;
     EXPECT_EQ(item->text().toStdString(), caption) << name;
-    EXPECT_TRUE(item->isEnabled()) << name;
+    // The user has no report templates: their menu is greyed, as it would open nothing.
+    EXPECT_EQ(item->isEnabled(), std::string(name) != "PopMailPdfOther") << name;
   }
   for (const char* name : {"PopComprimiMail", "PopTitoloMail", "PopTitoloMailImg"}) {
     auto* item = window_->findChild<QAction*>(name);

@@ -39,6 +39,7 @@
 #include "catalog/Zipperthread.h"
 #include "catalog/Ricercachiave.h"
 #include "catalog/Selectablepaintbox.h"
+#include "catalog/Striprowpanel.h"
 #include "catalog/VersionCheckerThread.h"
 #include "controls/FlatPanel.h"
 #include "controls/PngButton.h"
@@ -750,6 +751,48 @@ TEST_F(MainWindow, AReplacedCatalogLeavesTheViewerEmpty) {
   EXPECT_EQ(window->CatalogView().CurrentIndex, -1);
   EXPECT_EQ(window->Picture(), nullptr);
   EXPECT_FALSE(test::Component<QFrame>(*window, "PnlCampiMeta")->isEnabled());
+}
+
+// A restore over other captures shows the archive's catalog as soon as its files are in place:
+// while the thumbnail job that follows has its window open, the strip holds the archive's
+// captures only, each with the thumbnail the job made, and no row of a capture set aside.
+TEST_F(MainWindow, ARestoreShowsTheArchivesCatalogWhileItsThumbnailsAreMade) {
+  test::MakeCaptureCatalog(3);
+  const std::string archive = home_.Path() + "three.rvl";
+  {
+    test::WindowDriver driver(test::CloseWhenFinished);
+    SaveCatalogArchive(archive);
+  }
+  for (int n : {3, 4, 5})
+    StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), test::CapturePicture(n, 64, 48), n,
+                 false, true, 0, 0);
+  DC->SaveCatalog();
+  DC->TblScreens->EmptyTable();
+  DC->TblExtra->EmptyTable();
+  Open();
+  ASSERT_EQ(PageIndices(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  std::optional<std::vector<int>> shown;
+  std::vector<int> withThumbnail;
+  {
+    test::WindowDriver driver([&](TFormVisualProgress& w) {
+      // Once the thumbnail job has ended, every thumbnail it made has reached the strip.
+      if (!shown && w.Model().JobCaption == "Generazione anteprime" && !w.Job() && w.Model().ChiudiEnabled) {
+        shown = PageIndices();
+        for (int n : *shown) {
+          auto* row = dynamic_cast<TStripRowPanel*>(Row(n));
+          if (row && row->Thumbnail && !row->Thumbnail->pixmap().isNull()) withThumbnail.push_back(n);
+        }
+      }
+      test::CloseWhenFinished(w);
+    });
+    LoadCatalogArchive(archive);
+    window->CatalogView().ReloadCatalogAfterArchive();
+  }
+  ASSERT_TRUE(shown) << "the thumbnail job's window never showed its end";
+  EXPECT_EQ(*shown, (std::vector<int>{0, 1, 2})) << "the strip showed the replaced catalog";
+  EXPECT_EQ(withThumbnail, (std::vector<int>{0, 1, 2})) << "thumbnails made did not reach the strip";
+  EXPECT_EQ(PageIndices(), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(Row(3), nullptr);
 }
 
 TEST_F(MainWindow, CheckAllChecksEveryRowUntilAllAreChecked) {

@@ -355,6 +355,10 @@ TEST_F(SavingTheViewer, ExportMenuCaptionsFollowTheLanguage) {
 
 TEST_F(SavingTheViewer, ReportMenusListTheUsersTemplates) {
   const std::string folder = UserSubFolder("Report");
+  // Without templates the menus are greyed: they would open nothing.
+  window->RebuildReportMenus();
+  for (const char* menuName : {"PopPdfSingolo", "PopPdfMultipli", "PopModificaReport"})
+    EXPECT_FALSE(window->findChild<QMenu*>(menuName)->menuAction()->isEnabled()) << menuName;
   for (const char* name : {"Uno", "Due"}) ASSERT_TRUE(WriteFileAtomically(folder + name + ".scm", "[*Generale*]\r\n"));
   window->RebuildReportMenus();
   for (const char* menuName : {"PopPdfSingolo", "PopPdfMultipli", "PopModificaReport"}) {
@@ -364,6 +368,7 @@ TEST_F(SavingTheViewer, ReportMenusListTheUsersTemplates) {
     for (QAction* item : menu->actions()) captions << item->text();
     captions.sort();
     EXPECT_EQ(captions, (QStringList{"Due", "Uno"})) << menuName;
+    EXPECT_TRUE(menu->menuAction()->isEnabled()) << menuName;
   }
   // The main menu's export copy offers the same template menus.
   for (const char* menuName : {"PopPdfSingolo", "PopPdfMultipli"})

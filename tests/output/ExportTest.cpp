@@ -465,6 +465,7 @@ class PdfExport : public ExportJob {
     job->SingleFileMode = true;
     test::RunDriven(std::move(job), false, [this](TFormVisualProgress& window) {
       shown_.insert(window.Model().JobCaption + "|" + window.Model().Label);
+      bars_.emplace_back(window.Model().Max, window.Model().Position);
       test::CloseWhenFinished(window);
     });
     return written;
@@ -474,6 +475,7 @@ class PdfExport : public ExportJob {
   std::string template_;
   TFormPdfCanvas canvas_;
   std::set<std::string> shown_;  // caption and text of the progress window, as it was seen
+  std::vector<std::pair<int, int>> bars_;  // the end and the position of its bar, as they were seen
 };
 
 TEST_F(PdfExport, TemplateSectionsBecomeNamedItemsOnNumberedPanels) {
@@ -545,6 +547,14 @@ TEST_F(PdfExport, OneDocumentHoldsAPagePerCaptureWithFilledFieldsAndPictures) {
     return seen.rfind("Creazione PDF|Compressi ", 0) == 0 && seen.find(" elementi su ") != std::string::npos;
   });
   EXPECT_NE(saving, shown_.end()) << ::testing::PrintToString(shown_);
+  // The bar counts the four selected captures (one without its file) throughout and never falls back.
+  int last = 0;
+  for (const auto& [max, position] : bars_) {
+    if (max == 0) continue;  // before the captures are counted
+    EXPECT_EQ(max, 4) << ::testing::PrintToString(bars_);
+    EXPECT_GE(position, last) << ::testing::PrintToString(bars_);
+    last = position;
+  }
 }
 
 TEST_F(PdfExport, OneDocumentPerCaptureIsNamedByTheScheme) {

@@ -292,6 +292,8 @@ void FillMenuFromFiles(QMenu* parent, const std::string& mask, int tag, TMenuIte
     item->OnClick = onClick;
     parent->addAction(item);
   }
+  // A sub-menu of no files would open nothing under its arrow: it is greyed instead.
+  parent->menuAction()->setEnabled(files.Count() > 0);
 }
 
 void PopupBelow(QWidget* control, QMenu* popup) { popup->popup(control->mapToGlobal(QPoint(0, control->height()))); }

@@ -82,7 +82,7 @@ std::map<const QAction*, TMenuItem*> CopyMenuItems(QObject* owner, QMenu* destin
 std::map<const QAction*, TMenuItem*> CopyMenuItemsEx(QObject* owner, QMenu* destination, QMenu* source, bool flag,
                                                      int tagOffset, const std::string& prefix);
 // Replaces the items of parent with one item per file matching mask (caption: the file name
-// without extension); the mask's folder is created when missing.
+// without extension); the mask's folder is created when missing. parent is greyed while it lists none.
 void FillMenuFromFiles(QMenu* parent, const std::string& mask, int tag, TMenuItem::Click onClick);
 // Pops popup up at the bottom-left corner of control.
 void PopupBelow(QWidget* control, QMenu* popup);
