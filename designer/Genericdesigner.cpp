@@ -980,12 +980,8 @@ void TFormGenericDesigner::EditSelectedText() {
   CambiaOggetto(current_->GetTag());
 }
 
-void TFormGenericDesigner::EliminaOggetto(int index, bool ask) {
+void TFormGenericDesigner::EliminaOggetto(int index) {
   if (objects_.empty() || index < 0 || index >= static_cast<int>(objects_.size())) return;
-  // Del asks while a field may have the focus: keys typed on into the question must not delete.
-  if (ask && AskYesNoDefaultNo(this, Translate("Messages.ConfermaEliminaOggetto", "Sicuri di voler eliminare l'oggetto selezionato?"),
-                               Translate("Messages.TtlConferma", "Conferma operazione")) != kIdYes)
-    return;
   ClearSelection();
   std::erase(drawOrder_, objects_[index].get());
   objects_.erase(objects_.begin() + index);
@@ -1013,15 +1009,19 @@ void TFormGenericDesigner::EliminaSelezionato() {
     const auto it = std::find_if(objects_.begin(), objects_.end(), [object](const auto& o) { return o.get() == object; });
     return static_cast<int>(it - objects_.begin());
   };
-  const std::size_t before = objects_.size();
-  for (TOggetto* object : doomed) {
-    EliminaOggetto(indexOf(object), object == doomed.front());
-    if (objects_.size() == before) return;  // not confirmed
-  }
+  if (doomed.empty()) return;
+  const std::string question =
+      doomed.size() == 1
+          ? Translate("Messages.ConfermaEliminaOggetto", "Sicuri di voler eliminare l'oggetto selezionato?")
+          : TranslateFormat("Messages.ConfermaEliminaOggetti", "Sicuri di voler eliminare i {0} oggetti selezionati?",
+                            {std::to_string(doomed.size())});
+  // Del asks while a field may have the focus: keys typed on into the question must not delete.
+  if (AskYesNoDefaultNo(this, question, Translate("Messages.TtlConferma", "Conferma operazione")) != kIdYes) return;
+  for (TOggetto* object : doomed) EliminaOggetto(indexOf(object));
 }
 
 void TFormGenericDesigner::PulisciSchema() {
-  while (!objects_.empty()) EliminaOggetto(0, false);
+  while (!objects_.empty()) EliminaOggetto(0);
   unread_.clear();
   LoadBackground();
 }

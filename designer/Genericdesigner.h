@@ -112,9 +112,9 @@ class TFormGenericDesigner : public TModalForm {
   void CambiaOggetto(int index);
   void RaggruppaOggetto(int index);
   void SelectInBand(QPoint corner1, QPoint corner2);
-  void EliminaOggetto(int index, bool ask);
-  // Del and "Elimina": the list's current row with the question, when its object is selected;
-  // nothing without a selection.
+  void EliminaOggetto(int index);
+  // Del and "Elimina": every row selected in the list (else the current row, when its object is
+  // selected), after one question that counts them; nothing without a selection.
   void EliminaSelezionato();
   void PulisciSchema();
   void FillPalette(const std::string& category);

@@ -80,7 +80,7 @@ TEST_F(GenericdesignerForm, DroppedObjectsAreNumberedByTheirBase) {
   EXPECT_EQ(designer->Categories(), std::vector<std::string>{"testi"}) << "case does not count; the first met wins";
   EXPECT_EQ(designer->DropPaletteItem("Testo", "Testo", {0, 0})->GetName(), "Testo_Txt1");
   EXPECT_EQ(designer->DropPaletteItem("Testo", "Testo", {0, 0})->GetLabelCaption(), "Txt2");
-  designer->EliminaOggetto(0, false);
+  designer->EliminaOggetto(0);
   EXPECT_EQ(designer->DropPaletteItem("Testo", "Testo", {0, 0})->GetLabelCaption(), "Txt3");
   designer->FillPalette("Testi");
   ASSERT_EQ(designer->PaletteList()->count(), 1);
@@ -114,8 +114,8 @@ TEST_F(GenericdesignerForm, RubberBandAndDeleteKeepListAndTagsInStep) {
     EXPECT_EQ(designer->Objects()[i]->GetTag(), i);
     EXPECT_EQ(designer->ObjectList()->item(i)->text().toStdString(), designer->Objects()[i]->GetName());
   }
-  designer->EliminaOggetto(0, false);
-  designer->EliminaOggetto(0, false);
+  designer->EliminaOggetto(0);
+  designer->EliminaOggetto(0);
   EXPECT_EQ(designer->CurrentObject(), nullptr);
   EXPECT_FALSE(designer->Controller().IsFrameVisible());
 }
@@ -150,8 +150,8 @@ TEST_F(GenericdesignerForm, AFailedSaveOnCloseKeepsTheDesignerOpen) {
   EXPECT_EQ(answer.boxes.size(), 2u) << "the question, then why the save failed";
 }
 
-// Ctrl+A in the object list then Del deletes every object, after one question; sizes below 1
-// are refused.
+// Ctrl+A in the object list then Del deletes every object, after one question that counts them;
+// sizes below 1 are refused.
 TEST_F(GenericdesignerForm, DelDeletesEveryRowSelectedAndSizesStayPositive) {
   TestDesigner* designer = Open(Components());
   designer->DropPaletteItem("Forma", "Ellisse", {20, 30});
@@ -168,7 +168,8 @@ TEST_F(GenericdesignerForm, DelDeletesEveryRowSelectedAndSizesStayPositive) {
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
   designer->activateWindow();
   QApplication::sendEvent(designer->ObjectList(), &release);
-  EXPECT_EQ(answer.boxes.size(), 1u);
+  ASSERT_EQ(answer.boxes.size(), 1u);
+  EXPECT_EQ(answer.boxes[0].text, "Sicuri di voler eliminare i 3 oggetti selezionati?");
   EXPECT_TRUE(designer->Objects().empty());
   EXPECT_EQ(designer->ObjectList()->count(), 0);
 }
