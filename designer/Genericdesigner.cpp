@@ -1110,6 +1110,11 @@ void TFormGenericDesigner::LoadClicked() {
   if (std::optional<TSchemaLayer> layer = path.isEmpty() ? std::nullopt : ReadLayer(path.toStdString())) {
     if (!layer->HoldsLayout) {
       ShowAppError(TranslateFormat("Messages.FileSenzaLayout", "Il file {0} non contiene un layout.", {path.toStdString()}));
+    } else if (layer->Objects.empty() && !layer->Unread.empty() && layer->Failures.empty()) {
+      // Sections of another program's making would show an empty page and be written back unseen.
+      ShowAppError(TranslateFormat("Messages.FileSenzaOggetti",
+                                   "Il file {0} non contiene oggetti del designer: nessuna delle sue sezioni ne indica il tipo (KindOf).",
+                                   {path.toStdString()}));
     } else {
       PulisciSchema();
       ShowLayer(path.toStdString(), std::move(*layer));
