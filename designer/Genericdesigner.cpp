@@ -1079,6 +1079,10 @@ bool TFormGenericDesigner::SaveSchema(const std::string& path) {
 
 bool TFormGenericDesigner::MayReplace(const std::string& path) {
   std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    ShowAppError(TranslateFormat("Messages.SalvaSuCartella", "Il file {0} non pu\xC3\xB2 essere scritto: \xC3\xA8 una cartella.", {path}));
+    return false;
+  }
   if (!std::filesystem::exists(path, error)) return true;
   return AskYesNoDefaultNo(this, TranslateFormat("Messages.ConfermaSostituisciFile", "Il file {0} esiste già. Sostituirlo?", {path}),
                            Translate("Messages.TtlConferma", "Conferma operazione")) == kIdYes;

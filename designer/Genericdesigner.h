@@ -154,7 +154,8 @@ class TFormGenericDesigner : public TModalForm {
   // The save button: asks where to save.
   virtual void BtnSalvaSchemaClick();
   // Whether a save under a name the user typed may write path: there is no file there yet, or
-  // the user agrees to replace it, the opened file's own included.
+  // the user agrees to replace it, the opened file's own included; a folder there is refused,
+  // saying so, before any question.
   bool MayReplace(const std::string& path);
 
   QMenu* PopupSalva = nullptr;

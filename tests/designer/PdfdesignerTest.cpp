@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "designer/Designerpage.h"
@@ -113,6 +114,13 @@ TEST_F(PdfDesignerTest, NamesDifferingInBlanksOrCaseAreTheSameTemplate) {
   EXPECT_EQ(designer->OpenedFile(), userData_ + "Report/Uni.scm");
   EXPECT_FALSE(FileExists(userData_ + "Report/Uni .scm"));
   EXPECT_FALSE(FileExists(userData_ + "Report/uni.scm"));
+
+  // A folder at the name is said to be one, with no question whether to replace it.
+  std::filesystem::create_directories(userData_ + "Report/Cartella.scm");
+  test::BoxRecorder folder(kIdYes);
+  EXPECT_FALSE(designer->SaveAsTemplate("Cartella"));
+  ASSERT_EQ(folder.boxes.size(), 1u);
+  EXPECT_EQ(folder.boxes[0].text, "Il file " + userData_ + "Report/Cartella.scm non pu\xC3\xB2 essere scritto: \xC3\xA8 una cartella.");
 }
 
 TEST_F(PdfDesignerTest, SaveAsShowsTheSaveDialogOfTemplates) {
