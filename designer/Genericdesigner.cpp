@@ -660,6 +660,7 @@ void TFormGenericDesigner::OpenSchema(const std::string& path) {
   PulisciSchema();
   ApplyScale();
   if (!openedFile_.empty() && FileExists(openedFile_)) LoadSchema(openedFile_);
+  savedBytes_ = LayerBytes();
   UpdateCaption();
 }
 
@@ -1063,6 +1064,10 @@ void TFormGenericDesigner::ShowLayer(const std::string& path, TSchemaLayer layer
   if (!layer.Failures.empty()) ShowAppError(UnreadSectionsMessage(path, layer.Failures));
 }
 
+std::string TFormGenericDesigner::LayerBytes() const {
+  return SchemaLayerBytes(scala_, std::vector<const TOggetto*>(drawOrder_.begin(), drawOrder_.end()), unread_);
+}
+
 bool TFormGenericDesigner::SaveSchema(const std::string& path) {
   // The objects are written back to front, as they are drawn.
   const std::vector<const TOggetto*> objects(drawOrder_.begin(), drawOrder_.end());
@@ -1072,6 +1077,7 @@ bool TFormGenericDesigner::SaveSchema(const std::string& path) {
     ShowAppError(e.what());
     return false;
   }
+  savedBytes_ = LayerBytes();
   openedFile_ = path;
   UpdateCaption();
   return true;
@@ -1189,6 +1195,10 @@ bool TFormGenericDesigner::SchemaToBitmap(const std::string& schema, const std::
 
 void TFormGenericDesigner::reject() {
   if (exporting_) {
+    TModalForm::reject();
+    return;
+  }
+  if (FileExists(openedFile_) && LayerBytes() == savedBytes_) {
     TModalForm::reject();
     return;
   }
