@@ -102,7 +102,7 @@ void SayWhyRefused(QWidget* field, const QString& reason) {
 }
 
 // The keys that edit a text, as in a plain edit: printable ones, and those that delete or move
-// the cursor.
+// the cursor (Ctrl+A is taken apart).
 bool IsTextEditingKey(const QKeyEvent* event) {
   const Qt::KeyboardModifiers others = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
   if (others) return false;
@@ -141,9 +141,12 @@ class TTypedScheduleField : public Field {
  protected:
   void keyPressEvent(QKeyEvent* event) override {
     QLineEdit* text = this->lineEdit();
-    if (IsTextEditingKey(event)) {
+    if (IsTextEditingKey(event) || event->matches(QKeySequence::SelectAll)) {
       const QSignalBlocker unseen(text);
-      text->event(event);
+      if (event->matches(QKeySequence::SelectAll))
+        text->selectAll();
+      else
+        text->event(event);
       event->accept();
       return;
     }

@@ -224,6 +224,7 @@ TEST(SeriesDialog, TypedStartTimeIsStoredOrRefusedWithItsReason) {
       {"EditS_OraInizio", false, "25:99:00", std::nullopt, "\"25:99:00\" non è un'ora: scriverla come 10:30:00."},
       {"EditS_DataInizio", false, "32/13/2026", std::nullopt, "\"32/13/2026\" non è una data: scriverla come "},
       {"EditS_DataFine", true, "1/2/2026x", std::nullopt, "\"1/2/2026x\" non è una data: scriverla come "},
+      {"EditS_DataInizio", false, "1/2/2027", EncodeTime(21, 5, 7, 0), ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -242,13 +243,15 @@ TEST(SeriesDialog, TypedStartTimeIsStoredOrRefusedWithItsReason) {
       } else {
         TypeOver(edit, c.typed);
       }
-      EXPECT_EQ(edit->findChild<QLineEdit*>()->text().trimmed(), c.typed);  // a blank date shows one blank
+      EXPECT_EQ(edit->findChild<QLineEdit*>()->text(), c.typed);
       QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
       QApplication::sendEvent(edit, &out);
       Click(form, "BtnSchedula");
       if (!c.stored) {
         EXPECT_TRUE(form->isVisible());
-        EXPECT_EQ(edit->findChild<QLineEdit*>()->text().trimmed(), c.typed) << "the text is kept to be mended";
+        EXPECT_EQ(edit->findChild<QLineEdit*>()->text(), c.typed) << "the text is kept to be mended";
+        TypeOver(edit, "x");
+        EXPECT_EQ(edit->findChild<QLineEdit*>()->text(), "x") << "Ctrl+A selects a text that is none whole";
         Click(form, "BtnAnnulla");
       }
     });
