@@ -26,6 +26,10 @@ std::string HotKeyRefusalText(const std::string& shortcutText, platform::HotKeyS
                        "Un altro programma, o un altro tasto rapido, usa gi\xC3\xA0 questa combinazione di tasti.");
     case platform::HotKeyStatus::kKeyNotOnKeyboard:
       return Translate("Messages.TastoRapidoAssente", "La tastiera non ha questo tasto.");
+    case platform::HotKeyStatus::kKeptByServer:
+      return Translate("Messages.TastoRapidoDelServer",
+                       "Il server X usa questa combinazione per s\xC3\xA9 (ad esempio per passare a un'altra "
+                       "console) e nessun programma la riceve: sceglierne un'altra.");
     case platform::HotKeyStatus::kFailed:
       return Translate("Messages.TastoRapidoRifiutato", "Il server X ha rifiutato il tasto rapido.");
     case platform::HotKeyStatus::kRegistered:

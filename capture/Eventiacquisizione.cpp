@@ -93,46 +93,103 @@ const QDate kDayZero(1899, 12, 30);
 QDate DateOf(TDateTime value) { return kDayZero.addDays(static_cast<qint64>(std::floor(value))); }
 TDateTime DateTimeOf(const QDate& date) { return static_cast<TDateTime>(kDayZero.daysTo(date)); }
 
-// Shows under a date or time field why the text left in it was not taken (nothing when reason
-// is empty), after the click that took the focus away, which would close it at once.
+// Shows under a date or time field why the text left in it was not taken, after the click that
+// took the focus away, which would close it at once.
 void SayWhyRefused(QWidget* field, const QString& reason) {
-  if (reason.isEmpty()) return;
   QTimer::singleShot(0, field, [field, reason] {
     QToolTip::showText(field->mapToGlobal(QPoint(0, field->height())), reason, field);
   });
 }
 
-// Qt's date and time fields edit section by section: a separator key jumps to the next section,
-// a digit overwrites in place, and a moved cursor puts back the last value while the text is no
-// whole date, so "10:12:30" typed over the whole text loses its hour. A printable key replaces
-// the selection or goes in at the cursor as in a plain edit instead, unseen by the field until
-// it reads its text (Return, leaving it); false for any other key.
-bool TypeIntoText(QLineEdit* text, QKeyEvent* event) {
+// The keys that edit a text, as in a plain edit: printable ones, and those that delete or move
+// the cursor (Ctrl+A is taken apart).
+bool IsTextEditingKey(const QKeyEvent* event) {
   const Qt::KeyboardModifiers others = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
-  if (event->text().isEmpty() || !event->text().front().isPrint() || others) return false;
-  const int from = text->hasSelectedText() ? text->selectionStart() : text->cursorPosition();
-  const QSignalBlocker unseen(text);
-  text->setText(text->text().replace(from, static_cast<int>(text->selectedText().size()), event->text()));
-  text->setCursorPosition(from + static_cast<int>(event->text().size()));
-  event->accept();
-  return true;
+  if (others) return false;
+  switch (event->key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+      return true;
+    default:
+      return !event->text().isEmpty() && event->text().front().isPrint();
+  }
 }
 
 }  // namespace
 
-// A date field whose lowest date shows blank (no date): its calendar opens at today's month
-// while it is blank, and it takes the usual typed forms of a date, saying so when a text is none.
-class TScheduleDateEdit : public QDateEdit {
+// What the schedule's date and time fields share. Qt's date and time fields edit section by
+// section: a separator key jumps to the next section, a digit overwrites in place, and a cursor
+// moved to another section or the field left puts back the last value while the text is none,
+// so "10:12:30" typed over the whole text loses its hour and "25:99:00" is dropped unseen. Here
+// the text is edited as in a plain edit, unseen by the field until it reads it (Return, leaving
+// it, "Schedula"); a double-click selects it whole, so that what is typed next replaces it; and a
+// text that is no value stays as typed, with the reason shown, for "Schedula" to refuse.
+template <class Field>
+class TTypedScheduleField : public Field {
  public:
-  explicit TScheduleDateEdit(QWidget* parent) : QDateEdit(parent) {
+  explicit TTypedScheduleField(QWidget* parent) : Field(parent) {
+    this->setKeyboardTracking(false);
+    this->lineEdit()->installEventFilter(this);
+  }
+  // Why the text in the field is no value; empty when it is one.
+  virtual QString Refusal() const = 0;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    QLineEdit* text = this->lineEdit();
+    if (IsTextEditingKey(event) || event->matches(QKeySequence::SelectAll)) {
+      const QSignalBlocker unseen(text);
+      if (event->matches(QKeySequence::SelectAll))
+        text->selectAll();
+      else
+        text->event(event);
+      event->accept();
+      return;
+    }
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && !Refusal().isEmpty()) {
+      SayWhyRefused(this, Refusal());
+      event->accept();
+      return;
+    }
+    Field::keyPressEvent(event);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == this->lineEdit() && event->type() == QEvent::MouseButtonDblClick) {
+      this->lineEdit()->selectAll();
+      return true;
+    }
+    return Field::eventFilter(watched, event);
+  }
+  void focusOutEvent(QFocusEvent* event) override {
+    const QString reason = Refusal();
+    if (reason.isEmpty()) {
+      this->interpretText();
+      Field::focusOutEvent(event);
+      return;
+    }
+    const QString typed = this->lineEdit()->text();
+    Field::focusOutEvent(event);
+    const QSignalBlocker unseen(this->lineEdit());
+    this->lineEdit()->setText(typed);
+    SayWhyRefused(this, reason);
+  }
+};
+
+// A date field whose lowest date shows blank (no date): its calendar opens at today's month
+// while it is blank, and it takes the usual typed forms of a date.
+class TScheduleDateEdit : public TTypedScheduleField<QDateEdit> {
+ public:
+  explicit TScheduleDateEdit(QWidget* parent) : TTypedScheduleField(parent) {
     setMinimumDate(kDayZero);
     setSpecialValueText(QStringLiteral(" "));
     setCalendarPopup(true);
-    // A typed date is read once typed in full: "1.2.20" on the way to "1.2.2027" is a date too.
-    setKeyboardTracking(false);
   }
-  // Why the text in the field is no date; empty when it is one (or blank).
-  QString Refusal() const {
+  QString Refusal() const override {
     if (Parse(lineEdit()->text())) return {};
     return QString::fromStdString(TranslateFormat(
         "Messages.DataNonValida", "\"{0}\" non è una data: scriverla come {1}.",
@@ -146,22 +203,16 @@ class TScheduleDateEdit : public QDateEdit {
     ShowTodayWhileBlank();
   }
   void keyPressEvent(QKeyEvent* event) override {
-    if (!TypeIntoText(lineEdit(), event)) QDateEdit::keyPressEvent(event);
+    TTypedScheduleField::keyPressEvent(event);
     ShowTodayWhileBlank();
   }
-  // Anything may be typed on the way to a date; what is no date when the field is left goes
-  // back to the date before, with the reason shown (focusOutEvent).
+  // Anything may be typed on the way to a date ("1.2.20" on the way to "1.2.2027" is one too).
   QValidator::State validate(QString& input, int&) const override {
     return Parse(input) ? QValidator::Acceptable : QValidator::Intermediate;
   }
   QDateTime dateTimeFromText(const QString& text) const override {
     const auto parsed = Parse(text);
     return QDateTime(parsed && parsed->isValid() ? *parsed : minimumDate(), QTime(0, 0));
-  }
-  void focusOutEvent(QFocusEvent* event) override {
-    if (Refusal().isEmpty()) interpretText();
-    SayWhyRefused(this, Refusal());
-    QDateEdit::focusOutEvent(event);
   }
 
  private:
@@ -175,16 +226,13 @@ class TScheduleDateEdit : public QDateEdit {
 };
 
 // The start time field: it takes a time typed whole over its text ("10:12:30", "10:12",
-// "10.12.30"), and what is no time when the field is left goes back to the time before, with the
-// reason shown.
-class TScheduleTimeEdit : public QTimeEdit {
+// "10.12.30").
+class TScheduleTimeEdit : public TTypedScheduleField<QTimeEdit> {
  public:
-  explicit TScheduleTimeEdit(QWidget* parent) : QTimeEdit(parent) {
+  explicit TScheduleTimeEdit(QWidget* parent) : TTypedScheduleField(parent) {
     setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    setKeyboardTracking(false);
   }
-  // Why the text in the field is no time; empty when it is one.
-  QString Refusal() const {
+  QString Refusal() const override {
     if (ParseTypedTime(lineEdit()->text())) return {};
     return QString::fromStdString(TranslateFormat("Messages.OraNonValida",
                                                   "\"{0}\" non è un'ora: scriverla come {1}.",
@@ -193,20 +241,12 @@ class TScheduleTimeEdit : public QTimeEdit {
   }
 
  protected:
-  void keyPressEvent(QKeyEvent* event) override {
-    if (!TypeIntoText(lineEdit(), event)) QTimeEdit::keyPressEvent(event);
-  }
   QValidator::State validate(QString& input, int&) const override {
     return ParseTypedTime(input) ? QValidator::Acceptable : QValidator::Intermediate;
   }
   QDateTime dateTimeFromText(const QString& text) const override {
     const auto parsed = ParseTypedTime(text);
     return QDateTime(date(), parsed ? *parsed : time());
-  }
-  void focusOutEvent(QFocusEvent* event) override {
-    if (Refusal().isEmpty()) interpretText();
-    SayWhyRefused(this, Refusal());
-    QTimeEdit::focusOutEvent(event);
   }
 };
 

@@ -661,6 +661,7 @@ void TFormGenericDesigner::OpenSchema(const std::string& path) {
   PulisciSchema();
   ApplyScale();
   if (!openedFile_.empty() && FileExists(openedFile_)) LoadSchema(openedFile_);
+  savedBytes_ = LayerBytes();
   UpdateCaption();
 }
 
@@ -981,12 +982,8 @@ void TFormGenericDesigner::EditSelectedText() {
   CambiaOggetto(current_->GetTag());
 }
 
-void TFormGenericDesigner::EliminaOggetto(int index, bool ask) {
+void TFormGenericDesigner::EliminaOggetto(int index) {
   if (objects_.empty() || index < 0 || index >= static_cast<int>(objects_.size())) return;
-  // Del asks while a field may have the focus: keys typed on into the question must not delete.
-  if (ask && AskYesNoDefaultNo(this, Translate("Messages.ConfermaEliminaOggetto", "Sicuri di voler eliminare l'oggetto selezionato?"),
-                               Translate("Messages.TtlConferma", "Conferma operazione")) != kIdYes)
-    return;
   ClearSelection();
   std::erase(drawOrder_, objects_[index].get());
   objects_.erase(objects_.begin() + index);
@@ -1014,15 +1011,19 @@ void TFormGenericDesigner::EliminaSelezionato() {
     const auto it = std::find_if(objects_.begin(), objects_.end(), [object](const auto& o) { return o.get() == object; });
     return static_cast<int>(it - objects_.begin());
   };
-  const std::size_t before = objects_.size();
-  for (TOggetto* object : doomed) {
-    EliminaOggetto(indexOf(object), object == doomed.front());
-    if (objects_.size() == before) return;  // not confirmed
-  }
+  if (doomed.empty()) return;
+  const std::string question =
+      doomed.size() == 1
+          ? Translate("Messages.ConfermaEliminaOggetto", "Sicuri di voler eliminare l'oggetto selezionato?")
+          : TranslateFormat("Messages.ConfermaEliminaOggetti", "Sicuri di voler eliminare i {0} oggetti selezionati?",
+                            {std::to_string(doomed.size())});
+  // Del asks while a field may have the focus: keys typed on into the question must not delete.
+  if (AskYesNoDefaultNo(this, question, Translate("Messages.TtlConferma", "Conferma operazione")) != kIdYes) return;
+  for (TOggetto* object : doomed) EliminaOggetto(indexOf(object));
 }
 
 void TFormGenericDesigner::PulisciSchema() {
-  while (!objects_.empty()) EliminaOggetto(0, false);
+  while (!objects_.empty()) EliminaOggetto(0);
   unread_.clear();
   LoadBackground();
 }
@@ -1064,6 +1065,10 @@ void TFormGenericDesigner::ShowLayer(const std::string& path, TSchemaLayer layer
   if (!layer.Failures.empty()) ShowAppError(UnreadSectionsMessage(path, layer.Failures));
 }
 
+std::string TFormGenericDesigner::LayerBytes() const {
+  return SchemaLayerBytes(scala_, std::vector<const TOggetto*>(drawOrder_.begin(), drawOrder_.end()), unread_);
+}
+
 bool TFormGenericDesigner::SaveSchema(const std::string& path) {
   // The objects are written back to front, as they are drawn.
   const std::vector<const TOggetto*> objects(drawOrder_.begin(), drawOrder_.end());
@@ -1073,6 +1078,7 @@ bool TFormGenericDesigner::SaveSchema(const std::string& path) {
     ShowAppError(e.what());
     return false;
   }
+  savedBytes_ = LayerBytes();
   openedFile_ = path;
   UpdateCaption();
   return true;
@@ -1080,6 +1086,10 @@ bool TFormGenericDesigner::SaveSchema(const std::string& path) {
 
 bool TFormGenericDesigner::MayReplace(const std::string& path) {
   std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    ShowAppError(TranslateFormat("Messages.SalvaSuCartella", "Il file {0} non pu\xC3\xB2 essere scritto: \xC3\xA8 una cartella.", {path}));
+    return false;
+  }
   if (!std::filesystem::exists(path, error)) return true;
   return AskYesNoDefaultNo(this, TranslateFormat("Messages.ConfermaSostituisciFile", "Il file {0} esiste già. Sostituirlo?", {path}),
                            Translate("Messages.TtlConferma", "Conferma operazione")) == kIdYes;
@@ -1111,6 +1121,11 @@ void TFormGenericDesigner::LoadClicked() {
   if (std::optional<TSchemaLayer> layer = path.isEmpty() ? std::nullopt : ReadLayer(path.toStdString())) {
     if (!layer->HoldsLayout) {
       ShowAppError(TranslateFormat("Messages.FileSenzaLayout", "Il file {0} non contiene un layout.", {path.toStdString()}));
+    } else if (layer->Objects.empty() && !layer->Unread.empty() && layer->Failures.empty()) {
+      // Sections of another program's making would show an empty page and be written back unseen.
+      ShowAppError(TranslateFormat("Messages.FileSenzaOggetti",
+                                   "Il file {0} non contiene oggetti del designer: nessuna delle sue sezioni ne indica il tipo (KindOf).",
+                                   {path.toStdString()}));
     } else {
       PulisciSchema();
       ShowLayer(path.toStdString(), std::move(*layer));
@@ -1176,6 +1191,10 @@ bool TFormGenericDesigner::SchemaToBitmap(const std::string& schema, const std::
 
 void TFormGenericDesigner::reject() {
   if (exporting_) {
+    TModalForm::reject();
+    return;
+  }
+  if (FileExists(openedFile_) && LayerBytes() == savedBytes_) {
     TModalForm::reject();
     return;
   }

@@ -112,9 +112,9 @@ class TFormGenericDesigner : public TModalForm {
   void CambiaOggetto(int index);
   void RaggruppaOggetto(int index);
   void SelectInBand(QPoint corner1, QPoint corner2);
-  void EliminaOggetto(int index, bool ask);
-  // Del and "Elimina": the list's current row with the question, when its object is selected;
-  // nothing without a selection.
+  void EliminaOggetto(int index);
+  // Del and "Elimina": every row selected in the list (else the current row, when its object is
+  // selected), after one question that counts them; nothing without a selection.
   void EliminaSelezionato();
   void PulisciSchema();
   void FillPalette(const std::string& category);
@@ -154,7 +154,8 @@ class TFormGenericDesigner : public TModalForm {
   // The save button: asks where to save.
   virtual void BtnSalvaSchemaClick();
   // Whether a save under a name the user typed may write path: there is no file there yet, or
-  // the user agrees to replace it, the opened file's own included.
+  // the user agrees to replace it, the opened file's own included; a folder there is refused,
+  // saying so, before any question.
   bool MayReplace(const std::string& path);
 
   QMenu* PopupSalva = nullptr;
@@ -203,6 +204,8 @@ class TFormGenericDesigner : public TModalForm {
   void SaveClicked();
   void ExportClicked();
   std::vector<std::string> Captions() const;
+  // The bytes saving the page would write.
+  std::string LayerBytes() const;
 
   std::vector<std::unique_ptr<TOggetto>> objects_;
   // The objects back to front: the z-order commands change only this order.
@@ -211,6 +214,9 @@ class TFormGenericDesigner : public TModalForm {
   TOggetto* current_ = nullptr;
   std::unique_ptr<TModificatore> controller_;
   std::string openedFile_;
+  // What saving the page wrote last, or what it would have written once the opened file was
+  // read: closing with the page as it was then asks nothing while that file is there.
+  std::string savedBytes_;
   int scala_ = kDefaultScala;
   QSize baseSize_{986, 769};
   bool filling_ = false;

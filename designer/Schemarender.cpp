@@ -104,8 +104,8 @@ TSchemaLayer LoadSchemaLayer(const std::string& path, int scala) {
   return layer;
 }
 
-void SaveSchemaLayer(const std::string& path, int scala, const std::vector<const TOggetto*>& objects,
-                     const std::vector<TSchemaSection>& unread) {
+std::string SchemaLayerBytes(int scala, const std::vector<const TOggetto*>& objects,
+                             const std::vector<TSchemaSection>& unread) {
   std::vector<TSchemaSection> written(objects.size());
   std::vector<const TSchemaSection*> sections;
   for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -114,7 +114,12 @@ void SaveSchemaLayer(const std::string& path, int scala, const std::vector<const
     sections.push_back(&written[i]);
   }
   for (const TSchemaSection& section : unread) sections.push_back(&section);
-  if (!WriteFileAtomically(path, SchemaFileBytes(scala, sections)))
+  return SchemaFileBytes(scala, sections);
+}
+
+void SaveSchemaLayer(const std::string& path, int scala, const std::vector<const TOggetto*>& objects,
+                     const std::vector<TSchemaSection>& unread) {
+  if (!WriteFileAtomically(path, SchemaLayerBytes(scala, objects, unread)))
     ThrowFileError<EFileError>("Cannot create file", path);
 }
 

@@ -13,6 +13,7 @@ enum class HotKeyStatus {
   kNoKey,             // the shortcut names no key ("(None)"): nothing is registered
   kNoDisplay,
   kKeyNotOnKeyboard,  // the keyboard map has no key for the keysym
+  kKeptByServer,      // the server acts on the combination itself (Ctrl+Alt+F8 switches consoles)
   kTaken,             // another program (or another of our hot keys) holds the combination
   kFailed,            // any other refusal of the server
 };

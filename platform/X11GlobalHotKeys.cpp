@@ -4,6 +4,7 @@
 #include <QTimer>
 
 // Xlib defines Bool, Status and None: Qt comes first.
+#include <X11/XKBlib.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
 
@@ -35,6 +36,31 @@ unsigned XModifiersOf(unsigned modifiers) {
          ((modifiers & kShortcutAlt) ? Mod1Mask : 0);
 }
 
+// True when the keyboard map gives the key, with these modifiers, an action the server performs
+// itself instead of reporting the press (Ctrl+Alt+F1..F12 switch consoles, Ctrl+Alt+BkSp may end
+// the server): a grab of it is accepted and never fires.
+bool ServerKeepsKey(Display* display, KeyCode code, unsigned modifiers) {
+  XkbDescPtr xkb = XkbGetMap(display, XkbKeyTypesMask | XkbKeySymsMask | XkbKeyActionsMask, XkbUseCoreKbd);
+  if (!xkb) return false;
+  bool kept = false;
+  if (code >= xkb->min_key_code && code <= xkb->max_key_code && XkbKeyNumGroups(xkb, code) > 0 &&
+      XkbKeyHasActions(xkb, code)) {
+    const XkbKeyTypePtr type = XkbKeyKeyType(xkb, code, 0);
+    int level = 0;
+    for (int i = 0; i < type->map_count; ++i) {
+      const XkbKTMapEntryRec& entry = type->map[i];
+      if (entry.active && (modifiers & type->mods.mask) == entry.mods.mask) {
+        level = entry.level;
+        break;
+      }
+    }
+    const unsigned char action = XkbKeyActionEntry(xkb, code, level, 0)->type;
+    kept = action == XkbSA_SwitchScreen || action == XkbSA_Terminate || action == XkbSA_XFree86Private;
+  }
+  XkbFreeKeyboard(xkb, 0, True);
+  return kept;
+}
+
 class X11GlobalHotKeys : public GlobalHotKeys {
  public:
   explicit X11GlobalHotKeys(std::function<void(int)> onPressed)
@@ -62,6 +88,7 @@ class X11GlobalHotKeys : public GlobalHotKeys {
     if (!display_) return HotKeyStatus::kNoDisplay;
     const Key key{XKeysymToKeycode(display_, shortcut.keysym), XModifiersOf(shortcut.modifiers)};
     if (key.code == 0) return HotKeyStatus::kKeyNotOnKeyboard;
+    if (ServerKeepsKey(display_, key.code, key.modifiers)) return HotKeyStatus::kKeptByServer;
     if (std::any_of(keys_.begin(), keys_.end(), [&](const auto& entry) { return entry.second == key; }))
       return HotKeyStatus::kTaken;
     X11ErrorTrap trap(display_);

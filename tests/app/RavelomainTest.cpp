@@ -1304,17 +1304,20 @@ TEST_F(MainWindow, TemplatesAreCopiedOntoTheLayerAndTakenAwayAgain) {
   window->ImageEdit().CancelTemplateOfCurrent();
   EXPECT_FALSE(fs::exists(DescriptorFile(2)));
 
-  // A folder and a file of junk named as templates are refused with their reason.
+  // A folder named as a template is not listed; a file of junk is refused with its reason.
   fs::create_directories(UserSubFolder("Templates") + "Cartella.scl");
   std::ofstream(UserSubFolder("Templates") + "Rumore.scl") << std::string(100000, '\x93');
   window->ImageEdit().BuildTemplateMenus();
+  const auto itemOf = [&](const QString& name) -> QAction* {
+    for (QAction* action : test::Component<QMenu>(*window, "PopModelli")->actions())
+      if (action->text() == name) return action;
+    return nullptr;
+  };
+  EXPECT_EQ(itemOf(QStringLiteral("Cartella")), nullptr);
   const std::pair<QString, std::string> refused[] = {
-      {QStringLiteral("Cartella"), "Cartella.scl \xC3\xA8 una cartella."},
       {QStringLiteral("Rumore"), "Rumore.scl non \xC3\xA8 un modello: non contiene alcun oggetto."}};
   for (const auto& [name, says] : refused) {
-    QAction* item = nullptr;
-    for (QAction* action : test::Component<QMenu>(*window, "PopModelli")->actions())
-      if (action->text() == name) item = action;
+    QAction* item = itemOf(name);
     ASSERT_NE(item, nullptr) << name.toStdString();
     boxes.boxes.clear();
     item->trigger();

@@ -3,6 +3,7 @@
 #include <QCheckBox>
 #include <QCalendarWidget>
 #include <QDateEdit>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -86,14 +87,32 @@ TEST(SeriesDialog, SettingsRoundTripWithTheIntervalBounds) {
   }
 }
 
-// Types over the whole text of a field (Ctrl+A first), key by key as a user would.
-void TypeOver(QAbstractSpinBox* edit, const QString& text) {
-  QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
-  QApplication::sendEvent(edit, &selectAll);
+// Types into a field key by key, as a user would.
+void Type(QAbstractSpinBox* edit, const QString& text) {
   for (QChar c : text) {
     QKeyEvent press(QEvent::KeyPress, c.isDigit() ? Qt::Key_0 + (c.unicode() - '0') : c.unicode(), Qt::NoModifier,
                     QString(c));
     QApplication::sendEvent(edit, &press);
+  }
+}
+
+// Types over the whole text of a field (Ctrl+A first).
+void TypeOver(QAbstractSpinBox* edit, const QString& text) {
+  QKeyEvent selectAll(QEvent::KeyPress, Qt::Key_A, Qt::ControlModifier);
+  QApplication::sendEvent(edit, &selectAll);
+  Type(edit, text);
+}
+
+// Double-clicks the text of a field on its first character, as the mouse does it.
+void DoubleClickFirstCharacter(QAbstractSpinBox* edit) {
+  auto* text = edit->findChild<QLineEdit*>();
+  // Past the edit's margin of 2 pixels.
+  const QPointF at(2 + text->fontMetrics().horizontalAdvance(text->text().left(1)) / 2.0, text->height() / 2.0);
+  for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                            QEvent::MouseButtonRelease}) {
+    QMouseEvent event(type, at, text->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(text, &event);
   }
 }
 
@@ -184,50 +203,70 @@ TEST(SeriesDialog, ScheduleTabWritesThePeriodWithTheDayAfterItsLastDay) {
   EXPECT_EQ(CreateFormEventiAcquisizione()->EditSchedule(read, path), 2);
 }
 
-// A start time typed over the field is the one stored; one that is no time is refused, saying so,
-// and nothing is stored.
+// A start time typed over the field (selected by Ctrl+A or by a double-click) is the one stored;
+// a time or date that is none is refused, saying so, when "Schedula" is clicked, which takes the
+// focus from the field first, and the dialog stays open with nothing stored.
 TEST(SeriesDialog, TypedStartTimeIsStoredOrRefusedWithItsReason) {
   test::TempDir dir;
   const std::string path = dir.Path() + "Schedulator.scd";
   struct Case {
+    const char* field;
+    bool doubleClick;  // else Ctrl+A
     const char* typed;
     std::optional<TDateTime> stored;
+    const char* refusal;
   };
   const Case cases[] = {
-      {"10:12:30", EncodeTime(10, 12, 30, 0)},
-      {"21:05:07", EncodeTime(21, 5, 7, 0)},
-      {"7.45", EncodeTime(7, 45, 0, 0)},
-      {"25:61", std::nullopt},
+      {"EditS_OraInizio", false, "10:12:30", EncodeTime(10, 12, 30, 0), ""},
+      {"EditS_OraInizio", false, "21:05:07", EncodeTime(21, 5, 7, 0), ""},
+      {"EditS_OraInizio", false, "7.45", EncodeTime(7, 45, 0, 0), ""},
+      {"EditS_OraInizio", true, "10:12:25", EncodeTime(10, 12, 25, 0), ""},
+      {"EditS_OraInizio", false, "25:99:00", std::nullopt, "\"25:99:00\" non è un'ora: scriverla come 10:30:00."},
+      {"EditS_DataInizio", false, "32/13/2026", std::nullopt, "\"32/13/2026\" non è una data: scriverla come "},
+      {"EditS_DataFine", true, "1/2/2026x", std::nullopt, "\"1/2/2026x\" non è una data: scriverla come "},
+      {"EditS_DataInizio", false, "1/2/2027", EncodeTime(21, 5, 7, 0), ""},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
     std::filesystem::remove(path);
     test::BoxRecorder boxes;
     TSchedule schedule;
     schedule.NumScreens = 2;
     schedule.Interval = 1000;
-    schedule.StartCaptureTime = EncodeTime(8, 0, 0, 0);
+    schedule.StartCaptureTime = EncodeTime(21, 5, 7, 0);
     WhenModal([&](QWidget* form) {
-      auto* edit = Child<QTimeEdit>(form, "EditS_OraInizio");
+      auto* edit = Child<QAbstractSpinBox>(form, c.field);
       edit->setFocus();
-      TypeOver(edit, c.typed);
+      if (c.doubleClick) {
+        DoubleClickFirstCharacter(edit);
+        Type(edit, c.typed);
+      } else {
+        TypeOver(edit, c.typed);
+      }
+      EXPECT_EQ(edit->findChild<QLineEdit*>()->text(), c.typed);
+      QFocusEvent out(QEvent::FocusOut, Qt::MouseFocusReason);
+      QApplication::sendEvent(edit, &out);
       Click(form, "BtnSchedula");
       if (!c.stored) {
-        EXPECT_TRUE(form->isVisible()) << c.typed;
+        EXPECT_TRUE(form->isVisible());
+        EXPECT_EQ(edit->findChild<QLineEdit*>()->text(), c.typed) << "the text is kept to be mended";
+        TypeOver(edit, "x");
+        EXPECT_EQ(edit->findChild<QLineEdit*>()->text(), "x") << "Ctrl+A selects a text that is none whole";
         Click(form, "BtnAnnulla");
       }
     });
     const int result = CreateFormEventiAcquisizione()->EditSchedule(schedule, path);
     if (!c.stored) {
-      EXPECT_EQ(result, 2) << c.typed;
-      ASSERT_EQ(boxes.boxes.size(), 1u) << c.typed;
-      EXPECT_EQ(boxes.boxes[0].text, "\"25:61\" non è un'ora: scriverla come 10:30:00.");
+      EXPECT_EQ(result, 2);
+      ASSERT_EQ(boxes.boxes.size(), 1u);
+      EXPECT_TRUE(boxes.boxes[0].text.starts_with(c.refusal)) << boxes.boxes[0].text;
       EXPECT_FALSE(std::filesystem::exists(path));
       continue;
     }
-    ASSERT_EQ(result, 1) << c.typed;
+    ASSERT_EQ(result, 1);
     TSchedule read;
     ASSERT_EQ(ReadSchedule(path, read), TScheduleRead::kRead);
-    EXPECT_NEAR(read.StartCaptureTime, *c.stored, 1e-9) << c.typed;
+    EXPECT_NEAR(read.StartCaptureTime, *c.stored, 1e-9);
   }
 }
 

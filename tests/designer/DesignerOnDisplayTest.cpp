@@ -288,7 +288,7 @@ TEST_F(DesignerOnDisplay, WithNothingSelectedThePanelShowsNoObject) {
   EXPECT_TRUE(group("GrpPosizione")->isEnabled());
   EXPECT_EQ(left->text(), "40");
   EXPECT_FALSE(group("GrpFont")->isHidden());
-  designer->EliminaOggetto(0, false);
+  designer->EliminaOggetto(0);
   showsNoObject("deleting the only object");
 }
 

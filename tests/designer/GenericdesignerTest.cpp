@@ -80,7 +80,7 @@ TEST_F(GenericdesignerForm, DroppedObjectsAreNumberedByTheirBase) {
   EXPECT_EQ(designer->Categories(), std::vector<std::string>{"testi"}) << "case does not count; the first met wins";
   EXPECT_EQ(designer->DropPaletteItem("Testo", "Testo", {0, 0})->GetName(), "Testo_Txt1");
   EXPECT_EQ(designer->DropPaletteItem("Testo", "Testo", {0, 0})->GetLabelCaption(), "Txt2");
-  designer->EliminaOggetto(0, false);
+  designer->EliminaOggetto(0);
   EXPECT_EQ(designer->DropPaletteItem("Testo", "Testo", {0, 0})->GetLabelCaption(), "Txt3");
   designer->FillPalette("Testi");
   ASSERT_EQ(designer->PaletteList()->count(), 1);
@@ -114,8 +114,8 @@ TEST_F(GenericdesignerForm, RubberBandAndDeleteKeepListAndTagsInStep) {
     EXPECT_EQ(designer->Objects()[i]->GetTag(), i);
     EXPECT_EQ(designer->ObjectList()->item(i)->text().toStdString(), designer->Objects()[i]->GetName());
   }
-  designer->EliminaOggetto(0, false);
-  designer->EliminaOggetto(0, false);
+  designer->EliminaOggetto(0);
+  designer->EliminaOggetto(0);
   EXPECT_EQ(designer->CurrentObject(), nullptr);
   EXPECT_FALSE(designer->Controller().IsFrameVisible());
 }
@@ -150,8 +150,8 @@ TEST_F(GenericdesignerForm, AFailedSaveOnCloseKeepsTheDesignerOpen) {
   EXPECT_EQ(answer.boxes.size(), 2u) << "the question, then why the save failed";
 }
 
-// Ctrl+A in the object list then Del deletes every object, after one question; sizes below 1
-// are refused.
+// Ctrl+A in the object list then Del deletes every object, after one question that counts them;
+// sizes below 1 are refused.
 TEST_F(GenericdesignerForm, DelDeletesEveryRowSelectedAndSizesStayPositive) {
   TestDesigner* designer = Open(Components());
   designer->DropPaletteItem("Forma", "Ellisse", {20, 30});
@@ -168,7 +168,8 @@ TEST_F(GenericdesignerForm, DelDeletesEveryRowSelectedAndSizesStayPositive) {
   QKeyEvent release(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
   designer->activateWindow();
   QApplication::sendEvent(designer->ObjectList(), &release);
-  EXPECT_EQ(answer.boxes.size(), 1u);
+  ASSERT_EQ(answer.boxes.size(), 1u);
+  EXPECT_EQ(answer.boxes[0].text, "Sicuri di voler eliminare i 3 oggetti selezionati?");
   EXPECT_TRUE(designer->Objects().empty());
   EXPECT_EQ(designer->ObjectList()->count(), 0);
 }
@@ -180,11 +181,37 @@ TEST_F(GenericdesignerForm, TheCloseQuestionNamesTheFileItWrites) {
   TestDesigner* designer = Open(Components(), first);
   designer->show();
   designer->OpenSchema(other);
+  designer->DropPaletteItem("Forma", "Ellisse", {20, 30});
   test::BoxRecorder answer(kIdCancel);
   designer->close();
   EXPECT_TRUE(designer->isVisible());
   ASSERT_EQ(answer.boxes.size(), 1u);
   EXPECT_EQ(answer.boxes[0].text, "Salvare lo schema corrente nel file " + other + "?");
+}
+
+// Closing right after a save, or with the file's page untouched, asks nothing; a change after
+// the save asks again.
+TEST_F(GenericdesignerForm, ClosingAsksOnlyWhenThePageDiffersFromItsFile) {
+  const std::string schema = temp_.Path() + "Saved.scl";
+  ASSERT_TRUE(WriteFileAtomically(schema, "[*Generale*]\r\nScala=10\r\n"));
+  struct Case {
+    const char* name;
+    bool saved, changedAfter;
+    std::size_t questions;
+  };
+  for (const Case& c : {Case{"untouched", false, false, 0}, Case{"saved", true, false, 0},
+                        Case{"changed after the save", true, true, 1}}) {
+    TestDesigner* designer = Open(Components(), schema);
+    designer->DropPaletteItem("Forma", "Ellisse", {20, 30});
+    if (c.saved) ASSERT_TRUE(designer->SaveSchema(schema)) << c.name;
+    if (!c.saved) designer->OpenSchema(schema);
+    if (c.changedAfter) designer->DropPaletteItem("Linea", "Freccia", {100, 30});
+    designer->show();
+    test::BoxRecorder answer(kIdCancel);
+    designer->close();
+    EXPECT_EQ(answer.boxes.size(), c.questions) << c.name;
+    EXPECT_EQ(designer->isVisible(), c.questions > 0) << c.name;
+  }
 }
 
 TEST_F(GenericdesignerForm, TheZoomOfASchemaScalesPageAndRulers) {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 
 #include "designer/Designerpage.h"
@@ -113,6 +114,13 @@ TEST_F(PdfDesignerTest, NamesDifferingInBlanksOrCaseAreTheSameTemplate) {
   EXPECT_EQ(designer->OpenedFile(), userData_ + "Report/Uni.scm");
   EXPECT_FALSE(FileExists(userData_ + "Report/Uni .scm"));
   EXPECT_FALSE(FileExists(userData_ + "Report/uni.scm"));
+
+  // A folder at the name is said to be one, with no question whether to replace it.
+  std::filesystem::create_directories(userData_ + "Report/Cartella.scm");
+  test::BoxRecorder folder(kIdYes);
+  EXPECT_FALSE(designer->SaveAsTemplate("Cartella"));
+  ASSERT_EQ(folder.boxes.size(), 1u);
+  EXPECT_EQ(folder.boxes[0].text, "Il file " + userData_ + "Report/Cartella.scm non pu\xC3\xB2 essere scritto: \xC3\xA8 una cartella.");
 }
 
 TEST_F(PdfDesignerTest, SaveAsShowsTheSaveDialogOfTemplates) {
@@ -187,6 +195,47 @@ TEST_F(PdfDesignerTest, TemplatesAndLayoutsKeepAFolderEach) {
   layouts.OpenSchema("");
   EXPECT_NE(startOfLoad(layouts), reports) << "the layouts keep a folder of their own";
   EXPECT_EQ(startOfLoad(*designer), reports);
+}
+
+// Carica of the shipped default report shows its three objects; a file of report sections that
+// name no object's kind is refused with the reason and the page is left as it was.
+TEST_F(PdfDesignerTest, CaricaShowsTheDefaultReportAndRefusesSectionsOfNoKind) {
+  const std::string bare = temp_.Path() + "Bare.scm";
+  ASSERT_TRUE(WriteFileAtomically(bare, "[*Generale*]\r\n[Oggetto1]\r\nType=LABEL\r\nX=32\r\nText=Titolo\r\n"));
+  const auto load = [](TFormGenericDesigner& designer, const std::string& path) {
+    test::WhenModal([&path](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_TRUE(dialog) << modal->metaObject()->className();
+      dialog->selectFile(QString::fromStdString(path));
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    designer.findChild<QAbstractButton*>("BtnCaricaSchema")->click();
+  };
+  TFormPdfDesigner* designer = Open();
+  test::BoxRecorder boxes;
+  load(*designer, std::string(RAVELO_DATA_DIR) + "/Report/Default.scm");
+  EXPECT_TRUE(boxes.boxes.empty());
+  ASSERT_EQ(designer->Objects().size(), 3u);
+  struct Shown {
+    std::string type, firstLine;
+    QRect place;
+  };
+  const Shown shown[] = {{"LABEL", "[TblExtra.Title]", {32, 32, 532, 24}},
+                         {"SCREENSHOT", "", {32, 64, 532, 560}},
+                         {"TEXT", "Cattura n. [TblScreens.ImgIndex] del [TblScreens.Date]", {32, 640, 532, 170}}};
+  for (std::size_t i = 0; i < 3; ++i) {
+    const TOggetto& object = *designer->Objects()[i];
+    EXPECT_EQ(object.GetType(), shown[i].type);
+    EXPECT_EQ(object.GetText().Count() ? object.GetText()[0] : "", shown[i].firstLine);
+    EXPECT_EQ(QRect(object.GetPosition(), object.GetSize()), shown[i].place) << shown[i].type;
+  }
+
+  load(*designer, bare);
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Il file " + bare +
+                                     " non contiene oggetti del designer: nessuna delle sue sezioni ne indica il tipo "
+                                     "(KindOf).");
+  EXPECT_EQ(designer->Objects().size(), 3u) << "the page is left as it was";
 }
 
 TEST_F(PdfDesignerTest, ClosingANeverSavedTemplateAsksItsName) {

@@ -67,6 +67,17 @@ TEST_F(GlobalHotKeysTest, FiresWhateverTheLockKeys) {
   EXPECT_EQ(Press("ctrl+F8 shift+alt+a"), std::vector<int>{9});
 }
 
+// Ctrl+Alt+F1..F12 switch consoles in the server's keyboard map: the server never reports their
+// presses, so such a key is refused rather than held in vain; with Shift added the press comes.
+TEST_F(GlobalHotKeysTest, RefusesAKeyTheServerActsOnItself) {
+  X11_TEST_SETUP();
+  EXPECT_EQ(hotKeys_->Register(1, *ParseShortcutText("alt + CONTROL + f8")), HotKeyStatus::kKeptByServer);
+  EXPECT_EQ(hotKeys_->Register(2, *ParseShortcutText("Ctrl+Alt+F1")), HotKeyStatus::kKeptByServer);
+  EXPECT_EQ(Press("ctrl+alt+F8"), std::vector<int>{});
+  ASSERT_EQ(hotKeys_->Register(3, *ParseShortcutText("Shift+Ctrl+Alt+F8")), HotKeyStatus::kRegistered);
+  EXPECT_EQ(Press("shift+ctrl+alt+F8"), std::vector<int>{3});
+}
+
 // Whether the test's connection can grab a key combination on the root itself, left held.
 bool OthersCanGrab(test::TestConnection& x, KeySym keysym, unsigned modifiers) {
   X11ErrorTrap trap(x.display());

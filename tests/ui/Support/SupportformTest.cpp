@@ -223,6 +223,7 @@ TEST_F(MenuTest, FillFromFiles) {
   dir.Write("Templates/Uno.scl", "");
   dir.Write("Templates/Due.scl", "");
   dir.Write("Templates/altro.txt", "");
+  dir.Write("Templates/Cartella.scl/Dentro.scl", "");  // a folder named like the files is none
   QMenu* menu = Menu("M", 2);
   FillMenuFromFiles(menu, dir.Path() + "Templates/*.scl", 7, nullptr);
   QStringList captions = Captions(menu);
