@@ -76,14 +76,16 @@ TEST(ScrollPrograms, AStockTextViewIsTakenFromItsTopEachLineOnceAndLeftWhereItWa
   test::FakeInput input(x.display());
   const QRect rect(200, 150, 420, 360);
   // Lines that look alike are put back by the notches turned, not by where their text matches.
-  // A dock beside the view stands still: it is taken once and the lines move on by pages.
+  // A dock or a pane of a splitter beside the view stands still: it is taken once and the lines
+  // move on by pages.
   struct Case {
     const char* kind;
     bool messages;
     int count, start;
   } const cases[] = {{"readonly", false, 200, 89}, {"readonly", true, 200, 89}, {"editable", false, 200, 89},
                      {"editable", true, 200, 89},  {"alike", false, 400, 200},   {"alike", true, 400, 200},
-                     {"docked", false, 200, 89},   {"docked", true, 200, 89}};
+                     {"docked", false, 200, 89},   {"docked", true, 200, 89},  {"splitter", false, 200, 89},
+                     {"splitter", true, 200, 89}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + (c.messages ? ", scroll messages" : ", keyboard"));
     ViewsHelper helper(rect, c.kind, c.count, c.start);
@@ -107,6 +109,43 @@ TEST(ScrollPrograms, AStockTextViewIsTakenFromItsTopEachLineOnceAndLeftWhereItWa
     EXPECT_TRUE(helper.others().isEmpty()) << "typed into the field or moved the caret: "
                                            << helper.others().join(", ").toStdString();
     EXPECT_FALSE(AnyKeyDown(x.display()));
+  }
+}
+
+// The number after `name` in a line "<name> <number> ..." that the helper said; -1 for none.
+int Said(const QStringList& lines, const QString& name, int field = 1) {
+  for (const QString& line : lines)
+    if (const QStringList words = line.split(' '); words.size() > field && words.front() == name) return words[field].toInt();
+  return -1;
+}
+
+TEST(ScrollPrograms, AFormInAScrollAreaPickedOnAFieldIsTakenByItsScrollBarWithEveryValueUnchanged) {
+  X11_TEST_SETUP();
+  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
+  test::FakeInput input(x.display());
+  const QRect rect(200, 150, 420, 360);
+  const int start = 200;
+  for (const QString field : {"combo", "spin"}) {
+    for (const bool messages : {false, true}) {
+      SCOPED_TRACE(field.toStdString() + (messages ? ", scroll messages" : ", keyboard"));
+      ViewsHelper helper(rect, "form", 40, start);
+      ASSERT_TRUE(helper.WaitFor([&] { return helper.Ready() && helper.Top() == start && Said(helper.others(), field) >= 0; }))
+          << "the form did not come up at its place";
+      helper.ForgetTops();
+      input.Move({Said(helper.others(), field), Said(helper.others(), field, 2)});
+      QPoint topLeft;
+      const TScrollPages taken = TakeScrollPages(1, 0, messages, topLeft, 0);
+      const auto picture = StitchScrollPages(taken, 0, 0);
+      ASSERT_TRUE(picture);
+      ASSERT_TRUE(helper.WaitFor([&] { return helper.Top() == start; })) << "not put back: " << helper.Top();
+      helper.Drain();
+      EXPECT_EQ(taken.note, "");
+      EXPECT_EQ(helper.Lowest(), 0) << "brought to its top";
+      // What stands around the view once, each row of the form once.
+      EXPECT_EQ(picture->Height(), rect.height() - Said(helper.others(), "viewport") + Said(helper.others(), "content"));
+      for (const QString& line : helper.others()) EXPECT_FALSE(line.startsWith("value ")) << line.toStdString();
+      EXPECT_FALSE(AnyKeyDown(x.display()));
+    }
   }
 }
 
