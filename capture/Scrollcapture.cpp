@@ -155,8 +155,9 @@ class TScrollSession {
     return WaitForView(before);
   }
 
-  // The view after a move that did not come from our input, once it has stopped changing.
-  std::unique_ptr<TRawBMP> AfterMove(const TRawBMP& before) const { return WaitForView(before); }
+  // The view after a move that did not come from our input and is known to have moved it, once
+  // it has stopped changing: a loaded machine may keep the program from drawing it for a while.
+  std::unique_ptr<TRawBMP> AfterMove(const TRawBMP& before) const { return WaitForView(before, kLookAgainMs); }
 
   // The view once it has held still for StillMs (or kSettleWaitMs have passed).
   std::unique_ptr<TRawBMP> HoldStill(std::unique_ptr<TRawBMP> view) const {
@@ -591,9 +592,13 @@ class TValueScroller {
     return {std::move(view), MoveOutcome::kScrolled, rows};
   }
 
-  // Back to the exact value the bar had.
+  // Back to the exact value the bar had, waited for until the bar holds it.
   void Restore() {
-    if (current_ != start_.value) view_.SetValue(start_.value);
+    if (current_ == start_.value || !view_.SetValue(start_.value)) return;
+    QElapsedTimer clock;
+    clock.start();
+    for (auto now = view_.Read(); now && now->value != start_.value && clock.elapsed() < kSettleWaitMs; now = view_.Read())
+      Pause(kPollMs);
   }
 
  private:
@@ -610,8 +615,9 @@ class TValueScroller {
   // The view once the bar is at the value (as near as the program lets it).
   std::unique_ptr<TRawBMP> MoveTo(double value, const TRawBMP& before) {
     if (!view_.SetValue(value)) Gone();
+    const double was = current_;
     current_ = Read().value;
-    return session_.AfterMove(before);
+    return current_ == was ? session_.HoldStill(session_.Grab()) : session_.AfterMove(before);
   }
 
   // The rows one unit of the bar moves the document: the smallest move (one unit where the
