@@ -705,6 +705,19 @@ TScrollPages TakePagesByValue(TScrollSession& session, platform::ScrollableView&
   return result;
 }
 
+std::string NotScrolledNote() {
+  return Translate("Messages.ScrollFermo", "La finestra non è scorsa: catturata la sola pagina che mostra.");
+}
+
+// The one page a window shows, taken without moving anything.
+TScrollPages OnePageAsItStands(std::unique_ptr<TRawBMP> view) {
+  TScrollPages result;
+  result.pages.push_back(std::move(view));
+  result.moves.push_back(0);
+  result.note = NotScrolledNote();
+  return result;
+}
+
 }  // namespace
 
 std::unique_ptr<TRawBMP> StitchScrollPages(const TScrollPages& taken, int borderWidth, int borderColor) {
@@ -768,8 +781,12 @@ int MaxScrollPages(QSize page, int borderWidth) {
 TScrollPages TakeScrollPages(int mode, int pages, bool useScrollMessages, QPoint& outPoint, int borderWidth) {
   platform::WindowSource& windows = platform::CurrentServices().Windows();
   const auto pointer = windows.PointerPosition();
-  const platform::WindowId control = pointer ? windows.DeepestWindowAt(*pointer) : 0;
   const platform::WindowId top = pointer ? windows.TopLevelWindowAt(*pointer) : 0;
+  // A pick on the window manager's frame (a title bar, where a wheel turn rolls the window up)
+  // names the window, not a view in it: the window is taken as it stands.
+  const auto client = top ? windows.ClientRect(top) : std::nullopt;
+  const bool onFrame = client && !client->contains(*pointer);
+  const platform::WindowId control = onFrame ? top : pointer ? windows.DeepestWindowAt(*pointer) : 0;
   const auto rect = control ? (mode == 1 ? windows.ClientRect(control) : windows.WindowRect(control)) : std::nullopt;
   if (!rect || rect->isEmpty())
     throw EScrollCapture(Translate("Messages.ScrollNessunaFinestra",
@@ -778,6 +795,7 @@ TScrollPages TakeScrollPages(int mode, int pages, bool useScrollMessages, QPoint
   windows.ActivateWindow(top);
   TScrollSession session(control, top, *pointer, *rect);
   const auto start = session.HoldStill(session.Grab());
+  if (onFrame) return OnePageAsItStands(session.Grab());
   // A view that the desktop's accessibility interface reaches is moved by its scroll bar alone;
   // the wheel and the keys are for programs that expose none.
   const auto accessibility = platform::CurrentServices().OpenAccessibility();
@@ -817,7 +835,7 @@ TScrollPages TakeScrollPages(int mode, int pages, bool useScrollMessages, QPoint
                             (useScrollMessages || (std::all_of(result.moves.begin(), result.moves.end(), [](auto m) { return m == 0; }) &&
                                                    ViewsAgree(*result.pages.front(), *start)));
   if (nothingMoved && result.note.empty())
-    result.note = Translate("Messages.ScrollFermo", "La finestra non è scorsa: catturata la sola pagina che mostra.");
+    result.note = NotScrolledNote();
   // A window whose page key was typed, not obeyed, would be typed into again.
   if (!cancelled && !result.note.empty() && result.pages.size() == 1) return result;
   try {

@@ -284,6 +284,24 @@ TEST_F(Scrolling, EscapeWhileAViewIsMovedByItsScrollBarPutsItBack) {
   EXPECT_TRUE(Stitched(taken, window) == window.Whole());
 }
 
+TEST_F(Scrolling, AWindowPickedOnItsTitleBarIsTakenAsItStandsWithNothingTurnedOrTyped) {
+  // The window manager's frame holds a title of 20 rows above the window's inside.
+  ScrollingWindow window(*fake_, 700, 237, Still{30, 20, 12});
+  const QRect frame = fake_->Find(window.Frame())->rect;
+  fake_->Find(window.Frame())->client = frame.adjusted(0, 20, 0, 0);
+  fake_->pointer = frame.topLeft() + QPoint(5, 10);
+  for (const bool messages : {false, true}) {
+    fake_->inputs.clear();
+    QPoint topLeft;
+    const TScrollPages taken = TakeScrollPages(0, 0, messages, topLeft, 0);
+    EXPECT_TRUE(fake_->inputs.empty()) << "no wheel over the title, no key";
+    ASSERT_EQ(taken.pages.size(), 1u);
+    EXPECT_EQ(QSize(taken.pages.front()->Width(), taken.pages.front()->Height()), frame.size());
+    EXPECT_NE(taken.note.find("non è scorsa"), std::string::npos) << taken.note;
+    EXPECT_EQ(window.Position(), 237);
+  }
+}
+
 TEST_F(Scrolling, TheWheelTakesEachRowOnceWithoutAKeyAndPutsTheViewBack) {
   // 100 rows scroll between a title of 30 rows and a status line of 20, beside a scroll bar.
   const Still still{30, 20, 12};
