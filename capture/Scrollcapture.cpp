@@ -65,6 +65,8 @@ constexpr int kMostLineKeys = 200;
 constexpr int kBlinkMs = 1600;
 // A pager writes its prompt in the lowest 1 / kPromptShare of its screen.
 constexpr int kPromptShare = 8;
+// Moves tried at most to learn the rows a unit of a scroll bar moves its document.
+constexpr int kMostMeasures = 10;
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -152,6 +154,10 @@ class TScrollSession {
     if (!input_.TurnWheel(control_, point_, notches)) Covered();
     return WaitForView(before);
   }
+
+  // The view after a move that did not come from our input and is known to have moved it, once
+  // it has stopped changing: a loaded machine may keep the program from drawing it for a while.
+  std::unique_ptr<TRawBMP> AfterMove(const TRawBMP& before) const { return WaitForView(before, kLookAgainMs); }
 
   // The view once it has held still for StillMs (or kSettleWaitMs have passed).
   std::unique_ptr<TRawBMP> HoldStill(std::unique_ptr<TRawBMP> view) const {
@@ -549,6 +555,104 @@ class TKeyScroller {
   bool topReached_ = false;
 };
 
+// Moves the view by its scroll bar's value, through the desktop's accessibility interface: no
+// key, no wheel and no click reaches the program, so nothing but the view changes. How far each
+// page moved is taken from the values, at the rows one unit of the bar moves the document; that
+// is measured once, with the program's smallest move, inside the part of the view the document
+// scrolls through (a still pane, a clock or a window on top elsewhere cannot fool it); a page's
+// move is matched there too, but only within a unit of what the values say.
+class TValueScroller {
+ public:
+  TValueScroller(TScrollSession& session, platform::ScrollableView& view, platform::ScrollBarValue start)
+      : session_(session), view_(view), start_(start), current_(start.value), document_(view.DocumentRect()) {}
+
+  std::unique_ptr<TRawBMP> ToTop(std::unique_ptr<TRawBMP> view) {
+    rowsPerUnit_ = Measure(view);
+    if (current_ != start_.minimum) view = MoveTo(start_.minimum, *view);
+    return view;
+  }
+
+  // A page further down, overlapping the last one by a unit.
+  TPageStep NextPage(const std::vector<std::unique_ptr<TRawBMP>>& taken) {
+    session_.CheckEscape();
+    const double from = current_;
+    const double page = std::max(1.0, std::floor(document_.height() / rowsPerUnit_) - 1);
+    const double maximum = Read().maximum;
+    const double to = std::min(from + page, maximum);
+    if (to <= from) return {session_.Grab(), MoveOutcome::kNothingMoved, 0};
+    const auto before = GrabScreenOrThrow(document_);
+    auto view = MoveTo(to, *taken.back());
+    if (current_ <= from) return {std::move(view), MoveOutcome::kNothingMoved, 0};
+    // A margin above the first line, or an end that is not a whole unit further, makes a move
+    // differ from the units by less than one: the document's rows matched within that.
+    int rows = static_cast<int>(std::lround((current_ - from) * rowsPerUnit_));
+    if (const auto matched = MoveBetween(*before, *GrabScreenOrThrow(document_));
+        matched && *matched > 0 && std::abs(*matched - rows) < rowsPerUnit_)
+      rows = *matched;
+    return {std::move(view), MoveOutcome::kScrolled, rows};
+  }
+
+  // Back to the exact value the bar had, waited for until the bar holds it.
+  void Restore() {
+    if (current_ == start_.value || !view_.SetValue(start_.value)) return;
+    QElapsedTimer clock;
+    clock.start();
+    for (auto now = view_.Read(); now && now->value != start_.value && clock.elapsed() < kSettleWaitMs; now = view_.Read())
+      Pause(kPollMs);
+  }
+
+ private:
+  platform::ScrollBarValue Read() {
+    const auto value = view_.Read();
+    if (!value) Gone();
+    return *value;
+  }
+  [[noreturn]] static void Gone() {
+    throw EScrollCapture(Translate("Messages.ScrollVistaPersa",
+                                   "La vista da catturare non risponde più: cattura interrotta."));
+  }
+
+  // The view once the bar is at the value (as near as the program lets it).
+  std::unique_ptr<TRawBMP> MoveTo(double value, const TRawBMP& before) {
+    if (!view_.SetValue(value)) Gone();
+    const double was = current_;
+    current_ = Read().value;
+    return current_ == was ? session_.HoldStill(session_.Grab()) : session_.AfterMove(before);
+  }
+
+  // The rows one unit of the bar moves the document: the smallest move (one unit where the
+  // program gives none) made down from where the view is, but a unit away from the top (a margin
+  // above the first line makes the first move longer) and from the end (which need not lie a
+  // whole unit further), doubled while it moves nothing and halved while it goes further than the
+  // document shows.
+  // One row where it cannot be told.
+  double Measure(std::unique_ptr<TRawBMP>& view) {
+    const double range = start_.maximum - start_.minimum;
+    double units = std::min(start_.step > 0 ? start_.step : 1.0, range);
+    const double base = range >= 3 * units ? std::clamp(current_, start_.minimum + units, start_.maximum - 2 * units)
+                                           : start_.minimum;
+    if (base != current_) view = MoveTo(base, *view);
+    const double from = current_;
+    const auto before = GrabScreenOrThrow(document_);
+    for (int trial = 0; trial < kMostMeasures && units > 0; ++trial) {
+      view = MoveTo(std::min(from + units, start_.maximum), *view);
+      const std::optional<int> move = MoveBetween(*before, *GrabScreenOrThrow(document_));
+      if (move && *move > 0 && current_ > from) return *move / (current_ - from);
+      if (!move) units /= 2;
+      else if (from + units >= start_.maximum) break;
+      else units *= 2;
+    }
+    return 1;
+  }
+
+  TScrollSession& session_;
+  platform::ScrollableView& view_;
+  platform::ScrollBarValue start_;
+  double current_;
+  QRect document_;
+  double rowsPerUnit_ = 1;
+};
+
 // From the top, the pages down to the end of the document (pages 0) or that many, at most
 // `most`, by the wheel or by the keys. A page key typed into the window, or one that brings back
 // an earlier page, ends the capture with a note.
@@ -583,6 +687,37 @@ void TakePages(Pager& pager, std::unique_ptr<TRawBMP> view, int pages, int most,
                                   {std::to_string(most)});
 }
 
+// The pages of a view moved by its scroll bar; the view is put back to its value whatever ends
+// the capture.
+TScrollPages TakePagesByValue(TScrollSession& session, platform::ScrollableView& view, platform::ScrollBarValue start,
+                              QRect rect, int pages, int borderWidth) {
+  TScrollPages result;
+  TValueScroller scroller(session, view, start);
+  try {
+    TakePages(scroller, session.Grab(), pages, MaxScrollPages(rect.size(), borderWidth), result);
+  } catch (...) {
+    scroller.Restore();
+    throw;
+  }
+  scroller.Restore();
+  const QRect document = view.DocumentRect().translated(-rect.topLeft()).intersected(QRect(QPoint(0, 0), rect.size()));
+  if (!document.isEmpty()) result.document = document;
+  return result;
+}
+
+std::string NotScrolledNote() {
+  return Translate("Messages.ScrollFermo", "La finestra non è scorsa: catturata la sola pagina che mostra.");
+}
+
+// The one page a window shows, taken without moving anything.
+TScrollPages OnePageAsItStands(std::unique_ptr<TRawBMP> view) {
+  TScrollPages result;
+  result.pages.push_back(std::move(view));
+  result.moves.push_back(0);
+  result.note = NotScrolledNote();
+  return result;
+}
+
 }  // namespace
 
 std::unique_ptr<TRawBMP> StitchScrollPages(const TScrollPages& taken, int borderWidth, int borderColor) {
@@ -591,8 +726,15 @@ std::unique_ptr<TRawBMP> StitchScrollPages(const TScrollPages& taken, int border
   std::vector<const TRawBMP*> views;
   for (const auto& page : pages) views.push_back(page.get());
   const std::int64_t pageWidth = pages.front()->Width(), pageHeight = pages.front()->Height();
-  const TStillColumns still = StillColumns(views, taken.moves);
-  const TStillBands bands = DocumentBands(views, taken.moves, still);
+  TStillColumns still;
+  TStillBands bands;
+  if (const auto& document = taken.document) {
+    still = {document->left(), static_cast<int>(pageWidth) - 1 - document->right()};
+    bands = {document->top(), static_cast<int>(pageHeight) - 1 - document->bottom()};
+  } else {
+    still = StillColumns(views, taken.moves);
+    bands = DocumentBands(views, taken.moves, still);
+  }
   const auto cuts = PageCuts(static_cast<int>(pageHeight), bands, taken.moves);
   const std::int64_t border = std::max(borderWidth, 0);
   const std::int64_t width = pageWidth + 2 * border;
@@ -639,8 +781,12 @@ int MaxScrollPages(QSize page, int borderWidth) {
 TScrollPages TakeScrollPages(int mode, int pages, bool useScrollMessages, QPoint& outPoint, int borderWidth) {
   platform::WindowSource& windows = platform::CurrentServices().Windows();
   const auto pointer = windows.PointerPosition();
-  const platform::WindowId control = pointer ? windows.DeepestWindowAt(*pointer) : 0;
   const platform::WindowId top = pointer ? windows.TopLevelWindowAt(*pointer) : 0;
+  // A pick on the window manager's frame (a title bar, where a wheel turn rolls the window up)
+  // names the window, not a view in it: the window is taken as it stands.
+  const auto client = top ? windows.ClientRect(top) : std::nullopt;
+  const bool onFrame = client && !client->contains(*pointer);
+  const platform::WindowId control = onFrame ? top : pointer ? windows.DeepestWindowAt(*pointer) : 0;
   const auto rect = control ? (mode == 1 ? windows.ClientRect(control) : windows.WindowRect(control)) : std::nullopt;
   if (!rect || rect->isEmpty())
     throw EScrollCapture(Translate("Messages.ScrollNessunaFinestra",
@@ -649,6 +795,12 @@ TScrollPages TakeScrollPages(int mode, int pages, bool useScrollMessages, QPoint
   windows.ActivateWindow(top);
   TScrollSession session(control, top, *pointer, *rect);
   const auto start = session.HoldStill(session.Grab());
+  if (onFrame) return OnePageAsItStands(session.Grab());
+  // A view that the desktop's accessibility interface reaches is moved by its scroll bar alone;
+  // the wheel and the keys are for programs that expose none.
+  const auto accessibility = platform::CurrentServices().OpenAccessibility();
+  if (auto view = accessibility ? accessibility->ScrollableAt(*pointer, windows.ProcessOf(top)) : nullptr)
+    if (const auto value = view->Read()) return TakePagesByValue(session, *view, *value, *rect, pages, borderWidth);
 
   TScrollPages result;
   TWheelScroller wheel(session);
@@ -683,7 +835,7 @@ TScrollPages TakeScrollPages(int mode, int pages, bool useScrollMessages, QPoint
                             (useScrollMessages || (std::all_of(result.moves.begin(), result.moves.end(), [](auto m) { return m == 0; }) &&
                                                    ViewsAgree(*result.pages.front(), *start)));
   if (nothingMoved && result.note.empty())
-    result.note = Translate("Messages.ScrollFermo", "La finestra non è scorsa: catturata la sola pagina che mostra.");
+    result.note = NotScrolledNote();
   // A window whose page key was typed, not obeyed, would be typed into again.
   if (!cancelled && !result.note.empty() && result.pages.size() == 1) return result;
   try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPoint>
+#include <QRect>
 #include <QSize>
 #include <memory>
 #include <optional>
@@ -38,6 +39,9 @@ struct TScrollPages {
   // For each page, the rows the document moved since the page before (the first page: 0; a page
   // that shows the last view again: 0); nullopt where it is not known (the two do not overlap).
   std::vector<std::optional<int>> moves;
+  // Where the document scrolls in each page, when the view told it: the rows above and below it
+  // and the columns beside it stand still. nullopt: judged from the pages.
+  std::optional<QRect> document;
   // Not empty when the window stopped scrolling with the page key and the capture ended there, or
   // did not scroll at all and its one page was taken.
   std::string note;
@@ -48,7 +52,8 @@ struct TScrollPages {
 // borderWidth pixels (below 0: none) of borderColor (0x00BBGGRR), the frames of neighbouring
 // pages touching. Columns that stand still beside the document (StillColumns: a side pane) are
 // taken once, from the first page; beside the document's rows of the later pages they are of
-// borderColor. Null for no pages or a picture past the picture budget.
+// borderColor. Where the pages say where the document scrolls (`document`), that part scrolls and
+// the rest stands still. Null for no pages or a picture past the picture budget.
 std::unique_ptr<TRawBMP> StitchScrollPages(const TScrollPages& taken, int borderWidth, int borderColor);
 
 // The most pages of the size that stay within kMaxScrollPages and the picture budget once
@@ -57,7 +62,11 @@ int MaxScrollPages(QSize page, int borderWidth);
 
 // Takes the pages of the window under the pointer: mode 0 the whole window, 1 its inside
 // without the border; pages 0 until the end of the document, else exactly that many (bounded by
-// MaxScrollPages), repeating the last view past the end. The view is moved by the wheel turned at
+// MaxScrollPages), repeating the last view past the end. Where the desktop's accessibility
+// interface reaches a view that scrolls at the pointer, the view is moved by its scroll bar's
+// value alone: to its minimum, page by page, and back to the exact value it had, each page's
+// move taken from the values; the wheel, the keys and the rest below are for programs that expose
+// none. Otherwise the view is moved by the wheel turned at
 // the pointer, which reaches the control there without a click, a key or the focus: to the top
 // (until it moves no further up), then page by page. Where the wheel does not move the view,
 // the scroll-message route (useScrollMessages) takes the one view there is, and the keyboard

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/AccessibleScrolling.h"
 #include "platform/CursorImage.h"
 #include "platform/GlobalHotKeys.h"
 #include "platform/HandBack.h"
@@ -20,7 +21,8 @@
 // What the program asks of the window system, behind one object: the screen's pixels, the
 // monitors, the windows and the pointer, the cursor's shape, input sent to other programs,
 // holding the pointer and keyboard, watching the desktop's input, global hot keys, the
-// companion's hand-back, the notification area and the sound output. The program reaches it
+// companion's hand-back, the notification area, the sound output and the views that scroll
+// through the desktop's accessibility interface. The program reaches it
 // through CurrentServices().
 namespace ravelo::platform {
 
@@ -56,6 +58,9 @@ class Services {
   // Watches whether the desktop has a notification area; onChange runs on the calling thread
   // (the GUI thread) with each change. Null when it cannot be watched.
   virtual std::unique_ptr<TrayWatch> WatchTray(std::function<void(bool present)> onChange) = 0;
+  // The views that scroll through the desktop's accessibility interface, with accessibility
+  // on while the result lives; on the GUI thread. Null where the desktop offers none.
+  virtual std::unique_ptr<AccessibleScrolling> OpenAccessibility() = 0;
 };
 
 // Over the X server of $DISPLAY. Every call answers none, false or empty without one. The X

@@ -49,6 +49,9 @@ class WindowSource {
   // The window's title in UTF-8 (_NET_WM_NAME, else WM_NAME); empty when it has none.
   virtual std::string WindowTitle(WindowId window) = 0;
 
+  // The id of the process that owns the window, as it states it (_NET_WM_PID); 0 when unknown.
+  virtual std::int64_t ProcessOf(WindowId window) = 0;
+
   // True while the window exists.
   virtual bool IsValidWindow(WindowId window) = 0;
 

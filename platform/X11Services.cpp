@@ -65,6 +65,7 @@ class X11Services final : public Services {
   std::unique_ptr<TrayWatch> WatchTray(std::function<void(bool present)> onChange) override {
     return WatchX11Tray(std::move(onChange));
   }
+  std::unique_ptr<AccessibleScrolling> OpenAccessibility() override { return OpenAtspiScrolling(); }
 
  private:
   SerialScreen screen_;

@@ -135,6 +135,14 @@ class X11WindowSource : public WindowSource {
     return title.value_or(std::string());
   }
 
+  std::int64_t ProcessOf(WindowId window) override {
+    if (!display_ || !window) return 0;
+    X11ErrorTrap trap(display_);
+    const auto pid = ReadCardinals(display_, window, "_NET_WM_PID");
+    if (trap.Failed() || pid.empty()) return 0;
+    return static_cast<std::int64_t>(pid.front());
+  }
+
   bool IsValidWindow(WindowId window) override {
     if (!display_ || !window) return false;
     X11ErrorTrap trap(display_);

@@ -71,29 +71,43 @@ class ViewsHelper {
   test::HelperProgram program_;  // last: it reads into the members above
 };
 
+// Whether the program at the point shows a view there that the desktop's accessibility interface
+// reaches: a program joins it some time after it starts, longer on a busy machine.
+bool Exposed(QPoint point) {
+  platform::WindowSource& windows = platform::CurrentServices().Windows();
+  const platform::WindowId top = windows.TopLevelWindowAt(point);
+  const auto accessibility = platform::CurrentServices().OpenAccessibility();
+  return top && accessibility && accessibility->ScrollableAt(point, windows.ProcessOf(top));
+}
+
 TEST(ScrollPrograms, AStockTextViewIsTakenFromItsTopEachLineOnceAndLeftWhereItWas) {
   X11_TEST_SETUP();
+  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
   test::FakeInput input(x.display());
   const QRect rect(200, 150, 420, 360);
-  // Lines that look alike are put back by the notches turned, not by where their text matches.
-  // A dock beside the view stands still: it is taken once and the lines move on by pages.
+  // The view is moved by its scroll bar: lines that look alike are put back by its value, not by
+  // where their text matches. A dock or a pane of a splitter beside the view stands still: it is taken once and the lines
+  // move on by pages.
   struct Case {
     const char* kind;
     bool messages;
     int count, start;
   } const cases[] = {{"readonly", false, 200, 89}, {"readonly", true, 200, 89}, {"editable", false, 200, 89},
                      {"editable", true, 200, 89},  {"alike", false, 400, 200},   {"alike", true, 400, 200},
-                     {"docked", false, 200, 89},   {"docked", true, 200, 89}};
+                     {"docked", false, 200, 89},   {"docked", true, 200, 89},  {"splitter", false, 200, 89},
+                     {"splitter", true, 200, 89}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.kind) + (c.messages ? ", scroll messages" : ", keyboard"));
     ViewsHelper helper(rect, c.kind, c.count, c.start);
-    ASSERT_TRUE(helper.WaitFor([&] { return helper.Ready(); })) << "the text view did not come up";
+    ASSERT_TRUE(helper.WaitFor([&] { return helper.Ready() && Exposed(rect.center()); }))
+        << "the text view did not come up or is not reached through the accessibility interface";
     helper.ForgetTops();
     input.Move(rect.center());
     QPoint topLeft;
     const TScrollPages taken = TakeScrollPages(1, 0, c.messages, topLeft, 0);
     const auto picture = StitchScrollPages(taken, 0, 0);
     ASSERT_TRUE(picture);
+    EXPECT_TRUE(helper.WaitFor([&] { return helper.Top() == c.start; })) << "left where it was: " << helper.Top();
     helper.Drain();
     EXPECT_EQ(helper.Lowest(), 1) << "brought to its top";
     // The lines move by whole lines from the first page to the last but one, and the last by
@@ -102,11 +116,49 @@ TEST(ScrollPrograms, AStockTextViewIsTakenFromItsTopEachLineOnceAndLeftWhereItWa
     EXPECT_GE(moved, (helper.Highest() - 1) * helper.step());
     EXPECT_LT(moved, helper.Highest() * helper.step());
     EXPECT_GE(helper.Highest(), c.count - 20) << "to its end";
-    // The wheel turns the view by 3 lines: the nearest view it lands on.
-    EXPECT_LE(std::abs(helper.Top() - c.start), 1) << "left where it was: " << helper.Top();
+    EXPECT_EQ(helper.Top(), c.start) << "moved again after it was put back";
     EXPECT_TRUE(helper.others().isEmpty()) << "typed into the field or moved the caret: "
                                            << helper.others().join(", ").toStdString();
     EXPECT_FALSE(AnyKeyDown(x.display()));
+  }
+}
+
+// The number after `name` in a line "<name> <number> ..." that the helper said; -1 for none.
+int Said(const QStringList& lines, const QString& name, int field = 1) {
+  for (const QString& line : lines)
+    if (const QStringList words = line.split(' '); words.size() > field && words.front() == name) return words[field].toInt();
+  return -1;
+}
+
+TEST(ScrollPrograms, AFormInAScrollAreaPickedOnAFieldIsTakenByItsScrollBarWithEveryValueUnchanged) {
+  X11_TEST_SETUP();
+  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
+  test::FakeInput input(x.display());
+  const QRect rect(200, 150, 420, 360);
+  const int start = 200;
+  for (const QString field : {"combo", "spin"}) {
+    for (const bool messages : {false, true}) {
+      SCOPED_TRACE(field.toStdString() + (messages ? ", scroll messages" : ", keyboard"));
+      ViewsHelper helper(rect, "form", 40, start);
+      const auto at = [&] { return QPoint(Said(helper.others(), field), Said(helper.others(), field, 2)); };
+      ASSERT_TRUE(helper.WaitFor(
+          [&] { return helper.Ready() && helper.Top() == start && Said(helper.others(), field) >= 0 && Exposed(at()); }))
+          << "the form did not come up at its place or is not reached through the accessibility interface";
+      helper.ForgetTops();
+      input.Move(at());
+      QPoint topLeft;
+      const TScrollPages taken = TakeScrollPages(1, 0, messages, topLeft, 0);
+      const auto picture = StitchScrollPages(taken, 0, 0);
+      ASSERT_TRUE(picture);
+      ASSERT_TRUE(helper.WaitFor([&] { return helper.Top() == start; })) << "not put back: " << helper.Top();
+      helper.Drain();
+      EXPECT_EQ(taken.note, "");
+      EXPECT_EQ(helper.Lowest(), 0) << "brought to its top";
+      // What stands around the view once, each row of the form once.
+      EXPECT_EQ(picture->Height(), rect.height() - Said(helper.others(), "viewport") + Said(helper.others(), "content"));
+      for (const QString& line : helper.others()) EXPECT_FALSE(line.startsWith("value ")) << line.toStdString();
+      EXPECT_FALSE(AnyKeyDown(x.display()));
+    }
   }
 }
 
@@ -216,7 +268,8 @@ TEST(ScrollPrograms, EscapeStopsTheCaptureOfAStockTextViewAndLeavesItWhereItWas)
   for (const int views : {12, 2}) {
     SCOPED_TRACE(std::to_string(views) + " views");
     ViewsHelper helper(rect, "readonly", 300, 150);
-    ASSERT_TRUE(helper.WaitFor([&] { return helper.Ready(); })) << "the text view did not come up";
+    ASSERT_TRUE(helper.WaitFor([&] { return helper.Ready() && Exposed(rect.center()); }))
+        << "the text view did not come up or is not reached through the accessibility interface";
     helper.ForgetTops();
     input.Move(rect.center());
     std::string reason;

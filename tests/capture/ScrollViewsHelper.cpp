@@ -3,18 +3,25 @@
 // them. "readonly" and "editable": a QPlainTextEdit of `count` numbered lines, its first line
 // shown `top` (1 = the first line), in the editable one the caret on that line; "alike": the
 // read-only one with lines that look alike ("line 0001 of 400"); "docked": the read-only one in a
-// QMainWindow beside a QDockWidget list at its left that does not scroll. "links": a web page of `count`
+// QMainWindow beside a QDockWidget list at its left that does not scroll; "splitter": the
+// read-only one in a QSplitter right of a pane of notes that does not scroll. "links": a web page of `count`
 // bands of 30 pixels, band n coloured (n mod 256, n / 256, 0xA5) with a link, scrolled `top`
-// pixels down. "button": a push button "Delete everything" filling the window below the field.
+// pixels down. "button": a push button "Delete everything" filling the window below the field. "form": a
+// QScrollArea of `count` rows of fields (AddForm).
 // It prints its window id, "step <pixels>" (the pixels one line moves the view; for the page and
 // the button 1), then "top <n>" whenever the view's first line or the page's offset changes (the
-// button: "top 1" once), "field <text>" when the field's text changes, "url <url>" when the page
+// button: "top 1" once; the form: its scroll bar's value), "field <text>" when the field's text changes, "url <url>" when the page
 // goes elsewhere, "caret <line>" when the caret moves to another line, "pressed" when the button
 // is pressed and "escape" when any of its widgets gets the Escape key.
 //
-// scroll_views_helper x y width height readonly|editable|alike|docked|links|button count top
+// scroll_views_helper x y width height readonly|editable|alike|docked|splitter|links|button|form count top
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QSpinBox>
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -23,12 +30,14 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QTextBlock>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineView>
 #include <QWidget>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -56,6 +65,55 @@ class EscapeWatch : public QObject {
     return QObject::eventFilter(watched, event);
   }
 };
+
+// A form of `count` rows in a QScrollArea scrolled `top` pixels down, each a label, a spin box at 500 and a combo box at
+// "gamma". It prints "content <pixels>" and "viewport <pixels>" (the form's height and the rows of
+// it in view), "spin <x> <y>" and "combo <x> <y>" (the screen points of the fields of a row a
+// third down the view) and "value <row> <spin> <combo>" whenever a value changes.
+template <typename Report>
+void AddForm(QWidget& window, QVBoxLayout& layout, int count, int top, const Report& report, QTimer& watch) {
+  auto* area = new QScrollArea(&window);
+  auto* form = new QWidget;
+  auto* rows = new QFormLayout(form);
+  auto* fieldsAt = new std::vector<std::pair<QSpinBox*, QComboBox*>>;
+  for (int n = 1; n <= count; ++n) {
+    auto* line = new QWidget(form);
+    auto* fields = new QHBoxLayout(line);
+    fields->setContentsMargins(0, 0, 0, 0);
+    auto* spin = new QSpinBox(line);
+    spin->setRange(0, 1000);
+    spin->setValue(500);
+    auto* combo = new QComboBox(line);
+    combo->addItems({"alpha", "beta", "gamma", "delta", "epsilon"});
+    combo->setCurrentIndex(2);
+    fields->addWidget(spin);
+    fields->addWidget(combo);
+    fieldsAt->emplace_back(spin, combo);
+    const auto changed = [n, spin, combo] { Say(QString("value %1 %2 %3").arg(n).arg(spin->value()).arg(combo->currentText())); };
+    QObject::connect(spin, &QSpinBox::valueChanged, changed);
+    QObject::connect(combo, &QComboBox::currentIndexChanged, changed);
+    rows->addRow(QString("Row %1").arg(n, 3, 10, QChar('0')), line);
+  }
+  area->setWidget(form);
+  layout.addWidget(area, 1);
+  QTimer::singleShot(100, [&window, area, form, top, report, &watch, fieldsAt] {
+    area->verticalScrollBar()->setValue(top);
+    Say(QString::number(window.winId()));
+    Say("step 1");
+    Say(QString("content %1").arg(form->height()));
+    Say(QString("viewport %1").arg(area->viewport()->height()));
+    for (const auto& [spin, combo] : *fieldsAt) {
+      if (spin->mapTo(area->viewport(), QPoint(0, 0)).y() < area->viewport()->height() / 3) continue;
+      for (QWidget* field : {static_cast<QWidget*>(spin), static_cast<QWidget*>(combo)}) {
+        const QPoint at = field->mapToGlobal(field->rect().center());
+        Say(QString("%1 %2 %3").arg(field == spin ? "spin" : "combo").arg(at.x()).arg(at.y()));
+      }
+      break;
+    }
+    QObject::connect(&watch, &QTimer::timeout, [area, report] { report(area->verticalScrollBar()->value()); });
+    watch.start(5);
+  });
+}
 
 }  // namespace
 
@@ -91,6 +149,8 @@ int main(int argc, char** argv) {
       Say("step 1");
       report(1);
     });
+  } else if (kind == "form") {
+    AddForm(window, *layout, count, top, report, watch);
   } else if (kind == "links") {
     auto* page = new QWebEngineView(&window);
     layout->addWidget(page, 1);
@@ -126,6 +186,14 @@ int main(int argc, char** argv) {
       dock->setWidget(places);
       main->addDockWidget(Qt::LeftDockWidgetArea, dock);
       main->resizeDocks({dock}, {110}, Qt::Horizontal);
+    } else if (kind == "splitter") {
+      auto* splitter = new QSplitter(&window);
+      auto* notes = new QPlainTextEdit("Notes\nthat stand still\nbeside the text", splitter);
+      notes->setReadOnly(true);
+      splitter->addWidget(notes);
+      splitter->addWidget(text);
+      splitter->setSizes({120, 300});
+      layout->addWidget(splitter, 1);
     } else {
       layout->addWidget(text, 1);
     }

@@ -104,6 +104,11 @@ class FakePlatform::WindowPart final : public platform::WindowSource {
     return found ? found->title : std::string();
   }
 
+  std::int64_t ProcessOf(WindowId window) override {
+    const FakeWindow* found = fake_.Find(window);
+    return found ? found->process : 0;
+  }
+
   bool IsValidWindow(WindowId window) override { return fake_.Find(window) != nullptr; }
 
   bool StackBelow(WindowId window, WindowId above) override {
@@ -431,6 +436,29 @@ std::unique_ptr<platform::HandBackReceiver> FakePlatform::CreateHandBackReceiver
 }
 
 std::unique_ptr<platform::TrayWatch> FakePlatform::WatchTray(std::function<void(bool)>) { return nullptr; }
+
+namespace {
+
+class FakeAccessibility final : public platform::AccessibleScrolling {
+ public:
+  explicit FakeAccessibility(FakePlatform& fake) : fake_(fake) { ++fake_.accessibilityOpen; }
+  ~FakeAccessibility() override { --fake_.accessibilityOpen; }
+  FakeAccessibility(const FakeAccessibility&) = delete;
+  FakeAccessibility& operator=(const FakeAccessibility&) = delete;
+  std::unique_ptr<platform::ScrollableView> ScrollableAt(QPoint point, std::int64_t process) override {
+    return fake_.scrollableAt ? fake_.scrollableAt(point, process) : nullptr;
+  }
+
+ private:
+  FakePlatform& fake_;
+};
+
+}  // namespace
+
+std::unique_ptr<platform::AccessibleScrolling> FakePlatform::OpenAccessibility() {
+  if (!scrollableAt) return nullptr;
+  return std::make_unique<FakeAccessibility>(*this);
+}
 
 ScopedFakePlatform::ScopedFakePlatform(QSize screen) {
   auto fake = std::make_unique<FakePlatform>(screen);

@@ -29,6 +29,7 @@ struct FakeWindow {
   std::string title;
   bool maximised = false;
   bool visible = true;
+  std::int64_t process = 0;  // the process that owns it (0: not stated)
   // What the window shows from its top-left; a null picture shows `colour`.
   QImage picture;
   QRgb colour = 0xFF808080;
@@ -66,6 +67,9 @@ class FakePlatform final : public platform::Services {
   std::string hookError;  // not empty: watching the input fails with this text
   // Runs after each input event is recorded, to let a window react (scroll, lose the focus).
   std::function<void(const FakeInputEvent&)> onInput;
+  // The desktop's accessibility: the view that scrolls at a point of a process's window, null
+  // where the program exposes none. Unset: the desktop offers no accessibility.
+  std::function<std::unique_ptr<platform::ScrollableView>(QPoint, std::int64_t process)> scrollableAt;
   // Runs before each screen grab, to let a window finish drawing late.
   std::function<void()> onScreenGrab;
 
@@ -85,6 +89,7 @@ class FakePlatform final : public platform::Services {
   bool escapeCaught = false;  // Escape is held from the programs
   std::vector<platform::WindowId> activated;
   int screenGrabs = 0;
+  int accessibilityOpen = 0;  // accessibility objects alive
   int heldGrabs = 0;  // input grabs alive and held
   std::vector<platform::WindowId> grabbedWindows;
   // The bytes of every sound played, in order.
@@ -117,6 +122,8 @@ class FakePlatform final : public platform::Services {
       std::function<void(std::int64_t number)> onHandBack) override;
   // Null: there is no notification area to watch.
   std::unique_ptr<platform::TrayWatch> WatchTray(std::function<void(bool present)> onChange) override;
+  // Null while scrollableAt is unset.
+  std::unique_ptr<platform::AccessibleScrolling> OpenAccessibility() override;
 
   class HotKeySet;
   class Receiver;

@@ -3,6 +3,7 @@
 #include <QElapsedTimer>
 #include <QPainter>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
 
@@ -67,6 +68,15 @@ class ScrollingWindow {
   ScrollingWindow(const ScrollingWindow&) = delete;
   ScrollingWindow& operator=(const ScrollingWindow&) = delete;
   void SlowDown(Slow slow) { slow_ = slow; }
+  // Moves the view as its scroll bar does, by no input.
+  void ScrollTo(int position) {
+    position_ = std::clamp(position, 0, Last());
+    Show();
+  }
+  // Where the document scrolls on the screen, the scroll bar and the side pane left out.
+  QRect DocumentRect() const {
+    return QRect(kView.left() + DocumentLeft(), kView.top() + still_.above, DocumentWidth() - still_.bar, Rows());
+  }
 
   platform::WindowId Frame() const { return frame_; }
   platform::WindowId View() const { return view_; }
@@ -181,6 +191,116 @@ std::string Reason(const std::function<void()>& capture) {
 }
 
 using Scrolling = test::FakeDesktopTest;
+
+// The view's scroll bar as the desktop's accessibility interface gives it, a unit being `unit`
+// rows: setting its value moves the view and nothing else.
+struct Bar {
+  int unit = 1;
+  double value = 0;
+  int sets = 0;
+  std::function<void()> onSet;  // after each value set
+};
+
+class AccessibleView final : public platform::ScrollableView {
+ public:
+  AccessibleView(ScrollingWindow& window, Bar& bar) : window_(window), bar_(bar) {}
+  QRect DocumentRect() override { return window_.DocumentRect(); }
+  std::optional<platform::ScrollBarValue> Read() override {
+    return platform::ScrollBarValue{bar_.value, 0, Maximum(), 1};
+  }
+  bool SetValue(double value) override {
+    bar_.value = std::clamp(std::round(value), 0.0, Maximum());
+    window_.ScrollTo(static_cast<int>(bar_.value) * bar_.unit);
+    ++bar_.sets;
+    if (bar_.onSet) bar_.onSet();
+    return true;
+  }
+
+ private:
+  double Maximum() const { return std::ceil(static_cast<double>(window_.Last()) / bar_.unit); }
+  ScrollingWindow& window_;
+  Bar& bar_;
+};
+
+// The window's program exposes its view at the view's rectangle.
+void ExposeView(test::FakePlatform& fake, ScrollingWindow& window, Bar& bar) {
+  constexpr std::int64_t kProcess = 4242;
+  fake.Find(window.Frame())->process = kProcess;
+  bar.value = window.Position() / bar.unit;
+  fake.scrollableAt = [&window, &bar](QPoint point, std::int64_t process) -> std::unique_ptr<platform::ScrollableView> {
+    if (process != kProcess || !ScrollingWindow::kView.contains(point)) return nullptr;
+    return std::make_unique<AccessibleView>(window, bar);
+  };
+}
+
+TEST_F(Scrolling, AViewTheAccessibilityInterfaceReachesIsMovedByItsScrollBarAloneAndPutBackExactly) {
+  // A spinner in the title and a side pane do not count: the view tells where its document is.
+  // Its bar counts in pixels or in lines of seven; the program sees no input at all.
+  struct Case {
+    int unit, start, pages;
+    bool paneRight;
+  } const cases[] = {{1, 237, 0, false}, {7, 238, 0, true}, {1, 0, 0, false}, {7, 595, 0, false}, {1, 40, 12, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("unit " + std::to_string(c.unit) + ", start " + std::to_string(c.start));
+    const Still still{30, 20, 12, 7, true, true, false, 60, c.paneRight};
+    ScrollingWindow window(*fake_, 700, c.start, still);
+    Bar bar{c.unit};
+    ExposeView(*fake_, window, bar);
+    const double startValue = bar.value;
+    fake_->inputs.clear();
+    QPoint topLeft;
+    const TScrollPages taken = TakeScrollPages(1, c.pages, false, topLeft, 0);
+    EXPECT_EQ(taken.note, "");
+    EXPECT_TRUE(fake_->inputs.empty()) << "no key, no wheel";
+    EXPECT_EQ(bar.value, startValue) << "put back exactly";
+    EXPECT_EQ(fake_->accessibilityOpen, 0);
+    ASSERT_LT(taken.pages.size(), 30u) << "each page moves on by a page";
+    if (c.pages > 0) {
+      ASSERT_EQ(taken.pages.size(), static_cast<std::size_t>(c.pages));
+      EXPECT_EQ(taken.moves.back(), 0) << "the last view repeated";
+      continue;
+    }
+    const QImage stitched = Stitched(taken, window);
+    EXPECT_EQ(stitched.size(), window.Whole().size()) << "each row once";
+    EXPECT_TRUE(stitched == window.Whole()) << "the title, the pane and the status line once";
+  }
+}
+
+TEST_F(Scrolling, EscapeWhileAViewIsMovedByItsScrollBarPutsItBack) {
+  ScrollingWindow window(*fake_, 700, 237, Still{30, 20, 12});
+  Bar bar;
+  ExposeView(*fake_, window, bar);
+  bar.onSet = [&] { fake_->escapePressed = bar.sets >= 4; };
+  QPoint topLeft;
+  EXPECT_THROW(TakeScrollPages(0, 0, false, topLeft, 0), EScrollCancelled);
+  EXPECT_EQ(bar.value, 237);
+  EXPECT_EQ(window.Position(), 237);
+
+  // A program that exposes no view there is scrolled by the wheel as before.
+  fake_->escapePressed = false;
+  fake_->Find(window.Frame())->process = 1;
+  const TScrollPages taken = TakeScrollPages(0, 0, false, topLeft, 0);
+  EXPECT_FALSE(fake_->inputs.empty());
+  EXPECT_TRUE(Stitched(taken, window) == window.Whole());
+}
+
+TEST_F(Scrolling, AWindowPickedOnItsTitleBarIsTakenAsItStandsWithNothingTurnedOrTyped) {
+  // The window manager's frame holds a title of 20 rows above the window's inside.
+  ScrollingWindow window(*fake_, 700, 237, Still{30, 20, 12});
+  const QRect frame = fake_->Find(window.Frame())->rect;
+  fake_->Find(window.Frame())->client = frame.adjusted(0, 20, 0, 0);
+  fake_->pointer = frame.topLeft() + QPoint(5, 10);
+  for (const bool messages : {false, true}) {
+    fake_->inputs.clear();
+    QPoint topLeft;
+    const TScrollPages taken = TakeScrollPages(0, 0, messages, topLeft, 0);
+    EXPECT_TRUE(fake_->inputs.empty()) << "no wheel over the title, no key";
+    ASSERT_EQ(taken.pages.size(), 1u);
+    EXPECT_EQ(QSize(taken.pages.front()->Width(), taken.pages.front()->Height()), frame.size());
+    EXPECT_NE(taken.note.find("non è scorsa"), std::string::npos) << taken.note;
+    EXPECT_EQ(window.Position(), 237);
+  }
+}
 
 TEST_F(Scrolling, TheWheelTakesEachRowOnceWithoutAKeyAndPutsTheViewBack) {
   // 100 rows scroll between a title of 30 rows and a status line of 20, beside a scroll bar.
