@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -58,6 +59,7 @@ TFormQuembiMain::TFormQuembiMain(TQuembiArgs args, QWidget* parent)
   ConnectBrowser();
   loadWait_ = new QTimer(this);
   loadWait_->setSingleShot(true);
+  qApp->installEventFilter(this);
   connect(loadWait_, &QTimer::timeout, this, [this] {
     if (awaitingLoad_) StartCapture(*std::exchange(awaitingLoad_, std::nullopt));
   });
@@ -366,13 +368,24 @@ void TFormQuembiMain::RendererEnded() {
     return;
   }
   ShowAppError(message);
-  if (awaitingLoad_) {
-    loadWait_->stop();
-    awaitingLoad_.reset();
-    capturing_ = false;
-    ShowStatus(QString());
-    emit CaptureDone();
+  if (awaitingLoad_) StopWaitingForLoad();
+}
+
+void TFormQuembiMain::StopWaitingForLoad() {
+  loadWait_->stop();
+  awaitingLoad_.reset();
+  capturing_ = false;
+  ShowStatus(QString());
+  emit CaptureDone();
+}
+
+bool TFormQuembiMain::eventFilter(QObject* watched, QEvent* event) {
+  // Once the page is there, the capture itself hears Escape.
+  if (awaitingLoad_ && IsStopKey(*event)) {
+    StopWaitingForLoad();
+    return true;
   }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TFormQuembiMain::CancelCapture(const std::string& message) {
@@ -384,6 +397,10 @@ void TFormQuembiMain::PageCaptured(TPageCaptureResult result) {
   pageCapture_->deleteLater();
   pageCapture_ = nullptr;
   capturing_ = false;
+  if (!result.File && result.Stopped) {
+    emit CaptureDone();
+    return;
+  }
   if (!result.File) {
     ShowAppError(result.Message.empty()
                      ? Translate("Messages.ErroreFileCattura", "Impossibile scrivere il file della cattura.")

@@ -72,6 +72,10 @@ class TFormQuembiMain : public QMainWindow {
   // A capture ended: handed back, offered for saving, or dropped after an error.
   void CaptureDone();
 
+ protected:
+  // Escape stops a capture that waits for its page to load.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void CreateComponents();
   void SpeakBuiltInLanguage();
@@ -84,6 +88,8 @@ class TFormQuembiMain : public QMainWindow {
   void UpdateHistoryButtons();
   void Capture(bool wholePage);
   void AwaitLoadThenCapture(bool wholePage);
+  // The capture waiting for the page's load ends without capturing.
+  void StopWaitingForLoad();
   void StartCapture(bool wholePage);
   // The page's renderer ended (crashed or killed): the user is told and a capture under way
   // fails.
