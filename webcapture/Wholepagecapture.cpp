@@ -39,8 +39,10 @@ constexpr int kMaxRestarts = 2;
 // unfilled; the rows the picture needs are taken again at most this many rounds.
 constexpr int kMaxMoves = 3;
 constexpr int kMaxRetakeRounds = 2;
-// A page that reacted is taken in views of which this part at the bottom is left to the next.
+// A page that reacted is taken in views of which this part at the bottom is left to the next,
+// and this part at the top to the one before.
 constexpr int kHeldBackPart = 4;
+constexpr int kHeldBackTopPart = 8;
 
 QRect DeviceRect(const QRectF& css, double scale) {
   const auto device = [scale](double v) { return static_cast<int>(std::lround(v * scale)); };
@@ -280,8 +282,9 @@ void TWholePageCapture::Measured(const QVariant& answer) {
   if (!file_) file_ = std::make_unique<platform::HandBackFile>();
   stitcher_ = std::make_unique<TPageStitcher>(file_->Descriptor(), metrics, maxBytes_, kMaxFilePixels);
   // A page that reacts to being scrolled may reveal what comes into the view only once it is
-  // well inside: each view gives only its upper part.
-  if (pass_ == 2) stitcher_->HoldBackBottom(clientRows_ / kHeldBackPart);
+  // well inside, and move what leaves it at the top as it goes (a part fading out slides over
+  // its neighbour, one that flickers in and out at the edge): each view gives only its middle.
+  if (pass_ == 2) stitcher_->HoldBackEdges(clientRows_ / kHeldBackTopPart, clientRows_ / kHeldBackPart);
   unsettled_ = TSettleReport();
   endsAt_.reset();
   round_ = 0;
