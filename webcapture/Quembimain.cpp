@@ -39,6 +39,8 @@ namespace {
 
 constexpr int kSeparatorLength = 426;
 constexpr const char* kClearUrls = "Clear URLs...";
+// How often a whole page awaited is looked at for its loads having gone quiet.
+constexpr int kLoadQuietPollMs = 200;
 
 TPNGButton* Button(QWidget* parent, const char* name, int width, const QString& hint) {
   auto* button = new TPNGButton(parent);
@@ -60,8 +62,11 @@ TFormQuembiMain::TFormQuembiMain(TQuembiArgs args, QWidget* parent)
   loadWait_ = new QTimer(this);
   loadWait_->setSingleShot(true);
   qApp->installEventFilter(this);
-  connect(loadWait_, &QTimer::timeout, this, [this] {
-    if (awaitingLoad_) StartCapture(*std::exchange(awaitingLoad_, std::nullopt));
+  connect(loadWait_, &QTimer::timeout, this, [this] { CaptureAwaited(); });
+  loadQuiet_ = new QTimer(this);
+  loadQuiet_->setInterval(kLoadQuietPollMs);
+  connect(loadQuiet_, &QTimer::timeout, this, [this] {
+    if (page_->LoadsQuietMs() >= TWholePageCapture::kSettleMs) CaptureAwaited();
   });
   history_.Load();
   FillUrlCombo();
@@ -229,10 +234,7 @@ void TFormQuembiMain::ConnectBrowser() {
     loading_ = false;
     GifProgress->setVisible(false);
     UpdateHistoryButtons();
-    if (awaitingLoad_) {
-      loadWait_->stop();
-      StartCapture(*std::exchange(awaitingLoad_, std::nullopt));
-    }
+    CaptureAwaited();
   });
   // An address changed by the page itself (an anchor, a rewritten history entry) is no
   // navigation: a capture goes on.
@@ -333,6 +335,14 @@ void TFormQuembiMain::AwaitLoadThenCapture(bool wholePage) {
                       {std::to_string((LoadWaitMs + 999) / 1000)})));
   awaitingLoad_ = wholePage;
   loadWait_->start(LoadWaitMs);
+  if (wholePage) loadQuiet_->start();
+}
+
+void TFormQuembiMain::CaptureAwaited() {
+  if (!awaitingLoad_) return;
+  loadWait_->stop();
+  loadQuiet_->stop();
+  StartCapture(*std::exchange(awaitingLoad_, std::nullopt));
 }
 
 void TFormQuembiMain::StartCapture(bool wholePage) {
@@ -373,6 +383,7 @@ void TFormQuembiMain::RendererEnded() {
 
 void TFormQuembiMain::StopWaitingForLoad() {
   loadWait_->stop();
+  loadQuiet_->stop();
   awaitingLoad_.reset();
   capturing_ = false;
   ShowStatus(QString());

@@ -274,6 +274,28 @@ TEST_F(QuembiWindow, APageThatHasDrawnButNeverFinishesLoadingIsCaptured) {
   ExpectBands(HandedBack(1), "fixed", 3000, 1, form->WebBrowser->width());
 }
 
+// A script that never ends loading holds the page's load for ever: a whole-page capture waits
+// for the load only while the page loads anything new, then leaves the rest to its watch.
+TEST_F(QuembiWindow, AWholePageCaptureDoesNotWaitForALoadThatHasStoppedBringingAnything) {
+  REQUIRE_DISPLAY();
+  const auto receiver = Receiver();
+  const auto form = Open(Arguments(*receiver));
+  // Far beyond the wait for the capture to end.
+  form->LoadWaitMs = 3600000;
+  bool finished = false;
+  QObject::connect(form->WebBrowser, &QWebEngineView::loadFinished, [&] { finished = true; });
+  form->EditS_URL->setEditText(server_->Url("bands.html?h=3000&hang=1"));
+  form->NavigateToTypedUrl();
+  ASSERT_TRUE(WaitUntil([&] {
+    return form->WebBrowser->grab().toImage().pixel(10, 100) == QColor(BandColor("", 100)).rgb();
+  })) << "the page was never drawn";
+  boxes_.clear();
+  ASSERT_TRUE(Run(*form, &TFormQuembiMain::CapturePage)) << "the capture waited for the load that never ends";
+  EXPECT_FALSE(finished) << "the page finished loading: the test shows nothing";
+  ExpectBands(HandedBack(0), "", 3000, 1, form->WebBrowser->width());
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
 TEST_F(QuembiWindow, APageBeyondTheMemoryBudgetIsCutRowForRowAndTheUserTold) {
   REQUIRE_DISPLAY();
   const auto receiver = Receiver();
