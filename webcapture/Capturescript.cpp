@@ -268,10 +268,16 @@ const char* const kScript = R"JS(
       }
     }
   }
-  // Whether a picture is there; one still loading is followed by a picture of the helper's own
-  // with the same address, which the browser loads with the page's.
+  // Whether a picture is there: the browser told its load ended, or one still loading is
+  // followed by a picture of the helper's own with the same address, which the browser loads
+  // with the page's. A picture in already is not asked for again: the server may not let the
+  // browser keep it.
   function pictureLoaded(url) {
     if (S.loaded.has(url)) return true;
+    if (performance.getEntriesByName(url, 'resource').length) {
+      S.loaded.add(url);
+      return true;
+    }
     if (S.probes.has(url)) return false;
     const img = new Image();
     img.src = url;

@@ -13,7 +13,8 @@ namespace {
 // "bands.svg?first=<i>&count=<n>&family=<f>" is a picture of bands as pages/bands.js draws
 // them, stretched to the width it is shown at; "events?count=<n>&every=<ms>" an event stream
 // whose messages 0 to n-1 come every ms apart, which then stays open; "socket?delay=<ms>" a web
-// socket that answers each text message with the same text that long later.
+// socket that answers each text message with the same text that long later; "requests?part=<p>"
+// how many requests the server has had whose address holds p.
 const char* const kServer = R"PY(
 import base64, hashlib, http.server, os, sys, threading, time, urllib.parse
 folder, endless = sys.argv[1], sys.argv[2] == 'endless'
@@ -77,10 +78,22 @@ def socket(handler, query):
                 threading.Thread(target=answer, args=(text,), daemon=True).start()
     except OSError:
         pass
+asked = []
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
         query = urllib.parse.parse_qs(url.query)
+        if os.path.basename(url.path) == 'requests':
+            part = query.get('part', [''])[0]
+            body = str(sum(part in path for path in asked)).encode()
+            self.send_response(200)
+            self.send_header('Content-Type', 'text/plain')
+            self.send_header('Cache-Control', 'no-store')
+            self.send_header('Content-Length', str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
+        asked.append(self.path)
         if os.path.basename(url.path) == 'events':
             events(self, query)
             return

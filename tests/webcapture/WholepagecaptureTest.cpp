@@ -377,6 +377,22 @@ TEST_F(BandPages, WhatThePageLoadsAsItComesIntoViewIsAskedForAllAtOnce) {
   CaptureEachTime("lazybg.html?serve=2800", {Bands(0, 150)}, kSlowRuns, 3);
 }
 
+// Video posters given as they come into view, from a slow server, are each asked for once: the
+// capture learns that a poster is in without asking for it again.
+TEST_F(BandPages, EachPosterIsAskedForOnce) {
+  REQUIRE_DISPLAY();
+  after_ = [this] {
+    const QString asked = test::RunScript(*form_, R"((() => {
+      const x = new XMLHttpRequest();
+      x.open('GET', 'requests?part=r%3D' + fresh, false);
+      x.send();
+      return x.responseText + ' requests for ' + document.querySelectorAll('video[poster]').length + ' posters';
+    })())").toString();
+    EXPECT_EQ(asked.toStdString(), "15 requests for 15 posters");
+  };
+  CaptureEachTime("posters.html", {Bands(0, 150)}, 1);
+}
+
 // A page that scrolls itself to the nearest 300 px step once scrolling has stopped for 300 ms is
 // captured from where it lets itself be.
 TEST_F(BandPages, APageThatSnapsItsPositionIsCapturedFromWhereItLetsItselfBe) {
