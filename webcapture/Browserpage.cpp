@@ -57,6 +57,7 @@ TBrowserPage::TBrowserPage(QObject* parent) : QWebEnginePage(parent) {
   probe.setWorldId(QWebEngineScript::MainWorld);
   probe.setRunsOnSubFrames(true);
   scripts().insert(probe);
+  connect(this, &QWebEnginePage::loadProgress, this, [this] { loadNews_ = QDateTime::currentMSecsSinceEpoch(); });
 }
 
 std::vector<qint64> TBrowserPage::LoadsUnderWay() const {
@@ -65,7 +66,10 @@ std::vector<qint64> TBrowserPage::LoadsUnderWay() const {
   return since;
 }
 
+qint64 TBrowserPage::LoadsQuietMs() const { return QDateTime::currentMSecsSinceEpoch() - loadNews_; }
+
 void TBrowserPage::Requested(const QUrl& url, bool newDocument) {
+  loadNews_ = QDateTime::currentMSecsSinceEpoch();
   if (newDocument) {
     loads_.clear();
   } else {
@@ -78,6 +82,7 @@ void TBrowserPage::Loaded(const QString& url) {
   const auto load = loads_.find(LoadKey(QUrl(url)));
   if (load == loads_.end()) return;
   loads_.erase(load);
+  loadNews_ = QDateTime::currentMSecsSinceEpoch();
   emit LoadsChanged();
 }
 

@@ -25,6 +25,8 @@ class TBrowserPage : public QWebEnginePage {
 
   // When the loads still under way were asked for, in milliseconds since the epoch.
   std::vector<qint64> LoadsUnderWay() const;
+  // How long since a load began or ended or the document's own load went on, in milliseconds.
+  qint64 LoadsQuietMs() const;
 
  signals:
   void CaptureScriptMessage(const ravelo::TCaptureScriptMessage& message);
@@ -41,8 +43,10 @@ class TBrowserPage : public QWebEnginePage {
   void Requested(const QUrl& url, bool newDocument);
   void Loaded(const QString& url);
 
-  // The address of each load under way and when it was asked for.
+  // The address of each load under way and when it was asked for; when a load last began or
+  // ended or the document's own load went on.
   std::multimap<QString, qint64> loads_;
+  qint64 loadNews_ = 0;
 };
 
 // The widget the browser draws the page into: a new one comes with each renderer, and the old

@@ -15,9 +15,6 @@ const char* const kScript = R"JS(
   // taken once it has not changed for QUIET.
   let VIEW_SETTLE_MS = 5000, SETTLE_BUDGET_MS = 120000;
   const QUIET_MS = 300;
-  // A load open longer than this is a stream: it is at work only while what it brings changes
-  // the page.
-  const STREAM_MS = 5000;
   // An element's first changes in a capture are news (what it shows once it is there); one
   // that goes on changing moves with the view or by itself, and its later changes are not.
   const FIRST_CHANGES = 2;
@@ -39,8 +36,9 @@ const char* const kScript = R"JS(
     settleSpent: 0,
     start: {x: 0, y: 0},
     // What changed in the page, to be told as rows: elements the page changed (each counted)
-    // and elements whose pictures or fonts came in since; when the last of these was.
-    changed: new Set(), arrived: new Set(), counts: new WeakMap(), lastChange: 0,
+    // and elements whose pictures or fonts came in since; when the last of these was, and when
+    // each element last changed. When the helper last brought a part of the page into the view.
+    changed: new Set(), arrived: new Set(), counts: new WeakMap(), lastChange: 0, recent: new Map(), lastShown: 0,
     // The pictures of the page's style: element -> addresses, elements to look at again,
     // addresses known loaded, pictures of the helper's own that load with those still loading;
     // <img> elements seen loading in a view.
@@ -59,6 +57,12 @@ const char* const kScript = R"JS(
   const scroll = (x, y) => {
     (S.target || window).scrollTo({left: x, top: y, behavior: 'instant'});
     S.at = position();
+    S.lastShown = performance.now();
+  };
+  // The page drew something new in el (none: somewhere).
+  const noted = el => {
+    S.lastChange = performance.now();
+    if (el) S.recent.set(el, S.lastChange);
   };
   const near = (a, b) => Math.abs(a.x - b.x) < 1 && Math.abs(a.y - b.y) < 1;
   // The page scrolled itself away from where the helper has it.
@@ -131,7 +135,7 @@ const char* const kScript = R"JS(
     S.counts.set(el, n);
     if (n > FIRST_CHANGES) return;
     S.changed.add(el);
-    S.lastChange = performance.now();
+    noted(el);
   }
   function own(change) {
     count(S.observer.takeRecords());
@@ -264,10 +268,16 @@ const char* const kScript = R"JS(
       }
     }
   }
-  // Whether a picture is there; one still loading is followed by a picture of the helper's own
-  // with the same address, which the browser loads with the page's.
+  // Whether a picture is there: the browser told its load ended, or one still loading is
+  // followed by a picture of the helper's own with the same address, which the browser loads
+  // with the page's. A picture in already is not asked for again: the server may not let the
+  // browser keep it.
   function pictureLoaded(url) {
     if (S.loaded.has(url)) return true;
+    if (performance.getEntriesByName(url, 'resource').length) {
+      S.loaded.add(url);
+      return true;
+    }
     if (S.probes.has(url)) return false;
     const img = new Image();
     img.src = url;
@@ -278,8 +288,8 @@ const char* const kScript = R"JS(
     const done = () => {
       if (!S.probes.delete(url)) return;
       S.loaded.add(url);
-      for (const [el, urls] of S.pictured) if (urls.includes(url)) S.arrived.add(el);
-      S.lastChange = performance.now();
+      for (const [el, urls] of S.pictured) if (urls.includes(url)) S.arrived.add(el), noted(el);
+      noted(null);
     };
     img.addEventListener('load', done);
     img.addEventListener('error', done);
@@ -292,15 +302,15 @@ const char* const kScript = R"JS(
     const el = e.target;
     if (!el || el.nodeType !== Node.ELEMENT_NODE) return;
     S.arrived.add(el);
-    S.lastChange = performance.now();
+    noted(el);
   }
   function fontsArrived(e) {
     const families = new Set(e.fontfaces.map(f => f.family.replace(/["']/g, '').toLowerCase()));
     for (const el of document.querySelectorAll('body *')) {
       const used = getComputedStyle(el).fontFamily.split(',').map(f => f.trim().replace(/["']/g, '').toLowerCase());
-      if (used.some(f => families.has(f))) S.arrived.add(el);
+      if (used.some(f => families.has(f))) S.arrived.add(el), noted(el);
     }
-    S.lastChange = performance.now();
+    noted(null);
   }
 
   // Adds the rows of the page (CSS pixels from its top, [top, bottom]) an element shows in.
@@ -355,25 +365,20 @@ const char* const kScript = R"JS(
             looks: said[4] > 0};
   }
 
-  // What the page still has at work: work that ends (timers or requests to come, a finite
-  // animation or transition running or waiting out its delay, the document, pictures or fonts
-  // loading, whatever the engine still loads for it), which a watch can wait out, and work that
-  // goes on (intervals, animation-frame loops, workers, loads open longer than STREAM_MS: a
-  // stream of events), of which only what it changes tells. Endless animations move forever
-  // and reveal nothing: they are not counted.
-  function work() {
-    const page = askPage('state'), now = Date.now();
-    const young = S.loads.some(t => now - t < STREAM_MS), old = S.loads.some(t => now - t >= STREAM_MS);
-    const ending = page.ending > 0 || young || picturesLoading() || document.readyState !== 'complete' ||
-                   document.fonts && document.fonts.status === 'loading' ||
-                   document.getAnimations().some(a => (a.playState === 'running' || a.pending) && a.effect &&
-                                                      isFinite(a.effect.getComputedTiming().endTime));
-    return {ending: ending, ongoing: page.ongoing > 0 || old};
+  // The finite animations and transitions running or waiting out their delay: what they move
+  // changes at every frame until they end. Endless ones move forever and reveal nothing.
+  const finiteMotion = () => document.getAnimations().filter(
+      a => (a.playState === 'running' || a.pending) && a.effect && isFinite(a.effect.getComputedTiming().endTime));
+
+  // Whether the page may still change by itself: it has timers, requests, intervals, animation
+  // frames, workers, sockets, message channels or idle callbacks, finite motion, the document,
+  // pictures or fonts loading, or loads the engine has under way for it.
+  function atWork() {
+    const page = askPage('state');
+    return page.ending > 0 || page.ongoing > 0 || S.loads.length > 0 || picturesLoading() ||
+           document.readyState !== 'complete' || document.fonts && document.fonts.status === 'loading' ||
+           finiteMotion().length > 0;
   }
-  const atWork = () => {
-    const w = work();
-    return w.ending || w.ongoing;
-  };
 
   const hostOf = url => {
     try { return new URL(url, location.href).host || url.slice(0, 40); } catch (e) { return String(url).slice(0, 40); }
@@ -478,8 +483,7 @@ const char* const kScript = R"JS(
     document.addEventListener('load', arrived, true);
     if (document.fonts) document.fonts.addEventListener('loadingdone', fontsArrived);
     holdPage();
-    const z = sizes();
-    return {scale: devicePixelRatio, tall: z.h > z.ch + 1, atTop: S.start.y < 1};
+    return {scale: devicePixelRatio};
   };
 
   // Whether anything in the page could tell its parts coming into the view: the page observes
@@ -574,34 +578,48 @@ const char* const kScript = R"JS(
     return true;
   };
 
-  // Logs "quiet id {touched, w, h, changed, atWork}" once the page has nothing at work, or once
-  // at least minMs have passed, the page has not changed for quietMs and the work it does that
-  // ends is over, or once boundMs have passed; changed are the rows of what changed or came in
-  // meanwhile, atWork whether boundMs were spent with the page at work.
-  R.quiet = function (id, minMs, quietMs, boundMs) {
+  // The rows of what changed within the last ms, or moves now (CSS pixels from the page's top).
+  function changingRows(ms) {
+    const rows = [], now = performance.now();
+    for (const [el, t] of S.recent) {
+      if (now - t >= ms || !el.isConnected) S.recent.delete(el); else rowsOf(el, rows);
+    }
+    for (const a of finiteMotion()) if (a.effect.target && a.effect.target.isConnected) rowsOf(a.effect.target, rows);
+    return rows;
+  }
+
+  // The page is judged by what it draws: logs "quiet id {touched, w, h, changed, changing}"
+  // once every part of it has been quiet for settleMs since the helper last brought it into
+  // the view or it last changed, or at once when the page can neither tell its view nor change
+  // by itself, or once boundMs have passed; changed are the rows of what changed or came in
+  // meanwhile, changing (at the bound) those that changed within the last settleMs.
+  R.quiet = function (id, settleMs, boundMs) {
     const began = performance.now();
+    const quietFor = () => {
+      if (finiteMotion().length) noted(null);
+      return performance.now() - Math.max(S.lastShown, S.lastChange);
+    };
     const check = () => {
-      const now = performance.now(), spent = now - began;
-      const w = work(), working = w.ending || w.ongoing, busy = w.ending;
-      // Looked at again once the time asked for has passed and the page has been quiet long
-      // enough, and while it awaits something, often.
-      const wait = working ? Math.max(minMs - spent, quietMs - (now - S.lastChange), busy ? 50 : 0) : 0;
-      if (spent < boundMs && wait > 0) return setTimeout(check, Math.min(wait, boundMs - spent));
+      const spent = performance.now() - began, quiet = quietFor();
+      if (spent < boundMs && quiet < settleMs && !R.still())
+        return setTimeout(check, Math.min(settleMs - quiet, boundMs - spent, 100));
       // What the page changes at its frames, due by now, comes with the next two.
       frames(2, () => {
         const spent = performance.now() - began;
-        if (working && performance.now() - S.lastChange < quietMs && spent < boundMs) return check();
+        if (spent < boundMs && quietFor() < settleMs && !R.still()) return check();
         askPage('unwatch');
         const z = sizes();
         log('quiet', id, {touched: S.touched, w: z.w, h: z.h, changed: changedRows(),
-                          atWork: spent >= boundMs && atWork()});
+                          changing: spent >= boundMs ? changingRows(settleMs) : []});
       });
     };
     setTimeout(check, 0);
     return true;
   };
 
-  R.atWork = atWork;
+  // Whether the page can neither tell its parts coming into the view nor change by itself:
+  // nothing it could show late is to come.
+  R.still = () => !seesItsView() && !atWork();
 
   R.loads = function (since) {
     S.loads = since;
@@ -687,7 +705,8 @@ const char* const kScript = R"JS(
 
 // Runs in the page's own world from the creation of its document, before the page's scripts:
 // it knows whatever the page keeps scheduled or under way (timers due within AT_WORK_MS,
-// intervals, animation frames, workers, requests) and whether it observes its parts coming into
+// intervals, animation frames, workers, requests, idle callbacks, sockets and message channels)
+// and whether it observes its parts coming into
 // the view or hears its scrolling, and counts apart the timers and requests the page starts
 // while the helper watches (from a view's scroll until it settles) and those that these start
 // in turn, a few links down, as long as they are due within a view's bound.
@@ -721,6 +740,7 @@ const char* const kProbe = R"JS(
     const S = shared || {
       timers: new Set(), pending: new Set(), intervals: new Set(), frames: new Set(), workers: new Set(),
       requests: new Set(), inFlight: new Set(), watching: false, depth: 0, windows: 0, looks: false,
+      idle: new Set(), channels: 0,
     };
     Object.defineProperty(win, KEY, {value: S});
     const me = S.windows++ + ':';
@@ -742,8 +762,37 @@ const char* const kProbe = R"JS(
     const realListen = win.EventTarget.prototype.addEventListener;
     win.EventTarget.prototype.addEventListener = function addEventListener(type) {
       if (scrolling(type)) S.looks = true;
+      // Messages a page posts itself go on without a timer.
+      if (type === 'message') S.channels++;
       return realListen.apply(this, arguments);
     };
+    // Sockets and message channels carry on without timers or requests the probe sees: a page
+    // that made one may go on changing.
+    for (const name of ['WebSocket', 'MessageChannel', 'BroadcastChannel']) {
+      const Real = win[name];
+      if (!Real) continue;
+      win[name] = {[name]: class extends Real {
+        constructor(...args) {
+          super(...args);
+          S.channels++;
+        }
+      }}[name];
+    }
+    const realIdle = win.requestIdleCallback, realCancelIdle = win.cancelIdleCallback;
+    if (realIdle) {
+      win.requestIdleCallback = function requestIdleCallback(fn, options) {
+        const id = realIdle.call(win, function () {
+          S.idle.delete(me + id);
+          return fn.apply(this, arguments);
+        }, options);
+        S.idle.add(me + id);
+        return id;
+      };
+      win.cancelIdleCallback = function cancelIdleCallback(id) {
+        S.idle.delete(me + id);
+        return realCancelIdle.call(win, id);
+      };
+    }
     for (const holder of [win, win.Window && win.Window.prototype, win.Document.prototype, win.HTMLElement.prototype]) {
       for (const name of ['onscroll', 'onscrollend']) {
         const own = holder && Object.getOwnPropertyDescriptor(holder, name);
@@ -838,7 +887,7 @@ const char* const kProbe = R"JS(
     // A frame's document that goes (the frame removed or sent elsewhere) takes its work along.
     if (shared) {
       win.addEventListener('pagehide', () => {
-        for (const set of [S.timers, S.pending, S.intervals, S.frames, S.workers, S.requests, S.inFlight])
+        for (const set of [S.timers, S.pending, S.intervals, S.frames, S.workers, S.requests, S.inFlight, S.idle])
           for (const key of Array.from(set)) if (key.startsWith(me)) set.delete(key);
       });
     }
@@ -880,8 +929,10 @@ const char* const kProbe = R"JS(
         S.timers.clear();
         S.requests.clear();
       }
-      node.setAttribute('state', S.timers.size + ' ' + S.requests.size + ' ' + (S.pending.size + S.inFlight.size) + ' ' +
-                                 (S.intervals.size + S.frames.size + S.workers.size) + ' ' + (S.looks ? 1 : 0));
+      node.setAttribute('state', S.timers.size + ' ' + S.requests.size + ' ' +
+                                 (S.pending.size + S.inFlight.size + S.idle.size) + ' ' +
+                                 (S.intervals.size + S.frames.size + S.workers.size + S.channels) + ' ' +
+                                 (S.looks ? 1 : 0));
     }, true);
   }
 

@@ -11,9 +11,8 @@
 // view's mark, counts the page's own changes, and at the end puts the page back as it was.
 //
 // Its calls (each returns null when the helper is not in the page, after a navigation):
-//   __ravelo.start(viewMs, budgetMs) {scale, tall, atTop}: the scale, whether the page is
-//                                    higher than the view, whether it was at its top; a view
-//                                    settles within viewMs, all views together within budgetMs
+//   __ravelo.start(viewMs, budgetMs) {scale}: the scale; a view settles within viewMs, all
+//                                    views together within budgetMs
 //   __ravelo.bringIn(id, boundMs)    from the top to the end, one view a frame, within boundMs,
 //                                    unless nothing in the page could tell; logs "brought id {}"
 //                                    once done
@@ -38,16 +37,16 @@
 //                                    CSS pixels from the page's top). Should the page move
 //                                    itself while the mark is shown, the mark goes and
 //                                    "moved id {x, y}" is logged, with where the page went.
-//   __ravelo.quiet(id, minMs, quietMs, boundMs)
-//                                    logs "quiet id {touched, w, h, changed, atWork}" once the
-//                                    page has nothing at work, or once minMs have passed, the
-//                                    page has not changed for quietMs and what it awaits
-//                                    (timers, requests, pictures, fonts) is in, or once boundMs
-//                                    have passed (atWork: with the page still at work)
-//   __ravelo.atWork()                whether the page can still change by itself: it has timers,
-//                                    intervals, animation frames, workers or requests to come,
-//                                    finite animations, or loads under way (its own or told by
-//                                    loads)
+//   __ravelo.quiet(id, settleMs, boundMs)
+//                                    logs "quiet id {touched, w, h, changed, changing}" once
+//                                    every part of the page has been quiet settleMs since the
+//                                    helper last brought it into the view or it last changed
+//                                    (at once when the page is still), or once boundMs have
+//                                    passed; changing: then the rows that changed within the
+//                                    last settleMs or move ([[top, bottom], ...], CSS)
+//   __ravelo.still()                 whether the page can neither tell its parts coming into
+//                                    the view nor change by itself (no timers, requests,
+//                                    workers, sockets, channels, loads, finite animations)
 //   __ravelo.loads(since)            the loads the engine has under way for the page: when each
 //                                    was asked for, in ms since the epoch
 //   __ravelo.clearMark()             takes the mark away

@@ -137,10 +137,17 @@ double TPageStitcher::ToCss(int device, double before) const {
   return std::max(0.0, std::floor(device / scale_) - 1 - std::ceil(before));
 }
 
+void TPageStitcher::HoldBackEdges(int top, int bottom) {
+  // A view still fills at least half its rows.
+  holdBack_ = std::clamp(bottom, 0, client_.height() / 2);
+  holdBackTop_ = std::clamp(top, 0, client_.height() / 2 - holdBack_);
+}
+
 std::optional<QPointF> TPageStitcher::NextScroll() const {
   if (todo_.empty() || !valid_) return std::nullopt;
-  if (filledColumns_ > 0) return QPointF(ToCss(filledColumns_, mark_.width()), ToCss(rowFrom_, mark_.height()));
-  return QPointF(0, ToCss(cursor_, mark_.height()));
+  const double above = mark_.height() + holdBackTop_ / scale_;
+  if (filledColumns_ > 0) return QPointF(ToCss(filledColumns_, mark_.width()), ToCss(rowFrom_, above));
+  return QPointF(0, ToCss(cursor_, above));
 }
 
 bool TPageStitcher::ReachesBottom(QPointF scroll) const {
@@ -185,7 +192,7 @@ void TPageStitcher::Copy(const QImage& from, const QRect& rect, QPoint to) {
 bool TPageStitcher::StartBand(int oy, bool pageEnd) {
   rowFrom_ = cursor_;
   const bool last = pageEnd || oy + client_.height() >= page_.height();
-  const int rows = last ? client_.height() : std::max(1, client_.height() - std::min(holdBack_, client_.height() / 2));
+  const int rows = last ? client_.height() : client_.height() - holdBack_;
   rowTo_ = std::min(todo_.front().second, oy + rows);
   bandTop_ = rowFrom_;
   bandBottom_ = rowTo_;

@@ -100,10 +100,11 @@ class TPageStitcher {
   void Skip(QPointF planned);
   // The page changed in rows [from, to) (device pixels): what views filled there is old.
   void Changed(int from, int to);
-  // The views that follow fill their rows only down to `rows` device rows above their bottom,
-  // the last view of the page excepted: what a page reveals as it comes into the view is
-  // shown once it is well inside.
-  void HoldBackBottom(int rows) { holdBack_ = std::max(0, rows); }
+  // The views that follow fill their rows only from `top` device rows below their top, the
+  // first view of the page excepted, and down to `bottom` rows above their bottom, the last
+  // view excepted: what a page reveals as it comes into the view is shown once it is well
+  // inside, and what it moves away as it leaves the view is gone from the rows taken.
+  void HoldBackEdges(int top, int bottom);
   // Plans views again over the rows no view filled or that changed since; false when there
   // are none.
   bool Retake();
@@ -179,7 +180,7 @@ class TPageStitcher {
   bool bandWhole_ = true;
   bool bandEndsPage_ = false;
   bool endedEarly_ = false;
-  int holdBack_ = 0;
+  int holdBackTop_ = 0, holdBack_ = 0;
 };
 
 }  // namespace ravelo

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <utility>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHBoxLayout>
@@ -39,6 +40,8 @@ namespace {
 
 constexpr int kSeparatorLength = 426;
 constexpr const char* kClearUrls = "Clear URLs...";
+// How often a whole page awaited is looked at for its loads having gone quiet.
+constexpr int kLoadQuietPollMs = 200;
 
 TPNGButton* Button(QWidget* parent, const char* name, int width, const QString& hint) {
   auto* button = new TPNGButton(parent);
@@ -59,8 +62,12 @@ TFormQuembiMain::TFormQuembiMain(TQuembiArgs args, QWidget* parent)
   ConnectBrowser();
   loadWait_ = new QTimer(this);
   loadWait_->setSingleShot(true);
-  connect(loadWait_, &QTimer::timeout, this, [this] {
-    if (awaitingLoad_) StartCapture(*std::exchange(awaitingLoad_, std::nullopt));
+  qApp->installEventFilter(this);
+  connect(loadWait_, &QTimer::timeout, this, [this] { CaptureAwaited(); });
+  loadQuiet_ = new QTimer(this);
+  loadQuiet_->setInterval(kLoadQuietPollMs);
+  connect(loadQuiet_, &QTimer::timeout, this, [this] {
+    if (page_->LoadsQuietMs() >= TWholePageCapture::kSettleMs) CaptureAwaited();
   });
   history_.Load();
   FillUrlCombo();
@@ -228,10 +235,7 @@ void TFormQuembiMain::ConnectBrowser() {
     loading_ = false;
     GifProgress->setVisible(false);
     UpdateHistoryButtons();
-    if (awaitingLoad_) {
-      loadWait_->stop();
-      StartCapture(*std::exchange(awaitingLoad_, std::nullopt));
-    }
+    CaptureAwaited();
   });
   // An address changed by the page itself (an anchor, a rewritten history entry) is no
   // navigation: a capture goes on.
@@ -332,6 +336,14 @@ void TFormQuembiMain::AwaitLoadThenCapture(bool wholePage) {
                       {std::to_string((LoadWaitMs + 999) / 1000)})));
   awaitingLoad_ = wholePage;
   loadWait_->start(LoadWaitMs);
+  if (wholePage) loadQuiet_->start();
+}
+
+void TFormQuembiMain::CaptureAwaited() {
+  if (!awaitingLoad_) return;
+  loadWait_->stop();
+  loadQuiet_->stop();
+  StartCapture(*std::exchange(awaitingLoad_, std::nullopt));
 }
 
 void TFormQuembiMain::StartCapture(bool wholePage) {
@@ -367,13 +379,25 @@ void TFormQuembiMain::RendererEnded() {
     return;
   }
   ShowAppError(message);
-  if (awaitingLoad_) {
-    loadWait_->stop();
-    awaitingLoad_.reset();
-    capturing_ = false;
-    ShowStatus(QString());
-    emit CaptureDone();
+  if (awaitingLoad_) StopWaitingForLoad();
+}
+
+void TFormQuembiMain::StopWaitingForLoad() {
+  loadWait_->stop();
+  loadQuiet_->stop();
+  awaitingLoad_.reset();
+  capturing_ = false;
+  ShowStatus(QString());
+  emit CaptureDone();
+}
+
+bool TFormQuembiMain::eventFilter(QObject* watched, QEvent* event) {
+  // Once the page is there, the capture itself hears Escape.
+  if (awaitingLoad_ && IsStopKey(*event)) {
+    StopWaitingForLoad();
+    return true;
   }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void TFormQuembiMain::CancelCapture(const std::string& message) {
@@ -385,6 +409,10 @@ void TFormQuembiMain::PageCaptured(TPageCaptureResult result) {
   pageCapture_->deleteLater();
   pageCapture_ = nullptr;
   capturing_ = false;
+  if (!result.File && result.Stopped) {
+    emit CaptureDone();
+    return;
+  }
   if (!result.File) {
     ShowAppError(result.Message.empty() ? CaptureFileErrorText(0) : result.Message);
     emit CaptureDone();

@@ -72,6 +72,10 @@ class TFormQuembiMain : public QMainWindow {
   // A capture ended: handed back, offered for saving, or dropped after an error.
   void CaptureDone();
 
+ protected:
+  // Escape stops a capture that waits for its page to load.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void CreateComponents();
   void SpeakBuiltInLanguage();
@@ -84,6 +88,10 @@ class TFormQuembiMain : public QMainWindow {
   void UpdateHistoryButtons();
   void Capture(bool wholePage);
   void AwaitLoadThenCapture(bool wholePage);
+  // The load awaited ended, or its wait: the capture starts.
+  void CaptureAwaited();
+  // The capture waiting for the page's load ends without capturing.
+  void StopWaitingForLoad();
   void StartCapture(bool wholePage);
   // The page's renderer ended (crashed or killed): the user is told and a capture under way
   // fails.
@@ -110,6 +118,9 @@ class TFormQuembiMain : public QMainWindow {
   // The capture that waits for the page to load: whole page or view; the wait's bound.
   std::optional<bool> awaitingLoad_;
   QTimer* loadWait_ = nullptr;
+  // Looks often whether a whole page awaited has stopped loading anything new: what it still
+  // loads then (a script or a stream that never ends) is left to the capture's watch.
+  QTimer* loadQuiet_ = nullptr;
   QPointer<TWholePageCapture> pageCapture_;
   // The BMP file the save dialog is open for.
   std::string pendingSave_;

@@ -43,13 +43,13 @@ void TSettleReport::AddRows(RowsKind kind, const std::vector<std::pair<int, int>
   to.insert(to.end(), rows.begin(), rows.end());
 }
 
-void TSettleReport::StillAtWork(int seconds, const std::vector<std::pair<int, int>>& rows) {
-  atWorkSeconds_ = seconds;
-  atWork_.insert(atWork_.end(), rows.begin(), rows.end());
+void TSettleReport::StillChanging(int seconds, const std::vector<std::pair<int, int>>& rows) {
+  changingSeconds_ = seconds;
+  changing_.insert(changing_.end(), rows.begin(), rows.end());
 }
 
 bool TSettleReport::Empty() const {
-  return images_.empty() && motion_.empty() && unfilled_.empty() && stale_.empty() && atWork_.empty();
+  return images_.empty() && motion_.empty() && unfilled_.empty() && stale_.empty() && changing_.empty();
 }
 
 std::string TSettleReport::RowsText(Rows rows) {
@@ -91,9 +91,9 @@ std::string TSettleReport::Message() const {
                                  {RowsText(unfilled_)}));
   add(stale_, TranslateFormat("Messages.QuembiRigheCambiate",
                               "la pagina è cambiata nelle righe {0} dopo che erano state catturate", {RowsText(stale_)}));
-  add(atWork_, TranslateFormat("Messages.QuembiPaginaAlLavoro",
-                               "la pagina era ancora al lavoro dopo {0} s di attesa e potrebbe cambiare ancora nelle righe {1}",
-                               {std::to_string(atWorkSeconds_), RowsText(atWork_)}));
+  add(changing_, TranslateFormat("Messages.QuembiPaginaCambiaAncora",
+                                 "la pagina cambiava ancora dopo {0} s di attesa nelle righe {1}",
+                                 {std::to_string(changingSeconds_), RowsText(changing_)}));
   std::string list;
   for (const std::string& part : parts) list += (list.empty() ? "" : "; ") + part;
   return TranslateFormat("Messages.QuembiVisteNonStabili",

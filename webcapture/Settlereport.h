@@ -18,15 +18,15 @@ class TSettleReport {
   // is held against them: motion in the view, and pictures loading in pictureRows (device
   // pixels; the whole view when none are given). What the page awaits or
   // changes anywhere shows in the rows it changes after the view, which are taken again or
-  // named as changed, and in the page still at work when the watch ends.
+  // named as changed, and in the rows still changing when the watch ends.
   void Add(int from, int to, const QVariantMap& unsettled, const std::vector<std::pair<int, int>>& pictureRows = {});
   // Rows of the picture that no view filled, or that the page changed after their view was
   // taken: [from, to) in device pixels.
   enum RowsKind { kUnfilled, kStale };
   void AddRows(RowsKind kind, const std::vector<std::pair<int, int>>& rows);
-  // The page was still at work when the watch after the views ended, after `seconds`: the rows
-  // may change yet.
-  void StillAtWork(int seconds, const std::vector<std::pair<int, int>>& rows);
+  // The page was still changing in these rows when the watch after the views ended, after
+  // `seconds`: they may change yet.
+  void StillChanging(int seconds, const std::vector<std::pair<int, int>>& rows);
   bool Empty() const;
   // The message for the user, empty when every view settled.
   std::string Message() const;
@@ -46,8 +46,8 @@ class TSettleReport {
   static Rows RowsOf(const std::vector<Claim>& claims);
 
   std::vector<Claim> images_, motion_;
-  Rows unfilled_, stale_, atWork_;
-  int atWorkSeconds_ = 0;
+  Rows unfilled_, stale_, changing_;
+  int changingSeconds_ = 0;
 };
 
 }  // namespace ravelo

@@ -1,6 +1,7 @@
 #include "webcapture/Wholepagecapture.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QQuickWidget>
 #include <QQuickWindow>
@@ -35,14 +36,14 @@ constexpr int kStillFramesMs = 300;
 constexpr int kStillFramesMaxMs = 3000;
 // A page that changes its size under the capture is measured again this many times.
 constexpr int kMaxRestarts = 2;
-// After the first pass the page is given this long to react to having been scrolled.
-constexpr int kReactionMs = 300;
 // A view the page moves away from by itself is asked for this many times more, then left
 // unfilled; the rows the picture needs are taken again at most this many rounds.
 constexpr int kMaxMoves = 3;
 constexpr int kMaxRetakeRounds = 2;
-// A page that reacted is taken in views of which this part at the bottom is left to the next.
+// A page that reacted is taken in views of which this part at the bottom is left to the next,
+// and this part at the top to the one before.
 constexpr int kHeldBackPart = 4;
+constexpr int kHeldBackTopPart = 8;
 
 QRect DeviceRect(const QRectF& css, double scale) {
   const auto device = [scale](double v) { return static_cast<int>(std::lround(v * scale)); };
@@ -75,6 +76,11 @@ std::string NoAnswerMessage() {
 
 std::string CaptureFileErrorText(int code) {
   return FileErrorText("Cannot write the capture's file in the folder", platform::HandBackFolderPath(), code);
+}
+
+bool IsStopKey(const QEvent& event) {
+  return (event.type() == QEvent::KeyPress || event.type() == QEvent::ShortcutOverride) &&
+         static_cast<const QKeyEvent&>(event).key() == Qt::Key_Escape;
 }
 
 TWholePageCapture::TWholePageCapture(QWebEngineView& view, TBrowserPage& page, std::int64_t maxBytes,
@@ -161,6 +167,11 @@ void TWholePageCapture::Start() {
 }
 
 bool TWholePageCapture::eventFilter(QObject* watched, QEvent* event) {
+  if (IsStopKey(*event)) {
+    // Not while the event is being delivered: the capture's end may free what it goes to.
+    QTimer::singleShot(0, this, [this] { Stop(); });
+    return true;
+  }
   switch (event->type()) {
     case QEvent::Wheel:
     case QEvent::KeyPress:
@@ -194,18 +205,11 @@ void TWholePageCapture::Started(const QVariant& answer) {
     return;
   }
   scale_ = values.value("scale").toDouble() > 0 ? values.value("scale").toDouble() : 1;
-  // The capture brings into the view rows the user did not see: the page's late content in
-  // them is watched for.
-  watchLate_ = values.value("tall").toBool() || !values.value("atTop").toBool();
   ShowPrepassStatus();
   const int number = ++number_;
-  const auto brought = [this] {
-    sinceNewView_.start();
-    Measure();
-  };
   CallAndAwait(
       QStringLiteral("brought"), number, QStringLiteral("bringIn(%1,%2)").arg(number).arg(kPrepassBoundMs),
-      kPrepassBoundMs + kScriptWaitMs, [brought](const TCaptureScriptMessage&) { brought(); }, brought);
+      kPrepassBoundMs + kScriptWaitMs, [this](const TCaptureScriptMessage&) { Measure(); }, [this] { Measure(); });
 }
 
 void TWholePageCapture::ShowPrepassStatus() {
@@ -283,8 +287,9 @@ void TWholePageCapture::Measured(const QVariant& answer) {
   if (!file_) file_ = std::make_unique<platform::HandBackFile>();
   stitcher_ = std::make_unique<TPageStitcher>(file_->Descriptor(), metrics, maxBytes_, kMaxFilePixels);
   // A page that reacts to being scrolled may reveal what comes into the view only once it is
-  // well inside: each view gives only its upper part.
-  if (pass_ == 2) stitcher_->HoldBackBottom(clientRows_ / kHeldBackPart);
+  // well inside, and move what leaves it at the top as it goes (a part fading out slides over
+  // its neighbour, one that flickers in and out at the edge): each view gives only its middle.
+  if (pass_ == 2) stitcher_->HoldBackEdges(clientRows_ / kHeldBackTopPart, clientRows_ / kHeldBackPart);
   unsettled_ = TSettleReport();
   endsAt_.reset();
   round_ = 0;
@@ -337,39 +342,41 @@ bool TWholePageCapture::Reacted(const QVariantMap& data) const {
 }
 
 void TWholePageCapture::Watch() {
-  RunScript(CaptureScriptCall(QStringLiteral("atWork()")), [this](const QVariant& atWork) { Watch(atWork.toBool()); });
+  RunScript(CaptureScriptCall(QStringLiteral("still()")), [this](const QVariant& still) { Watch(still.toBool()); });
 }
 
-void TWholePageCapture::Watch(bool atWork) {
-  // A page with nothing at work cannot change any more: it is only looked at once, for what it
-  // changed while its views were taken. One that has not changed under the first pass is
-  // watched until the rows the capture brought into the view have been there long enough to
-  // show what comes late; one that has changed, until it stops.
+// The page is judged by what it draws, not by the work it is seen doing: it is watched until
+// every part has been quiet kSettleMs since it last came into the view or last changed. A page
+// that can neither tell its view nor change by itself is only looked at once, for what it
+// changed while its views were taken.
+void TWholePageCapture::Watch(bool still) {
   const bool firstPass = pass_ == 1 && round_ == 0;
-  const qint64 shown = sinceNewView_.isValid() ? sinceNewView_.elapsed() : 0;
-  const int minMs =
-      firstPass ? static_cast<int>(std::max<qint64>(kReactionMs, watchLate_ ? kAtWorkLateMs - shown : 0)) : 0;
-  const int quietMs = firstPass ? kReactionMs : kLateChangeMs;
-  const int boundMs = minMs + kViewSettleMs;
-  if (atWork)
+  if (!still)
     emit Status(QString::fromStdString(TranslateFormat(
         "Messages.QuembiAttesaCambiamenti", "Attesa dei contenuti in ritardo ({0} ms a vista, al massimo {1} s)...",
-        {std::to_string(kAtWorkLateMs), std::to_string((boundMs + 999) / 1000)})));
+        {std::to_string(kSettleMs), std::to_string(kWatchBoundMs / 1000)})));
   const int number = ++number_;
   CallAndAwait(
-      QStringLiteral("quiet"), number,
-      QStringLiteral("quiet(%1,%2,%3,%4)").arg(number).arg(minMs).arg(quietMs).arg(boundMs), boundMs + kScriptWaitMs,
-      [this, firstPass, boundMs](const TCaptureScriptMessage& message) { Watched(message.Data, firstPass, boundMs); },
+      QStringLiteral("quiet"), number, QStringLiteral("quiet(%1,%2,%3)").arg(number).arg(kSettleMs).arg(kWatchBoundMs),
+      kWatchBoundMs + kScriptWaitMs,
+      [this, firstPass](const TCaptureScriptMessage& message) { Watched(message.Data, firstPass); },
       [this] { Conclude(); });
 }
 
-void TWholePageCapture::Watched(const QVariantMap& data, bool firstPass, int boundMs) {
+void TWholePageCapture::Watched(const QVariantMap& data, bool firstPass) {
   if (firstPass && Reacted(data)) {
     Resume();
     SecondPass();
     return;
   }
   MarkChanged(data.value("changed"));
+  // Parts still changing at the bound are named: taking them again would only find them
+  // changing again.
+  if (const auto changing = DeviceRows(data.value("changing")); !changing.empty()) {
+    unsettled_.StillChanging(kWatchBoundMs / 1000, changing);
+    Conclude();
+    return;
+  }
   if (round_ < kMaxRetakeRounds && stitcher_->Retake()) {
     ++round_;
     Resume();
@@ -377,20 +384,22 @@ void TWholePageCapture::Watched(const QVariantMap& data, bool firstPass, int bou
     NextView();
     return;
   }
-  // The watch ended at its bound with the page still at work: any row may change yet.
-  if (data.value("atWork").toBool()) unsettled_.StillAtWork((boundMs + 999) / 1000, {{0, stitcher_->Size().height()}});
   Conclude();
+}
+
+std::vector<std::pair<int, int>> TWholePageCapture::DeviceRows(const QVariant& rows) const {
+  std::vector<std::pair<int, int>> device;
+  for (const QVariant& row : rows.toList())
+    if (const QVariantList r = row.toList(); r.size() == 2)
+      device.emplace_back(static_cast<int>(std::floor(r[0].toDouble() * scale_)),
+                          static_cast<int>(std::ceil(r[1].toDouble() * scale_)));
+  return device;
 }
 
 void TWholePageCapture::Resume() { RunScript(CaptureScriptCall(QStringLiteral("resume()"))); }
 
 void TWholePageCapture::MarkChanged(const QVariant& rows) {
-  for (const QVariant& row : rows.toList()) {
-    const QVariantList r = row.toList();
-    if (r.size() != 2) continue;
-    stitcher_->Changed(static_cast<int>(std::floor(r[0].toDouble() * scale_)),
-                       static_cast<int>(std::ceil(r[1].toDouble() * scale_)));
-  }
+  for (const auto& [from, to] : DeviceRows(rows)) stitcher_->Changed(from, to);
 }
 
 void TWholePageCapture::Moved(int mark, QPointF went) {
@@ -456,12 +465,7 @@ void TWholePageCapture::ViewShown(const QVariantMap& data) {
   scrolled_ = QPointF(data.value("x").toDouble(), data.value("y").toDouble());
   const int top = static_cast<int>(std::lround(scrolled_.y() * scale_));
   const QVariantMap unsettled = data.value("unsettled").toMap();
-  std::vector<std::pair<int, int>> pictureRows;
-  for (const QVariant& row : unsettled.value("imageRows").toList())
-    if (const QVariantList r = row.toList(); r.size() == 2)
-      pictureRows.emplace_back(static_cast<int>(std::floor(r[0].toDouble() * scale_)),
-                               static_cast<int>(std::ceil(r[1].toDouble() * scale_)));
-  unsettled_.Add(top, top + clientRows_, unsettled, pictureRows);
+  unsettled_.Add(top, top + clientRows_, unsettled, DeviceRows(unsettled.value("imageRows")));
   foreignFrames_.clear();
   for (const QVariant& frame : data.value("frames").toList()) {
     const QVariantList r = frame.toList();
@@ -617,13 +621,24 @@ void TWholePageCapture::Finish() {
   End(std::move(result));
 }
 
-void TWholePageCapture::Fail(const std::string& message) {
-  if (ended_) return;
-  // The page is put back as far as it still can be; nothing waits for it.
+void TWholePageCapture::PutBack() {
   page_.runJavaScript(CaptureScriptCall(QStringLiteral("restore(0,-1)")) + QStringLiteral(";") +
                           CaptureScriptCall(QStringLiteral("finish()")),
                       QWebEngineScript::ApplicationWorld);
+}
+
+void TWholePageCapture::Fail(const std::string& message) {
+  if (ended_) return;
+  PutBack();
   End({{}, message});
+}
+
+void TWholePageCapture::Stop() {
+  if (ended_) return;
+  PutBack();
+  TPageCaptureResult result;
+  result.Stopped = true;
+  End(std::move(result));
 }
 
 void TWholePageCapture::Cancel(const std::string& message) { End({{}, message}); }

@@ -29,12 +29,17 @@ class TBrowserPage;
 // the system's reason for code (an errno; none for 0).
 std::string CaptureFileErrorText(int code);
 
+// Whether the event is the key that stops a capture: Escape, pressed anywhere in the program.
+bool IsStopKey(const QEvent& event);
+
 struct TPageCaptureResult {
   // The picture's BMP file, written in the hand-back folder and not yet kept; none when
   // nothing was captured.
   std::unique_ptr<platform::HandBackFile> File;
   // What the user is told: why nothing was captured, or what the picture lacks.
   std::string Message;
+  // The user stopped the capture: nothing was captured, and nothing is to be said.
+  bool Stopped = false;
 };
 
 // One capture of the whole page shown in a browser view. The page is first brought through its
@@ -50,7 +55,7 @@ struct TPageCaptureResult {
 // changed, or that no view filled, are taken again, a bounded number of times, and named when
 // they still are. The user's input to the view is held back while the capture runs. The views
 // are stitched into the picture, the page is put back as the user had it, and OnFinished is
-// called once.
+// called once. Escape, pressed anywhere in the program, stops the capture.
 class TWholePageCapture : public QObject {
   Q_OBJECT
 
@@ -62,15 +67,12 @@ class TWholePageCapture : public QObject {
   // most kSettleBudgetMs.
   static constexpr int kViewSettleMs = 5000;
   static constexpr int kSettleBudgetMs = 120000;
-  // What a page shows later than this after it came into the view may be missed: a page that
-  // did not change while its first views were taken is watched until the rows the capture
-  // brought into the view have been there this long, and one that did is taken again once it
-  // has not changed for this long.
-  static constexpr int kLateChangeMs = 1500;
-  // A page still at work after its first pass is watched until the rows the capture brought
-  // into the view have been there this long: twice the above, for what a page reveals a while
-  // after it is shown.
-  static constexpr int kAtWorkLateMs = 2 * kLateChangeMs;
+  // Whatever a page draws within this long of a part coming into the view is in the picture:
+  // after the views the page is watched until every part has been quiet this long since it
+  // last came into the view or last changed, at most kWatchBoundMs; the parts still changing
+  // then are named.
+  static constexpr int kSettleMs = 3000;
+  static constexpr int kWatchBoundMs = 30000;
 
   // maxBytes bounds the picture's file; a larger page is cut and the user told.
   TWholePageCapture(QWebEngineView& view, TBrowserPage& page, std::int64_t maxBytes, QObject* parent = nullptr);
@@ -125,9 +127,10 @@ class TWholePageCapture : public QObject {
   // After the views and the page put back: watches the page; then a second pass when the page
   // reacted to the first one, views taken again where the picture needs them, or the end.
   void Watch();
-  void Watch(bool atWork);
-  // The watch with bound boundMs ended.
-  void Watched(const QVariantMap& data, bool firstPass, int boundMs);
+  void Watch(bool still);
+  void Watched(const QVariantMap& data, bool firstPass);
+  // Rows (CSS pixels from the page's top, as the helper tells them) in device pixels.
+  std::vector<std::pair<int, int>> DeviceRows(const QVariant& rows) const;
   // Holds the page put back again for more views.
   void Resume();
   // Rows in which the page changed, as the helper tells them (CSS pixels from the page's top).
@@ -151,6 +154,10 @@ class TWholePageCapture : public QObject {
   void Conclude();
   void Finish();
   void Fail(const std::string& message);
+  // The user stopped the capture.
+  void Stop();
+  // Puts the page back as far as it still can be, without waiting for it.
+  void PutBack();
   void End(TPageCaptureResult result);
   // The next number of a mark.
   int NextMark();
@@ -193,14 +200,10 @@ class TWholePageCapture : public QObject {
   int restarts_ = 0;
   bool pageChanged_ = false;
   // The pass under way, the count of the page's changes when it was measured, the rounds of
-  // views taken again, and since when the rows the user did not see are in the view (since
-  // the page was brought through its height).
+  // views taken again.
   int pass_ = 1;
   qint64 touched_ = 0;
   int round_ = 0;
-  QElapsedTimer sinceNewView_;
-  // The first pass's watch waits for late content: the capture brought rows into the view.
-  bool watchLate_ = false;
   // The picture's file, and what writes the views into it.
   std::unique_ptr<platform::HandBackFile> file_;
   std::unique_ptr<TPageStitcher> stitcher_;

@@ -5,6 +5,7 @@
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "platform/SessionBus.h"
+#include "platform/Termination.h"
 #include "ui/Application.h"
 #include "ui/DisplayCheck.h"
 #include "ui/Support/Supportmsg.h"
@@ -48,6 +49,9 @@ int main(int argc, char** argv) {
   ravelo::SetTemporaryFileJournal(ravelo::GetAppDataFolder() + "Temporanei/");
   ravelo::RemoveTemporaryLeftovers("", {});
   ravelo::TFormQuembiMain window(args);
+  // Ended by the desktop during a capture, the window goes as on a close: the capture's file
+  // half written goes with it.
+  ravelo::platform::QuitOnTermination();
   window.show();
   return app.exec();
 }

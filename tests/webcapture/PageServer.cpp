@@ -12,9 +12,11 @@ namespace {
 // under way, a slow server); the endless mode sends each file whole but never ends the answer.
 // "bands.svg?first=<i>&count=<n>&family=<f>" is a picture of bands as pages/bands.js draws
 // them, stretched to the width it is shown at; "events?count=<n>&every=<ms>" an event stream
-// whose messages 0 to n-1 come every ms apart, which then stays open.
+// whose messages 0 to n-1 come every ms apart, which then stays open; "socket?delay=<ms>" a web
+// socket that answers each text message with the same text that long later; "requests?part=<p>"
+// how many requests the server has had whose address holds p.
 const char* const kServer = R"PY(
-import http.server, os, sys, threading, time, urllib.parse
+import base64, hashlib, http.server, os, sys, threading, time, urllib.parse
 folder, endless = sys.argv[1], sys.argv[2] == 'endless'
 types = {'.html': 'text/html', '.js': 'text/javascript', '.png': 'image/png', '.css': 'text/css',
          '.svg': 'image/svg+xml'}
@@ -44,12 +46,59 @@ def events(handler, query):
             handler.wfile.flush()
     except OSError:
         pass
+def socket(handler, query):
+    delay = int(query.get('delay', ['0'])[0]) / 1000
+    key = handler.headers['Sec-WebSocket-Key'] + '258EAFA5-E914-47DA-95CA-C5AB0DC85B11'
+    accept = base64.b64encode(hashlib.sha1(key.encode()).digest())
+    handler.wfile.write(b'HTTP/1.1 101 Switching Protocols\r\nUpgrade: websocket\r\nConnection: Upgrade\r\n'
+                        b'Sec-WebSocket-Accept: ' + accept + b'\r\n\r\n')
+    handler.wfile.flush()
+    lock = threading.Lock()
+    def answer(text):
+        time.sleep(delay)
+        try:
+            with lock:
+                handler.wfile.write(bytes([0x81, len(text)]) + text)
+                handler.wfile.flush()
+        except OSError:
+            pass
+    try:
+        while True:
+            head = handler.rfile.read(2)
+            if len(head) < 2:
+                return
+            size = head[1] & 0x7F
+            if size >= 126:
+                size = int.from_bytes(handler.rfile.read(2 if size == 126 else 8), 'big')
+            mask = handler.rfile.read(4) if head[1] & 0x80 else bytes(4)
+            text = bytes(b ^ mask[i % 4] for i, b in enumerate(handler.rfile.read(size)))
+            if head[0] & 0x0F == 8:
+                return
+            if head[0] & 0x0F == 1 and len(text) < 126:
+                threading.Thread(target=answer, args=(text,), daemon=True).start()
+    except OSError:
+        pass
+asked = []
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):
         url = urllib.parse.urlsplit(self.path)
         query = urllib.parse.parse_qs(url.query)
+        if os.path.basename(url.path) == 'requests':
+            part = query.get('part', [''])[0]
+            body = str(sum(part in path for path in asked)).encode()
+            self.send_response(200)
+            self.send_header('Content-Type', 'text/plain')
+            self.send_header('Cache-Control', 'no-store')
+            self.send_header('Content-Length', str(len(body)))
+            self.end_headers()
+            self.wfile.write(body)
+            return
+        asked.append(self.path)
         if os.path.basename(url.path) == 'events':
             events(self, query)
+            return
+        if os.path.basename(url.path) == 'socket':
+            socket(self, query)
             return
         path = os.path.join(folder, os.path.basename(url.path))
         generated = os.path.basename(url.path) == 'bands.svg'

@@ -230,6 +230,37 @@ TEST(PageCapture, TheMarkLiesOverFilledPartsAndTheEndsFooterRowsAreItsOwn) {
           << x << "," << y;
 }
 
+// A page that reacts to being scrolled is taken from the middle of each view: the rows near a
+// view's top (what leaves it) and bottom (what comes in) are taken from the views before and
+// after, the page's own first and last rows excepted. Each view here shows its edges grey.
+TEST(PageCapture, ViewsHeldBackAtTheirEdgesGiveOnlyTheirMiddle) {
+  constexpr int kTop = 9, kBottom = 15;
+  for (const FakeBrowser& b : {FakeBrowser{{40, 700}, {40, 80}, 4, 1.0}, FakeBrowser{{40, 640}, {40, 71}, 4, 1.5}}) {
+    SCOPED_TRACE(b.scale);
+    const TPageMetrics metrics{QSizeF(b.page) / b.scale, QSizeF(b.client) / b.scale, b.scale,
+                               b.client + QSize(b.bar, 0), QSizeF(12, 3)};
+    PictureFile file;
+    TPageStitcher stitcher(file.Descriptor(), metrics);
+    stitcher.HoldBackEdges(kTop, kBottom);
+    int views = 0;
+    while (const auto next = stitcher.NextScroll()) {
+      ASSERT_LT(++views, 100);
+      const QPointF at = b.ScrollTo(*next);
+      EXPECT_TRUE(stitcher.MarkOverFilled(at) || at.y() == 0) << at.y();
+      const int top = static_cast<int>(std::lround(at.y() * b.scale));
+      QImage view = b.View(at);
+      for (int y = 0; y < b.client.height(); ++y)
+        if ((y < kTop && top > 0) || (y >= b.client.height() - kBottom && top + b.client.height() < b.page.height()))
+          for (int x = 0; x < b.client.width(); ++x) view.setPixel(x, y, qRgb(128, 128, 128));
+      stitcher.Place(view, at);
+    }
+    const QImage picture = Finished(stitcher, file);
+    ASSERT_EQ(picture.size(), b.page + QSize(b.bar, 0));
+    for (int y = 0; y < b.page.height(); ++y)
+      for (int x = 0; x < b.page.width(); ++x) ASSERT_EQ(picture.pixel(x, y), FakeBrowser::Pixel(x, y)) << x << "," << y;
+  }
+}
+
 TEST(PageCapture, APageThatEndsBeforeItSaidEndsThePicture) {
   const TPageMetrics metrics{{40, 500}, {40, 100}, 1, {44, 100}, {}};
   PictureFile file;

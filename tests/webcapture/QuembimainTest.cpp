@@ -18,8 +18,10 @@
 #include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <set>
 #include <sys/resource.h>
@@ -29,6 +31,7 @@
 #include "foundation/SystemError.h"
 #include "imaging/Bmpfile.h"
 #include "platform/HandBack.h"
+#include "platform/Termination.h"
 #include "webcapture/Wholepagecapture.h"
 #include "tests/support/Display.h"
 #include "tests/support/FilePermissions.h"
@@ -156,22 +159,27 @@ TEST_F(QuembiWindow, WholePagesComeOutDrawnOnceRowForRowAndTheViewIsPutBack) {
   }
 }
 
+// Starts the test under way again in a process of its own with `environment` added to this
+// one's; what it says is gathered in `said`.
+void StartThisTestAgain(QProcess& child, const std::map<QString, QString>& environment, QString& said) {
+  QProcessEnvironment all = QProcessEnvironment::systemEnvironment();
+  for (const auto& [name, value] : environment) all.insert(name, value);
+  child.setProcessEnvironment(all);
+  child.setProcessChannelMode(QProcess::MergedChannels);
+  const std::string filter = std::string("--gtest_filter=QuembiWindow.") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  QObject::connect(&child, &QProcess::readyRead, [&] { said += QString::fromUtf8(child.readAll()); });
+  child.start(QCoreApplication::applicationFilePath(), {QString::fromStdString(filter)});
+}
+
 // QT_SCALE_FACTOR is read when the application starts: the test runs itself again with it. The
 // run inside holds no lock of the display: this one holds it for both.
 TEST_F(QuembiWindow, AtADevicePixelRatioOfTwoPageAndViewAreTwiceTheCssPixels) {
   if (qgetenv("RAVELO_TEST_SCALED_RUN") != "1") {
     REQUIRE_DISPLAY();
     QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
-    environment.insert(QStringLiteral("RAVELO_TEST_SCALED_RUN"), QStringLiteral("1"));
-    child.setProcessEnvironment(environment);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    const std::string filter = std::string("--gtest_filter=QuembiWindow.") +
-                               ::testing::UnitTest::GetInstance()->current_test_info()->name();
-    child.start(QCoreApplication::applicationFilePath(), {QString::fromStdString(filter)});
     QString said;
-    QObject::connect(&child, &QProcess::readyRead, [&] { said += QString::fromUtf8(child.readAll()); });
+    StartThisTestAgain(child, {{"QT_SCALE_FACTOR", "2"}, {"RAVELO_TEST_SCALED_RUN", "1"}}, said);
     ASSERT_TRUE(WaitUntil([&] { return child.state() == QProcess::NotRunning; }, 300000))
         << "the run at scale factor 2 did not end within 300 s: " << said.toStdString();
     said += QString::fromUtf8(child.readAll());
@@ -193,6 +201,46 @@ TEST_F(QuembiWindow, AtADevicePixelRatioOfTwoPageAndViewAreTwiceTheCssPixels) {
   const TBmpImage view = HandedBack(1);
   EXPECT_EQ(QSize(view.Width, view.Height), 2 * form->WebBrowser->size());
   EXPECT_EQ(view.ColorAt(10, 130), BandColor("fixed", 65));
+}
+
+// Ended by SIGTERM while it captures a whole page, Quembi goes as on a close and removes the
+// picture's file it was writing. The test runs itself again as the program that is ended; the
+// run inside holds no lock of the display: this one holds it for both.
+TEST_F(QuembiWindow, EndedBySigtermDuringACaptureItLeavesNoFileBehind) {
+  if (qgetenv("RAVELO_TEST_TERMINATED_RUN") != "1") {
+    REQUIRE_DISPLAY();
+    QProcess child;
+    QString said;
+    StartThisTestAgain(child, {{"RAVELO_TEST_TERMINATED_RUN", "1"}}, said);
+    ASSERT_TRUE(WaitUntil([&] { return said.contains(QStringLiteral("capture under way")) ||
+                                       child.state() == QProcess::NotRunning; }, 300000))
+        << "the capture inside did not start within 300 s: " << said.toStdString();
+    ASSERT_TRUE(said.contains(QStringLiteral("capture under way"))) << said.toStdString();
+    ::kill(static_cast<pid_t>(child.processId()), SIGTERM);
+    ASSERT_TRUE(WaitUntil([&] { return child.state() == QProcess::NotRunning; }, 120000))
+        << "the program did not end after SIGTERM: " << said.toStdString();
+    said += QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << "the signal killed the program: " << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("[  PASSED  ] 1 test"))) << said.toStdString();
+    return;
+  }
+  ASSERT_TRUE(platform::QuitOnTermination());
+  const auto receiver = Receiver();
+  auto form = Open(Arguments(*receiver));
+  // Sections come one by one for a minute: the capture watches them long past the signal.
+  ASSERT_TRUE(Load(*form, server_->Url("sections.html?via=events&every=400&n=150")));
+  const auto files = [] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(platform::HandBackFolder())) names.push_back(entry.path().string());
+    return names;
+  };
+  form->CapturePage();
+  ASSERT_TRUE(WaitUntil([&] { return !files().empty(); })) << "the capture made no file";
+  std::printf("capture under way\n");
+  std::fflush(stdout);
+  QCoreApplication::exec();
+  form.reset();
+  EXPECT_TRUE(files().empty()) << "left behind: " << files().front();
 }
 
 TEST_F(QuembiWindow, APageThatHasDrawnButNeverFinishesLoadingIsCaptured) {
@@ -226,6 +274,28 @@ TEST_F(QuembiWindow, APageThatHasDrawnButNeverFinishesLoadingIsCaptured) {
   EXPECT_FALSE(finished) << "the page finished loading: the test shows nothing";
   EXPECT_EQ(HandedBack(0).ColorAt(10, 100), BandColor("fixed", 100));
   ExpectBands(HandedBack(1), "fixed", 3000, 1, form->WebBrowser->width());
+}
+
+// A script that never ends loading holds the page's load for ever: a whole-page capture waits
+// for the load only while the page loads anything new, then leaves the rest to its watch.
+TEST_F(QuembiWindow, AWholePageCaptureDoesNotWaitForALoadThatHasStoppedBringingAnything) {
+  REQUIRE_DISPLAY();
+  const auto receiver = Receiver();
+  const auto form = Open(Arguments(*receiver));
+  // Far beyond the wait for the capture to end.
+  form->LoadWaitMs = 3600000;
+  bool finished = false;
+  QObject::connect(form->WebBrowser, &QWebEngineView::loadFinished, [&] { finished = true; });
+  form->EditS_URL->setEditText(server_->Url("bands.html?h=3000&hang=1"));
+  form->NavigateToTypedUrl();
+  ASSERT_TRUE(WaitUntil([&] {
+    return form->WebBrowser->grab().toImage().pixel(10, 100) == QColor(BandColor("", 100)).rgb();
+  })) << "the page was never drawn";
+  boxes_.clear();
+  ASSERT_TRUE(Run(*form, &TFormQuembiMain::CapturePage)) << "the capture waited for the load that never ends";
+  EXPECT_FALSE(finished) << "the page finished loading: the test shows nothing";
+  ExpectBands(HandedBack(0), "", 3000, 1, form->WebBrowser->width());
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
 TEST_F(QuembiWindow, APageBeyondTheMemoryBudgetIsCutRowForRowAndTheUserTold) {

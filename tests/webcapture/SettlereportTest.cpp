@@ -36,11 +36,11 @@ TEST(SettleReport, SaysWhatWasNotReadyInTheViewsRowsAsLastTakenTouchingViewsJoin
   TSettleReport rows;
   rows.AddRows(TSettleReport::kUnfilled, {{421, 1200}, {1200, 1300}});
   rows.AddRows(TSettleReport::kStale, {{5050, 5550}});
-  rows.StillAtWork(8, {{0, 6000}});
+  rows.StillChanging(30, {{5800, 6000}});
   EXPECT_EQ(rows.Message(),
             "La cattura potrebbe non mostrare la pagina com'è: la pagina si è spostata da sola e le righe 421-1299 "
             "mancano (sono nere); la pagina è cambiata nelle righe 5050-5549 dopo che erano state catturate; la "
-            "pagina era ancora al lavoro dopo 8 s di attesa e potrebbe cambiare ancora nelle righe 0-5999.");
+            "pagina cambiava ancora dopo 30 s di attesa nelle righe 5800-5999.");
 }
 
 }  // namespace

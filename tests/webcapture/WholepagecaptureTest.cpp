@@ -4,6 +4,7 @@
 #include "webcapture/Wholepagecapture.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QQuickWidget>
 #include <QWheelEvent>
@@ -287,11 +288,12 @@ TEST_F(BandPages, ContentThatComesLateOrFadesInIsWaitedForInEachView) {
 }
 
 // A kind of page captured in a test of its own: the kinds are slow to capture. The view has
-// the window's first size unless `view` says otherwise.
+// the window's first size unless `view` says otherwise; the page holds `bands` bands.
 struct PageKind {
   const char* name;
   const char* page;
   QSize view = {};
+  int bands = 150;
 };
 std::string KindName(const ::testing::TestParamInfo<PageKind>& kind) { return kind.param.name; }
 void PrintTo(const PageKind& kind, std::ostream* os) { *os << kind.page; }
@@ -305,9 +307,11 @@ void PrintTo(const PageKind& kind, std::ostream* os) { *os << kind.page; }
 // it sends 800 ms late in a large view; sections shown once a picture
 // kept out of the document, asked for as they come into view, comes 1.5 s late, or a fetch
 // 2.8 s late in a large view, and sections shown by the messages of an event stream, 0.4 s
-// apart, that then stays open. The capture sees the page at
-// work, watches what it changes and loads, whatever times or asks for it, and takes again the
-// views whose rows changed.
+// apart, that then stays open; sections shown by the answer a web socket gives 1.5 s after a
+// section comes into view, by 40 pictures kept out of the document that a slow server sends
+// 2 s late (more than the browser asks for at once), and 1.2 s after they come into view by a
+// loop of channel messages or a chain of idle callbacks. The capture watches what the page
+// draws, whatever times or asks for it, and takes again the views whose rows changed.
 class LatePages : public BandPages, public ::testing::WithParamInterface<PageKind> {};
 
 TEST_P(LatePages, WhatThePageShowsLateIsThereInTheCapture) {
@@ -323,7 +327,7 @@ TEST_P(LatePages, WhatThePageShowsLateIsThereInTheCapture) {
     ASSERT_TRUE(test::WaitUntil([&] { return (GrabBrowserView(*form_->WebBrowser).pixel(5, 5) & 0xFFFFFF) == BandColour(0, 0); }))
         << "the page's top never took its colours";
   };
-  CaptureEachTime(GetParam().page, {Bands(0, 150)}, kSlowRuns, 3);
+  CaptureEachTime(GetParam().page, {Bands(0, GetParam().bands)}, kSlowRuns, 3);
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, LatePages,
@@ -343,7 +347,12 @@ INSTANTIATE_TEST_SUITE_P(Kinds, LatePages,
                                            PageKind{"PicturesKeptOutOfTheDocument", "sections.html?via=image"},
                                            PageKind{"SlowFetchesInALargeView", "sections.html?via=fetch&serve=2800",
                                                     {1600, 1000}},
-                                           PageKind{"EventStream", "sections.html?via=events&every=400"}),
+                                           PageKind{"EventStream", "sections.html?via=events&every=400"},
+                                           PageKind{"WebSocketAnswers", "sections.html?via=socket&serve=1500"},
+                                           PageKind{"ManySlowPicturesKeptOutOfTheDocument",
+                                                    "sections.html?via=image&n=40&serve=2000", {}, 400},
+                                           PageKind{"MessageChannelLoop", "sections.html?via=channel&serve=1200"},
+                                           PageKind{"IdleCallbackChain", "sections.html?via=idle&serve=1200"}),
                          KindName);
 
 // Sections whose CSS pictures, set as they come into view, a slow server sends 2.8 s after they
@@ -368,6 +377,22 @@ TEST_F(BandPages, WhatThePageLoadsAsItComesIntoViewIsAskedForAllAtOnce) {
   CaptureEachTime("lazybg.html?serve=2800", {Bands(0, 150)}, kSlowRuns, 3);
 }
 
+// Video posters given as they come into view, from a slow server, are each asked for once: the
+// capture learns that a poster is in without asking for it again.
+TEST_F(BandPages, EachPosterIsAskedForOnce) {
+  REQUIRE_DISPLAY();
+  after_ = [this] {
+    const QString asked = test::RunScript(*form_, R"((() => {
+      const x = new XMLHttpRequest();
+      x.open('GET', 'requests?part=r%3D' + fresh, false);
+      x.send();
+      return x.responseText + ' requests for ' + document.querySelectorAll('video[poster]').length + ' posters';
+    })())").toString();
+    EXPECT_EQ(asked.toStdString(), "15 requests for 15 posters");
+  };
+  CaptureEachTime("posters.html", {Bands(0, 150)}, 1);
+}
+
 // A page that scrolls itself to the nearest 300 px step once scrolling has stopped for 300 ms is
 // captured from where it lets itself be.
 TEST_F(BandPages, APageThatSnapsItsPositionIsCapturedFromWhereItLetsItselfBe) {
@@ -381,6 +406,52 @@ TEST_F(BandPages, APageWithNothingAtWorkIsNotWatched) {
   REQUIRE_DISPLAY();
   CaptureEachTime("plain.html", {Bands(0, 150)}, kSlowRuns);
   EXPECT_FALSE(StatusSaid(kWatchStatus)) << "a page with nothing at work was watched for late content";
+}
+
+// A page that asks its server again and again for news that never comes changes nothing: it
+// is captured whole and nothing is said of it.
+TEST_F(BandPages, APageThatPollsForNewsThatNeverComesIsCapturedWithoutAWarning) {
+  REQUIRE_DISPLAY();
+  CaptureEachTime("plain.html?poll=25000", {Bands(0, 150)}, kSlowRuns);
+}
+
+// Escape, pressed while a whole page is captured or while the capture waits for the page to
+// load, stops the capture: nothing is handed back or said, and the page is put back as it was.
+TEST_F(BandPages, EscapeStopsACapture) {
+  REQUIRE_DISPLAY();
+  // Presses Escape once a capture is under way.
+  bool pressed = false;
+  QTimer escape;
+  QObject::connect(&escape, &QTimer::timeout, [&] {
+    if (pressed || !form_->Capturing()) return;
+    pressed = true;
+    QWindow* window = form_->window()->windowHandle();
+    QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+    QCoreApplication::postEvent(window, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Escape, Qt::NoModifier));
+  });
+  escape.start(20);
+  const auto stopped = [&] {
+    ASSERT_TRUE(Run(*form_, &TFormQuembiMain::CapturePage)) << "the capture did not end";
+    ASSERT_TRUE(pressed) << "Escape was never pressed during the capture";
+    EXPECT_FALSE(fs::exists(platform::HandBackFolder() + "/" + platform::HandBackFileName(number_)))
+        << "the stopped capture was handed back";
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    pressed = false;
+  };
+  {
+    SCOPED_TRACE("while the capture takes the page");
+    LoadDrawn("sections.html?via=image&serve=20000");
+    stopped();
+    EXPECT_TRUE(test::WaitUntil([&] {
+      return test::RunScript(*form_, "document.querySelectorAll('[style*=important], ravelo-mark').length").toInt() == 0;
+    })) << "the page keeps the capture's changes";
+  }
+  {
+    SCOPED_TRACE("while the capture waits for the page");
+    form_->EditS_URL->setEditText(server_->Url("plain.html?f=1&delay=20000"));
+    ASSERT_TRUE(test::WaitFor(form_->WebBrowser, &QWebEngineView::loadStarted, [&] { form_->NavigateToTypedUrl(); }));
+    stopped();
+  }
 }
 
 // A page that moves itself half a second after the capture first scrolls it, to an anchor of its
