@@ -661,7 +661,6 @@ void TFormGenericDesigner::OpenSchema(const std::string& path) {
   PulisciSchema();
   ApplyScale();
   if (!openedFile_.empty() && FileExists(openedFile_)) LoadSchema(openedFile_);
-  savedBytes_ = LayerBytes();
   UpdateCaption();
 }
 
@@ -1065,10 +1064,6 @@ void TFormGenericDesigner::ShowLayer(const std::string& path, TSchemaLayer layer
   if (!layer.Failures.empty()) ShowAppError(UnreadSectionsMessage(path, layer.Failures));
 }
 
-std::string TFormGenericDesigner::LayerBytes() const {
-  return SchemaLayerBytes(scala_, std::vector<const TOggetto*>(drawOrder_.begin(), drawOrder_.end()), unread_);
-}
-
 bool TFormGenericDesigner::SaveSchema(const std::string& path) {
   // The objects are written back to front, as they are drawn.
   const std::vector<const TOggetto*> objects(drawOrder_.begin(), drawOrder_.end());
@@ -1078,7 +1073,6 @@ bool TFormGenericDesigner::SaveSchema(const std::string& path) {
     ShowAppError(e.what());
     return false;
   }
-  savedBytes_ = LayerBytes();
   openedFile_ = path;
   UpdateCaption();
   return true;
@@ -1191,10 +1185,6 @@ bool TFormGenericDesigner::SchemaToBitmap(const std::string& schema, const std::
 
 void TFormGenericDesigner::reject() {
   if (exporting_) {
-    TModalForm::reject();
-    return;
-  }
-  if (FileExists(openedFile_) && LayerBytes() == savedBytes_) {
     TModalForm::reject();
     return;
   }

@@ -204,8 +204,6 @@ class TFormGenericDesigner : public TModalForm {
   void SaveClicked();
   void ExportClicked();
   std::vector<std::string> Captions() const;
-  // The bytes saving the page would write.
-  std::string LayerBytes() const;
 
   std::vector<std::unique_ptr<TOggetto>> objects_;
   // The objects back to front: the z-order commands change only this order.
@@ -214,9 +212,6 @@ class TFormGenericDesigner : public TModalForm {
   TOggetto* current_ = nullptr;
   std::unique_ptr<TModificatore> controller_;
   std::string openedFile_;
-  // What saving the page wrote last, or what it would have written once the opened file was
-  // read: closing with the page as it was then asks nothing while that file is there.
-  std::string savedBytes_;
   int scala_ = kDefaultScala;
   QSize baseSize_{986, 769};
   bool filling_ = false;

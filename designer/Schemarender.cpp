@@ -104,8 +104,8 @@ TSchemaLayer LoadSchemaLayer(const std::string& path, int scala) {
   return layer;
 }
 
-std::string SchemaLayerBytes(int scala, const std::vector<const TOggetto*>& objects,
-                             const std::vector<TSchemaSection>& unread) {
+void SaveSchemaLayer(const std::string& path, int scala, const std::vector<const TOggetto*>& objects,
+                     const std::vector<TSchemaSection>& unread) {
   std::vector<TSchemaSection> written(objects.size());
   std::vector<const TSchemaSection*> sections;
   for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -114,12 +114,7 @@ std::string SchemaLayerBytes(int scala, const std::vector<const TOggetto*>& obje
     sections.push_back(&written[i]);
   }
   for (const TSchemaSection& section : unread) sections.push_back(&section);
-  return SchemaFileBytes(scala, sections);
-}
-
-void SaveSchemaLayer(const std::string& path, int scala, const std::vector<const TOggetto*>& objects,
-                     const std::vector<TSchemaSection>& unread) {
-  if (!WriteFileAtomically(path, SchemaLayerBytes(scala, objects, unread)))
+  if (!WriteFileAtomically(path, SchemaFileBytes(scala, sections)))
     ThrowFileError<EFileError>("Cannot create file", path);
 }
 

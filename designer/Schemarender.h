@@ -46,12 +46,8 @@ TSchemaLayer LoadSchemaLayer(const std::string& path, int scala = kDefaultScala)
 // cannot be read counts as holding some; no file holds none.
 bool SchemaFileHoldsObjects(const std::string& path);
 
-// The bytes of a schema file of objects (back to front) and then the unread sections.
-std::string SchemaLayerBytes(int scala, const std::vector<const TOggetto*>& objects,
-                             const std::vector<TSchemaSection>& unread);
-
-// Writes SchemaLayerBytes through a temporary file renamed over path; EFileError when that
-// fails, the old file whole.
+// Writes objects (back to front) and then the unread sections through a temporary file renamed
+// over path; EFileError when that fails, the old file whole.
 void SaveSchemaLayer(const std::string& path, int scala, const std::vector<const TOggetto*>& objects,
                      const std::vector<TSchemaSection>& unread = {});
 

@@ -181,37 +181,11 @@ TEST_F(GenericdesignerForm, TheCloseQuestionNamesTheFileItWrites) {
   TestDesigner* designer = Open(Components(), first);
   designer->show();
   designer->OpenSchema(other);
-  designer->DropPaletteItem("Forma", "Ellisse", {20, 30});
   test::BoxRecorder answer(kIdCancel);
   designer->close();
   EXPECT_TRUE(designer->isVisible());
   ASSERT_EQ(answer.boxes.size(), 1u);
   EXPECT_EQ(answer.boxes[0].text, "Salvare lo schema corrente nel file " + other + "?");
-}
-
-// Closing right after a save, or with the file's page untouched, asks nothing; a change after
-// the save asks again.
-TEST_F(GenericdesignerForm, ClosingAsksOnlyWhenThePageDiffersFromItsFile) {
-  const std::string schema = temp_.Path() + "Saved.scl";
-  ASSERT_TRUE(WriteFileAtomically(schema, "[*Generale*]\r\nScala=10\r\n"));
-  struct Case {
-    const char* name;
-    bool saved, changedAfter;
-    std::size_t questions;
-  };
-  for (const Case& c : {Case{"untouched", false, false, 0}, Case{"saved", true, false, 0},
-                        Case{"changed after the save", true, true, 1}}) {
-    TestDesigner* designer = Open(Components(), schema);
-    designer->DropPaletteItem("Forma", "Ellisse", {20, 30});
-    if (c.saved) ASSERT_TRUE(designer->SaveSchema(schema)) << c.name;
-    if (!c.saved) designer->OpenSchema(schema);
-    if (c.changedAfter) designer->DropPaletteItem("Linea", "Freccia", {100, 30});
-    designer->show();
-    test::BoxRecorder answer(kIdCancel);
-    designer->close();
-    EXPECT_EQ(answer.boxes.size(), c.questions) << c.name;
-    EXPECT_EQ(designer->isVisible(), c.questions > 0) << c.name;
-  }
 }
 
 TEST_F(GenericdesignerForm, TheZoomOfASchemaScalesPageAndRulers) {
