@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <ranges>
 #include <set>
 #include <filesystem>
 #include <string>
@@ -548,9 +549,12 @@ TEST_F(PdfExport, OneDocumentHoldsAPagePerCaptureWithFilledFieldsAndPictures) {
   });
   EXPECT_NE(saving, shown_.end()) << ::testing::PrintToString(shown_);
   // The bar counts the four selected captures (one without its file) throughout and never falls back.
+  // Before the captures are counted the window shows its bar as it opens, empty.
+  const auto counted = std::find_if(bars_.begin(), bars_.end(), [](const auto& bar) { return bar.first == 4; });
+  EXPECT_TRUE(std::all_of(bars_.begin(), counted, [](const auto& bar) { return bar.second == 0; }))
+      << ::testing::PrintToString(bars_);
   int last = 0;
-  for (const auto& [max, position] : bars_) {
-    if (max == 0) continue;  // before the captures are counted
+  for (const auto& [max, position] : std::ranges::subrange(counted, bars_.end())) {
     EXPECT_EQ(max, 4) << ::testing::PrintToString(bars_);
     EXPECT_GE(position, last) << ::testing::PrintToString(bars_);
     last = position;

@@ -377,10 +377,16 @@ TEST_F(BandPages, WhatThePageLoadsAsItComesIntoViewIsAskedForAllAtOnce) {
   CaptureEachTime("lazybg.html?serve=2800", {Bands(0, 150)}, kSlowRuns, 3);
 }
 
-// Video posters given as they come into view, from a slow server, are each asked for once: the
-// capture learns that a poster is in without asking for it again.
+// Video posters that are in already, from a slow server that does not let the browser keep
+// them, are not asked for again: the capture learns that a poster is in from the browser.
 TEST_F(BandPages, EachPosterIsAskedForOnce) {
   REQUIRE_DISPLAY();
+  during_ = [this] {
+    ASSERT_TRUE(test::WaitUntil([&] {
+      return test::RunScript(*form_, "performance.getEntriesByType('resource')"
+                                     ".filter(e => e.name.includes('bands.svg')).length").toInt() == 15;
+    })) << "the posters did not come in";
+  };
   after_ = [this] {
     const QString asked = test::RunScript(*form_, R"((() => {
       const x = new XMLHttpRequest();
@@ -390,7 +396,7 @@ TEST_F(BandPages, EachPosterIsAskedForOnce) {
     })())").toString();
     EXPECT_EQ(asked.toStdString(), "15 requests for 15 posters");
   };
-  CaptureEachTime("posters.html", {Bands(0, 150)}, 1);
+  CaptureEachTime("posters.html?eager", {Bands(0, 150)}, 1);
 }
 
 // A page that scrolls itself to the nearest 300 px step once scrolling has stopped for 300 ms is
