@@ -414,7 +414,9 @@ void TImageEditController::CancelTemplateOfSelected() {
 }
 
 void TImageEditController::PopManageModelliClick() {
-  const TStringList names = ListFilesEx(TemplatesFolder() + "*.scl", false, false);
+  TStringList names = ListFilesEx(TemplatesFolder() + "*.scl", false, false);
+  for (int i = names.Count() - 1; i >= 0; --i)
+    if (DirectoryExists(TemplatesFolder() + names[i])) names.Delete(i);  // a folder named like them is no template
   TFormConfermaLista* dialog = CreateConfirmList();
   if (!dialog) return;
   dialog->Language = ProgramSettings.Lingua;

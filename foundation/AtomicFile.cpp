@@ -73,7 +73,8 @@ bool IsRecordName(std::string_view name) {
 
 // The file a path names once its links are followed: a link is written through, so that it
 // stays a link to the file it names. A link that names nothing yet names the file to make; the
-// path itself when a link cannot be read, or there are too many of them.
+// path itself when a link cannot be read; empty when the links go round in a loop (or are too
+// many to follow), which names no file to write.
 std::string LinkTarget(const std::string& path) {
   std::string target = path;
   for (int links = 0; links < 40; ++links) {
@@ -85,7 +86,7 @@ std::string LinkTarget(const std::string& path) {
     next.resize(static_cast<std::size_t>(n));
     target = next.front() == '/' ? next : ExtractFilePath(target) + next;
   }
-  return path;
+  return {};
 }
 
 // The folder whose links are refused that holds absolute, the longest one; empty for none.
@@ -127,7 +128,7 @@ void RefuseLinksIn(const std::string& folder) {
 TAtomicFileWriter::TAtomicFileWriter(std::string path, mode_t newMode) : path_(LinkTarget(path)) {
   mode_t mode = newMode;
   struct stat st {};
-  if (RefusedLink(path)) {
+  if (path_.empty() || RefusedLink(path)) {
     error_ = ELOOP;
     return;
   }

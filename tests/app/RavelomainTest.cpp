@@ -1314,6 +1314,15 @@ TEST_F(MainWindow, TemplatesAreCopiedOntoTheLayerAndTakenAwayAgain) {
     return nullptr;
   };
   EXPECT_EQ(itemOf(QStringLiteral("Cartella")), nullptr);
+  QStringList managed;
+  test::WhenModal([&managed](QWidget* dialog) {
+    auto* list = test::Child<QListWidget>(dialog, "Lista");
+    for (int row = 0; row < list->count(); ++row) managed << list->item(row)->text();
+    static_cast<QDialog*>(dialog)->reject();
+  });
+  window->ImageEdit().PopManageModelliClick();
+  EXPECT_TRUE(managed.contains(QStringLiteral("Rumore.scl"))) << managed.join(", ").toStdString();
+  EXPECT_FALSE(managed.contains(QStringLiteral("Cartella.scl"))) << "the template management lists a folder";
   const std::pair<QString, std::string> refused[] = {
       {QStringLiteral("Rumore"), "Rumore.scl non \xC3\xA8 un modello: non contiene alcun oggetto."}};
   for (const auto& [name, says] : refused) {

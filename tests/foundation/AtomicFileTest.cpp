@@ -125,6 +125,18 @@ TEST(WriteFileAtomically, ALinkedTargetIsWrittenThroughAndStaysALink) {
   EXPECT_EQ(errno, EACCES);
   ASSERT_EQ(::lstat((dir.Path() + "relative.ini").c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+  // Links that go round in a loop name no file: the write is refused as the system refuses it,
+  // and the links stay.
+  ASSERT_EQ(::symlink("loop.ini", (dir.Path() + "loop.ini").c_str()), 0);
+  ASSERT_EQ(::symlink("round.ini", (dir.Path() + "back.ini").c_str()), 0);
+  ASSERT_EQ(::symlink("back.ini", (dir.Path() + "round.ini").c_str()), 0);
+  for (const char* name : {"loop.ini", "back.ini"}) {
+    EXPECT_FALSE(WriteFileAtomically(dir.Path() + name, "replaced")) << name;
+    EXPECT_EQ(errno, ELOOP) << name;
+    ASSERT_EQ(::lstat((dir.Path() + name).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << name << ": the link was replaced";
+  }
 }
 
 // In a folder of the program's own files a link is never written through, by any writer: it is
