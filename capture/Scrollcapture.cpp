@@ -155,6 +155,13 @@ class TScrollSession {
     return WaitForView(before);
   }
 
+  // The view once a move still under way has gone on and held still, or `view` itself when it
+  // has not changed within ChangeWaitMs.
+  std::unique_ptr<TRawBMP> MoreOf(std::unique_ptr<TRawBMP> view) const {
+    auto next = WaitForView(*view);
+    return ViewsAgree(*next, *view) ? std::move(view) : std::move(next);
+  }
+
   // The view after a move that did not come from our input and is known to have moved it, once
   // it has stopped changing: a loaded machine may keep the program from drawing it for a while.
   std::unique_ptr<TRawBMP> AfterMove(const TRawBMP& before) const { return WaitForView(before, kLookAgainMs); }
@@ -286,8 +293,11 @@ class TWheelScroller {
   // top the start lies (Restore).
   std::unique_ptr<TRawBMP> ToTop(std::unique_ptr<TRawBMP> view) {
     const bool learning = !topReached_;
+    // While learning, no turn goes further than a page, so that each turn's view is checked for
+    // all its notches (Turn) and the anchor lies where the notches counted say.
+    const int most = learning && rowsPerNotch_ > 0 ? std::clamp(NotchesFrom(0), 1, kMostNotchesAtOnce) : kMostNotchesAtOnce;
     TEscapeDeferred escape(session_);
-    for (int notches = 1;; notches = std::min(2 * notches, kMostNotchesAtOnce)) {
+    for (int notches = 1;; notches = std::min(2 * notches, most)) {
       const int before = turned_;
       auto next = Turn(-notches, *view);
       const MoveOutcome outcome = JudgeMove(std::span(&view, 1), *next);
@@ -365,7 +375,22 @@ class TWheelScroller {
   std::unique_ptr<TRawBMP> Turn(int notches, const TRawBMP& before) {
     session_.CheckEscape();
     turned_ += notches;
-    return session_.Wheel(notches, before);
+    return AllNotches(session_.Wheel(notches, before), before, notches);
+  }
+
+  // A busy program may draw a turn notch by notch and pause between them for longer than a view
+  // has to hold still. A view that moved by less than the notches turned is looked at again until
+  // it moves no further (the top or the end stops a turn short for good), so that a view the
+  // rest of the turn has yet to move is never taken for where the notches counted left it.
+  std::unique_ptr<TRawBMP> AllNotches(std::unique_ptr<TRawBMP> view, const TRawBMP& before, int notches) {
+    const double expected = std::abs(notches) * rowsPerNotch_;
+    for (;;) {
+      const std::optional<int> move = MoveBetween(before, *view);
+      if (!move || *move == 0 || std::abs(*move) > expected - rowsPerNotch_ / 2) return view;
+      const TRawBMP* shown = view.get();
+      view = session_.MoreOf(std::move(view));
+      if (view.get() == shown) return view;
+    }
   }
 
   std::unique_ptr<TRawBMP> TurnBy(int notches, std::unique_ptr<TRawBMP> view) {

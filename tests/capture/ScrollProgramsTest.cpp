@@ -123,6 +123,13 @@ TEST(ScrollPrograms, AStockTextViewIsTakenFromItsTopEachLineOnceAndLeftWhereItWa
   }
 }
 
+// The tops a helper went through, for a failure's message.
+std::string Joined(const std::vector<int>& tops) {
+  std::string text;
+  for (const int top : tops) text += (text.empty() ? "" : " ") + std::to_string(top);
+  return text;
+}
+
 // The number after `name` in a line "<name> <number> ..." that the helper said; -1 for none.
 int Said(const QStringList& lines, const QString& name, int field = 1) {
   for (const QString& line : lines)
@@ -190,7 +197,9 @@ TEST(ScrollPrograms, APageOfLinksIsTakenWithoutFollowingALinkOrTypingIntoTheFiel
     for (int n = 0; n < bands; ++n)
       for (int row = 0; row < band; ++row, ++y)
         ASSERT_EQ(image.pixel(column, y), qRgb(n % 256, n / 256, 165)) << "band " << n << " row " << row;
-    EXPECT_LE(std::abs(helper.Top() - start), 60) << "left where it was: " << helper.Top();
+    // A loaded machine may draw the last notches of the way back a while after the capture ended.
+    EXPECT_TRUE(helper.WaitFor([&] { return std::abs(helper.Top() - start) <= 60; }))
+        << "left where it was: " << helper.Top() << " after " << Joined(helper.Tops());
     EXPECT_FALSE(AnyKeyDown(x.display()));
   }
 }

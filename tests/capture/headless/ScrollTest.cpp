@@ -30,11 +30,13 @@ struct Still {
 
 // A program on a loaded machine: its view shows for `ms` what it showed before the move down (a
 // wheel turn down or Page Down) number `move`, counted from 1, or with `up` the move up of that
-// number; for `every` ms what it showed before any other move.
+// number (with `oneNotch`, that move's first notch alone, as a program drawing a turn notch by
+// notch shows it); for `every` ms what it showed before any other move.
 struct Slow {
   int move = 0, ms = 0;
   bool up = false;
   int every = 0;
+  bool oneNotch = false;
 };
 
 // A program's window whose view scrolls through a document as a text viewer does: a wheel notch
@@ -140,7 +142,8 @@ class ScrollingWindow {
     const bool counted = slow_.up ? up && ++movesUp_ == slow_.move : down && ++movesDown_ == slow_.move;
     if (counted || slow_.every > 0) {
       lateMs_ = counted ? slow_.ms : slow_.every;
-      drawnBefore_ = At(position_);
+      const int firstNotch = counted && slow_.oneNotch ? (event.notches > 0 ? 1 : -1) * kNotchRows : 0;
+      drawnBefore_ = At(std::clamp(position_ + firstNotch, 0, Last()));
       late_.start();
     }
     if (event.notches != 0) {
@@ -376,6 +379,21 @@ TEST_F(Scrolling, AProgramThatAnswersEveryMoveLateIsTakenFromItsTopAndPutBack) {
   EXPECT_EQ(taken.note, "");
   EXPECT_TRUE(Stitched(taken, window) == window.Whole()) << "each row once, from the top to the end";
   EXPECT_LE(std::abs(window.Position() - 237), ScrollingWindow::kNotchRows / 2) << "left where it was";
+}
+
+TEST_F(Scrolling, ATurnDrawnNotchByNotchIsWaitedForWholeOnTheWayToTheTopAndBack) {
+  // The way up's turn of two notches shows its first notch alone for longer than a view has to
+  // hold still; taken as the turn's end, it put the view back a notch and more away.
+  for (const int move : {3, 4}) {
+    SCOPED_TRACE("move up " + std::to_string(move));
+    ScrollingWindow window(*fake_, 700, 237, Still{30, 20, 12});
+    window.SlowDown(Slow{move, 400, true, 0, true});
+    QPoint topLeft;
+    const TScrollPages taken = TakeScrollPages(1, 0, true, topLeft, 0);
+    EXPECT_EQ(taken.note, "");
+    EXPECT_TRUE(Stitched(taken, window) == window.Whole()) << "each row once, from the top to the end";
+    EXPECT_LE(std::abs(window.Position() - 237), ScrollingWindow::kNotchRows / 2) << "left where it was";
+  }
 }
 
 TEST_F(Scrolling, ASidePaneThatStandsStillIsTakenOnceBesideEachRowOfTheDocument) {
