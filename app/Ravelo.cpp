@@ -24,6 +24,7 @@
 #include "foundation/Support/Supportmsg.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Conversioni.h"
+#include "platform/DesktopAccessibility.h"
 #include "platform/Services.h"
 #include "platform/SingleInstance.h"
 #include "ui/Application.h"
@@ -154,6 +155,9 @@ int WinMain(int argc, char** argv) {
     return 1;
   }
 
+  // On for the whole run, so that the Qt programs the user starts from now on show their views
+  // to the scrolling capture.
+  const platform::DesktopAccessibility accessibility(platform::AccessibilityRecordPath());
   SetErrorReportScreenshot(WriteScreenshot);
   SetErrorReportPngConverter(BmpFileToPng);
   CreateShellImageLists();

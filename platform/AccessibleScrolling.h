@@ -31,8 +31,8 @@ class ScrollableView {
   virtual bool SetValue(double value) = 0;
 };
 
-// While it lives, the desktop's accessibility is on (where it was off, it is turned on as
-// assistive tools do, and off again at the end).
+// Reaches the programs that joined the accessibility bus: GTK programs always do, Qt programs
+// only when the desktop's accessibility was on as they started (DesktopAccessibility).
 class AccessibleScrolling {
  public:
   virtual ~AccessibleScrolling() = default;

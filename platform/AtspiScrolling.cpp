@@ -4,7 +4,6 @@
 #include <QDBusObjectPath>
 #include <QDBusVariant>
 #include <atomic>
-#include <cstdlib>
 #include <optional>
 #include <vector>
 
@@ -28,7 +27,6 @@ constexpr unsigned kScreenCoordinates = 0;
 
 const QString kBusService = "org.a11y.Bus";
 const QString kBusPath = "/org/a11y/bus";
-const QString kStatus = "org.a11y.Status";
 const QString kProperties = "org.freedesktop.DBus.Properties";
 const QString kAccessible = "org.a11y.atspi.Accessible";
 const QString kComponent = "org.a11y.atspi.Component";
@@ -151,17 +149,8 @@ class AtspiView final : public ScrollableView {
 
 class AtspiScrolling final : public AccessibleScrolling {
  public:
-  AtspiScrolling(QDBusConnection session, const QString& name, QDBusConnection accessibility)
-      : session_(std::move(session)), name_(name), bus_(std::move(accessibility)) {
-    TurnOn("IsEnabled", restoreEnabled_);
-    TurnOn("ScreenReaderEnabled", restoreReader_);
-  }
-  ~AtspiScrolling() override {
-    const Bus session(session_);
-    if (restoreReader_) session.SetProperty({kBusService, kBusPath}, kStatus, "ScreenReaderEnabled", false);
-    if (restoreEnabled_) session.SetProperty({kBusService, kBusPath}, kStatus, "IsEnabled", false);
-    QDBusConnection::disconnectFromBus(name_);
-  }
+  AtspiScrolling(const QString& name, QDBusConnection accessibility) : name_(name), bus_(std::move(accessibility)) {}
+  ~AtspiScrolling() override { QDBusConnection::disconnectFromBus(name_); }
   AtspiScrolling(const AtspiScrolling&) = delete;
   AtspiScrolling& operator=(const AtspiScrolling&) = delete;
 
@@ -172,15 +161,6 @@ class AtspiScrolling final : public AccessibleScrolling {
   }
 
  private:
-  // Turns a switch of the desktop's accessibility on where it is off; `turned` tells whether it
-  // was. GTK programs join the accessibility bus whatever the switches say; Qt programs read them
-  // as they start.
-  void TurnOn(const char* name, bool& turned) {
-    const Bus session(session_);
-    const auto on = session.Property({kBusService, kBusPath}, kStatus, name);
-    turned = on && !on->toBool() && session.SetProperty({kBusService, kBusPath}, kStatus, name, true);
-  }
-
   Ref ApplicationOf(std::int64_t process) const {
     for (const Ref& application : bus_.Children({"org.a11y.atspi.Registry", "/org/a11y/atspi/accessible/root"}))
       if (!application.Null() && bus_.ProcessOf(application.service) == process) return application;
@@ -252,18 +232,15 @@ class AtspiScrolling final : public AccessibleScrolling {
     return minimum && maximum && *maximum > *minimum;
   }
 
-  QDBusConnection session_;
   QString name_;
   Bus bus_;
-  bool restoreEnabled_ = false, restoreReader_ = false;
 };
 
 }  // namespace
 
 std::unique_ptr<AccessibleScrolling> OpenAtspiScrolling() {
   // Without a session bus, asking for one would have the bus library start one for the display.
-  if (!AddressWithoutASessionBus(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR")).empty())
-    return nullptr;
+  if (!SessionHasBus()) return nullptr;
   QDBusConnection session = QDBusConnection::sessionBus();
   if (!session.isConnected()) return nullptr;
   const auto address = Bus(session).Call({kBusService, kBusPath}, kBusService, "GetAddress");
@@ -275,7 +252,7 @@ std::unique_ptr<AccessibleScrolling> OpenAtspiScrolling() {
     QDBusConnection::disconnectFromBus(name);
     return nullptr;
   }
-  return std::make_unique<AtspiScrolling>(session, name, accessibility);
+  return std::make_unique<AtspiScrolling>(name, accessibility);
 }
 
 }  // namespace ravelo::platform

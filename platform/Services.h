@@ -58,8 +58,8 @@ class Services {
   // Watches whether the desktop has a notification area; onChange runs on the calling thread
   // (the GUI thread) with each change. Null when it cannot be watched.
   virtual std::unique_ptr<TrayWatch> WatchTray(std::function<void(bool present)> onChange) = 0;
-  // The views that scroll through the desktop's accessibility interface, with accessibility
-  // on while the result lives; on the GUI thread. Null where the desktop offers none.
+  // The views that scroll through the desktop's accessibility interface; on the GUI thread.
+  // Null where the desktop offers none.
   virtual std::unique_ptr<AccessibleScrolling> OpenAccessibility() = 0;
 };
 

@@ -20,6 +20,10 @@ std::string AddressWithoutASessionBus(const char* address, const char* runtimeFo
   return "disabled:";
 }
 
+bool SessionHasBus() {
+  return AddressWithoutASessionBus(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR")).empty();
+}
+
 void StartNoSessionBus() {
   const std::string address =
       AddressWithoutASessionBus(std::getenv("DBUS_SESSION_BUS_ADDRESS"), std::getenv("XDG_RUNTIME_DIR"));

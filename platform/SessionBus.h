@@ -12,6 +12,10 @@ namespace ravelo::platform {
 // names none), or our socket "bus" in `runtimeFolder` (XDG_RUNTIME_DIR, null when unset).
 std::string AddressWithoutASessionBus(const char* address, const char* runtimeFolder);
 
+// Whether the session has a bus by the environment of the process: asking Qt for one where
+// there is none would have the bus library start one.
+bool SessionHasBus();
+
 // Puts that address in the environment when the session has no bus. Called first in main,
 // before any thread runs; the programs started from ours inherit it.
 void StartNoSessionBus();

@@ -9,14 +9,17 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
 
 #include "capture/Scrollcapture.h"
 #include "capture/Screengrabber.h"
 #include "capture/Scrollviews.h"
+#include "platform/DesktopAccessibility.h"
 #include "platform/Services.h"
 #include "tests/capture/CaptureTestSupport.h"
 #include "tests/capture/HelperProgram.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
 #include <X11/Xutil.h>
@@ -71,6 +74,20 @@ class ViewsHelper {
   test::HelperProgram program_;  // last: it reads into the members above
 };
 
+// Ravelo has started on a desktop whose accessibility was off: it is on from now on, as Ravelo
+// turns it on at its start, and the programs a test starts come after, before the capture.
+class ScrollPrograms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Only on the tests' own session bus, which they have with a display.
+    if (!qEnvironmentVariableIsEmpty("DISPLAY")) ravelo_.emplace(folder_.Path() + "AccessibilityTurnedOn");
+  }
+
+ private:
+  test::TempDir folder_;
+  std::optional<platform::DesktopAccessibility> ravelo_;
+};
+
 // Whether the program at the point shows a view there that the desktop's accessibility interface
 // reaches: a program joins it some time after it starts, longer on a busy machine.
 bool Exposed(QPoint point) {
@@ -80,7 +97,7 @@ bool Exposed(QPoint point) {
   return top && accessibility && accessibility->ScrollableAt(point, windows.ProcessOf(top));
 }
 
-TEST(ScrollPrograms, AStockTextViewIsTakenFromItsTopEachLineOnceAndLeftWhereItWas) {
+TEST_F(ScrollPrograms, AStockTextViewIsTakenFromItsTopEachLineOnceAndLeftWhereItWas) {
   X11_TEST_SETUP();
   if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
   test::FakeInput input(x.display());
@@ -137,7 +154,7 @@ int Said(const QStringList& lines, const QString& name, int field = 1) {
   return -1;
 }
 
-TEST(ScrollPrograms, AFormInAScrollAreaPickedOnAFieldIsTakenByItsScrollBarWithEveryValueUnchanged) {
+TEST_F(ScrollPrograms, AFormInAScrollAreaPickedOnAFieldIsTakenByItsScrollBarWithEveryValueUnchanged) {
   X11_TEST_SETUP();
   if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
   test::FakeInput input(x.display());
@@ -169,7 +186,7 @@ TEST(ScrollPrograms, AFormInAScrollAreaPickedOnAFieldIsTakenByItsScrollBarWithEv
   }
 }
 
-TEST(ScrollPrograms, APageOfLinksIsTakenWithoutFollowingALinkOrTypingIntoTheField) {
+TEST_F(ScrollPrograms, APageOfLinksIsTakenWithoutFollowingALinkOrTypingIntoTheField) {
   X11_TEST_SETUP();
   test::FakeInput input(x.display());
   const QRect rect(200, 100, 500, 600);
@@ -204,7 +221,7 @@ TEST(ScrollPrograms, APageOfLinksIsTakenWithoutFollowingALinkOrTypingIntoTheFiel
   }
 }
 
-TEST(ScrollPrograms, APushButtonIsNeverPressedItsOnePageTakenWithANote) {
+TEST_F(ScrollPrograms, APushButtonIsNeverPressedItsOnePageTakenWithANote) {
   X11_TEST_SETUP();
   test::FakeInput input(x.display());
   const QRect rect(200, 150, 420, 300);
@@ -269,7 +286,7 @@ class EscapeWhenMoved {
   std::thread thread_;
 };
 
-TEST(ScrollPrograms, EscapeStopsTheCaptureOfAStockTextViewAndLeavesItWhereItWas) {
+TEST_F(ScrollPrograms, EscapeStopsTheCaptureOfAStockTextViewAndLeavesItWhereItWas) {
   X11_TEST_SETUP();
   test::FakeInput input(x.display());
   const QRect rect(200, 150, 420, 360);
@@ -317,7 +334,7 @@ std::unique_ptr<TRawBMP> AbovePrompt(const TRawBMP& view, int promptRows) {
   return cut;
 }
 
-TEST(ScrollPrograms, APagerInATerminalIsPagedFromItsFirstLineAndLeftAtItsLine) {
+TEST_F(ScrollPrograms, APagerInATerminalIsPagedFromItsFirstLineAndLeftAtItsLine) {
   X11_TEST_SETUP();
   const QString xterm = QStandardPaths::findExecutable("xterm"), less = QStandardPaths::findExecutable("less");
   if (xterm.isEmpty() || less.isEmpty()) GTEST_SKIP() << "xterm and less are not installed";

@@ -14,10 +14,7 @@
 extern char** environ;
 
 namespace ravelo::test {
-namespace {
 
-// Sets a switch of the desktop's accessibility, as an assistive tool does; false when it could
-// not be set.
 bool SetAccessibilitySwitch(const char* name, bool on) {
   const std::string property = std::string("string:") + name;
   const char* const argv[] = {"dbus-send", "--session", "--print-reply", "--dest=org.a11y.Bus", "/org/a11y/bus",
@@ -36,8 +33,6 @@ bool SetAccessibilitySwitch(const char* name, bool on) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-}  // namespace
-
 bool StartOwnSessionBus() {
   // The accessibility bus keeps its switches in the user's settings: kept in memory, those of
   // the tests leave the user's alone.
@@ -46,8 +41,8 @@ bool StartOwnSessionBus() {
   const std::string address = StartOwnServer(argv);
   if (address.empty()) return false;
   ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-  // Qt programs read the switches as they start: on before any starts.
-  return SetAccessibilitySwitch("IsEnabled", true) && SetAccessibilitySwitch("ScreenReaderEnabled", true);
+  // The first call starts the accessibility bus.
+  return SetAccessibilitySwitch("IsEnabled", false);
 }
 
 }  // namespace ravelo::test

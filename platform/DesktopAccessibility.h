@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+// The desktop's accessibility switch (org.a11y.Status "IsEnabled" on the session bus), held on
+// for the program's whole run. Qt programs look at it only as they start: one started while it
+// is off never shows its views through the accessibility interface, so it is turned on when the
+// program starts, before any capture, and not only for a capture. The screen reader's switch is
+// never touched: on a desktop that keeps it in the user's settings, it starts the screen reader.
+namespace ravelo::platform {
+
+class DesktopAccessibility {
+ public:
+  // Turns the switch on where it is off. The file at `recordPath` marks it ours while the run
+  // lasts, so that a run killed before its end leaves behind what the next run needs to know: a
+  // switch found on with the record there is one of ours left on, and is put back at the end
+  // of this run. Without a session bus, or without the desktop's accessibility bus, nothing is
+  // done.
+  explicit DesktopAccessibility(std::string recordPath);
+  // Puts the switch back off if this run (or a killed one before it) turned it on.
+  ~DesktopAccessibility();
+  DesktopAccessibility(const DesktopAccessibility&) = delete;
+  DesktopAccessibility& operator=(const DesktopAccessibility&) = delete;
+
+ private:
+  std::string record_;
+  bool ours_ = false;
+};
+
+// Where the program keeps its record: in its per-user data folder, which outlasts the session
+// as the desktop's own settings that keep the switch do.
+std::string AccessibilityRecordPath();
+
+}  // namespace ravelo::platform
