@@ -142,6 +142,10 @@ int TCatalogViewController::StripRowsPerPage() const {
 void TCatalogViewController::RefreshCatalogView(bool makeMissingThumbnails) {
   // A job that reads the live catalog keeps the strip as it is until the job is over.
   if (!state_.CaptureAllowed || (FormVisualProgress && FormVisualProgress->Job())) return;
+  RebuildCatalogView(makeMissingThumbnails);
+}
+
+void TCatalogViewController::RebuildCatalogView(bool makeMissingThumbnails) {
   state_.HighestIndex = DC->HighestImageIndex();
   BuildThumbnailStrip(makeMissingThumbnails);
   // An index inside the catalog stays current without a row of its own: a deleted capture that

@@ -158,7 +158,11 @@ class TCatalogViewController : public TWindowController, private TCatalogViewPar
   // ---- Catalog archives ----
   void BtnSalvaCattureClick();
   void BtnCaricaCattureClick();
+  // A restored catalog in place of the one it replaced: shown at once without thumbnails
+  // (ShowRestoredCatalog), then its thumbnails made and shown as they come (MakeRestoredThumbnails).
   void ReloadCatalogAfterArchive();
+  void ShowRestoredCatalog();
+  void MakeRestoredThumbnails();
 
   // Mouse, keys and sizes of the strip, the viewer and the metadata title; true when the event
   // was handled.
@@ -167,6 +171,9 @@ class TCatalogViewController : public TWindowController, private TCatalogViewPar
   void FreeView();
 
  private:
+  // RefreshCatalogView's work, also while a job is attached: for a job at its end that no
+  // longer reads the catalog.
+  void RebuildCatalogView(bool makeMissingThumbnails);
   void FreeStripControls();
   // Makes the strip's side of the window wide enough for rows of that width.
   void WidenStripTo(int rowWidth);

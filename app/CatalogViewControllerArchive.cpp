@@ -46,11 +46,16 @@ void TCatalogViewController::BtnCaricaCattureClick() {
     return;
   const std::string file = AskArchiveFile(host_.HostWidget(), "DialogApriFile", false);
   if (file.empty()) return;
-  LoadCatalogArchive(file);
-  ReloadCatalogAfterArchive();
+  LoadCatalogArchive(file, [this] { ShowRestoredCatalog(); });
+  MakeRestoredThumbnails();
 }
 
 void TCatalogViewController::ReloadCatalogAfterArchive() {
+  ShowRestoredCatalog();
+  MakeRestoredThumbnails();
+}
+
+void TCatalogViewController::ShowRestoredCatalog() {
   // The capture on display and its metadata belong to the catalog that was replaced.
   ShowInPlaceOfDeleted(-1);
   ZoomPercent = 100;
@@ -59,8 +64,11 @@ void TCatalogViewController::ReloadCatalogAfterArchive() {
     const QSignalBlocker quiet(ScrollAnteprime);
     ScrollAnteprime->setValue(0);
   }
-  // The restored catalog shows at once, and its thumbnails fill in as the job makes them.
-  RefreshCatalogView(false);
+  // Called also as the restore's job ends, which no longer touches the catalog.
+  if (state_.CaptureAllowed) RebuildCatalogView(false);
+}
+
+void TCatalogViewController::MakeRestoredThumbnails() {
   RegenerateThumbnails(true, false, state_.CaptureAllowed, [this](int n) { ShowStripThumbnail(n); });
   RefreshCatalogView();
   DropFinishedExtraction(ScreensFolder());  // the restored catalog is loaded, its thumbnails made

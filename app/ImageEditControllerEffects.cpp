@@ -414,9 +414,7 @@ void TImageEditController::CancelTemplateOfSelected() {
 }
 
 void TImageEditController::PopManageModelliClick() {
-  TStringList names = ListFilesEx(TemplatesFolder() + "*.scl", false, false);
-  for (int i = names.Count() - 1; i >= 0; --i)
-    if (DirectoryExists(TemplatesFolder() + names[i])) names.Delete(i);  // a folder named like them is no template
+  TStringList names = ListFilesOnly(TemplatesFolder() + "*.scl", false);
   TFormConfermaLista* dialog = CreateConfirmList();
   if (!dialog) return;
   dialog->Language = ProgramSettings.Lingua;

@@ -1,6 +1,7 @@
 #include "app/Ravelo.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -117,8 +118,10 @@ int CreateObjectsAndRun(TApplication& app) {
     // The files of a restore that the last run could not finish are in place now: the rest of
     // it runs as the restore itself would have.
     QTimer::singleShot(0, mainWindow.get(), [window = mainWindow.get()] {
-      ReloadCatalogTables();
-      window->CatalogView().ReloadCatalogAfterArchive();
+      const std::function<void()> tell = ReloadCatalogTables();
+      window->CatalogView().ShowRestoredCatalog();
+      tell();
+      window->CatalogView().MakeRestoredThumbnails();
     });
   }
   const int rc = app.exec();

@@ -764,7 +764,7 @@ void TFormRaveloMain::ShowVersionCheckResult(int result) {
 void TFormRaveloMain::DeleteTempAttachments() {
   const std::string folder = GetAttachmentsFolder();
   for (const char* extension : {"jpeg", "jpg", "bmp", "gif", "pdf", "png", "zip"}) {
-    const TStringList files = ListFilesEx(folder + "*." + extension, false, true);
+    const TStringList files = ListFilesOnly(folder + "*." + extension, true);
     for (int i = 0; i < files.Count(); ++i) std::remove(files[i].c_str());
   }
 }

@@ -282,19 +282,22 @@ bool TDC::CatalogRead() const {
   return loading_.valid() && loading_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
 }
 
-bool TDC::LoadCatalog() {
-  const std::string screensFile = ScreensDatPath(), extraFile = ExtraDatPath();
-  TLoadFailures failures;
+bool TDC::LoadCatalog() { return TellCatalogLoad(TakeCatalog()); }
+
+TDC::TLoadFailures TDC::TakeCatalog() {
   if (loading_.valid()) {
     loader_.join();
-    failures = loading_.get();
-  } else {
-    failures = ReadCatalog(screensFile, extraFile);
-    // Files set aside since the start (by a restore) are named as the start's repair names them.
-    failures.Repair.SetAside = UntoldSetAside(ScreensFolder());
+    return loading_.get();
   }
-  const bool screens = ReportLoadFailure(screensFile, failures.Screens);
-  const bool extra = ReportLoadFailure(extraFile, failures.Extra);
+  TLoadFailures failures = ReadCatalog(ScreensDatPath(), ExtraDatPath());
+  // Files set aside since the start (by a restore) are named as the start's repair names them.
+  failures.Repair.SetAside = UntoldSetAside(ScreensFolder());
+  return failures;
+}
+
+bool TDC::TellCatalogLoad(const TLoadFailures& failures) {
+  const bool screens = ReportLoadFailure(ScreensDatPath(), failures.Screens);
+  const bool extra = ReportLoadFailure(ExtraDatPath(), failures.Extra);
   ReportRepair(failures.Repair);
   return screens && extra;
 }

@@ -92,6 +92,17 @@ class TDC {
   // and tells in a box what the repair did with capture files the catalog could not take in;
   // otherwise the box names the files set aside since (a restore's) that no box has told of.
   bool LoadCatalog();
+  // What went wrong with each table's file, none for a table that loaded, and what the start's
+  // repair did. A failure is worded when it is told: the catalog is read before the language.
+  struct TLoadFailures {
+    std::exception_ptr Screens;
+    std::exception_ptr Extra;
+    TCaptureRepair Repair;
+  };
+  // LoadCatalog's two halves, for a caller that shows the catalog before its boxes: the tables
+  // loaded without a word, then what went wrong told (true when both loaded).
+  TLoadFailures TakeCatalog();
+  bool TellCatalogLoad(const TLoadFailures& failures);
   // Begins LoadCatalog's reading and sorting on a thread of its own, so that the start can
   // build and show its windows meanwhile, followed there by the start's repair of interrupted
   // stores (TStartCaptureRepair); whenRead is called on that thread once it is over. Nothing
@@ -135,13 +146,6 @@ class TDC {
   std::unique_ptr<TCatalogTable> TblExtra;
 
  private:
-  // What went wrong with each table's file, none for a table that loaded, and what the start's
-  // repair did. A failure is worded when it is told: the catalog is read before the language.
-  struct TLoadFailures {
-    std::exception_ptr Screens;
-    std::exception_ptr Extra;
-    TCaptureRepair Repair;
-  };
   TLoadFailures ReadCatalog(const std::string& screensFile, const std::string& extraFile);
   // Whether two files of a table, as stored and as it would be saved, hold the same.
   using TEquivalent = bool (*)(const std::string& stored, const std::string& saved);

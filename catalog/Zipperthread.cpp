@@ -528,11 +528,38 @@ void TZipperThread::Unzip() {
     ShowFailure(Translate("Messages.UnzipFallito", "Si è verificato un errore durante l'estrazione dei file delle schermate"),
                 e.what(), UnzipFailedTitle());
   }
+  if (WhenExtracted) Synchronize(WhenExtracted);
   EndJob(interrupted);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Catalog archives
+
+namespace {
+
+// Points the Path of every capture at its file in this capture folder and saves the table when
+// one moved; why it could not be saved, empty when it was (or nothing moved).
+std::string RebaseCapturePaths() {
+  CatalogStore store = CatalogStore::Live();
+  const std::string folder = ScreensFolder();
+  bool moved = false;
+  for (store.First(); !store.AtEnd(); store.Next()) {
+    const std::string old = store.Path();
+    const std::string rebased = folder + ExtractFileName(Slashed(old));
+    if (rebased == old) continue;
+    store.SetPath(rebased);
+    moved = true;
+  }
+  if (!moved) return {};
+  try {
+    DC->SaveScreensTable();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return {};
+}
+
+}  // namespace
 
 void SaveCatalogArchive(const std::string& archiveFile) {
   try {
@@ -550,37 +577,34 @@ void SaveCatalogArchive(const std::string& archiveFile) {
   RunJob(std::move(job), false);
 }
 
-void LoadCatalogArchive(const std::string& archiveFile) {
+void LoadCatalogArchive(const std::string& archiveFile, const std::function<void()>& showCatalog) {
+  std::function<void()> tell;
+  const auto reload = [&] {
+    tell = ReloadCatalogTables();
+    if (showCatalog) showCatalog();
+  };
   auto job = std::make_unique<TZipperThread>(true);
   job->ArchiveFile = archiveFile;
   job->ExtractFolder = ScreensFolder();
   job->ArchiveComment = kCatalogArchiveComment;
   job->ZipMode = false;
+  job->WhenExtracted = reload;
   RunJob(std::move(job), false);
+  if (!tell) reload();  // the job never ran
   QCoreApplication::processEvents();
-  ReloadCatalogTables();
+  tell();
 }
 
-void ReloadCatalogTables() {
+std::function<void()> ReloadCatalogTables() {
   DC->TblScreens->ResetStructure();
   DC->TblExtra->ResetStructure();
-  if (!DC->LoadCatalog()) return;
-  CatalogStore store = CatalogStore::Live();
-  const std::string folder = ScreensFolder();
-  bool moved = false;
-  for (store.First(); !store.AtEnd(); store.Next()) {
-    const std::string old = store.Path();
-    const std::string rebased = folder + ExtractFileName(Slashed(old));
-    if (rebased == old) continue;
-    store.SetPath(rebased);
-    moved = true;
-  }
-  if (!moved) return;
-  try {
-    DC->SaveScreensTable();
-  } catch (const std::exception& e) {
-    ShowAppError(e.what());
-  }
+  TDC::TLoadFailures failures = DC->TakeCatalog();
+  std::string unsaved;
+  if (!failures.Screens && !failures.Extra) unsaved = RebaseCapturePaths();
+  return [failures = std::move(failures), unsaved] {
+    DC->TellCatalogLoad(failures);
+    if (!unsaved.empty()) ShowAppError(unsaved);
+  };
 }
 
 }  // namespace ravelo

@@ -37,6 +37,9 @@ class TZipperThread : public TProgressThread {
   // exactly this comment.
   std::string ArchiveComment;
   bool ZipMode = false;
+  // Unzip mode: run on the GUI thread once the unpacking has ended, whatever its outcome,
+  // before the window shows that end.
+  std::function<void()> WhenExtracted;
 
  protected:
   void Execute() override;
@@ -104,11 +107,15 @@ inline constexpr const char* kCatalogArchiveComment = "Ravelo";
 // Saves the catalog, then packs the whole capture folder into archiveFile under the progress
 // window. A catalog that cannot be saved is reported and nothing is packed.
 void SaveCatalogArchive(const std::string& archiveFile);
-// Unpacks archiveFile into the capture folder under the progress window, then loads the
-// catalog again (ReloadCatalogTables), whatever the job's outcome.
-void LoadCatalogArchive(const std::string& archiveFile);
+// Unpacks archiveFile into the capture folder under the progress window and loads the catalog
+// again (ReloadCatalogTables), whatever the job's outcome, as soon as the unpacking ends: then
+// showCatalog puts it on screen, before the window shows the end. What the reload has to tell
+// comes once the window has closed.
+void LoadCatalogArchive(const std::string& archiveFile, const std::function<void()>& showCatalog = {});
 // Empties both live tables and loads them from their files; the Path of every capture then
-// names its file in this capture folder (an archive may come from another machine).
-void ReloadCatalogTables();
+// names its file in this capture folder (an archive may come from another machine). It shows
+// nothing: the function it returns tells in boxes what went wrong and the capture files set
+// aside, to be called once the catalog is on screen.
+[[nodiscard]] std::function<void()> ReloadCatalogTables();
 
 }  // namespace ravelo

@@ -18,7 +18,7 @@ namespace {
 // The shipped masks are copied into a new mask folder.
 void CopyShippedMasks(const std::string& folder) {
   const std::string shipped = GetAppFolder() + "Masks/";
-  const TStringList files = ListFilesEx(shipped + "*.png", false, false);
+  const TStringList files = ListFilesOnly(shipped + "*.png", false);
   for (int i = 0; i < files.Count(); ++i) CopyFileAtomically(shipped + files[i], folder + files[i]);
 }
 
@@ -50,14 +50,14 @@ std::string MaskFolder() {
 
 TStringList ListMasks(const std::string& folder) {
   TStringList names;
-  const TStringList files = ListFilesEx(folder + "*.png", false, false);
+  const TStringList files = ListFilesOnly(folder + "*.png", false);
   for (int i = 0; i < files.Count(); ++i)
     names.Add(FileNameWithoutExt(files[i]));
   return names;
 }
 
 std::string MaskPath(const std::string& folder, const std::string& name) {
-  const TStringList files = ListFilesEx(folder + "*.png", false, false);
+  const TStringList files = ListFilesOnly(folder + "*.png", false);
   for (int i = 0; i < files.Count(); ++i)
     if (FileNameWithoutExt(files[i]) == name) return folder + files[i];
   return folder + name + ".png";

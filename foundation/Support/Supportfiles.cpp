@@ -135,7 +135,11 @@ bool MatchesMask(std::string_view name, std::string_view pattern) {
 
 TStringList ListFiles(const std::string& mask) { return ListFilesEx(mask, false, true); }
 
-TStringList ListFilesEx(const std::string& mask, bool foldersOnly, bool fullPaths) {
+namespace {
+
+enum class TEntryKind { Any, Folder, File };
+
+TStringList ListEntries(const std::string& mask, TEntryKind kind, bool fullPaths) {
   TStringList out;
   const std::string folder = ExtractFilePath(mask);
   const std::string pattern = ExtractFileName(mask);
@@ -144,11 +148,21 @@ TStringList ListFilesEx(const std::string& mask, bool foldersOnly, bool fullPath
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     if (!MatchesMask(name, pattern)) continue;
-    if (foldersOnly && !DirectoryExists(folder + name)) continue;
+    if (kind != TEntryKind::Any && DirectoryExists(folder + name) != (kind == TEntryKind::Folder)) continue;
     out.Add(fullPaths ? folder + name : name);
   }
   ::closedir(dir);
   return out;
+}
+
+}  // namespace
+
+TStringList ListFilesEx(const std::string& mask, bool foldersOnly, bool fullPaths) {
+  return ListEntries(mask, foldersOnly ? TEntryKind::Folder : TEntryKind::Any, fullPaths);
+}
+
+TStringList ListFilesOnly(const std::string& mask, bool fullPaths) {
+  return ListEntries(mask, TEntryKind::File, fullPaths);
 }
 
 std::string FileDateTimeText(const std::string& path) {

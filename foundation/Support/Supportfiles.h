@@ -57,6 +57,9 @@ std::string FileNameWithoutExt(std::string_view path);
 // gives them. The current folder is never changed.
 TStringList ListFiles(const std::string& mask);
 TStringList ListFilesEx(const std::string& mask, bool foldersOnly, bool fullPaths);
+// ListFilesEx without the folders (nor links to folders): for callers that open, copy or delete
+// what they list.
+TStringList ListFilesOnly(const std::string& mask, bool fullPaths);
 // Wildcard match of a file name, as the listings do it.
 bool MatchesMask(std::string_view name, std::string_view pattern);
 

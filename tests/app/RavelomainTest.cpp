@@ -157,6 +157,25 @@ class MainWindow : public test::CatalogFixture {
     return indices;
   }
 
+  // An archive of captures 0 to 2, and the window open on a catalog that has 3 to 5 besides;
+  // returns the archive's path.
+  std::string ArchiveOfThreeUnderSix() {
+    test::MakeCaptureCatalog(3);
+    const std::string archive = home_.Path() + "three.rvl";
+    {
+      test::WindowDriver driver(test::CloseWhenFinished);
+      SaveCatalogArchive(archive);
+    }
+    for (int n : {3, 4, 5})
+      StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), test::CapturePicture(n, 64, 48), n,
+                   false, true, 0, 0);
+    DC->SaveCatalog();
+    DC->TblScreens->EmptyTable();
+    DC->TblExtra->EmptyTable();
+    Open();
+    return archive;
+  }
+
   bool Asked(const std::string& text) const {
     for (const auto& box : boxes.boxes)
       if (box.text == text) return true;
@@ -757,19 +776,7 @@ TEST_F(MainWindow, AReplacedCatalogLeavesTheViewerEmpty) {
 // while the thumbnail job that follows has its window open, the strip holds the archive's
 // captures only, each with the thumbnail the job made, and no row of a capture set aside.
 TEST_F(MainWindow, ARestoreShowsTheArchivesCatalogWhileItsThumbnailsAreMade) {
-  test::MakeCaptureCatalog(3);
-  const std::string archive = home_.Path() + "three.rvl";
-  {
-    test::WindowDriver driver(test::CloseWhenFinished);
-    SaveCatalogArchive(archive);
-  }
-  for (int n : {3, 4, 5})
-    StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), test::CapturePicture(n, 64, 48), n,
-                 false, true, 0, 0);
-  DC->SaveCatalog();
-  DC->TblScreens->EmptyTable();
-  DC->TblExtra->EmptyTable();
-  Open();
+  const std::string archive = ArchiveOfThreeUnderSix();
   ASSERT_EQ(PageIndices(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
   std::optional<std::vector<int>> shown;
   std::vector<int> withThumbnail;
@@ -793,6 +800,38 @@ TEST_F(MainWindow, ARestoreShowsTheArchivesCatalogWhileItsThumbnailsAreMade) {
   EXPECT_EQ(withThumbnail, (std::vector<int>{0, 1, 2})) << "thumbnails made did not reach the strip";
   EXPECT_EQ(PageIndices(), (std::vector<int>{0, 1, 2}));
   EXPECT_EQ(Row(3), nullptr);
+}
+
+// A restore over other captures as the user starts it: the strip holds the archive's captures
+// from the moment the restore ends, while its window shows that end and while the box names
+// the captures set aside.
+TEST_F(MainWindow, ARestoreShowsTheArchivesCatalogBeforeItsEndIsTold) {
+  const std::string archive = ArchiveOfThreeUnderSix();
+  ASSERT_EQ(PageIndices(), (std::vector<int>{0, 1, 2, 3, 4, 5}));
+  std::optional<std::vector<int>> atEnd, atBox;
+  SetMessageBoxHook([&](QWidget*, const std::string&, const std::string& caption, int) {
+    if (caption.ends_with("File messi da parte")) atBox = PageIndices();
+    return kIdYes;  // the restore's confirmation
+  });
+  test::WhenModal([&](QWidget* modal) {
+    auto* files = qobject_cast<QFileDialog*>(modal);
+    ASSERT_TRUE(files) << modal->metaObject()->className();
+    files->selectFile(QString::fromStdString(archive));
+    static_cast<QDialog*>(files)->accept();
+  });
+  {
+    test::WindowDriver driver([&](TFormVisualProgress& w) {
+      if (!atEnd && w.Model().JobCaption == "Estrazione immagini" && w.Model().ChiudiEnabled) atEnd = PageIndices();
+      test::CloseWhenFinished(w);
+    });
+    window->CatalogView().BtnCaricaCattureClick();
+  }
+  SetMessageBoxHook(nullptr);
+  ASSERT_TRUE(atEnd) << "the restore's window never showed its end";
+  EXPECT_EQ(*atEnd, (std::vector<int>{0, 1, 2})) << "the strip showed the replaced catalog at the restore's end";
+  ASSERT_TRUE(atBox) << "the captures set aside were not named";
+  EXPECT_EQ(*atBox, (std::vector<int>{0, 1, 2})) << "the strip showed the replaced catalog beside the box";
+  EXPECT_EQ(PageIndices(), (std::vector<int>{0, 1, 2}));
 }
 
 TEST_F(MainWindow, CheckAllChecksEveryRowUntilAllAreChecked) {

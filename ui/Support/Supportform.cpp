@@ -284,9 +284,8 @@ void FillMenuFromFiles(QMenu* parent, const std::string& mask, int tag, TMenuIte
     if (item->parent() == parent) delete item;
   }
   ForceDirectories(ExtractFilePath(mask));
-  const TStringList files = ListFiles(mask);
+  const TStringList files = ListFilesOnly(mask, true);
   for (int i = 0; i < files.Count(); ++i) {
-    if (DirectoryExists(files[i])) continue;  // a folder named like the files is none of them
     auto* item = new TMenuItem(parent);
     item->setText(Q(FileNameWithoutExt(files[i])));
     item->Tag = tag;
