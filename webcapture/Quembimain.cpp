@@ -420,7 +420,7 @@ void TFormQuembiMain::PageCaptured(TPageCaptureResult result) {
   }
   if (!result.Message.empty()) ShowInfoMessage(result.Message, "Quembi");
   if (!args_.Standalone()) {
-    HandBack(result.File->Keep() ? std::optional(result.File->Number()) : std::nullopt);
+    HandBack(result.File->Keep() ? std::optional(result.File->Id()) : std::nullopt);
     return;
   }
   std::string bmp;
@@ -463,11 +463,11 @@ void TFormQuembiMain::SaveCaptureAs(std::string bmp) {
   SalvaFile->open();
 }
 
-void TFormQuembiMain::HandBack(std::optional<std::int64_t> number) {
-  if (!number) {
+void TFormQuembiMain::HandBack(std::optional<platform::HandBackId> file) {
+  if (!file) {
     ShowAppError(CaptureFileErrorText(errno));
-  } else if (!platform::SendHandBack(args_.Receiver, *number)) {
-    platform::RemoveHandBackFile(*number);
+  } else if (!platform::SendHandBack(args_.Receiver, *file)) {
+    platform::RemoveHandBackFile(file->Number);
     ShowAppError(Translate("Messages.RiceventeAssente",
                            "Il programma che ha chiesto la cattura non risponde: la cattura è stata scartata."));
   }

@@ -104,7 +104,7 @@ class TFormQuembiMain : public QMainWindow {
   void Deliver(std::string bmp);
   void SaveCaptureAs(std::string bmp);
   // Tells the receiver the hand-back file written, or the user that none could be.
-  void HandBack(std::optional<std::int64_t> number);
+  void HandBack(std::optional<platform::HandBackId> file);
 
   TQuembiArgs args_;
   TBrowserPage* page_ = nullptr;
