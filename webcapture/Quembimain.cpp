@@ -379,22 +379,26 @@ void TFormQuembiMain::RendererEnded() {
     return;
   }
   ShowAppError(message);
-  if (awaitingLoad_) StopWaitingForLoad();
+  if (awaitingLoad_) StopWaitingForLoad(QString());
 }
 
-void TFormQuembiMain::StopWaitingForLoad() {
+void TFormQuembiMain::StopWaitingForLoad(const QString& status) {
   loadWait_->stop();
   loadQuiet_->stop();
   awaitingLoad_.reset();
   capturing_ = false;
-  ShowStatus(QString());
+  ShowStatus(status);
   emit CaptureDone();
+}
+
+QString TFormQuembiMain::StoppedText() {
+  return QString::fromStdString(Translate("Messages.QuembiCatturaInterrotta", "La cattura è stata interrotta."));
 }
 
 bool TFormQuembiMain::eventFilter(QObject* watched, QEvent* event) {
   // Once the page is there, the capture itself hears Escape.
   if (awaitingLoad_ && IsStopKey(*event)) {
-    StopWaitingForLoad();
+    StopWaitingForLoad(StoppedText());
     return true;
   }
   return QMainWindow::eventFilter(watched, event);
@@ -410,6 +414,7 @@ void TFormQuembiMain::PageCaptured(TPageCaptureResult result) {
   pageCapture_ = nullptr;
   capturing_ = false;
   if (!result.File && result.Stopped) {
+    ShowStatus(StoppedText());
     emit CaptureDone();
     return;
   }

@@ -422,7 +422,8 @@ TEST_F(BandPages, APageThatPollsForNewsThatNeverComesIsCapturedWithoutAWarning) 
 }
 
 // Escape, pressed while a whole page is captured or while the capture waits for the page to
-// load, stops the capture: nothing is handed back or said, and the page is put back as it was.
+// load, stops the capture: nothing is handed back, no box is shown, the status line says the
+// capture was stopped, and the page is put back as it was.
 TEST_F(BandPages, EscapeStopsACapture) {
   REQUIRE_DISPLAY();
   // Presses Escape once a capture is under way.
@@ -442,6 +443,7 @@ TEST_F(BandPages, EscapeStopsACapture) {
     EXPECT_FALSE(fs::exists(platform::HandBackFolder() + "/" + platform::HandBackFileName(number_)))
         << "the stopped capture was handed back";
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    EXPECT_EQ(form_->PnlMessaggiStato->text().trimmed(), "La cattura \u00E8 stata interrotta.");
     pressed = false;
   };
   {
