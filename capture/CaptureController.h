@@ -10,6 +10,7 @@
 
 #include "catalog/WindowHost.h"
 #include "platform/GlobalHotKeys.h"
+#include "platform/HandBack.h"
 
 class QAction;
 class QLabel;
@@ -18,10 +19,6 @@ class QSystemTrayIcon;
 class QToolButton;
 
 namespace ravelo {
-
-namespace platform {
-class HandBackReceiver;
-}
 
 class TCaptureSeries;
 class TFlatPanel;
@@ -125,8 +122,8 @@ class TCaptureController : public TWindowController, private TCaptureParts {
   // ---- Captures from files, the clipboard and the companion (CaptureControllerImport.cpp) ----
   // The hidden window that receives the companion's hand-backs.
   std::unique_ptr<platform::HandBackReceiver> HandBack;
-  // Hand-back numbers waiting for captures to be allowed again.
-  std::vector<std::int64_t> PendingHandBacks;
+  // Hand-backs waiting for captures to be allowed again.
+  std::vector<platform::HandBackId> PendingHandBacks;
   void CreateImportCommands();
   void PopAggiungiFileClick();
   // Each file in order as a new capture, as a job under the progress window (TCaricaFileThread),
@@ -140,10 +137,11 @@ class TCaptureController : public TWindowController, private TCaptureParts {
   void AddClipboardImage();
   // Starts the web-page companion with the language and the receiver's window.
   void PopQuembiClick();
-  void ExtraScreenshotReceived(std::int64_t number);
+  void ExtraScreenshotReceived(const platform::HandBackId& file);
   void StorePendingHandBacks();
-  // Hand-back file n as a capture of kind Browser; the file is removed once stored or refused.
-  void StoreHandBack(std::int64_t number);
+  // The hand-back file told of as a capture of kind Browser; the file is removed once stored or
+  // refused. Another file under its name is left alone.
+  void StoreHandBack(const platform::HandBackId& file);
 
   // ---- Fixed capture area (CaptureControllerArea.cpp) ----
   // The area kept in the settings, normalised and cut to the screen; none when it is not

@@ -21,6 +21,7 @@
 #include "catalog/Percorsi.h"
 #include "catalog/Visualprogress.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/Log.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
 #include "foundation/StringList.h"
@@ -65,10 +66,20 @@ std::string KeepForTheUser(const std::string& base, const std::function<void(con
   }
 }
 
+// The picture of a hand-back file; a damaged one is told in the user's language.
+QImage HandBackPicture(const std::string& bytes) {
+  try {
+    return BmpToImage(DecodeBmp(bytes));
+  } catch (const EInvalidGraphic&) {
+    throw EInvalidGraphic(Translate("Messages.HandBackNonValido", "Il file non è un'immagine bitmap valida."));
+  }
+}
+
 }  // namespace
 
 void TCaptureController::CreateImportCommands() {
-  HandBack = platform::CurrentServices().CreateHandBackReceiver([this](std::int64_t number) { ExtraScreenshotReceived(number); });
+  HandBack = platform::CurrentServices().CreateHandBackReceiver(
+      [this](const platform::HandBackId& file) { ExtraScreenshotReceived(file); });
   EnableCommandItem(PopAggiungiFile, &TCaptureController::PopAggiungiFileClick);
   EnableCommandItem(PopIncollaDaClipboard, &TCaptureController::AddClipboardImage);
   BtnAggiungiImmagine->setEnabled(true);
@@ -144,8 +155,8 @@ void TCaptureController::AddClipboardImage() {
   host_.RefreshCatalogView();
 }
 
-void TCaptureController::ExtraScreenshotReceived(std::int64_t number) {
-  PendingHandBacks.push_back(number);
+void TCaptureController::ExtraScreenshotReceived(const platform::HandBackId& file) {
+  PendingHandBacks.push_back(file);
   // With numbers already waiting, their retry takes this one along.
   if (PendingHandBacks.size() == 1) StorePendingHandBacks();
 }
@@ -156,20 +167,25 @@ void TCaptureController::StorePendingHandBacks() {
     QTimer::singleShot(kPendingHandBackRetryMs, this, [this] { StorePendingHandBacks(); });
     return;
   }
-  const std::vector<std::int64_t> numbers = std::exchange(PendingHandBacks, {});
-  for (std::int64_t number : numbers) StoreHandBack(number);
+  const std::vector<platform::HandBackId> files = std::exchange(PendingHandBacks, {});
+  for (const platform::HandBackId& file : files) StoreHandBack(file);
 }
 
-void TCaptureController::StoreHandBack(std::int64_t number) {
+void TCaptureController::StoreHandBack(const platform::HandBackId& file) {
+  const std::int64_t number = file.Number;
   std::string bytes;
-  const platform::HandBackRead read = platform::ReadHandBackFile(number, bytes, platform::kMaxHandBackFileBytes);
-  if (read == platform::HandBackRead::kMissing) return;
+  const platform::HandBackRead read = platform::ReadHandBackFile(file, bytes, platform::kMaxHandBackFileBytes);
   const std::string name = platform::HandBackFileName(number);
+  if (read == platform::HandBackRead::kMissing) {
+    // Gone, or another file under its name (one a killed companion left): nothing to store.
+    LogLine("Web page hand-back " + name + " is not in " + platform::HandBackFolderPath() + ": nothing stored");
+    return;
+  }
   int n = state_.HighestIndex + 1;
   try {
     if (read == platform::HandBackRead::kRefused)
       throw EInvalidGraphic(Translate("Messages.HandBackRifiutato", "Il file non è un file ordinario del programma."));
-    n = StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), BmpToImage(DecodeBmp(bytes)), n,
+    n = StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), HandBackPicture(bytes), n,
                      false, true, 0, 0);
   } catch (const std::exception& e) {
     std::string text =

@@ -47,6 +47,10 @@ int OpenFolder() {
   return -1;
 }
 
+HandBackId IdOf(std::int64_t number, const struct stat& st) {
+  return {number, static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint32_t>(st.st_dev)};
+}
+
 bool WriteAll(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     const ssize_t n = ::write(fd, bytes.data(), bytes.size());
@@ -112,6 +116,12 @@ HandBackFile::~HandBackFile() {
   errno = error;
 }
 
+HandBackId HandBackFile::Id() const {
+  struct stat st {};
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) return {};
+  return IdOf(number_, st);
+}
+
 bool HandBackFile::Keep() {
   kept_ = fd_ >= 0 && ::fsync(fd_) == 0;
   if (!kept_ && fd_ >= 0) error_ = errno;
@@ -132,17 +142,20 @@ std::optional<std::string> HandBackFile::Read() const {
   return bytes;
 }
 
-std::optional<std::int64_t> WriteHandBackFile(std::string_view bytes) {
+std::optional<HandBackId> WriteHandBackFile(std::string_view bytes) {
   HandBackFile file;
   if (file.Descriptor() < 0) {
     errno = file.Error();
     return std::nullopt;
   }
   if (!WriteAll(file.Descriptor(), bytes) || !file.Keep()) return std::nullopt;
-  return file.Number();
+  return file.Id();
 }
 
-HandBackRead ReadHandBackFile(std::int64_t number, std::string& bytes, std::uint64_t maxBytes) {
+namespace {
+
+// Reads file number of the folder; with expected, only when it is that file.
+HandBackRead ReadFile(std::int64_t number, const HandBackId* expected, std::string& bytes, std::uint64_t maxBytes) {
   bytes.clear();
   if (number < 0) return HandBackRead::kMissing;
   const Fd folder(OpenFolder());
@@ -152,7 +165,10 @@ HandBackRead ReadHandBackFile(std::int64_t number, std::string& bytes, std::uint
                          O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   if (file.get() < 0) return errno == ENOENT ? HandBackRead::kMissing : HandBackRead::kRefused;
   struct stat st {};
-  if (::fstat(file.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::getuid() || st.st_nlink != 1 ||
+  if (::fstat(file.get(), &st) != 0) return HandBackRead::kRefused;
+  // Another file under the name is not the one sent: it is left alone, as if there were none.
+  if (expected && S_ISREG(st.st_mode) && !(IdOf(number, st) == *expected)) return HandBackRead::kMissing;
+  if (!S_ISREG(st.st_mode) || st.st_uid != ::getuid() || st.st_nlink != 1 ||
       static_cast<std::uint64_t>(st.st_size) > maxBytes)
     return HandBackRead::kRefused;
   bytes.resize(static_cast<std::size_t>(st.st_size));
@@ -168,6 +184,16 @@ HandBackRead ReadHandBackFile(std::int64_t number, std::string& bytes, std::uint
     return HandBackRead::kRefused;
   }
   return HandBackRead::kRead;
+}
+
+}  // namespace
+
+HandBackRead ReadHandBackFile(std::int64_t number, std::string& bytes, std::uint64_t maxBytes) {
+  return ReadFile(number, nullptr, bytes, maxBytes);
+}
+
+HandBackRead ReadHandBackFile(const HandBackId& file, std::string& bytes, std::uint64_t maxBytes) {
+  return ReadFile(file.Number, &file, bytes, maxBytes);
 }
 
 void RemoveHandBackFile(std::int64_t number) {

@@ -11,8 +11,8 @@
 
 // The hand-back of the web-page companion: it writes each captured page as a file into a
 // private folder and tells the main program the file's number through a client message to the
-// program's hidden window. Only the number travels, so two hand-backs in flight never share
-// anything, and the receiver never opens a path that a message names.
+// program's hidden window. Only the number and the file's identity travel, so two hand-backs in
+// flight never share anything, and the receiver never opens a path that a message names.
 namespace ravelo::platform {
 
 // The client message's type, an atom of this name.
@@ -25,6 +25,16 @@ inline constexpr std::uint64_t kMaxHandBackFileBytes = std::uint64_t{16384} * 16
 // "Quembi_<n>".
 std::string HandBackFileName(std::int64_t number);
 
+// What the receiver is told of a hand-back: the file's number and which file it is. A file
+// under that name that is not this one (left by a companion that was killed, or written into
+// another runtime folder's hand-back folder) is never taken for the capture.
+struct HandBackId {
+  std::int64_t Number = -1;
+  std::uint64_t Inode = 0;
+  std::uint32_t Device = 0;  // the low 32 bits of the file system's device number
+  bool operator==(const HandBackId&) const = default;
+};
+
 // The private hand-back folder below the runtime folder, created with mode 0700; without a
 // trailing "/". Empty, with errno set, when it cannot be made private (a link, another owner).
 std::string HandBackFolder();
@@ -32,9 +42,9 @@ std::string HandBackFolder();
 std::string HandBackFolderPath();
 
 // The sending half. Writes the bytes exclusively to the lowest free "Quembi_<n>" of the
-// folder (mode 0600) and returns n; nullopt, with errno set, when no file could be written
-// (nothing is left behind).
-std::optional<std::int64_t> WriteHandBackFile(std::string_view bytes);
+// folder (mode 0600) and returns which file it is; nullopt, with errno set, when no file could
+// be written (nothing is left behind).
+std::optional<HandBackId> WriteHandBackFile(std::string_view bytes);
 // The sending half for a file written in place, piece by piece (a picture too large to be
 // held whole before it is written): made exclusively as the lowest free "Quembi_<n>" of the
 // folder (mode 0600), and removed again unless kept.
@@ -50,6 +60,8 @@ class HandBackFile {
   // Why the file could not be made or kept (an errno), 0 when it could.
   int Error() const { return error_; }
   std::int64_t Number() const { return number_; }
+  // Which file it is, for the receiver.
+  HandBackId Id() const;
   // Brings what was written to storage and keeps the file; false when it cannot be.
   bool Keep();
   // The bytes written, read back; nullopt when they cannot be.
@@ -63,8 +75,8 @@ class HandBackFile {
   bool kept_ = false;
 };
 
-// Sends number n to the receiver window; false when the window is gone or there is no display.
-bool SendHandBack(WindowId receiver, std::int64_t number);
+// Tells the receiver window of the file; false when the window is gone or there is no display.
+bool SendHandBack(WindowId receiver, const HandBackId& file);
 
 enum class HandBackRead {
   kRead,
@@ -75,6 +87,8 @@ enum class HandBackRead {
 // Reads hand-back file n of the folder: opened without following links and checked on the
 // open descriptor; at most maxBytes.
 HandBackRead ReadHandBackFile(std::int64_t number, std::string& bytes, std::uint64_t maxBytes);
+// The same for the file the sender told of: another file under its name reads as missing.
+HandBackRead ReadHandBackFile(const HandBackId& file, std::string& bytes, std::uint64_t maxBytes);
 // Removes the name "Quembi_<n>" from the folder (a link is removed, not what it points to).
 void RemoveHandBackFile(std::int64_t number);
 
@@ -87,7 +101,7 @@ class HandBackReceiver {
 };
 
 // Watches its own connection from the calling thread's Qt event loop (the GUI thread);
-// onHandBack runs there with each number received.
-std::unique_ptr<HandBackReceiver> CreateX11HandBackReceiver(std::function<void(std::int64_t number)> onHandBack);
+// onHandBack runs there with each file told of.
+std::unique_ptr<HandBackReceiver> CreateX11HandBackReceiver(std::function<void(const HandBackId& file)> onHandBack);
 
 }  // namespace ravelo::platform

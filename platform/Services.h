@@ -54,7 +54,7 @@ class Services {
   // The receiver of the companion's hand-backs; onHandBack runs on the calling thread (the GUI
   // thread) with each number received.
   virtual std::unique_ptr<HandBackReceiver> CreateHandBackReceiver(
-      std::function<void(std::int64_t number)> onHandBack) = 0;
+      std::function<void(const HandBackId& file)> onHandBack) = 0;
   // Watches whether the desktop has a notification area; onChange runs on the calling thread
   // (the GUI thread) with each change. Null when it cannot be watched.
   virtual std::unique_ptr<TrayWatch> WatchTray(std::function<void(bool present)> onChange) = 0;

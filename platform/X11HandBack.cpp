@@ -16,9 +16,12 @@ namespace {
 // wParam of the message: 1, as the companion has always sent it.
 constexpr long kHandBackKind = 1;
 
+// One 32-bit word of the message as sent (Xlib gives it back sign-extended).
+std::uint32_t Word(long value) { return static_cast<std::uint32_t>(value); }
+
 class X11HandBackReceiver : public HandBackReceiver {
  public:
-  explicit X11HandBackReceiver(std::function<void(std::int64_t)> onHandBack) : onHandBack_(std::move(onHandBack)) {
+  explicit X11HandBackReceiver(std::function<void(const HandBackId&)> onHandBack) : onHandBack_(std::move(onHandBack)) {
     if (!SharedDisplay()) return;  // opens Xlib in the process's one way first
     display_ = OpenDisplay();
     if (!display_) return;
@@ -46,7 +49,7 @@ class X11HandBackReceiver : public HandBackReceiver {
 
  private:
   void Drain() {
-    std::vector<std::int64_t> numbers;
+    std::vector<HandBackId> files;
     while (XPending(display_)) {
       XEvent event;
       XNextEvent(display_, &event);
@@ -54,18 +57,20 @@ class X11HandBackReceiver : public HandBackReceiver {
           event.xclient.window != window_)
         continue;
       const long number = event.xclient.data.l[1];
-      if (number >= 0 && number <= std::numeric_limits<std::int32_t>::max()) numbers.push_back(number);
+      if (number >= 0 && number <= std::numeric_limits<std::int32_t>::max())
+        files.push_back({number, Word(event.xclient.data.l[2]) | std::uint64_t{Word(event.xclient.data.l[3])} << 32,
+                         Word(event.xclient.data.l[4])});
     }
     // A handler may open a modal box (and so drain again) or delete this object.
     const auto alive = alive_;
     const auto onHandBack = onHandBack_;
-    for (std::int64_t number : numbers) {
+    for (const HandBackId& file : files) {
       if (!*alive) return;
-      onHandBack(number);
+      onHandBack(file);
     }
   }
 
-  std::function<void(std::int64_t)> onHandBack_;
+  std::function<void(const HandBackId&)> onHandBack_;
   Display* display_ = nullptr;
   ::Window window_ = 0;
   Atom message_ = 0;
@@ -75,9 +80,9 @@ class X11HandBackReceiver : public HandBackReceiver {
 
 }  // namespace
 
-bool SendHandBack(WindowId receiver, std::int64_t number) {
+bool SendHandBack(WindowId receiver, const HandBackId& file) {
   Display* display = SharedDisplay();
-  if (!display || !receiver || number < 0 || number > std::numeric_limits<std::int32_t>::max()) return false;
+  if (!display || !receiver || file.Number < 0 || file.Number > std::numeric_limits<std::int32_t>::max()) return false;
   X11ErrorTrap trap(display);
   XEvent event{};
   event.xclient.type = ClientMessage;
@@ -85,13 +90,16 @@ bool SendHandBack(WindowId receiver, std::int64_t number) {
   event.xclient.message_type = XInternAtom(display, kHandBackMessage, False);
   event.xclient.format = 32;
   event.xclient.data.l[0] = kHandBackKind;
-  event.xclient.data.l[1] = static_cast<long>(number);
+  event.xclient.data.l[1] = static_cast<long>(file.Number);
+  event.xclient.data.l[2] = static_cast<long>(file.Inode & 0xFFFFFFFFu);
+  event.xclient.data.l[3] = static_cast<long>(file.Inode >> 32);
+  event.xclient.data.l[4] = static_cast<long>(file.Device);
   // No event mask: the message goes to the client that made the window.
   const bool sent = XSendEvent(display, receiver, False, NoEventMask, &event) != 0;
   return !trap.Failed() && sent;
 }
 
-std::unique_ptr<HandBackReceiver> CreateX11HandBackReceiver(std::function<void(std::int64_t)> onHandBack) {
+std::unique_ptr<HandBackReceiver> CreateX11HandBackReceiver(std::function<void(const HandBackId&)> onHandBack) {
   return std::make_unique<X11HandBackReceiver>(std::move(onHandBack));
 }
 

@@ -59,7 +59,7 @@ class X11Services final : public Services {
     return CreateX11GlobalHotKeys(std::move(onPressed));
   }
   std::unique_ptr<HandBackReceiver> CreateHandBackReceiver(
-      std::function<void(std::int64_t number)> onHandBack) override {
+      std::function<void(const HandBackId& file)> onHandBack) override {
     return CreateX11HandBackReceiver(std::move(onHandBack));
   }
   std::unique_ptr<TrayWatch> WatchTray(std::function<void(bool present)> onChange) override {

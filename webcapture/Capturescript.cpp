@@ -37,8 +37,10 @@ const char* const kScript = R"JS(
     start: {x: 0, y: 0},
     // What changed in the page, to be told as rows: elements the page changed (each counted)
     // and elements whose pictures or fonts came in since; when the last of these was, and when
-    // each element last changed. When the helper last brought a part of the page into the view.
-    changed: new Set(), arrived: new Set(), counts: new WeakMap(), lastChange: 0, recent: new Map(), lastShown: 0,
+    // each element last and first changed. When the helper last brought a part of the page into
+    // the view.
+    changed: new Set(), arrived: new Set(), counts: new WeakMap(), lastChange: 0, recent: new Map(),
+    first: new WeakMap(), lastShown: 0,
     // The pictures of the page's style: element -> addresses, elements to look at again,
     // addresses known loaded, pictures of the helper's own that load with those still loading;
     // <img> elements seen loading in a view.
@@ -63,6 +65,7 @@ const char* const kScript = R"JS(
   const noted = el => {
     S.lastChange = performance.now();
     if (el) S.recent.set(el, S.lastChange);
+    if (el && !S.first.has(el)) S.first.set(el, S.lastChange);
   };
   const near = (a, b) => Math.abs(a.x - b.x) < 1 && Math.abs(a.y - b.y) < 1;
   // The page scrolled itself away from where the helper has it.
@@ -579,12 +582,23 @@ const char* const kScript = R"JS(
   };
 
   // The rows of what changed within the last ms, or moves now (CSS pixels from the page's top).
+  // A part drawn for the first time within them shows the page still bringing in what its
+  // parts show, in the order they came into the view: the parts below it, brought in after it,
+  // may not have had their turn yet, and they may change too, down to the page's end.
   function changingRows(ms) {
     const rows = [], now = performance.now();
+    let late = Infinity;
     for (const [el, t] of S.recent) {
-      if (now - t >= ms || !el.isConnected) S.recent.delete(el); else rowsOf(el, rows);
+      if (now - t >= ms || !el.isConnected) {
+        S.recent.delete(el);
+        continue;
+      }
+      const at = rows.length;
+      rowsOf(el, rows);
+      if (rows.length > at && now - S.first.get(el) < ms) late = Math.min(late, rows[at][0]);
     }
     for (const a of finiteMotion()) if (a.effect.target && a.effect.target.isConnected) rowsOf(a.effect.target, rows);
+    if (late < Infinity) rows.push([late, Math.max(late, sizes().h)]);
     return rows;
   }
 

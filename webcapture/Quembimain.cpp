@@ -379,22 +379,26 @@ void TFormQuembiMain::RendererEnded() {
     return;
   }
   ShowAppError(message);
-  if (awaitingLoad_) StopWaitingForLoad();
+  if (awaitingLoad_) StopWaitingForLoad(QString());
 }
 
-void TFormQuembiMain::StopWaitingForLoad() {
+void TFormQuembiMain::StopWaitingForLoad(const QString& status) {
   loadWait_->stop();
   loadQuiet_->stop();
   awaitingLoad_.reset();
   capturing_ = false;
-  ShowStatus(QString());
+  ShowStatus(status);
   emit CaptureDone();
+}
+
+QString TFormQuembiMain::StoppedText() {
+  return QString::fromStdString(Translate("Messages.QuembiCatturaInterrotta", "La cattura è stata interrotta."));
 }
 
 bool TFormQuembiMain::eventFilter(QObject* watched, QEvent* event) {
   // Once the page is there, the capture itself hears Escape.
   if (awaitingLoad_ && IsStopKey(*event)) {
-    StopWaitingForLoad();
+    StopWaitingForLoad(StoppedText());
     return true;
   }
   return QMainWindow::eventFilter(watched, event);
@@ -410,6 +414,7 @@ void TFormQuembiMain::PageCaptured(TPageCaptureResult result) {
   pageCapture_ = nullptr;
   capturing_ = false;
   if (!result.File && result.Stopped) {
+    ShowStatus(StoppedText());
     emit CaptureDone();
     return;
   }
@@ -420,7 +425,7 @@ void TFormQuembiMain::PageCaptured(TPageCaptureResult result) {
   }
   if (!result.Message.empty()) ShowInfoMessage(result.Message, "Quembi");
   if (!args_.Standalone()) {
-    HandBack(result.File->Keep() ? std::optional(result.File->Number()) : std::nullopt);
+    HandBack(result.File->Keep() ? std::optional(result.File->Id()) : std::nullopt);
     return;
   }
   std::string bmp;
@@ -463,11 +468,11 @@ void TFormQuembiMain::SaveCaptureAs(std::string bmp) {
   SalvaFile->open();
 }
 
-void TFormQuembiMain::HandBack(std::optional<std::int64_t> number) {
-  if (!number) {
+void TFormQuembiMain::HandBack(std::optional<platform::HandBackId> file) {
+  if (!file) {
     ShowAppError(CaptureFileErrorText(errno));
-  } else if (!platform::SendHandBack(args_.Receiver, *number)) {
-    platform::RemoveHandBackFile(*number);
+  } else if (!platform::SendHandBack(args_.Receiver, *file)) {
+    platform::RemoveHandBackFile(file->Number);
     ShowAppError(Translate("Messages.RiceventeAssente",
                            "Il programma che ha chiesto la cattura non risponde: la cattura è stata scartata."));
   }

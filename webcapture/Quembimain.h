@@ -90,8 +90,11 @@ class TFormQuembiMain : public QMainWindow {
   void AwaitLoadThenCapture(bool wholePage);
   // The load awaited ended, or its wait: the capture starts.
   void CaptureAwaited();
-  // The capture waiting for the page's load ends without capturing.
-  void StopWaitingForLoad();
+  // The capture waiting for the page's load ends without capturing, leaving status on the
+  // status line.
+  void StopWaitingForLoad(const QString& status);
+  // What the status line says of a capture stopped with Escape.
+  static QString StoppedText();
   void StartCapture(bool wholePage);
   // The page's renderer ended (crashed or killed): the user is told and a capture under way
   // fails.
@@ -104,7 +107,7 @@ class TFormQuembiMain : public QMainWindow {
   void Deliver(std::string bmp);
   void SaveCaptureAs(std::string bmp);
   // Tells the receiver the hand-back file written, or the user that none could be.
-  void HandBack(std::optional<std::int64_t> number);
+  void HandBack(std::optional<platform::HandBackId> file);
 
   TQuembiArgs args_;
   TBrowserPage* page_ = nullptr;

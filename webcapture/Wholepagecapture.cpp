@@ -75,7 +75,10 @@ std::string NoAnswerMessage() {
 }  // namespace
 
 std::string CaptureFileErrorText(int code) {
-  return FileErrorText("Cannot write the capture's file in the folder", platform::HandBackFolderPath(), code);
+  std::string text = FileErrorText("Cannot write the capture's file in the folder", platform::HandBackFolderPath(), code);
+  // The reason ends the sentence, as every other message of the window ends.
+  if (code != 0) text += ".";
+  return text;
 }
 
 bool IsStopKey(const QEvent& event) {

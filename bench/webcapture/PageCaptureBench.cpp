@@ -77,7 +77,8 @@ long DescendantsPeakKb() {
 
 void BM_WholePageCapture(benchmark::State& state) {
   test::PageServer server(RAVELO_PAGES_DIR);
-  const auto receiver = platform::CreateX11HandBackReceiver([](std::int64_t number) { platform::RemoveHandBackFile(number); });
+  const auto receiver = platform::CreateX11HandBackReceiver(
+      [](const platform::HandBackId& file) { platform::RemoveHandBackFile(file.Number); });
   if (!server.Running() || !receiver->Window()) {
     state.SkipWithError("needs python3 and an X display");
     return;

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -76,10 +77,17 @@ class ImportCommands : public test::CatalogFixture {
   }
   static bool WaitFor(const std::function<bool()>& done) { return test::PumpUntil(done); }
   std::int64_t HandBack(std::string_view bytes) {
-    const auto n = platform::WriteHandBackFile(bytes);
-    EXPECT_TRUE(n.has_value());
-    EXPECT_TRUE(platform::SendHandBack(Main().Capture().HandBack->Window(), n.value_or(0)));
-    return n.value_or(0);
+    const auto file = platform::WriteHandBackFile(bytes);
+    EXPECT_TRUE(file.has_value());
+    EXPECT_TRUE(Tell(file.value_or(platform::HandBackId{})));
+    return file.value_or(platform::HandBackId{}).Number;
+  }
+  bool Tell(const platform::HandBackId& file) { return platform::SendHandBack(Main().Capture().HandBack->Window(), file); }
+  // The identity a file under hand-back name n has now.
+  platform::HandBackId IdOf(std::int64_t n) {
+    struct stat st {};
+    ::stat(HandBackPath(n).c_str(), &st);
+    return {n, static_cast<std::uint64_t>(st.st_ino), static_cast<std::uint32_t>(st.st_dev)};
   }
   std::string HandBackPath(std::int64_t n) { return platform::HandBackFolder() + "/" + platform::HandBackFileName(n); }
 
@@ -274,6 +282,9 @@ TEST_F(ImportCommands, DamagedLinkedAndUnknownHandBacksAreRefused) {
   test::BoxRecorder boxes;
   const std::int64_t damaged = HandBack("BM damaged");
   ASSERT_TRUE(WaitFor([&] { return boxes.boxes.size() == 1; }));
+  // Told in the user's language, as the rest of the box.
+  EXPECT_NE(boxes.boxes[0].text.find("Il file non \xC3\xA8 un'immagine bitmap valida."), std::string::npos)
+      << boxes.boxes[0].text;
   // What could not be added is kept for the user, and the message says where.
   const std::string kept = UserSubFolder("Recovered") + platform::HandBackFileName(damaged) + ".bmp";
   EXPECT_NE(boxes.boxes[0].text.find(kept), std::string::npos) << boxes.boxes[0].text;
@@ -285,7 +296,7 @@ TEST_F(ImportCommands, DamagedLinkedAndUnknownHandBacksAreRefused) {
   const std::string outside = home_.Path() + "outside.bmp";
   SaveBmpFile(Picture(10, 10), outside);
   ::symlink(outside.c_str(), HandBackPath(7).c_str());
-  ASSERT_TRUE(platform::SendHandBack(Main().Capture().HandBack->Window(), 7));
+  ASSERT_TRUE(Tell(IdOf(7)));
   ASSERT_TRUE(WaitFor([&] { return boxes.boxes.size() == 2; }));
   EXPECT_FALSE(fs::exists(fs::symlink_status(HandBackPath(7))));
   EXPECT_TRUE(fs::exists(outside));
@@ -293,14 +304,39 @@ TEST_F(ImportCommands, DamagedLinkedAndUnknownHandBacksAreRefused) {
   // Only "Quembi_<n>" in the folder is ever read.
   SaveBmpFile(Picture(10, 10), platform::HandBackFolder() + "/Quembi_8.bmp");
   SaveBmpFile(Picture(10, 10), home_.Path() + "Quembi_9");
-  ASSERT_TRUE(platform::SendHandBack(Main().Capture().HandBack->Window(), 8));
-  ASSERT_TRUE(platform::SendHandBack(Main().Capture().HandBack->Window(), 9));
+  ASSERT_TRUE(Tell(IdOf(8)));
+  ASSERT_TRUE(Tell(IdOf(9)));
   // A damaged one sent after them is refused with a box: once it has come, so have they.
   const std::int64_t marker = HandBack("BM damaged");
   ASSERT_TRUE(WaitFor([&] { return boxes.boxes.size() >= 3; })) << "the damaged hand-back was never refused";
   EXPECT_EQ(boxes.boxes.size(), 3u);
   EXPECT_NE(boxes.boxes[2].text.find(platform::HandBackFileName(marker)), std::string::npos) << boxes.boxes[2].text;
   EXPECT_EQ(Main().HighestIndex, -1);
+}
+
+// A companion killed while it wrote left an empty "Quembi_0"; the next one, with another runtime
+// folder, wrote its page as "Quembi_0" there. The leftover is not the page told of: nothing is
+// stored, no box is shown, and the leftover is not touched. The page itself is stored.
+TEST_F(ImportCommands, AFileLeftUnderTheNameOfAPageIsNotTakenForIt) {
+  REQUIRE_DISPLAY();
+  test::BoxRecorder boxes;
+  Main();
+  std::ofstream(HandBackPath(0)) << "";
+  const std::string ours = platform::HandBackFolder();
+  test::TempDir otherRuntime;
+  ::setenv("XDG_RUNTIME_DIR", otherRuntime.Path().c_str(), 1);
+  const auto elsewhere = platform::WriteHandBackFile(EncodeBmp(Picture(12, 8)));
+  ::setenv("XDG_RUNTIME_DIR", home_.Path().c_str(), 1);
+  ASSERT_TRUE(elsewhere.has_value());
+  ASSERT_EQ(elsewhere->Number, 0);
+  ASSERT_TRUE(Tell(*elsewhere));
+  // A page sent after it shows that the first one was dealt with.
+  const std::int64_t page = HandBack(EncodeBmp(Picture(20, 10)));
+  ASSERT_TRUE(WaitFor([&] { return Main().HighestIndex == 0; })) << "the page sent after it was not stored";
+  EXPECT_EQ(page, 1);
+  EXPECT_TRUE(SamePixels(LoadBmpFile(Capture(0)), Picture(20, 10)));
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+  EXPECT_TRUE(fs::exists(ours + "/Quembi_0"));
 }
 
 TEST_F(ImportCommands, WebCaptureStartsTheCompanionWithItsArgumentsAndNoShell) {

@@ -37,19 +37,45 @@ TEST_F(HandBackTest, SenderWritesTheLowestFreeNumberPrivately) {
   EXPECT_EQ(Mode(folder), 0700);
   std::ofstream(File("Quembi_0")) << "taken";
   std::ofstream(File("Quembi_1.bmp")) << "another name";
-  EXPECT_EQ(WriteHandBackFile("page one"), 1);
-  EXPECT_EQ(WriteHandBackFile("page two"), 2);
+  EXPECT_EQ(WriteHandBackFile("page one").value_or(HandBackId{}).Number, 1);
+  EXPECT_EQ(WriteHandBackFile("page two").value_or(HandBackId{}).Number, 2);
   EXPECT_EQ(Mode(File("Quembi_1")), 0600);
   std::string bytes;
   ASSERT_EQ(ReadHandBackFile(2, bytes, 100), HandBackRead::kRead);
   EXPECT_EQ(bytes, "page two");
   RemoveHandBackFile(1);
-  EXPECT_EQ(WriteHandBackFile("again"), 1);
+  EXPECT_EQ(WriteHandBackFile("again").value_or(HandBackId{}).Number, 1);
+}
+
+// The receiver reads only the file the sender told of: one left under its name by a sender
+// that was killed, or found in another runtime folder's hand-back folder, reads as missing
+// and stays where it is.
+TEST_F(HandBackTest, OnlyTheFileSentIsReadUnderItsName) {
+  const std::optional<HandBackId> sent = WriteHandBackFile("the page");
+  ASSERT_TRUE(sent.has_value());
+  std::string bytes;
+  ASSERT_EQ(ReadHandBackFile(*sent, bytes, 100), HandBackRead::kRead);
+  EXPECT_EQ(bytes, "the page");
+
+  // The file sent is moved aside (it still exists, so no other file can share its identity)
+  // and an empty one left by a killed sender takes its name.
+  ASSERT_EQ(::rename(File("Quembi_0").c_str(), File("aside").c_str()), 0);
+  std::ofstream(File("Quembi_0")) << "";
+  bytes = "old";
+  EXPECT_EQ(ReadHandBackFile(*sent, bytes, 100), HandBackRead::kMissing);
+  EXPECT_EQ(bytes, "");
+  EXPECT_TRUE(std::ifstream(File("Quembi_0")).good());
+
+  test::TempDir otherRuntime;
+  ::setenv("XDG_RUNTIME_DIR", otherRuntime.Path().c_str(), 1);
+  std::ofstream(File("Quembi_0")) << "";
+  EXPECT_EQ(ReadHandBackFile(*sent, bytes, 100), HandBackRead::kMissing);
+  EXPECT_EQ(ReadHandBackFile(0, bytes, 100), HandBackRead::kRead) << "read by its number alone, it is there";
 }
 
 // A file written in place takes its number at once, and is gone again unless kept.
 TEST_F(HandBackTest, AFileWrittenInPlaceStaysOnlyWhenKept) {
-  std::optional<std::int64_t> kept;
+  std::optional<HandBackId> kept;
   {
     HandBackFile dropped;
     ASSERT_GE(dropped.Descriptor(), 0);
@@ -61,13 +87,13 @@ TEST_F(HandBackTest, AFileWrittenInPlaceStaysOnlyWhenKept) {
     ASSERT_EQ(::pwrite(file.Descriptor(), "one ", 4, 0), 4);
     EXPECT_EQ(file.Read(), "one page");
     ASSERT_TRUE(file.Keep());
-    kept = file.Number();
+    kept = file.Id();
   }
   EXPECT_FALSE(std::ifstream(File("Quembi_0")).good()) << "a file not kept was left behind";
   std::string bytes;
   ASSERT_EQ(ReadHandBackFile(*kept, bytes, 100), HandBackRead::kRead);
   EXPECT_EQ(bytes, "one page");
-  EXPECT_EQ(WriteHandBackFile("next"), 0);
+  EXPECT_EQ(WriteHandBackFile("next").value_or(HandBackId{}).Number, 0);
 }
 
 TEST_F(HandBackTest, OnlyRegularFilesOfOneNameAreRead) {
@@ -115,20 +141,22 @@ TEST_F(HandBackTest, FolderIsMadePrivateOrRefused) {
   EXPECT_EQ(HandBackFile().Error(), ELOOP);
 }
 
-TEST_F(HandBackTest, ReceiverGetsEveryNumberSent) {
+// Every number arrives with the whole identity of its file, words with the top bit set too.
+TEST_F(HandBackTest, ReceiverGetsEveryFileSent) {
   X11_TEST_SETUP();
-  std::vector<std::int64_t> received;
-  auto receiver = CreateX11HandBackReceiver([&](std::int64_t n) { received.push_back(n); });
+  std::vector<HandBackId> received;
+  auto receiver = CreateX11HandBackReceiver([&](const HandBackId& file) { received.push_back(file); });
   ASSERT_NE(receiver->Window(), 0u);
-  EXPECT_TRUE(SendHandBack(receiver->Window(), 4));
-  EXPECT_TRUE(SendHandBack(receiver->Window(), 0));
-  EXPECT_FALSE(SendHandBack(receiver->Window(), -1));
+  const HandBackId large{4, 0xFFFFFFFF80000001u, 0x80000000u}, small{0, 12, 34};
+  EXPECT_TRUE(SendHandBack(receiver->Window(), large));
+  EXPECT_TRUE(SendHandBack(receiver->Window(), small));
+  EXPECT_FALSE(SendHandBack(receiver->Window(), {-1, 12, 34}));
   EXPECT_TRUE(test::PumpUntil([&] { return received.size() >= 2; })) << "the two hand-backs never arrived";
-  EXPECT_EQ(received, (std::vector<std::int64_t>{4, 0}));
+  EXPECT_EQ(received, (std::vector<HandBackId>{large, small}));
   const Window gone = x.CreateWindow(QRect(0, 0, 5, 5));
   XDestroyWindow(x.display(), gone);
   XSync(x.display(), False);
-  EXPECT_FALSE(SendHandBack(gone, 1));
+  EXPECT_FALSE(SendHandBack(gone, small));
 }
 
 }  // namespace

@@ -261,7 +261,7 @@ class FakePlatform::HotKeySet final : public platform::GlobalHotKeys {
 
 class FakePlatform::Receiver final : public platform::HandBackReceiver {
  public:
-  Receiver(FakePlatform& fake, std::function<void(std::int64_t)> onHandBack)
+  Receiver(FakePlatform& fake, std::function<void(const platform::HandBackId&)> onHandBack)
       : fake_(fake), onHandBack_(std::move(onHandBack)), window_(fake.nextId_++) {
     fake_.receivers_.push_back(this);
   }
@@ -269,7 +269,7 @@ class FakePlatform::Receiver final : public platform::HandBackReceiver {
   WindowId Window() const override { return window_; }
 
   FakePlatform& fake_;
-  std::function<void(std::int64_t)> onHandBack_;
+  std::function<void(const platform::HandBackId&)> onHandBack_;
   WindowId window_;
 };
 
@@ -387,9 +387,9 @@ bool FakePlatform::PressHotKey(const platform::Shortcut& shortcut) {
   return false;
 }
 
-bool FakePlatform::SendHandBack(std::int64_t number) {
+bool FakePlatform::SendHandBack(const platform::HandBackId& file) {
   const auto receivers = receivers_;
-  for (Receiver* receiver : receivers) receiver->onHandBack_(number);
+  for (Receiver* receiver : receivers) receiver->onHandBack_(file);
   return !receivers.empty();
 }
 
@@ -431,7 +431,7 @@ std::unique_ptr<platform::GlobalHotKeys> FakePlatform::CreateHotKeys(std::functi
 }
 
 std::unique_ptr<platform::HandBackReceiver> FakePlatform::CreateHandBackReceiver(
-    std::function<void(std::int64_t number)> onHandBack) {
+    std::function<void(const platform::HandBackId& file)> onHandBack) {
   return std::make_unique<Receiver>(*this, std::move(onHandBack));
 }
 

@@ -101,7 +101,7 @@ class FakePlatform final : public platform::Services {
   // live set holds it.
   bool PressHotKey(const platform::Shortcut& shortcut);
   // Sends a hand-back number to the live receivers; false when there is none.
-  bool SendHandBack(std::int64_t number);
+  bool SendHandBack(const platform::HandBackId& file);
   // An event of the desktop's input to the live watches of its kind; how many got it.
   int Hook(platform::HookedInput input, platform::HookEvent event);
 
@@ -119,7 +119,7 @@ class FakePlatform final : public platform::Services {
                                                   std::string* error) override;
   std::unique_ptr<platform::GlobalHotKeys> CreateHotKeys(std::function<void(int id)> onPressed) override;
   std::unique_ptr<platform::HandBackReceiver> CreateHandBackReceiver(
-      std::function<void(std::int64_t number)> onHandBack) override;
+      std::function<void(const platform::HandBackId& file)> onHandBack) override;
   // Null: there is no notification area to watch.
   std::unique_ptr<platform::TrayWatch> WatchTray(std::function<void(bool present)> onChange) override;
   // Null while scrollableAt is unset.

@@ -65,7 +65,8 @@ TBmpImage QuembiWindow::HandedBack(std::int64_t number) {
 }
 
 std::unique_ptr<platform::HandBackReceiver> QuembiWindow::Receiver() {
-  return platform::CreateX11HandBackReceiver([this](std::int64_t n) { received_.push_back(n); });
+  return platform::CreateX11HandBackReceiver(
+      [this](const platform::HandBackId& file) { received_.push_back(file.Number); });
 }
 
 std::vector<std::string> QuembiWindow::Arguments(const platform::HandBackReceiver& receiver) {

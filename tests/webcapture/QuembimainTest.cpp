@@ -459,6 +459,7 @@ TEST_F(QuembiWindow, AHandBackFileThatCannotBeWrittenIsToldWithItsReason) {
       ASSERT_TRUE(Run(*form, capture));
       ASSERT_EQ(boxes_.size(), 1u);
       EXPECT_EQ(boxes_[0], CaptureFileErrorText(code));
+      EXPECT_TRUE(boxes_[0].ends_with(SystemErrorText(code).substr(1) + ".")) << "the reason ends the sentence: " << boxes_[0];
     }
     EXPECT_TRUE(received_.empty());
   };

@@ -92,6 +92,34 @@ std::string WrongRows(const TBmpImage& bmp, const Layout& layout, double scale, 
   return said.str();
 }
 
+// Rows of a picture, [first, last].
+using Ranges = std::vector<std::pair<int, int>>;
+
+// The ranges "a-b, c-d" that follow `lead`, wherever it is in a message.
+Ranges RangesAfter(const std::string& said, const std::string& lead) {
+  Ranges ranges;
+  for (std::size_t at = said.find(lead); at != std::string::npos; at = said.find(lead, at + 1)) {
+    std::istringstream list(said.substr(at + lead.size()));
+    int first = 0, last = 0;
+    char dash = 0, comma = 0;
+    while (list >> first >> dash >> last && dash == '-') {
+      ranges.emplace_back(first, last);
+      if (!(list >> comma) || comma != ',') break;
+    }
+  }
+  return ranges;
+}
+
+// How many rows of the picture's first column outside the named ranges differ from the layout.
+int WrongRowsNotNamed(const TBmpImage& bmp, const Layout& layout, const Ranges& named) {
+  int wrong = 0;
+  for (int y = 0; y < bmp.Height; ++y) {
+    const bool isNamed = std::any_of(named.begin(), named.end(), [y](auto r) { return y >= r.first && y <= r.second; });
+    if (!isNamed && bmp.ColorAt(5, y) != Expected(layout, y + 0.5)) ++wrong;
+  }
+  return wrong;
+}
+
 class BandPages : public test::QuembiWindow {
  protected:
   void SetUp() override {
@@ -422,7 +450,8 @@ TEST_F(BandPages, APageThatPollsForNewsThatNeverComesIsCapturedWithoutAWarning) 
 }
 
 // Escape, pressed while a whole page is captured or while the capture waits for the page to
-// load, stops the capture: nothing is handed back or said, and the page is put back as it was.
+// load, stops the capture: nothing is handed back, no box is shown, the status line says the
+// capture was stopped, and the page is put back as it was.
 TEST_F(BandPages, EscapeStopsACapture) {
   REQUIRE_DISPLAY();
   // Presses Escape once a capture is under way.
@@ -442,6 +471,7 @@ TEST_F(BandPages, EscapeStopsACapture) {
     EXPECT_FALSE(fs::exists(platform::HandBackFolder() + "/" + platform::HandBackFileName(number_)))
         << "the stopped capture was handed back";
     EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    EXPECT_EQ(form_->PnlMessaggiStato->text().trimmed(), "La cattura \u00E8 stata interrotta.");
     pressed = false;
   };
   {
@@ -491,24 +521,29 @@ TEST_F(BandPages, RowsAPageNeverLetsBeTakenAreNamed) {
   ASSERT_EQ(boxes_.size(), 1u) << "nothing was said of the rows missing";
   // "... le righe 421-1199, 1640-2999 mancano ...": the ranges named.
   const std::string& said = boxes_[0];
-  const std::size_t to = said.find(" mancano"), from = said.rfind("le righe ", to);
-  ASSERT_TRUE(to != std::string::npos && from != std::string::npos) << said;
-  std::vector<std::pair<int, int>> missing;
-  std::istringstream list(said.substr(from + 9, to - from - 9));
-  for (std::string range; std::getline(list, range, ',');) {
-    int first = 0, last = 0;
-    char dash = 0;
-    if (std::istringstream(range) >> first >> dash >> last && dash == '-') missing.emplace_back(first, last);
-  }
-  ASSERT_FALSE(missing.empty()) << boxes_[0];
+  const Ranges missing = RangesAfter(said, "e le righe ");
+  ASSERT_FALSE(missing.empty()) << said;
   EXPECT_GE(missing.front().first, 1500) << "rows the page lets be taken are named missing: " << said;
-  const Layout layout{Bands(0, 150)};
-  int wrong = 0;
-  for (int y = 0; y < bmp.Height; ++y) {
-    const bool isMissing = std::any_of(missing.begin(), missing.end(), [y](auto r) { return y >= r.first && y <= r.second; });
-    if (!isMissing && bmp.ColorAt(5, y) != Expected(layout, y + 0.5)) ++wrong;
-  }
-  EXPECT_EQ(wrong, 0) << "rows not named are wrong; said: " << boxes_[0];
+  EXPECT_EQ(WrongRowsNotNamed(bmp, {Bands(0, 150)}, missing), 0) << "rows not named are wrong; said: " << said;
+}
+
+// 200 sections, each shown by a picture kept out of the document that a slow server sends 2 s
+// after it is asked for: the engine loads a few at a time, so the last sections are shown long
+// after the bound of the wait. The message names every row that may still change, the sections
+// still grey below the last one shown included.
+TEST_F(BandPages, EveryRowThatMayStillChangeAtTheBoundIsNamed) {
+  REQUIRE_DISPLAY();
+  LoadDrawn("sections.html?via=image&n=200&serve=2000");
+  ASSERT_TRUE(test::WaitFor(form_.get(), &TFormQuembiMain::CaptureDone, [&] { form_->CapturePage(); }, 3 * test::kWaitMs))
+      << "the capture did not end";
+  ASSERT_TRUE(fs::exists(platform::HandBackFolder() + "/" + platform::HandBackFileName(number_)))
+      << "nothing was handed back";
+  const TBmpImage bmp = HandedBack(number_++);
+  ASSERT_EQ(boxes_.size(), 1u) << "nothing was said of the sections still to come";
+  const std::string& said = boxes_[0];
+  ASSERT_FALSE(RangesAfter(said, "di attesa nelle righe ").empty()) << "nothing was named still changing: " << said;
+  EXPECT_EQ(WrongRowsNotNamed(bmp, {Bands(0, 2000)}, RangesAfter(said, "nelle righe ")), 0)
+      << "rows not named are wrong; said: " << said;
 }
 
 // Pictures that take longer than a view may wait: the capture is handed back, and the message
