@@ -32,6 +32,9 @@ constexpr std::size_t kMatchTenths = 9;
 constexpr std::size_t kLeastTellingRows = 4;
 // How well such a small overlap matches: below any larger overlap that matches.
 constexpr double kSmallOverlapMatch = 0.5;
+// A column repeats (ColumnRepeats) when at most one row in this many, and no more than two
+// repeats' worth, differs from the row a repeat below it.
+constexpr int kRepeatShare = 8;
 // FNV-1a, 64 bits.
 constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr std::uint64_t kFnvPrime = 1099511628211ull;
@@ -156,6 +159,31 @@ bool ColumnPlain(const TRawBMP& view, const std::vector<bool>& fixed, int x) {
   return true;
 }
 
+// Column x repeats every few rows (at most a quarter of them) in the rows that are not fixed,
+// as one through text whose every line ends alike does; a line of its own above or below (a
+// pager's prompt) is allowed for.
+bool ColumnRepeats(const TRawBMP& view, const std::vector<bool>& fixed, int x) {
+  const int height = view.Height();
+  const auto isFixed = [&](int y) { return fixed[static_cast<std::size_t>(y)]; };
+  for (int period = 2; period <= height / 4; ++period) {
+    int compared = 0, differing = 0;
+    for (int y = 0; y + period < height; ++y) {
+      if (isFixed(y) || isFixed(y + period)) continue;
+      ++compared;
+      if (std::memcmp(Pixel(view, x, y), Pixel(view, x, y + period), 3) != 0) ++differing;
+    }
+    if (compared >= 2 * period && differing <= 2 * period && differing * kRepeatShare <= compared) return true;
+  }
+  return false;
+}
+
+// Whether views `height` rows high do not overlap across some move: one that is not known, or
+// one of a whole view or more.
+bool SomeMoveWithoutOverlap(std::span<const std::optional<int>> moves, int height) {
+  return moves.size() > 1 &&
+         std::any_of(moves.begin() + 1, moves.end(), [height](const auto& move) { return !move || *move >= height; });
+}
+
 // Every known move (there is one) carries the columns [first, last) as it carries the rows that
 // scroll.
 bool CarriedByEveryMove(std::span<const TRawBMP* const> views, std::span<const std::optional<int>> moves,
@@ -187,8 +215,15 @@ TStillColumns StillColumnsBeside(std::span<const TRawBMP* const> views, const st
   while (columns.left < width && ColumnStill(views, fixed, columns.left)) ++columns.left;
   if (columns.left == width) return {};
   while (ColumnStill(views, fixed, width - 1 - columns.right)) ++columns.right;
+  // Columns that repeat row after row look alike in every view also when the rows scroll by
+  // whole repeats: where views do not overlap, so that no move shows whether it carried them,
+  // they are taken for the part that scrolls, which shows them as each view does, rather than
+  // for a pane shown once (a pager's lines that all end alike would be cut short below the
+  // first page).
+  const bool unknownMove = SomeMoveWithoutOverlap(moves, views[0]->Height());
   const auto scrolls = [&](int x) {
-    return ColumnPlain(*views[0], fixed, x) || CarriedByEveryMove(views, moves, fixed, x, x + 1);
+    return ColumnPlain(*views[0], fixed, x) || CarriedByEveryMove(views, moves, fixed, x, x + 1) ||
+           (unknownMove && ColumnRepeats(*views[0], fixed, x));
   };
   while (columns.left > 0 && scrolls(columns.left - 1)) --columns.left;
   while (columns.right > 0 && scrolls(width - columns.right)) --columns.right;

@@ -341,7 +341,8 @@ TEST_F(ScrollPrograms, APagerInATerminalIsPagedFromItsFirstLineAndLeftAtItsLine)
   QTemporaryDir folder;
   QFile file(folder.filePath("lines.txt"));
   ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-  for (int i = 1; i <= 600; ++i) file.write(QString("line %1 of the file\n").arg(i).toUtf8());
+  // Every line as wide as the others and ending alike, as a numbered listing's.
+  for (int i = 1; i <= 600; ++i) file.write(QString("line %1 of 600\n").arg(i, 4, 10, QChar('0')).toUtf8());
   file.close();
   QProcess terminal;
   terminal.start(xterm, {"-geometry", "80x24+200+150", "-T", "ScrollPager", "-e", less, "+120g", file.fileName()});

@@ -821,7 +821,8 @@ class PagerScreen {
  public:
   static constexpr int kBorder = 2, kCell = 10, kLines = 10, kWidth = 120;
 
-  explicit PagerScreen(int fileLines) : fileLines_(fileLines) {}
+  // With `alikeEnds`, every line ends with the same letters at the right.
+  explicit PagerScreen(int fileLines, bool alikeEnds = false) : fileLines_(fileLines), alikeEnds_(alikeEnds) {}
   int Height() const { return 2 * kBorder + (kLines + 1) * kCell; }
   // The screen with line `first` (from 0) at its top.
   std::unique_ptr<TRawBMP> At(int first) const {
@@ -849,24 +850,30 @@ class PagerScreen {
   }
 
  private:
-  static void Letters(QPainter& painter, int top, int line) {
+  void Letters(QPainter& painter, int top, int line) const {
     painter.fillRect(4, top + 3, 10 + line * 7 % 90, 5, QColor(line % 256, 0, 0));
+    if (alikeEnds_) painter.fillRect(108, top + 3, 8, 5, Qt::blue);
   }
   int fileLines_;
+  bool alikeEnds_;
 };
 
 TEST(ScrollViews, ATerminalsInnerBorderIsTakenOnceWherePagesThatDoNotOverlapMeet) {
   // 35 lines: pages at lines 0, 10 and 20 that do not overlap (how far they moved is not known),
-  // and the last at line 25, which overlaps the one before by 5 lines.
-  const PagerScreen screen(35);
-  TScrollPages taken;
-  for (const int first : {0, 10, 20, 25}) taken.pages.push_back(screen.At(first));
-  taken.moves = {0, std::nullopt, std::nullopt, 5 * PagerScreen::kCell};
-  const auto stitched = StitchScrollPages(taken, 0, 0);
-  ASSERT_TRUE(stitched);
-  const QImage whole = screen.Whole();
-  EXPECT_EQ(stitched->Height(), whole.height()) << "the border once above and once below";
-  EXPECT_EQ(test::BitmapMismatch(*stitched, whole), "");
+  // and the last at line 25, which overlaps the one before by 5 lines. Lines that all end alike
+  // are whole in every page, not cut where they stop differing.
+  for (const bool alikeEnds : {false, true}) {
+    SCOPED_TRACE(alikeEnds ? "lines ending alike" : "lines");
+    const PagerScreen screen(35, alikeEnds);
+    TScrollPages taken;
+    for (const int first : {0, 10, 20, 25}) taken.pages.push_back(screen.At(first));
+    taken.moves = {0, std::nullopt, std::nullopt, 5 * PagerScreen::kCell};
+    const auto stitched = StitchScrollPages(taken, 0, 0);
+    ASSERT_TRUE(stitched);
+    const QImage whole = screen.Whole();
+    EXPECT_EQ(stitched->Height(), whole.height()) << "the border once above and once below";
+    EXPECT_EQ(test::BitmapMismatch(*stitched, whole), "");
+  }
 }
 
 }  // namespace
