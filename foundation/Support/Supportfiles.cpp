@@ -148,7 +148,8 @@ TStringList ListEntries(const std::string& mask, TEntryKind kind, bool fullPaths
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     if (!MatchesMask(name, pattern)) continue;
-    if (kind != TEntryKind::Any && DirectoryExists(folder + name) != (kind == TEntryKind::Folder)) continue;
+    if (kind == TEntryKind::Folder && !DirectoryExists(folder + name)) continue;
+    if (kind == TEntryKind::File && !FileExists(folder + name)) continue;
     out.Add(fullPaths ? folder + name : name);
   }
   ::closedir(dir);

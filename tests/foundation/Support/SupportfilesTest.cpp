@@ -56,18 +56,19 @@ TEST(ListFiles, ListsMatchesWithoutTouchingTheCurrentFolder) {
   EXPECT_EQ(GetCurrentFolder(), before);
 }
 
-// A folder named like the files, or a link to one, is listed with them, but not where only
-// files are wanted; a link to a file is a file.
+// A folder named like the files, a link to one or a link to nothing is listed with them, but not
+// where only files are wanted; a link to a file is a file.
 TEST(ListFiles, AFilesOnlyListingLeavesOutFoldersNamedLikeTheFiles) {
   test::TempDir dir;
   dir.Write("one.scl", "1");
   dir.Write("folder.scl/inner.scl", "2");
   ASSERT_EQ(::symlink((dir.Path() + "folder.scl").c_str(), (dir.Path() + "linked.scl").c_str()), 0);
   ASSERT_EQ(::symlink((dir.Path() + "one.scl").c_str(), (dir.Path() + "alias.scl").c_str()), 0);
+  ASSERT_EQ(::symlink((dir.Path() + "gone.scl").c_str(), (dir.Path() + "dangling.scl").c_str()), 0);
 
   EXPECT_EQ(Sorted(ListFiles(dir.Path() + "*.scl")),
-            (std::vector<std::string>{dir.Path() + "alias.scl", dir.Path() + "folder.scl", dir.Path() + "linked.scl",
-                                      dir.Path() + "one.scl"}));
+            (std::vector<std::string>{dir.Path() + "alias.scl", dir.Path() + "dangling.scl", dir.Path() + "folder.scl",
+                                      dir.Path() + "linked.scl", dir.Path() + "one.scl"}));
   EXPECT_EQ(Sorted(ListFilesOnly(dir.Path() + "*.scl", false)), (std::vector<std::string>{"alias.scl", "one.scl"}));
   EXPECT_EQ(Sorted(ListFilesOnly(dir.Path() + "*.scl", true)),
             (std::vector<std::string>{dir.Path() + "alias.scl", dir.Path() + "one.scl"}));
