@@ -524,6 +524,9 @@ class TKeyScroller {
     return {std::move(next), outcome, move};
   }
 
+  // Whether a key moved the view on the way to its top.
+  bool MovedUp() const { return upKeys_ > 0; }
+
   // Back by the keys counted: from the top when it was reached, else from where the way up
   // stopped (every key so far went a whole page).
   void Restore(std::unique_ptr<TRawBMP> view) {
@@ -853,12 +856,12 @@ TScrollPages TakeScrollPages(int mode, int pages, bool useScrollMessages, QPoint
     cancelled = e;
   }
   session.StopWatchingEscape();
-  // On the scroll-message route nothing but the wheel's trial touched a view it did not move:
-  // whatever else the view shows since the start (a repaint once the window was activated) is
-  // the program's own.
+  // Nothing but the wheel's trial and the page keys touched the view, and the keys tell what they
+  // moved: whatever else it shows since the start (the window's activation, drawn late by a
+  // loaded program) is the program's own.
   const bool nothingMoved = !byWheel && !result.pages.empty() &&
-                            (useScrollMessages || (std::all_of(result.moves.begin(), result.moves.end(), [](auto m) { return m == 0; }) &&
-                                                   ViewsAgree(*result.pages.front(), *start)));
+                            (useScrollMessages || (!keys.MovedUp() && std::all_of(result.moves.begin(), result.moves.end(),
+                                                                                    [](auto m) { return m == 0; })));
   if (nothingMoved && result.note.empty())
     result.note = NotScrolledNote();
   // A window whose page key was typed, not obeyed, would be typed into again.

@@ -70,6 +70,9 @@ class ScrollingWindow {
   ScrollingWindow(const ScrollingWindow&) = delete;
   ScrollingWindow& operator=(const ScrollingWindow&) = delete;
   void SlowDown(Slow slow) { slow_ = slow; }
+  // A few rows above the document show the window inactive until the program's first input, as
+  // a loaded program draws its activation a while after the window was activated.
+  void DrawActivationAtFirstInput() { activationLate_ = true; }
   // Moves the view as its scroll bar does, by no input.
   void ScrollTo(int position) {
     position_ = std::clamp(position, 0, Last());
@@ -103,6 +106,7 @@ class ScrollingWindow {
     else if (still_.prompt && position == Last()) below = qRgb(20, 160, 90);
     painter.fillRect(0, kView.height() - still_.below, kView.width(), still_.below, below);
     if (fake_.focus == view_) painter.fillRect(0, 0, kView.width(), 1, Qt::black);
+    if (activationLate_ && turns_ == 0) painter.fillRect(0, 2, kView.width(), 4, qRgb(140, 140, 140));
     if (still_.spinner) painter.fillRect(4, 4, 10, 10, QColor::fromHsv(turns_ * 40 % 360, 255, 255));
     if (still_.bar > 0) {
       const QRect track(BarLeft(), still_.above, still_.bar, Rows());
@@ -170,6 +174,7 @@ class ScrollingWindow {
   Still still_;
   int position_;
   int turns_ = 0, keys_ = 0;
+  bool activationLate_ = false;
   Slow slow_;
   int movesDown_ = 0, movesUp_ = 0, lateMs_ = 0;
   QImage drawnBefore_;
@@ -489,10 +494,12 @@ TEST_F(Scrolling, AControlTheWheelDoesNotMoveIsPagedByKeysWhereItHasTheFocusOnTh
   }
 
   // The focus in the field above it, or no keys at all: nothing moves it, the one view there is,
-  // and the user is told. No key moved anything, so none is given back.
-  for (const bool messages : {false, true}) {
-    SCOPED_TRACE(messages ? "scroll messages" : "keyboard");
+  // and the user is told. No key moved anything, so none is given back, even where the program
+  // drew its activation only after the capture's first look.
+  for (const auto& [messages, drawnLate] : {std::pair{false, false}, {true, false}, {false, true}, {true, true}}) {
+    SCOPED_TRACE((messages ? "scroll messages" : "keyboard") + std::string(drawnLate ? ", drawn late" : ""));
     ScrollingWindow window(*fake_, 700, 237, still);
+    if (drawnLate) window.DrawActivationAtFirstInput();
     fake_->inputs.clear();
     QPoint topLeft;
     const TScrollPages taken = TakeScrollPages(0, 0, messages, topLeft, 0);
