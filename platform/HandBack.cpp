@@ -62,6 +62,26 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+// Tries the names from "Quembi_0" on until take succeeds, or fails for another reason than
+// the name being taken; the number taken, or -1 with errno set.
+template <typename Take>
+std::int64_t TakeLowestFreeNumber(Take take) {
+  for (std::int64_t n = 0; n < kMaxHandBackNumber; ++n) {
+    if (take(HandBackFileName(n).c_str())) return n;
+    if (errno != EEXIST) return -1;
+  }
+  return -1;
+}
+
+// Gives the unnamed file open as fd a name in the folder. Linking the descriptor itself needs
+// privilege on older kernels; its path below /proc does not.
+bool LinkUnnamed(int fd, int folder, const char* name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (::linkat(AT_FDCWD, self.c_str(), folder, name, AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno != ENOENT) return false;  // ENOENT: no /proc
+  return ::linkat(fd, "", folder, name, AT_EMPTY_PATH) == 0;
+}
+
 }  // namespace
 
 std::string HandBackFileName(std::int64_t number) { return "Quembi_" + std::to_string(number); }
@@ -95,22 +115,26 @@ HandBackFile::HandBackFile() : folder_(OpenFolder()) {
     error_ = errno;
     return;
   }
-  for (std::int64_t n = 0; n < kMaxHandBackNumber; ++n) {
-    fd_ = ::openat(folder_, HandBackFileName(n).c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd_ >= 0) {
-      number_ = n;
-      return;
-    }
-    if (errno != EEXIST) break;
+  fd_ = ::openat(folder_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (fd_ >= 0) return;
+  if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+    error_ = errno;
+    return;
   }
-  error_ = errno;
+  // A file system without unnamed files: the file is named at once, and a sender killed while
+  // it writes leaves it behind (the receiver never takes it for another capture).
+  number_ = TakeLowestFreeNumber([this](const char* name) {
+    fd_ = ::openat(folder_, name, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    return fd_ >= 0;
+  });
+  if (number_ < 0) error_ = errno;
 }
 
 HandBackFile::~HandBackFile() {
   const int error = errno;  // why a write failed, for the caller to tell
   if (fd_ >= 0) {
     ::close(fd_);
-    if (!kept_) ::unlinkat(folder_, HandBackFileName(number_).c_str(), 0);
+    if (!kept_ && number_ >= 0) ::unlinkat(folder_, HandBackFileName(number_).c_str(), 0);
   }
   if (folder_ >= 0) ::close(folder_);
   errno = error;
@@ -123,9 +147,24 @@ HandBackId HandBackFile::Id() const {
 }
 
 bool HandBackFile::Keep() {
-  kept_ = fd_ >= 0 && ::fsync(fd_) == 0;
-  if (!kept_ && fd_ >= 0) error_ = errno;
-  return kept_;
+  if (kept_) return true;
+  if (fd_ < 0) {
+    errno = error_;
+    return false;
+  }
+  if (::fsync(fd_) != 0) {
+    error_ = errno;
+    return false;
+  }
+  if (number_ < 0) {
+    number_ = TakeLowestFreeNumber([this](const char* name) { return LinkUnnamed(fd_, folder_, name); });
+    if (number_ < 0) {
+      error_ = errno;
+      return false;
+    }
+  }
+  kept_ = true;
+  return true;
 }
 
 std::optional<std::string> HandBackFile::Read() const {

@@ -41,13 +41,15 @@ std::string HandBackFolder();
 // Where that folder is, made or not: the name a failure gives.
 std::string HandBackFolderPath();
 
-// The sending half. Writes the bytes exclusively to the lowest free "Quembi_<n>" of the
-// folder (mode 0600) and returns which file it is; nullopt, with errno set, when no file could
-// be written (nothing is left behind).
+// The sending half. Writes the bytes into a new file of the folder (mode 0600), named the
+// lowest free "Quembi_<n>" once whole, and returns which file it is; nullopt, with errno set,
+// when no file could be written (nothing is left behind).
 std::optional<HandBackId> WriteHandBackFile(std::string_view bytes);
 // The sending half for a file written in place, piece by piece (a picture too large to be
-// held whole before it is written): made exclusively as the lowest free "Quembi_<n>" of the
-// folder (mode 0600), and removed again unless kept.
+// held whole before it is written): made unnamed in the folder (mode 0600), so that a sender
+// killed while it writes leaves nothing behind, and named the lowest free "Quembi_<n>" when
+// kept. Where the file system cannot make unnamed files it is named at once, and removed again
+// unless kept.
 class HandBackFile {
  public:
   HandBackFile();
@@ -59,10 +61,12 @@ class HandBackFile {
   int Descriptor() const { return fd_; }
   // Why the file could not be made or kept (an errno), 0 when it could.
   int Error() const { return error_; }
+  // The file's number, known once it is kept (-1 before, for an unnamed file).
   std::int64_t Number() const { return number_; }
-  // Which file it is, for the receiver.
+  // Which file it is, for the receiver; meaningful once kept.
   HandBackId Id() const;
-  // Brings what was written to storage and keeps the file; false when it cannot be.
+  // Brings what was written to storage and names the file for good; false, with errno set,
+  // when it cannot be.
   bool Keep();
   // The bytes written, read back; nullopt when they cannot be.
   std::optional<std::string> Read() const;

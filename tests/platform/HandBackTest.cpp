@@ -3,8 +3,10 @@
 #include <QCoreApplication>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,6 +29,14 @@ class HandBackTest : public ::testing::Test {
     struct stat st {};
     ::lstat(path.c_str(), &st);
     return st.st_mode & 0777;
+  }
+  // The names in the hand-back folder, sorted.
+  static std::vector<std::string> Names() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(HandBackFolder()))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
   }
   test::TempDir runtime_;
 };
@@ -73,27 +83,31 @@ TEST_F(HandBackTest, OnlyTheFileSentIsReadUnderItsName) {
   EXPECT_EQ(ReadHandBackFile(0, bytes, 100), HandBackRead::kRead) << "read by its number alone, it is there";
 }
 
-// A file written in place takes its number at once, and is gone again unless kept.
-TEST_F(HandBackTest, AFileWrittenInPlaceStaysOnlyWhenKept) {
+// A file written in place has no name until it is kept, so a sender killed while it writes
+// leaves nothing behind; kept, it takes the lowest number free by then.
+TEST_F(HandBackTest, AFileWrittenInPlaceIsNamedOnlyWhenKept) {
+  std::ofstream(File("Quembi_1")) << "taken";
   std::optional<HandBackId> kept;
   {
     HandBackFile dropped;
     ASSERT_GE(dropped.Descriptor(), 0);
-    EXPECT_EQ(dropped.Number(), 0);
-    EXPECT_EQ(Mode(File("Quembi_0")), 0600);
     HandBackFile file;
-    EXPECT_EQ(file.Number(), 1);
+    ASSERT_GE(file.Descriptor(), 0);
     ASSERT_EQ(::pwrite(file.Descriptor(), "page", 4, 4), 4);
     ASSERT_EQ(::pwrite(file.Descriptor(), "one ", 4, 0), 4);
     EXPECT_EQ(file.Read(), "one page");
+    EXPECT_EQ(Names(), std::vector<std::string>{"Quembi_1"}) << "a file still being written has a name";
+    EXPECT_EQ(WriteHandBackFile("meanwhile").value_or(HandBackId{}).Number, 0);
     ASSERT_TRUE(file.Keep());
     kept = file.Id();
+    EXPECT_EQ(kept->Number, 2);
+    EXPECT_EQ(Mode(File("Quembi_2")), 0600);
   }
-  EXPECT_FALSE(std::ifstream(File("Quembi_0")).good()) << "a file not kept was left behind";
+  EXPECT_EQ(Names(), (std::vector<std::string>{"Quembi_0", "Quembi_1", "Quembi_2"}))
+      << "a file not kept was left behind, or a kept one was not";
   std::string bytes;
   ASSERT_EQ(ReadHandBackFile(*kept, bytes, 100), HandBackRead::kRead);
   EXPECT_EQ(bytes, "one page");
-  EXPECT_EQ(WriteHandBackFile("next").value_or(HandBackId{}).Number, 0);
 }
 
 TEST_F(HandBackTest, OnlyRegularFilesOfOneNameAreRead) {

@@ -203,8 +203,8 @@ TEST_F(QuembiWindow, AtADevicePixelRatioOfTwoPageAndViewAreTwiceTheCssPixels) {
   EXPECT_EQ(view.ColorAt(10, 130), BandColor("fixed", 65));
 }
 
-// Ended by SIGTERM while it captures a whole page, Quembi goes as on a close and removes the
-// picture's file it was writing. The test runs itself again as the program that is ended; the
+// Ended by SIGTERM while it captures a whole page, Quembi goes as on a close and leaves no
+// picture's file behind. The test runs itself again as the program that is ended; the
 // run inside holds no lock of the display: this one holds it for both.
 TEST_F(QuembiWindow, EndedBySigtermDuringACaptureItLeavesNoFileBehind) {
   if (qgetenv("RAVELO_TEST_TERMINATED_RUN") != "1") {
@@ -234,8 +234,16 @@ TEST_F(QuembiWindow, EndedBySigtermDuringACaptureItLeavesNoFileBehind) {
     for (const auto& entry : fs::directory_iterator(platform::HandBackFolder())) names.push_back(entry.path().string());
     return names;
   };
+  // The picture's file has no name while it is written: it is seen among this program's open files.
+  const auto writing = [folder = platform::HandBackFolder() + "/"] {
+    for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+      std::error_code error;
+      if (fs::read_symlink(entry.path(), error).string().starts_with(folder)) return true;
+    }
+    return false;
+  };
   form->CapturePage();
-  ASSERT_TRUE(WaitUntil([&] { return !files().empty(); })) << "the capture made no file";
+  ASSERT_TRUE(WaitUntil(writing)) << "the capture made no file";
   std::printf("capture under way\n");
   std::fflush(stdout);
   QCoreApplication::exec();
