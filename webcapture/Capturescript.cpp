@@ -277,7 +277,7 @@ const char* const kScript = R"JS(
   // browser keep it.
   function pictureLoaded(url) {
     if (S.loaded.has(url)) return true;
-    if (performance.getEntriesByName(url, 'resource').length) {
+    if (performance.getEntriesByName(url, 'resource').length || pageLoaded(url)) {
       S.loaded.add(url);
       return true;
     }
@@ -360,12 +360,24 @@ const char* const kScript = R"JS(
   // requests) and work that goes on (intervals, animation-frame loops, workers).
   function askPage(command) {
     if (!S.probe) return {timers: 0, requests: 0, ending: 0, ongoing: 0};
+    const said = (ask(command) || '0 0 0 0 0').split(' ').map(Number);
+    return {timers: said[0] || 0, requests: said[1] || 0, ending: said[2] || 0, ongoing: said[3] || 0,
+            looks: said[4] > 0};
+  }
+
+  // Whether the page's own world saw the load of url end. It sees every load, where the page's
+  // record of its loads may keep none (full, or cleared by the page).
+  function pageLoaded(url) {
+    if (!S.probe) return false;
+    S.probe.setAttribute('url', url);
+    return ask('loaded') === '1';
+  }
+  // The page's own world's answer to a command, through the probe node; null when it has none.
+  function ask(command) {
     S.probe.setAttribute('cmd', command);
     S.probe.removeAttribute('state');
     document.dispatchEvent(new MouseEvent('ravelo-probe', {relatedTarget: S.probe}));
-    const said = (S.probe.getAttribute('state') || '0 0 0 0 0').split(' ').map(Number);
-    return {timers: said[0] || 0, requests: said[1] || 0, ending: said[2] || 0, ongoing: said[3] || 0,
-            looks: said[4] > 0};
+    return S.probe.getAttribute('state');
   }
 
   // The finite animations and transitions running or waiting out their delay: what they move
@@ -926,16 +938,27 @@ const char* const kProbe = R"JS(
       }}));
     }
     // Each load this document's engine finished is told to the window, whatever asked for it,
-    // so that the loads still under way are known; a frame tells its own document's too.
-    const say = win.console.log.bind(win.console);
-    const loaded = url => say('\x01ravelo loaded 0 ' + JSON.stringify({url: url}));
-    if (win.PerformanceObserver)
-      new win.PerformanceObserver(list => list.getEntries().forEach(e => loaded(e.name))).observe({type: 'resource'});
+    // so that the loads still under way are known; a frame tells its own document's too. Their
+    // addresses are kept for the helper, which asks whether a picture is in.
+    const say = win.console.log.bind(win.console), ended = new Set();
+    const loaded = url => {
+      ended.add(url);
+      say('\x01ravelo loaded 0 ' + JSON.stringify({url: url}));
+    };
+    const timing =
+        win.PerformanceObserver && new win.PerformanceObserver(list => list.getEntries().forEach(e => loaded(e.name)));
+    if (timing) timing.observe({type: 'resource'});
     if (win !== win.top) win.addEventListener('load', () => loaded(win.location.href));
     win.document.addEventListener('ravelo-probe', e => {
       const node = e.relatedTarget;
       if (!node || !node.getAttribute) return;
       const command = node.getAttribute('cmd');
+      if (command === 'loaded') {
+        // What the observer has not been handed yet counts as well.
+        if (timing) timing.takeRecords().forEach(e => loaded(e.name));
+        node.setAttribute('state', ended.has(node.getAttribute('url')) ? '1' : '0');
+        return;
+      }
       if (command === 'watch') S.watching = true;
       else if (command === 'unwatch') S.watching = false;
       else if (command === 'end') {

@@ -406,25 +406,30 @@ TEST_F(BandPages, WhatThePageLoadsAsItComesIntoViewIsAskedForAllAtOnce) {
 }
 
 // Video posters that are in already, from a slow server that does not let the browser keep
-// them, are not asked for again: the capture learns that a poster is in from the browser.
+// them, are not asked for again: the capture learns that a poster is in from the browser, also
+// when the page keeps no record of its loads (its record is full, or it clears it).
 TEST_F(BandPages, EachPosterIsAskedForOnce) {
   REQUIRE_DISPLAY();
-  during_ = [this] {
-    ASSERT_TRUE(test::WaitUntil([&] {
-      return test::RunScript(*form_, "performance.getEntriesByType('resource')"
-                                     ".filter(e => e.name.includes('bands.svg')).length").toInt() == 15;
-    })) << "the posters did not come in";
-  };
-  after_ = [this] {
-    const QString asked = test::RunScript(*form_, R"((() => {
-      const x = new XMLHttpRequest();
-      x.open('GET', 'requests?part=r%3D' + fresh, false);
-      x.send();
-      return x.responseText + ' requests for ' + document.querySelectorAll('video[poster]').length + ' posters';
-    })())").toString();
-    EXPECT_EQ(asked.toStdString(), "15 requests for 15 posters");
-  };
-  CaptureEachTime("posters.html?eager", {Bands(0, 150)}, 1);
+  for (const bool unrecorded : {false, true}) {
+    SCOPED_TRACE(unrecorded ? "the page keeps no record of its loads" : "the page keeps its loads");
+    during_ = [this, unrecorded] {
+      ASSERT_TRUE(test::WaitUntil([&] {
+        return test::RunScript(*form_, "performance.getEntriesByType('resource')"
+                                       ".filter(e => e.name.includes('bands.svg')).length").toInt() == 15;
+      })) << "the posters did not come in";
+      if (unrecorded) test::RunScript(*form_, "performance.clearResourceTimings(); performance.setResourceTimingBufferSize(0)");
+    };
+    after_ = [this] {
+      const QString asked = test::RunScript(*form_, R"((() => {
+        const x = new XMLHttpRequest();
+        x.open('GET', 'requests?part=r%3D' + fresh, false);
+        x.send();
+        return x.responseText + ' requests for ' + document.querySelectorAll('video[poster]').length + ' posters';
+      })())").toString();
+      EXPECT_EQ(asked.toStdString(), "15 requests for 15 posters");
+    };
+    CaptureEachTime("posters.html?eager", {Bands(0, 150)}, 1);
+  }
 }
 
 // A page that scrolls itself to the nearest 300 px step once scrolling has stopped for 300 ms is
