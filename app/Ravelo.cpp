@@ -28,6 +28,7 @@
 #include "platform/DesktopAccessibility.h"
 #include "platform/Services.h"
 #include "platform/SingleInstance.h"
+#include "platform/Termination.h"
 #include "ui/Application.h"
 #include "ui/Exceptmessage.h"
 #include "ui/Support/Supportmsg.h"
@@ -90,6 +91,16 @@ class TBoxesOnTop : public QObject {
   QTimer raise_;
 };
 
+// An end ordered from outside before the main window was there, for the window to carry out.
+bool terminationPending = false;
+
+void Terminate() {
+  if (FormRaveloMain)
+    FormRaveloMain->Terminate();
+  else
+    terminationPending = true;
+}
+
 // The program's objects in their order and the message loop; returns the loop's exit code.
 int CreateObjectsAndRun(TApplication& app) {
   auto dataModule = std::make_unique<TDC>();
@@ -100,6 +111,7 @@ int CreateObjectsAndRun(TApplication& app) {
   dataModule->StartLoadingCatalog([dispatcher = QAbstractEventDispatcher::instance()] { dispatcher->wakeUp(); });
   auto mainWindow = std::make_unique<TFormRaveloMain>();
   FormRaveloMain = mainWindow.get();
+  if (terminationPending) QTimer::singleShot(0, mainWindow.get(), [window = mainWindow.get()] { window->Terminate(); });
   auto background = std::make_unique<TFormFakeBackground>();
   FormFakeBackground = background.get();
 
@@ -158,6 +170,9 @@ int WinMain(int argc, char** argv) {
     return 1;
   }
 
+  // A logout or a kill ends the program as its exit command does: the catalog is saved, and the
+  // switch below and the guard above are put back as the run ends.
+  platform::OnTermination(Terminate);
   // On for the whole run, so that the Qt programs the user starts from now on show their views
   // to the scrolling capture.
   const platform::DesktopAccessibility accessibility(platform::AccessibilityRecordPath());

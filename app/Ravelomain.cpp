@@ -740,6 +740,12 @@ bool TFormRaveloMain::SaveCatalogOnClose() {
     // A table whose file could not be read is not saved over on purpose: that was shown at start.
     if (!DC->TblScreens->FailedLoadFile().empty() || !DC->TblExtra->FailedLoadFile().empty()) return true;
     if (DC->CatalogUnchanged()) return true;
+    // Ended from outside, the program stays rather than let the catalog go, and says why.
+    if (terminating_) {
+      GiveUpTermination("the catalog cannot be saved");
+      ShowErrorMessage(e.what(), Translate("Messages.TtlErrore", "Errore"));
+      return false;
+    }
     return AskYesNo(TranslateFormat("Messages.CatalogoNonSalvato",
                                     "Impossibile salvare il catalogo: {0}\n\nUscire comunque?", {e.what()}),
                     Translate("Messages.TtlErrore", "Errore")) == kIdYes;

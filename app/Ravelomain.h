@@ -129,6 +129,11 @@ class TFormRaveloMain : public QMainWindow, public TViewerHost, public TWindowSt
   // Called each time the event loop waits for events: the exit goes on once it is the
   // program's own loop that waits, with no job or dialog left above it.
   void ExitAfterJob();
+  // The program is ended from outside (a logout, a kill): it ends as its exit command does,
+  // with nobody to answer. Menus, boxes, dialogs and picks go as their Escape key makes them
+  // go, a running job is stopped, and the exit keeps what a question would have let go. Where
+  // that cannot be kept (a catalog that cannot be saved), the program stays and says why.
+  void Terminate();
   // A left press on the notification-area icon: the menu, once no second press has made it a
   // double click.
   void TrayIconClick();
@@ -154,7 +159,8 @@ class TFormRaveloMain : public QMainWindow, public TViewerHost, public TWindowSt
   void ShowCatalogOnceRead();
   // Writes both table files; a failure is shown and reported as false.
   bool SaveCatalog() override;
-  // SaveCatalog for closing: after a failure the user chooses between staying and leaving.
+  // SaveCatalog for closing: after a failure the user chooses between staying and leaving;
+  // ended from outside, the program stays.
   bool SaveCatalogOnClose();
 
   // ---- The capture controller and what it borrows ----
@@ -291,6 +297,13 @@ class TFormRaveloMain : public QMainWindow, public TViewerHost, public TWindowSt
   // HotKeyPressed, or, while the start reads the catalog, kept for ShowCatalogOnceRead.
   void HotKeyReceived(int id);
 
+  // ---- An end ordered from outside (RavelomainTermination.cpp) ----
+  // One step of Terminate, repeated until the window closes: what stands above the main loop
+  // goes first, one thing a step.
+  void TerminationStep();
+  // The end goes no further; the program runs on, its boxes shown again.
+  void GiveUpTermination(const char* why);
+
   // An item whose command comes with a controller: DisableWaitingItems disables it until then.
   TMenuItem* WaitingItem(QMenu* menu, const char* name, const QString& caption);
   void AddEffectItem(QMenu* menu, const std::string& name, const std::string& caption, bool visible = true);
@@ -323,6 +336,8 @@ class TFormRaveloMain : public QMainWindow, public TViewerHost, public TWindowSt
   bool closeWaiting_ = false;     // a close came while the start read the catalog
   bool exitAfterJob_ = false;     // the user stopped a job to exit: the program closes after it
   bool exitConfirmed_ = false;    // that exit needs no further question
+  bool terminating_ = false;      // ended from outside: Terminate
+  QTimer terminationSteps_;
   std::vector<int> heldHotKeys_;  // hot keys pressed meanwhile, in order
   std::vector<QAction*> waitingItems_;
   std::optional<int> versionResult_;  // the last answer of the update check

@@ -1188,6 +1188,12 @@ void TFormGenericDesigner::reject() {
     TModalForm::reject();
     return;
   }
+  // Ended from outside, with nobody to answer: the schema is kept in its file. Without one, or
+  // when it cannot be written, the designer stays, and so does the program.
+  if (Unattended()) {
+    if (!openedFile_.empty() && SaveSchema(openedFile_)) TModalForm::reject();
+    return;
+  }
   // The question names the file a Yes writes: the one loaded or saved last, not always the one
   // the designer was opened on.
   const std::string question =

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
+#include <cstdio>
 
 #include "capture/Screengrabber.h"
 #include "catalog/Visualprogress.h"
@@ -82,6 +83,14 @@ bool TMailController::MailLedEvent(QObject* watched, QEvent* event) {
 
 bool TMailController::ConfirmCloseWithQueuedMails() {
   if (!MailManager || MailManager->PendingCount() == 0) return true;
+  // Ended from outside: the end goes on as it was ordered, and the mails are given up as a yes
+  // would give them up. A wait for the server has no bound, and a session that ends kills what
+  // outlasts it, unsaved catalog and all.
+  if (Unattended()) {
+    std::fprintf(stderr, "%d mails left unsent: the program was ended from outside\n",
+                 MailManager->PendingCount());
+    return true;
+  }
   return AskYesNo(TranslateFormat("Messages.MailInCoda",
                                   "Restano {0} mail da inviare: chiudendo il programma andranno perse. Uscire comunque?",
                                   {std::to_string(MailManager->PendingCount())}),

@@ -46,7 +46,8 @@ class TMailController : public TWindowController {
   void FitStatusPanel();
   void LedDblClick();
   bool MailLedEvent(QObject* watched, QEvent* event);
-  // Before closing: false when mails are still queued and the user does not want to close.
+  // Before closing: false when mails are still queued and the user does not want to close;
+  // true without a question when nobody is there to answer.
   bool ConfirmCloseWithQueuedMails();
   // Waits for or cancels the sender, frees the queue and the mail library.
   void CloseMail();

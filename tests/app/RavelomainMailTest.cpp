@@ -307,7 +307,9 @@ TEST_F(MailingCaptures, AnnullaDuringTheAttachmentsExportSendsNoMail) {
     EXPECT_NE(entry.path().extension(), ".ZIP") << "the attachments were zipped: " << entry.path();
 }
 
-TEST_F(MainWindowMail, ClosingWithAMailInTheQueueAsksFirst) {
+// Closing with a mail in the queue asks first; ended from outside, with nobody to answer, the
+// program ends and gives the mail up as a yes would.
+TEST_F(MainWindowMail, ClosingWithAMailInTheQueueAsksFirstUnlessEndedFromOutside) {
   boxes_.boxes.clear();
   EXPECT_TRUE(window_->Mail().ConfirmCloseWithQueuedMails());
   EXPECT_TRUE(boxes_.boxes.empty()) << boxes_.boxes[0].text;
@@ -323,8 +325,9 @@ TEST_F(MainWindowMail, ClosingWithAMailInTheQueueAsksFirst) {
   EXPECT_FALSE(window_->Mail().ConfirmCloseWithQueuedMails());
   ASSERT_EQ(boxes_.boxes.size(), 1u);
   EXPECT_EQ(boxes_.boxes[0].text, "Restano 1 mail da inviare: chiudendo il programma andranno perse. Uscire comunque?");
-  window_->Mail().CloseMail();  // cancels the sender
-  EXPECT_EQ(window_->Mail().MailManager, nullptr);
+  window_->Terminate();
+  EXPECT_EQ(window_->Mail().MailManager, nullptr) << "the end stopped at the queued mail";
+  SetUnattended(false);
 }
 
 }  // namespace

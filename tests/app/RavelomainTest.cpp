@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -80,6 +81,7 @@ class MainWindow : public test::CatalogFixture {
   void TearDown() override {
     window.reset();
     FormRaveloMain = nullptr;
+    SetUnattended(false);
   }
 
   // The settings these tests rely on: thumbnails of 64 pixels cut from the top-left corner.
@@ -1094,6 +1096,58 @@ TEST_F(MainWindow, AnExitOverAnEndedJobsWindowClosesItAndTheProgram) {
   EXPECT_EQ(FormVisualProgress, nullptr);
   EXPECT_FALSE(window->isVisible());
   EXPECT_EQ(asked, (std::vector<std::string>{"Uscire dall'applicazione?"}));
+}
+
+// Ended from outside while a job runs and a question stands over its window: the question goes
+// as its Escape key makes it go (no), the job is stopped as Annulla stops it, and the program
+// closes without asking anything.
+TEST_F(MainWindow, EndedFromOutsideDuringAJobStopsItAndClosesAskingNothing) {
+  MakeCatalog(2);
+  Open();
+  SetMessageBoxHook(nullptr);  // the question is a real box, waiting for an answer
+  int answer = 0;
+  bool asking = false, terminated = false;
+  QTimer::singleShot(0, [&] { RunJob(std::make_unique<UntilStoppedJob>(), false); });
+  const bool ended = RunProgram([&](QEventLoop& program) {
+    if (terminated && !window->isVisible()) program.quit();
+    if (terminated || !FormVisualProgress || !FormVisualProgress->Job()) return;
+    if (!asking) {
+      asking = true;
+      QTimer::singleShot(0, [&] { answer = AskYesNo("Eliminare le catture?", "Conferma operazione"); });
+    } else if (qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      terminated = true;
+      window->Terminate();
+    }
+  });
+  EXPECT_TRUE(ended) << "the program never ended";
+  EXPECT_EQ(answer, kIdNo);
+  EXPECT_EQ(FormVisualProgress, nullptr);
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// Ended from outside with a change that the catalog cannot keep (a capture folder the user may
+// not write), the program stays rather than lose it, says why in a box, and asks again at the
+// next exit.
+TEST_F(MainWindow, EndedFromOutsideWithACatalogThatCannotBeSavedItStaysAndSaysWhy) {
+  MakeCatalog(3);
+  const std::string folder = ScreensFolder();
+  test::BoundByFilePermissions bound;
+  ASSERT_TRUE(bound.Binding());
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+  Open();
+  ClickRow(1);
+  test::Component<QCheckBox>(*window, "ChkAutoUpdate")->setChecked(true);
+  test::Component<QLineEdit>(*window, "EditS_Titolo")->setText("not to be lost");
+
+  window->Terminate();
+  EXPECT_TRUE(window->isVisible()) << "the program ended with a change it could not save";
+  ASSERT_EQ(boxes.boxes.size(), 1u) << "the failure was not told";
+  EXPECT_EQ(boxes.boxes[0].flags, kMbError);
+  EXPECT_FALSE(Unattended()) << "the boxes stay hidden after the end was given up";
+  window->RequestExit();
+  EXPECT_TRUE(Asked("Uscire dall'applicazione?"));
+  fs::permissions(folder, fs::perms::owner_all);
 }
 
 TEST_F(MainWindow, EffectMenusAreCopiedForThePopUpAndTheBatch) {

@@ -37,6 +37,7 @@
 #include "foundation/SystemError.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/support/Display.h"
+#include "tests/support/OwnSessionBus.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/WaitUntil.h"
 
@@ -205,13 +206,13 @@ class StartupTest : public ::testing::Test {
     return count;
   }
 
-  // Settings with thumbnails of 64 pixels and a catalog of count captures in the private
-  // home, written by the data module and the capture storage; change runs on the live tables
-  // before they are saved.
-  void MakeCatalog(int count, const std::function<void()>& change) {
+  // Settings with thumbnails of 64 pixels (and moreSettings, lines of the same section) and a
+  // catalog of count captures in the private home, written by the data module and the capture
+  // storage; change runs on the live tables before they are saved.
+  void MakeCatalog(int count, const std::function<void()>& change, const std::string& moreSettings = "") {
     home_.Write("data/Ravelo/Config/Morvanta/Ravelo.ini",
                 "[Interfaccia]\r\nDimAnteprime=64\r\nPreviewStrategy=TopLeftCorner\r\nCheckVersion=False\r\n"
-                "Lingua=Italiano\r\n");
+                "Lingua=Italiano\r\n" + moreSettings);
     auto dc = std::make_unique<TDC>();
     DC = dc.get();
     ProgramSettings.DirectoryCattura = home_.Path() + "data/Ravelo/Screenshots/";
@@ -1004,6 +1005,67 @@ TEST_F(StartupTest, AClickOnACaptureThatCannotBeShownShowsTheError) {
   const auto showsCapture0 = [](const QImage& picture) { return PixelsOfCapture(picture, picture.rect(), 0) > 2000; };
   EXPECT_TRUE(showsCapture0(PictureOnce(window, viewer, showsCapture0))) << "capture 0 is not shown";
   EXPECT_TRUE(Running(program));
+}
+
+
+// Ended from outside (SIGTERM, as a logout sends it), over its window or over a box open above
+// it, the program ends as its exit does without asking anything: with success, the metadata
+// typed for a capture saved in the catalog, and the accessibility switch it turned on back off.
+TEST_F(StartupTest, EndedFromOutsideItEndsAsItsExitDoes) {
+  if (!test::StartOwnSessionBus()) GTEST_SKIP() << "no session bus with the desktop's accessibility bus";
+  // The desktop's accessibility switch as the session's bus tells it: "true", "false", or empty
+  // without an answer.
+  const auto switchNow = [] {
+    const std::string reply =
+        Output("dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus "
+               "org.freedesktop.DBus.Properties.Get string:org.a11y.Status string:IsEnabled 2>/dev/null");
+    if (reply.find("boolean true") != std::string::npos) return std::string("true");
+    if (reply.find("boolean false") != std::string::npos) return std::string("false");
+    return std::string();
+  };
+  const std::string folder = home_.Path() + "data/Ravelo/Screenshots/";
+  const std::string record = home_.Path() + "data/Ravelo/AccessibilityTurnedOn";
+  const auto savedKeys = [&folder] {
+    const SavedCatalog saved = ReadCatalog(folder);
+    return saved.extra->Locate("ImgIndex", TVariant(1), 0) ? saved.extra->FieldByName("Keys")->AsString() : "";
+  };
+  const struct {
+    const char* what;
+    bool boxAbove;  // the error box of capture 2, whose file is no picture, still open
+  } cases[] = {{"over the window", false}, {"over an error box", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The metadata on display is stored as the program leaves it, and saved by the exit.
+    MakeCatalog(3, [] { test::ReplaceCaptureFile(2, "not a picture at all"); }, "MetaAutoUpdate=True\r\n");
+    const pid_t program = Start(program_);
+    const std::string window = WaitForWindow(program, "^Ravelo 1.5.8$");
+    ASSERT_FALSE(window.empty());
+    ASSERT_TRUE(test::WaitUntil([&] { return switchNow() == "true"; })) << "the switch never went on";
+    Click(window, 150, 98 + 74 + 37);  // capture 1
+    // Once it shows, its metadata fields take what is typed.
+    const QRect viewer(255, 100, 450, 250);
+    const auto showsIt = [](const QImage& picture) { return PixelsOfCapture(picture, picture.rect(), 1) > 2000; };
+    ASSERT_TRUE(showsIt(PictureOnce(window, viewer, showsIt))) << "capture 1 is not shown";
+    Click(window, 440, 418);  // the keys field
+    Keys("type --delay 20 'typed keys'");
+    // The box shows once the program has taken all the input before it.
+    Click(window, 150, 98 + 2 * 74 + 37);
+    const std::string box = WaitForWindow(program, "^Ravelo 1.5.8 - Errore$");
+    ASSERT_FALSE(box.empty()) << "no error box opened";
+    if (!c.boxAbove) {
+      Keys("windowfocus --sync " + box + " key Return");
+      ASSERT_TRUE(WaitForNoWindow(program, "^Ravelo 1.5.8 - Errore$")) << "the error box stayed";
+    }
+    ASSERT_EQ(savedKeys(), "") << "saved before the end";
+
+    ::kill(program, SIGTERM);
+    int status = 0;
+    ASSERT_TRUE(WaitForExit(program, &status)) << "the program did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "ended by the signal or failed: " << status;
+    EXPECT_EQ(switchNow(), "false") << "the switch stayed on";
+    EXPECT_FALSE(std::filesystem::exists(record));
+    EXPECT_EQ(savedKeys(), "typed keys") << "the catalog was not saved";
+  }
 }
 
 }  // namespace

@@ -188,6 +188,23 @@ TEST_F(GenericdesignerForm, TheCloseQuestionNamesTheFileItWrites) {
   EXPECT_EQ(answer.boxes[0].text, "Salvare lo schema corrente nel file " + other + "?");
 }
 
+// With nobody to answer (the program is ended from outside), closing keeps the schema in its
+// file without a question; without a file to keep it in, the designer stays open.
+TEST_F(GenericdesignerForm, WithNobodyToAnswerClosingKeepsTheSchemaInItsFile) {
+  const std::string schema = temp_.Path() + "Kept.scl";
+  for (const std::string& file : {schema, std::string()}) {
+    SCOPED_TRACE(file.empty() ? "without a file" : "with its file");
+    TestDesigner* designer = Open(Components(), file);
+    designer->DropPaletteItem("Forma", "Ellisse", {20, 30});
+    designer->show();
+    SetUnattended(true);
+    designer->close();
+    SetUnattended(false);
+    EXPECT_EQ(designer->isVisible(), file.empty());
+  }
+  EXPECT_EQ(Open(Components(), schema)->Objects().size(), 1u) << "the schema was not kept";
+}
+
 TEST_F(GenericdesignerForm, TheZoomOfASchemaScalesPageAndRulers) {
   const std::string schema = temp_.Path() + "Half.scl";
   ASSERT_TRUE(WriteFileAtomically(schema, "[*Generale*]\r\nScala=5\r\n"));

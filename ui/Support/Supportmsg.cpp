@@ -5,6 +5,7 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QSpacerItem>
+#include <cstdio>
 
 #include "foundation/ProductInfo.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -15,12 +16,22 @@ namespace {
 
 std::string gApplicationTitle{kProductWord};
 MessageBoxHook gHook;
+bool gUnattended = false;
 
 void ShowLibraryError(const std::string& text, const std::string& caption) {
   if (caption.empty())
     ShowAppError(text);
   else
     ShowErrorMessage(text, caption);
+}
+
+int UnattendedAnswer(const std::string& text, const std::string& caption, int flags) {
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  switch (flags & ~kMbDefaultNo) {
+    case kMbQuestion: return kIdNo;
+    case kMbYesNoCancel: return kIdCancel;
+    default: return kIdOk;
+  }
 }
 
 // The units below the dialogs report through these boxes in every program that has them.
@@ -33,6 +44,10 @@ void SetApplicationTitle(const std::string& title) { gApplicationTitle = title; 
 const std::string& ApplicationTitle() { return gApplicationTitle; }
 
 void SetMessageBoxHook(MessageBoxHook hook) { gHook = std::move(hook); }
+
+void SetUnattended(bool unattended) { gUnattended = unattended; }
+
+bool Unattended() { return gUnattended; }
 
 void TranslateBoxButtons(QMessageBox& box) {
   const std::pair<QMessageBox::StandardButton, std::string> captions[] = {
@@ -57,6 +72,7 @@ void WidenBoxForTitle(QMessageBox& box) {
 }
 
 int OwnerMessageBox(QWidget* owner, const std::string& text, const std::string& caption, int flags) {
+  if (gUnattended) return UnattendedAnswer(text, caption, flags);
   if (gHook) return gHook(owner, text, caption, flags);
   QMessageBox box(owner);
   box.setWindowTitle(QString::fromStdString(caption));

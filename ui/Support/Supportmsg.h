@@ -59,6 +59,12 @@ int ShowKeyedError(std::string_view key, std::string_view message);
 int ShowKeyedErrorArgs(std::string_view key, std::string_view message, const std::vector<std::string>& args);
 int ShowKeyedErrorTitled(std::string_view key, std::string_view message, std::string_view title);
 
+// While set, no box is shown: the program is being ended from outside and nobody is there to
+// answer. A box's caption and text go to the error output, and it returns what its Escape key
+// would: No to a question, Cancel where there is one, OK to the rest.
+void SetUnattended(bool unattended);
+bool Unattended();
+
 // Takes every box instead of showing it (tests); an empty function shows boxes again. The
 // hook returns the button the box would have returned.
 using MessageBoxHook = std::function<int(QWidget* owner, const std::string& text, const std::string& caption, int flags)>;
