@@ -51,7 +51,9 @@ class ViewsHelper {
   int Lowest() const { return *std::min_element(tops_.begin(), tops_.end()); }
   int Highest() const { return *std::max_element(tops_.begin(), tops_.end()); }
   double step() const { return step_; }
-  // What the helper said besides its window, step and tops: fields, addresses, caret lines.
+  // The column of the window where each line or row shows its colour alone; -1 before it is said.
+  int probe() const { return probe_; }
+  // What the helper said besides its window, step, probe and tops: fields, addresses, caret lines.
   const QStringList& others() const { return others_; }
   void ForgetTops() { tops_ = {tops_.back()}; }
 
@@ -61,6 +63,8 @@ class ViewsHelper {
       tops_.push_back(line.mid(4).toInt());
     else if (line.startsWith("step "))
       step_ = line.mid(5).toDouble();
+    else if (line.startsWith("probe "))
+      probe_ = line.mid(6).toInt();
     else if (window_ == 0)
       window_ = line.toULong();
     else
@@ -69,6 +73,7 @@ class ViewsHelper {
 
   unsigned long window_ = 0;
   double step_ = 0;
+  int probe_ = -1;
   std::vector<int> tops_;
   QStringList others_;
   test::HelperProgram program_;  // last: it reads into the members above
@@ -97,6 +102,15 @@ bool Exposed(QPoint point) {
   return top && accessibility && accessibility->ScrollableAt(point, windows.ProcessOf(top));
 }
 
+// The scrolling capture of the client area of the window picked at the point, the helper's tops
+// told from then on.
+TScrollPages TakeAt(ViewsHelper& helper, test::FakeInput& input, QPoint point, bool messages) {
+  helper.ForgetTops();
+  input.Move(point);
+  QPoint topLeft;
+  return TakeScrollPages(1, 0, messages, topLeft, 0);
+}
+
 TEST_F(ScrollPrograms, AStockTextViewIsTakenFromItsTopEachLineOnceAndLeftWhereItWas) {
   X11_TEST_SETUP();
   if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
@@ -118,10 +132,7 @@ TEST_F(ScrollPrograms, AStockTextViewIsTakenFromItsTopEachLineOnceAndLeftWhereIt
     ViewsHelper helper(rect, c.kind, c.count, c.start);
     ASSERT_TRUE(helper.WaitFor([&] { return helper.Ready() && Exposed(rect.center()); }))
         << "the text view did not come up or is not reached through the accessibility interface";
-    helper.ForgetTops();
-    input.Move(rect.center());
-    QPoint topLeft;
-    const TScrollPages taken = TakeScrollPages(1, 0, c.messages, topLeft, 0);
+    const TScrollPages taken = TakeAt(helper, input, rect.center(), c.messages);
     const auto picture = StitchScrollPages(taken, 0, 0);
     ASSERT_TRUE(picture);
     EXPECT_TRUE(helper.WaitFor([&] { return helper.Top() == c.start; })) << "left where it was: " << helper.Top();
@@ -168,10 +179,7 @@ TEST_F(ScrollPrograms, AFormInAScrollAreaPickedOnAFieldIsTakenByItsScrollBarWith
       ASSERT_TRUE(helper.WaitFor(
           [&] { return helper.Ready() && helper.Top() == start && Said(helper.others(), field) >= 0 && Exposed(at()); }))
           << "the form did not come up at its place or is not reached through the accessibility interface";
-      helper.ForgetTops();
-      input.Move(at());
-      QPoint topLeft;
-      const TScrollPages taken = TakeScrollPages(1, 0, messages, topLeft, 0);
+      const TScrollPages taken = TakeAt(helper, input, at(), messages);
       const auto picture = StitchScrollPages(taken, 0, 0);
       ASSERT_TRUE(picture);
       ASSERT_TRUE(helper.WaitFor([&] { return helper.Top() == start; })) << "not put back: " << helper.Top();
@@ -181,6 +189,87 @@ TEST_F(ScrollPrograms, AFormInAScrollAreaPickedOnAFieldIsTakenByItsScrollBarWith
       // What stands around the view once, each row of the form once.
       EXPECT_EQ(picture->Height(), rect.height() - Said(helper.others(), "viewport") + Said(helper.others(), "content"));
       for (const QString& line : helper.others()) EXPECT_FALSE(line.startsWith("value ")) << line.toStdString();
+      EXPECT_FALSE(AnyKeyDown(x.display()));
+    }
+  }
+}
+
+// The line or row of the helper whose colour a pixel has; 0 for a pixel of another colour.
+int BandAt(const QImage& image, int x, int y) {
+  const QRgb pixel = image.pixel(x, y);
+  return qBlue(pixel) == 0xA5 ? qRed(pixel) + 256 * qGreen(pixel) : 0;
+}
+
+// The lines or rows down a column of the picture, each with the pixels it runs for.
+std::vector<std::pair<int, int>> BandsDown(const QImage& image, int x) {
+  std::vector<std::pair<int, int>> bands;
+  int last = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    const int band = BandAt(image, x, y);
+    if (band != 0 && band == last)
+      ++bands.back().second;
+    else if (band != 0)
+      bands.emplace_back(band, 1);
+    last = band;
+  }
+  return bands;
+}
+
+TEST_F(ScrollPrograms, AViewBesideWhatStandsStillIsTakenEachLineOnceInOrderAndLeftWhereItWas) {
+  X11_TEST_SETUP();
+  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
+  // A text view right of a pane of notes in a splitter, picked on the text: moved by its scroll
+  // bar, its lines a first line of 1 apart. A table whose first column another table laid over it
+  // keeps in step, picked on a cell of the part that scrolls, its rows pixels from 0: Qt shows the
+  // desktop's accessibility interface no scroll bar of a table, only its cells, so the wheel moves
+  // it and puts it back within a notch of where it was.
+  // Lines and rows have colours of their own: down a column of the picture each one comes once,
+  // whole (a table's row but for the grid line below it, the text's last line with the margin
+  // below it), in order, to the last.
+  struct Case {
+    const char* kind;
+    int count, start, lowest, grid;
+    bool byBar;
+  } const cases[] = {{"splitter", 200, 89, 1, 0, true}, {"frozen", 300, 2000, 0, 1, false}};
+  const QRect rect(200, 150, 420, 360);
+  test::FakeInput input(x.display());
+  for (const Case& c : cases) {
+    for (const bool messages : {false, true}) {
+      SCOPED_TRACE(std::string(c.kind) + (messages ? ", scroll messages" : ", keyboard"));
+      ViewsHelper helper(rect, c.kind, c.count, c.start);
+      const auto at = [&] {
+        return c.byBar ? rect.center() : QPoint(Said(helper.others(), "cell"), Said(helper.others(), "cell", 2));
+      };
+      ASSERT_TRUE(helper.WaitFor([&] {
+        return helper.Ready() && helper.Top() == c.start && helper.probe() >= 0 &&
+               (!c.byBar || Exposed(at()));
+      })) << "the view did not come up at its place or is not reached through the accessibility interface";
+      const TScrollPages taken = TakeAt(helper, input, at(), messages);
+      const auto picture = StitchScrollPages(taken, 0, 0);
+      ASSERT_TRUE(picture);
+      helper.Drain();
+      EXPECT_EQ(taken.note, "");
+      EXPECT_EQ(helper.Lowest(), c.lowest) << "brought to its top";
+      const double slack = c.byBar ? 0 : 3 * helper.step();
+      EXPECT_LE(std::abs(helper.Top() - c.start), slack) << "left where it was: " << Joined(helper.Tops());
+      const auto bands = BandsDown(picture->MemoryImage(), helper.probe());
+      std::vector<int> order, expected;
+      for (const auto& band : bands) order.push_back(band.first);
+      for (int n = 1; n <= c.count; ++n) expected.push_back(n);
+      EXPECT_EQ(Joined(order), Joined(expected)) << "each line or row once, in order";
+      for (std::size_t i = 0; i < bands.size(); ++i) {
+        const double whole = helper.step() - c.grid;
+        if (i + 1 < bands.size())
+          EXPECT_NEAR(bands[i].second, whole, 0.5) << "line or row " << bands[i].first << " whole";
+        else
+          EXPECT_GE(bands[i].second, whole - 0.5) << "the last line or row whole";
+      }
+      if (!c.byBar) {
+        EXPECT_EQ(picture->Height(), rect.height() - Said(helper.others(), "viewport") + Said(helper.others(), "content"));
+      }
+      for (const QString& line : helper.others())
+        EXPECT_TRUE(QStringList({"cell", "content", "viewport"}).contains(line.section(' ', 0, 0)))
+            << "typed into the field or moved the caret: " << line.toStdString();
       EXPECT_FALSE(AnyKeyDown(x.display()));
     }
   }

@@ -4,24 +4,31 @@
 // shown `top` (1 = the first line), in the editable one the caret on that line; "alike": the
 // read-only one with lines that look alike ("line 0001 of 400"); "docked": the read-only one in a
 // QMainWindow beside a QDockWidget list at its left that does not scroll; "splitter": the
-// read-only one in a QSplitter right of a pane of notes that does not scroll. "links": a web page of `count`
-// bands of 30 pixels, band n coloured (n mod 256, n / 256, 0xA5) with a link, scrolled `top`
-// pixels down. "button": a push button "Delete everything" filling the window below the field. "form": a
+// read-only one in a QSplitter right of a pane of notes that does not scroll, line n on the colour
+// (n mod 256, n / 256, 0xA5). "frozen": a table of `count` rows whose first column stands over it
+// in a table of its own kept in step (AddFrozenTable). "links": a web page of `count` bands of 30
+// pixels, band n coloured (n mod 256, n / 256, 0xA5) with a link, scrolled `top` pixels down.
+// "button": a push button "Delete everything" filling the window below the field. "form": a
 // QScrollArea of `count` rows of fields (AddForm).
 // It prints its window id, "step <pixels>" (the pixels one line moves the view; for the page and
 // the button 1), then "top <n>" whenever the view's first line or the page's offset changes (the
-// button: "top 1" once; the form: its scroll bar's value), "field <text>" when the field's text changes, "url <url>" when the page
-// goes elsewhere, "caret <line>" when the caret moves to another line, "pressed" when the button
-// is pressed and "escape" when any of its widgets gets the Escape key.
+// button: "top 1" once; the form and the table: its scroll bar's value), "field <text>" when the
+// field's text changes, "url <url>" when the page goes elsewhere, "caret <line>" when the caret
+// moves to another line, "pressed" when the button is pressed and "escape" when any of its widgets
+// gets the Escape key. The splitter and the table print "probe <x>" too: a column of the window
+// where each line or row shows its colour alone.
 //
-// scroll_views_helper x y width height readonly|editable|alike|docked|splitter|links|button|form count top
+// scroll_views_helper x y width height readonly|editable|alike|docked|splitter|frozen|links|button|form count top
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QDockWidget>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -115,6 +122,87 @@ void AddForm(QWidget& window, QVBoxLayout& layout, int count, int top, const Rep
   });
 }
 
+// The colour of line or row n, as the links' bands have.
+QColor Banded(int n) { return QColor(n % 256, n / 256, 0xA5); }
+
+// A table whose first column another table, laid over it, shows without scrolling sideways, the
+// two kept at the same row through their vertical scroll bars, as Qt's "frozen column" example
+// has it.
+class FrozenTable : public QTableView {
+ public:
+  explicit FrozenTable(QAbstractItemModel* model) {
+    setModel(model);
+    frozen_ = new QTableView(this);
+    frozen_->setModel(model);
+    frozen_->setFocusPolicy(Qt::NoFocus);
+    frozen_->verticalHeader()->hide();
+    frozen_->horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    viewport()->stackUnder(frozen_);
+    frozen_->setSelectionModel(selectionModel());
+    for (int column = 1; column < model->columnCount(); ++column) frozen_->setColumnHidden(column, true);
+    frozen_->setColumnWidth(0, columnWidth(0));
+    frozen_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    frozen_->verticalHeader()->setDefaultSectionSize(verticalHeader()->defaultSectionSize());
+    setHorizontalScrollMode(ScrollPerPixel);
+    setVerticalScrollMode(ScrollPerPixel);
+    frozen_->setVerticalScrollMode(ScrollPerPixel);
+    connect(frozen_->verticalScrollBar(), &QAbstractSlider::valueChanged, verticalScrollBar(), &QAbstractSlider::setValue);
+    connect(verticalScrollBar(), &QAbstractSlider::valueChanged, frozen_->verticalScrollBar(), &QAbstractSlider::setValue);
+    frozen_->show();
+    Place();
+  }
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QTableView::resizeEvent(event);
+    Place();
+  }
+
+ private:
+  void Place() {
+    frozen_->setGeometry(verticalHeader()->width() + frameWidth(), frameWidth(), columnWidth(0),
+                         viewport()->height() + horizontalHeader()->height());
+  }
+
+  QTableView* frozen_;
+};
+
+// A FrozenTable of `count` rows of four columns scrolled `top` pixels down, every cell of row n
+// saying n on its colour. It prints "step <pixels>" (a row), "content <pixels>" and
+// "viewport <pixels>" (the rows' height and the rows of it in view), "cell <x> <y>" (the screen
+// point of a cell of the scrolling part a third down the view) and "probe <x>" (a column of the
+// window right of that cell's number, where its row shows its colour alone).
+template <typename Report>
+void AddFrozenTable(QWidget& window, QVBoxLayout& layout, int count, int top, const Report& report, QTimer& watch) {
+  auto* model = new QStandardItemModel(count, 4, &window);
+  for (int row = 0; row < count; ++row)
+    for (int column = 0; column < 4; ++column) {
+      auto* item = new QStandardItem(QString::number(row + 1));
+      item->setBackground(Banded(row + 1));
+      item->setForeground(Qt::white);
+      model->setItem(row, column, item);
+    }
+  auto* table = new FrozenTable(model);
+  table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table->verticalHeader()->setDefaultSectionSize(24);
+  layout.addWidget(table, 1);
+  QTimer::singleShot(100, [&window, table, count, top, report, &watch] {
+    table->verticalScrollBar()->setValue(top);
+    const int row = table->rowHeight(0);
+    Say(QString::number(window.winId()));
+    Say(QString("step %1").arg(row));
+    Say(QString("content %1").arg(count * row));
+    Say(QString("viewport %1").arg(table->viewport()->height()));
+    const int column = table->columnViewportPosition(1);
+    const QPoint cell = table->viewport()->mapToGlobal(QPoint(column + table->columnWidth(1) / 2, table->viewport()->height() / 3));
+    Say(QString("cell %1 %2").arg(cell.x()).arg(cell.y()));
+    Say(QString("probe %1").arg(table->viewport()->mapTo(&window, QPoint(column + table->columnWidth(1) - 4, 0)).x()));
+    QObject::connect(&watch, &QTimer::timeout, [table, report] { report(table->verticalScrollBar()->value()); });
+    watch.start(5);
+  });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,6 +239,8 @@ int main(int argc, char** argv) {
     });
   } else if (kind == "form") {
     AddForm(window, *layout, count, top, report, watch);
+  } else if (kind == "frozen") {
+    AddFrozenTable(window, *layout, count, top, report, watch);
   } else if (kind == "links") {
     auto* page = new QWebEngineView(&window);
     layout->addWidget(page, 1);
@@ -203,6 +293,13 @@ int main(int argc, char** argv) {
                                  : QString("Line %1 %2\n").arg(i, 4, 10, QChar('0')).arg(QString(i % 40, '='));
     content.chop(1);
     text->setPlainText(content);
+    if (kind == "splitter") {
+      for (QTextBlock block = text->document()->firstBlock(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        format.setBackground(Banded(block.blockNumber() + 1));
+        QTextCursor(block).setBlockFormat(format);
+      }
+    }
     text->setLineWrapMode(QPlainTextEdit::NoWrap);
     text->setReadOnly(kind != "editable");
     QTextCursor caret(text->document()->findBlockByNumber(top - 1));
@@ -218,6 +315,7 @@ int main(int argc, char** argv) {
       Say(QString::number(window.winId()));
       const QRectF line = text->document()->documentLayout()->blockBoundingRect(text->document()->firstBlock());
       Say(QString("step %1").arg(line.height()));
+      if (kind == "splitter") Say(QString("probe %1").arg(text->viewport()->mapTo(&window, QPoint(2, 0)).x()));
       QObject::connect(&watch, &QTimer::timeout, [&, text] { report(text->verticalScrollBar()->value() + 1); });
       watch.start(5);
     });
