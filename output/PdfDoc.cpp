@@ -1,5 +1,7 @@
 #include "output/PdfDoc.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -46,6 +48,16 @@ std::int64_t PictureBytes(TPdfImage& image) {
   const TPdfNumber* w = image.Attributes().NumberEntry("Width");
   const TPdfNumber* h = image.Attributes().NumberEntry("Height");
   return w && h ? std::int64_t{4} * w->Value * h->Value : 0;
+}
+
+// Lets the bytes of a written image go. Those of a large picture go back to the system at
+// once: the program has the allocator keep freed memory (app/main.cpp) in the arena of the
+// thread that took it, and each picture's bytes are made on a thread of its own that may get
+// another arena than the last, so each of those arenas would keep a picture's worth and a long
+// export of large captures would hold more the more pages it has.
+void ReleaseWrittenImage(TPdfImage& image) {
+  std::string().swap(image.Bytes());
+  if (PictureBytes(image) >= kPictureBytesInMaking) malloc_trim(0);
 }
 
 // From position: the word up to and including the first blank, or the LF of a CR LF, or the end.
@@ -689,7 +701,7 @@ void TPdfDoc::WriteNextObjects(TPdfOutput& out, bool waitForImages) {
     // An image whose making failed fails the save before its object is begun.
     if (image) image->TakeMadeBytes();
     WriteObject(out, nextToWrite_);
-    if (image) std::string().swap(image->Bytes());
+    if (image) ReleaseWrittenImage(*image);
   }
 }
 

@@ -1,20 +1,25 @@
 // Long jobs over large captures (8000 x 6000, a blurred photo with fine noise, as BMP files) run
 // as the program runs them, under the progress window: the time from Annulla, pressed while the
 // job works on its second capture, to the end of the job (its window closed), for a PDF export,
-// a PNG export and a catalog archive; and the archive's packing beside zip at the same level.
+// a PNG export and a catalog archive; the archive's packing beside zip at the same level; and
+// the peak memory of a PDF export of 4 and of 40 such captures.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "catalog/CatalogStore.h"
 #include "catalog/Datamodule.h"
@@ -61,21 +66,8 @@ struct TCaptureFolder {
   TCaptureFolder() {
     fs::remove_all(root);
     fs::create_directories(folder);
-    auto screens = CreateScreensTable();
-    auto extra = CreateExtraTable();
-    CatalogStore store(*screens, *extra);
-    CaptureRow row;
-    row.Width = kWidth;
-    row.Height = kHeight;
-    row.Selected = true;
-    for (int i = 0; i < kCaptures; ++i) {
-      row.ImgIndex = i;
-      row.Path = folder + "Capture_" + std::to_string(i) + ".bmp";
-      SaveBmpFile(BlurredPhoto(i), row.Path);
-      store.Append(row);
-    }
-    screens->SaveToFileViaFormat(screensFile, CreateCatalogFormat().get());
-    extra->SaveToFileViaFormat(extraFile, CreateCatalogFormat().get());
+    for (int i = 0; i < kCaptures; ++i) SaveBmpFile(BlurredPhoto(i), CaptureFile(i));
+    WriteCatalog(folder, kCaptures);
   }
   ~TCaptureFolder() { fs::remove_all(root); }
 
@@ -90,6 +82,25 @@ struct TCaptureFolder {
     fs::remove_all(out);
     fs::create_directories(out);
     return out.string() + "/";
+  }
+  std::string CaptureFile(int i) const { return folder + "Capture_" + std::to_string(i) + ".bmp"; }
+  // The table files of a catalog of rows selected captures in tableFolder, the capture files
+  // taken in turn; a row's capture file may be another row's too.
+  void WriteCatalog(const std::string& tableFolder, int rows) const {
+    auto screens = CreateScreensTable();
+    auto extra = CreateExtraTable();
+    CatalogStore store(*screens, *extra);
+    CaptureRow row;
+    row.Width = kWidth;
+    row.Height = kHeight;
+    row.Selected = true;
+    for (int i = 0; i < rows; ++i) {
+      row.ImgIndex = i;
+      row.Path = CaptureFile(i % kCaptures);
+      store.Append(row);
+    }
+    screens->SaveToFileViaFormat(tableFolder + "Screens.dat", CreateCatalogFormat().get());
+    extra->SaveToFileViaFormat(tableFolder + "Extra.dat", CreateCatalogFormat().get());
   }
 };
 
@@ -136,23 +147,102 @@ void ReportStop(benchmark::State& state, double seconds, bool pressed) {
   state.SetIterationTime(seconds);
 }
 
+// The export job writing every capture of the catalog in tableFolder into one PDF file.
+std::unique_ptr<TEsportaImmaginiThread> PdfExportJob(const std::string& tableFolder, const std::string& file,
+                                                     TFormPdfCanvas& canvas) {
+  auto job = std::make_unique<TEsportaImmaginiThread>(tableFolder + "Screens.dat", true, nullptr,
+                                                      tableFolder + "Extra.dat");
+  job->Extension = "PDF";
+  job->SingleFile = file;
+  job->SingleFileMode = true;
+  job->PdfCanvas = &canvas;
+  return job;
+}
+
+void LoadShippedTemplate(TFormPdfCanvas& canvas) {
+  canvas.LoadReportTemplate(std::string(RAVELO_DATA_DIR) + "/Report/Default.scm");
+}
+
 void BM_AnnullaToEndPdfExport(benchmark::State& state) {
   TCaptureFolder& captures = Captures();
   const std::string out = captures.Output("pdf");
   TFormPdfCanvas canvas;
-  canvas.LoadReportTemplate(std::string(RAVELO_DATA_DIR) + "/Report/Default.scm");
+  LoadShippedTemplate(canvas);
   for (auto _ : state) {
-    auto job = std::make_unique<TEsportaImmaginiThread>(captures.screensFile, true, nullptr, captures.extraFile);
-    job->Extension = "PDF";
-    job->SingleFile = out + "report.pdf";
-    job->SingleFileMode = true;
-    job->PdfCanvas = &canvas;
+    auto job = PdfExportJob(captures.folder, out + "report.pdf", canvas);
     bool pressed = false;
     const double seconds = SecondsToTheEnd(std::move(job), AtTheSecondCapture, &pressed);
     ReportStop(state, seconds, pressed);
   }
 }
 BENCHMARK(BM_AnnullaToEndPdfExport)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+// ---- the PDF export's peak memory ----
+
+// The argument that makes the program the process of one measured export (the table folder
+// and the PDF file follow it) instead of the benchmarks.
+constexpr std::string_view kPdfExportProcess = "--pdf-export-process";
+
+// The process's peak resident set (VmHWM) in kB; -1 when the kernel does not tell.
+long PeakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// The export of one measured process: the job to its end under the progress window, then its
+// seconds and the process's peak resident kB on standard output.
+int RunPdfExportProcess(const std::string& tableFolder, const std::string& file) {
+  TFormPdfCanvas canvas;
+  LoadShippedTemplate(canvas);
+  const double seconds = SecondsToTheEnd(PdfExportJob(tableFolder, file, canvas), nullptr);
+  std::printf("%f %ld\n", seconds, PeakResidentKb());
+  return 0;
+}
+
+// Whether the PDF file ends with a pages node of pages kids, which the export writes last.
+bool HoldsPages(const std::string& file, int pages) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in.seekg(0, std::ios::end)) return false;
+  const std::streamoff tail = std::min<std::streamoff>(in.tellg(), 64 << 10);
+  in.seekg(-tail, std::ios::end);
+  std::string end(static_cast<std::size_t>(tail), '\0');
+  in.read(end.data(), tail);
+  return end.find("/Count " + std::to_string(pages) + "\r\n") != std::string::npos;
+}
+
+// The PDF export of a catalog of as many 8000 x 6000 captures as pages, through the export
+// job, each run in a process of its own so that the peaks of the page counts do not mix: the
+// peak resident memory in MB beside the time of the job. A peak that grows with the pages
+// means that pictures of pages already written are still held.
+void BM_PdfExportPeakMemory(benchmark::State& state) {
+  const int pages = static_cast<int>(state.range(0));
+  TCaptureFolder& captures = Captures();
+  const std::string tables = captures.Output(("pages-" + std::to_string(pages)).c_str());
+  captures.WriteCatalog(tables, pages);
+  const std::string file = tables + "report.pdf";
+  for (auto _ : state) {
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QCoreApplication::applicationFilePath(),
+                  {QString::fromUtf8(kPdfExportProcess), QString::fromStdString(tables), QString::fromStdString(file)});
+    double seconds = 0;
+    long peakKb = -1;
+    const bool ran = process.waitForFinished(-1) && process.exitStatus() == QProcess::NormalExit &&
+                     process.exitCode() == 0 &&
+                     std::sscanf(process.readAllStandardOutput().constData(), "%lf %ld", &seconds, &peakKb) == 2;
+    if (!ran || peakKb < 0 || !HoldsPages(file, pages)) {
+      state.SkipWithError("the export process failed or wrote no whole PDF file");
+      break;
+    }
+    state.SetIterationTime(seconds);
+    state.counters["peak_MB"] = static_cast<double>(peakKb) / 1024;
+    state.counters["file_MB"] = static_cast<double>(fs::file_size(file)) / 1e6;
+  }
+  fs::remove_all(tables);
+}
+BENCHMARK(BM_PdfExportPeakMemory)->ArgName("pages")->Arg(4)->Arg(40)->Unit(benchmark::kSecond)->Iterations(1)->UseManualTime();
 
 void BM_AnnullaToEndPngExport(benchmark::State& state) {
   TCaptureFolder& captures = Captures();
@@ -235,6 +325,7 @@ int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   ravelo::SetMessageBoxHook([](QWidget*, const std::string&, const std::string&, int) { return ravelo::kIdOk; });
+  if (argc == 4 && argv[1] == ravelo::kPdfExportProcess) return ravelo::RunPdfExportProcess(argv[2], argv[3]);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

@@ -272,6 +272,35 @@ TEST_F(PdfDocTest, AFifthPictureInTheMakingTakesTheFirstOnesBytes) {
   pictures[4].Finish();
 }
 
+// Pages of large captures, their rows made in the background as the report makes them: the
+// step after each page writes its picture and lets it go, the pixels and the compressed bytes
+// alike, before the next page's picture is read, so that a long export holds one at a time.
+TEST_F(PdfDocTest, TheStepAfterALargePicturesPageWritesItAndLetsItGo) {
+  // Above the 64 MB of pixels in the making that a step lets wait.
+  constexpr int kSide = 4200;
+  TPdfDoc doc;
+  doc.CompressionMethod = TPdfCompressionMethod::cmFlateDecode;
+  doc.InitDocument();
+  TPdfMemoryOutput out;
+  for (int page = 1; page <= 2; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page));
+    const std::string name = "Screen" + std::to_string(page);
+    QImage picture = SolidImage(kSide, kSide, qRgb(page * 60, 90, 30));
+    doc.AddPage();
+    doc.AddImage(name, CreatePdfImage(picture, "Pdf-Bitmap", TPdfImageRows::MadeInBackground));
+    doc.Canvas().DrawXObject(0, 0, 500, 500, name);
+    if (page == 1) doc.BeginSave(out);
+    doc.SaveStep(out);
+
+    EXPECT_EQ(doc.NextToWrite(), doc.Xref().EntryCount()) << "the page was not written whole";
+    auto& image = dynamic_cast<TPdfImage&>(*doc.FindXObject(name));
+    EXPECT_FALSE(image.BytesInMaking()) << "the picture's rows are still in the making";
+    EXPECT_TRUE(image.Bytes().empty()) << "the compressed picture is still held";
+    EXPECT_TRUE(picture.isDetached()) << "the document still shares the picture's pixels";
+  }
+  doc.EndSave(out);
+}
+
 TEST_F(PdfDocTest, SaveToStreamWritesAWholeDocumentAndAFailedSaveLeavesNoFile) {
   test::TempDir dir;
   TPdfDoc doc;
