@@ -295,12 +295,22 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
         << "the notification-area menu never showed";
     return menu;
   }
-  // The program's shown windows without a title but the icon: its pop-up menus.
-  std::string Menus() const {
-    std::string menus = ShownWindows("^$");
-    if (const std::size_t icon = menus.find(trayIcon_); icon != std::string::npos) menus.erase(icon, trayIcon_.size());
-    return menus;
+  // The program's shown windows without a title but the icon: its pop-up menus, or the hints that
+  // show over the icon while the pointer rests there. A hint is told apart by its window type: it
+  // hides as a click opens the menu, and keys sent to it would be lost.
+  std::string Popups(bool hints) const {
+    std::string found;
+    std::istringstream shown(ShownWindows("^$"));
+    for (std::string id; std::getline(shown, id);) {
+      if (id + "\n" == trayIcon_) continue;
+      const std::string type = Output("xprop -id " + id + " _NET_WM_WINDOW_TYPE");
+      if (type.empty()) continue;  // gone since it was listed
+      if ((type.find("_NET_WM_WINDOW_TYPE_TOOLTIP") != std::string::npos) == hints) found += id + "\n";
+    }
+    return found;
   }
+  std::string Menus() const { return Popups(false); }
+  std::string Hints() const { return Popups(true); }
 
   // Picks the item of the notification-area menu that is `fromBottom` items above its last one.
   void PickFromTrayMenu(int fromBottom) {
@@ -345,12 +355,19 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
   // while it runs. With ownFiles each capture has a file of its own, as a batch that replaces
   // them needs.
   // A height other than 0 makes the picture side x height.
-  void RestartWithLongCatalog(int rows, int side = 4000, bool ownFiles = false, int height = 0) {
-    // The notification area too, so that the new icon docks where the first one was.
+  // Ends the program at once, and the notification area too, so that a new icon docks where the
+  // first one was.
+  void KillProgramAndTray() {
     for (QProcess* process : {&program_, &tray_}) {
+      if (process->state() == QProcess::NotRunning) continue;
       process->kill();
       ASSERT_TRUE(process->waitForFinished(test::kWaitMs));
     }
+  }
+
+  void RestartWithLongCatalog(int rows, int side = 4000, bool ownFiles = false, int height = 0) {
+    KillProgramAndTray();
+    if (HasFatalFailure()) return;
     StartTray();
     if (HasFatalFailure()) return;
     const std::string folder = CaptureFolder();
@@ -526,7 +543,7 @@ TEST_P(TrayProgram, AJobKeepsTheIconWorkingAndMinimizzaComesBackFromIt) {
   // job's window has the keyboard where it stands: a tooltip hides as the focus moves.
   ASSERT_TRUE(HasTheKeyboardWhereItStands(job)) << "the job's window never took the focus where it stands";
   ClickIcon("mousemove_relative 1 1");
-  EXPECT_TRUE(test::WaitUntil([&] { return !Menus().empty() || !Running(); }) && Running())
+  EXPECT_TRUE(test::WaitUntil([&] { return !Hints().empty() || !Running(); }) && Running())
       << "no hint showed over the icon during the job";
   Xdotool("mousemove 600 500");
 
@@ -560,7 +577,11 @@ TEST_P(TrayProgram, ANamedEffectBatchKeepsTheIconWorkingInEitherLanguage) {
     home_.Write("data/Ravelo/Config/Morvanta/Ravelo.ini",
                 std::string("[Interfaccia]\r\nCheckVersion=False\r\nOnlyTray=True\r\nDimAnteprime=64\r\nLingua=") +
                     language + "\r\n");
-    fs::remove_all(CaptureFolder());  // the batch of the language before rewrote its captures
+    // The batch of the language before rewrote its captures; the program may still be writing
+    // their thumbnails.
+    KillProgramAndTray();
+    if (HasFatalFailure()) return;
+    fs::remove_all(CaptureFolder());
     RestartWithLongCatalog(3000, 64, true);
     if (HasFatalFailure()) return;
     std::string job = StartInPlaceNamedEffect(batch);
@@ -569,7 +590,7 @@ TEST_P(TrayProgram, ANamedEffectBatchKeepsTheIconWorkingInEitherLanguage) {
 
     ASSERT_TRUE(HasTheKeyboardWhereItStands(job)) << "the batch's window never took the focus where it stands";
     ClickIcon("mousemove_relative 1 1");
-    EXPECT_TRUE(test::WaitUntil([&] { return !Menus().empty() || !Running(); }) && Running())
+    EXPECT_TRUE(test::WaitUntil([&] { return !Hints().empty() || !Running(); }) && Running())
         << "no hint showed over the icon during the batch";
     Xdotool("mousemove 600 500");
     ASSERT_TRUE(MinimiseFromTheJob(job)) << "Minimizza left the window on the screen";
@@ -921,7 +942,7 @@ TEST_P(TrayProgram, ANamedEffectOverLargeCapturesLeavesTheProgramAnswering) {
   };
 
   ClickIcon("mousemove_relative 1 1");
-  EXPECT_TRUE(test::WaitUntil([&] { return !Menus().empty() || !Running(); }) && Running())
+  EXPECT_TRUE(test::WaitUntil([&] { return !Hints().empty() || !Running(); }) && Running())
       << "no hint showed over the icon while the batch worked";
   EXPECT_LT(done(), kCaptures) << "the batch ended before the hint showed";
   Xdotool("mousemove 600 500");
