@@ -32,7 +32,9 @@ class X11HandBackReceiver : public HandBackReceiver {
     window_ = XCreateWindow(display_, DefaultRootWindow(display_), -10, -10, 1, 1, 0, 0, InputOnly,
                             CopyFromParent, CWOverrideRedirect, &attributes);
     XStoreName(display_, window_, "Ravelo hand-back");
-    XFlush(display_);
+    // Made on the server before its id is given out: a message sent to it through another
+    // connection may otherwise be handled first and refused as sent to no window.
+    XSync(display_, False);
     notifier_ = std::make_unique<QSocketNotifier>(ConnectionNumber(display_), QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, notifier_.get(), [this] { Drain(); });
   }

@@ -173,5 +173,17 @@ TEST_F(HandBackTest, ReceiverGetsEveryFileSent) {
   EXPECT_FALSE(SendHandBack(gone, small));
 }
 
+// A receiver's window can be sent to through another connection as soon as it is made: a program
+// hands its window to a companion at once.
+TEST_F(HandBackTest, AReceiverTakesMessagesFromItsFirstMoment) {
+  X11_TEST_SETUP();
+  int refused = 0;
+  for (int i = 0; i < 300; ++i) {
+    auto receiver = CreateX11HandBackReceiver([](const HandBackId&) {});
+    refused += !SendHandBack(receiver->Window(), {0, 12, 34});
+  }
+  EXPECT_EQ(refused, 0) << "messages sent to a new receiver were refused as sent to no window";
+}
+
 }  // namespace
 }  // namespace ravelo::platform
