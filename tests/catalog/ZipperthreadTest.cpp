@@ -502,7 +502,8 @@ TEST_F(CatalogArchive, RestoringEmptiesTablesTheArchiveDoesNotHold) {
 }
 
 // A restore over captures the archive does not hold gives the archive's catalog, at once and
-// after the next start: the other captures are not taken back in but set aside, named once.
+// after the next start: the other captures are not taken back in but set aside, named once in
+// the restore's words.
 TEST_F(CatalogArchive, ARestoreOverOtherCapturesGivesTheArchivesCatalogAfterARestartToo) {
   const std::string archive = home_.Path() + "three.rvl";
   Save(archive);
@@ -517,6 +518,8 @@ TEST_F(CatalogArchive, ARestoreOverOtherCapturesGivesTheArchivesCatalogAfterARes
   Load(archive);
   EXPECT_EQ(Indexes(), (std::vector<int>{0, 1, 2}));
   ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text.rfind("Il ripristino ha sostituito il catalogo", 0), 0u)
+      << "the restore's box speaks as the start's repair: " << boxes.boxes[0].text;
   for (const char* name : {"Capture_3.bmp \xE2\x86\x92 Recovered/Capture_3.bmp",
                            "Capture_4.bmp \xE2\x86\x92 Recovered/Capture_4.bmp"})
     EXPECT_NE(boxes.boxes[0].text.find(name), std::string::npos) << boxes.boxes[0].text;
