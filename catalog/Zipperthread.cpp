@@ -361,6 +361,7 @@ void ExtractArchive(const std::string& archiveFile, const std::string& extractFo
       ExtractEntry(archive.zip, entry.index, entry.name, target, entry.size);
       Reached(TExtractStep::EntryUnpacked);
     }
+    progress(100);  // the last moment the restore may still be given up
     ForceDirectories(staging + kStagedFiles);
     // The journal lists the archive's files: the moves tell the other captures by it.
     std::string names;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -305,10 +306,9 @@ class FlushHold : public test::WorkHold {
   }
 };
 
-// Saves the catalog over an earlier archive with Annulla pressed once the work is held (held),
-// then let go (release); the window's last state, empty when Annulla was never pressed.
-template <class Hold>
-std::optional<TProgressModel> SaveWithAnnullaWhenHeld(const std::string& archive, Hold& hold) {
+// Runs a job's command (run) with Annulla pressed once the work is held, then let go; the
+// window's last state, none when Annulla was never pressed.
+std::optional<TProgressModel> RunWithAnnullaWhenHeld(test::WorkHold& hold, const std::function<void()>& run) {
   bool pressed = false;
   TProgressModel end;
   test::WindowDriver driver([&](TFormVisualProgress& window) {
@@ -320,7 +320,7 @@ std::optional<TProgressModel> SaveWithAnnullaWhenHeld(const std::string& archive
     if (window.Model().ChiudiEnabled) end = window.Model();
     test::CloseWhenFinished(window);
   });
-  SaveCatalogArchive(archive);
+  run();
   if (!pressed) return std::nullopt;
   return end;
 }
@@ -361,12 +361,12 @@ TEST_F(CatalogArchive, AnnullaInAnyPhaseStopsThePackingAndKeepsTheEarlierFile) {
       SCOPED_TRACE("held at stop point " + std::to_string(n) + " of " + std::to_string(points));
       home_.Write("out/catalog.rvl", "the earlier archive");
       test::StopPointHold hold(n);
-      expectStopped(SaveWithAnnullaWhenHeld(archive, hold));
+      expectStopped(RunWithAnnullaWhenHeld(hold, [&] { SaveCatalogArchive(archive); }));
     }
     SCOPED_TRACE("held at the flush of the finished archive");
     home_.Write("out/catalog.rvl", "the earlier archive");
     FlushHold hold;
-    expectStopped(SaveWithAnnullaWhenHeld(archive, hold));
+    expectStopped(RunWithAnnullaWhenHeld(hold, [&] { SaveCatalogArchive(archive); }));
   }
 }
 
@@ -405,6 +405,36 @@ TEST(ZipArchiveFile, ThePackingsPercentageFollowsTheBytesRead) {
   ASSERT_TRUE(packed);
   EXPECT_EQ(::zip_get_num_entries(packed, 0), static_cast<zip_int64_t>(files.size()));
   ::zip_discard(packed);
+}
+
+// Annulla pressed once the restore has unpacked its last entry, before anything moves in, stops
+// it: the catalog and the capture folder stay as they were, and no staging folder is left.
+TEST_F(CatalogArchive, AnnullaAfterTheLastEntryIsUnpackedKeepsTheCatalog) {
+  const std::string archive = home_.Path() + "three.rvl";
+  Save(archive);
+  QImage picture(60, 40, QImage::Format_RGB32);
+  picture.fill(QColor(0, 90, 0));
+  StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), picture, 3, false, true, 0, 0);
+  DC->SaveCatalog();
+  const std::set<std::string> files = FilesInCaptureFolder();
+  int error = 0;
+  zip_t* packed = ::zip_open(archive.c_str(), ZIP_RDONLY, &error);
+  ASSERT_TRUE(packed);
+  const zip_int64_t entries = ::zip_get_num_entries(packed, 0);
+  ::zip_discard(packed);
+
+  test::WorkHold hold;
+  zip_int64_t unpacked = 0;
+  SetExtractStepHook([&](TExtractStep step) {
+    if (step == TExtractStep::EntryUnpacked && ++unpacked == entries) hold.HoldHere();
+  });
+  const std::optional<TProgressModel> end = RunWithAnnullaWhenHeld(hold, [&] { LoadCatalogArchive(archive); });
+  SetExtractStepHook(nullptr);
+  ASSERT_TRUE(end) << "the restore never unpacked its last entry";
+  EXPECT_EQ(end->Label, "Interrotto dall'utente");
+  EXPECT_EQ(Indexes(), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(FilesInCaptureFolder(), files);
+  EXPECT_FALSE(fs::exists(ExtractionStagingFolder(ScreensFolder())));
 }
 
 TEST_F(CatalogArchive, UnsafeOrForeignArchivesAreRefusedAndWriteNothing) {
