@@ -4,6 +4,7 @@
 #include <QScrollBar>
 
 #include "app/CatalogViewController.h"
+#include "catalog/Capturerepair.h"
 #include "catalog/Percorsi.h"
 #include "catalog/Previewthread.h"
 #include "catalog/Zipperthread.h"
@@ -40,8 +41,10 @@ void TCatalogViewController::BtnSalvaCattureClick() {
 }
 
 void TCatalogViewController::BtnCaricaCattureClick() {
-  if (AskYesNo(Translate("Messages.ConfermaCaricamento",
-                         "Questa operazione sovrascriverà eventuali immagini già presenti. Continuare?"),
+  if (AskYesNo(TranslateFormat("Messages.ConfermaCaricamento",
+                               "Il catalogo dell'archivio sostituir\xC3\xA0 quello attuale. Le catture che l'archivio "
+                               "non contiene saranno spostate in {0}: nessun file verr\xC3\xA0 cancellato. Continuare?",
+                               {ScreensFolder() + kRecoveredFolder}),
                Translate("Messages.TtlConferma", "Conferma")) != kIdYes)
     return;
   const std::string file = AskArchiveFile(host_.HostWidget(), "DialogApriFile", false);

@@ -194,24 +194,37 @@ std::string FileLines(const std::vector<T>& files, Line line, bool& cut) {
   return text;
 }
 
-// Tells what the start's repair did with the capture files the catalog could not take in:
-// where they went, which stayed where they were and why, and a catalog it could not save. The
-// files set aside are untold until the box has been closed.
-void ReportRepair(const TCaptureRepair& repair) {
+// What a box says of the files set aside (list) from the capture folder: a restore moved aside
+// the captures its archive did not hold, the start's repair those the catalog could not take in.
+std::string SetAsideText(bool restored, const std::string& list, const std::string& folder) {
+  if (restored)
+    return TranslateFormat("Messages.FileMessiDaParteRipristino",
+                           "Il ripristino ha sostituito il catalogo della cartella delle catture {1} con quello "
+                           "dell'archivio: le catture che l'archivio non conteneva non sono state cancellate, ma "
+                           "spostate cos\xC3\xAC:{0}",
+                           {list, folder});
+  return TranslateFormat("Messages.FileMessiDaParte",
+                         "Nella cartella delle catture {1} c'erano file con il nome di una cattura che il catalogo non "
+                         "ha potuto accogliere: non sono stati cancellati, ma spostati cos\xC3\xAC:{0}",
+                         {list, folder});
+}
+
+// Tells what the start's repair, or a restore, did with the capture files the catalog could not
+// take in: where they went, which stayed where they were and why, and a catalog it could not
+// save. The files set aside are untold until the box has been closed.
+void ReportRepair(const TCaptureRepair& repair, bool restored) {
   const std::string folder = ScreensFolder();
   bool cut = false;
   std::vector<std::string> parts;
   if (!repair.SetAside.empty())
-    parts.push_back(TranslateFormat(
-        "Messages.FileMessiDaParte",
-        "Nella cartella delle catture {1} c'erano file con il nome di una cattura che il catalogo non ha potuto "
-        "accogliere: non sono stati cancellati, ma spostati cos\xC3\xAC:{0}",
-        {FileLines(repair.SetAside,
-                   [](const TSetAsideFile& file) {
-                     return ExtractFileName(file.From) + " \xE2\x86\x92 " + kRecoveredFolder + ExtractFileName(file.To);
-                   },
-                   cut),
-         folder}));
+    parts.push_back(SetAsideText(restored,
+                                 FileLines(repair.SetAside,
+                                           [](const TSetAsideFile& file) {
+                                             return ExtractFileName(file.From) + " \xE2\x86\x92 " + kRecoveredFolder +
+                                                    ExtractFileName(file.To);
+                                           },
+                                           cut),
+                                 folder));
   if (!repair.Kept.empty())
     parts.push_back(TranslateFormat(
         "Messages.FileNonSpostati",
@@ -298,7 +311,7 @@ TDC::TLoadFailures TDC::TakeCatalog() {
 bool TDC::TellCatalogLoad(const TLoadFailures& failures) {
   const bool screens = ReportLoadFailure(ScreensDatPath(), failures.Screens);
   const bool extra = ReportLoadFailure(ExtraDatPath(), failures.Extra);
-  ReportRepair(failures.Repair);
+  ReportRepair(failures.Repair, failures.Restored);
   return screens && extra;
 }
 

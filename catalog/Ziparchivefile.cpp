@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "foundation/AtomicFile.h"
+#include "foundation/StopRequest.h"
 
 namespace ravelo {
 namespace {
@@ -37,8 +38,14 @@ struct TArchiveSink {
     return file->Seek(to) ? 0 : Fail(ZIP_ER_SEEK, errno);
   }
 
+  // The last moment the earlier file can be kept: the new one is on disk but not renamed yet.
   zip_int64_t Commit() {
-    const bool committed = file && file->Commit();
+    const bool flushed = file && file->Flush();
+    if (flushed && StopRequested()) {
+      file.reset();
+      return Fail(ZIP_ER_CANCELLED, 0);
+    }
+    const bool committed = flushed && file->Commit();
     const int systemError = errno;
     file.reset();
     return committed ? 0 : Fail(ZIP_ER_RENAME, systemError);

@@ -20,6 +20,7 @@
 #include "catalog/Percorsi.h"
 #include "catalog/Visualprogress.h"
 #include "catalog/Ziparchivefile.h"
+#include "catalog/Zipinputfile.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Log.h"
 #include "foundation/Settings.h"
@@ -360,6 +361,7 @@ void ExtractArchive(const std::string& archiveFile, const std::string& extractFo
       ExtractEntry(archive.zip, entry.index, entry.name, target, entry.size);
       Reached(TExtractStep::EntryUnpacked);
     }
+    progress(100);  // the last moment the restore may still be given up
     ForceDirectories(staging + kStagedFiles);
     // The journal lists the archive's files: the moves tell the other captures by it.
     std::string names;
@@ -446,22 +448,39 @@ namespace {
 // A restore stopped by the user before its files moved in.
 struct TExtractionCancelled {};
 
+// The bytes the files hold, as far as they can be told.
+std::int64_t TotalSize(const std::vector<std::pair<std::string, std::string>>& files) {
+  std::int64_t total = 0;
+  for (const auto& file : files) {
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(file.first, ec);
+    if (!ec) total += static_cast<std::int64_t>(size);
+  }
+  return total;
+}
+
 }  // namespace
 
 void TZipperThread::Zip() {
   BeginJob(Translate("Messages.ZipCatture", "Compressione immagini"), 0, 100, ProgramSettings.MostraBalloon);
   bool interrupted = false;
+  // A cancel request stops the job in every phase up to the renaming of the finished archive,
+  // dropping its temporary file: the target stays as it was.
+  const TStopScope stoppable(CancelRequest());
   try {
     ForceDirectories(ExtractFilePath(ArchiveFile));
     const auto files = CollectFiles();
+    ThrowIfStopped();
     SetProgress(0, Translate("Messages.AvvioCompressione", "Avvio compressione"));
     zip_error_t created;
     ::zip_error_init(&created);
     ZipCloser archive{CreateZipArchive(ArchiveFile, &created)};
     if (!archive.zip) throw Exception(CannotCreateFile(ArchiveFile, ZipErrorText(created)));
     ::zip_error_fini(&created);
+    const std::string running = Translate("Messages.CompressioneInCorso", "Compressione in corso");
+    TPackingProgress packing(TotalSize(files), [&](int percent) { SetProgress(percent, running); });
     for (const auto& [path, name] : files) {
-      zip_source_t* source = ::zip_source_file(archive.zip, path.c_str(), 0, -1);
+      zip_source_t* source = CreateZipInputFile(archive.zip, path, packing);
       const zip_int64_t index =
           source ? ::zip_file_add(archive.zip, name.c_str(), source, ZIP_FL_ENC_UTF_8 | ZIP_FL_OVERWRITE) : -1;
       if (index < 0) {
@@ -477,27 +496,16 @@ void TZipperThread::Zip() {
     if (::zip_set_archive_comment(archive.zip, ArchiveComment.c_str(),
                                   static_cast<zip_uint16_t>(std::min<std::size_t>(ArchiveComment.size(), 65535))) != 0)
       throw Exception(ZipErrorText(archive.zip));
-    // The packing itself happens while the archive is closed; it reports its share done, and
-    // a cancel request stops it, dropping the archive's temporary file: the target stays as it was.
-    std::pair<TZipperThread*, std::string> progress{this,
-                                                   Translate("Messages.CompressioneInCorso", "Compressione in corso")};
-    ::zip_register_progress_callback_with_state(
-        archive.zip, 0.01,
-        [](zip_t*, double done, void* state) {
-          auto* self = static_cast<std::pair<TZipperThread*, std::string>*>(state);
-          self->first->SetProgress(static_cast<int>(std::trunc(done * 100)), self->second);
-        },
-        nullptr, &progress);
-    ::zip_register_cancel_callback_with_state(
-        archive.zip, [](zip_t*, void*) { return StopRequested() ? 1 : 0; }, nullptr, nullptr);
-    const TStopScope stoppable(CancelRequest());
+    // The packing itself happens while the archive is closed.
     if (::zip_close(archive.zip) != 0) {
-      interrupted = ::zip_error_code_zip(::zip_get_error(archive.zip)) == ZIP_ER_CANCELLED;
+      interrupted = packing.Stopped() || ::zip_error_code_zip(::zip_get_error(archive.zip)) == ZIP_ER_CANCELLED;
       if (!interrupted) throw Exception(CannotCreateFile(ArchiveFile, ZipErrorText(archive.zip)));
     } else {
       archive.zip = nullptr;
       SetProgress(100, Translate("Messages.CompressioneConclusa", "Compressione conclusa con successo"));
     }
+  } catch (const EStopped&) {
+    interrupted = true;
   } catch (const std::exception& e) {
     ShowFailure(Translate("Messages.ZipFallito", "Si è verificato un errore durante la creazione del file delle schermate"),
                 e.what(), Translate("Messages.TtlZipFallito", "Impossibile salvare le schermate"));
@@ -599,6 +607,7 @@ std::function<void()> ReloadCatalogTables() {
   DC->TblScreens->ResetStructure();
   DC->TblExtra->ResetStructure();
   TDC::TLoadFailures failures = DC->TakeCatalog();
+  failures.Restored = true;
   std::string unsaved;
   if (!failures.Screens && !failures.Extra) unsaved = RebaseCapturePaths();
   return [failures = std::move(failures), unsaved] {

@@ -72,8 +72,9 @@ class EArchiveRefused : public Exception {
 // refused when it does. Every entry is unpacked beside the folder
 // (ExtractionStagingFolder) before the first one moves in under a journal, so that an
 // interrupted run leaves the folder as it was or, at the next start, as a whole run leaves it.
-// progress gets -1 when the unpacking starts, then the percentage before each entry; what it
-// throws ends the restore there, with the folder as it was.
+// progress gets -1 when the unpacking starts, then the percentage before each entry and 100 once
+// all are unpacked, before the journal; what it throws ends the restore there, with the folder
+// as it was.
 void ExtractArchive(const std::string& archiveFile, const std::string& folder, const std::string& comment,
                     std::int64_t maxEntrySize, const std::function<void(int)>& progress);
 // The steps of a restore, in their order; each is reached once its work is done. The writes

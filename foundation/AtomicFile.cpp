@@ -250,6 +250,7 @@ bool TAtomicFileWriter::Failed() const {
 
 bool TAtomicFileWriter::Write(std::string_view data) {
   if (Failed()) return false;
+  flushed_ = false;
   if (WriteAll(fd_, data)) {
     Step(TAtomicWriteStep::Written);
     return true;
@@ -270,6 +271,18 @@ bool TAtomicFileWriter::Seek(std::int64_t offset) {
   return false;
 }
 
+bool TAtomicFileWriter::Flush() {
+  if (Failed()) return false;
+  if (device_ || flushed_) return true;
+  if (::fsync(fd_) != 0) {
+    Drop();
+    return false;
+  }
+  flushed_ = true;
+  Step(TAtomicWriteStep::Flushed);
+  return true;
+}
+
 bool TAtomicFileWriter::Commit() {
   if (Failed()) return false;
   if (device_) {
@@ -277,11 +290,7 @@ bool TAtomicFileWriter::Commit() {
     error_ = EBADF;  // written: nothing more goes to the device
     return ::close(fd) == 0;
   }
-  if (::fsync(fd_) != 0) {
-    Drop();
-    return false;
-  }
-  Step(TAtomicWriteStep::Flushed);
+  if (!Flush()) return false;
   const int fd = fd_;
   fd_ = -1;
   if (::close(fd) != 0 || ::rename(temporary_.c_str(), path_.c_str()) != 0) {

@@ -34,6 +34,9 @@ class TAtomicFileWriter {
 
   // Each returns false and sets errno on failure; after a failure nothing more is written.
   bool Write(std::string_view data);
+  // Puts what was written on disk without renaming it yet, so that a writer can still give up
+  // the file after the long flush (Commit then only renames).
+  bool Flush();
   bool Commit();
   // Whether the file could be made and nothing has failed or been committed yet.
   bool Opened() const { return fd_ >= 0; }
@@ -61,6 +64,7 @@ class TAtomicFileWriter {
   int recordFd_ = -1;  // the journal's record of the temporary file, locked while it is written
   int error_ = 0;
   bool device_ = false;  // a character device, written in place
+  bool flushed_ = false;  // nothing written since the last Flush
 };
 
 // Copies source over target as TAtomicFileWriter writes, in pieces: target ends up whole as

@@ -6,7 +6,10 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <set>
 
 #include "capture/Screengrabber.h"
 #include "catalog/Visualprogress.h"
@@ -28,6 +31,27 @@
 #include "ui/Support/Supportmsg.h"
 
 namespace ravelo {
+
+namespace {
+
+// The files in the attachments folder, to tell those a mail makes from those already there.
+std::set<std::string> AttachmentsFolderFiles() {
+  std::set<std::string> files;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(GetAttachmentsFolder(), ec), end; !ec && it != end; it.increment(ec))
+    files.insert(it->path().string());
+  return files;
+}
+
+// Those of files that were not among earlier: the ones made now.
+std::vector<std::string> MadeSince(const std::vector<std::string>& files, const std::set<std::string>& earlier) {
+  std::vector<std::string> made;
+  for (const std::string& file : files)
+    if (!earlier.contains(file) && FileExists(file)) made.push_back(file);
+  return made;
+}
+
+}  // namespace
 
 TMailController::TMailController(TWindowHost& host, TExportService& exports, const TMailParts& parts)
     : TWindowController(host),
@@ -184,6 +208,7 @@ void TMailController::FillMailReportMenu() {
 
 void TMailController::MailSelectedImages(const std::string& ext, const std::string& reportName) {
   if (!MailAvailable()) return;
+  const std::set<std::string> earlier = AttachmentsFolderFiles();
   TExportResult exported =
       UpperCase(ext) == "PDF"
           ? exports_.StartSingleFileExport(MakeAttachmentName("pdf"), "PDF", true, ReportTemplatePath(reportName))
@@ -193,16 +218,22 @@ void TMailController::MailSelectedImages(const std::string& ext, const std::stri
   std::vector<std::string> files = ListItems(exported.Files.get());
   bool stopped = exported.Interrupted;
   WaitDelay(500, TDelayStyle::wsDelay);
-  if (!stopped && PopComprimiMail->isChecked() && !files.empty()) files = ZipAttachments(files, stopped);
+  std::vector<std::string> made = MadeSince(files, earlier);
+  if (!stopped && PopComprimiMail->isChecked() && !files.empty()) {
+    files = ZipAttachments(files, stopped);
+    for (const std::string& file : MadeSince(files, earlier))
+      if (std::find(made.begin(), made.end(), file) == made.end()) made.push_back(file);
+  }
   // Attachments the user stopped half-way are no mail to send.
   if (stopped) {
+    RemoveMailFiles(made);
     ShowInfoMessage(Translate("Messages.MailAnnullata",
                               "Preparazione degli allegati interrotta: la mail non è stata inviata."),
                     Translate("Messages.TtlMailAnnullata", "Mail annullata"));
     return;
   }
   WaitDelay(500, TDelayStyle::wsDelay);
-  ComposeAndQueueMail(files);
+  ComposeAndQueueMail(files, made);
 }
 
 std::vector<std::string> TMailController::ZipAttachments(const std::vector<std::string>& files, bool& stopped) {
@@ -229,14 +260,19 @@ void TMailController::MailCurrentImage(const std::string& ext) {
           ? GetAttachmentsFolder() + "Vedar_" + MakeValidFileName(host_.CaptureTitle()) + "_" +
                 MakeTimestamp(Now()) + "." + ext
           : MakeAttachmentName(ext);
-  if (exports_.SaveImageByExtension(file)) ComposeAndQueueMail({file});
+  const std::set<std::string> earlier = AttachmentsFolderFiles();
+  if (exports_.SaveImageByExtension(file)) ComposeAndQueueMail({file}, MadeSince({file}, earlier));
 }
 
-void TMailController::ComposeAndQueueMail(const std::vector<std::string>& files) {
+void TMailController::ComposeAndQueueMail(const std::vector<std::string>& files, std::vector<std::string> made) {
   std::unique_ptr<TStrutturaMail> mail = NewDefaultMail();
   mail->Attachments.insert(mail->Attachments.end(), files.begin(), files.end());
+  mail->MadeFiles = std::move(made);
   TFormMailTo* form = CreateMailToForm();
-  if (!form || !form->ComponiMail(*mail)) return;
+  if (!form || !form->ComponiMail(*mail)) {
+    RemoveMailFiles(mail->MadeFiles);
+    return;
+  }
   WaitDelay(100, TDelayStyle::wsDelay);
   MailManager->Enqueue(std::move(mail));
 }

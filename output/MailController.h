@@ -61,7 +61,8 @@ class TMailController : public TWindowController {
   void MailSelectedImages(const std::string& ext, const std::string& reportName);
   // The image on display saved as ext into the attachment folder.
   void MailCurrentImage(const std::string& ext);
-  void ComposeAndQueueMail(const std::vector<std::string>& files);
+  // made: the files of this mail made for it alone, removed when it is not sent.
+  void ComposeAndQueueMail(const std::vector<std::string>& files, std::vector<std::string> made);
   // The files packed into one archive of the attachment folder; the files unchanged on failure.
   // stopped tells whether the user stopped the packing.
   std::vector<std::string> ZipAttachments(const std::vector<std::string>& files, bool& stopped);

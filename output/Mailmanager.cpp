@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QThread>
 #include <algorithm>
+#include <filesystem>
 #include <stdexcept>
+#include <utility>
 
 #include "foundation/AtomicFile.h"
 #include "foundation/Configurazione.h"
@@ -52,6 +54,14 @@ void TStrutturaMail::Fail(const std::string& reason) {
   Status = msFailed;
   Reason = reason;
   StatusText = Translate("Messages.MailFallita", "Invio mail fallito") + "\n" + reason;
+  RemoveMailFiles(std::exchange(MadeFiles, {}));
+}
+
+void RemoveMailFiles(const std::vector<std::string>& files) {
+  for (const std::string& file : files) {
+    std::error_code ec;
+    std::filesystem::remove(file, ec);
+  }
 }
 
 TMailManager::TMailManager(TMailStatusView view) : view_(std::move(view)), context_(std::make_unique<QObject>()) {

@@ -27,17 +27,23 @@ struct TStrutturaMail {
   std::string From, To, Cc, Bcc, Subject;
   std::vector<std::string> Body;  // one entry per line
   std::vector<std::string> Attachments;  // full paths
+  // The files made for this mail alone (exported captures, their zip), which go when it fails.
+  std::vector<std::string> MadeFiles;
   TMailStatus Status = msQueued;
   std::string StatusText;
   std::string Reason;  // why it was not sent, in the user's language; empty unless it failed
 
-  // The mail failed for reason: its status and the text the failure list shows.
+  // The mail failed for reason: its status and the text the failure list shows; its made files
+  // are removed.
   void Fail(const std::string& reason);
 
   // Writes the message file: the header lines, an empty line and the body, in CR LF lines.
   // A header field holding a carriage return or line feed raises std::invalid_argument.
   void WriteMessageFile(const std::string& path) const;
 };
+
+// Removes the files made for a mail that will not be sent; what cannot be removed stays.
+void RemoveMailFiles(const std::vector<std::string>& files);
 
 // The queue's view of the main window's status line.
 struct TMailStatusView {

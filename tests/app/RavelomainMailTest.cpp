@@ -13,7 +13,9 @@
 #include <QTreeWidget>
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <string>
 
 #include "app/Ravelomain.h"
 #include "catalog/Visualprogress.h"
@@ -267,8 +269,22 @@ TEST_F(MailingCaptures, TheTitleItemDecidesWhetherAttachmentNamesCarryTheTitle) 
 
 // Annulla while the attachments are exported ends the mail: no compose dialog, nothing zipped
 // or sent, and a box says the mail was not sent. The export is stopped while its second
-// capture's missing file is reported, after the first capture was written.
+// capture's missing file is reported, after the first capture was written: that one goes, and
+// the attachments folder is left as it was, with the files of earlier mails.
 TEST_F(MailingCaptures, AnnullaDuringTheAttachmentsExportSendsNoMail) {
+  // The folder's files: those of earlier mails, one named as this mail's export names its files.
+  const auto folderFiles = [] {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(GetAttachmentsFolder())) {
+      std::string bytes;
+      ReadWholeFile(entry.path().string(), bytes);
+      files[entry.path().filename().string()] = bytes;
+    }
+    return files;
+  };
+  ASSERT_TRUE(WriteFileAtomically(GetAttachmentsFolder() + "Vedar_20260101120000000.PNG", "an earlier mail's"));
+  ASSERT_TRUE(WriteFileAtomically(GetAttachmentsFolder() + "Vedar_20260101120000000.ZIP", "an earlier zip"));
+  const std::map<std::string, std::string> before = folderFiles();
   test::InstallMailLibrary();
   const test::SmtpServer server;
   TMailManager& mails = UseLocalServer(server);
@@ -303,8 +319,7 @@ TEST_F(MailingCaptures, AnnullaDuringTheAttachmentsExportSendsNoMail) {
   ASSERT_FALSE(texts.empty());
   EXPECT_EQ(texts.back(), "Preparazione degli allegati interrotta: la mail non \xC3\xA8 stata inviata.");
   EXPECT_TRUE(server.Message(1).isEmpty()) << "a mail reached the server";
-  for (const auto& entry : std::filesystem::directory_iterator(GetAttachmentsFolder()))
-    EXPECT_NE(entry.path().extension(), ".ZIP") << "the attachments were zipped: " << entry.path();
+  EXPECT_EQ(folderFiles(), before) << "the stopped mail's attachments stay, or earlier ones went";
 }
 
 // Closing with a mail in the queue asks first; ended from outside, with nobody to answer, the

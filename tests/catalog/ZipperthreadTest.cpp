@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <signal.h>
@@ -18,7 +22,9 @@
 #include "catalog/Classiappoggio.h"
 #include "catalog/Visualprogress.h"
 #include "catalog/Ziparchivefile.h"
+#include "catalog/Zipinputfile.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/StopRequest.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportstring.h"
 #include "foundation/SystemError.h"
@@ -28,6 +34,7 @@
 #include "tests/support/KilledWrite.h"
 #include "tests/support/StopPointHold.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/WorkHold.h"
 
 namespace ravelo {
 namespace {
@@ -283,46 +290,151 @@ TEST_F(CatalogArchive, AnArchiveThatCannotBeWrittenSaysWhyInTheUsersLanguage) {
   }
 }
 
-// Annulla in the middle of the packing, the work held there until the press, stops it at its
-// next stop point: the archive's temporary file goes, the earlier file at the target stays whole,
-// and the window says the user stopped it.
-TEST_F(CatalogArchive, AnnullaStopsThePackingAtOnceAndKeepsTheEarlierFile) {
-  AddNoise(2, 8);
-  if (HasFatalFailure()) return;
-  long points = 0;
-  {
-    test::StopPointHold counting;
-    test::WindowDriver driver(test::CloseWhenFinished);
-    SaveCatalogArchive(home_.Path() + "whole.rvl");
-    points = counting.Passed();
+// Holds the worker at the archive writer's flush, the moment the finished archive is on disk but
+// not yet renamed over the target. Writes outside stoppable work (the catalog's save before the
+// job) go by.
+class FlushHold : public test::WorkHold {
+ public:
+  FlushHold() {
+    SetAtomicWriteStepHook([this](TAtomicWriteStep step) {
+      if (step == TAtomicWriteStep::Flushed && CurrentStopRequest()) HoldHere();
+    });
   }
-  ASSERT_GE(points, 4) << "the packing has no stop points";
-  const std::string archive = home_.Write("out/catalog.rvl", "the earlier archive");
+  ~FlushHold() {
+    Release();
+    SetAtomicWriteStepHook({});
+  }
+};
+
+// Runs a job's command (run) with Annulla pressed once the work is held, then let go; the
+// window's last state, none when Annulla was never pressed.
+std::optional<TProgressModel> RunWithAnnullaWhenHeld(test::WorkHold& hold, const std::function<void()>& run) {
   bool pressed = false;
   TProgressModel end;
-  {
-    test::StopPointHold hold(points / 2);
-    test::WindowDriver driver([&](TFormVisualProgress& window) {
-      if (!pressed && window.Job() && hold.Held()) {
-        pressed = true;
-        window.BtnAnnulla()->click();
-        hold.Release();
-      }
-      if (window.Model().ChiudiEnabled) end = window.Model();
-      test::CloseWhenFinished(window);
-    });
-    SaveCatalogArchive(archive);
+  test::WindowDriver driver([&](TFormVisualProgress& window) {
+    if (!pressed && window.Job() && hold.Held()) {
+      pressed = true;
+      window.BtnAnnulla()->click();
+      hold.Release();
+    }
+    if (window.Model().ChiudiEnabled) end = window.Model();
+    test::CloseWhenFinished(window);
+  });
+  run();
+  if (!pressed) return std::nullopt;
+  return end;
+}
+
+// Annulla pressed in any phase of the packing, the work held there until the press, stops it:
+// after the files are listed, while they are read, after the last one, and while the finished
+// archive is flushed, before it replaces the earlier file. The archive's temporary file goes,
+// the earlier file stays byte for byte, and the window says the user stopped it. A short
+// catalog of small captures (no file fills a piece of the packing) and one with large files.
+TEST_F(CatalogArchive, AnnullaInAnyPhaseStopsThePackingAndKeepsTheEarlierFile) {
+  for (const bool large : {false, true}) {
+    SCOPED_TRACE(large ? "with large files" : "small captures only");
+    if (large) AddNoise(2, 8);
+    if (HasFatalFailure()) return;
+    long points = 0;
+    {
+      test::StopPointHold counting;
+      test::WindowDriver driver(test::CloseWhenFinished);
+      SaveCatalogArchive(home_.Path() + "whole.rvl");
+      points = counting.Passed();
+    }
+    ASSERT_GE(points, 4) << "the packing has no stop point in each of its phases";
+    const std::string archive = home_.Path() + "out/catalog.rvl";
+    const auto expectStopped = [&](const std::optional<TProgressModel>& end) {
+      ASSERT_TRUE(end) << "the packing never reached the point";
+      EXPECT_EQ(end->Label, "Interrotto dall'utente");
+      EXPECT_LT(end->Position, 100);
+      EXPECT_TRUE(boxes.boxes.empty());
+      std::string kept;
+      ASSERT_TRUE(ReadWholeFile(archive, kept));
+      EXPECT_EQ(kept, "the earlier archive");
+      std::set<std::string> left;
+      for (const auto& entry : fs::directory_iterator(home_.Path() + "out"))
+        left.insert(entry.path().filename().string());
+      EXPECT_EQ(left, std::set<std::string>{"catalog.rvl"}) << "the partial archive stays";
+    };
+    for (const long n : {1L, points / 2, points - 1, points}) {
+      SCOPED_TRACE("held at stop point " + std::to_string(n) + " of " + std::to_string(points));
+      home_.Write("out/catalog.rvl", "the earlier archive");
+      test::StopPointHold hold(n);
+      expectStopped(RunWithAnnullaWhenHeld(hold, [&] { SaveCatalogArchive(archive); }));
+    }
+    SCOPED_TRACE("held at the flush of the finished archive");
+    home_.Write("out/catalog.rvl", "the earlier archive");
+    FlushHold hold;
+    expectStopped(RunWithAnnullaWhenHeld(hold, [&] { SaveCatalogArchive(archive); }));
   }
-  ASSERT_TRUE(pressed) << "the packing never reached the middle";
-  EXPECT_EQ(end.Label, "Interrotto dall'utente");
-  EXPECT_LT(end.Position, 100);
-  EXPECT_TRUE(boxes.boxes.empty());
-  std::string kept;
-  ASSERT_TRUE(ReadWholeFile(archive, kept));
-  EXPECT_EQ(kept, "the earlier archive");
-  std::set<std::string> left;
-  for (const auto& entry : fs::directory_iterator(home_.Path() + "out")) left.insert(entry.path().filename().string());
-  EXPECT_EQ(left, std::set<std::string>{"catalog.rvl"}) << "the partial archive stays";
+}
+
+// The bar follows the bytes packed, not the files: many small files packed before a few large
+// ones keep it at the start, and it reaches its end, short of full until the archive is in
+// place, with the large ones.
+TEST(ZipArchiveFile, ThePackingsPercentageFollowsTheBytesRead) {
+  test::TempDir dir;
+  std::vector<std::string> files;
+  std::int64_t total = 0;
+  for (int n = 0; n < 60; ++n) files.push_back(dir.Write("small_" + std::to_string(n), std::string(1000, 's')));
+  for (int n = 0; n < 3; ++n) files.push_back(dir.Write("large_" + std::to_string(n), std::string(1 << 20, 'l')));
+  for (const std::string& file : files) total += static_cast<std::int64_t>(fs::file_size(file));
+  std::vector<int> reported;
+  TPackingProgress packing(total, [&](int percent) { reported.push_back(percent); });
+  // Every read of a file is a stop point: the percentage as each read begins.
+  std::vector<int> atRead;
+  SetStopPointObserver([&] { atRead.push_back(packing.Percent()); });
+  const std::atomic<bool> never{false};
+  {
+    const TStopScope stoppable(&never);
+    zip_t* archive = CreateZipArchive(dir.Path() + "out.zip", nullptr);
+    ASSERT_TRUE(archive);
+    for (const std::string& file : files)
+      ASSERT_GE(::zip_file_add(archive, ExtractFileName(file).c_str(), CreateZipInputFile(archive, file, packing), 0), 0);
+    ASSERT_EQ(::zip_close(archive), 0) << ::zip_strerror(archive);
+  }
+  SetStopPointObserver({});
+  const long smallFileReads = std::count_if(atRead.begin(), atRead.end(), [](int percent) { return percent <= 1; });
+  EXPECT_GE(smallFileReads, 60) << "the small files moved the bar as if each were large";
+  ASSERT_FALSE(reported.empty());
+  EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+  EXPECT_EQ(reported.back(), kPackedPercent);
+  int error = 0;
+  zip_t* packed = ::zip_open((dir.Path() + "out.zip").c_str(), ZIP_RDONLY, &error);
+  ASSERT_TRUE(packed);
+  EXPECT_EQ(::zip_get_num_entries(packed, 0), static_cast<zip_int64_t>(files.size()));
+  ::zip_discard(packed);
+}
+
+// Annulla pressed once the restore has unpacked its last entry, before anything moves in, stops
+// it: the catalog and the capture folder stay as they were, and no staging folder is left.
+TEST_F(CatalogArchive, AnnullaAfterTheLastEntryIsUnpackedKeepsTheCatalog) {
+  const std::string archive = home_.Path() + "three.rvl";
+  Save(archive);
+  QImage picture(60, 40, QImage::Format_RGB32);
+  picture.fill(QColor(0, 90, 0));
+  StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), picture, 3, false, true, 0, 0);
+  DC->SaveCatalog();
+  const std::set<std::string> files = FilesInCaptureFolder();
+  int error = 0;
+  zip_t* packed = ::zip_open(archive.c_str(), ZIP_RDONLY, &error);
+  ASSERT_TRUE(packed);
+  const zip_int64_t entries = ::zip_get_num_entries(packed, 0);
+  ::zip_discard(packed);
+
+  test::WorkHold hold;
+  zip_int64_t unpacked = 0;
+  SetExtractStepHook([&](TExtractStep step) {
+    if (step == TExtractStep::EntryUnpacked && ++unpacked == entries) hold.HoldHere();
+  });
+  const std::optional<TProgressModel> end = RunWithAnnullaWhenHeld(hold, [&] { LoadCatalogArchive(archive); });
+  SetExtractStepHook(nullptr);
+  ASSERT_TRUE(end) << "the restore never unpacked its last entry";
+  EXPECT_EQ(end->Label, "Interrotto dall'utente");
+  EXPECT_EQ(Indexes(), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(FilesInCaptureFolder(), files);
+  EXPECT_FALSE(fs::exists(ExtractionStagingFolder(ScreensFolder())));
 }
 
 TEST_F(CatalogArchive, UnsafeOrForeignArchivesAreRefusedAndWriteNothing) {
@@ -420,7 +532,8 @@ TEST_F(CatalogArchive, RestoringEmptiesTablesTheArchiveDoesNotHold) {
 }
 
 // A restore over captures the archive does not hold gives the archive's catalog, at once and
-// after the next start: the other captures are not taken back in but set aside, named once.
+// after the next start: the other captures are not taken back in but set aside, named once in
+// the restore's words.
 TEST_F(CatalogArchive, ARestoreOverOtherCapturesGivesTheArchivesCatalogAfterARestartToo) {
   const std::string archive = home_.Path() + "three.rvl";
   Save(archive);
@@ -435,6 +548,8 @@ TEST_F(CatalogArchive, ARestoreOverOtherCapturesGivesTheArchivesCatalogAfterARes
   Load(archive);
   EXPECT_EQ(Indexes(), (std::vector<int>{0, 1, 2}));
   ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text.rfind("Il ripristino ha sostituito il catalogo", 0), 0u)
+      << "the restore's box speaks as the start's repair: " << boxes.boxes[0].text;
   for (const char* name : {"Capture_3.bmp \xE2\x86\x92 Recovered/Capture_3.bmp",
                            "Capture_4.bmp \xE2\x86\x92 Recovered/Capture_4.bmp"})
     EXPECT_NE(boxes.boxes[0].text.find(name), std::string::npos) << boxes.boxes[0].text;

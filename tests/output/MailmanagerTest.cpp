@@ -99,6 +99,20 @@ TEST_F(MailQueue, TwoMailsQueuedQuicklyAreSentOneAfterTheOtherAndFailuresStayLis
   }
 }
 
+// A mail that fails removes the attachments made for it alone; a file the user attached stays.
+TEST_F(MailQueue, AFailedMailRemovesOnlyTheFilesMadeForIt) {
+  auto mail = NewMail("uno");
+  const std::string made = data.Write("Vedar_1.PNG", "made for the mail");
+  const std::string chosen = data.Write("mine.txt", "the user's own");
+  mail->Attachments = {made, chosen};
+  mail->MadeFiles = {made};
+  manager.Enqueue(std::move(mail));
+  ASSERT_TRUE(PumpUntil([&] { return Idle(); }));
+  ASSERT_EQ(manager.ErrorLogLines().Count(), 1) << "the mail did not fail";
+  EXPECT_FALSE(std::filesystem::exists(made)) << "the failed mail's own attachment stays";
+  EXPECT_TRUE(std::filesystem::exists(chosen)) << "a file the user attached went";
+}
+
 TEST_F(MailQueue, ASentMailLeavesTheQueueAndTheServerReceivesIt) {
   SmtpServer server;
   manager.PortaSMTP = std::to_string(server.Port());
