@@ -176,6 +176,7 @@ TEST_F(ImportCommands, AnnullaWithinAPictureDropsItWholeAndKeepsTheOneBefore) {
       {".bmp", [](const QImage& p, const std::string& path) { SaveBmpFile(p, path); },
        [](const std::string& path) { LoadImageAsBitmap(path); }},
   };
+  constexpr int kRows = 256;
   test::JobBoxRecorder boxes;
   // Runs the load under hold, pressing Annulla once it holds the work; whether it did.
   const auto load = [&](const std::vector<std::string>& files, test::StopPointHold& hold) {
@@ -195,7 +196,7 @@ TEST_F(ImportCommands, AnnullaWithinAPictureDropsItWholeAndKeepsTheOneBefore) {
     const std::string first = home_.Path() + "first" + format.extension,
                       second = home_.Path() + "second" + format.extension;
     format.save(Picture(16, 16), first);
-    format.save(Picture(16, 256), second);
+    format.save(Picture(16, kRows), second);
     // The stop points that the whole load of the first file passes, and the decode of the second.
     long before = 0, decode = 0;
     {
@@ -210,7 +211,7 @@ TEST_F(ImportCommands, AnnullaWithinAPictureDropsItWholeAndKeepsTheOneBefore) {
       format.decode(second);
       decode = counting.Passed();
     }
-    ASSERT_GE(decode, 2) << format.extension << ": the decode has no stop points";
+    ASSERT_GE(decode, kRows / 16) << format.extension << ": the decode does not ask at every band of rows";
     for (const long at : {decode / 2, decode + 1}) {
       SCOPED_TRACE(std::string(format.extension) + ": Annulla at stop point " + std::to_string(at) + " of the " +
                    std::to_string(decode) + " of the second picture's decode");
