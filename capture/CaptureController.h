@@ -27,7 +27,7 @@ struct TImpostazioniCattura;
 class TMenuItem;
 class TPngPicture;
 class TRawBMP;
-struct TLoadedPicture;
+struct TPreparedCapture;
 class TSchedulatore;
 class TScreenGrabber;
 
@@ -130,9 +130,9 @@ class TCaptureController : public TWindowController, private TCaptureParts {
   // then one refresh; the files that cannot be read are reported together and the others are
   // still added, and those added before Annulla stay.
   void AddImageFiles(const std::vector<std::string>& paths);
-  // A picture file read for a capture (any thread), and stored as the next capture.
-  static TLoadedPicture ReadImageFile(const std::string& path);
-  void StoreImageFile(TLoadedPicture& picture);
+  // A picture file read and readied for a capture (any thread), and stored as the next capture.
+  static TPreparedCapture ReadImageFile(const std::string& path);
+  void StoreImageFile(TPreparedCapture& picture);
   // The clipboard's picture as a new capture; nothing when it holds none.
   void AddClipboardImage();
   // Starts the web-page companion with the language and the receiver's window.

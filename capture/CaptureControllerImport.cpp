@@ -108,31 +108,25 @@ void TCaptureController::PopAggiungiFileClick() {
 void TCaptureController::AddImageFiles(const std::vector<std::string>& paths) {
   std::string failed;
   auto job = std::make_unique<TCaricaFileThread>(paths, ReadImageFile,
-                                                 [this](TLoadedPicture& picture) { StoreImageFile(picture); });
+                                                 [this](TPreparedCapture& picture) { StoreImageFile(picture); });
   job->Failed = &failed;
   RunJob(std::move(job), true);
   host_.RefreshCatalogView();
   if (!failed.empty()) ShowAppError(failed);
 }
 
-TLoadedPicture TCaptureController::ReadImageFile(const std::string& path) {
-  TLoadedPicture picture;
+TPreparedCapture TCaptureController::ReadImageFile(const std::string& path) {
   if (UpperCase(std::filesystem::path(path).extension().string()) == ".PNG") {
-    picture.Png = std::make_unique<TPngPicture>();
-    picture.Png->LoadFromFile(path);
-  } else {
-    picture.Bitmap = LoadImageAsBitmap(path);
+    auto png = std::make_unique<TPngPicture>();
+    png->LoadFromFile(path);
+    return PrepareCapture(std::move(png));
   }
-  return picture;
+  return PrepareCapture(LoadImageAsBitmap(path));
 }
 
-void TCaptureController::StoreImageFile(TLoadedPicture& picture) {
-  const int n = state_.HighestIndex + 1;
+void TCaptureController::StoreImageFile(TPreparedCapture& picture) {
   state_.HighestIndex =
-      picture.Png ? StoreCapturePng(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), std::move(picture.Png),
-                                    n, false, true, 0, 0)
-                  : StoreCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(),
-                                 std::move(picture.Bitmap), n, false, true, 0, 0);
+      StorePreparedCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), picture, state_.HighestIndex + 1);
 }
 
 void TCaptureController::AddClipboardImage() {

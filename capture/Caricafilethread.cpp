@@ -10,8 +10,8 @@
 namespace ravelo {
 
 TCaricaFileThread::TCaricaFileThread(std::vector<std::string> files,
-                                     std::function<TLoadedPicture(const std::string&)> read,
-                                     std::function<void(TLoadedPicture&)> store)
+                                     std::function<TPreparedCapture(const std::string&)> read,
+                                     std::function<void(TPreparedCapture&)> store)
     : TProgressThread(true), files_(std::move(files)), read_(std::move(read)), store_(std::move(store)) {}
 
 void TCaricaFileThread::Execute() {
@@ -23,10 +23,12 @@ void TCaricaFileThread::Execute() {
     SetProgress(done, TranslateFormat("Messages.CaricamentoFileN", "Caricamento del file {0} di {1}",
                                       {std::to_string(done + 1), std::to_string(count)}));
     try {
-      TLoadedPicture picture;
+      TPreparedCapture picture;
       {
         const TStopScope stoppable(CancelRequest());
         picture = read_(path);
+        // An Annulla after the last band of rows (during the thumbnail) is heard before the store.
+        ThrowIfStopped();
       }
       Synchronize([&] { store_(picture); });
     } catch (const EStopped&) {

@@ -343,6 +343,45 @@ int StoreCapturePng(TzorCustomMemTable* table, const std::string& screensDatPath
                [](const TPngPicture& picture, int n) { MakeThumbnail(picture.ToImage(), n, true); });
 }
 
+TPreparedCapture PrepareCapture(std::unique_ptr<TPngPicture> png) {
+  TPreparedCapture prepared;
+  // The thumbnail first: the picture flattened for it goes before the file's bytes are made.
+  prepared.Thumbnail = CaptureThumbnail(png->ToImage());
+  png->SaveToStream(prepared.PngFile);
+  prepared.Png = std::move(png);
+  return prepared;
+}
+
+TPreparedCapture PrepareCapture(QImage bitmap) {
+  TPreparedCapture prepared;
+  prepared.Thumbnail = CaptureThumbnail(bitmap);
+  prepared.Bitmap = std::move(bitmap);
+  return prepared;
+}
+
+int StorePreparedCapture(TzorCustomMemTable* table, const std::string& screensDatPath,
+                         TzorCustomStreamFormat* format, TPreparedCapture& picture, int imgIndex) {
+  const bool png = picture.Png != nullptr;
+  const int width = png ? picture.Png->Width() : picture.Bitmap.width();
+  const int height = png ? picture.Png->Height() : picture.Bitmap.height();
+  return Store(
+      table, screensDatPath, format, picture, width, height, imgIndex, false, true, 0, 0, png ? "png" : "bmp",
+      [](TPreparedCapture&, const TCursorRecord&) {},
+      [](const TPreparedCapture& p, const std::string& path) {
+        if (p.Png)
+          WritePictureFile(path, p.PngFile);
+        else
+          SaveCaptureFile(p.Bitmap, path);
+      },
+      [](const TPreparedCapture& p) {
+        if (p.Png)
+          CopyCaptureToClipboardPng(*p.Png);
+        else
+          CopyCaptureToClipboard(p.Bitmap);
+      },
+      [](const TPreparedCapture& p, int n) { SaveThumbnail(p.Thumbnail, n); });
+}
+
 void SaveCaptureFile(const QImage& bitmap, const std::string& path) { SaveBmpFile(bitmap, path); }
 
 void SaveCaptureFilePng(TPngPicture& png, const std::string& path) { png.SaveToFile(path); }

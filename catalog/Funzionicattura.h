@@ -13,6 +13,7 @@
 
 #include "foundation/DateTime.h"
 #include "foundation/Exception.h"
+#include "imaging/Pngcodec.h"
 #include "platform/CursorImage.h"
 
 // Turning a captured picture into a catalog image (its file, its thumbnail and its TblScreens
@@ -29,7 +30,6 @@ class ECaptureNotStored : public Exception {
 
 class TzorCustomMemTable;
 class TzorCustomStreamFormat;
-class TPngPicture;
 
 // The pointer at the moment of a capture: its position relative to the captured area, the
 // serial of its shape, and the shape itself for drawing it in.
@@ -136,6 +136,21 @@ int StoreSeriesCapture(TzorCustomMemTable* table, const std::string& screensDatP
 int StoreCapturePng(TzorCustomMemTable* table, const std::string& screensDatPath, TzorCustomStreamFormat* format,
                      std::unique_ptr<TPngPicture> png, int imgIndex, bool drawCursor, bool makeThumbnail, int originX,
                      int originY);
+
+// A picture readied for the store off the GUI thread, where the long work may be stopped: a
+// PNG with its file already encoded, or else a bitmap, and the thumbnail under the settings.
+struct TPreparedCapture {
+  std::unique_ptr<TPngPicture> Png;
+  std::string PngFile;
+  QImage Bitmap;
+  QImage Thumbnail;
+};
+// Encodes the PNG's file and makes the thumbnail (any thread; stoppable work stops in both).
+TPreparedCapture PrepareCapture(std::unique_ptr<TPngPicture> png);
+TPreparedCapture PrepareCapture(QImage bitmap);
+// StoreCapturePng or StoreCapture of the readied picture without the cursor, with its thumbnail.
+int StorePreparedCapture(TzorCustomMemTable* table, const std::string& screensDatPath,
+                         TzorCustomStreamFormat* format, TPreparedCapture& picture, int imgIndex);
 
 // The image file of a capture, written through a temporary file.
 void SaveCaptureFile(const QImage& bitmap, const std::string& path);

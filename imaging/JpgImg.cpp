@@ -178,6 +178,7 @@ void TJPEGImage::Decode() {
     }
     int last = 0;
     while (s.cinfo.output_scanline < s.cinfo.output_height) {
+      if (s.cinfo.output_scanline % 16 == 0) ThrowIfStopped();
       JSAMPROW row = s.image.scanLine(static_cast<int>(s.cinfo.output_scanline));
       jpeg_read_scanlines(&s.cinfo, &row, 1);
       Progress(s.cinfo.output_scanline, s.cinfo.output_height, last);

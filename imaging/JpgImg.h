@@ -42,7 +42,8 @@ class TJPEGImage {
   void LoadFromMemory(std::string_view bytes);
 
   // Decodes the held data into the picture with the current options; EJPEGException on a
-  // library error or warning, the picture unchanged. Without data nothing changes.
+  // library error or warning, the picture unchanged; stopped work (StopRequest.h) stops between
+  // bands of rows, the picture unchanged too. Without data nothing changes.
   void Decode();
 
   // The picture: Format_Indexed8 with its colour table for a reduced or grey decode, else

@@ -22,21 +22,26 @@
 
 #include "app/Ravelomain.h"
 #include "capture/CaptureController.h"
+#include "capture/Imagefiles.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Visualprogress.h"
 #include "imaging/Pictureformats.h"
 #include "foundation/AtomicFile.h"
 #include "foundation/Settings.h"
 #include "foundation/Sharedmodule.h"
+#include "foundation/StopRequest.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/SystemError.h"
 #include "imaging/Bmpfile.h"
 #include "imaging/Conversioni.h"
+#include "imaging/JpgImg.h"
 #include "imaging/Pngcodec.h"
 #include "platform/HandBack.h"
 #include "tests/catalog/CatalogFixture.h"
+#include "tests/catalog/JobDriver.h"
 #include "tests/support/Component.h"
 #include "tests/support/Display.h"
+#include "tests/support/StopPointHold.h"
 #include "tests/support/EventPump.h"
 #include "tests/ui/BoxRecorder.h"
 #include "tests/ui/ModalDriver.h"
@@ -151,6 +156,77 @@ TEST_F(ImportCommands, AnnullaWhileFilesAreLoadedKeepsWhatWasStoredBefore) {
   EXPECT_TRUE(fs::exists(Capture(0)));
   EXPECT_FALSE(fs::exists(Capture(1))) << "a file after Annulla was added";
   EXPECT_EQ(DC->TblScreens->RecordCount(), 1);
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+}
+
+// Annulla while the second of two files is read, held half way through its decode or at the
+// first stop point after it (the rest of its reading, or its capture being readied): the job
+// ends there with the first file stored and nothing of the second (no file, thumbnail or row),
+// whatever its format.
+TEST_F(ImportCommands, AnnullaWithinAPictureDropsItWholeAndKeepsTheOneBefore) {
+  const struct {
+    const char* extension;
+    std::function<void(const QImage&, const std::string&)> save;
+    std::function<void(const std::string&)> decode;
+  } formats[] = {
+      {".jpg", [](const QImage& p, const std::string& path) { ASSERT_TRUE(BitmapToJpegFile(p, path)); },
+       [](const std::string& path) { TJPEGImage().LoadFromFile(path); }},
+      {".png", [](const QImage& p, const std::string& path) { ASSERT_TRUE(p.save(QString::fromStdString(path), "PNG")); },
+       [](const std::string& path) { TPngPicture().LoadFromFile(path); }},
+      {".bmp", [](const QImage& p, const std::string& path) { SaveBmpFile(p, path); },
+       [](const std::string& path) { LoadImageAsBitmap(path); }},
+  };
+  constexpr int kRows = 256;
+  test::JobBoxRecorder boxes;
+  // Runs the load under hold, pressing Annulla once it holds the work; whether it did.
+  const auto load = [&](const std::vector<std::string>& files, test::StopPointHold& hold) {
+    bool pressed = false;
+    test::WindowDriver driver([&](TFormVisualProgress& window) {
+      if (!pressed && window.Job() && hold.Held()) {
+        window.BtnAnnulla()->click();
+        pressed = true;
+        hold.Release();
+      }
+      test::CloseWhenFinished(window);
+    });
+    Main().Capture().AddImageFiles(files);
+    return pressed;
+  };
+  for (const auto& format : formats) {
+    const std::string first = home_.Path() + "first" + format.extension,
+                      second = home_.Path() + "second" + format.extension;
+    format.save(Picture(16, 16), first);
+    format.save(Picture(16, kRows), second);
+    // The stop points that the whole load of the first file passes, and the decode of the second.
+    long before = 0, decode = 0;
+    {
+      test::StopPointHold counting;
+      load({first}, counting);
+      before = counting.Passed();
+    }
+    {
+      const test::StopPointHold counting;
+      const std::atomic<bool> never{false};
+      const TStopScope stoppable(&never);
+      format.decode(second);
+      decode = counting.Passed();
+    }
+    ASSERT_GE(decode, kRows / 16) << format.extension << ": the decode does not ask at every band of rows";
+    for (const long at : {decode / 2, decode + 1}) {
+      SCOPED_TRACE(std::string(format.extension) + ": Annulla at stop point " + std::to_string(at) + " of the " +
+                   std::to_string(decode) + " of the second picture's decode");
+      const int stored = Main().HighestIndex;
+      const int rows = DC->TblScreens->RecordCount();
+      test::StopPointHold hold(before + at);
+      ASSERT_TRUE(load({first, second}, hold)) << "the load of the second picture never got there";
+      EXPECT_EQ(Main().HighestIndex, stored + 1) << "the first file is not kept alone";
+      EXPECT_EQ(DC->TblScreens->RecordCount(), rows + 1);
+      EXPECT_TRUE(fs::exists(Capture(stored + 1, format.extension == std::string(".png") ? ".png" : ".bmp")));
+      for (const char* extension : {".bmp", ".png"})
+        EXPECT_FALSE(fs::exists(Capture(stored + 2, extension))) << "the stopped picture has a file";
+      EXPECT_FALSE(fs::exists(ThumbnailFileName(stored + 2))) << "the stopped picture has a thumbnail";
+    }
+  }
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
 }
 

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
+#include "foundation/StopRequest.h"
 #include "imaging/Graphicfiles.h"
 #include "tests/imaging/Reference.h"
 #include "tests/support/TempDir.h"
@@ -148,6 +150,37 @@ TEST_F(Jpeg, DamagedDataRaisesAndChangesNothing) {
   TJPEGImage jpeg;
   EXPECT_THROW(jpeg.LoadFromFile(dir_.Path() + "missing.jpg"), EFileError);
   EXPECT_TRUE(jpeg.Picture().isNull());
+}
+
+// Work asked to stop half way through a decode: the decode raises EStopped and the picture and
+// the held data stay the earlier ones.
+TEST(JpegStop, ADecodeStoppedHalfWayChangesNothing) {
+  auto encode = [](int height) {
+    TJPEGImage jpeg;
+    jpeg.Picture() = QImage(8, height, QImage::Format_RGB888);
+    jpeg.Picture().fill(Qt::gray);
+    std::string bytes;
+    jpeg.SaveToStream(bytes);
+    return bytes;
+  };
+  const std::string earlier = encode(16), tall = encode(256);
+  TJPEGImage jpeg;
+  jpeg.LoadFromMemory(earlier);
+  const QImage before = jpeg.Picture();
+  std::atomic<bool> stop{false};
+  int reports = 0;
+  jpeg.SetProgressStep(10);
+  jpeg.OnProgress = [&](TJPEGImage&) {
+    if (++reports == 5) stop = true;  // at 50 %
+  };
+  {
+    const TStopScope stoppable(&stop);
+    EXPECT_THROW(jpeg.LoadFromMemory(tall), EStopped);
+  }
+  EXPECT_EQ(reports, 5) << "the decode went on past the band after the stop";
+  EXPECT_EQ(jpeg.Picture(), before);
+  jpeg.SetGrayScale(true);  // decodes the held data again: still the earlier picture's
+  EXPECT_EQ(jpeg.Picture().size(), before.size());
 }
 
 TEST(JpegProgress, FiresOncePerStepReachedAndNeverAtZero) {
