@@ -177,6 +177,14 @@ class BandPages : public test::QuembiWindow {
     }
   }
 
+  // Gives the page's view `size` (none: the window's first size).
+  void SizeView(QSize size) {
+    if (size.isEmpty()) return;
+    form_->resize(form_->size() - form_->WebBrowser->size() + size);
+    ASSERT_TRUE(test::WaitUntil([&] { return form_->WebBrowser->size() == size; }))
+        << "the view did not take the size " << size.width() << " x " << size.height();
+  }
+
   // Whether the status bar said a text that holds `part`.
   bool StatusSaid(const std::string& part) const {
     return std::any_of(statuses_.begin(), statuses_.end(),
@@ -344,11 +352,8 @@ class LatePages : public BandPages, public ::testing::WithParamInterface<PageKin
 
 TEST_P(LatePages, WhatThePageShowsLateIsThereInTheCapture) {
   REQUIRE_DISPLAY();
-  if (const QSize view = GetParam().view; !view.isEmpty()) {
-    form_->resize(form_->size() - form_->WebBrowser->size() + view);
-    ASSERT_TRUE(test::WaitUntil([&] { return form_->WebBrowser->size() == view; }))
-        << "the view did not take the size " << view.width() << " x " << view.height();
-  }
+  SizeView(GetParam().view);
+  if (HasFatalFailure()) return;
   // The user sees the page's top whole, then captures: only what the capture brings into the
   // view comes late.
   during_ = [this] {
@@ -438,6 +443,28 @@ TEST_F(BandPages, APageThatSnapsItsPositionIsCapturedFromWhereItLetsItselfBe) {
   REQUIRE_DISPLAY();
   CaptureEachTime("snap.html", {Bands(0, 150)}, kSlowRuns, 3);
 }
+
+// A page that snaps itself at once to 300 px steps, by CSS scroll snapping or by a script that
+// scrolls it to the nearest step at each scroll, is captured whole at the window's first size,
+// whose view is no multiple of the step, and in a large view.
+class SnappingPages : public BandPages, public ::testing::WithParamInterface<PageKind> {};
+
+TEST_P(SnappingPages, AreCapturedWhole) {
+  REQUIRE_DISPLAY();
+  SizeView(GetParam().view);
+  if (HasFatalFailure()) return;
+  CaptureEachTime(GetParam().page, {Bands(0, 150)}, kSlowRuns, 3);
+  EXPECT_EQ(test::RunScript(*form_, "getComputedStyle(document.documentElement).scrollSnapType").toString(),
+            test::RunScript(*form_, "document.documentElement.className ? 'y mandatory' : 'none'").toString())
+      << "the page's snapping was not put back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SnappingPages,
+                         ::testing::Values(PageKind{"ByCss", "snapping.html?by=css"},
+                                           PageKind{"ByCssInALargeView", "snapping.html?by=css", {1600, 1000}},
+                                           PageKind{"ByScript", "snapping.html?by=script"},
+                                           PageKind{"ByScriptInALargeView", "snapping.html?by=script", {1600, 1000}}),
+                         KindName);
 
 // A page with nothing scheduled or under way once its views are taken cannot change any more:
 // it is captured whole without being watched for late content.
