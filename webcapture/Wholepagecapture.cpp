@@ -374,8 +374,14 @@ void TWholePageCapture::Watched(const QVariantMap& data, bool firstPass) {
   }
   MarkChanged(data.value("changed"));
   // Parts still changing at the bound are named: taking them again would only find them
-  // changing again.
-  if (const auto changing = DeviceRows(data.value("changing")); !changing.empty()) {
+  // changing again. Rows named down to the page's end, which moves with what changes above
+  // it, reach the picture's end.
+  auto changing = DeviceRows(data.value("changing"));
+  const int seenEnd = static_cast<int>(std::lround(data.value("h").toDouble() * scale_));
+  const int pictureEnd = static_cast<int>(std::lround(pageSize_.height() * scale_));
+  for (auto& [from, to] : changing)
+    if (to >= seenEnd - 1) to = std::max(to, pictureEnd);
+  if (!changing.empty()) {
     unsettled_.StillChanging(kWatchBoundMs / 1000, changing);
     Conclude();
     return;

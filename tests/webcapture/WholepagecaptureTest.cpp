@@ -466,6 +466,38 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SnappingPages,
                                            PageKind{"ByScriptInALargeView", "snapping.html?by=script", {1600, 1000}}),
                          KindName);
 
+// A block near the top whose height goes from 100 to 300 px and back without end, in CSS or
+// by an animation-frame loop, moves everything below it: the rows above it are right and not
+// named, and the message names every row from its top to the picture's end, where every row
+// that is wrong lies.
+TEST_F(BandPages, AnElementThatNeverStopsGrowingIsNamedFromItsTopDown) {
+  REQUIRE_DISPLAY();
+  constexpr int kTop = 100;
+  for (const char* by : {"css", "frame"}) {
+    SCOPED_TRACE(by);
+    LoadDrawn(QStringLiteral("growing.html?by=") + by);
+    ASSERT_TRUE(Run(*form_, &TFormQuembiMain::CapturePage)) << "the capture did not end";
+    ASSERT_TRUE(fs::exists(platform::HandBackFolder() + "/" + platform::HandBackFileName(number_)))
+        << "nothing was handed back";
+    const TBmpImage bmp = HandedBack(number_++);
+    ASSERT_EQ(boxes_.size(), 1u) << "nothing was said of the rows that moved";
+    const std::string said = boxes_[0];
+    boxes_.clear();
+    const Ranges named = RangesAfter(said, "righe ");
+    ASSERT_FALSE(named.empty()) << said;
+    EXPECT_GE(std::min_element(named.begin(), named.end())->first, kTop - 1) << "rows above the block are named: " << said;
+    int unnamed = kTop;
+    while (unnamed < bmp.Height &&
+           std::any_of(named.begin(), named.end(), [&](auto r) { return unnamed >= r.first && unnamed <= r.second; }))
+      ++unnamed;
+    EXPECT_EQ(unnamed, bmp.Height) << "a row between the block's top and the picture's end is not named: " << said;
+    const Layout layout = {Bands(0, 5), Solid(bmp.Height, 0x000000)};
+    EXPECT_EQ(WrongRowsNotNamed(bmp, layout, named), 0) << "rows not named are wrong; said: " << said;
+    EXPECT_EQ(test::RunScript(*form_, "document.querySelectorAll('[style*=important], ravelo-mark').length").toInt(), 0)
+        << "the page keeps the capture's changes";
+  }
+}
+
 // A page with nothing scheduled or under way once its views are taken cannot change any more:
 // it is captured whole without being watched for late content.
 TEST_F(BandPages, APageWithNothingAtWorkIsNotWatched) {
