@@ -51,6 +51,9 @@ const char* const kScript = R"JS(
     // When the loads the engine still has under way for the page were asked for (ms since
     // the epoch), as the capture tells them.
     loads: [],
+    // Elements whose box changed size after it was first seen: when each last did, and how
+    // often; the innermost of those, when each last did (what is below them moves with them).
+    sizer: null, resizedAt: new WeakMap(), resizes: new WeakMap(), growing: new Map(),
   };
   const log = (what, id, data) => console.log('\x01ravelo ' + what + ' ' + id + ' ' + JSON.stringify(data || {}));
   const frames = (n, then) => n <= 0 ? then() : requestAnimationFrame(() => frames(n - 1, then));
@@ -127,7 +130,12 @@ const char* const kScript = R"JS(
       S.touched++;
       const el = r.target.nodeType === Node.ELEMENT_NODE ? r.target : r.target.parentElement;
       if (el) changedElement(el);
-      for (const node of r.addedNodes || []) if (node.nodeType === Node.ELEMENT_NODE) S.rescan.add(node);
+      for (const node of r.addedNodes || []) {
+        if (node.nodeType !== Node.ELEMENT_NODE) continue;
+        S.rescan.add(node);
+        watchSizes(node);
+        node.querySelectorAll('*').forEach(watchSizes);
+      }
       if (r.type === 'attributes' && r.attributeName === 'style') continue;
       S.changes++;
     }
@@ -140,6 +148,54 @@ const char* const kScript = R"JS(
     S.changed.add(el);
     noted(el);
   }
+  // Boxes that changed size. An element that changes its size moves what follows it; its
+  // ancestors change with it and are no news of their own.
+  function resized(entries) {
+    const now = performance.now(), sized = [];
+    for (const e of entries) {
+      const el = e.target;
+      if (S.mark && S.mark.contains(el)) continue;
+      const n = (S.resizes.get(el) || 0) + 1;
+      S.resizes.set(el, n);
+      // The first report of an element is its size when it was first seen.
+      if (n < 2) continue;
+      S.resizedAt.set(el, now);
+      sized.push(el);
+    }
+    for (const el of sized) {
+      if (sized.some(other => other !== el && el.contains(other))) continue;
+      S.growing.set(el, now);
+      noted(el);
+    }
+  }
+  function watchSizes(el) {
+    if (!S.sizer || S.resizes.has(el)) return;
+    S.resizes.set(el, 0);
+    S.sizer.observe(el);
+  }
+  const resizedWithin = (el, ms, now) => now - (S.resizedAt.get(el) || -Infinity) < ms;
+  // The rows of what an element that changed its size within the last ms moved: from its top
+  // down to the end of the nearest box around it that kept its size, the page's end when none.
+  function movedRows(ms, rows) {
+    const now = performance.now();
+    for (const [el, t] of S.growing) {
+      if (now - t >= ms || !el.isConnected) {
+        S.growing.delete(el);
+        continue;
+      }
+      const own = [];
+      rowsOf(el, own);
+      if (!own.length) continue;
+      let around = el.parentElement;
+      while (around && around !== document.body && around !== document.documentElement &&
+             resizedWithin(around, ms, now))
+        around = around.parentElement;
+      const box = [];
+      if (around && around !== document.body && around !== document.documentElement) rowsOf(around, box);
+      rows.push([own[0][0], box.length ? Math.max(own[0][1], box[0][1]) : Math.max(own[0][1], sizes().h)]);
+    }
+  }
+
   function own(change) {
     count(S.observer.takeRecords());
     try { change(); } finally { S.observer.takeRecords(); }
@@ -380,6 +436,9 @@ const char* const kScript = R"JS(
     return S.probe.getAttribute('state');
   }
 
+  // Whether a box changed its size within the last QUIET_MS.
+  const resizing = () => Array.from(S.growing.values()).some(t => performance.now() - t < QUIET_MS);
+
   // The finite animations and transitions running or waiting out their delay: what they move
   // changes at every frame until they end. Endless ones move forever and reveal nothing.
   const finiteMotion = () => document.getAnimations().filter(
@@ -387,10 +446,10 @@ const char* const kScript = R"JS(
 
   // Whether the page may still change by itself: it has timers, requests, intervals, animation
   // frames, workers, sockets, message channels or idle callbacks, finite motion, the document,
-  // pictures or fonts loading, or loads the engine has under way for it.
+  // pictures or fonts loading, loads the engine has under way for it, or boxes changing size.
   function atWork() {
     const page = askPage('state');
-    return page.ending > 0 || page.ongoing > 0 || S.loads.length > 0 || picturesLoading() ||
+    return page.ending > 0 || page.ongoing > 0 || S.loads.length > 0 || picturesLoading() || resizing() ||
            document.readyState !== 'complete' || document.fonts && document.fonts.status === 'loading' ||
            finiteMotion().length > 0;
   }
@@ -494,6 +553,10 @@ const char* const kScript = R"JS(
     S.observer = new MutationObserver(count);
     S.observer.observe(document, {subtree: true, childList: true, attributes: true, characterData: true});
     S.rescan.add(document.documentElement);
+    if (window.ResizeObserver) {
+      S.sizer = new ResizeObserver(resized);
+      document.querySelectorAll('body *').forEach(watchSizes);
+    }
     addEventListener('scroll', scrolled, true);
     document.addEventListener('load', arrived, true);
     if (document.fonts) document.fonts.addEventListener('loadingdone', fontsArrived);
@@ -610,6 +673,7 @@ const char* const kScript = R"JS(
       if (rows.length > at && now - S.first.get(el) < ms) late = Math.min(late, rows[at][0]);
     }
     for (const a of finiteMotion()) if (a.effect.target && a.effect.target.isConnected) rowsOf(a.effect.target, rows);
+    movedRows(ms, rows);
     if (late < Infinity) rows.push([late, Math.max(late, sizes().h)]);
     return rows;
   }
@@ -718,6 +782,7 @@ const char* const kScript = R"JS(
     own(() => { if (S.mark) S.mark.remove(); });
     askPage('end');
     S.observer.disconnect();
+    if (S.sizer) S.sizer.disconnect();
     removeEventListener('scroll', scrolled, true);
     document.removeEventListener('load', arrived, true);
     if (document.fonts) document.fonts.removeEventListener('loadingdone', fontsArrived);

@@ -154,6 +154,12 @@ bool TPageStitcher::ReachesBottom(QPointF scroll) const {
   return ToDevice(scroll.y()) + client_.height() >= page_.height();
 }
 
+bool TPageStitcher::FollowsOn(QPointF scroll) const {
+  const int top = ToDevice(scroll.y()), from = filledColumns_ > 0 ? rowFrom_ : cursor_;
+  const bool last = top + client_.height() >= page_.height();
+  return top <= from && top + (last ? client_.height() : client_.height() - holdBack_) > from;
+}
+
 bool TPageStitcher::MarkOverFilled(QPointF scrolled) const {
   const int left = ToDevice(scrolled.x()), top = ToDevice(scrolled.y());
   const int right = left + static_cast<int>(std::ceil(mark_.width() * scale_)) + 1;

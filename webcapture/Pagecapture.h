@@ -91,6 +91,9 @@ class TPageStitcher {
   // True when the page's mark, in a view scrolled to `scrolled`, lies outside what that view
   // fills: the view may be placed with its mark.
   bool MarkOverFilled(QPointF scrolled) const;
+  // True when a view scrolled to `scroll` fills rows that follow on what is filled, with none
+  // left between.
+  bool FollowsOn(QPointF scroll) const;
   // Places a view of the page scrolled to `scrolled` (CSS pixels, as the page reports it).
   // The last `refreshRows` rows of its visible part replace what earlier views filled there
   // (a footer that the page shows at its end). `pageEnd`: the view shows the page's end, which

@@ -324,7 +324,7 @@ void TWholePageCapture::NextView() {
     return;
   }
   planned_ = *next;
-  const QPointF ask = askAt_.value_or(planned_);
+  const QPointF ask = asked_ = askAt_.value_or(planned_);
   askAt_.reset();
   const int mark = NextMark();
   const bool first = ask.y() == 0, last = stitcher_->ReachesBottom(ask);
@@ -374,8 +374,14 @@ void TWholePageCapture::Watched(const QVariantMap& data, bool firstPass) {
   }
   MarkChanged(data.value("changed"));
   // Parts still changing at the bound are named: taking them again would only find them
-  // changing again.
-  if (const auto changing = DeviceRows(data.value("changing")); !changing.empty()) {
+  // changing again. Rows named down to the page's end, which moves with what changes above
+  // it, reach the picture's end.
+  auto changing = DeviceRows(data.value("changing"));
+  const int seenEnd = static_cast<int>(std::lround(data.value("h").toDouble() * scale_));
+  const int pictureEnd = static_cast<int>(std::lround(pageSize_.height() * scale_));
+  for (auto& [from, to] : changing)
+    if (to >= seenEnd - 1) to = std::max(to, pictureEnd);
+  if (!changing.empty()) {
     unsettled_.StillChanging(kWatchBoundMs / 1000, changing);
     Conclude();
     return;
@@ -426,12 +432,16 @@ void TWholePageCapture::TakeViewAgain(QPointF went) {
     NextView();
     return;
   }
-  // Where the page went gives the rows planned when it is above the plan by less than a view;
-  // a page that went below it is asked for as far above the plan, where it keeps a place that
-  // gives them.
-  const double rows = clientRows_ / scale_ - ViewMarkCellCss(scale_);
-  const double y = went.y() <= planned_.y() ? went.y() : std::max(0.0, 2 * planned_.y() - went.y());
-  if (y > planned_.y() - rows && std::abs(y - planned_.y()) >= 1) askAt_ = QPointF(planned_.x(), y);
+  // Where the page went serves when a view there follows on what is filled (the part of the
+  // view a pass holds back at its bottom counts against it); a page that went too far is asked
+  // for as far on the other side of the plan, where it may keep a place that serves.
+  for (const double y : {went.y(), std::max(0.0, 2 * planned_.y() - went.y())}) {
+    const QPointF at(planned_.x(), y);
+    if (std::abs(y - planned_.y()) >= 1 && stitcher_->FollowsOn(at)) {
+      askAt_ = at;
+      break;
+    }
+  }
   NextView();
 }
 
@@ -448,9 +458,18 @@ void TWholePageCapture::ViewShown(const QVariantMap& data) {
     return;
   }
   const QSizeF size = PageSize(data);
+  const double client = clientRows_ / scale_, landed = data.value("y").toDouble();
+  // A page that snaps as it is scrolled lands on a place of its own at once, above the one
+  // asked for though the page reaches below it: a view there that leaves rows unfilled is no
+  // view of the page's end.
+  if (landed < asked_.y() - 1 && landed + client < size.height() - 1 &&
+      !stitcher_->FollowsOn(QPointF(asked_.x(), landed))) {
+    TakeViewAgain(QPointF(data.value("x").toDouble(), landed));
+    return;
+  }
   // A page that grows shorter as its last part comes into the view (what it moves in from
   // below once shown) ends where it then ends: the picture ends with it.
-  const double client = clientRows_ / scale_, bottom = data.value("y").toDouble() + client;
+  const double bottom = landed + client;
   atEnd_ = bottom >= size.height() - 1;
   if (ViewSize() == viewSize_ && std::abs(size.width() - pageSize_.width()) <= 1 &&
       size.height() < pageSize_.height() && bottom >= pageSize_.height() - client) {

@@ -139,7 +139,7 @@ class TWholePageCapture : public QObject {
   void Moved(int mark, QPointF went);
   // The view under way is taken again, or left unfilled once it has been tried often enough.
   // The page went to `went` instead: a page that keeps only places of its own (it snaps) is
-  // asked for one of those that gives the rows the view was to give.
+  // asked for one of those that gives rows that follow on what the views filled.
   void TakeViewAgain(QPointF went);
   // Checks the frames the browser draws until one is what `what` asks for; then runs with it,
   // or onLate when none came within the wait.
@@ -218,8 +218,9 @@ class TWholePageCapture : public QObject {
   // footer's rows (device pixels of the captured part).
   int mark_ = 0;
   QPointF planned_;
-  // Where the view under way is asked for instead of where it was planned.
+  // Where the view under way is asked for instead of where it was planned; where it was asked.
   std::optional<QPointF> askAt_;
+  QPointF asked_;
   int moves_ = 0;
   QPointF scrolled_;
   std::vector<QRect> foreignFrames_;

@@ -177,6 +177,14 @@ class BandPages : public test::QuembiWindow {
     }
   }
 
+  // Gives the page's view `size` (none: the window's first size).
+  void SizeView(QSize size) {
+    if (size.isEmpty()) return;
+    form_->resize(form_->size() - form_->WebBrowser->size() + size);
+    ASSERT_TRUE(test::WaitUntil([&] { return form_->WebBrowser->size() == size; }))
+        << "the view did not take the size " << size.width() << " x " << size.height();
+  }
+
   // Whether the status bar said a text that holds `part`.
   bool StatusSaid(const std::string& part) const {
     return std::any_of(statuses_.begin(), statuses_.end(),
@@ -344,11 +352,8 @@ class LatePages : public BandPages, public ::testing::WithParamInterface<PageKin
 
 TEST_P(LatePages, WhatThePageShowsLateIsThereInTheCapture) {
   REQUIRE_DISPLAY();
-  if (const QSize view = GetParam().view; !view.isEmpty()) {
-    form_->resize(form_->size() - form_->WebBrowser->size() + view);
-    ASSERT_TRUE(test::WaitUntil([&] { return form_->WebBrowser->size() == view; }))
-        << "the view did not take the size " << view.width() << " x " << view.height();
-  }
+  SizeView(GetParam().view);
+  if (HasFatalFailure()) return;
   // The user sees the page's top whole, then captures: only what the capture brings into the
   // view comes late.
   during_ = [this] {
@@ -437,6 +442,60 @@ TEST_F(BandPages, EachPosterIsAskedForOnce) {
 TEST_F(BandPages, APageThatSnapsItsPositionIsCapturedFromWhereItLetsItselfBe) {
   REQUIRE_DISPLAY();
   CaptureEachTime("snap.html", {Bands(0, 150)}, kSlowRuns, 3);
+}
+
+// A page that snaps itself at once to 300 px steps, by CSS scroll snapping or by a script that
+// scrolls it to the nearest step at each scroll, is captured whole at the window's first size,
+// whose view is no multiple of the step, and in a large view.
+class SnappingPages : public BandPages, public ::testing::WithParamInterface<PageKind> {};
+
+TEST_P(SnappingPages, AreCapturedWhole) {
+  REQUIRE_DISPLAY();
+  SizeView(GetParam().view);
+  if (HasFatalFailure()) return;
+  CaptureEachTime(GetParam().page, {Bands(0, 150)}, kSlowRuns, 3);
+  EXPECT_EQ(test::RunScript(*form_, "getComputedStyle(document.documentElement).scrollSnapType").toString(),
+            test::RunScript(*form_, "document.documentElement.className ? 'y mandatory' : 'none'").toString())
+      << "the page's snapping was not put back";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, SnappingPages,
+                         ::testing::Values(PageKind{"ByCss", "snapping.html?by=css"},
+                                           PageKind{"ByCssInALargeView", "snapping.html?by=css", {1600, 1000}},
+                                           PageKind{"ByScript", "snapping.html?by=script"},
+                                           PageKind{"ByScriptInALargeView", "snapping.html?by=script", {1600, 1000}}),
+                         KindName);
+
+// A block near the top whose height goes from 100 to 300 px and back without end, in CSS or
+// by an animation-frame loop, moves everything below it: the rows above it are right and not
+// named, and the message names every row from its top to the picture's end, where every row
+// that is wrong lies.
+TEST_F(BandPages, AnElementThatNeverStopsGrowingIsNamedFromItsTopDown) {
+  REQUIRE_DISPLAY();
+  constexpr int kTop = 100;
+  for (const char* by : {"css", "frame"}) {
+    SCOPED_TRACE(by);
+    LoadDrawn(QStringLiteral("growing.html?by=") + by);
+    ASSERT_TRUE(Run(*form_, &TFormQuembiMain::CapturePage)) << "the capture did not end";
+    ASSERT_TRUE(fs::exists(platform::HandBackFolder() + "/" + platform::HandBackFileName(number_)))
+        << "nothing was handed back";
+    const TBmpImage bmp = HandedBack(number_++);
+    ASSERT_EQ(boxes_.size(), 1u) << "nothing was said of the rows that moved";
+    const std::string said = boxes_[0];
+    boxes_.clear();
+    const Ranges named = RangesAfter(said, "righe ");
+    ASSERT_FALSE(named.empty()) << said;
+    EXPECT_GE(std::min_element(named.begin(), named.end())->first, kTop - 1) << "rows above the block are named: " << said;
+    int unnamed = kTop;
+    while (unnamed < bmp.Height &&
+           std::any_of(named.begin(), named.end(), [&](auto r) { return unnamed >= r.first && unnamed <= r.second; }))
+      ++unnamed;
+    EXPECT_EQ(unnamed, bmp.Height) << "a row between the block's top and the picture's end is not named: " << said;
+    const Layout layout = {Bands(0, 5), Solid(bmp.Height, 0x000000)};
+    EXPECT_EQ(WrongRowsNotNamed(bmp, layout, named), 0) << "rows not named are wrong; said: " << said;
+    EXPECT_EQ(test::RunScript(*form_, "document.querySelectorAll('[style*=important], ravelo-mark').length").toInt(), 0)
+        << "the page keeps the capture's changes";
+  }
 }
 
 // A page with nothing scheduled or under way once its views are taken cannot change any more:
