@@ -17,8 +17,9 @@ namespace {
 
 // The first call may start the accessibility bus; it should not hold the program's start for long.
 constexpr int kCallTimeoutMs = 5000;
-// How long the settings store may take to write the switch once the accessibility bus took it.
-constexpr int kStoreWriteMs = 2000;
+// How long the settings store may take to write the switch once the accessibility bus took it:
+// the first write of a session starts the store's service, which takes a while on a busy machine.
+constexpr int kStoreWriteMs = 60000;
 
 QDBusMessage StatusCall(const QString& method) {
   return QDBusMessage::createMethodCall("org.a11y.Bus", "/org/a11y/bus", "org.freedesktop.DBus.Properties", method);
@@ -68,14 +69,21 @@ DesktopAccessibility::DesktopAccessibility(std::string recordPath) : record_(std
     return;
   }
   const std::string before = DesktopSettingsMark();
+  ::unlink(record_.c_str());
   ours_ = SetSwitch(true);
-  const std::string mark = ours_ ? DesktopSettingsMarkChangedFrom(before, kStoreWriteMs) : std::string();
-  // Without a mark, a killed run's switch could not be told from a user's: there is no record,
-  // and a run killed before its end leaves the switch on for good rather than risk a user's.
-  if (mark.empty() || !WriteRecord(record_, mark)) ::unlink(record_.c_str());
+  if (!ours_) return;
+  // Without a mark, a killed run's switch could not be told from a user's: there is no record
+  // then, and a run killed before its end leaves the switch on for good rather than risk a
+  // user's. The store writes in its own time: the program's start does not wait for it.
+  recorder_ = std::jthread([record = record_, before](std::stop_token stop) {
+    const std::string mark = DesktopSettingsMarkChangedFrom(before, kStoreWriteMs, stop);
+    if (!mark.empty() && !WriteRecord(record, mark)) ::unlink(record.c_str());
+  });
 }
 
 DesktopAccessibility::~DesktopAccessibility() {
+  recorder_.request_stop();
+  if (recorder_.joinable()) recorder_.join();
   // Where the switch cannot be put back (the session's bus is gone), the record stays for the
   // next run.
   if (ours_ && SetSwitch(false)) ::unlink(record_.c_str());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <thread>
 
 // The desktop's accessibility switch (org.a11y.Status "IsEnabled" on the session bus), held on
 // for the program's whole run. Qt programs look at it only as they start: one started while it
@@ -27,6 +28,8 @@ class DesktopAccessibility {
  private:
   std::string record_;
   bool ours_ = false;
+  // Writes the record once the settings store has taken the switch.
+  std::jthread recorder_;
 };
 
 // Where the program keeps its record: in its per-user data folder, which outlasts the session

@@ -33,14 +33,14 @@ std::string DesktopSettingsMark() {
          std::to_string(info.st_size);
 }
 
-std::string DesktopSettingsMarkChangedFrom(const std::string& before, int ms) {
+std::string DesktopSettingsMarkChangedFrom(const std::string& before, int ms, std::stop_token stop) {
   if (!KeptByDconf()) return {};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
   for (;;) {
     std::string now = DesktopSettingsMark();
     if (!now.empty() && now != before) return now;
-    if (std::chrono::steady_clock::now() >= deadline) return {};
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (stop.stop_requested() || std::chrono::steady_clock::now() >= deadline) return {};
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stop_token>
 #include <string>
 
 // What tells one state of the desktop's settings store from another: the user's database of
@@ -12,7 +13,8 @@ namespace ravelo::platform {
 std::string DesktopSettingsMark();
 
 // Waits at most `ms` milliseconds for the database to differ from `before` (a write that
-// another process makes) and gives its mark then; empty where it did not change in time.
-std::string DesktopSettingsMarkChangedFrom(const std::string& before, int ms);
+// another process makes) and gives its mark then; empty where it did not change in time or the
+// wait was stopped.
+std::string DesktopSettingsMarkChangedFrom(const std::string& before, int ms, std::stop_token stop);
 
 }  // namespace ravelo::platform

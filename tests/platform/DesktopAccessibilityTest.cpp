@@ -62,8 +62,12 @@ TEST(DesktopAccessibility, IsOnForTheRunAndPutBackOnlyWhereThisRunTurnedItOn) {
     {
       const DesktopAccessibility running(record);
       EXPECT_EQ(Switch("IsEnabled"), true);
-      // What a run killed now leaves behind: the record wherever the switch is to go back off.
-      EXPECT_EQ(Exists(record), !c.onAfter);
+      // What a run killed now leaves behind: the record wherever the switch is to go back off,
+      // once the settings have stored the switch.
+      if (c.onAfter)
+        EXPECT_FALSE(Exists(record));
+      else
+        EXPECT_TRUE(test::WaitUntil([&] { return Exists(record); })) << "no record while the run lasts";
     }
     EXPECT_EQ(Switch("IsEnabled"), c.onAfter);
     EXPECT_FALSE(Exists(record));
@@ -71,10 +75,12 @@ TEST(DesktopAccessibility, IsOnForTheRunAndPutBackOnlyWhereThisRunTurnedItOn) {
   }
 }
 
-// A run that is killed: it never ends, so it never puts the switch back.
+// A run that is killed once it has made its record: it never ends, so it never puts the switch
+// back.
 void RunKilled(const std::string& record) {
   static auto* const killed = new std::vector<DesktopAccessibility*>;
   killed->push_back(new DesktopAccessibility(record));
+  ASSERT_TRUE(test::WaitUntil([&] { return Exists(record); })) << "the run made no record";
 }
 
 // Sets the switch as a user does in the desktop's settings, once the settings have it stored.
