@@ -657,8 +657,15 @@ class TValueScroller {
   double Measure(std::unique_ptr<TRawBMP>& view) {
     const double range = start_.maximum - start_.minimum;
     double units = std::min(start_.step > 0 ? start_.step : 1.0, range);
-    const double base = range >= 3 * units ? std::clamp(current_, start_.minimum + units, start_.maximum - 2 * units)
-                                           : start_.minimum;
+    double base = range >= 3 * units ? std::clamp(current_, start_.minimum + units, start_.maximum - 2 * units)
+                                     : start_.minimum;
+    // A program that draws its view at whole pixels (GTK, whose step is a tenth of a page) moves
+    // a fractional step by a rounded number of rows, and that error would grow with each page:
+    // measured between whole values, the move is exact.
+    if (units >= 1 && std::floor(start_.minimum) == start_.minimum) {
+      units = std::min(std::ceil(units), std::floor(range));
+      base = std::clamp(std::floor(base), start_.minimum, start_.maximum - units);
+    }
     if (base != current_) view = MoveTo(base, *view);
     const double from = current_;
     const auto before = GrabScreenOrThrow(document_);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <thread>
 
 // The desktop's accessibility switch (org.a11y.Status "IsEnabled" on the session bus), held on
 // for the program's whole run. Qt programs look at it only as they start: one started while it
@@ -12,9 +13,11 @@ namespace ravelo::platform {
 class DesktopAccessibility {
  public:
   // Turns the switch on where it is off. The file at `recordPath` marks it ours while the run
-  // lasts, so that a run killed before its end leaves behind what the next run needs to know: a
-  // switch found on with the record there is one of ours left on, and is put back at the end
-  // of this run. Without a session bus, or without the desktop's accessibility bus, nothing is
+  // lasts, so that a run killed before its end leaves behind what the next run needs to know: it
+  // holds the mark of the desktop's settings store just after the switch went on (no record
+  // where the store gives none), and a switch found on with the store still at that mark is one
+  // of ours left on, put back at the end of this run. Any other switch found on stays on and the
+  // record goes. Without a session bus, or without the desktop's accessibility bus, nothing is
   // done.
   explicit DesktopAccessibility(std::string recordPath);
   // Puts the switch back off if this run (or a killed one before it) turned it on.
@@ -25,6 +28,8 @@ class DesktopAccessibility {
  private:
   std::string record_;
   bool ours_ = false;
+  // Writes the record once the settings store has taken the switch.
+  std::jthread recorder_;
 };
 
 // Where the program keeps its record: in its per-user data folder, which outlasts the session

@@ -102,13 +102,17 @@ bool Exposed(QPoint point) {
   return top && accessibility && accessibility->ScrollableAt(point, windows.ProcessOf(top));
 }
 
-// The scrolling capture of the client area of the window picked at the point, the helper's tops
-// told from then on.
-TScrollPages TakeAt(ViewsHelper& helper, test::FakeInput& input, QPoint point, bool messages) {
-  helper.ForgetTops();
+// The scrolling capture of the client area of the window picked at the point.
+TScrollPages TakeAtPoint(test::FakeInput& input, QPoint point, bool messages) {
   input.Move(point);
   QPoint topLeft;
   return TakeScrollPages(1, 0, messages, topLeft, 0);
+}
+
+// The same, the helper's tops told from then on.
+TScrollPages TakeAt(ViewsHelper& helper, test::FakeInput& input, QPoint point, bool messages) {
+  helper.ForgetTops();
+  return TakeAtPoint(input, point, messages);
 }
 
 TEST_F(ScrollPrograms, AStockTextViewIsTakenFromItsTopEachLineOnceAndLeftWhereItWas) {
@@ -192,6 +196,59 @@ TEST_F(ScrollPrograms, AFormInAScrollAreaPickedOnAFieldIsTakenByItsScrollBarWith
       EXPECT_FALSE(AnyKeyDown(x.display()));
     }
   }
+}
+
+// The runs of white pixels down a column of the picture, each as where it starts and how long.
+std::vector<std::pair<int, int>> WhiteRunsDown(const QImage& image, int x) {
+  std::vector<std::pair<int, int>> runs;
+  bool inRun = false;
+  for (int y = 0; y < image.height(); ++y) {
+    const bool white = (image.pixel(x, y) & 0xFFFFFF) == 0xFFFFFF;
+    if (white && inRun) ++runs.back().second;
+    else if (white) runs.emplace_back(y, 1);
+    inRun = white;
+  }
+  return runs;
+}
+
+// A stock GTK form of number fields, taken through its scroll bar, whose value GTK gives in
+// pixels: every field's box is whole and at the same pitch from the one before all along the
+// picture, so no seam between pages doubles or drops a row of pixels.
+TEST_F(ScrollPrograms, AGtkFormOfNumberFieldsIsTakenEveryFieldAtTheSamePitch) {
+  X11_TEST_SETUP();
+  if (qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS")) GTEST_SKIP() << "no session bus";
+  const QString yad = QStandardPaths::findExecutable("yad");
+  if (yad.isEmpty()) GTEST_SKIP() << "yad is not installed";
+  const int fields = 60;
+  const QRect rect(200, 150, 420, 360);
+  QStringList arguments = {"--form", "--scroll", "--title=ScrollYad",
+                           QString("--geometry=%1x%2+%3+%4").arg(rect.width()).arg(rect.height()).arg(rect.x()).arg(rect.y())};
+  for (int i = 1; i <= fields; ++i) arguments << QString("--field=Num%1:NUM").arg(i) << QString::number(i);
+  QProcess form;
+  form.start(yad, arguments);
+  platform::WindowSource& windows = platform::CurrentServices().Windows();
+  // A point on the first field's box, left of its number.
+  const QPoint point = rect.topLeft() + QPoint(100, 18);
+  ASSERT_TRUE(test::WaitUntil([&] {
+    return windows.WindowTitle(windows.TopLevelWindowAt(point)) == "ScrollYad" && Exposed(point);
+  })) << "the form did not come up or is not reached through the accessibility interface";
+  test::FakeInput input(x.display());
+  const TScrollPages taken = TakeAtPoint(input, point, true);
+  EXPECT_EQ(taken.note, "");
+  const auto picture = StitchScrollPages(taken, 0, 0);
+  ASSERT_TRUE(picture);
+  // The white inside of each field's box, down a column through the boxes.
+  const auto boxes = WhiteRunsDown(picture->MemoryImage(), point.x() - rect.x());
+  ASSERT_EQ(boxes.size(), static_cast<std::size_t>(fields)) << "a seam between pages cut a field's box in two";
+  // The first field has the focus, whose frame is thicker: the pitch is taken after it.
+  const int pitch = boxes[2].first - boxes[1].first;
+  for (std::size_t i = 2; i < boxes.size(); ++i) {
+    SCOPED_TRACE("Num" + std::to_string(i) + " to Num" + std::to_string(i + 1));
+    EXPECT_EQ(boxes[i].first - boxes[i - 1].first, pitch);
+    EXPECT_EQ(boxes[i].second, boxes[1].second);
+  }
+  form.kill();
+  form.waitForFinished();
 }
 
 // The line or row of the helper whose colour a pixel has; 0 for a pixel of another colour.
@@ -451,9 +508,7 @@ TEST_F(ScrollPrograms, APagerInATerminalIsPagedFromItsFirstLineAndLeftAtItsLine)
     return HasText(*before, 0, prompt) && HasText(*before, rect->height() - prompt / 2, prompt / 2);
   })) << "the pager did not show its file";
   test::FakeInput input(x.display());
-  input.Move(point);
-  QPoint topLeft;
-  const TScrollPages taken = TakeScrollPages(1, 0, false, topLeft, 0);
+  const TScrollPages taken = TakeAtPoint(input, point, false);
   EXPECT_EQ(taken.note, "");
   ASSERT_GT(taken.pages.size(), 20u) << "paged through the file";
   // The 600 lines once each, the prompt once and the terminal's inner border once above and once

@@ -33,16 +33,30 @@ bool SetAccessibilitySwitch(const char* name, bool on) {
   return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-bool StartOwnSessionBus() {
-  // The accessibility bus keeps its switches in the user's settings: kept in memory, those of
-  // the tests leave the user's alone.
-  ::setenv("GSETTINGS_BACKEND", "memory", 1);
+namespace {
+
+bool StartBus() {
   const char* const argv[] = {"dbus-daemon", "--session", "--nofork", "--print-address=3", nullptr};
   const std::string address = StartOwnServer(argv);
   if (address.empty()) return false;
   ::setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
   // The first call starts the accessibility bus.
   return SetAccessibilitySwitch("IsEnabled", false);
+}
+
+}  // namespace
+
+bool StartOwnSessionBus() {
+  // The accessibility bus keeps its switches in the user's settings: kept in memory, those of
+  // the tests leave the user's alone.
+  ::setenv("GSETTINGS_BACKEND", "memory", 1);
+  return StartBus();
+}
+
+bool StartOwnSessionBusWithSettingsIn(const std::string& configFolder) {
+  ::setenv("GSETTINGS_BACKEND", "dconf", 1);
+  ::setenv("XDG_CONFIG_HOME", configFolder.c_str(), 1);
+  return StartBus();
 }
 
 }  // namespace ravelo::test

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace ravelo::test {
 
 // Gives the process a session bus of its own, as a desktop has one, that
@@ -9,6 +11,9 @@ namespace ravelo::test {
 // the same bus. False when no bus could be started (no dbus-daemon installed) or it has no
 // accessibility bus.
 bool StartOwnSessionBus();
+// The same with the settings kept as a desktop keeps them, by dconf, in `configFolder`
+// (XDG_CONFIG_HOME of this process and of the programs the bus starts).
+bool StartOwnSessionBusWithSettingsIn(const std::string& configFolder);
 
 // Sets a switch of the desktop's accessibility ("IsEnabled", "ScreenReaderEnabled") on the
 // session bus, as an assistive tool does; false when it could not be set.

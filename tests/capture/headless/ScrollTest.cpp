@@ -201,9 +201,11 @@ std::string Reason(const std::function<void()>& capture) {
 using Scrolling = test::FakeDesktopTest;
 
 // The view's scroll bar as the desktop's accessibility interface gives it, a unit being `unit`
-// rows: setting its value moves the view and nothing else.
+// rows: setting its value moves the view and nothing else. A bar with a step of a fraction (GTK's,
+// a tenth of a page in pixels) keeps the value set as it is and draws the view at whole rows.
 struct Bar {
   int unit = 1;
+  double step = 1;
   double value = 0;
   int sets = 0;
   std::function<void()> onSet;  // after each value set
@@ -214,11 +216,12 @@ class AccessibleView final : public platform::ScrollableView {
   AccessibleView(ScrollingWindow& window, Bar& bar) : window_(window), bar_(bar) {}
   QRect DocumentRect() override { return window_.DocumentRect(); }
   std::optional<platform::ScrollBarValue> Read() override {
-    return platform::ScrollBarValue{bar_.value, 0, Maximum(), 1};
+    return platform::ScrollBarValue{bar_.value, 0, Maximum(), bar_.step};
   }
   bool SetValue(double value) override {
-    bar_.value = std::clamp(std::round(value), 0.0, Maximum());
-    window_.ScrollTo(static_cast<int>(bar_.value) * bar_.unit);
+    const bool fractions = bar_.step != std::floor(bar_.step);
+    bar_.value = std::clamp(fractions ? value : std::round(value), 0.0, Maximum());
+    window_.ScrollTo(static_cast<int>(std::floor(bar_.value)) * bar_.unit);
     ++bar_.sets;
     if (bar_.onSet) bar_.onSet();
     return true;
@@ -243,16 +246,20 @@ void ExposeView(test::FakePlatform& fake, ScrollingWindow& window, Bar& bar) {
 
 TEST_F(Scrolling, AViewTheAccessibilityInterfaceReachesIsMovedByItsScrollBarAloneAndPutBackExactly) {
   // A spinner in the title and a side pane do not count: the view tells where its document is.
-  // Its bar counts in pixels or in lines of seven; the program sees no input at all.
+  // Its bar counts in pixels or in lines of seven, its step one unit or a fraction of a page; the
+  // program sees no input at all.
   struct Case {
     int unit, start, pages;
     bool paneRight;
-  } const cases[] = {{1, 237, 0, false}, {7, 238, 0, true}, {1, 0, 0, false}, {7, 595, 0, false}, {1, 40, 12, true}};
+    double step = 1;
+  } const cases[] = {{1, 237, 0, false}, {7, 238, 0, true}, {1, 0, 0, false},      {7, 595, 0, false},
+                     {1, 40, 12, true},  {1, 237, 0, false, 31.6}, {1, 0, 0, true, 31.6}};
   for (const Case& c : cases) {
-    SCOPED_TRACE("unit " + std::to_string(c.unit) + ", start " + std::to_string(c.start));
+    SCOPED_TRACE("unit " + std::to_string(c.unit) + ", start " + std::to_string(c.start) + ", step " +
+                 std::to_string(c.step));
     const Still still{30, 20, 12, 7, true, true, false, 60, c.paneRight};
     ScrollingWindow window(*fake_, 700, c.start, still);
-    Bar bar{c.unit};
+    Bar bar{c.unit, c.step};
     ExposeView(*fake_, window, bar);
     const double startValue = bar.value;
     fake_->inputs.clear();
