@@ -18,8 +18,8 @@
 namespace ravelo {
 namespace {
 
-// Below the second a caller over the accessibility bus waits for its answer.
-constexpr int kMoveWaitMs = 900;
+// Below the time Ravelo's capture waits for the answer to a move over the accessibility bus.
+constexpr int kMoveWaitMs = 3000;
 constexpr int kPollMs = 15;
 
 // In a world of its own, out of reach of the page's scripts: an instant scroll to the offset,
