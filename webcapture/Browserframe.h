@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QPointer>
+#include <QVariant>
+#include <QWebEngineView>
 #include <QWidget>
-
-class QWebEngineView;
+#include <optional>
 
 namespace ravelo {
 
@@ -16,23 +18,26 @@ class TBrowserFrame : public QWidget {
  public:
   explicit TBrowserFrame(QWidget* parent = nullptr);
 
-  QWebEngineView* View() const { return view_; }
-  // The page's scroll offset from its top, and the largest it can take, in CSS pixels.
-  double PageTop() const;
-  double PageBottomMost() const;
+  QWebEngineView* View() const { return view_.data(); }
+  // The page's scroll offset from its top, and the largest it can take, in CSS pixels, as the
+  // page tells them (the last it told when it does not answer at once).
+  double PageTop();
+  double PageBottomMost();
   // The width of the page's own vertical scroll bar in the view, in device pixels; 0 for none.
   int PageScrollBarWidth() const;
-  // Scrolls the page at once (never smoothly) and waits, briefly, until the view has it there,
-  // so that PageTop() never gives a place the page has not reached; false when it did not get
-  // there in time.
+  // Scrolls the page at once (never smoothly) and waits, briefly, until the page has drawn a
+  // frame there; false when the page did not answer, or draw, in time.
   bool ScrollPageTo(double top);
 
  private:
-  // Takes what the page said of its place and its scroll bar: [scrollY, bar width in CSS px].
-  void Measured(const QVariant& result);
+  // What the page answers `script` with, if it does within `waitMs`: [scrollY, its largest, bar
+  // width in CSS px, the last move drawn, the last move made]; taken in as it comes.
+  std::optional<QVariantList> Ask(const QString& script, int waitMs);
+  void Measured(const QVariantList& place);
 
-  QWebEngineView* view_;
-  double scrollBarCss_ = 0;
+  // Deleted by its window, ahead of the frame, as it goes.
+  QPointer<QWebEngineView> view_;
+  double top_ = 0, bottomMost_ = 0, scrollBarCss_ = 0;
 };
 
 }  // namespace ravelo
