@@ -644,8 +644,28 @@ class TValueScroller {
   std::unique_ptr<TRawBMP> MoveTo(double value, const TRawBMP& before) {
     if (!view_.SetValue(value)) Gone();
     const double was = current_;
-    current_ = Read().value;
+    current_ = Landed(value, was);
     return current_ == was ? session_.HoldStill(session_.Grab()) : session_.AfterMove(before);
+  }
+
+  // The bar's value once a move of it from `was` to `value` has been answered. A program may
+  // answer the call before its view gets there (a page that moves once it runs a script), so a
+  // bar still at `was` is looked at again for a while. One that stays there after a move of a
+  // unit or more short of its maximum did not move in time: taken for a move that reached
+  // nothing, it would end the document there, or start it at a page that is not its top.
+  // (A program may report a maximum that its view stops short of.)
+  double Landed(double value, double was) {
+    double now = Read().value;
+    if (now != was || std::abs(value - was) < 1) return now;
+    QElapsedTimer clock;
+    clock.start();
+    while (now == was && clock.elapsed() < kLookAgainMs) {
+      Pause(kPollMs);
+      session_.CheckEscape();
+      now = Read().value;
+    }
+    if (now == was && value < Read().maximum) Gone();
+    return now;
   }
 
   // The rows one unit of the bar moves the document: the smallest move (one unit where the

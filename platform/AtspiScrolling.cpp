@@ -13,8 +13,10 @@
 namespace ravelo::platform {
 namespace {
 
-// How long one call may take before the program counts as not answering.
+// How long one call may take before the program counts as not answering; a move may be answered
+// only once the program has drawn it (a web page), later on a loaded machine.
 constexpr int kCallTimeoutMs = 1000;
+constexpr int kMoveTimeoutMs = 5000;
 // Bounds of the walks through the tree of accessibles, against a program that answers in a loop.
 constexpr int kMostLevels = 64;
 // A child with no more children than this may be the box that holds a scroll bar; a pane has no
@@ -70,10 +72,11 @@ class Bus {
   std::optional<QVariant> Property(const Ref& ref, const QString& interface, const QString& name) const {
     return Call(ref, kProperties, "Get", {interface, name});
   }
-  bool SetProperty(const Ref& ref, const QString& interface, const QString& name, const QVariant& value) const {
+  bool SetProperty(const Ref& ref, const QString& interface, const QString& name, const QVariant& value,
+                   int timeoutMs) const {
     QDBusMessage call = QDBusMessage::createMethodCall(ref.service, ref.path, kProperties, "Set");
     call.setArguments({interface, name, QVariant::fromValue(QDBusVariant(value))});
-    return connection_.call(call, QDBus::Block, kCallTimeoutMs).type() == QDBusMessage::ReplyMessage;
+    return connection_.call(call, QDBus::Block, timeoutMs).type() == QDBusMessage::ReplyMessage;
   }
   std::optional<double> Number(const Ref& ref, const QString& interface, const QString& name) const {
     const auto value = Property(ref, interface, name);
@@ -139,7 +142,9 @@ class AtspiView final : public ScrollableView {
     return ScrollBarValue{*value, *minimum, *maximum, bus_.Number(bar_, kValue, "MinimumIncrement").value_or(0)};
   }
 
-  bool SetValue(double value) override { return bus_.SetProperty(bar_, kValue, "CurrentValue", value); }
+  bool SetValue(double value) override {
+    return bus_.SetProperty(bar_, kValue, "CurrentValue", value, kMoveTimeoutMs);
+  }
 
  private:
   const Bus& bus_;

@@ -33,6 +33,7 @@
 #include "ui/Support/Supportform.h"
 #include "ui/Support/Supportlanguage.h"
 #include "ui/Support/Supportmsg.h"
+#include "webcapture/Browserframe.h"
 #include "webcapture/Browserpage.h"
 
 namespace ravelo {
@@ -104,11 +105,12 @@ void TFormQuembiMain::CreateComponents() {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(CreateButtonBar());
-  WebBrowser = new QWebEngineView(central);
+  auto* frame = new TBrowserFrame(central);
+  WebBrowser = frame->View();
   WebBrowser->setObjectName(QStringLiteral("WebBrowser"));
   page_ = new TBrowserPage(WebBrowser);
   WebBrowser->setPage(page_);
-  layout->addWidget(WebBrowser, 1);
+  layout->addWidget(frame, 1);
   setCentralWidget(central);
   CreateStatusBar();
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "capture/Scrollcapture.h"
@@ -203,12 +204,18 @@ using Scrolling = test::FakeDesktopTest;
 // The view's scroll bar as the desktop's accessibility interface gives it, a unit being `unit`
 // rows: setting its value moves the view and nothing else. A bar with a step of a fraction (GTK's,
 // a tenth of a page in pixels) keeps the value set as it is and draws the view at whole rows.
+// A program may answer a set before its view gets there: the value then stays for `lateReads`
+// reads; from set number `landsNoMoreFrom` on (counted from 1), it never gets there.
 struct Bar {
   int unit = 1;
   double step = 1;
   double value = 0;
   int sets = 0;
   std::function<void()> onSet;  // after each value set
+  int lateReads = 0;
+  int landsNoMoreFrom = 0;
+  std::optional<double> pending;
+  int readsToGo = 0;
 };
 
 class AccessibleView final : public platform::ScrollableView {
@@ -216,18 +223,27 @@ class AccessibleView final : public platform::ScrollableView {
   AccessibleView(ScrollingWindow& window, Bar& bar) : window_(window), bar_(bar) {}
   QRect DocumentRect() override { return window_.DocumentRect(); }
   std::optional<platform::ScrollBarValue> Read() override {
+    if (bar_.pending && bar_.readsToGo-- <= 0) Land();
     return platform::ScrollBarValue{bar_.value, 0, Maximum(), bar_.step};
   }
   bool SetValue(double value) override {
-    const bool fractions = bar_.step != std::floor(bar_.step);
-    bar_.value = std::clamp(fractions ? value : std::round(value), 0.0, Maximum());
-    window_.ScrollTo(static_cast<int>(std::floor(bar_.value)) * bar_.unit);
     ++bar_.sets;
+    const bool never = bar_.landsNoMoreFrom > 0 && bar_.sets >= bar_.landsNoMoreFrom;
+    const bool fractions = bar_.step != std::floor(bar_.step);
+    const double landing = std::clamp(fractions ? value : std::round(value), 0.0, Maximum());
+    bar_.pending = never ? std::nullopt : std::optional(landing);
+    bar_.readsToGo = bar_.lateReads;
+    if (bar_.lateReads == 0 && bar_.pending) Land();
     if (bar_.onSet) bar_.onSet();
     return true;
   }
 
  private:
+  void Land() {
+    bar_.value = *bar_.pending;
+    bar_.pending.reset();
+    window_.ScrollTo(static_cast<int>(std::floor(bar_.value)) * bar_.unit);
+  }
   double Maximum() const { return std::ceil(static_cast<double>(window_.Last()) / bar_.unit); }
   ScrollingWindow& window_;
   Bar& bar_;
@@ -297,6 +313,36 @@ TEST_F(Scrolling, EscapeWhileAViewIsMovedByItsScrollBarPutsItBack) {
   const TScrollPages taken = TakeScrollPages(0, 0, false, topLeft, 0);
   EXPECT_FALSE(fake_->inputs.empty());
   EXPECT_TRUE(Stitched(taken, window) == window.Whole());
+}
+
+TEST_F(Scrolling, ABarThatGetsToItsValueLateIsWaitedForAndOneThatStopsGettingThereStopsTheCapture) {
+  // However late the bar gets there: each page once from the top, and the view put back. A bar
+  // that no longer moves on the way to the top (the second set, after one that measures a unit),
+  // or on a page down, ends the capture with its reason, never with a picture that starts or
+  // stops short.
+  struct Case {
+    int lateReads, landsNoMoreFrom;
+  } const cases[] = {{1, 0}, {5, 0}, {0, 2}, {0, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("reads late " + std::to_string(c.lateReads) + ", lands no more from set " +
+                 std::to_string(c.landsNoMoreFrom));
+    ScrollingWindow window(*fake_, 700, 237, Still{30, 20, 12});
+    Bar bar;
+    ExposeView(*fake_, window, bar);
+    bar.lateReads = c.lateReads;
+    bar.landsNoMoreFrom = c.landsNoMoreFrom;
+    QPoint topLeft;
+    TScrollPages taken;
+    const std::string reason = Reason([&] { taken = TakeScrollPages(1, 0, false, topLeft, 0); });
+    if (c.landsNoMoreFrom > 0) {
+      EXPECT_NE(reason.find("non risponde"), std::string::npos) << reason;
+      continue;
+    }
+    EXPECT_EQ(reason, "no error");
+    EXPECT_EQ(taken.note, "");
+    EXPECT_TRUE(Stitched(taken, window) == window.Whole()) << "each row once, from the top";
+    EXPECT_EQ(window.Position(), 237);
+  }
 }
 
 TEST_F(Scrolling, AWindowPickedOnItsTitleBarIsTakenAsItStandsWithNothingTurnedOrTyped) {
