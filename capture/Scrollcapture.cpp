@@ -591,8 +591,9 @@ class TKeyScroller {
 // move is matched there too, but only within a unit of what the values say.
 class TValueScroller {
  public:
-  TValueScroller(TScrollSession& session, platform::ScrollableView& view, platform::ScrollBarValue start)
-      : session_(session), view_(view), start_(start), current_(start.value), document_(view.DocumentRect()) {}
+  // `shown`: the part of the window on the screen, the only part that can be read.
+  TValueScroller(TScrollSession& session, platform::ScrollableView& view, platform::ScrollBarValue start, QRect shown)
+      : session_(session), view_(view), start_(start), current_(start.value), document_(view.DocumentRect() & shown) {}
 
   std::unique_ptr<TRawBMP> ToTop(std::unique_ptr<TRawBMP> view) {
     rowsPerUnit_ = Measure(view);
@@ -747,7 +748,7 @@ void TakePages(Pager& pager, std::unique_ptr<TRawBMP> view, int pages, int most,
 TScrollPages TakePagesByValue(TScrollSession& session, platform::ScrollableView& view, platform::ScrollBarValue start,
                               QRect rect, int pages, int borderWidth) {
   TScrollPages result;
-  TValueScroller scroller(session, view, start);
+  TValueScroller scroller(session, view, start, rect);
   try {
     TakePages(scroller, session.Grab(), pages, MaxScrollPages(rect.size(), borderWidth), result);
   } catch (...) {
@@ -833,29 +834,22 @@ int MaxScrollPages(QSize page, int borderWidth) {
   return static_cast<int>(std::clamp<std::int64_t>(kMaxFilePixels / pagePixels, 1, kMaxScrollPages));
 }
 
-TScrollPages TakeScrollPages(int mode, int pages, bool useScrollMessages, QPoint& outPoint, int borderWidth) {
+namespace {
+
+// The pages of a window on the screen, at `rect`.
+TScrollPages TakeShownPages(platform::WindowId top, platform::WindowId control, bool onFrame, QPoint pointer, QRect rect,
+                            int pages, bool useScrollMessages, int borderWidth) {
   platform::WindowSource& windows = platform::CurrentServices().Windows();
-  const auto pointer = windows.PointerPosition();
-  const platform::WindowId top = pointer ? windows.TopLevelWindowAt(*pointer) : 0;
-  // A pick on the window manager's frame (a title bar, where a wheel turn rolls the window up)
-  // names the window, not a view in it: the window is taken as it stands.
-  const auto client = top ? windows.ClientRect(top) : std::nullopt;
-  const bool onFrame = client && !client->contains(*pointer);
-  const platform::WindowId control = onFrame ? top : pointer ? windows.DeepestWindowAt(*pointer) : 0;
-  const auto rect = control ? (mode == 1 ? windows.ClientRect(control) : windows.WindowRect(control)) : std::nullopt;
-  if (!rect || rect->isEmpty())
-    throw EScrollCapture(Translate("Messages.ScrollNessunaFinestra",
-                                   "Nel punto cliccato non c'è una finestra da scorrere: cattura annullata."));
-  outPoint = rect->topLeft();
   windows.ActivateWindow(top);
-  TScrollSession session(control, top, *pointer, *rect);
+  TScrollSession session(control, top, pointer, rect);
   const auto start = session.HoldStill(session.Grab());
   if (onFrame) return OnePageAsItStands(session.Grab());
   // A view that the desktop's accessibility interface reaches is moved by its scroll bar alone;
   // the wheel and the keys are for programs that expose none.
   const auto accessibility = platform::CurrentServices().OpenAccessibility();
-  if (auto view = accessibility ? accessibility->ScrollableAt(*pointer, windows.ProcessOf(top)) : nullptr)
-    if (const auto value = view->Read()) return TakePagesByValue(session, *view, *value, *rect, pages, borderWidth);
+  if (auto view = accessibility ? accessibility->ScrollableAt(pointer, windows.ProcessOf(top)) : nullptr)
+    if (const auto value = view->Read(); value && !(view->DocumentRect() & rect).isEmpty())
+      return TakePagesByValue(session, *view, *value, rect, pages, borderWidth);
 
   TScrollPages result;
   TWheelScroller wheel(session);
@@ -870,7 +864,7 @@ TScrollPages TakeScrollPages(int mode, int pages, bool useScrollMessages, QPoint
       view = session.HoldStill(session.Grab());
     }
     // Without keys nothing moves a view that the wheel does not move: the one page there is.
-    const int most = MaxScrollPages(rect->size(), borderWidth);
+    const int most = MaxScrollPages(rect.size(), borderWidth);
     if (byWheel) {
       TakePages(wheel, std::move(view), pages, most, result);
     } else if (!useScrollMessages) {
@@ -906,6 +900,33 @@ TScrollPages TakeScrollPages(int mode, int pages, bool useScrollMessages, QPoint
     // pages are taken.
   }
   if (cancelled) throw *cancelled;
+  return result;
+}
+
+}  // namespace
+
+TScrollPages TakeScrollPages(int mode, int pages, bool useScrollMessages, QPoint& outPoint, int borderWidth) {
+  platform::WindowSource& windows = platform::CurrentServices().Windows();
+  const auto pointer = windows.PointerPosition();
+  const platform::WindowId top = pointer ? windows.TopLevelWindowAt(*pointer) : 0;
+  // A pick on the window manager's frame (a title bar, where a wheel turn rolls the window up)
+  // names the window, not a view in it: the window is taken as it stands.
+  const auto client = top ? windows.ClientRect(top) : std::nullopt;
+  const bool onFrame = client && !client->contains(*pointer);
+  const platform::WindowId control = onFrame ? top : pointer ? windows.DeepestWindowAt(*pointer) : 0;
+  const auto rect = control ? (mode == 1 ? windows.ClientRect(control) : windows.WindowRect(control)) : std::nullopt;
+  // What lies off the screen cannot be read: the part on it is taken, and the note says so.
+  const QRect shown = rect ? *rect & QRect(QPoint(0, 0), platform::CurrentServices().Screen().ScreenSize()) : QRect();
+  if (shown.isEmpty())
+    throw EScrollCapture(Translate("Messages.ScrollNessunaFinestra",
+                                   "Nel punto cliccato non c'è una finestra da scorrere: cattura annullata."));
+  outPoint = shown.topLeft();
+  TScrollPages result = TakeShownPages(top, control, onFrame, *pointer, shown, pages, useScrollMessages, borderWidth);
+  if (shown != *rect) {
+    const std::string offScreen = Translate("Messages.ScrollFuoriSchermo",
+                                            "Parte della finestra è fuori dallo schermo: catturata solo la parte visibile.");
+    result.note = result.note.empty() ? offScreen : result.note + " " + offScreen;
+  }
   return result;
 }
 

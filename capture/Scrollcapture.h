@@ -74,8 +74,9 @@ int MaxScrollPages(QSize page, int borderWidth);
 // focus and to whatever control the window gives it: nothing is ever clicked. It stops, with a
 // note, at a page key that was typed into the window or brought back an earlier page; a view
 // that did not move at all is its one page, with a note. Afterwards the view is brought back to
-// where it was (by the wheel or the keys, as many as were counted). outPoint gets the
-// rectangle's top-left. While it runs, Escape is kept from the window and stops the capture:
+// where it was (by the wheel or the keys, as many as were counted). Of a window partly off the
+// screen the part on it is taken, and the note says so. outPoint gets the top-left of what is
+// taken. While it runs, Escape is kept from the window and stops the capture:
 // the view is put back and EScrollCancelled thrown. EScrollCapture when no window is under the
 // pointer (the bare desktop), another window covers the point, the focus is lost or the view
 // cannot be brought to its top (a key typed into the window instead of scrolling it);

@@ -515,6 +515,42 @@ TEST_F(Scrolling, APictureCutByTheMostPagesItMayHoldSaysSo) {
   EXPECT_EQ(TakeScrollPages(0, 3, false, topLeft, kWideFrame).note, "");
 }
 
+TEST_F(Scrolling, AWindowPartlyOffTheScreenIsTakenWhereItShowsWithANote) {
+  // The screen ends 60 columns and 30 rows inside the view: its status line and its scroll bar
+  // lie off it, and so do the view's last 10 rows. Taken by its bar and by the wheel, the picture
+  // holds the columns on the screen, the title once and each row of the document once down to
+  // the last the screen shows (the document's last 10 rows never come onto it); nothing black
+  // stands for what could not be read.
+  const Still still{30, 20, 12};
+  for (const bool byValue : {true, false}) {
+    SCOPED_TRACE(byValue ? "by the bar's value" : "by the wheel");
+    fake_->desktop = QImage(QSize(ScrollingWindow::kView.right() + 1 - 60, ScrollingWindow::kView.bottom() + 1 - 30),
+                            QImage::Format_RGB32);
+    fake_->desktop.fill(Qt::black);
+    ScrollingWindow window(*fake_, 700, 237, still);
+    Bar bar;
+    if (byValue) ExposeView(*fake_, window, bar);
+    QPoint topLeft;
+    const TScrollPages taken = TakeScrollPages(0, 0, !byValue, topLeft, 0);
+    EXPECT_EQ(taken.note, "Parte della finestra è fuori dallo schermo: catturata solo la parte visibile.");
+    EXPECT_EQ(topLeft, ScrollingWindow::kView.topLeft());
+    const auto stitched = StitchScrollPages(taken, 0, 0);
+    ASSERT_TRUE(stitched);
+    const QImage picture = stitched->MemoryImage().convertToFormat(QImage::Format_RGB32);
+    const QImage expected = window.Whole().copy(0, 0, ScrollingWindow::kView.width() - 60, 30 + 700 - 10);
+    EXPECT_EQ(picture.size(), expected.size());
+    EXPECT_TRUE(picture == expected);
+    EXPECT_LE(std::abs(window.Position() - 237), byValue ? 0 : ScrollingWindow::kNotchRows / 2) << "put back";
+    fake_->scrollableAt = nullptr;
+  }
+
+  // A window wholly off the screen but for its frame's corner shows no view to take.
+  fake_->desktop = QImage(QSize(ScrollingWindow::kView.left(), ScrollingWindow::kView.top()), QImage::Format_RGB32);
+  ScrollingWindow window(*fake_, 700, 0, still);
+  QPoint topLeft;
+  EXPECT_THROW(TakeScrollPages(0, 0, true, topLeft, 0), EScrollCapture);
+}
+
 TEST_F(Scrolling, AControlTheWheelDoesNotMoveIsPagedByKeysWhereItHasTheFocusOnTheKeyboardRouteOnly) {
   const Still still{30, 20, 12, 7, false};
   for (const int start : {237, 600, 0}) {
