@@ -836,6 +836,19 @@ int MaxScrollPages(QSize page, int borderWidth) {
 
 namespace {
 
+// Whether another window lies over a part of the rectangle of the top-level window `top` (one
+// kept above the others, a dock): it would stand in every page. Looked for at a grid of points.
+bool CoveredByAnother(platform::WindowSource& windows, platform::WindowId top, QRect rect) {
+  constexpr int kProbes = 16;
+  for (int i = 0; i < kProbes; ++i)
+    for (int j = 0; j < kProbes; ++j) {
+      const QPoint probe(rect.left() + (2 * i + 1) * rect.width() / (2 * kProbes),
+                         rect.top() + (2 * j + 1) * rect.height() / (2 * kProbes));
+      if (windows.TopLevelWindowAt(probe) != top) return true;
+    }
+  return false;
+}
+
 // The pages of a window on the screen, at `rect`.
 TScrollPages TakeShownPages(platform::WindowId top, platform::WindowId control, bool onFrame, QPoint pointer, QRect rect,
                             int pages, bool useScrollMessages, int borderWidth) {
@@ -844,12 +857,19 @@ TScrollPages TakeShownPages(platform::WindowId top, platform::WindowId control, 
   TScrollSession session(control, top, pointer, rect);
   const auto start = session.HoldStill(session.Grab());
   if (onFrame) return OnePageAsItStands(session.Grab());
+  if (CoveredByAnother(windows, top, rect))
+    throw EScrollCapture(Translate("Messages.ScrollFinestraCoperta",
+                                   "Un'altra finestra copre parte della finestra da catturare: cattura annullata."));
   // A view that the desktop's accessibility interface reaches is moved by its scroll bar alone;
   // the wheel and the keys are for programs that expose none.
   const auto accessibility = platform::CurrentServices().OpenAccessibility();
-  if (auto view = accessibility ? accessibility->ScrollableAt(pointer, windows.ProcessOf(top)) : nullptr)
+  const std::int64_t process = windows.ProcessOf(top);
+  if (auto view = accessibility ? accessibility->ScrollableAt(pointer, process) : nullptr)
     if (const auto value = view->Read(); value && !(view->DocumentRect() & rect).isEmpty())
       return TakePagesByValue(session, *view, *value, rect, pages, borderWidth);
+  // A control whose value the wheel or the keys would change is never turned: the user's value
+  // stays as it is, and the one page there is is taken.
+  if (accessibility && accessibility->TakesTheWheelAt(pointer, process)) return OnePageAsItStands(session.Grab());
 
   TScrollPages result;
   TWheelScroller wheel(session);

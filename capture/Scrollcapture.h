@@ -66,7 +66,8 @@ int MaxScrollPages(QSize page, int borderWidth);
 // interface reaches a view that scrolls at the pointer, the view is moved by its scroll bar's
 // value alone: to its minimum, page by page, and back to the exact value it had, each page's
 // move taken from the values; the wheel, the keys and the rest below are for programs that expose
-// none. Otherwise the view is moved by the wheel turned at
+// none. A control there whose value the wheel would change (a combo box, a spin button), as the
+// program tells it, is its one page, with a note. Otherwise the view is moved by the wheel turned at
 // the pointer, which reaches the control there without a click, a key or the focus: to the top
 // (until it moves no further up), then page by page. Where the wheel does not move the view,
 // the scroll-message route (useScrollMessages) takes the one view there is, and the keyboard
@@ -78,7 +79,8 @@ int MaxScrollPages(QSize page, int borderWidth);
 // screen the part on it is taken, and the note says so. outPoint gets the top-left of what is
 // taken. While it runs, Escape is kept from the window and stops the capture:
 // the view is put back and EScrollCancelled thrown. EScrollCapture when no window is under the
-// pointer (the bare desktop), another window covers the point, the focus is lost or the view
+// pointer (the bare desktop), another window lies over a part of it from the start or covers
+// the point later, the focus is lost or the view
 // cannot be brought to its top (a key typed into the window instead of scrolling it);
 // EScreenGrab when the screen cannot be read.
 TScrollPages TakeScrollPages(int mode, int pages, bool useScrollMessages, QPoint& outPoint, int borderWidth);

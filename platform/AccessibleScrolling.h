@@ -40,6 +40,10 @@ class AccessibleScrolling {
   // the point and its nearest ancestor with a vertical scroll bar that can move. Null when the
   // program exposes no such view there (or none at all).
   virtual std::unique_ptr<ScrollableView> ScrollableAt(QPoint point, std::int64_t process) = 0;
+  // Whether the control at the point, in a window of the process, changes its value when the
+  // wheel turns over it (a combo box, a spin button, a slider, a dial, a date field, a row of
+  // tabs). False where the program exposes nothing there.
+  virtual bool TakesTheWheelAt(QPoint point, std::int64_t process) = 0;
 };
 
 // Over the accessibility bus of the session's bus; null where the session has neither.

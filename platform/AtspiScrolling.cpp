@@ -3,7 +3,9 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusVariant>
+#include <algorithm>
 #include <atomic>
+#include <iterator>
 #include <optional>
 #include <vector>
 
@@ -25,6 +27,11 @@ constexpr int kMostBarHolderChildren = 2;
 constexpr int kMostPaneChildren = 16;
 // AT-SPI's role of a scroll bar and its coordinates relative to the screen.
 constexpr unsigned kRoleScrollBar = 48;
+// AT-SPI's roles of the controls whose value a wheel turn over them changes: combo box, date
+// editor, dial, page tab list, slider, spin button. The accessible at a point may be a part of
+// one (its text), so a few levels above it are looked at too.
+constexpr unsigned kWheelTakingRoles[] = {11, 12, 15, 38, 51, 52};
+constexpr int kWheelTakerLevels = 3;
 constexpr unsigned kScreenCoordinates = 0;
 
 const QString kBusService = "org.a11y.Bus";
@@ -163,6 +170,23 @@ class AtspiScrolling final : public AccessibleScrolling {
     if (process <= 0) return nullptr;
     const Ref application = ApplicationOf(process);
     return application.Null() ? nullptr : ScrollableIn(application, point);
+  }
+
+  bool TakesTheWheelAt(QPoint point, std::int64_t process) override {
+    if (process <= 0) return false;
+    const Ref application = ApplicationOf(process);
+    if (application.Null()) return false;
+    for (const Ref& frame : bus_.Children(application)) {
+      if (frame.Null() || !bus_.Extents(frame).contains(point)) continue;
+      Ref at = Deepest(frame, point);
+      for (int level = 0; level < kWheelTakerLevels && !at.Null(); ++level) {
+        if (std::ranges::find(kWheelTakingRoles, bus_.Role(at)) != std::end(kWheelTakingRoles)) return true;
+        const Ref parent = bus_.RefProperty(at, kAccessible, "Parent");
+        if (parent == at) break;
+        at = parent;
+      }
+    }
+    return false;
   }
 
  private:

@@ -448,6 +448,9 @@ class FakeAccessibility final : public platform::AccessibleScrolling {
   std::unique_ptr<platform::ScrollableView> ScrollableAt(QPoint point, std::int64_t process) override {
     return fake_.scrollableAt ? fake_.scrollableAt(point, process) : nullptr;
   }
+  bool TakesTheWheelAt(QPoint point, std::int64_t process) override {
+    return fake_.wheelTakerAt && fake_.wheelTakerAt(point, process);
+  }
 
  private:
   FakePlatform& fake_;

@@ -70,6 +70,8 @@ class FakePlatform final : public platform::Services {
   // The desktop's accessibility: the view that scrolls at a point of a process's window, null
   // where the program exposes none. Unset: the desktop offers no accessibility.
   std::function<std::unique_ptr<platform::ScrollableView>(QPoint, std::int64_t process)> scrollableAt;
+  // Where the exposed program shows a control whose value the wheel changes; unset: nowhere.
+  std::function<bool(QPoint, std::int64_t process)> wheelTakerAt;
   // Runs before each screen grab, to let a window finish drawing late.
   std::function<void()> onScreenGrab;
 

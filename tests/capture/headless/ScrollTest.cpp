@@ -551,6 +551,35 @@ TEST_F(Scrolling, AWindowPartlyOffTheScreenIsTakenWhereItShowsWithANote) {
   EXPECT_THROW(TakeScrollPages(0, 0, true, topLeft, 0), EScrollCapture);
 }
 
+TEST_F(Scrolling, AControlWhoseValueTheWheelChangesIsNeverTurnedWhereItsProgramTellsWhatItIs) {
+  // The program exposes no view that scrolls at the point but tells that a spin box stands there:
+  // neither the wheel nor a page key reaches it, and its one page is taken. Elsewhere in the same
+  // program (a table whose bar it does not expose) the wheel still takes the view.
+  for (const bool onTheControl : {true, false}) {
+    for (const bool messages : {true, false}) {
+      SCOPED_TRACE(std::string(onTheControl ? "on the spin box" : "beside it") + (messages ? ", messages" : ", keyboard"));
+      ScrollingWindow window(*fake_, 700, 237, Still{}, true);
+      fake_->Find(window.Frame())->process = 4242;
+      fake_->scrollableAt = [](QPoint, std::int64_t) -> std::unique_ptr<platform::ScrollableView> { return nullptr; };
+      fake_->wheelTakerAt = [onTheControl](QPoint point, std::int64_t process) {
+        return onTheControl && process == 4242 && ScrollingWindow::kView.contains(point);
+      };
+      fake_->inputs.clear();
+      QPoint topLeft;
+      const TScrollPages taken = TakeScrollPages(0, 0, messages, topLeft, 0);
+      if (onTheControl) {
+        EXPECT_TRUE(fake_->inputs.empty()) << "no wheel, no key";
+        EXPECT_EQ(taken.pages.size(), 1u);
+        EXPECT_EQ(taken.note, "La finestra non è scorsa: catturata la sola pagina che mostra.");
+      } else {
+        EXPECT_GE(taken.pages.size(), 5u);
+        EXPECT_EQ(taken.note, "");
+      }
+      EXPECT_LE(std::abs(window.Position() - 237), ScrollingWindow::kNotchRows / 2) << "left where it was";
+    }
+  }
+}
+
 TEST_F(Scrolling, AControlTheWheelDoesNotMoveIsPagedByKeysWhereItHasTheFocusOnTheKeyboardRouteOnly) {
   const Still still{30, 20, 12, 7, false};
   for (const int start : {237, 600, 0}) {
@@ -659,6 +688,23 @@ TEST_F(Scrolling, TheBareDesktopACoveredPointAndALostFocusStopTheCaptureWithThei
       if (covers) fake_->AddWindow(QRect(150, 150, 100, 100));
     };
     EXPECT_NE(Reason([&] { TakeScrollPages(0, 0, true, topLeft, 0); }).find("non è più"), std::string::npos);
+  }
+
+  for (const bool exposed : {false, true}) {
+    // A window kept above the others lies over a corner of the view from the start: it would
+    // stand in every page. Nothing is turned, typed or set.
+    SCOPED_TRACE(exposed ? "moved by its bar" : "by the wheel");
+    ScrollingWindow window(*fake_, 1000, 500);
+    Bar bar;
+    if (exposed) ExposeView(*fake_, window, bar);
+    const auto above = fake_->AddWindow(QRect(260, 220, 80, 60)).id;
+    fake_->inputs.clear();
+    EXPECT_NE(Reason([&] { TakeScrollPages(0, 0, true, topLeft, 0); }).find("copre parte"), std::string::npos);
+    EXPECT_TRUE(fake_->inputs.empty());
+    EXPECT_EQ(bar.sets, 0);
+    EXPECT_EQ(window.Position(), 500);
+    fake_->Find(above)->visible = false;
+    fake_->scrollableAt = nullptr;
   }
 
   ScrollingWindow window(*fake_, 1000, 0, Still{0, 0, 0, 1, false}, true);
