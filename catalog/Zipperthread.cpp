@@ -6,10 +6,12 @@
 #include <exception>
 #include <functional>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <memory>
 #include <set>
 #include <sys/stat.h>
+#include <vector>
 
 #include <QCoreApplication>
 #include <zip.h>
@@ -198,6 +200,22 @@ bool BlockedInFolder(const std::string& folder, const std::string& name, bool is
   return false;
 }
 
+// Whether two files hold the same bytes, read piece by piece up to the first that differs.
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  const auto size = fs::file_size(a, ec);
+  if (ec || fs::file_size(b, ec) != size || ec) return false;
+  std::ifstream one(a, std::ios::binary), two(b, std::ios::binary);
+  std::vector<char> x(1 << 20), y(1 << 20);
+  for (;;) {
+    one.read(x.data(), static_cast<std::streamsize>(x.size()));
+    two.read(y.data(), static_cast<std::streamsize>(y.size()));
+    const std::streamsize got = one.gcount();
+    if (got != two.gcount() || !std::equal(x.data(), x.data() + got, y.data())) return false;
+    if (!one || !two) return one.eof() && two.eof();
+  }
+}
+
 // Moves the thumbnails aside and every staged file over its place in folder; the first
 // failure, with every failure written to the day's log, when something could not be moved
 // (the journal then stays for the next try).
@@ -216,14 +234,21 @@ std::error_code MoveStagedFiles(const std::string& folder, const std::string& st
     Reached(TExtractStep::ThumbnailsAside);
   }
   // The captures of the replaced catalog that the archive does not hold would be taken into
-  // the restored one by the next start's repair: they go aside as the repair's own do, and
-  // the next load of the catalog names them.
+  // the restored one by the next start's repair, and those it holds under the same name with
+  // other bytes would be lost under the archive's: they go aside as the repair's own do, and
+  // the next load of the catalog names them. A file whose staged one is gone is the archive's,
+  // moved in by an earlier try.
   std::string listed;
   ReadWholeFile(staging + kJournal, listed);
   std::set<std::string, std::less<>> held;
   for (const std::string& name : SplitText(listed, '\n').Texts()) held.insert(name);
   std::vector<TCaptureFile> others = ListCaptureFiles(folder);
-  std::erase_if(others, [&held](const TCaptureFile& file) { return held.count(ExtractFileName(file.Path)) > 0; });
+  std::erase_if(others, [&](const TCaptureFile& file) {
+    const std::string name = ExtractFileName(file.Path);
+    if (held.count(name) == 0) return false;
+    const std::string archived = staging + kStagedFiles + name;
+    return !Exists(archived) || SameBytes(file.Path, archived);
+  });
   if (!others.empty()) {
     for (const TKeptFile& kept : SetAsideCaptureFiles(std::move(others)).Kept) {
       LogLine(FileErrorText("Cannot move aside", kept.Path, kept.Error));

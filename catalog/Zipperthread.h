@@ -65,7 +65,7 @@ class EArchiveRefused : public Exception {
 // Unpacks archiveFile, which must carry comment, into folder, replacing files of the same name;
 // files the archive does not hold stay, except capture files, which are set aside into the
 // folder's "Recovered/" as the start's repair does (SetAsideCaptureFiles) so that the catalog is
-// the archive's, and the folder's "Thumbs" goes (no archive holds thumbnails). Archives with an entry that is absolute, climbs out with "..", is a link, would
+// the archive's, as are capture files the archive holds under the same name with other bytes, and the folder's "Thumbs" goes (no archive holds thumbnails). Archives with an entry that is absolute, climbs out with "..", is a link, would
 // land outside the folder or where a file or folder of the other kind is, with an entry larger
 // than maxEntrySize or entries that together do not fit the free space are refused before
 // anything is written (EArchiveRefused); an entry that holds more than its header says is

@@ -544,9 +544,23 @@ TEST_F(CatalogArchive, ARestoreOverOtherCapturesGivesTheArchivesCatalogAfterARes
   }
   DC->SaveCatalog();
   ASSERT_EQ(Indexes(), (std::vector<int>{0, 1, 2, 3, 4}));
+  // The user's capture 1 since the archive was made holds other pixels under the same name.
+  const std::string one = ScreensFolder() + "Capture_1.bmp";
+  std::string archived, users;
+  ReadWholeFile(one, archived);
+  users = archived;
+  users[users.size() - 1] = static_cast<char>(users.back() ^ 0x5A);
+  std::ofstream(one, std::ios::binary | std::ios::trunc) << users;
 
   Load(archive);
   EXPECT_EQ(Indexes(), (std::vector<int>{0, 1, 2}));
+  std::string now, setAside;
+  ReadWholeFile(one, now);
+  ReadWholeFile(ScreensFolder() + "Recovered/Capture_1.bmp", setAside);
+  EXPECT_TRUE(now == archived) << "the archive's capture 1 is in place";
+  EXPECT_TRUE(setAside == users) << "the user's capture 1 was lost under the archive's";
+  for (const char* same : {"Capture_0.bmp", "Capture_2.bmp"})
+    EXPECT_FALSE(fs::exists(ScreensFolder() + "Recovered/" + same)) << same << " is the archive's own and stays";
   ASSERT_EQ(boxes.boxes.size(), 1u);
   EXPECT_EQ(boxes.boxes[0].text.rfind("Il ripristino ha sostituito il catalogo", 0), 0u)
       << "the restore's box speaks as the start's repair: " << boxes.boxes[0].text;
@@ -675,6 +689,7 @@ TEST_F(CatalogArchive, ARestoreKilledAtAnyMomentLeavesTheOldCatalogOrTheRestored
   ASSERT_NE(after, before);
   EXPECT_EQ(after.at("Recovered/Capture_40.bmp"), before.at("Capture_40.bmp")) << "a capture the archive does not hold";
   EXPECT_EQ(after.count("Capture_40.bmp"), 0u);
+  EXPECT_EQ(after.at("Recovered/Capture_3.bmp"), before.at("Capture_3.bmp")) << "the user's capture of a name the archive holds";
   EXPECT_FALSE(fs::exists(ExtractionStagingFolder(own)));
 
   // The same restore in a child process killed at one step, counted over both kinds.
