@@ -57,6 +57,12 @@ void TStrutturaMail::Fail(const std::string& reason) {
   RemoveMailFiles(std::exchange(MadeFiles, {}));
 }
 
+void TStrutturaMail::Sent() {
+  Status = msSent;
+  StatusText = Translate("Messages.MailInviata", "Mail inviata...");
+  RemoveMailFiles(std::exchange(MadeFiles, {}));
+}
+
 void RemoveMailFiles(const std::vector<std::string>& files) {
   for (const std::string& file : files) {
     std::error_code ec;

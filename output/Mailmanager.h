@@ -27,7 +27,8 @@ struct TStrutturaMail {
   std::string From, To, Cc, Bcc, Subject;
   std::vector<std::string> Body;  // one entry per line
   std::vector<std::string> Attachments;  // full paths
-  // The files made for this mail alone (exported captures, their zip), which go when it fails.
+  // The files made for this mail alone (exported captures, their zip), which go once it is sent
+  // or has failed.
   std::vector<std::string> MadeFiles;
   TMailStatus Status = msQueued;
   std::string StatusText;
@@ -36,6 +37,8 @@ struct TStrutturaMail {
   // The mail failed for reason: its status and the text the failure list shows; its made files
   // are removed.
   void Fail(const std::string& reason);
+  // The server took the mail: its status and text; its made files are removed.
+  void Sent();
 
   // Writes the message file: the header lines, an empty line and the body, in CR LF lines.
   // A header field holding a carriage return or line feed raises std::invalid_argument.

@@ -143,8 +143,7 @@ void TMailThread::SendCurrentMail() {
   std::string text;
   TProgressThread::Synchronize([&] {
     if (result.empty()) {
-      mail_.Status = msSent;
-      mail_.StatusText = Translate("Messages.MailInviata", "Mail inviata...");
+      mail_.Sent();
     } else {
       mail_.Fail(reason);
     }

@@ -117,12 +117,17 @@ TEST_F(MailQueue, ASentMailLeavesTheQueueAndTheServerReceivesIt) {
   SmtpServer server;
   manager.PortaSMTP = std::to_string(server.Port());
   auto mail = NewMail("Con allegato");
-  mail->Attachments = {data.Write("Vedar_x.PNG", "\x89PNG\r\n")};
+  const std::string made = data.Write("Vedar_x.PNG", "\x89PNG\r\n");
+  const std::string chosen = data.Write("mine.txt", "the user's own");
+  mail->Attachments = {made, chosen};
+  mail->MadeFiles = {made};
   manager.Enqueue(std::move(mail));
   ASSERT_TRUE(PumpUntil([&] { return Idle(); }));
   EXPECT_EQ(manager.ErrorLogLines().Count(), 0);
   EXPECT_EQ(server.Message(1)["subject"].toString(), "Con allegato");
-  EXPECT_EQ(server.Message(1)["attachments"].toArray().size(), 1);
+  EXPECT_EQ(server.Message(1)["attachments"].toArray().size(), 2);
+  EXPECT_FALSE(std::filesystem::exists(made)) << "the file made for the sent mail stays";
+  EXPECT_TRUE(std::filesystem::exists(chosen)) << "a file the user attached went";
   const auto progress = std::find_if(shown.begin(), shown.end(), [](const auto& s) { return s.first.find("100% (") != std::string::npos; });
   EXPECT_NE(progress, shown.end());
 }
