@@ -50,7 +50,9 @@ void TCatalogViewController::BtnCaricaCattureClick() {
   const std::string file = AskArchiveFile(host_.HostWidget(), "DialogApriFile", false);
   if (file.empty()) return;
   LoadCatalogArchive(file, [this] { ShowRestoredCatalog(); });
-  MakeRestoredThumbnails();
+  // A restore stopped or refused before its files moved in left the captures and their
+  // thumbnails as they were.
+  if (ExtractionMovingIn(ScreensFolder())) MakeRestoredThumbnails();
 }
 
 void TCatalogViewController::ReloadCatalogAfterArchive() {

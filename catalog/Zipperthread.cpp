@@ -416,6 +416,10 @@ bool FinishInterruptedExtraction(const std::string& folder) {
 
 void SetExtractStepHook(std::function<void(TExtractStep)> hook) { ExtractStepHook() = std::move(hook); }
 
+bool ExtractionMovingIn(const std::string& folder) {
+  return Exists(ExtractionStagingFolder(folder) + kJournal);
+}
+
 void DropFinishedExtraction(const std::string& folder) {
   const std::string staging = ExtractionStagingFolder(folder);
   if (!Exists(staging + kJournal)) return;

@@ -98,6 +98,10 @@ std::string ExtractionStagingFolder(const std::string& folder);
 // written (true: the catalog is the restored one and its thumbnails are to be made), and
 // removes one that was still unpacking.
 bool FinishInterruptedExtraction(const std::string& folder);
+// Whether a restore into folder has written its journal: its files are in place, or are to be
+// moved in by the next start, until DropFinishedExtraction. False after a restore that was
+// stopped or refused before its files moved in, which left the folder as it was.
+bool ExtractionMovingIn(const std::string& folder);
 // Removes the journal and the staging folder of an extraction whose files are all in place,
 // once the restored catalog is loaded and its thumbnails are made.
 void DropFinishedExtraction(const std::string& folder);

@@ -435,6 +435,7 @@ TEST_F(CatalogArchive, AnnullaAfterTheLastEntryIsUnpackedKeepsTheCatalog) {
   EXPECT_EQ(Indexes(), (std::vector<int>{0, 1, 2, 3}));
   EXPECT_EQ(FilesInCaptureFolder(), files);
   EXPECT_FALSE(fs::exists(ExtractionStagingFolder(ScreensFolder())));
+  EXPECT_FALSE(ExtractionMovingIn(ScreensFolder())) << "the thumbnails would be made again";
 }
 
 TEST_F(CatalogArchive, UnsafeOrForeignArchivesAreRefusedAndWriteNothing) {
@@ -554,6 +555,7 @@ TEST_F(CatalogArchive, ARestoreOverOtherCapturesGivesTheArchivesCatalogAfterARes
 
   Load(archive);
   EXPECT_EQ(Indexes(), (std::vector<int>{0, 1, 2}));
+  EXPECT_TRUE(ExtractionMovingIn(ScreensFolder())) << "the restored captures would get no thumbnails";
   std::string now, setAside;
   ReadWholeFile(one, now);
   ReadWholeFile(ScreensFolder() + "Recovered/Capture_1.bmp", setAside);
