@@ -666,12 +666,9 @@ TEST_P(TrayProgram, TheArchiveRefusalOpensAboveTheJobsWindow) {
   }
   Xdotool("key Return");
   ASSERT_TRUE(WaitForNoWindow("^Errore$"));
-  // The job's window, then the thumbnails made again after the load, each closed by Chiudi.
-  for (const char* title : {"^Estrazione immagini$", kThumbnailJob}) {
-    const std::string window = Window(title);
-    ASSERT_FALSE(window.empty()) << title;
-    ClosePressingChiudi(window, title);
-  }
+  // The job's window, closed by Chiudi. The refused archive moved nothing in: the catalog and
+  // its thumbnails stay as they were, and no thumbnail job follows.
+  ClosePressingChiudi(job, "^Estrazione immagini$");
 }
 
 // A timed series, hidden in the notification area, stopped again and again by its hot key and
