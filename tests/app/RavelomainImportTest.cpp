@@ -250,7 +250,13 @@ TEST_F(ImportCommands, EveryFileNamedInTheOpenDialogIsAddedOrReported) {
         if (list->model()->index(row, 0, folder).data().toString() == "a.bmp") return true;
       return false;
     }));
-    dialog->findChild<QLineEdit*>("fileNameEdit")->setText(R"("a.bmp" "b.png" "missing.bmp")");
+    // Typed into the focused field: the dialog writes the names its list selects over the
+    // field's text while the field is without focus, as the window may still be on showing.
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    dialog->activateWindow();
+    name->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return name->hasFocus(); })) << "the name field never got the focus";
+    name->setText(R"("a.bmp" "b.png" "missing.bmp")");
     dialog->findChild<QDialogButtonBox*>("buttonBox")->button(QDialogButtonBox::Open)->click();
     if (dialog->isVisible()) dialog->reject();
   });
