@@ -347,8 +347,16 @@ TStillBands DocumentBands(std::span<const TRawBMP* const> pages, std::span<const
   return bands;
 }
 
-std::optional<int> OffsetInPage(const TViewRows& page, const TViewRows& view, const std::vector<bool>& fixed) {
-  if (page.Width() != view.Width() || page.Height() != view.Height()) return std::nullopt;
+namespace {
+
+// Where a view lies in a page, and the share of the rows compared there that match (1: every one).
+struct TOffsetMatch {
+  std::optional<int> offset;
+  double match = 0;
+};
+
+TOffsetMatch BestOffset(const TViewRows& page, const TViewRows& view, const std::vector<bool>& fixed) {
+  if (page.Width() != view.Width() || page.Height() != view.Height()) return {};
   const int height = page.Height();
   const auto isFixed = [&](int y) { return static_cast<std::size_t>(y) < fixed.size() && fixed[static_cast<std::size_t>(y)]; };
   std::vector<int> scrolling;
@@ -391,7 +399,13 @@ std::optional<int> OffsetInPage(const TViewRows& page, const TViewRows& view, co
         bestMatch = here;
       }
     }
-  return best;
+  return {best, bestMatch};
+}
+
+}  // namespace
+
+std::optional<int> OffsetInPage(const TViewRows& page, const TViewRows& view, const std::vector<bool>& fixed) {
+  return BestOffset(page, view, fixed).offset;
 }
 
 std::optional<int> MoveBetween(const TRawBMP& before, const TRawBMP& after, TStillBands still) {
@@ -405,6 +419,11 @@ std::optional<int> MoveBetween(const TRawBMP& before, const TRawBMP& after, TSti
   std::vector<bool> fixed(alike.size());
   for (int y = 0; y < height; ++y)
     fixed[static_cast<std::size_t>(y)] = y < std::max(still.top, bands.top) || y >= height - std::max(still.bottom, bands.bottom);
+  // Every row matching across the whole width is the move. Columns may look still between two
+  // views only by chance (numbered lines moved by ten keep their last digit in place), and the
+  // rows between them then tell too little of where they lie.
+  const TOffsetMatch whole = BestOffset(TViewRows(before), TViewRows(after), fixed);
+  if (whole.match == 1) return whole.offset;
   const TStillColumns columns = StillColumnsBeside(views, alike, {});
   return OffsetInPage(TViewRows(before, columns), TViewRows(after, columns), fixed);
 }

@@ -455,6 +455,8 @@ std::unique_ptr<TRawBMP> AbovePrompt(const TRawBMP& view, int promptRows) {
   return cut;
 }
 
+// At 24, 40 and 60 rows. A page key moves the pager by a screen but its last line; at 60 rows the
+// last key moves it ten lines, which leaves every line's last digit where it was.
 TEST_F(ScrollPrograms, APagerInATerminalIsPagedFromItsFirstLineAndLeftAtItsLine) {
   X11_TEST_SETUP();
   const QString xterm = QStandardPaths::findExecutable("xterm"), less = QStandardPaths::findExecutable("less");
@@ -465,47 +467,51 @@ TEST_F(ScrollPrograms, APagerInATerminalIsPagedFromItsFirstLineAndLeftAtItsLine)
   // Every line as wide as the others and ending alike, as a numbered listing's.
   for (int i = 1; i <= 600; ++i) file.write(QString("line %1 of 600\n").arg(i, 4, 10, QChar('0')).toUtf8());
   file.close();
-  QProcess terminal;
-  terminal.start(xterm, {"-geometry", "80x24+200+150", "-T", "ScrollPager", "-e", less, "+120g", file.fileName()});
-  platform::WindowSource& windows = platform::CurrentServices().Windows();
-  const QPoint point(400, 300);
-  std::optional<QRect> rect;
-  ASSERT_TRUE(test::WaitUntil([&] {
-    rect = windows.ClientRect(windows.DeepestWindowAt(point));
-    return windows.WindowTitle(windows.TopLevelWindowAt(point)) == "ScrollPager" && rect;
-  })) << "the terminal did not come up";
-  // The pager has drawn its first screen once its prompt, written last, shows; the two last
-  // lines of 24 are left out of the comparisons, where the prompt changes.
-  const int prompt = rect->height() / 12;
-  std::unique_ptr<TRawBMP> before;
-  ASSERT_TRUE(test::WaitUntil([&] {
-    before = GrabScreenOrThrow(*rect);
-    return HasText(*before, 0, prompt) && HasText(*before, rect->height() - prompt / 2, prompt / 2);
-  })) << "the pager did not show its file";
-  test::FakeInput input(x.display());
-  const TScrollPages taken = TakeAtPoint(input, point, false);
-  EXPECT_EQ(taken.note, "");
-  ASSERT_GT(taken.pages.size(), 20u) << "paged through the file";
-  // The 600 lines once each, the prompt once and the terminal's inner border once above and once
-  // below: the screen's 23 lines and prompt, and the other 577 lines.
-  const auto picture = StitchScrollPages(taken, 0, 0);
-  ASSERT_TRUE(picture);
-  const int line = rect->height() / 24;
-  EXPECT_EQ(picture->Height(), rect->height() + 577 * line);
-  const QImage stitched = picture->MemoryImage();
-  EXPECT_TRUE(stitched.copy(0, stitched.height() - rect->height(), stitched.width(), rect->height()) ==
-              taken.pages.back()->MemoryImage())
-      << "the picture ends with the last page whole";
-  EXPECT_TRUE(ViewsAgree(*AbovePrompt(*GrabScreenOrThrow(*rect), prompt), *AbovePrompt(*before, prompt)))
-      << "left at its line, not in its help";
-  // The pager's own way to its first line shows what the first page showed.
-  input.Key(XK_g);
-  const auto firstPage = AbovePrompt(*taken.pages.front(), prompt);
-  EXPECT_TRUE(test::WaitUntil([&] { return ViewsAgree(*AbovePrompt(*GrabScreenOrThrow(*rect), prompt), *firstPage); }))
-      << "the first page is the file's first screen";
-  EXPECT_FALSE(AnyKeyDown(x.display()));
-  terminal.kill();
-  terminal.waitForFinished();
+  for (const int rows : {24, 40, 60}) {
+    SCOPED_TRACE(std::to_string(rows) + " rows");
+    QProcess terminal;
+    terminal.start(xterm, {"-geometry", QString("80x%1+200+150").arg(rows), "-T", "ScrollPager", "-e", less, "+120g",
+                           file.fileName()});
+    platform::WindowSource& windows = platform::CurrentServices().Windows();
+    const QPoint point(400, 300);
+    std::optional<QRect> rect;
+    ASSERT_TRUE(test::WaitUntil([&] {
+      rect = windows.ClientRect(windows.DeepestWindowAt(point));
+      return windows.WindowTitle(windows.TopLevelWindowAt(point)) == "ScrollPager" && rect;
+    })) << "the terminal did not come up";
+    // The pager has drawn its first screen once its prompt, written last, shows; the two last
+    // lines are left out of the comparisons, where the prompt changes.
+    const int line = rect->height() / rows;
+    const int prompt = 2 * line;
+    std::unique_ptr<TRawBMP> before;
+    ASSERT_TRUE(test::WaitUntil([&] {
+      before = GrabScreenOrThrow(*rect);
+      return HasText(*before, 0, prompt) && HasText(*before, rect->height() - prompt / 2, prompt / 2);
+    })) << "the pager did not show its file";
+    test::FakeInput input(x.display());
+    const TScrollPages taken = TakeAtPoint(input, point, false);
+    EXPECT_EQ(taken.note, "");
+    ASSERT_GT(taken.pages.size(), 600u / rows) << "paged through the file";
+    // The 600 lines once each, the prompt once and the terminal's inner border once above and
+    // once below: the screen's lines but the prompt's, and the other lines of the file.
+    const auto picture = StitchScrollPages(taken, 0, 0);
+    ASSERT_TRUE(picture);
+    EXPECT_EQ(picture->Height(), rect->height() + (600 - (rows - 1)) * line);
+    const QImage stitched = picture->MemoryImage();
+    EXPECT_TRUE(stitched.copy(0, stitched.height() - rect->height(), stitched.width(), rect->height()) ==
+                taken.pages.back()->MemoryImage())
+        << "the picture ends with the last page whole";
+    EXPECT_TRUE(ViewsAgree(*AbovePrompt(*GrabScreenOrThrow(*rect), prompt), *AbovePrompt(*before, prompt)))
+        << "left at its line, not in its help";
+    // The pager's own way to its first line shows what the first page showed.
+    input.Key(XK_g);
+    const auto firstPage = AbovePrompt(*taken.pages.front(), prompt);
+    EXPECT_TRUE(test::WaitUntil([&] { return ViewsAgree(*AbovePrompt(*GrabScreenOrThrow(*rect), prompt), *firstPage); }))
+        << "the first page is the file's first screen";
+    EXPECT_FALSE(AnyKeyDown(x.display()));
+    terminal.kill();
+    terminal.waitForFinished();
+  }
 }
 
 }  // namespace
