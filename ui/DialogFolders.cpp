@@ -1,9 +1,14 @@
 #include "ui/DialogFolders.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
+#include <QScreen>
+#include <QTreeView>
 #include <algorithm>
 
 #include "foundation/Configurazione.h"
@@ -151,6 +156,28 @@ QString ExistingFolder(TDialogPurpose purpose, QWidget* parent, const QString& c
   const QString folder = QFileDialog::getExistingDirectory(parent, caption, DialogStartFolder(purpose));
   RememberDialogFolder(purpose, folder, true);
   return folder;
+}
+
+void FitFileDialog(QFileDialog& dialog) {
+  auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!tree) return;
+  QHeaderView* header = tree->header();
+  // The date column shows the time of the change too; a cell keeps a few pixels of margin.
+  constexpr int kCellMargin = 16;
+  const QString date = QLocale::system().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
+  const int dateWidth = QFontMetrics(tree->font()).horizontalAdvance(date) + kCellMargin;
+  const int last = header->count() - 1;
+  int wider = 0;
+  for (int column = 1; column <= last; ++column) {
+    const int needed = std::max(header->sectionSizeHint(column), column == last ? dateWidth : 0);
+    const int now = header->sectionSize(column);
+    if (now >= needed) continue;
+    wider += needed - now;
+    if (column != last || !header->stretchLastSection()) header->resizeSection(column, needed);
+  }
+  const QScreen* screen = dialog.screen();
+  const int most = screen ? screen->availableGeometry().width() * 9 / 10 : dialog.width() + wider;
+  dialog.resize(std::min(std::max(dialog.width(), dialog.width() + wider), std::max(dialog.width(), most)), dialog.height());
 }
 
 }  // namespace ravelo

@@ -53,4 +53,8 @@ QString SaveFileName(TDialogPurpose purpose, QWidget* parent, const QString& cap
                      const QString& filter);
 QString ExistingFolder(TDialogPurpose purpose, QWidget* parent, const QString& caption);
 
+// Widens Qt's own file dialog (not a desktop's) so that its column headings in the user's
+// language and a date in the date column are shown whole, within the screen.
+void FitFileDialog(QFileDialog& dialog);
+
 }  // namespace ravelo

@@ -2,14 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
+#include <QLocale>
+#include <QTreeView>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "foundation/Configurazione.h"
 #include "foundation/Sharedmodule.h"
+#include "foundation/Support/Supportlanguage.h"
 #include "tests/support/TempDir.h"
 
 namespace ravelo {
@@ -90,6 +95,26 @@ TEST_F(DialogFoldersTest, TheLastFolderOfEachPurposeIsRemembered) {
     RememberDialogFolder(static_cast<TDialogPurpose>(p), QString::fromStdString(Folder("p" + std::to_string(p))), true);
   for (int p = 0; p < purposes; ++p)
     EXPECT_EQ(Start(static_cast<TDialogPurpose>(p)), Home() + "/p" + std::to_string(p)) << p;
+}
+
+// Qt's own dialog opens at a size made for its short English headings: in Italian "Dimensioni"
+// and the date of a change were cut short until it was fitted.
+TEST(FileDialogFit, HeadingsAndADateShowWholeInTheUsersLanguage) {
+  ASSERT_TRUE(InstallQtTranslations("Italiano"));
+  QFileDialog dialog(nullptr, QString(), QDir::tempPath());
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setViewMode(QFileDialog::Detail);
+  FitFileDialog(dialog);
+  const QHeaderView* header = dialog.findChild<QTreeView*>("treeView")->header();
+  const int last = header->count() - 1;
+  for (int column = 1; column < last; ++column)
+    EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
+        << header->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+  dialog.show();  // the last column takes what the dialog leaves it
+  const QString date = QLocale::system().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
+  EXPECT_GE(header->sectionSize(last), QFontMetrics(dialog.font()).horizontalAdvance(date));
+  EXPECT_GE(header->sectionSize(last), header->sectionSizeHint(last));
+  InstallQtTranslations("English");
 }
 
 }  // namespace
