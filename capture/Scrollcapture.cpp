@@ -850,8 +850,9 @@ bool CoveredByAnother(platform::WindowSource& windows, platform::WindowId top, Q
 }
 
 // The pages of a window on the screen, at `rect`.
+// rowsOffScreen: rows of the view lie off the screen, above or below `rect`.
 TScrollPages TakeShownPages(platform::WindowId top, platform::WindowId control, bool onFrame, QPoint pointer, QRect rect,
-                            int pages, bool useScrollMessages, int borderWidth) {
+                            bool rowsOffScreen, int pages, bool useScrollMessages, int borderWidth) {
   platform::WindowSource& windows = platform::CurrentServices().Windows();
   windows.ActivateWindow(top);
   TScrollSession session(control, top, pointer, rect);
@@ -883,11 +884,13 @@ TScrollPages TakeShownPages(platform::WindowId top, platform::WindowId control, 
       session.WaitForFocus();
       view = session.HoldStill(session.Grab());
     }
-    // Without keys nothing moves a view that the wheel does not move: the one page there is.
+    // Without keys nothing moves a view that the wheel does not move: the one page there is. A
+    // page key moves the view by all its rows, those off the screen too, which would then be
+    // missing between the pages with nothing to show it: such a view is taken as it stands.
     const int most = MaxScrollPages(rect.size(), borderWidth);
     if (byWheel) {
       TakePages(wheel, std::move(view), pages, most, result);
-    } else if (!useScrollMessages) {
+    } else if (!useScrollMessages && !rowsOffScreen) {
       TakePages(keys, std::move(view), pages, most, result);
     } else {
       result.pages.push_back(std::move(view));
@@ -941,7 +944,9 @@ TScrollPages TakeScrollPages(int mode, int pages, bool useScrollMessages, QPoint
     throw EScrollCapture(Translate("Messages.ScrollNessunaFinestra",
                                    "Nel punto cliccato non c'è una finestra da scorrere: cattura annullata."));
   outPoint = shown.topLeft();
-  TScrollPages result = TakeShownPages(top, control, onFrame, *pointer, shown, pages, useScrollMessages, borderWidth);
+  const bool rowsOffScreen = shown.top() != rect->top() || shown.bottom() != rect->bottom();
+  TScrollPages result =
+      TakeShownPages(top, control, onFrame, *pointer, shown, rowsOffScreen, pages, useScrollMessages, borderWidth);
   if (shown != *rect) {
     const std::string offScreen = Translate("Messages.ScrollFuoriSchermo",
                                             "Parte della finestra è fuori dallo schermo: catturata solo la parte visibile.");

@@ -544,6 +544,23 @@ TEST_F(Scrolling, AWindowPartlyOffTheScreenIsTakenWhereItShowsWithANote) {
     fake_->scrollableAt = nullptr;
   }
 
+  // A view that only its page keys move, with rows off the screen: a key would move it by all
+  // its rows and those off the screen would be missing between the pages, unseen. Its page is
+  // taken as it stands and no key is pressed.
+  {
+    ScrollingWindow window(*fake_, 700, 237, Still{.above = 30, .below = 20, .bar = 12, .wheel = false}, true);
+    fake_->inputs.clear();
+    QPoint topLeft;
+    const TScrollPages taken = TakeScrollPages(0, 0, false, topLeft, 0);
+    EXPECT_EQ(taken.pages.size(), 1u);
+    EXPECT_EQ(taken.note,
+              "La finestra non è scorsa: catturata la sola pagina che mostra. Parte della finestra è fuori dallo "
+              "schermo: catturata solo la parte visibile.");
+    EXPECT_TRUE(std::none_of(fake_->inputs.begin(), fake_->inputs.end(), [](const auto& input) { return input.key; }))
+        << "a key was pressed";
+    EXPECT_EQ(window.Position(), 237);
+  }
+
   // A window wholly off the screen but for its frame's corner shows no view to take.
   fake_->desktop = QImage(QSize(ScrollingWindow::kView.left(), ScrollingWindow::kView.top()), QImage::Format_RGB32);
   ScrollingWindow window(*fake_, 700, 0, still);
