@@ -43,7 +43,8 @@ void TCatalogViewController::BtnSalvaCattureClick() {
 void TCatalogViewController::BtnCaricaCattureClick() {
   if (AskYesNo(TranslateFormat("Messages.ConfermaCaricamento",
                                "Il catalogo dell'archivio sostituir\xC3\xA0 quello attuale. Le catture che l'archivio "
-                               "non contiene saranno spostate in {0}: nessun file verr\xC3\xA0 cancellato. Continuare?",
+                               "non contiene, o contiene con altri dati sotto lo stesso nome, saranno spostate in {0}: "
+                               "nessun file verr\xC3\xA0 cancellato. Continuare?",
                                {ScreensFolder() + kRecoveredFolder}),
                Translate("Messages.TtlConferma", "Conferma")) != kIdYes)
     return;

@@ -242,6 +242,12 @@ TCaptureRepair SetAsideCaptureFiles(std::vector<TCaptureFile> files) {
   std::sort(files.begin(), files.end(), [](const TCaptureFile& a, const TCaptureFile& b) { return a.Path < b.Path; });
   TCaptureRepair repair;
   for (const TCaptureFile& file : files) SetAsideInto(repair, file.Path);
+  // The box that tells of them names the first few and sends the user here for the rest.
+  std::vector<std::string> lines;
+  for (const TSetAsideFile& file : repair.SetAside) lines.push_back(file.From + ", set aside, moved to " + file.To);
+  for (const TKeptFile& file : repair.Kept)
+    lines.push_back(file.Path + ", to be set aside, left where it is: " + std::strerror(file.Error));
+  if (!lines.empty()) TLog(DebugFolder()).WriteLines(lines);
   return repair;
 }
 

@@ -79,7 +79,7 @@ TCaptureRepair RepairInterruptedStores(TzorCustomMemTable& screens, const std::s
 
 // Moves every file of files into kRecoveredFolder of its folder, in the order of their names, as
 // the repair sets aside what it cannot take in (each listed in kUntoldList); what went where,
-// and what stayed where it was.
+// and what stayed where it was, each also written to the day's log.
 TCaptureRepair SetAsideCaptureFiles(std::vector<TCaptureFile> files);
 
 // The repair as the start runs it: the capture folder is listed on a thread of its own while

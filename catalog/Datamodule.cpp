@@ -200,7 +200,8 @@ std::string SetAsideText(bool restored, const std::string& list, const std::stri
   if (restored)
     return TranslateFormat("Messages.FileMessiDaParteRipristino",
                            "Il ripristino ha sostituito il catalogo della cartella delle catture {1} con quello "
-                           "dell'archivio: le catture che l'archivio non conteneva non sono state cancellate, ma "
+                           "dell'archivio: le catture che l'archivio non conteneva, o conteneva con altri "
+                           "dati sotto lo stesso nome, non sono state cancellate, ma "
                            "spostate cos\xC3\xAC:{0}",
                            {list, folder});
   return TranslateFormat("Messages.FileMessiDaParte",

@@ -24,6 +24,7 @@
 #include "catalog/Ziparchivefile.h"
 #include "catalog/Zipinputfile.h"
 #include "foundation/AtomicFile.h"
+#include "foundation/Log.h"
 #include "foundation/StopRequest.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportstring.h"
@@ -569,6 +570,13 @@ TEST_F(CatalogArchive, ARestoreOverOtherCapturesGivesTheArchivesCatalogAfterARes
   for (const char* name : {"Capture_3.bmp \xE2\x86\x92 Recovered/Capture_3.bmp",
                            "Capture_4.bmp \xE2\x86\x92 Recovered/Capture_4.bmp"})
     EXPECT_NE(boxes.boxes[0].text.find(name), std::string::npos) << boxes.boxes[0].text;
+  // A long list in the box sends the user to the day's log, which names every file.
+  std::string log;
+  ASSERT_TRUE(ReadWholeFile(TLog(DebugFolder()).FileName(), log)) << "no log";
+  for (const std::string name : {"Capture_1.bmp", "Capture_3.bmp", "Capture_4.bmp"})
+    EXPECT_NE(log.find(ScreensFolder() + name + ", set aside, moved to " + ScreensFolder() + "Recovered/" + name),
+              std::string::npos)
+        << log;
   boxes.boxes.clear();
   for (int n : {3, 4}) {
     EXPECT_FALSE(fs::exists(ScreensFolder() + "Capture_" + std::to_string(n) + ".bmp"));
