@@ -423,8 +423,8 @@ std::optional<int> MoveBetween(const TRawBMP& before, const TRawBMP& after, TSti
   // views only by chance (numbered lines moved by ten keep their last digit in place), and the
   // rows between them then tell too little of where they lie.
   const TOffsetMatch whole = BestOffset(TViewRows(before), TViewRows(after), fixed);
-  if (whole.match == 1) return whole.offset;
   const TStillColumns columns = StillColumnsBeside(views, alike, {});
+  if (whole.match == 1 || (columns.left == 0 && columns.right == 0)) return whole.offset;
   return OffsetInPage(TViewRows(before, columns), TViewRows(after, columns), fixed);
 }
 

@@ -238,15 +238,24 @@ TCaptureRepair RepairInterruptedStores(TzorCustomMemTable& screens, const std::s
   return repair;
 }
 
+namespace {
+
+// The log's lines for the files a repair moved aside and those it could not, each with why.
+void AddSetAsideLines(std::vector<std::string>& lines, const TCaptureRepair& repair, const std::string& why) {
+  for (const TSetAsideFile& file : repair.SetAside) lines.push_back(file.From + ", " + why + ", moved to " + file.To);
+  for (const TKeptFile& file : repair.Kept)
+    lines.push_back(file.Path + ", " + why + ", left where it is: " + std::strerror(file.Error));
+}
+
+}  // namespace
+
 TCaptureRepair SetAsideCaptureFiles(std::vector<TCaptureFile> files) {
   std::sort(files.begin(), files.end(), [](const TCaptureFile& a, const TCaptureFile& b) { return a.Path < b.Path; });
   TCaptureRepair repair;
   for (const TCaptureFile& file : files) SetAsideInto(repair, file.Path);
   // The box that tells of them names the first few and sends the user here for the rest.
   std::vector<std::string> lines;
-  for (const TSetAsideFile& file : repair.SetAside) lines.push_back(file.From + ", set aside, moved to " + file.To);
-  for (const TKeptFile& file : repair.Kept)
-    lines.push_back(file.Path + ", to be set aside, left where it is: " + std::strerror(file.Error));
+  AddSetAsideLines(lines, repair, "set aside");
   if (!lines.empty()) TLog(DebugFolder()).WriteLines(lines);
   return repair;
 }
@@ -287,10 +296,7 @@ TCaptureRepair TStartCaptureRepair::Run(TzorCustomMemTable& screens, TzorCustomS
   }
   std::vector<std::string> lines;
   for (int n : repair.Adopted) lines.push_back("Capture " + std::to_string(n) + ", found without its row, taken into the catalog");
-  for (const TSetAsideFile& file : repair.SetAside)
-    lines.push_back(file.From + ", not a picture the catalog can take, moved to " + file.To);
-  for (const TKeptFile& file : repair.Kept)
-    lines.push_back(file.Path + ", not a picture the catalog can take, left where it is: " + std::strerror(file.Error));
+  AddSetAsideLines(lines, repair, "not a picture the catalog can take");
   if (repair.Failure)
     lines.push_back("The catalog with the captures taken in was not saved: " + ExceptionText(repair.Failure));
   if (!lines.empty()) TLog(DebugFolder()).WriteLines(lines);

@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QTreeView>
 #include <algorithm>
+#include <climits>
 
 #include "foundation/Configurazione.h"
 #include "foundation/Folders.h"
@@ -175,9 +176,10 @@ void FitFileDialog(QFileDialog& dialog) {
     wider += needed - now;
     if (column != last || !header->stretchLastSection()) header->resizeSection(column, needed);
   }
+  if (wider == 0) return;
   const QScreen* screen = dialog.screen();
-  const int most = screen ? screen->availableGeometry().width() * 9 / 10 : dialog.width() + wider;
-  dialog.resize(std::min(std::max(dialog.width(), dialog.width() + wider), std::max(dialog.width(), most)), dialog.height());
+  const int most = screen ? std::max(dialog.width(), screen->availableGeometry().width() * 9 / 10) : INT_MAX;
+  dialog.resize(std::min(dialog.width() + wider, most), dialog.height());
 }
 
 }  // namespace ravelo
