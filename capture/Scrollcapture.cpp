@@ -16,6 +16,7 @@
 #include "foundation/Support/Supportlanguage.h"
 #include "imaging/Rawrgb.h"
 #include "platform/Services.h"
+#include "platform/TerminalScreen.h"
 
 namespace ravelo {
 namespace {
@@ -872,6 +873,10 @@ TScrollPages TakeShownPages(platform::WindowId top, platform::WindowId control, 
   // stays as it is, and the one page there is is taken.
   if (accessibility && accessibility->TakesTheWheelAt(pointer, process)) return OnePageAsItStands(session.Grab());
 
+  // A terminal's wheel scrolls the lines it keeps, which behind a pager's or an editor's screen
+  // are the shell's earlier output: such a screen is paged by its own keys.
+  const bool wheelScrollsBehind = platform::TerminalShowsAProgramsOwnScreen(process);
+
   TScrollPages result;
   TWheelScroller wheel(session);
   TKeyScroller keys(session);
@@ -879,7 +884,7 @@ TScrollPages TakeShownPages(platform::WindowId top, platform::WindowId control, 
   std::optional<EScrollCancelled> cancelled;
   try {
     auto view = session.Grab();
-    byWheel = wheel.Scrolls(view);
+    byWheel = !wheelScrollsBehind && wheel.Scrolls(view);
     if (!byWheel && !useScrollMessages) {
       session.WaitForFocus();
       view = session.HoldStill(session.Grab());

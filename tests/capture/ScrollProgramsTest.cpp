@@ -456,7 +456,8 @@ std::unique_ptr<TRawBMP> AbovePrompt(const TRawBMP& view, int promptRows) {
 }
 
 // At 24, 40 and 60 rows. A page key moves the pager by a screen but its last line; at 60 rows the
-// last key moves it ten lines, which leaves every line's last digit where it was.
+// last key moves it ten lines, which leaves every line's last digit where it was. Started from a
+// shell that wrote lines before, the terminal keeps those behind the pager's screen.
 TEST_F(ScrollPrograms, APagerInATerminalIsPagedFromItsFirstLineAndLeftAtItsLine) {
   X11_TEST_SETUP();
   const QString xterm = QStandardPaths::findExecutable("xterm"), less = QStandardPaths::findExecutable("less");
@@ -467,11 +468,20 @@ TEST_F(ScrollPrograms, APagerInATerminalIsPagedFromItsFirstLineAndLeftAtItsLine)
   // Every line as wide as the others and ending alike, as a numbered listing's.
   for (int i = 1; i <= 600; ++i) file.write(QString("line %1 of 600\n").arg(i, 4, 10, QChar('0')).toUtf8());
   file.close();
-  for (const int rows : {24, 40, 60}) {
-    SCOPED_TRACE(std::to_string(rows) + " rows");
+  struct Case {
+    int rows;
+    bool shellLinesBefore;
+  };
+  for (const Case c : {Case{24, false}, Case{40, false}, Case{60, false}, Case{40, true}}) {
+    const int rows = c.rows;
+    SCOPED_TRACE(std::to_string(rows) + " rows" + (c.shellLinesBefore ? ", after the shell's lines" : ""));
+    QStringList command{"-geometry", QString("80x%1+200+150").arg(rows), "-T", "ScrollPager", "-e"};
+    if (c.shellLinesBefore)
+      command << "sh" << "-c" << "seq -f 'shell %03g' 300; \"$0\" +120g \"$1\"; true" << less << file.fileName();
+    else
+      command << less << "+120g" << file.fileName();
     QProcess terminal;
-    terminal.start(xterm, {"-geometry", QString("80x%1+200+150").arg(rows), "-T", "ScrollPager", "-e", less, "+120g",
-                           file.fileName()});
+    terminal.start(xterm, command);
     platform::WindowSource& windows = platform::CurrentServices().Windows();
     const QPoint point(400, 300);
     std::optional<QRect> rect;
