@@ -76,6 +76,13 @@ void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms));
                                  "La finestra non si lascia portare al suo inizio: cattura annullata."));
 }
 
+// What the waits for a view to hold still saw: the document moving down between two looks,
+// and whether the last wait ended with the view holding still.
+struct TViewWatch {
+  bool scrolledDown = false;
+  bool heldStill = true;
+};
+
 // One scrolling capture's target: the control under the pointer, its window, the point where
 // the user clicked and the rectangle taken; the input that moves it and the views it shows.
 // While it lasts, Escape is the user's and stops the capture (EScrollCancelled) instead of
@@ -177,11 +184,19 @@ class TScrollSession {
       CheckEscape();
       auto next = Grab();
       if (ViewsAgree(*next, *view)) continue;
+      if (watch_ && !watch_->scrolledDown) {
+        const std::optional<int> move = MoveBetween(*view, *next);
+        watch_->scrolledDown = move && *move > 0;
+      }
       view = std::move(next);
       still.restart();
     }
+    if (watch_) watch_->heldStill = still.elapsed() >= StillMs();
     return view;
   }
+
+  // While set, the waits for a view to hold still tell it what they saw.
+  void Watch(TViewWatch* watch) { watch_ = watch; }
 
  private:
   [[noreturn]] static void FocusLost() {
@@ -227,6 +242,19 @@ class TScrollSession {
   bool deferred_ = false;
   // The longest a move has taken to change the view.
   mutable qint64 slowestAnswerMs_ = 0;
+  TViewWatch* watch_ = nullptr;
+};
+
+// Watches the session's waits while it lasts.
+class TWatching {
+ public:
+  TWatching(TScrollSession& session, TViewWatch& watch) : session_(session) { session_.Watch(&watch); }
+  ~TWatching() { session_.Watch(nullptr); }
+  TWatching(const TWatching&) = delete;
+  TWatching& operator=(const TWatching&) = delete;
+
+ private:
+  TScrollSession& session_;
 };
 
 // Keeps Escape for later while it lives, then stops the capture if it was pressed meanwhile.
@@ -283,6 +311,7 @@ class TWheelScroller {
         return false;
       }
       if (const auto move = MoveBetween(*view, *next)) Learn(*view, *next, std::abs(*move), 1);
+      if (notch < 0) start_ = std::move(view);
       view = std::move(next);
       return true;
     }
@@ -298,15 +327,26 @@ class TWheelScroller {
     // all its notches (Turn) and the anchor lies where the notches counted say.
     const int most = learning && rowsPerNotch_ > 0 ? std::clamp(NotchesFrom(0), 1, kMostNotchesAtOnce) : kMostNotchesAtOnce;
     TEscapeDeferred escape(session_);
+    // On the first way up only up moves are ours: a view seen moving down moves by itself.
+    TViewWatch watch;
+    std::optional<TWatching> watching;
+    if (learning) watching.emplace(session_, watch);
     for (int notches = 1;; notches = std::min(2 * notches, most)) {
       const int before = turned_;
       auto next = Turn(-notches, *view);
+      if (watch.scrolledDown) NoTop();
       const MoveOutcome outcome = JudgeMove(std::span(&view, 1), *next);
       if (outcome == MoveOutcome::kNothingMoved || outcome == MoveOutcome::kChangedInPlace) {
         topReached_ = true;
+        start_.reset();
         escape.Check();
         return next;
       }
+      // A view back at or below where the wheel began to turn it up went there by itself (a
+      // terminal following its program's output, a log kept at its last line): it never stays
+      // at its top.
+      if (start_)
+        if (const std::optional<int> fromStart = MoveBetween(*start_, *next); fromStart && *fromStart >= 0) NoTop();
       // Every turn but the last that moved the view moved it by all its notches: the view
       // before the last lies between 1 and its notches below the top.
       if (learning) {
@@ -466,6 +506,8 @@ class TWheelScroller {
   int turned_ = 0;
   bool topReached_ = false;
   std::unique_ptr<TRawBMP> anchor_;
+  // The view before the first notch up, while the way to the top is not yet over.
+  std::unique_ptr<TRawBMP> start_;
   int anchorTurned_ = 0;
   int anchorReach_ = 0;
 };
@@ -857,7 +899,12 @@ TScrollPages TakeShownPages(platform::WindowId top, platform::WindowId control, 
   platform::WindowSource& windows = platform::CurrentServices().Windows();
   windows.ActivateWindow(top);
   TScrollSession session(control, top, pointer, rect);
-  const auto start = session.HoldStill(session.Grab());
+  TViewWatch startWatch;
+  const auto start = [&] {
+    TWatching watching(session, startWatch);
+    return session.HoldStill(session.Grab());
+  }();
+  const bool scrollsByItself = startWatch.scrolledDown && !startWatch.heldStill;
   if (onFrame) return OnePageAsItStands(session.Grab());
   if (CoveredByAnother(windows, top, rect))
     throw EScrollCapture(Translate("Messages.ScrollFinestraCoperta",
@@ -873,6 +920,9 @@ TScrollPages TakeShownPages(platform::WindowId top, platform::WindowId control, 
   // stays as it is, and the one page there is is taken.
   if (accessibility && accessibility->TakesTheWheelAt(pointer, process)) return OnePageAsItStands(session.Grab());
 
+  // A view that scrolls by itself (a terminal following its program's output, a log kept at its
+  // last line) would go on scrolling under the wheel and the keys and never stay at its top.
+  if (scrollsByItself) NoTop();
   // A terminal's wheel scrolls the lines it keeps, which behind a pager's or an editor's screen
   // are the shell's earlier output: such a screen is paged by its own keys.
   const bool wheelScrollsBehind = platform::TerminalShowsAProgramsOwnScreen(process);

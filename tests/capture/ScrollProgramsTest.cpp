@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -472,6 +474,9 @@ TEST_F(ScrollPrograms, APagerInATerminalIsPagedFromItsFirstLineAndLeftAtItsLine)
     int rows;
     bool shellLinesBefore;
   };
+  // The pager's screen at each height, started on its own: started after the shell's lines, it
+  // has drawn once it shows the same.
+  std::map<int, std::unique_ptr<TRawBMP>> shown;
   for (const Case c : {Case{24, false}, Case{40, false}, Case{60, false}, Case{40, true}}) {
     const int rows = c.rows;
     SCOPED_TRACE(std::to_string(rows) + " rows" + (c.shellLinesBefore ? ", after the shell's lines" : ""));
@@ -496,8 +501,10 @@ TEST_F(ScrollPrograms, APagerInATerminalIsPagedFromItsFirstLineAndLeftAtItsLine)
     std::unique_ptr<TRawBMP> before;
     ASSERT_TRUE(test::WaitUntil([&] {
       before = GrabScreenOrThrow(*rect);
+      if (c.shellLinesBefore) return ViewsAgree(*AbovePrompt(*before, prompt), *shown.at(rows));
       return HasText(*before, 0, prompt) && HasText(*before, rect->height() - prompt / 2, prompt / 2);
     })) << "the pager did not show its file";
+    if (!c.shellLinesBefore) shown[rows] = AbovePrompt(*before, prompt);
     test::FakeInput input(x.display());
     const TScrollPages taken = TakeAtPoint(input, point, false);
     EXPECT_EQ(taken.note, "");
@@ -522,6 +529,37 @@ TEST_F(ScrollPrograms, APagerInATerminalIsPagedFromItsFirstLineAndLeftAtItsLine)
     terminal.kill();
     terminal.waitForFinished();
   }
+}
+
+// A terminal follows its program's output back to its last line, however far the wheel turned
+// it up: the capture says the view cannot be brought to its top, while the output goes on.
+TEST_F(ScrollPrograms, ATerminalFollowingItsProgramsOutputIsNotChasedToItsTop) {
+  X11_TEST_SETUP();
+  const QString xterm = QStandardPaths::findExecutable("xterm");
+  if (xterm.isEmpty()) GTEST_SKIP() << "xterm is not installed";
+  QProcess terminal;
+  // Twenty seconds of output, then none: a capture still turning the wheel by then would reach
+  // the top and take the terminal's lines.
+  terminal.start(xterm, {"-geometry", "80x30+200+150", "-T", "ScrollFollow", "-e", "sh", "-c",
+                         "seq -f 'shell %03g' 300; i=0; while [ $i -lt 200 ]; do echo tick $i; i=$((i+1)); "
+                         "sleep 0.1; done; echo done; exec sleep 600"});
+  platform::WindowSource& windows = platform::CurrentServices().Windows();
+  const QPoint point(400, 300);
+  ASSERT_TRUE(test::WaitUntil([&] {
+    return windows.WindowTitle(windows.TopLevelWindowAt(point)) == "ScrollFollow" &&
+           windows.ClientRect(windows.DeepestWindowAt(point));
+  })) << "the terminal did not come up";
+  test::FakeInput input(x.display());
+  std::string told;
+  try {
+    TakeAtPoint(input, point, false);
+  } catch (const EScrollCapture& e) {
+    told = e.what();
+  }
+  EXPECT_NE(told.find("al suo inizio"), std::string::npos) << "no box: \"" << told << "\"";
+  EXPECT_FALSE(AnyKeyDown(x.display()));
+  terminal.kill();
+  terminal.waitForFinished();
 }
 
 }  // namespace
