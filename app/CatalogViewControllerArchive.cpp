@@ -50,7 +50,7 @@ void TCatalogViewController::BtnCaricaCattureClick() {
     return;
   const std::string file = AskArchiveFile(host_.HostWidget(), "DialogApriFile", false);
   if (file.empty()) return;
-  LoadCatalogArchive(file, [this] { ShowRestoredCatalog(); });
+  LoadCatalogArchive(file, [this] { ShowRestoredCatalog(); }, [this] { return host_.ExitAsked(); });
   // A restore stopped or refused before its files moved in left the captures and their
   // thumbnails as they were.
   if (ExtractionMovingIn(ScreensFolder())) MakeRestoredThumbnails();

@@ -167,6 +167,7 @@ class TFormRaveloMain : public QMainWindow, public TViewerHost, public TWindowSt
   TCaptureController& Capture() { return *capture_; }
   platform::GlobalHotKeys* SystemHotKeys() override { return HotKeys.get(); }
   void MinimiseWindow() override;
+  bool ExitAsked() const override { return exitAfterJob_ || terminating_; }
 
  signals:
   // A system-wide hot key was pressed (its THotKeyId).

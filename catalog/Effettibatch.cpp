@@ -124,11 +124,12 @@ TEffettiBatchThread::TOutcome TEffettiBatchThread::ProcessImage() {
     // Annulla stops the work between rows: nothing of it is kept and the capture stays as it was.
     const TStopScope stoppable(CancelRequest());
     std::vector<std::string> layerFailures;
-    const std::string prepared = PrepareImage ? PrepareImage(path_, *screens_, WithLayer, layerFailures) : path_;
+    const TWorkFile prepared =
+        PrepareImage ? PrepareImage(path_, *screens_, WithLayer, layerFailures) : TWorkFile::Borrowed(path_);
     for (const std::string& failure : layerFailures) ShowError(failure);
     const bool png = WritesPng(EffectName);
     output = OutputPath(png);
-    const QImage picture = LoadPictureOverBackground(prepared);
+    const QImage picture = LoadPictureOverBackground(prepared.Path());
     // The thumbnail comes from the picture in memory, before its file is written: once it is,
     // nothing stops the capture short of its new thumbnail.
     if (png) {

@@ -7,6 +7,7 @@
 
 #include "catalog/Progressthread.h"
 #include "foundation/StringList.h"
+#include "foundation/WorkFile.h"
 #include "imaging/Fracture.h"
 
 // The job that applies one effect to every selected capture: a named effect with its amount,
@@ -24,7 +25,7 @@ struct TScreensSummary;
 // burnt in when withLayer is set; a layer that cannot be drawn adds its message to failures,
 // and the picture goes on without it), and how a file written into a folder is named: the
 // export subsystem's services, handed in by the starter.
-using TPrepareImage = std::function<std::string(const std::string& imagePath, TzorMemTable& screens, bool withLayer,
+using TPrepareImage = std::function<TWorkFile(const std::string& imagePath, TzorMemTable& screens, bool withLayer,
                                                 std::vector<std::string>& failures)>;
 using TExportName = std::function<std::string(TzorMemTable& screens, TzorMemTable& extra, const std::string& folder,
                                               const std::string& scheme, int digits, const std::string& extension)>;

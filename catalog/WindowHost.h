@@ -58,6 +58,9 @@ class TWindowHost {
   // The window minimised, and brought back to the front.
   virtual void MinimiseWindow() = 0;
   virtual void RestoreApplication() = 0;
+  // The user has asked the program to end, and it ends once the running job and its starter
+  // are done: what a starter would tell afterwards in a box is left untold.
+  virtual bool ExitAsked() const = 0;
 
  protected:
   TWindowHost() = default;

@@ -614,7 +614,8 @@ void SaveCatalogArchive(const std::string& archiveFile) {
   RunJob(std::move(job), false);
 }
 
-void LoadCatalogArchive(const std::string& archiveFile, const std::function<void()>& showCatalog) {
+void LoadCatalogArchive(const std::string& archiveFile, const std::function<void()>& showCatalog,
+                        const std::function<bool()>& exitAsked) {
   std::function<void()> tell;
   const auto reload = [&] {
     tell = ReloadCatalogTables();
@@ -629,7 +630,7 @@ void LoadCatalogArchive(const std::string& archiveFile, const std::function<void
   RunJob(std::move(job), false);
   if (!tell) reload();  // the job never ran
   QCoreApplication::processEvents();
-  tell();
+  if (!(exitAsked && exitAsked())) tell();
 }
 
 std::function<void()> ReloadCatalogTables() {

@@ -115,8 +115,10 @@ void SaveCatalogArchive(const std::string& archiveFile);
 // Unpacks archiveFile into the capture folder under the progress window and loads the catalog
 // again (ReloadCatalogTables), whatever the job's outcome, as soon as the unpacking ends: then
 // showCatalog puts it on screen, before the window shows the end. What the reload has to tell
-// comes once the window has closed.
-void LoadCatalogArchive(const std::string& archiveFile, const std::function<void()>& showCatalog = {});
+// comes once the window has closed, unless exitAsked then says that the user has asked the
+// program to end: the captures set aside are in the day's log, and the next start names them.
+void LoadCatalogArchive(const std::string& archiveFile, const std::function<void()>& showCatalog = {},
+                        const std::function<bool()>& exitAsked = {});
 // Empties both live tables and loads them from their files; the Path of every capture then
 // names its file in this capture folder (an archive may come from another machine). It shows
 // nothing: the function it returns tells in boxes what went wrong and the capture files set

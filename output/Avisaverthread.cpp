@@ -10,6 +10,7 @@
 #include "foundation/Settings.h"
 #include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
+#include "foundation/WorkFile.h"
 #include "imaging/Pictureformats.h"
 #include "imaging/Rawbmp.h"
 #include "ui/Support/Supportmsg.h"
@@ -137,7 +138,7 @@ QImage TAviSaverThread::NextFrame() {
       SetRangeAndProgress(0, total, static_cast<int>(next_),
                           Translate("Messages.AviElaboraImmagine", "Elaborazione immagine") + " " +
                               std::to_string(next_) + "/" + std::to_string(total));
-    std::string prepared = candidate.path;
+    TWorkFile prepared = TWorkFile::Borrowed(candidate.path);
     try {
       std::vector<std::string> layerFailures;
       if (PrepareImage)
@@ -147,8 +148,8 @@ QImage TAviSaverThread::NextFrame() {
         });
       for (const std::string& failure : layerFailures) ReportError(failure);
       // A capture whose file is gone gives no frame.
-      if (!FileExists(prepared)) continue;
-      QImage picture = LoadPictureOverBackground(prepared);
+      if (!FileExists(prepared.Path())) continue;
+      QImage picture = LoadPictureOverBackground(prepared.Path());
       if (!picture.isNull()) return picture;
     } catch (const std::exception& e) {
       ReportError(e.what());  // this capture gives no frame; the others go on

@@ -192,7 +192,8 @@ TEsportaImmaginiThread::TOutcome TEsportaImmaginiThread::ExportCurrent(CatalogSt
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       return TOutcome::Written;
     }
-    if (!pdf) prepared_ = PrepareImageForExport(path, *screens_, WithLayer, KeepAlpha, &layerFailures);
+    const TWorkFile prepared =
+        pdf ? TWorkFile() : PrepareImageForExport(path, *screens_, WithLayer, KeepAlpha, &layerFailures);
     ShowErrorsSync(layerFailures);
     target_ = FolderWithSlash(Folder) +
               ExportFileName(*screens_, *extra_, Folder, NameScheme, digits, Extension) + "." + Extension;
@@ -203,7 +204,7 @@ TEsportaImmaginiThread::TOutcome TEsportaImmaginiThread::ExportCurrent(CatalogSt
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       return written ? TOutcome::Written : TOutcome::Failed;
     }
-    ConvertExportFile(prepared_, target_, Extension, KeepAlpha);
+    ConvertExportFile(prepared.Path(), target_, Extension, KeepAlpha);
   } catch (const EFileError& e) {
     return Failed(e.what(), e.Code());
   } catch (const std::exception& e) {

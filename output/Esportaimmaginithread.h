@@ -68,7 +68,7 @@ class TEsportaImmaginiThread : public TProgressThread {
   TStringList* resultList_;
   std::unique_ptr<TCatalogTable> screens_, extra_;
   std::unique_ptr<TScreensSummary> summary_;
-  std::string prepared_, target_;
+  std::string target_;
   int stopCode_ = 0;  // why the folder takes no file, once a failure showed it
   int capturesDone_ = 0;
   bool savingShown_ = false;  // the window's caption names the saving of the PDF document

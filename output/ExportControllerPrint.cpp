@@ -71,7 +71,7 @@ class TStampaCattureThread : public TProgressThread {
       errors.push_back(TranslateFormat("Messages.FileCatturaMancante", "Il file della cattura {0} non esiste.", {path}));
     } else {
       try {
-        picture = LoadPictureOverBackground(PrepareImageForExport(path, store.Screens(), withLayer_, false, &errors));
+        picture = LoadPictureOverBackground(PrepareImageForExport(path, store.Screens(), withLayer_, false, &errors).Path());
       } catch (const std::exception& e) {
         errors.push_back(e.what());
       }

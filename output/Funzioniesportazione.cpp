@@ -94,24 +94,25 @@ std::string PngToBmp(const std::string& pngPath, const std::string& bmpPath) {
   return bmpPath;
 }
 
-std::string PrepareImageForExport(const std::string& file, TDataSet& screens, bool withLayer, bool keepAlpha,
-                                  std::vector<std::string>* failures) {
-  if (keepAlpha) return file;
+TWorkFile PrepareImageForExport(const std::string& file, TDataSet& screens, bool withLayer, bool keepAlpha,
+                                std::vector<std::string>* failures) {
+  if (keepAlpha) return TWorkFile::Borrowed(file);
   const bool hasPicture = !file.empty() && FileExists(file);
-  const std::string picture = hasPicture && UpperCase(ExtractFileExt(file)) == ".PNG"
-                                  ? PngToBmp(file, GetTempFolder() + "CurrentScreenPng.bmp")
-                                  : file;
+  TWorkFile picture = hasPicture && UpperCase(ExtractFileExt(file)) == ".PNG"
+                          ? TWorkFile::Owned(PngToBmp(file, GetTempFolder() + "CurrentScreenPng.bmp"))
+                          : TWorkFile::Borrowed(file);
   if (!withLayer) return picture;
   const CatalogStore capture(screens);
   const std::string layer = DescriptorFile(capture.ImgIndex());
   if (!FileExists(layer)) return picture;
   std::vector<std::string> failed;
   try {
-    std::unique_ptr<TRawBMP> rendered = RenderLayer(layer, hasPicture ? picture : std::string(), capture, failed);
+    std::unique_ptr<TRawBMP> rendered =
+        RenderLayer(layer, hasPicture ? picture.Path() : std::string(), capture, failed);
     const std::string output = GetTempFolder() + "CurrentScreen.bmp";
     SaveBmpFile(rendered->MemoryImage(), output);
     ReportLayerFailures(file, failed, failures);
-    return output;
+    return TWorkFile::Owned(output);
   } catch (const std::exception& e) {
     failed.assign(1, e.what());
     ReportLayerFailures(file, failed, failures);

@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "foundation/WorkFile.h"
+
 // What every export path needs of a catalog image: the name an exported file gets from the
 // export name scheme, and the work file that holds the picture to export.
 namespace ravelo {
@@ -29,10 +31,11 @@ std::string PngToBmp(const std::string& pngPath, const std::string& bmpPath);
 // the layer drawn over that picture (over an empty container of the capture's size when the
 // file is missing) in "CurrentScreen.bmp". A layer that cannot be drawn, wholly or in part,
 // adds one message to failures (when given) and leaves out what failed; the picture still goes
-// out. The work files are overwritten by the next call, so calls must not overlap. A capture
-// file that cannot be read raises.
-std::string PrepareImageForExport(const std::string& file, TDataSet& screens, bool withLayer, bool keepAlpha,
-                                  std::vector<std::string>* failures = nullptr);
+// out. A work file goes with the handle returned (the capture's own file stays), so the caller
+// keeps it while it reads the file. The work files are overwritten by the next call, so calls
+// must not overlap. A capture file that cannot be read raises.
+TWorkFile PrepareImageForExport(const std::string& file, TDataSet& screens, bool withLayer, bool keepAlpha,
+                                std::vector<std::string>* failures = nullptr);
 
 // The XML export: a UTF-8 file whose root "screenshots" holds one "screenshot" element per
 // capture, lines ending in CR LF.

@@ -188,14 +188,13 @@ void TFormPdfCanvas::BeginReport(const std::string& file, bool singleFile, int r
 void TFormPdfCanvas::RenderReportPage(TDataSet& screens, TDataSet& extra, bool withLayer,
                                       std::vector<std::string>* failures) {
   ++pageCount_;
-  const std::string prepared =
-      PrepareImageForExport(CatalogStore(screens).Path(), screens, withLayer, false, failures);
+  const TWorkFile prepared = PrepareImageForExport(CatalogStore(screens).Path(), screens, withLayer, false, failures);
   for (TRpItem* item : items_) {
     const std::string kind = NamePrefix(item->Name());
     if (kind == "Screen") {
-      if (!FileExists(prepared)) continue;
+      if (!FileExists(prepared.Path())) continue;
       auto* image = static_cast<TRpImage*>(item);
-      image->SetPicture(LoadPictureFile(prepared));
+      image->SetPicture(LoadPictureFile(prepared.Path()));
       const QSize size = FitScreenshotSize(image->Picture().width(), image->Picture().height(),
                                            image->Parent()->Width(), image->Parent()->Height(),
                                            ProgramSettings.ImmagineProporzionale, ProgramSettings.ImmagineInScala,

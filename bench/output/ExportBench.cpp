@@ -121,8 +121,8 @@ void BM_ExportPngOurs(benchmark::State& state) {
   Measure(state, RUSAGE_SELF, out, [&] {
     int n = 0;
     for (store.First(); !store.AtEnd() && n < kPngCaptures; store.Next(), ++n) {
-      const std::string prepared = PrepareImageForExport(store.Path(), screens, false, false);
-      ConvertExportFile(prepared, out + "Shot " + std::to_string(n) + ".PNG", "PNG", false);
+      const TWorkFile prepared = PrepareImageForExport(store.Path(), screens, false, false);
+      ConvertExportFile(prepared.Path(), out + "Shot " + std::to_string(n) + ".PNG", "PNG", false);
     }
   });
 }

@@ -37,6 +37,7 @@
 #include "catalog/Classiappoggio.h"
 #include "catalog/Progressthread.h"
 #include "catalog/Visualprogress.h"
+#include "catalog/Capturerepair.h"
 #include "catalog/Zipperthread.h"
 #include "catalog/Ricercachiave.h"
 #include "catalog/Selectablepaintbox.h"
@@ -1066,6 +1067,53 @@ TEST_F(MainWindow, AnExitDuringAnArchiveStopsItAtOnceAndEndsTheProgram) {
   std::vector<std::string> left;
   for (const auto& entry : fs::directory_iterator(home_.Path() + "out")) left.push_back(entry.path().filename().string());
   EXPECT_EQ(left, std::vector<std::string>{"catalog.rvl"}) << "the partial archive stays";
+}
+
+// Yes to "Esci dal programma" late in a restore over other captures, once it has set them aside,
+// ends the program as soon as the restore is done: the box that names them does not hold it. They
+// stay set aside, untold, for the next start to name.
+TEST_F(MainWindow, AnExitLateInARestoreEndsTheProgramWithoutTheBoxOfTheCapturesSetAside) {
+  const std::string archive = ArchiveOfThreeUnderSix();
+  std::vector<std::string> asked;
+  SetMessageBoxHook([&](QWidget*, const std::string& text, const std::string& caption, int) {
+    asked.push_back(caption.ends_with("File messi da parte") ? "File messi da parte" : text);
+    return kIdYes;
+  });
+  test::WhenModal([&](QWidget* modal) {
+    auto* files = qobject_cast<QFileDialog*>(modal);
+    ASSERT_TRUE(files) << modal->metaObject()->className();
+    files->selectFile(QString::fromStdString(archive));
+    static_cast<QDialog*>(files)->accept();
+  });
+  test::WorkHold hold;
+  SetExtractStepHook([&](TExtractStep step) {
+    if (step == TExtractStep::CapturesAside) hold.HoldHere();
+  });
+  bool exited = false;
+  QTimer::singleShot(0, [&] { window->CatalogView().BtnCaricaCattureClick(); });
+  const bool ended = RunProgram([&](QEventLoop& program) {
+    if (exited && !window->isVisible()) {
+      program.quit();  // the program's end, as the loop sees it
+      return;
+    }
+    if (exited || !hold.Held()) return;
+    window->RequestExit();
+    exited = true;
+    hold.Release();
+  });
+  SetExtractStepHook(nullptr);
+  SetMessageBoxHook(nullptr);
+  ASSERT_TRUE(exited) << "the restore never set the captures aside";
+  EXPECT_TRUE(ended) << "the program never ended";
+  ASSERT_GE(asked.size(), 2u);
+  EXPECT_EQ(asked[1], "\xC3\x88 in corso un'operazione. Interromperla e uscire dal programma?");
+  EXPECT_EQ(std::count(asked.begin(), asked.end(), "File messi da parte"), 0) << "the exit waited on the box";
+  std::vector<std::string> untold;
+  for (const TSetAsideFile& file : UntoldSetAside(ScreensFolder())) {
+    EXPECT_TRUE(FileExists(file.To)) << file.To;
+    untold.push_back(ExtractFileName(file.From));
+  }
+  EXPECT_EQ(untold, (std::vector<std::string>{"Capture_3.bmp", "Capture_4.bmp", "Capture_5.bmp"}));
 }
 
 // "Esci dal programma" over the window of a job that has ended asks as any exit does; yes closes

@@ -46,6 +46,7 @@ class TFakeWindowHost : public TWindowHost {
   platform::GlobalHotKeys* SystemHotKeys() override { return nullptr; }
   void MinimiseWindow() override {}
   void RestoreApplication() override {}
+  bool ExitAsked() const override { return false; }
 
   QWidget window;
   TWindowState state;

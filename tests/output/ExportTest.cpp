@@ -255,11 +255,17 @@ TEST_F(ExportJob, PreparedFilesFollowKeepAlphaLayerAndMissingPictures) {
     fs::remove(layered);
     ASSERT_TRUE(CatalogStore::Live().Locate(c.index));
     std::vector<std::string> failures;
-    EXPECT_EQ(PrepareImageForExport(c.file, *DC->TblScreens, c.withLayer, c.keepAlpha, &failures), c.result);
-    EXPECT_TRUE(failures.empty());
-    const QImage prepared(QString::fromStdString(c.result));
-    EXPECT_EQ(prepared.size(), c.size);
-    EXPECT_EQ(IsLayerGreen(prepared.pixel(5, 4)), c.green);
+    {
+      const TWorkFile work = PrepareImageForExport(c.file, *DC->TblScreens, c.withLayer, c.keepAlpha, &failures);
+      EXPECT_EQ(work.Path(), c.result);
+      EXPECT_TRUE(failures.empty());
+      const QImage prepared(QString::fromStdString(c.result));
+      EXPECT_EQ(prepared.size(), c.size);
+      EXPECT_EQ(IsLayerGreen(prepared.pixel(5, 4)), c.green);
+    }
+    // A work file goes with its handle; the capture's own file stays.
+    EXPECT_EQ(FileExists(c.result), c.result == c.file) << c.result;
+    EXPECT_FALSE(FileExists(flattened));
   }
 }
 
@@ -585,6 +591,57 @@ TEST_F(PdfExport, ADocumentWithoutPagesIsReportedAndNotListed) {
   EXPECT_FALSE(FileExists(out_.Path() + "empty.pdf"));
   ASSERT_FALSE(boxes.boxes.empty());
   EXPECT_NE(boxes.boxes.back().text.find("PDF"), std::string::npos) << boxes.boxes.back().text;
+}
+
+// A work file made for one capture's export (a PNG capture flattened, a layer drawn in) goes
+// with the job that made it, whether the job finished or was stopped by Annulla or by the exit
+// at the box of the missing capture 1; the captures' own files stay.
+TEST_F(PdfExport, WorkFilesDoNotOutliveTheExportThatMadeThem) {
+  const struct {
+    const char* what;
+    std::string extension;
+    bool singleFile;
+  } exports[] = {{"PNG", "PNG", false},           {"JPEG", "JPG", false},         {"BMP", "BMP", false},
+                 {"PDF per capture", "PDF", false}, {"one PDF", "PDF", true}};
+  enum class End { Finished, Annulla, Exit };
+  const auto temporary = [] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(GetTempFolder())) names.insert(entry.path().filename().string());
+    return names;
+  };
+  const std::set<std::string> before = temporary();
+  for (const auto& e : exports)
+    for (const bool withLayer : {false, true})
+      for (const End end : {End::Finished, End::Annulla, End::Exit}) {
+        SCOPED_TRACE(std::string(e.what) + (withLayer ? " with layer, " : ", ") +
+                     (end == End::Finished ? "finished" : end == End::Annulla ? "Annulla" : "the exit"));
+        SetMessageBoxHook([end](QWidget*, const std::string& text, const std::string&, int) {
+          TProgressThread* job = FormVisualProgress ? FormVisualProgress->Job() : nullptr;
+          if (job && text.find("Capture_1.bmp") != std::string::npos) {
+            if (end == End::Exit) {
+              FormVisualProgress->AutoClose = true;
+              job->Cancel();
+            } else if (end == End::Annulla) {
+              FormVisualProgress->BtnAnnulla()->click();
+            }
+          }
+          return kIdOk;
+        });
+        TStringList written;
+        auto job = Job(written);
+        job->Extension = e.extension;
+        job->Folder = out_.Path();
+        job->NameScheme = "Shot [Index]";
+        job->SingleFile = out_.Path() + "all.pdf";
+        job->SingleFileMode = e.singleFile;
+        job->WithLayer = withLayer;
+        test::RunDriven(std::move(job), false);
+        SetMessageBoxHook(nullptr);
+        if (end == End::Finished) EXPECT_EQ(written.Count(), e.singleFile ? 1 : 3);
+        EXPECT_EQ(temporary(), before) << "a work file outlived its export";
+        for (const char* capture : {"Capture_0.bmp", "Capture_2.png", "Capture_3.bmp"})
+          EXPECT_TRUE(FileExists(ScreensFolder() + capture)) << capture;
+      }
 }
 
 // Annulla, or the exit (which closes the window once the job has ended), while the one
