@@ -74,6 +74,7 @@ class TFakeViewerHost : public TViewerHost {
   platform::GlobalHotKeys* SystemHotKeys() override { return nullptr; }
   void MinimiseWindow() override {}
   void RestoreApplication() override {}
+  bool ExitAsked() const override { return false; }
   void SetViewerBitmap(std::unique_ptr<TRawBMP> bitmap) override {
     viewer.SetBitmap(bitmap.get());
     picture = std::move(bitmap);
