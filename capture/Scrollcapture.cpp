@@ -866,12 +866,13 @@ TScrollPages TakeShownPages(platform::WindowId top, platform::WindowId control, 
   // the wheel and the keys are for programs that expose none.
   const auto accessibility = platform::CurrentServices().OpenAccessibility();
   const std::int64_t process = windows.ProcessOf(top);
-  if (auto view = accessibility ? accessibility->ScrollableAt(pointer, process) : nullptr)
-    if (const auto value = view->Read(); value && !(view->DocumentRect() & rect).isEmpty())
-      return TakePagesByValue(session, *view, *value, rect, pages, borderWidth);
+  const platform::AccessibleAt at = accessibility ? accessibility->At(pointer, process) : platform::AccessibleAt{};
+  if (at.view)
+    if (const auto value = at.view->Read(); value && !(at.view->DocumentRect() & rect).isEmpty())
+      return TakePagesByValue(session, *at.view, *value, rect, pages, borderWidth);
   // A control whose value the wheel or the keys would change is never turned: the user's value
   // stays as it is, and the one page there is is taken.
-  if (accessibility && accessibility->TakesTheWheelAt(pointer, process)) return OnePageAsItStands(session.Grab());
+  if (at.takesTheWheel) return OnePageAsItStands(session.Grab());
 
   // A terminal's wheel scrolls the lines it keeps, which behind a pager's or an editor's screen
   // are the shell's earlier output: such a screen is paged by its own keys.

@@ -445,11 +445,9 @@ class FakeAccessibility final : public platform::AccessibleScrolling {
   ~FakeAccessibility() override { --fake_.accessibilityOpen; }
   FakeAccessibility(const FakeAccessibility&) = delete;
   FakeAccessibility& operator=(const FakeAccessibility&) = delete;
-  std::unique_ptr<platform::ScrollableView> ScrollableAt(QPoint point, std::int64_t process) override {
-    return fake_.scrollableAt ? fake_.scrollableAt(point, process) : nullptr;
-  }
-  bool TakesTheWheelAt(QPoint point, std::int64_t process) override {
-    return fake_.wheelTakerAt && fake_.wheelTakerAt(point, process);
+  platform::AccessibleAt At(QPoint point, std::int64_t process) override {
+    return {fake_.scrollableAt ? fake_.scrollableAt(point, process) : nullptr,
+            fake_.wheelTakerAt && fake_.wheelTakerAt(point, process)};
   }
 
  private:
