@@ -838,16 +838,12 @@ int MaxScrollPages(QSize page, int borderWidth) {
 namespace {
 
 // Whether another window lies over a part of the rectangle of the top-level window `top` (one
-// kept above the others, a dock): it would stand in every page. Looked for at a grid of points.
+// kept above the others, a dock), or a part of the rectangle lies beyond `top`: what shows there
+// would stand in every page.
 bool CoveredByAnother(platform::WindowSource& windows, platform::WindowId top, QRect rect) {
-  constexpr int kProbes = 16;
-  for (int i = 0; i < kProbes; ++i)
-    for (int j = 0; j < kProbes; ++j) {
-      const QPoint probe(rect.left() + (2 * i + 1) * rect.width() / (2 * kProbes),
-                         rect.top() + (2 * j + 1) * rect.height() / (2 * kProbes));
-      if (windows.TopLevelWindowAt(probe) != top) return true;
-    }
-  return false;
+  const auto stack = windows.StackedAbove(top);
+  return !stack || !stack->window.contains(rect) ||
+         std::ranges::any_of(stack->above, [&](const QRect& other) { return other.intersects(rect); });
 }
 
 // The pages of a window on the screen, at `rect`.
