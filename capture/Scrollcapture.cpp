@@ -880,16 +880,12 @@ int MaxScrollPages(QSize page, int borderWidth) {
 namespace {
 
 // Whether another window lies over a part of the rectangle of the top-level window `top` (one
-// kept above the others, a dock): it would stand in every page. Looked for at a grid of points.
+// kept above the others, a dock), or a part of the rectangle lies beyond `top`: what shows there
+// would stand in every page.
 bool CoveredByAnother(platform::WindowSource& windows, platform::WindowId top, QRect rect) {
-  constexpr int kProbes = 16;
-  for (int i = 0; i < kProbes; ++i)
-    for (int j = 0; j < kProbes; ++j) {
-      const QPoint probe(rect.left() + (2 * i + 1) * rect.width() / (2 * kProbes),
-                         rect.top() + (2 * j + 1) * rect.height() / (2 * kProbes));
-      if (windows.TopLevelWindowAt(probe) != top) return true;
-    }
-  return false;
+  const auto stack = windows.StackedAbove(top);
+  return !stack || !stack->window.contains(rect) ||
+         std::ranges::any_of(stack->above, [&](const QRect& other) { return other.intersects(rect); });
 }
 
 // The pages of a window on the screen, at `rect`.
@@ -913,12 +909,13 @@ TScrollPages TakeShownPages(platform::WindowId top, platform::WindowId control, 
   // the wheel and the keys are for programs that expose none.
   const auto accessibility = platform::CurrentServices().OpenAccessibility();
   const std::int64_t process = windows.ProcessOf(top);
-  if (auto view = accessibility ? accessibility->ScrollableAt(pointer, process) : nullptr)
-    if (const auto value = view->Read(); value && !(view->DocumentRect() & rect).isEmpty())
-      return TakePagesByValue(session, *view, *value, rect, pages, borderWidth);
+  const platform::AccessibleAt at = accessibility ? accessibility->At(pointer, process) : platform::AccessibleAt{};
+  if (at.view)
+    if (const auto value = at.view->Read(); value && !(at.view->DocumentRect() & rect).isEmpty())
+      return TakePagesByValue(session, *at.view, *value, rect, pages, borderWidth);
   // A control whose value the wheel or the keys would change is never turned: the user's value
   // stays as it is, and the one page there is is taken.
-  if (accessibility && accessibility->TakesTheWheelAt(pointer, process)) return OnePageAsItStands(session.Grab());
+  if (at.takesTheWheel) return OnePageAsItStands(session.Grab());
 
   // A view that scrolls by itself (a terminal following its program's output, a log kept at its
   // last line) would go on scrolling under the wheel and the keys and never stay at its top.

@@ -31,19 +31,24 @@ class ScrollableView {
   virtual bool SetValue(double value) = 0;
 };
 
+// What a program exposes at a screen point.
+struct AccessibleAt {
+  // The view that scrolls there: the accessible at the point and its nearest ancestor with a
+  // vertical scroll bar that can move. Null when the program exposes no such view there.
+  std::unique_ptr<ScrollableView> view;
+  // Whether the control at the point changes its value when the wheel turns over it (a combo
+  // box, a spin button, a slider, a dial, a date field, a row of tabs).
+  bool takesTheWheel = false;
+};
+
 // Reaches the programs that joined the accessibility bus: GTK programs always do, Qt programs
 // only when the desktop's accessibility was on as they started (DesktopAccessibility).
 class AccessibleScrolling {
  public:
   virtual ~AccessibleScrolling() = default;
-  // The view that scrolls at a screen point inside a window of the process: the accessible at
-  // the point and its nearest ancestor with a vertical scroll bar that can move. Null when the
-  // program exposes no such view there (or none at all).
-  virtual std::unique_ptr<ScrollableView> ScrollableAt(QPoint point, std::int64_t process) = 0;
-  // Whether the control at the point, in a window of the process, changes its value when the
-  // wheel turns over it (a combo box, a spin button, a slider, a dial, a date field, a row of
-  // tabs). False where the program exposes nothing there.
-  virtual bool TakesTheWheelAt(QPoint point, std::int64_t process) = 0;
+  // What lies at a screen point inside a window of the process; nothing where the program
+  // exposes nothing there (or nothing at all).
+  virtual AccessibleAt At(QPoint point, std::int64_t process) = 0;
 };
 
 // Over the accessibility bus of the session's bus; null where the session has neither.

@@ -166,27 +166,19 @@ class AtspiScrolling final : public AccessibleScrolling {
   AtspiScrolling(const AtspiScrolling&) = delete;
   AtspiScrolling& operator=(const AtspiScrolling&) = delete;
 
-  std::unique_ptr<ScrollableView> ScrollableAt(QPoint point, std::int64_t process) override {
-    if (process <= 0) return nullptr;
+  AccessibleAt At(QPoint point, std::int64_t process) override {
+    AccessibleAt at;
+    if (process <= 0) return at;
     const Ref application = ApplicationOf(process);
-    return application.Null() ? nullptr : ScrollableIn(application, point);
-  }
-
-  bool TakesTheWheelAt(QPoint point, std::int64_t process) override {
-    if (process <= 0) return false;
-    const Ref application = ApplicationOf(process);
-    if (application.Null()) return false;
+    if (application.Null()) return at;
     for (const Ref& frame : bus_.Children(application)) {
       if (frame.Null() || !bus_.Extents(frame).contains(point)) continue;
-      Ref at = Deepest(frame, point);
-      for (int level = 0; level < kWheelTakerLevels && !at.Null(); ++level) {
-        if (std::ranges::find(kWheelTakingRoles, bus_.Role(at)) != std::end(kWheelTakingRoles)) return true;
-        const Ref parent = bus_.RefProperty(at, kAccessible, "Parent");
-        if (parent == at) break;
-        at = parent;
-      }
+      const Ref deepest = Deepest(frame, point);
+      if (!at.view) at.view = ScrollingAncestor(deepest, point);
+      at.takesTheWheel = at.takesTheWheel || TakesTheWheel(deepest);
+      if (at.view && at.takesTheWheel) break;
     }
-    return false;
+    return at;
   }
 
  private:
@@ -196,12 +188,16 @@ class AtspiScrolling final : public AccessibleScrolling {
     return {};
   }
 
-  std::unique_ptr<ScrollableView> ScrollableIn(const Ref& application, QPoint point) const {
-    for (const Ref& frame : bus_.Children(application)) {
-      if (frame.Null() || !bus_.Extents(frame).contains(point)) continue;
-      if (auto view = ScrollingAncestor(Deepest(frame, point), point)) return view;
+  // Whether the accessible or one of the few ancestors above it is a control that the wheel
+  // turns.
+  bool TakesTheWheel(Ref at) const {
+    for (int level = 0; level < kWheelTakerLevels && !at.Null(); ++level) {
+      if (std::ranges::find(kWheelTakingRoles, bus_.Role(at)) != std::end(kWheelTakingRoles)) return true;
+      const Ref parent = bus_.RefProperty(at, kAccessible, "Parent");
+      if (parent == at) break;
+      at = parent;
     }
-    return nullptr;
+    return false;
   }
 
   // The innermost accessible at the point, from the frame down.

@@ -7,11 +7,21 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace ravelo::platform {
 
 // An X window id; 0 is none.
 using WindowId = std::uint64_t;
+
+// Where a top-level window shows on the screen and what is stacked above it.
+struct WindowAndAbove {
+  // Border included; with a window manager, its frame.
+  QRect window;
+  // The viewable top-level windows above it, override-redirect ones (menus, tips) among them;
+  // bottom first.
+  std::vector<QRect> above;
+};
 
 // What the capture commands ask about the windows on the screen. Every call copes with a window
 // that has vanished meanwhile: it answers none, false or nullopt and the process goes on.
@@ -27,6 +37,11 @@ class WindowSource {
   // window manager's frame the client window it holds. Windows in `skip` (our own full-screen
   // pick overlays) are looked through. 0 when only the desktop's root is there.
   virtual WindowId TopLevelWindowAt(QPoint point, std::span<const WindowId> skip = {}) = 0;
+
+  // The top-level window that holds `window` and the rectangles of those above it, read from
+  // the stacking order at once. nullopt when the window is gone or not viewable (minimised, on
+  // another desktop).
+  virtual std::optional<WindowAndAbove> StackedAbove(WindowId window) = 0;
 
   // The innermost window at a screen point (the control under the cursor), found from the
   // same topmost window down through its children. 0 when only the root is there.

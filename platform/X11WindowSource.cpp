@@ -66,6 +66,21 @@ class X11WindowSource : public WindowSource {
     return trap.Failed() ? 0 : client;
   }
 
+  std::optional<WindowAndAbove> StackedAbove(WindowId window) override {
+    if (!display_ || !window) return std::nullopt;
+    // A window above that goes meanwhile is simply not there: its error is caught here.
+    X11ErrorTrap trap(display_);
+    const Window top = TopLevelOf(window);
+    const auto children = ChildrenOf(display_, DefaultRootWindow(display_));
+    auto it = std::find(children.begin(), children.end(), top);
+    const auto own = top && it != children.end() ? ShownRect(top) : std::nullopt;
+    if (!own) return std::nullopt;
+    WindowAndAbove stack{*own, {}};
+    for (++it; it != children.end(); ++it)
+      if (const auto rect = ShownRect(*it)) stack.above.push_back(*rect);
+    return stack;
+  }
+
   WindowId DeepestWindowAt(QPoint point, std::span<const WindowId> skip) override {
     if (!display_) return 0;
     X11ErrorTrap trap(display_);
@@ -236,14 +251,19 @@ class X11WindowSource : public WindowSource {
     const auto children = ChildrenOf(display_, DefaultRootWindow(display_));
     for (auto it = children.rbegin(); it != children.rend(); ++it) {
       if (std::find(skip.begin(), skip.end(), *it) != skip.end()) continue;
-      XWindowAttributes a;
-      if (!XGetWindowAttributes(display_, *it, &a) || a.map_state != IsViewable ||
-          a.c_class != InputOutput)
-        continue;
-      const QRect outer(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
-      if (outer.contains(point)) return *it;
+      if (const auto rect = ShownRect(*it); rect && rect->contains(point)) return *it;
     }
     return 0;
+  }
+
+  // The rectangle, border included, of a viewable window that draws (not an InputOnly one);
+  // nullopt for any other and for one that is gone.
+  std::optional<QRect> ShownRect(Window window) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display_, window, &a) || a.map_state != IsViewable ||
+        a.c_class != InputOutput)
+      return std::nullopt;
+    return QRect(a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width);
   }
 
   std::optional<std::string> LegacyTitle(Window window) {

@@ -16,7 +16,7 @@ bool Exposed(QPoint point) {
   platform::WindowSource& windows = platform::CurrentServices().Windows();
   const platform::WindowId top = windows.TopLevelWindowAt(point);
   const auto accessibility = platform::CurrentServices().OpenAccessibility();
-  return top && accessibility && accessibility->ScrollableAt(point, windows.ProcessOf(top));
+  return top && accessibility && accessibility->At(point, windows.ProcessOf(top)).view;
 }
 
 bool AnyKeyDown(Display* display) {

@@ -63,6 +63,39 @@ TEST(X11WindowSource, FindsTheWindowsAtAPoint) {
   EXPECT_EQ(windows->TopLevelWindowAt(QPoint(450, 350), skip), below);
 }
 
+TEST(X11WindowSource, ReadsTheWindowsStackedAboveAWindowFromTheStackingOrder) {
+  X11_TEST_SETUP();
+  auto windows = CreateX11WindowSource();
+  x.CreateWindow(QRect(0, 0, 700, 600));  // below: not counted
+  const ManagedWindow managed(x, QRect(200, 150, 400, 300), 4, 4, 24, 4);
+  const Window control = x.CreateWindow(QRect(20, 20, 50, 30), managed.client);
+  // Above it: a tip of a few pixels with a border, an unmapped window, one that takes only
+  // input, and one far away.
+  x.CreateWindow(QRect(250, 200, 3, 3), 0, true, 1);
+  const Window unmapped = x.CreateWindow(QRect(300, 300, 50, 50));
+  XUnmapWindow(x.display(), unmapped);
+  const Window inputOnly = XCreateWindow(x.display(), x.root(), 210, 160, 100, 100, 0, 0,
+                                         InputOnly, CopyFromParent, 0, nullptr);
+  XMapWindow(x.display(), inputOnly);
+  x.CreateWindow(QRect(900, 700, 20, 20));
+  XSync(x.display(), False);
+
+  const std::vector<QRect> above{QRect(250, 200, 5, 5), QRect(900, 700, 20, 20)};
+  for (const Window window : {managed.client, control, managed.frame}) {
+    const auto stack = windows->StackedAbove(window);
+    ASSERT_TRUE(stack.has_value());
+    EXPECT_EQ(stack->window, QRect(200, 150, 400, 300)) << "the frame";
+    EXPECT_EQ(stack->above, above);
+  }
+
+  XUnmapWindow(x.display(), managed.frame);
+  XSync(x.display(), False);
+  EXPECT_FALSE(windows->StackedAbove(managed.client).has_value()) << "not on the screen";
+  XDestroyWindow(x.display(), managed.frame);
+  XSync(x.display(), False);
+  EXPECT_FALSE(windows->StackedAbove(control).has_value()) << "gone";
+}
+
 TEST(X11WindowSource, MeasuresFrameBorderAndClient) {
   X11_TEST_SETUP();
   auto windows = CreateX11WindowSource();

@@ -68,6 +68,16 @@ class FakePlatform::WindowPart final : public platform::WindowSource {
     return 0;
   }
 
+  std::optional<platform::WindowAndAbove> StackedAbove(WindowId window) override {
+    const WindowId top = fake_.TopOf(window);
+    auto it = std::find_if(fake_.windows.begin(), fake_.windows.end(), [&](const FakeWindow& w) { return w.id == top; });
+    if (it == fake_.windows.end() || !Shown(*it)) return std::nullopt;
+    platform::WindowAndAbove stack{RectOf(*it), {}};
+    for (++it; it != fake_.windows.end(); ++it)
+      if (it->parent == 0 && Shown(*it)) stack.above.push_back(RectOf(*it));
+    return stack;
+  }
+
   WindowId DeepestWindowAt(QPoint point, std::span<const WindowId> skip) override {
     WindowId current = TopLevelWindowAt(point, skip);
     for (bool deeper = current != 0; deeper;) {
@@ -445,11 +455,9 @@ class FakeAccessibility final : public platform::AccessibleScrolling {
   ~FakeAccessibility() override { --fake_.accessibilityOpen; }
   FakeAccessibility(const FakeAccessibility&) = delete;
   FakeAccessibility& operator=(const FakeAccessibility&) = delete;
-  std::unique_ptr<platform::ScrollableView> ScrollableAt(QPoint point, std::int64_t process) override {
-    return fake_.scrollableAt ? fake_.scrollableAt(point, process) : nullptr;
-  }
-  bool TakesTheWheelAt(QPoint point, std::int64_t process) override {
-    return fake_.wheelTakerAt && fake_.wheelTakerAt(point, process);
+  platform::AccessibleAt At(QPoint point, std::int64_t process) override {
+    return {fake_.scrollableAt ? fake_.scrollableAt(point, process) : nullptr,
+            fake_.wheelTakerAt && fake_.wheelTakerAt(point, process)};
   }
 
  private:

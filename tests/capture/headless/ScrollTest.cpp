@@ -707,21 +707,29 @@ TEST_F(Scrolling, TheBareDesktopACoveredPointAndALostFocusStopTheCaptureWithThei
     EXPECT_NE(Reason([&] { TakeScrollPages(0, 0, true, topLeft, 0); }).find("non è più"), std::string::npos);
   }
 
-  for (const bool exposed : {false, true}) {
-    // A window kept above the others lies over a corner of the view from the start: it would
-    // stand in every page. Nothing is turned, typed or set.
-    SCOPED_TRACE(exposed ? "moved by its bar" : "by the wheel");
-    ScrollingWindow window(*fake_, 1000, 500);
-    Bar bar;
-    if (exposed) ExposeView(*fake_, window, bar);
-    const auto above = fake_->AddWindow(QRect(260, 220, 80, 60)).id;
-    fake_->inputs.clear();
-    EXPECT_NE(Reason([&] { TakeScrollPages(0, 0, true, topLeft, 0); }).find("copre parte"), std::string::npos);
-    EXPECT_TRUE(fake_->inputs.empty());
-    EXPECT_EQ(bar.sets, 0);
-    EXPECT_EQ(window.Position(), 500);
-    fake_->Find(above)->visible = false;
-    fake_->scrollableAt = nullptr;
+  // A window kept above the others lies over a part of the view from the start: it would stand
+  // in every page. Nothing is turned, typed or set. However small it is, and wherever it lies.
+  struct Cover {
+    const char* what;
+    QRect rect;
+  } const covers[] = {{"a corner", QRect(260, 220, 80, 60)},
+                      {"a few pixels inside", QRect(108, 106, 8, 6)},
+                      {"the left column alone", QRect(60, 150, 41, 20)}};
+  for (const auto& [what, rect] : covers) {
+    for (const bool exposed : {false, true}) {
+      SCOPED_TRACE(std::string(what) + (exposed ? ", moved by its bar" : ", by the wheel"));
+      ScrollingWindow window(*fake_, 1000, 500);
+      Bar bar;
+      if (exposed) ExposeView(*fake_, window, bar);
+      const auto above = fake_->AddWindow(rect).id;
+      fake_->inputs.clear();
+      EXPECT_NE(Reason([&] { TakeScrollPages(0, 0, true, topLeft, 0); }).find("copre parte"), std::string::npos);
+      EXPECT_TRUE(fake_->inputs.empty());
+      EXPECT_EQ(bar.sets, 0);
+      EXPECT_EQ(window.Position(), 500);
+      fake_->Find(above)->visible = false;
+      fake_->scrollableAt = nullptr;
+    }
   }
 
   ScrollingWindow window(*fake_, 1000, 0, Still{0, 0, 0, 1, false}, true);
