@@ -8,6 +8,8 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QScreen>
+#include <QScrollBar>
+#include <QStyle>
 #include <QTreeView>
 #include <algorithm>
 #include <climits>
@@ -168,18 +170,27 @@ void FitFileDialog(QFileDialog& dialog) {
   const QString date = QLocale::system().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
   const int dateWidth = QFontMetrics(tree->font()).horizontalAdvance(date) + kCellMargin;
   const int last = header->count() - 1;
-  int wider = 0;
-  for (int column = 1; column <= last; ++column) {
-    const int needed = std::max(header->sectionSizeHint(column), column == last ? dateWidth : 0);
+  int columns = 0;
+  for (int column = 0; column <= last; ++column) {
+    const int needed = column == 0 ? 0 : std::max(header->sectionSizeHint(column), column == last ? dateWidth : 0);
     const int now = header->sectionSize(column);
-    if (now >= needed) continue;
-    wider += needed - now;
-    if (column != last || !header->stretchLastSection()) header->resizeSection(column, needed);
+    if (now < needed && (column != last || !header->stretchLastSection())) header->resizeSection(column, needed);
+    columns += std::max(now, needed);
   }
-  if (wider == 0) return;
+  // The columns side by side, as the name column may come back wide from the user's last
+  // dialog: the dialog grows by what its view lacks for them, within the screen, and what the
+  // screen cannot give comes off the name column. A long folder brings a scroll bar once it is
+  // read.
+  const QScrollBar* bar = tree->verticalScrollBar();
+  const int barWidth = bar->isVisible() ? 0 : tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
+  const int missing = columns - (tree->viewport()->width() - barWidth);
+  if (missing <= 0) return;
   const QScreen* screen = dialog.screen();
   const int most = screen ? std::max(dialog.width(), screen->availableGeometry().width() * 9 / 10) : INT_MAX;
-  dialog.resize(std::min(dialog.width() + wider, most), dialog.height());
+  const int grow = std::min(missing, most - dialog.width());
+  dialog.resize(dialog.width() + grow, dialog.height());
+  if (grow < missing)
+    header->resizeSection(0, std::max(header->sectionSizeHint(0), header->sectionSize(0) - (missing - grow)));
 }
 
 }  // namespace ravelo

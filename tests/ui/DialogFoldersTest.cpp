@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -99,21 +100,31 @@ TEST_F(DialogFoldersTest, TheLastFolderOfEachPurposeIsRemembered) {
 
 // Qt's own dialog opens at a size made for its short English headings: in Italian "Dimensioni"
 // and the date of a change were cut short until it was fitted.
+// As Qt opens it, and as it comes back after the user widened the name column of a dialog
+// left at its first size.
 TEST(FileDialogFit, HeadingsAndADateShowWholeInTheUsersLanguage) {
   ASSERT_TRUE(InstallQtTranslations("Italiano"));
-  QFileDialog dialog(nullptr, QString(), QDir::tempPath());
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setViewMode(QFileDialog::Detail);
-  FitFileDialog(dialog);
-  const QHeaderView* header = dialog.findChild<QTreeView*>("treeView")->header();
-  const int last = header->count() - 1;
-  for (int column = 1; column < last; ++column)
-    EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
-        << header->model()->headerData(column, Qt::Horizontal).toString().toStdString();
-  dialog.show();  // the last column takes what the dialog leaves it
   const QString date = QLocale::system().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
-  EXPECT_GE(header->sectionSize(last), QFontMetrics(dialog.font()).horizontalAdvance(date));
-  EXPECT_GE(header->sectionSize(last), header->sectionSizeHint(last));
+  for (const int nameWidth : {0, 520}) {
+    SCOPED_TRACE("name column " + std::to_string(nameWidth));
+    QFileDialog dialog(nullptr, QString(), QDir::tempPath());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.resize(624, 412);
+    QTreeView* tree = dialog.findChild<QTreeView*>("treeView");
+    QHeaderView* header = tree->header();
+    if (nameWidth) header->resizeSection(0, nameWidth);
+    dialog.show();
+    FitFileDialog(dialog);
+    QCoreApplication::processEvents();
+    const int last = header->count() - 1;
+    for (int column = 1; column <= last; ++column)
+      EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
+          << header->model()->headerData(column, Qt::Horizontal).toString().toStdString();
+    EXPECT_GE(header->sectionSize(last), QFontMetrics(dialog.font()).horizontalAdvance(date));
+    EXPECT_LE(header->sectionViewportPosition(last) + header->sectionSize(last), tree->viewport()->width())
+        << "the date column ends within the view";
+  }
   InstallQtTranslations("English");
 }
 
