@@ -62,10 +62,6 @@ std::string LateViewMessage() {
                    "la finestra di Quembi visibile durante la cattura.");
 }
 
-std::string NotReadyMessage() {
-  return Translate("Messages.QuembiPaginaNonPronta", "La pagina non è pronta per la cattura: riprovare.");
-}
-
 std::string NoAnswerMessage() {
   return Translate("Messages.QuembiPaginaNonRisponde",
                    "La pagina non ha risposto in tempo: la cattura è stata interrotta. Il motore web potrebbe non "
@@ -79,6 +75,10 @@ std::string CaptureFileErrorText(int code) {
   // The reason ends the sentence, as every other message of the window ends.
   if (code != 0) text += ".";
   return text;
+}
+
+std::string PageNotReadyText() {
+  return Translate("Messages.QuembiPaginaNonPronta", "La pagina non è pronta per la cattura: riprovare.");
 }
 
 bool IsStopKey(const QEvent& event) {
@@ -204,7 +204,7 @@ bool TWholePageCapture::eventFilter(QObject* watched, QEvent* event) {
 void TWholePageCapture::Started(const QVariant& answer) {
   const QVariantMap values = answer.toMap();
   if (values.isEmpty()) {
-    Fail(NotReadyMessage());
+    Fail(PageNotReadyText());
     return;
   }
   scale_ = values.value("scale").toDouble() > 0 ? values.value("scale").toDouble() : 1;
@@ -260,7 +260,7 @@ void TWholePageCapture::Measure() {
 void TWholePageCapture::Measured(const QVariant& answer) {
   const QVariantMap values = answer.toMap();
   if (values.isEmpty()) {
-    Fail(NotReadyMessage());
+    Fail(PageNotReadyText());
     return;
   }
   if (!values.value("markOk").toBool()) {

@@ -29,6 +29,9 @@ class TBrowserPage;
 // the system's reason for code (an errno; none for 0).
 std::string CaptureFileErrorText(int code);
 
+// The text of a whole-page capture whose page is not there to be captured.
+std::string PageNotReadyText();
+
 // Whether the event is the key that stops a capture: Escape, pressed anywhere in the program.
 bool IsStopKey(const QEvent& event);
 

@@ -254,18 +254,23 @@ TEST_F(BandPages, APageThatScrollsInsideAnElementIsCapturedThroughThatElement) {
 }
 
 // A capture asked for while the next page is still on its way waits for it and captures it
-// whole; one that the page leaves under way is dropped with a message, never cut short.
+// whole, also when its server answers later than the load's quiet that lets a capture go (as
+// a busy machine may bring a page's document): never the page before it. One that the page
+// leaves under way is dropped with a message, never cut short.
 TEST_F(BandPages, ACaptureDuringANavigationWaitsForThePageOrSaysItWasDropped) {
   REQUIRE_DISPLAY();
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE("capture " + std::to_string(run + 1) + " of " + std::to_string(kRuns));
-    LoadDrawn("plain.html?f=0");
-    form_->EditS_URL->setEditText(server_->Url("plain.html?f=1&n=120&delay=700"));
-    ASSERT_TRUE(test::WaitFor(form_->WebBrowser, &QWebEngineView::loadStarted, [&] { form_->NavigateToTypedUrl(); }));
-    ASSERT_TRUE(Run(*form_, &TFormQuembiMain::CapturePage));
-    ASSERT_TRUE(boxes_.empty()) << boxes_.front();
-    const std::string wrong = WrongRows(HandedBack(number_++), {Bands(0, 120, 1)}, 1, 5);
-    ASSERT_TRUE(wrong.empty()) << wrong;
+    for (const int delay : {700, TWholePageCapture::kSettleMs + 2000}) {
+      SCOPED_TRACE("the page answers after " + std::to_string(delay) + " ms");
+      LoadDrawn("plain.html?f=0");
+      form_->EditS_URL->setEditText(server_->Url(QStringLiteral("plain.html?f=1&n=120&delay=%1").arg(delay)));
+      ASSERT_TRUE(test::WaitFor(form_->WebBrowser, &QWebEngineView::loadStarted, [&] { form_->NavigateToTypedUrl(); }));
+      ASSERT_TRUE(Run(*form_, &TFormQuembiMain::CapturePage));
+      ASSERT_TRUE(boxes_.empty()) << boxes_.front();
+      const std::string wrong = WrongRows(HandedBack(number_++), {Bands(0, 120, 1)}, 1, 5);
+      ASSERT_TRUE(wrong.empty()) << wrong;
+    }
     EXPECT_TRUE(StatusSaid(std::to_string(form_->LoadWaitMs / 1000) + " s"))
         << "the status bar never named the bound of the wait for the page";
 
