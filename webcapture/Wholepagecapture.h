@@ -72,8 +72,8 @@ class TWholePageCapture : public QObject {
   static constexpr int kSettleBudgetMs = 120000;
   // Whatever a page draws within this long of a part coming into the view is in the picture:
   // after the views the page is watched until every part has been quiet this long since it
-  // last came into the view or last changed, at most kWatchBoundMs; the parts still changing
-  // then are named.
+  // last came into the view or last changed, at most until kWatchBoundMs after the capture
+  // began (yet this long at least); the parts still changing then are named.
   static constexpr int kSettleMs = 3000;
   static constexpr int kWatchBoundMs = 30000;
 
@@ -173,6 +173,8 @@ class TWholePageCapture : public QObject {
   TBrowserPage& page_;
   std::int64_t maxBytes_;
   bool ended_ = false;
+  // Since the capture began: the page's parts have been coming into the view.
+  QElapsedTimer began_;
   // The helper call awaited: what it logs, its number, what comes next.
   int number_ = 0;
   QString awaitedWhat_;

@@ -474,12 +474,14 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SnappingPages,
 // A block near the top whose height goes from 100 to 300 px and back without end, in CSS or
 // by an animation-frame loop, moves everything below it: the rows above it are right and not
 // named, and the message names every row from its top to the picture's end, where every row
-// that is wrong lies.
+// that is wrong lies. The watch after the views has only what is left of the capture's one
+// bound, which the passes through the page that never holds still have spent in part.
 TEST_F(BandPages, AnElementThatNeverStopsGrowingIsNamedFromItsTopDown) {
   REQUIRE_DISPLAY();
   constexpr int kTop = 100;
   for (const char* by : {"css", "frame"}) {
     SCOPED_TRACE(by);
+    statuses_.clear();
     LoadDrawn(QStringLiteral("growing.html?by=") + by);
     ASSERT_TRUE(Run(*form_, &TFormQuembiMain::CapturePage)) << "the capture did not end";
     ASSERT_TRUE(fs::exists(platform::HandBackFolder() + "/" + platform::HandBackFileName(number_)))
@@ -498,6 +500,13 @@ TEST_F(BandPages, AnElementThatNeverStopsGrowingIsNamedFromItsTopDown) {
     EXPECT_EQ(unnamed, bmp.Height) << "a row between the block's top and the picture's end is not named: " << said;
     const Layout layout = {Bands(0, 5), Solid(bmp.Height, 0x000000)};
     EXPECT_EQ(WrongRowsNotNamed(bmp, layout, named), 0) << "rows not named are wrong; said: " << said;
+    std::vector<int> watchBounds;
+    for (const QString& text : statuses_)
+      if (const qsizetype at = text.indexOf(QStringLiteral("al massimo ")); text.contains(kWatchStatus) && at >= 0)
+        watchBounds.push_back(text.mid(at + 11).section(QLatin1Char(' '), 0, 0).toInt());
+    ASSERT_FALSE(watchBounds.empty()) << "the watch never said its bound";
+    EXPECT_LT(*std::max_element(watchBounds.begin(), watchBounds.end()), TWholePageCapture::kWatchBoundMs / 1000)
+        << "the watch took a whole bound of its own after the passes through the page";
     EXPECT_EQ(test::RunScript(*form_, "document.querySelectorAll('[style*=important], ravelo-mark').length").toInt(), 0)
         << "the page keeps the capture's changes";
   }
