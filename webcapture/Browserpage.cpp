@@ -72,6 +72,7 @@ void TBrowserPage::Requested(const QUrl& url, bool newDocument) {
   loadNews_ = QDateTime::currentMSecsSinceEpoch();
   if (newDocument) {
     loads_.clear();
+    documentArrived_ = false;
   } else {
     loads_.emplace(LoadKey(url), QDateTime::currentMSecsSinceEpoch());
   }
@@ -90,10 +91,14 @@ void TBrowserPage::javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level,
                                             const QString& source) {
   TCaptureScriptMessage parsed;
   if (ParseCaptureScriptMessage(message, parsed)) {
-    if (parsed.What == QLatin1String("loaded"))
+    if (parsed.What == QLatin1String("loaded")) {
       Loaded(parsed.Data.value(QStringLiteral("url")).toString());
-    else
+    } else if (parsed.What == QLatin1String("document")) {
+      documentArrived_ = true;
+      loadNews_ = QDateTime::currentMSecsSinceEpoch();
+    } else {
       emit CaptureScriptMessage(parsed);
+    }
     return;
   }
   QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);

@@ -16,7 +16,7 @@ namespace ravelo {
 // created; it passes on what the capture's helper logs in the page; the page's own console
 // messages go their usual way. It knows what the engine still loads for the document shown,
 // whatever asked for it: the requests the engine makes, less those the documents' probes
-// saw end.
+// saw end, and whether the document asked for last is there yet.
 class TBrowserPage : public QWebEnginePage {
   Q_OBJECT
 
@@ -27,6 +27,9 @@ class TBrowserPage : public QWebEnginePage {
   std::vector<qint64> LoadsUnderWay() const;
   // How long since a load began or ended or the document's own load went on, in milliseconds.
   qint64 LoadsQuietMs() const;
+  // Whether the document the latest navigation asked for is there, with its body (or parsed):
+  // until then the browser shows the page before it, or nothing.
+  bool DocumentArrived() const { return documentArrived_; }
 
  signals:
   void CaptureScriptMessage(const ravelo::TCaptureScriptMessage& message);
@@ -47,6 +50,7 @@ class TBrowserPage : public QWebEnginePage {
   // ended or the document's own load went on.
   std::multimap<QString, qint64> loads_;
   qint64 loadNews_ = 0;
+  bool documentArrived_ = false;
 };
 
 // The widget the browser draws the page into: a new one comes with each renderer, and the old

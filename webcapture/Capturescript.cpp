@@ -1014,6 +1014,21 @@ const char* const kProbe = R"JS(
         win.PerformanceObserver && new win.PerformanceObserver(list => list.getEntries().forEach(e => loaded(e.name)));
     if (timing) timing.observe({type: 'resource'});
     if (win !== win.top) win.addEventListener('load', () => loaded(win.location.href));
+    // The top document tells once it is there to be captured: it has its body, or it is parsed
+    // (a document without one). The browser still shows the page before until then.
+    if (win === win.top) {
+      let told = false;
+      const tell = () => {
+        if (told || !win.document.body && win.document.readyState === 'loading') return;
+        told = true;
+        watch.disconnect();
+        say('\x01ravelo document 0 {}');
+      };
+      const watch = new win.MutationObserver(tell);
+      watch.observe(win.document, {childList: true, subtree: true});
+      win.document.addEventListener('DOMContentLoaded', tell);
+      tell();
+    }
     win.document.addEventListener('ravelo-probe', e => {
       const node = e.relatedTarget;
       if (!node || !node.getAttribute) return;

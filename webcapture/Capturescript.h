@@ -63,7 +63,8 @@ QString CaptureScript();
 // the page's scripts run: it knows whether the page keeps anything scheduled or under way, so
 // that a page with nothing at work is not watched for late content, and follows the timers and
 // requests the page starts in reaction to the capture's scrolling, so that a view waits for them.
-// In every frame it logs each load the document's engine finished: "loaded 0 {url}".
+// In every frame it logs each load the document's engine finished: "loaded 0 {url}"; the top
+// document logs "document 0 {}" once it has its body or is parsed.
 QString CaptureProbeScript();
 
 // A call of the helper, or null when it is not there: "window.__ravelo ? __ravelo.<call> : null".

@@ -64,11 +64,21 @@ TFormQuembiMain::TFormQuembiMain(TQuembiArgs args, QWidget* parent)
   loadWait_ = new QTimer(this);
   loadWait_->setSingleShot(true);
   qApp->installEventFilter(this);
-  connect(loadWait_, &QTimer::timeout, this, [this] { CaptureAwaited(); });
+  connect(loadWait_, &QTimer::timeout, this, [this] {
+    // The view still shows the page before: the page asked for is not there to be captured.
+    if (awaitingLoad_.value_or(false) && !page_->DocumentArrived()) {
+      ShowAppError(PageNotReadyText());
+      StopWaitingForLoad(QString());
+      return;
+    }
+    CaptureAwaited();
+  });
   loadQuiet_ = new QTimer(this);
   loadQuiet_->setInterval(kLoadQuietPollMs);
+  // A busy machine may take seconds to bring the page's document at all: quiet counts only
+  // once it is there.
   connect(loadQuiet_, &QTimer::timeout, this, [this] {
-    if (page_->LoadsQuietMs() >= TWholePageCapture::kSettleMs) CaptureAwaited();
+    if (page_->DocumentArrived() && page_->LoadsQuietMs() >= TWholePageCapture::kSettleMs) CaptureAwaited();
   });
   history_.Load();
   FillUrlCombo();

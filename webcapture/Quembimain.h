@@ -60,7 +60,7 @@ class TFormQuembiMain : public QMainWindow {
   const TUrlHistory& History() const { return history_; }
 
   // A capture asked for while a page loads waits for it at most this long, then takes the
-  // page as it is drawn.
+  // page as it is drawn; a whole page whose document has not come by then is not captured.
   int LoadWaitMs = 15000;
 
   // "<user data>Data/TypedHistory.txt".

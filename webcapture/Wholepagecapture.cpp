@@ -62,10 +62,6 @@ std::string LateViewMessage() {
                    "la finestra di Quembi visibile durante la cattura.");
 }
 
-std::string NotReadyMessage() {
-  return Translate("Messages.QuembiPaginaNonPronta", "La pagina non è pronta per la cattura: riprovare.");
-}
-
 std::string NoAnswerMessage() {
   return Translate("Messages.QuembiPaginaNonRisponde",
                    "La pagina non ha risposto in tempo: la cattura è stata interrotta. Il motore web potrebbe non "
@@ -79,6 +75,10 @@ std::string CaptureFileErrorText(int code) {
   // The reason ends the sentence, as every other message of the window ends.
   if (code != 0) text += ".";
   return text;
+}
+
+std::string PageNotReadyText() {
+  return Translate("Messages.QuembiPaginaNonPronta", "La pagina non è pronta per la cattura: riprovare.");
 }
 
 bool IsStopKey(const QEvent& event) {
@@ -162,6 +162,7 @@ void TWholePageCapture::ScriptMessage(const TCaptureScriptMessage& message) {
 }
 
 void TWholePageCapture::Start() {
+  began_.start();
   qApp->installEventFilter(this);
   RunScript(CaptureScript() + QStringLiteral(";") +
                 CaptureScriptCall(QStringLiteral("start(%1,%2)").arg(kViewSettleMs).arg(kSettleBudgetMs)),
@@ -204,7 +205,7 @@ bool TWholePageCapture::eventFilter(QObject* watched, QEvent* event) {
 void TWholePageCapture::Started(const QVariant& answer) {
   const QVariantMap values = answer.toMap();
   if (values.isEmpty()) {
-    Fail(NotReadyMessage());
+    Fail(PageNotReadyText());
     return;
   }
   scale_ = values.value("scale").toDouble() > 0 ? values.value("scale").toDouble() : 1;
@@ -260,7 +261,7 @@ void TWholePageCapture::Measure() {
 void TWholePageCapture::Measured(const QVariant& answer) {
   const QVariantMap values = answer.toMap();
   if (values.isEmpty()) {
-    Fail(NotReadyMessage());
+    Fail(PageNotReadyText());
     return;
   }
   if (!values.value("markOk").toBool()) {
@@ -354,14 +355,17 @@ void TWholePageCapture::Watch() {
 // changed while its views were taken.
 void TWholePageCapture::Watch(bool still) {
   const bool firstPass = pass_ == 1 && round_ == 0;
+  // One bound for the whole capture: a page that never holds still has spent its passes and
+  // views changing already. What came into the view last still gets its settle time.
+  const int boundMs = static_cast<int>(std::max<qint64>(kSettleMs, kWatchBoundMs - began_.elapsed()));
   if (!still)
     emit Status(QString::fromStdString(TranslateFormat(
         "Messages.QuembiAttesaCambiamenti", "Attesa dei contenuti in ritardo ({0} ms a vista, al massimo {1} s)...",
-        {std::to_string(kSettleMs), std::to_string(kWatchBoundMs / 1000)})));
+        {std::to_string(kSettleMs), std::to_string((boundMs + 999) / 1000)})));
   const int number = ++number_;
   CallAndAwait(
-      QStringLiteral("quiet"), number, QStringLiteral("quiet(%1,%2,%3)").arg(number).arg(kSettleMs).arg(kWatchBoundMs),
-      kWatchBoundMs + kScriptWaitMs,
+      QStringLiteral("quiet"), number, QStringLiteral("quiet(%1,%2,%3)").arg(number).arg(kSettleMs).arg(boundMs),
+      boundMs + kScriptWaitMs,
       [this, firstPass](const TCaptureScriptMessage& message) { Watched(message.Data, firstPass); },
       [this] { Conclude(); });
 }
@@ -382,7 +386,7 @@ void TWholePageCapture::Watched(const QVariantMap& data, bool firstPass) {
   for (auto& [from, to] : changing)
     if (to >= seenEnd - 1) to = std::max(to, pictureEnd);
   if (!changing.empty()) {
-    unsettled_.StillChanging(kWatchBoundMs / 1000, changing);
+    unsettled_.StillChanging(static_cast<int>(began_.elapsed() / 1000), changing);
     Conclude();
     return;
   }

@@ -29,6 +29,9 @@ class TBrowserPage;
 // the system's reason for code (an errno; none for 0).
 std::string CaptureFileErrorText(int code);
 
+// The text of a whole-page capture whose page is not there to be captured.
+std::string PageNotReadyText();
+
 // Whether the event is the key that stops a capture: Escape, pressed anywhere in the program.
 bool IsStopKey(const QEvent& event);
 
@@ -69,8 +72,8 @@ class TWholePageCapture : public QObject {
   static constexpr int kSettleBudgetMs = 120000;
   // Whatever a page draws within this long of a part coming into the view is in the picture:
   // after the views the page is watched until every part has been quiet this long since it
-  // last came into the view or last changed, at most kWatchBoundMs; the parts still changing
-  // then are named.
+  // last came into the view or last changed, at most until kWatchBoundMs after the capture
+  // began (yet this long at least); the parts still changing then are named.
   static constexpr int kSettleMs = 3000;
   static constexpr int kWatchBoundMs = 30000;
 
@@ -170,6 +173,8 @@ class TWholePageCapture : public QObject {
   TBrowserPage& page_;
   std::int64_t maxBytes_;
   bool ended_ = false;
+  // Since the capture began: the page's parts have been coming into the view.
+  QElapsedTimer began_;
   // The helper call awaited: what it logs, its number, what comes next.
   int number_ = 0;
   QString awaitedWhat_;

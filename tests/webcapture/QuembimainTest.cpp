@@ -306,6 +306,25 @@ TEST_F(QuembiWindow, AWholePageCaptureDoesNotWaitForALoadThatHasStoppedBringingA
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
+// A page whose server has not answered when the wait for its load ends is not there to be
+// captured whole: the view still shows the page before it, which is not handed back instead.
+TEST_F(QuembiWindow, AWholePageWhoseDocumentHasNotComeWhenTheWaitEndsIsNotCaptured) {
+  REQUIRE_DISPLAY();
+  const auto receiver = Receiver();
+  const auto form = Open(Arguments(*receiver));
+  ASSERT_TRUE(Load(*form, server_->Url("rows.html")));
+  form->LoadWaitMs = 500;
+  form->EditS_URL->setEditText(server_->Url("rows.html?delay=20000"));
+  ASSERT_TRUE(WaitFor(form->WebBrowser, &QWebEngineView::loadStarted, [&] { form->NavigateToTypedUrl(); }));
+  boxes_.clear();
+  ASSERT_TRUE(Run(*form, &TFormQuembiMain::CapturePage)) << "the capture did not end";
+  EXPECT_FALSE(form->Capturing());
+  ASSERT_EQ(boxes_.size(), 1u) << "nothing was said";
+  EXPECT_EQ(boxes_[0], PageNotReadyText());
+  EXPECT_FALSE(fs::exists(platform::HandBackFolder() + "/Quembi_0"));
+  EXPECT_TRUE(received_.empty());
+}
+
 TEST_F(QuembiWindow, APageBeyondTheMemoryBudgetIsCutRowForRowAndTheUserTold) {
   REQUIRE_DISPLAY();
   const auto receiver = Receiver();

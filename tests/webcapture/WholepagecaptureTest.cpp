@@ -254,18 +254,23 @@ TEST_F(BandPages, APageThatScrollsInsideAnElementIsCapturedThroughThatElement) {
 }
 
 // A capture asked for while the next page is still on its way waits for it and captures it
-// whole; one that the page leaves under way is dropped with a message, never cut short.
+// whole, also when its server answers later than the load's quiet that lets a capture go (as
+// a busy machine may bring a page's document): never the page before it. One that the page
+// leaves under way is dropped with a message, never cut short.
 TEST_F(BandPages, ACaptureDuringANavigationWaitsForThePageOrSaysItWasDropped) {
   REQUIRE_DISPLAY();
   for (int run = 0; run < kRuns; ++run) {
     SCOPED_TRACE("capture " + std::to_string(run + 1) + " of " + std::to_string(kRuns));
-    LoadDrawn("plain.html?f=0");
-    form_->EditS_URL->setEditText(server_->Url("plain.html?f=1&n=120&delay=700"));
-    ASSERT_TRUE(test::WaitFor(form_->WebBrowser, &QWebEngineView::loadStarted, [&] { form_->NavigateToTypedUrl(); }));
-    ASSERT_TRUE(Run(*form_, &TFormQuembiMain::CapturePage));
-    ASSERT_TRUE(boxes_.empty()) << boxes_.front();
-    const std::string wrong = WrongRows(HandedBack(number_++), {Bands(0, 120, 1)}, 1, 5);
-    ASSERT_TRUE(wrong.empty()) << wrong;
+    for (const int delay : {700, TWholePageCapture::kSettleMs + 2000}) {
+      SCOPED_TRACE("the page answers after " + std::to_string(delay) + " ms");
+      LoadDrawn("plain.html?f=0");
+      form_->EditS_URL->setEditText(server_->Url(QStringLiteral("plain.html?f=1&n=120&delay=%1").arg(delay)));
+      ASSERT_TRUE(test::WaitFor(form_->WebBrowser, &QWebEngineView::loadStarted, [&] { form_->NavigateToTypedUrl(); }));
+      ASSERT_TRUE(Run(*form_, &TFormQuembiMain::CapturePage));
+      ASSERT_TRUE(boxes_.empty()) << boxes_.front();
+      const std::string wrong = WrongRows(HandedBack(number_++), {Bands(0, 120, 1)}, 1, 5);
+      ASSERT_TRUE(wrong.empty()) << wrong;
+    }
     EXPECT_TRUE(StatusSaid(std::to_string(form_->LoadWaitMs / 1000) + " s"))
         << "the status bar never named the bound of the wait for the page";
 
@@ -469,12 +474,14 @@ INSTANTIATE_TEST_SUITE_P(Kinds, SnappingPages,
 // A block near the top whose height goes from 100 to 300 px and back without end, in CSS or
 // by an animation-frame loop, moves everything below it: the rows above it are right and not
 // named, and the message names every row from its top to the picture's end, where every row
-// that is wrong lies.
+// that is wrong lies. The watch after the views has only what is left of the capture's one
+// bound, which the passes through the page that never holds still have spent in part.
 TEST_F(BandPages, AnElementThatNeverStopsGrowingIsNamedFromItsTopDown) {
   REQUIRE_DISPLAY();
   constexpr int kTop = 100;
   for (const char* by : {"css", "frame"}) {
     SCOPED_TRACE(by);
+    statuses_.clear();
     LoadDrawn(QStringLiteral("growing.html?by=") + by);
     ASSERT_TRUE(Run(*form_, &TFormQuembiMain::CapturePage)) << "the capture did not end";
     ASSERT_TRUE(fs::exists(platform::HandBackFolder() + "/" + platform::HandBackFileName(number_)))
@@ -493,6 +500,13 @@ TEST_F(BandPages, AnElementThatNeverStopsGrowingIsNamedFromItsTopDown) {
     EXPECT_EQ(unnamed, bmp.Height) << "a row between the block's top and the picture's end is not named: " << said;
     const Layout layout = {Bands(0, 5), Solid(bmp.Height, 0x000000)};
     EXPECT_EQ(WrongRowsNotNamed(bmp, layout, named), 0) << "rows not named are wrong; said: " << said;
+    std::vector<int> watchBounds;
+    for (const QString& text : statuses_)
+      if (const qsizetype at = text.indexOf(QStringLiteral("al massimo ")); text.contains(kWatchStatus) && at >= 0)
+        watchBounds.push_back(text.mid(at + 11).section(QLatin1Char(' '), 0, 0).toInt());
+    ASSERT_FALSE(watchBounds.empty()) << "the watch never said its bound";
+    EXPECT_LT(*std::max_element(watchBounds.begin(), watchBounds.end()), TWholePageCapture::kWatchBoundMs / 1000)
+        << "the watch took a whole bound of its own after the passes through the page";
     EXPECT_EQ(test::RunScript(*form_, "document.querySelectorAll('[style*=important], ravelo-mark').length").toInt(), 0)
         << "the page keeps the capture's changes";
   }
