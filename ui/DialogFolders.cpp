@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLocale>
@@ -161,18 +162,27 @@ QString ExistingFolder(TDialogPurpose purpose, QWidget* parent, const QString& c
   return folder;
 }
 
-void FitFileDialog(QFileDialog& dialog) {
-  auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
-  if (!tree) return;
-  QHeaderView* header = tree->header();
-  // The date column shows the time of the change too; a cell keeps a few pixels of margin.
+namespace {
+
+// The columns of the file dialog's list fitted to their headings and texts, the dialog widened
+// for them within the screen.
+void FitColumns(QFileDialog& dialog, QTreeView& tree) {
+  QHeaderView* header = tree.header();
+  // The date column shows the time of the change too; a cell keeps a few pixels of margin. The
+  // type of a file is a few words at most.
   constexpr int kCellMargin = 16;
   const QString date = QLocale::system().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
-  const int dateWidth = QFontMetrics(tree->font()).horizontalAdvance(date) + kCellMargin;
+  const int dateWidth = QFontMetrics(tree.font()).horizontalAdvance(date) + kCellMargin;
+  const QScreen* screen = dialog.screen();
+  const int screenWidth = screen ? screen->availableGeometry().width() : INT_MAX;
   const int last = header->count() - 1;
   int columns = 0;
   for (int column = 0; column <= last; ++column) {
-    const int needed = column == 0 ? 0 : std::max(header->sectionSizeHint(column), column == last ? dateWidth : 0);
+    int needed = 0;
+    if (column == last)
+      needed = std::max(header->sectionSizeHint(column), dateWidth);
+    else if (column > 0)
+      needed = std::max(header->sectionSizeHint(column), std::min(static_cast<const QAbstractItemView&>(tree).sizeHintForColumn(column), screenWidth / 5));
     const int now = header->sectionSize(column);
     if (now < needed && (column != last || !header->stretchLastSection())) header->resizeSection(column, needed);
     columns += std::max(now, needed);
@@ -181,16 +191,31 @@ void FitFileDialog(QFileDialog& dialog) {
   // dialog: the dialog grows by what its view lacks for them, within the screen, and what the
   // screen cannot give comes off the name column. A long folder brings a scroll bar once it is
   // read.
-  const QScrollBar* bar = tree->verticalScrollBar();
-  const int barWidth = bar->isVisible() ? 0 : tree->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
-  const int missing = columns - (tree->viewport()->width() - barWidth);
+  const QScrollBar* bar = tree.verticalScrollBar();
+  const int barWidth = bar->isVisible() ? 0 : tree.style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, bar);
+  const int missing = columns - (tree.viewport()->width() - barWidth);
   if (missing <= 0) return;
-  const QScreen* screen = dialog.screen();
-  const int most = screen ? std::max(dialog.width(), screen->availableGeometry().width() * 9 / 10) : INT_MAX;
+  const int most = std::max(dialog.width(), screen ? screenWidth * 9 / 10 : INT_MAX);
   const int grow = std::min(missing, most - dialog.width());
   dialog.resize(dialog.width() + grow, dialog.height());
   if (grow < missing)
     header->resizeSection(0, std::max(header->sectionSizeHint(0), header->sectionSize(0) - (missing - grow)));
+}
+
+}  // namespace
+
+void FitFileDialog(QFileDialog& dialog) {
+  auto* tree = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+  if (!tree) return;
+  FitColumns(dialog, *tree);
+  // The types of the files are known once their folder is read, and may be longer than the
+  // heading.
+  constexpr const char* kFollowsFolders = "ravelo-fits-read-folders";
+  auto* model = qobject_cast<QFileSystemModel*>(tree->model());
+  if (!model || dialog.property(kFollowsFolders).toBool()) return;
+  dialog.setProperty(kFollowsFolders, true);
+  QObject::connect(model, &QFileSystemModel::directoryLoaded, &dialog, [&dialog, tree] { FitColumns(dialog, *tree); },
+                   Qt::QueuedConnection);
 }
 
 }  // namespace ravelo

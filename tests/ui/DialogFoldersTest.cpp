@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QDateTime>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -17,6 +16,7 @@
 #include "foundation/Sharedmodule.h"
 #include "foundation/Support/Supportlanguage.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/EventPump.h"
 
 namespace ravelo {
 namespace {
@@ -101,23 +101,36 @@ TEST_F(DialogFoldersTest, TheLastFolderOfEachPurposeIsRemembered) {
 // Qt's own dialog opens at a size made for its short English headings: in Italian "Dimensioni"
 // and the date of a change were cut short until it was fitted.
 // As Qt opens it, and as it comes back after the user widened the name column of a dialog
-// left at its first size.
+// left at its first size and narrowed the type column to its heading; the types of the files,
+// read after it opened, show whole too.
 TEST(FileDialogFit, HeadingsAndADateShowWholeInTheUsersLanguage) {
   ASSERT_TRUE(InstallQtTranslations("Italiano"));
   const QString date = QLocale::system().toString(QDateTime(QDate(2000, 12, 28), QTime(23, 58, 58)), QLocale::ShortFormat);
+  test::TempDir folder;
+  folder.Write("a.pdf", "%PDF-1.4\n");
+  folder.Write("b.deb", "");
+  folder.Write("c.html", "<p>text</p>\n");
   for (const int nameWidth : {0, 520}) {
     SCOPED_TRACE("name column " + std::to_string(nameWidth));
-    QFileDialog dialog(nullptr, QString(), QDir::tempPath());
+    QFileDialog dialog(nullptr, QString(), QString::fromStdString(folder.Path()));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setViewMode(QFileDialog::Detail);
     dialog.resize(624, 412);
     QTreeView* tree = dialog.findChild<QTreeView*>("treeView");
     QHeaderView* header = tree->header();
-    if (nameWidth) header->resizeSection(0, nameWidth);
+    if (nameWidth) {
+      header->resizeSection(0, nameWidth);
+      header->resizeSection(2, header->sectionSizeHint(2));
+    }
     dialog.show();
     FitFileDialog(dialog);
-    QCoreApplication::processEvents();
     const int last = header->count() - 1;
+    const auto typesShow = [&] {
+      for (int column = 1; column < last; ++column)
+        if (header->sectionSize(column) < static_cast<const QAbstractItemView*>(tree)->sizeHintForColumn(column)) return false;
+      return tree->model()->rowCount(tree->rootIndex()) == 3;
+    };
+    EXPECT_TRUE(test::PumpUntil(typesShow)) << "the folder's types show whole once it is read";
     for (int column = 1; column <= last; ++column)
       EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
           << header->model()->headerData(column, Qt::Horizontal).toString().toStdString();
