@@ -16,12 +16,12 @@ namespace ravelo::platform {
 namespace {
 
 struct ProcessState {
-  std::int64_t pid = 0;
-  std::int64_t parent = 0;
-  std::int64_t group = 0;
-  std::int64_t session = 0;
+  long long pid = 0;
+  long long parent = 0;
+  long long group = 0;
+  long long session = 0;
   unsigned long terminal = 0;  // the controlling terminal's device number, 0 for none
-  std::int64_t foregroundGroup = 0;
+  long long foregroundGroup = 0;
 };
 
 // From /proc/<pid>/stat: the fields after the command's name, which may hold spaces and
@@ -32,19 +32,10 @@ std::optional<ProcessState> ReadState(const QString& pid) {
   const std::string line = file.readAll().toStdString();
   const auto close = line.rfind(')');
   if (close == std::string::npos) return std::nullopt;
-  ProcessState state;
-  char status = 0;
-  long long parent = 0, group = 0, session = 0, foreground = 0;
-  unsigned long terminal = 0;
-  if (std::sscanf(line.c_str() + close + 1, " %c %lld %lld %lld %lu %lld", &status, &parent, &group, &session,
-                  &terminal, &foreground) != 6)
+  ProcessState state{.pid = pid.toLongLong()};
+  if (std::sscanf(line.c_str() + close + 1, " %*c %lld %lld %lld %lu %lld", &state.parent, &state.group,
+                  &state.session, &state.terminal, &state.foregroundGroup) != 5)
     return std::nullopt;
-  state.pid = pid.toLongLong();
-  state.parent = parent;
-  state.group = group;
-  state.session = session;
-  state.terminal = terminal;
-  state.foregroundGroup = foreground;
   return state;
 }
 
