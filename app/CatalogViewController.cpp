@@ -495,9 +495,12 @@ std::string TCatalogViewController::PrepareViewerImage(const std::string& path, 
   if (!FileExists(path) || UpperCase(ExtractFileExt(path)) == ".BMP") return path;
   try {
     QImage picture = LoadPictureOverBackground(path);
+    if (shown) {
+      *shown = std::move(picture);
+      return path;
+    }
     const std::string work = GetTempFolder() + "CurrentScreen.bmp";
     SaveBmpFile(picture, work);
-    if (shown) *shown = std::move(picture);
     return work;
   } catch (const std::exception& e) {
     ShowAppError(e.what());

@@ -42,8 +42,8 @@ class TWindowHost {
   // Whether the annotation layers are shown over the pictures (and exported with them).
   virtual bool LayersShown() const = 0;
   // The BMP file that shows an image in the viewer: the file itself, or a PNG drawn over the
-  // background colour into a work file of the "Temp" folder. That picture also lands in shown,
-  // when given, so that it need not be read back from the work file.
+  // background colour into a work file of the "Temp" folder. When shown is given, that picture
+  // lands there instead, no work file is written and the image's own path comes back.
   virtual std::string PrepareViewerImage(const std::string& path, QImage* shown) = 0;
   // Asks before unsaved edits of the picture on display are dropped; false when they stay.
   virtual bool ConfirmDiscardEdits() = 0;

@@ -19,6 +19,7 @@
 #include <QEventLoop>
 #include <QTimer>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -483,9 +484,9 @@ TEST_F(MainWindow, TheBackgroundSwatchShowsTheColourOfTheSettings) {
   ProgramSettings.ColoreSfondo = before;
 }
 
-// A PNG capture of any kind shows drawn over the background colour, pixel for pixel as the
-// work file of the "Temp" folder holds it.
-TEST_F(MainWindow, APngCaptureShowsAsItsWorkFileHoldsItOverTheBackgroundColour) {
+// A PNG capture of any kind shows drawn over the background colour, and showing it leaves no
+// work file in the "Temp" folder (a full-size BMP of every PNG looked at).
+TEST_F(MainWindow, APngCaptureShowsOverTheBackgroundColourWithoutAWorkFile) {
   const int before = ProgramSettings.ColoreSfondo;
   ProgramSettings.ColoreSfondo = 0x00FF00;  // 0x00BBGGRR: green
   MakeCatalog(2);
@@ -505,9 +506,12 @@ TEST_F(MainWindow, APngCaptureShowsAsItsWorkFileHoldsItOverTheBackgroundColour) 
     test::ReplaceCaptureFile(1, bytes.toStdString());
     ASSERT_TRUE(window->CatalogView().LoadViewerImage(1));
     const QImage shown = window->Picture()->MemoryImage().convertToFormat(QImage::Format_RGB32);
-    EXPECT_EQ(shown, LoadBmpFile(GetTempFolder() + "CurrentScreen.bmp").convertToFormat(QImage::Format_RGB32));
+    EXPECT_FALSE(FileExists(GetTempFolder() + "CurrentScreen.bmp")) << "a work file was written to show the capture";
     if (picture.hasAlphaChannel()) {
       EXPECT_EQ(shown.pixelColor(5, 5), QColor(0, 255, 0)) << "a clear pixel shows the background colour";
+      const QColor half = shown.pixelColor(20, 5);
+      EXPECT_TRUE(half.red() < 3 && std::abs(half.green() - 127) < 3 && std::abs(half.blue() - 128) < 3)
+          << "a half-clear pixel is blended with the background colour: " << half.name().toStdString();
       EXPECT_EQ(shown.pixelColor(50, 5), QColor(200, 40, 40));
     } else {
       EXPECT_EQ(shown, picture.convertToFormat(QImage::Format_RGB32));
@@ -1114,6 +1118,16 @@ TEST_F(MainWindow, AnExitLateInARestoreEndsTheProgramWithoutTheBoxOfTheCapturesS
     untold.push_back(ExtractFileName(file.From));
   }
   EXPECT_EQ(untold, (std::vector<std::string>{"Capture_3.bmp", "Capture_4.bmp", "Capture_5.bmp"}));
+  // The next reading of the catalog names them as the restore's, not as files its repair refused.
+  std::string told;
+  SetMessageBoxHook([&](QWidget*, const std::string& text, const std::string&, int) {
+    told += text;
+    return kIdOk;
+  });
+  DC->LoadCatalog();
+  SetMessageBoxHook(nullptr);
+  EXPECT_EQ(told.rfind("Il ripristino ha sostituito il catalogo", 0), 0u) << told;
+  EXPECT_NE(told.find("Capture_5.bmp \xE2\x86\x92 Recovered/Capture_5.bmp"), std::string::npos) << told;
 }
 
 // "Esci dal programma" over the window of a job that has ended asks as any exit does; yes closes
