@@ -136,10 +136,14 @@ namespace {
 
 std::string UntoldListPath(const std::string& folder) { return FolderWithSlash(folder) + kRecoveredFolder + kUntoldList; }
 
+// Marks, in the untold list, a file a restore set aside; the repair's have no mark.
+constexpr std::string_view kByRestore = "restore";
+
 // Adds a file just set aside to the untold list, by the names alone: a capture's name and the
 // free name it took hold no space or line break.
-void RecordUntold(const std::string& from, const std::string& to) {
-  const std::string line = ExtractFileName(from) + " " + ExtractFileName(to) + "\n";
+void RecordUntold(const std::string& from, const std::string& to, bool byRestore) {
+  const std::string line =
+      ExtractFileName(from) + " " + ExtractFileName(to) + (byRestore ? " " + std::string(kByRestore) : "") + "\n";
   const int fd = ::open(UntoldListPath(ExtractFilePath(from)).c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0644);
   if (fd < 0 || ::write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
     LogLine("Listing " + from + " as set aside: " + std::strerror(errno));
@@ -147,10 +151,10 @@ void RecordUntold(const std::string& from, const std::string& to) {
 }
 
 // Moves path aside (listed as untold) and notes where it went, or that it stayed.
-void SetAsideInto(TCaptureRepair& repair, const std::string& path) {
+void SetAsideInto(TCaptureRepair& repair, const std::string& path, bool byRestore) {
   if (std::string to = SetAside(path); !to.empty()) {
-    RecordUntold(path, to);
-    repair.SetAside.push_back({path, std::move(to)});
+    RecordUntold(path, to, byRestore);
+    repair.SetAside.push_back({path, std::move(to), byRestore});
   } else {
     repair.Kept.push_back({path, errno});
   }
@@ -220,7 +224,7 @@ TCaptureRepair RepairInterruptedStores(TzorCustomMemTable& screens, const std::s
       repair.Adopted.push_back(file.ImgIndex);
       continue;
     }
-    SetAsideInto(repair, file.Path);
+    SetAsideInto(repair, file.Path, false);
     if (!second) emptied.push_back(file.ImgIndex);
   }
   // The thumbnail of a capture that went aside would otherwise be kept by the next capture of
@@ -252,7 +256,7 @@ void AddSetAsideLines(std::vector<std::string>& lines, const TCaptureRepair& rep
 TCaptureRepair SetAsideCaptureFiles(std::vector<TCaptureFile> files) {
   std::sort(files.begin(), files.end(), [](const TCaptureFile& a, const TCaptureFile& b) { return a.Path < b.Path; });
   TCaptureRepair repair;
-  for (const TCaptureFile& file : files) SetAsideInto(repair, file.Path);
+  for (const TCaptureFile& file : files) SetAsideInto(repair, file.Path, true);
   // The box that tells of them names the first few and sends the user here for the rest.
   std::vector<std::string> lines;
   AddSetAsideLines(lines, repair, "set aside");
@@ -271,7 +275,10 @@ std::vector<TSetAsideFile> UntoldSetAside(const std::string& folder) {
     at = end + 1;
     const std::size_t space = line.find(' ');
     if (space == std::string::npos) continue;
-    TSetAsideFile file{base + line.substr(0, space), base + kRecoveredFolder + line.substr(space + 1)};
+    const std::size_t mark = line.find(' ', space + 1);
+    const bool byRestore = mark != std::string::npos && std::string_view(line).substr(mark + 1) == kByRestore;
+    const std::string to = line.substr(space + 1, mark == std::string::npos ? mark : mark - space - 1);
+    TSetAsideFile file{base + line.substr(0, space), base + kRecoveredFolder + to, byRestore};
     if (FileExists(file.To)) files.push_back(std::move(file));
   }
   return files;

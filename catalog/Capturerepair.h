@@ -24,10 +24,12 @@ struct TCaptureFile {
 // The capture files of folder (its regular files, by name alone: nothing is opened), in no order.
 std::vector<TCaptureFile> ListCaptureFiles(const std::string& folder);
 
-// A capture file the repair moved out of the way, with where it went.
+// A capture file the repair moved out of the way, with where it went; a restore's, when a restore
+// moved it for not being the archive's.
 struct TSetAsideFile {
   std::string From;
   std::string To;
+  bool ByRestore = false;
 };
 
 // A capture file the repair could neither take in nor move out of the way: it stays where it
@@ -78,8 +80,8 @@ TCaptureRepair RepairInterruptedStores(TzorCustomMemTable& screens, const std::s
                                        TzorCustomStreamFormat* format, std::vector<TCaptureFile> files);
 
 // Moves every file of files into kRecoveredFolder of its folder, in the order of their names, as
-// the repair sets aside what it cannot take in (each listed in kUntoldList); what went where,
-// and what stayed where it was, each also written to the day's log.
+// a restore sets aside the captures its archive does not hold (each listed in kUntoldList as the
+// restore's); what went where, and what stayed where it was, each also written to the day's log.
 TCaptureRepair SetAsideCaptureFiles(std::vector<TCaptureFile> files);
 
 // The repair as the start runs it: the capture folder is listed on a thread of its own while

@@ -1,8 +1,10 @@
 #include "catalog/Datamodule.h"
 
+#include <algorithm>
 #include <chrono>
 #include <exception>
 #include <filesystem>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -211,21 +213,26 @@ std::string SetAsideText(bool restored, const std::string& list, const std::stri
 }
 
 // Tells what the start's repair, or a restore, did with the capture files the catalog could not
-// take in: where they went, which stayed where they were and why, and a catalog it could not
-// save. The files set aside are untold until the box has been closed.
-void ReportRepair(const TCaptureRepair& repair, bool restored) {
+// take in: where they went (each group with why), which stayed where they were and why, and a
+// catalog it could not save. The files set aside are untold until the box has been closed.
+void ReportRepair(const TCaptureRepair& repair) {
   const std::string folder = ScreensFolder();
   bool cut = false;
   std::vector<std::string> parts;
-  if (!repair.SetAside.empty())
-    parts.push_back(SetAsideText(restored,
-                                 FileLines(repair.SetAside,
+  for (const bool byRestore : {true, false}) {
+    std::vector<TSetAsideFile> group;
+    std::copy_if(repair.SetAside.begin(), repair.SetAside.end(), std::back_inserter(group),
+                 [byRestore](const TSetAsideFile& file) { return file.ByRestore == byRestore; });
+    if (group.empty()) continue;
+    parts.push_back(SetAsideText(byRestore,
+                                 FileLines(group,
                                            [](const TSetAsideFile& file) {
                                              return ExtractFileName(file.From) + " \xE2\x86\x92 " + kRecoveredFolder +
                                                     ExtractFileName(file.To);
                                            },
                                            cut),
                                  folder));
+  }
   if (!repair.Kept.empty())
     parts.push_back(TranslateFormat(
         "Messages.FileNonSpostati",
@@ -312,7 +319,7 @@ TDC::TLoadFailures TDC::TakeCatalog() {
 bool TDC::TellCatalogLoad(const TLoadFailures& failures) {
   const bool screens = ReportLoadFailure(ScreensDatPath(), failures.Screens);
   const bool extra = ReportLoadFailure(ExtraDatPath(), failures.Extra);
-  ReportRepair(failures.Repair, failures.Restored);
+  ReportRepair(failures.Repair);
   return screens && extra;
 }
 

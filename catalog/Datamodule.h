@@ -98,9 +98,6 @@ class TDC {
     std::exception_ptr Screens;
     std::exception_ptr Extra;
     TCaptureRepair Repair;
-    // The catalog is the one a restore put in place: the files set aside are told as the
-    // restore's, not the start's repair's.
-    bool Restored = false;
   };
   // LoadCatalog's two halves, for a caller that shows the catalog before its boxes: the tables
   // loaded without a word, then what went wrong told (true when both loaded).

@@ -637,7 +637,6 @@ std::function<void()> ReloadCatalogTables() {
   DC->TblScreens->ResetStructure();
   DC->TblExtra->ResetStructure();
   TDC::TLoadFailures failures = DC->TakeCatalog();
-  failures.Restored = true;
   std::string unsaved;
   if (!failures.Screens && !failures.Extra) unsaved = RebaseCapturePaths();
   return [failures = std::move(failures), unsaved] {

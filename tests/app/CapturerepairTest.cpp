@@ -233,13 +233,15 @@ TEST_F(CaptureRepair, TheStartsBoxTellsWhatWasMovedOrWhyNot) {
                                  "\nCapture_301.bmp (Not a directory)");
 }
 
-// Files set aside by a start that ended before its box (a kill) are named by the next start's
-// box, with what that start set aside; once a box has named them, no later box does. A file the
-// user has taken out of the recovered folder meanwhile is not named.
+// Files set aside by a start or a restore that ended before its box (a kill, an exit) are named by
+// the next start's box, each with why, with what that start set aside; once a box has named them,
+// no later box does. A file the user has taken out of the recovered folder meanwhile is not named.
 TEST_F(CaptureRepair, FilesSetAsideByAStartEndedBeforeItsBoxAreNamedByTheNext) {
   const std::string folder = ScreensFolder();
   for (const int n : {5, 6}) std::ofstream(folder + CaptureFileName(n) + ".bmp") << "a note";
   RepairInterruptedStores(*DC->TblScreens, ScreensDatPath(), DC->SaveFormat.get(), ListCaptureFiles(folder));
+  std::ofstream(folder + "Capture_8.bmp") << "a capture the archive did not hold";
+  SetAsideCaptureFiles({{8, folder + "Capture_8.bmp"}});
   fs::remove(folder + kRecoveredFolder + "Capture_6.bmp");
   std::ofstream(folder + "Capture_7.bmp") << "a note";
 
@@ -253,6 +255,11 @@ TEST_F(CaptureRepair, FilesSetAsideByAStartEndedBeforeItsBoxAreNamedByTheNext) {
   EXPECT_NE(moved.find("\nCapture_5.bmp \xE2\x86\x92 Recovered/Capture_5.bmp\n"), std::string::npos) << moved;
   EXPECT_NE(moved.find("\nCapture_7.bmp \xE2\x86\x92 Recovered/Capture_7.bmp"), std::string::npos) << moved;
   EXPECT_EQ(moved.find("Capture_6"), std::string::npos) << moved;
+  const std::size_t repaired = moved.find("Nella cartella delle catture " + folder + " c'erano file");
+  ASSERT_NE(repaired, std::string::npos) << moved;
+  EXPECT_EQ(moved.rfind("Il ripristino ha sostituito il catalogo", 0), 0u) << moved;
+  EXPECT_LT(moved.find("\nCapture_8.bmp \xE2\x86\x92 Recovered/Capture_8.bmp"), repaired) << "told as the restore's: " << moved;
+  EXPECT_GT(moved.find("\nCapture_5.bmp"), repaired) << "told as the repair's: " << moved;
 }
 
 TEST_F(CaptureRepair, LeavesACatalogThatFailedToLoadAlone) {
