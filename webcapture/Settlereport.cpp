@@ -2,6 +2,7 @@
 
 #include <QVariantList>
 #include <algorithm>
+#include <limits>
 #include <utility>
 
 #include "foundation/Support/Supportlanguage.h"
@@ -46,6 +47,17 @@ void TSettleReport::AddRows(RowsKind kind, const std::vector<std::pair<int, int>
 void TSettleReport::StillChanging(int seconds, const std::vector<std::pair<int, int>>& rows) {
   changingSeconds_ = seconds;
   changing_.insert(changing_.end(), rows.begin(), rows.end());
+}
+
+void TSettleReport::EndAt(int rows) {
+  Drop(images_, rows, std::numeric_limits<int>::max());
+  Drop(motion_, rows, std::numeric_limits<int>::max());
+  for (Rows* kind : {&unfilled_, &stale_, &changing_}) Clip(*kind, rows);
+}
+
+void TSettleReport::Clip(Rows& rows, int end) {
+  std::erase_if(rows, [end](const std::pair<int, int>& range) { return range.first >= end; });
+  for (auto& range : rows) range.second = std::min(range.second, end);
 }
 
 bool TSettleReport::Empty() const {

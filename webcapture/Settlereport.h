@@ -27,6 +27,9 @@ class TSettleReport {
   // The page was still changing in these rows when the watch after the views ended, after
   // `seconds`: they may change yet.
   void StillChanging(int seconds, const std::vector<std::pair<int, int>>& rows);
+  // The picture ended after `rows` rows (a page that shrank or stopped the capture short): the
+  // rows past its end are not in it and are not named.
+  void EndAt(int rows);
   bool Empty() const;
   // The message for the user, empty when every view settled.
   std::string Message() const;
@@ -44,6 +47,8 @@ class TSettleReport {
   // Takes rows [from, to) out of the claims; what is left of each keeps its hosts.
   static void Drop(std::vector<Claim>& claims, int from, int to);
   static Rows RowsOf(const std::vector<Claim>& claims);
+  // Cuts rows to [0, end), leaving out the ranges wholly past it.
+  static void Clip(Rows& rows, int end);
 
   std::vector<Claim> images_, motion_;
   Rows unfilled_, stale_, changing_;

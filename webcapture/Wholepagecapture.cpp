@@ -631,6 +631,7 @@ void TWholePageCapture::Finish() {
     return;
   }
   result.File = std::move(file_);
+  unsettled_.EndAt(size.height());
   // The picture ended early where the page now ends: it is the page as it is.
   const int pageRows = stitcher_->Size().height() - (crop_.height() - clientRows_);
   const bool endedWithPage = endsAt_ && std::abs(pageRows - std::lround(*endsAt_ * scale_)) <= 1;

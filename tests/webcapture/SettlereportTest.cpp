@@ -43,5 +43,26 @@ TEST(SettleReport, SaysWhatWasNotReadyInTheViewsRowsAsLastTakenTouchingViewsJoin
             "pagina cambiava ancora dopo 30 s di attesa nelle righe 5800-5999.");
 }
 
+// Rows past the end of the picture (a page that grew shorter under the capture) are not named;
+// a kind left with no rows in the picture is not said.
+TEST(SettleReport, NamesNoRowPastThePicturesEnd) {
+  TSettleReport report;
+  report.Add(2800, 3221, Unsettled({"a.example"}, true));
+  report.AddRows(TSettleReport::kUnfilled, {{3100, 3200}});
+  report.AddRows(TSettleReport::kStale, {{100, 200}});
+  report.StillChanging(30, {{1000, 3144}});
+  report.EndAt(3050);
+  EXPECT_EQ(report.Message(),
+            "La cattura potrebbe non mostrare la pagina com'è: le immagini da a.example non erano ancora caricate "
+            "nelle righe 2800-3049; il contenuto era ancora in movimento (animazioni o transizioni) nelle righe "
+            "2800-3049; la pagina è cambiata nelle righe 100-199 dopo che erano state catturate; la pagina cambiava "
+            "ancora dopo 30 s di attesa nelle righe 1000-3049.");
+
+  TSettleReport past;
+  past.StillChanging(30, {{3050, 3144}});
+  past.EndAt(3050);
+  EXPECT_TRUE(past.Empty());
+}
+
 }  // namespace
 }  // namespace ravelo

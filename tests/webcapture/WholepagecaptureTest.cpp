@@ -498,6 +498,7 @@ TEST_F(BandPages, AnElementThatNeverStopsGrowingIsNamedFromItsTopDown) {
            std::any_of(named.begin(), named.end(), [&](auto r) { return unnamed >= r.first && unnamed <= r.second; }))
       ++unnamed;
     EXPECT_EQ(unnamed, bmp.Height) << "a row between the block's top and the picture's end is not named: " << said;
+    for (const auto& [from, to] : named) EXPECT_LT(to, bmp.Height) << "a row past the picture is named: " << said;
     const Layout layout = {Bands(0, 5), Solid(bmp.Height, 0x000000)};
     EXPECT_EQ(WrongRowsNotNamed(bmp, layout, named), 0) << "rows not named are wrong; said: " << said;
     std::vector<int> watchBounds;
