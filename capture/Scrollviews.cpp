@@ -32,6 +32,9 @@ constexpr std::size_t kMatchTenths = 9;
 constexpr std::size_t kLeastTellingRows = 4;
 // How well such a small overlap matches: below any larger overlap that matches.
 constexpr double kSmallOverlapMatch = 0.5;
+// The rows at an edge of a view that no row of the other view shows are left out of matching the
+// two (UncarriedEdges) up to 1 / kEdgeShare of the height: a status line, a line a caret lies on.
+constexpr int kEdgeShare = 8;
 // A column repeats (ColumnRepeats) when at most one row in this many, and no more than two
 // repeats' worth, differs from the row a repeat below it.
 constexpr int kRepeatShare = 8;
@@ -355,14 +358,23 @@ struct TOffsetMatch {
   double match = 0;
 };
 
-TOffsetMatch BestOffset(const TViewRows& page, const TViewRows& view, const std::vector<bool>& fixed) {
+// Rows of the page and of the view left out of matching them, besides the fixed ones.
+struct TLeftOut {
+  std::vector<bool> page, view;
+};
+
+TOffsetMatch BestOffset(const TViewRows& page, const TViewRows& view, const std::vector<bool>& fixed,
+                        const TLeftOut& leftOut = {}) {
   if (page.Width() != view.Width() || page.Height() != view.Height()) return {};
   const int height = page.Height();
   const auto isFixed = [&](int y) { return static_cast<std::size_t>(y) < fixed.size() && fixed[static_cast<std::size_t>(y)]; };
+  const auto left = [](const std::vector<bool>& rows, int y) {
+    return static_cast<std::size_t>(y) < rows.size() && rows[static_cast<std::size_t>(y)];
+  };
   std::vector<int> scrolling;
   std::size_t tellingRows = 0;
   for (int y = 0; y < height; ++y) {
-    if (isFixed(y)) continue;
+    if (isFixed(y) || left(leftOut.view, y)) continue;
     scrolling.push_back(y);
     tellingRows += !view.Blank(y);
   }
@@ -375,7 +387,7 @@ TOffsetMatch BestOffset(const TViewRows& page, const TViewRows& view, const std:
     std::size_t compared = 0, same = 0;
     for (int y : scrolling) {
       const int inPage = y + offset;
-      if (inPage < 0 || isFixed(inPage)) continue;
+      if (inPage < 0 || isFixed(inPage) || left(leftOut.page, inPage)) continue;
       if (inPage >= height) break;
       const bool alike = view.Same(y, page, inPage);
       if (alike && view.Blank(y) && page.Blank(inPage)) continue;
@@ -402,6 +414,71 @@ TOffsetMatch BestOffset(const TViewRows& page, const TViewRows& view, const std:
   return {best, bestMatch};
 }
 
+// Row y of the view shows what some row of the other shows.
+bool ShownIn(const TViewRows& view, int y, const TViewRows& other) {
+  for (int otherY = 0; otherY < other.Height(); ++otherY)
+    if (view.Same(y, other, otherY)) return true;
+  return false;
+}
+
+// Marks the rows at one edge of the view, from row `from` inwards by `step`, through the line of
+// the innermost row that no row of the other shows (to the next row of one colour): rows that no
+// move carries from one view to the other. A status line whose text changes with every page (a
+// ruler, a pager's line count) lies at the edge of both views, where the rows of the document that
+// a small move keeps would be matched against it; so does the line a caret has moved to. A few
+// rows of such a line may be shown in the other by chance (a caret's edge, a comma's tail); a run
+// of kLeastTellingRows rows the other shows is the document's.
+void MarkUncarriedEdge(const TViewRows& view, const TViewRows& other, const std::vector<bool>& fixed, int from,
+                       int step, std::vector<bool>& out) {
+  const int most = view.Height() / kEdgeShare;
+  const auto row = [&](int i) { return from + step * i; };
+  const auto inside = [&](int i) {
+    return i < most && row(i) >= 0 && row(i) < view.Height() && !fixed[static_cast<std::size_t>(row(i))];
+  };
+  int innermost = -1;
+  for (int i = 0, shown = 0; inside(i) && shown < static_cast<int>(kLeastTellingRows); ++i) {
+    if (view.Plain(row(i))) continue;
+    if (ShownIn(view, row(i), other)) {
+      ++shown;
+    } else {
+      shown = 0;
+      innermost = i;
+    }
+  }
+  if (innermost < 0) return;
+  while (inside(innermost + 1) && !view.Plain(row(innermost + 1))) ++innermost;
+  for (int i = 0; i <= innermost; ++i) out[static_cast<std::size_t>(row(i))] = true;
+}
+
+// The rows at the top and the bottom edge of each view, inside the fixed ones, that no row of the
+// other view shows (MarkUncarriedEdge): they mismatch wherever the views are laid, and would
+// keep a small overlap from matching.
+TLeftOut UncarriedEdges(const TViewRows& before, const TViewRows& after, const std::vector<bool>& fixed) {
+  const auto height = static_cast<int>(fixed.size());
+  int top = 0, bottom = height - 1;
+  while (top < height && fixed[static_cast<std::size_t>(top)]) ++top;
+  while (bottom >= top && fixed[static_cast<std::size_t>(bottom)]) --bottom;
+  TLeftOut leftOut{std::vector<bool>(fixed.size()), std::vector<bool>(fixed.size())};
+  if (top > bottom) return leftOut;
+  MarkUncarriedEdge(before, after, fixed, top, 1, leftOut.page);
+  MarkUncarriedEdge(before, after, fixed, bottom, -1, leftOut.page);
+  MarkUncarriedEdge(after, before, fixed, top, 1, leftOut.view);
+  MarkUncarriedEdge(after, before, fixed, bottom, -1, leftOut.view);
+  return leftOut;
+}
+
+// BestOffset of the views over the columns that do not stand still; where no offset matches
+// every row, the rows at their edges that no move carries (UncarriedEdges) are left out, when
+// that matches better.
+TOffsetMatch MatchBetween(const TRawBMP& before, const TRawBMP& after, TStillColumns columns,
+                          const std::vector<bool>& fixed) {
+  const TViewRows page(before, columns), view(after, columns);
+  const TOffsetMatch all = BestOffset(page, view, fixed);
+  if (all.match == 1 || page.Height() != static_cast<int>(fixed.size())) return all;
+  const TOffsetMatch carried = BestOffset(page, view, fixed, UncarriedEdges(page, view, fixed));
+  return carried.match > all.match ? carried : all;
+}
+
 }  // namespace
 
 std::optional<int> OffsetInPage(const TViewRows& page, const TViewRows& view, const std::vector<bool>& fixed) {
@@ -422,10 +499,10 @@ std::optional<int> MoveBetween(const TRawBMP& before, const TRawBMP& after, TSti
   // Every row matching across the whole width is the move. Columns may look still between two
   // views only by chance (numbered lines moved by ten keep their last digit in place), and the
   // rows between them then tell too little of where they lie.
-  const TOffsetMatch whole = BestOffset(TViewRows(before), TViewRows(after), fixed);
+  const TOffsetMatch whole = MatchBetween(before, after, {}, fixed);
   const TStillColumns columns = StillColumnsBeside(views, alike, {});
   if (whole.match == 1 || (columns.left == 0 && columns.right == 0)) return whole.offset;
-  return OffsetInPage(TViewRows(before, columns), TViewRows(after, columns), fixed);
+  return MatchBetween(before, after, columns, fixed).offset;
 }
 
 std::vector<std::pair<int, int>> PageCuts(int height, TStillBands bands, std::span<const std::optional<int>> moves) {
