@@ -358,9 +358,12 @@ struct TOffsetMatch {
   double match = 0;
 };
 
-// Rows of the page and of the view left out of matching them, besides the fixed ones.
+// Rows of the page and of the view left out of matching them, besides the fixed ones; and the
+// rows of each that no row of the other shows, which are passed over where the view is laid when
+// they lie within a few lines of each other there (a caret's line), none when empty.
 struct TLeftOut {
   std::vector<bool> page, view;
+  std::vector<bool> pageUnshown, viewUnshown;
 };
 
 TOffsetMatch BestOffset(const TViewRows& page, const TViewRows& view, const std::vector<bool>& fixed,
@@ -379,23 +382,45 @@ TOffsetMatch BestOffset(const TViewRows& page, const TViewRows& view, const std:
     tellingRows += !view.Blank(y);
   }
   const std::size_t leastOverlap = std::max<std::size_t>(tellingRows / kLeastOverlapShare, 1);
+  const auto overlapping = [&](int y, int offset) {
+    return y + offset >= 0 && y + offset < height && !isFixed(y + offset) && !left(leftOut.page, y + offset);
+  };
+  const auto unshown = [&](int y, int offset) {
+    return left(leftOut.viewUnshown, y) || left(leftOut.pageUnshown, y + offset);
+  };
+  // The rows where the view is laid at the offset that the other view does not show, when they
+  // lie within a few lines of each other: the line a caret moved to, which no offset matches. Only
+  // an overlap large enough to be matched by its share of rows alike is matched without them.
+  const auto strayRows = [&](int offset) {
+    int first = -1, last = -1;
+    for (int y : scrolling)
+      if (overlapping(y, offset) && unshown(y, offset)) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    return first >= 0 && last - first < height / kEdgeShare;
+  };
   // How well the view matches the page at the offset: the share of the rows compared that
   // match, when enough of them are compared; 0 when it does not match. Two blank rows that
   // agree tell nothing of where the view lies (the blank rows between lines agree at most
   // offsets). A small overlap counts only when every row of it matches, below any larger one.
   const auto match = [&](int offset) -> double {
     std::size_t compared = 0, same = 0;
+    const bool passStray = strayRows(offset);
     for (int y : scrolling) {
       const int inPage = y + offset;
       if (inPage < 0 || isFixed(inPage) || left(leftOut.page, inPage)) continue;
       if (inPage >= height) break;
+      if (passStray && unshown(y, offset)) continue;
       const bool alike = view.Same(y, page, inPage);
       if (alike && view.Blank(y) && page.Blank(inPage)) continue;
       ++compared;
       same += alike;
     }
     if (compared >= leastOverlap && same * 10 >= compared * kMatchTenths) return static_cast<double>(same) / compared;
-    if (compared < leastOverlap && same == compared && compared >= kLeastTellingRows) return kSmallOverlapMatch;
+    // Rows that match by chance decide a small overlap once the others are passed over.
+    if (compared < leastOverlap && same == compared && compared >= kLeastTellingRows && !passStray)
+      return kSmallOverlapMatch;
     return 0;
   };
   // Lines that differ in a digit match a line away, all but in a few rows: the offset that
@@ -421,15 +446,22 @@ bool ShownIn(const TViewRows& view, int y, const TViewRows& other) {
   return false;
 }
 
+// The rows [top, bottom] of the view, not of one colour, that no row of the other shows.
+std::vector<bool> UnshownRows(const TViewRows& view, const TViewRows& other, int top, int bottom) {
+  std::vector<bool> unshown(static_cast<std::size_t>(view.Height()));
+  for (int y = top; y <= bottom; ++y) unshown[static_cast<std::size_t>(y)] = !view.Plain(y) && !ShownIn(view, y, other);
+  return unshown;
+}
+
 // Marks the rows at one edge of the view, from row `from` inwards by `step`, through the line of
-// the innermost row that no row of the other shows (to the next row of one colour): rows that no
-// move carries from one view to the other. A status line whose text changes with every page (a
-// ruler, a pager's line count) lies at the edge of both views, where the rows of the document that
-// a small move keeps would be matched against it; so does the line a caret has moved to. A few
-// rows of such a line may be shown in the other by chance (a caret's edge, a comma's tail); a run
-// of kLeastTellingRows rows the other shows is the document's.
-void MarkUncarriedEdge(const TViewRows& view, const TViewRows& other, const std::vector<bool>& fixed, int from,
-                       int step, std::vector<bool>& out) {
+// the innermost row that the other view does not show (`unshown`), to the next row of one colour:
+// rows that no move carries from one view to the other. A status line whose text changes with
+// every page (a ruler, a pager's line count) lies at the edge of both views, where the rows of the
+// document that a small move keeps would be matched against it; so does the line a caret has
+// moved to. A few rows of such a line may be shown in the other by chance (a caret's edge, a
+// comma's tail); a run of kLeastTellingRows rows the other shows is the document's.
+void MarkUncarriedEdge(const TViewRows& view, const std::vector<bool>& unshown, const std::vector<bool>& fixed,
+                       int from, int step, std::vector<bool>& out) {
   const int most = view.Height() / kEdgeShare;
   const auto row = [&](int i) { return from + step * i; };
   const auto inside = [&](int i) {
@@ -438,7 +470,7 @@ void MarkUncarriedEdge(const TViewRows& view, const TViewRows& other, const std:
   int innermost = -1;
   for (int i = 0, shown = 0; inside(i) && shown < static_cast<int>(kLeastTellingRows); ++i) {
     if (view.Plain(row(i))) continue;
-    if (ShownIn(view, row(i), other)) {
+    if (!unshown[static_cast<std::size_t>(row(i))]) {
       ++shown;
     } else {
       shown = 0;
@@ -452,18 +484,20 @@ void MarkUncarriedEdge(const TViewRows& view, const TViewRows& other, const std:
 
 // The rows at the top and the bottom edge of each view, inside the fixed ones, that no row of the
 // other view shows (MarkUncarriedEdge): they mismatch wherever the views are laid, and would
-// keep a small overlap from matching.
+// keep a small overlap from matching; and the rows of each that the other does not show.
 TLeftOut UncarriedEdges(const TViewRows& before, const TViewRows& after, const std::vector<bool>& fixed) {
   const auto height = static_cast<int>(fixed.size());
   int top = 0, bottom = height - 1;
   while (top < height && fixed[static_cast<std::size_t>(top)]) ++top;
   while (bottom >= top && fixed[static_cast<std::size_t>(bottom)]) --bottom;
-  TLeftOut leftOut{std::vector<bool>(fixed.size()), std::vector<bool>(fixed.size())};
+  TLeftOut leftOut{std::vector<bool>(fixed.size()), std::vector<bool>(fixed.size()), {}, {}};
   if (top > bottom) return leftOut;
-  MarkUncarriedEdge(before, after, fixed, top, 1, leftOut.page);
-  MarkUncarriedEdge(before, after, fixed, bottom, -1, leftOut.page);
-  MarkUncarriedEdge(after, before, fixed, top, 1, leftOut.view);
-  MarkUncarriedEdge(after, before, fixed, bottom, -1, leftOut.view);
+  leftOut.pageUnshown = UnshownRows(before, after, top, bottom);
+  leftOut.viewUnshown = UnshownRows(after, before, top, bottom);
+  MarkUncarriedEdge(before, leftOut.pageUnshown, fixed, top, 1, leftOut.page);
+  MarkUncarriedEdge(before, leftOut.pageUnshown, fixed, bottom, -1, leftOut.page);
+  MarkUncarriedEdge(after, leftOut.viewUnshown, fixed, top, 1, leftOut.view);
+  MarkUncarriedEdge(after, leftOut.viewUnshown, fixed, bottom, -1, leftOut.view);
   return leftOut;
 }
 

@@ -105,7 +105,8 @@ std::optional<int> OffsetInPage(const TViewRows& page, const TViewRows& view, co
 // a digit) are the document's and matched. Where no offset matches every row, the rows at the
 // edges of either view that no row of the other shows are left out too, when that matches better:
 // a status line whose text changes with every move (an editor's ruler), the line a caret moved
-// to, which would keep the few lines an editor's page keeps from matching. 0 when the views agree,
+// to, which would keep the few lines an editor's page keeps from matching; and so is the line a
+// caret moved to among the rows the two views share. 0 when the views agree,
 // nullopt when they do not overlap.
 std::optional<int> MoveBetween(const TRawBMP& before, const TRawBMP& after, TStillBands still = {});
 

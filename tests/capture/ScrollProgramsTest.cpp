@@ -557,9 +557,10 @@ QImage Strip(const QImage& picture, int left, int from, int rows) {
 }
 
 // An editor in a terminal writes its ruler (the cursor's line and column) on the terminal's last
-// row, which changes with every page, and pages by a screen but two lines, the cursor on the first
-// line of the new page, showing its last line alone at its top at the end. The picture shows the
-// file's lines once each, in order, with no ruler between them.
+// row, which changes with every page, and pages by a screen but two lines, the cursor five lines
+// into the new page; at the end it shows its last lines at its top, the cursor among the lines the
+// page before showed. The picture shows the file's lines once each, in order, with no ruler
+// between them.
 TEST_F(ScrollPrograms, AnEditorInATerminalIsTakenEachLineOnceWithoutItsRulerBetweenPages) {
   X11_TEST_SETUP();
   const QString xterm = QStandardPaths::findExecutable("xterm"), vim = QStandardPaths::findExecutable("vim");
@@ -569,9 +570,10 @@ TEST_F(ScrollPrograms, AnEditorInATerminalIsTakenEachLineOnceWithoutItsRulerBetw
   const QString file = NumberedLinesFile(folder, kLines, 3);
   ASSERT_FALSE(file.isEmpty());
   QProcess terminal;
-  // Line 101 at the top, the cursor on line 120; no settings but the ruler.
-  terminal.start(xterm, {"-geometry", QString("90x%1+200+150").arg(kRows), "-T", "ScrollEditor", "-e", vim, "-u",
-                         "NONE", "-i", "NONE", "-N", "-c", "set ruler", "-c", "normal! 101ggzt19j", file});
+  // Line 101 at the top, the cursor on line 120; the editor's own defaults (a ruler, the cursor
+  // kept five lines from the screen's ends), started from a shell as a user does.
+  terminal.start(xterm, {"-geometry", QString("90x%1+200+150").arg(kRows), "-T", "ScrollEditor", "-e", "sh", "-c",
+                         "\"$0\" -u DEFAULTS -i NONE -c 'normal! 101ggzt19j' \"$1\"; true", vim, file});
   const QPoint point(400, 300);
   const std::optional<QRect> rect = TerminalAt(point, "ScrollEditor");
   ASSERT_TRUE(rect) << "the terminal did not come up";
@@ -601,7 +603,8 @@ TEST_F(ScrollPrograms, AnEditorInATerminalIsTakenEachLineOnceWithoutItsRulerBetw
     const int shown = std::min(textRows, kLines + 1 - top);
     const int at = border + (top - 1) * line;
     ASSERT_LE(at + shown * line, stitched.height());
-    Type(input, std::to_string(top) + "ggzt");
+    // The cursor five lines below the top, as the editor keeps it.
+    Type(input, std::to_string(top == 1 ? 1 : top + 5) + "ggzt");
     const QImage inPicture = Strip(stitched, left, at, shown * line);
     ASSERT_TRUE(test::WaitUntil([&] {
       return Strip(GrabScreenOrThrow(*rect)->MemoryImage(), left, border, shown * line) == inPicture;

@@ -1016,6 +1016,22 @@ TEST(ScrollViews, AStatusLineThatChangesWithEveryPageIsShownOnceAndEachLineOnce)
     EXPECT_TRUE(picture->MemoryImage() == expected->MemoryImage())
         << "picture " << picture->Height() << " rows high, wanted " << expected->Height();
   }
+  // At the end the editor shows its last lines at its top, the cursor (a block over the first
+  // letter) on a line the page before showed too; below the ruler's, the rows of that line are
+  // the only ones the two pages do not share.
+  const auto withCursor = [](std::unique_ptr<TRawBMP> screen, int cell) {
+    QImage image = screen->MemoryImage().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < kCell; ++y)
+      for (int x = 0; x < 6; ++x) {
+        const QPoint at(2 + x, 2 + cell * kCell + y);
+        image.setPixel(at, image.pixel(at) == qRgb(0, 0, 0) ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+      }
+    screen->CopyFromImage(image);
+    return screen;
+  };
+  const auto before = withCursor(TerminalLines(371, kRows, StatusLine::kBottom, 376), 5);
+  const auto after = withCursor(TerminalLines(395, kRows, StatusLine::kBottom, 400), 5);
+  EXPECT_EQ(MoveBetween(*before, *after), 24 * kCell);
 }
 
 TEST(ScrollViews, LinesOfAColourOfTheirOwnAreMatchedThoughEachIsOfOneColour) {
