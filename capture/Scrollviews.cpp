@@ -32,6 +32,9 @@ constexpr std::size_t kMatchTenths = 9;
 constexpr std::size_t kLeastTellingRows = 4;
 // How well such a small overlap matches: below any larger overlap that matches.
 constexpr double kSmallOverlapMatch = 0.5;
+// The rows at an edge of a view that no row of the other view shows are left out of matching the
+// two (UncarriedEdges) up to 1 / kEdgeShare of the height: a status line, a line a caret lies on.
+constexpr int kEdgeShare = 8;
 // A column repeats (ColumnRepeats) when at most one row in this many, and no more than two
 // repeats' worth, differs from the row a repeat below it.
 constexpr int kRepeatShare = 8;
@@ -355,35 +358,69 @@ struct TOffsetMatch {
   double match = 0;
 };
 
-TOffsetMatch BestOffset(const TViewRows& page, const TViewRows& view, const std::vector<bool>& fixed) {
+// Rows of the page and of the view left out of matching them, besides the fixed ones; and the
+// rows of each that no row of the other shows, which are passed over where the view is laid when
+// they lie within a few lines of each other there (a caret's line), none when empty.
+struct TLeftOut {
+  std::vector<bool> page, view;
+  std::vector<bool> pageUnshown, viewUnshown;
+};
+
+TOffsetMatch BestOffset(const TViewRows& page, const TViewRows& view, const std::vector<bool>& fixed,
+                        const TLeftOut& leftOut = {}) {
   if (page.Width() != view.Width() || page.Height() != view.Height()) return {};
   const int height = page.Height();
   const auto isFixed = [&](int y) { return static_cast<std::size_t>(y) < fixed.size() && fixed[static_cast<std::size_t>(y)]; };
+  const auto left = [](const std::vector<bool>& rows, int y) {
+    return static_cast<std::size_t>(y) < rows.size() && rows[static_cast<std::size_t>(y)];
+  };
   std::vector<int> scrolling;
   std::size_t tellingRows = 0;
   for (int y = 0; y < height; ++y) {
-    if (isFixed(y)) continue;
+    if (isFixed(y) || left(leftOut.view, y)) continue;
     scrolling.push_back(y);
     tellingRows += !view.Blank(y);
   }
   const std::size_t leastOverlap = std::max<std::size_t>(tellingRows / kLeastOverlapShare, 1);
+  const auto overlapping = [&](int y, int offset) {
+    return y + offset >= 0 && y + offset < height && !isFixed(y + offset) && !left(leftOut.page, y + offset);
+  };
+  const auto unshown = [&](int y, int offset) {
+    return left(leftOut.viewUnshown, y) || left(leftOut.pageUnshown, y + offset);
+  };
+  // The rows where the view is laid at the offset that the other view does not show, when they
+  // lie within a few lines of each other: the line a caret moved to, which no offset matches. Only
+  // an overlap large enough to be matched by its share of rows alike is matched without them.
+  const auto strayRows = [&](int offset) {
+    int first = -1, last = -1;
+    for (int y : scrolling)
+      if (overlapping(y, offset) && unshown(y, offset)) {
+        if (first < 0) first = y;
+        last = y;
+      }
+    return first >= 0 && last - first < height / kEdgeShare;
+  };
   // How well the view matches the page at the offset: the share of the rows compared that
   // match, when enough of them are compared; 0 when it does not match. Two blank rows that
   // agree tell nothing of where the view lies (the blank rows between lines agree at most
   // offsets). A small overlap counts only when every row of it matches, below any larger one.
   const auto match = [&](int offset) -> double {
     std::size_t compared = 0, same = 0;
+    const bool passStray = strayRows(offset);
     for (int y : scrolling) {
       const int inPage = y + offset;
-      if (inPage < 0 || isFixed(inPage)) continue;
+      if (inPage < 0 || isFixed(inPage) || left(leftOut.page, inPage)) continue;
       if (inPage >= height) break;
+      if (passStray && unshown(y, offset)) continue;
       const bool alike = view.Same(y, page, inPage);
       if (alike && view.Blank(y) && page.Blank(inPage)) continue;
       ++compared;
       same += alike;
     }
     if (compared >= leastOverlap && same * 10 >= compared * kMatchTenths) return static_cast<double>(same) / compared;
-    if (compared < leastOverlap && same == compared && compared >= kLeastTellingRows) return kSmallOverlapMatch;
+    // Rows that match by chance decide a small overlap once the others are passed over.
+    if (compared < leastOverlap && same == compared && compared >= kLeastTellingRows && !passStray)
+      return kSmallOverlapMatch;
     return 0;
   };
   // Lines that differ in a digit match a line away, all but in a few rows: the offset that
@@ -400,6 +437,80 @@ TOffsetMatch BestOffset(const TViewRows& page, const TViewRows& view, const std:
       }
     }
   return {best, bestMatch};
+}
+
+// Row y of the view shows what some row of the other shows.
+bool ShownIn(const TViewRows& view, int y, const TViewRows& other) {
+  for (int otherY = 0; otherY < other.Height(); ++otherY)
+    if (view.Same(y, other, otherY)) return true;
+  return false;
+}
+
+// The rows [top, bottom] of the view, not of one colour, that no row of the other shows.
+std::vector<bool> UnshownRows(const TViewRows& view, const TViewRows& other, int top, int bottom) {
+  std::vector<bool> unshown(static_cast<std::size_t>(view.Height()));
+  for (int y = top; y <= bottom; ++y) unshown[static_cast<std::size_t>(y)] = !view.Plain(y) && !ShownIn(view, y, other);
+  return unshown;
+}
+
+// Marks the rows at one edge of the view, from row `from` inwards by `step`, through the line of
+// the innermost row that the other view does not show (`unshown`), to the next row of one colour:
+// rows that no move carries from one view to the other. A status line whose text changes with
+// every page (a ruler, a pager's line count) lies at the edge of both views, where the rows of the
+// document that a small move keeps would be matched against it; so does the line a caret has
+// moved to. A few rows of such a line may be shown in the other by chance (a caret's edge, a
+// comma's tail); a run of kLeastTellingRows rows the other shows is the document's.
+void MarkUncarriedEdge(const TViewRows& view, const std::vector<bool>& unshown, const std::vector<bool>& fixed,
+                       int from, int step, std::vector<bool>& out) {
+  const int most = view.Height() / kEdgeShare;
+  const auto row = [&](int i) { return from + step * i; };
+  const auto inside = [&](int i) {
+    return i < most && row(i) >= 0 && row(i) < view.Height() && !fixed[static_cast<std::size_t>(row(i))];
+  };
+  int innermost = -1;
+  for (int i = 0, shown = 0; inside(i) && shown < static_cast<int>(kLeastTellingRows); ++i) {
+    if (view.Plain(row(i))) continue;
+    if (!unshown[static_cast<std::size_t>(row(i))]) {
+      ++shown;
+    } else {
+      shown = 0;
+      innermost = i;
+    }
+  }
+  if (innermost < 0) return;
+  while (inside(innermost + 1) && !view.Plain(row(innermost + 1))) ++innermost;
+  for (int i = 0; i <= innermost; ++i) out[static_cast<std::size_t>(row(i))] = true;
+}
+
+// The rows at the top and the bottom edge of each view, inside the fixed ones, that no row of the
+// other view shows (MarkUncarriedEdge): they mismatch wherever the views are laid, and would
+// keep a small overlap from matching; and the rows of each that the other does not show.
+TLeftOut UncarriedEdges(const TViewRows& before, const TViewRows& after, const std::vector<bool>& fixed) {
+  const auto height = static_cast<int>(fixed.size());
+  int top = 0, bottom = height - 1;
+  while (top < height && fixed[static_cast<std::size_t>(top)]) ++top;
+  while (bottom >= top && fixed[static_cast<std::size_t>(bottom)]) --bottom;
+  TLeftOut leftOut{std::vector<bool>(fixed.size()), std::vector<bool>(fixed.size()), {}, {}};
+  if (top > bottom) return leftOut;
+  leftOut.pageUnshown = UnshownRows(before, after, top, bottom);
+  leftOut.viewUnshown = UnshownRows(after, before, top, bottom);
+  MarkUncarriedEdge(before, leftOut.pageUnshown, fixed, top, 1, leftOut.page);
+  MarkUncarriedEdge(before, leftOut.pageUnshown, fixed, bottom, -1, leftOut.page);
+  MarkUncarriedEdge(after, leftOut.viewUnshown, fixed, top, 1, leftOut.view);
+  MarkUncarriedEdge(after, leftOut.viewUnshown, fixed, bottom, -1, leftOut.view);
+  return leftOut;
+}
+
+// BestOffset of the views over the columns that do not stand still; where no offset matches
+// every row, the rows at their edges that no move carries (UncarriedEdges) are left out, when
+// that matches better.
+TOffsetMatch MatchBetween(const TRawBMP& before, const TRawBMP& after, TStillColumns columns,
+                          const std::vector<bool>& fixed) {
+  const TViewRows page(before, columns), view(after, columns);
+  const TOffsetMatch all = BestOffset(page, view, fixed);
+  if (all.match == 1 || page.Height() != static_cast<int>(fixed.size())) return all;
+  const TOffsetMatch carried = BestOffset(page, view, fixed, UncarriedEdges(page, view, fixed));
+  return carried.match > all.match ? carried : all;
 }
 
 }  // namespace
@@ -422,10 +533,10 @@ std::optional<int> MoveBetween(const TRawBMP& before, const TRawBMP& after, TSti
   // Every row matching across the whole width is the move. Columns may look still between two
   // views only by chance (numbered lines moved by ten keep their last digit in place), and the
   // rows between them then tell too little of where they lie.
-  const TOffsetMatch whole = BestOffset(TViewRows(before), TViewRows(after), fixed);
+  const TOffsetMatch whole = MatchBetween(before, after, {}, fixed);
   const TStillColumns columns = StillColumnsBeside(views, alike, {});
   if (whole.match == 1 || (columns.left == 0 && columns.right == 0)) return whole.offset;
-  return OffsetInPage(TViewRows(before, columns), TViewRows(after, columns), fixed);
+  return MatchBetween(before, after, columns, fixed).offset;
 }
 
 std::vector<std::pair<int, int>> PageCuts(int height, TStillBands bands, std::span<const std::optional<int>> moves) {

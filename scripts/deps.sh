@@ -15,7 +15,7 @@ test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   xvfb xauth x11-utils xdotool qpdf poppler-utils ffmpeg unzip pngcheck libpng-dev
   libxml2-utils imagemagick img2pdf libjpeg-turbo-progs python3 python3-aiosmtpd openssl scrot x11-xserver-utils xterm less
-  openbox dbus at-spi2-core libatk-adaptor dconf-service dconf-gsettings-backend yad
+  vim openbox dbus at-spi2-core libatk-adaptor dconf-service dconf-gsettings-backend yad
 )
 
 want=("${build_packages[@]}")

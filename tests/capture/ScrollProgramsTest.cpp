@@ -1,5 +1,5 @@
 // The scrolling capture against programs of others: a stock Qt text view, a web page of links,
-// a push button and a pager in a terminal, each with the focus where a user leaves it.
+// a push button, a pager and an editor in a terminal, each with the focus where a user leaves it.
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -457,6 +457,27 @@ std::unique_ptr<TRawBMP> AbovePrompt(const TRawBMP& view, int promptRows) {
   return cut;
 }
 
+// A file in the folder of `count` lines "line <number> of <count>", every number `digits` wide.
+QString NumberedLinesFile(const QTemporaryDir& folder, int count, int digits) {
+  QFile file(folder.filePath("lines.txt"));
+  if (!file.open(QIODevice::WriteOnly)) return {};
+  for (int i = 1; i <= count; ++i)
+    file.write(QString("line %1 of %2\n").arg(i, digits, 10, QChar('0')).arg(count).toUtf8());
+  return file.fileName();
+}
+
+// The inside of the terminal titled `title` at the point, once it shows there.
+std::optional<QRect> TerminalAt(QPoint point, const std::string& title) {
+  platform::WindowSource& windows = platform::CurrentServices().Windows();
+  std::optional<QRect> rect;
+  if (!test::WaitUntil([&] {
+        rect = windows.ClientRect(windows.DeepestWindowAt(point));
+        return windows.WindowTitle(windows.TopLevelWindowAt(point)) == title && rect;
+      }))
+    return std::nullopt;
+  return rect;
+}
+
 // At 24, 40 and 60 rows. A page key moves the pager by a screen but its last line; at 60 rows the
 // last key moves it ten lines, which leaves every line's last digit where it was. Started from a
 // shell that wrote lines before, the terminal keeps those behind the pager's screen.
@@ -465,11 +486,9 @@ TEST_F(ScrollPrograms, APagerInATerminalIsPagedFromItsFirstLineAndLeftAtItsLine)
   const QString xterm = QStandardPaths::findExecutable("xterm"), less = QStandardPaths::findExecutable("less");
   if (xterm.isEmpty() || less.isEmpty()) GTEST_SKIP() << "xterm and less are not installed";
   QTemporaryDir folder;
-  QFile file(folder.filePath("lines.txt"));
-  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
   // Every line as wide as the others and ending alike, as a numbered listing's.
-  for (int i = 1; i <= 600; ++i) file.write(QString("line %1 of 600\n").arg(i, 4, 10, QChar('0')).toUtf8());
-  file.close();
+  const QString file = NumberedLinesFile(folder, 600, 4);
+  ASSERT_FALSE(file.isEmpty());
   struct Case {
     int rows;
     bool shellLinesBefore;
@@ -482,18 +501,14 @@ TEST_F(ScrollPrograms, APagerInATerminalIsPagedFromItsFirstLineAndLeftAtItsLine)
     SCOPED_TRACE(std::to_string(rows) + " rows" + (c.shellLinesBefore ? ", after the shell's lines" : ""));
     QStringList command{"-geometry", QString("80x%1+200+150").arg(rows), "-T", "ScrollPager", "-e"};
     if (c.shellLinesBefore)
-      command << "sh" << "-c" << "seq -f 'shell %03g' 300; \"$0\" +120g \"$1\"; true" << less << file.fileName();
+      command << "sh" << "-c" << "seq -f 'shell %03g' 300; \"$0\" +120g \"$1\"; true" << less << file;
     else
-      command << less << "+120g" << file.fileName();
+      command << less << "+120g" << file;
     QProcess terminal;
     terminal.start(xterm, command);
-    platform::WindowSource& windows = platform::CurrentServices().Windows();
     const QPoint point(400, 300);
-    std::optional<QRect> rect;
-    ASSERT_TRUE(test::WaitUntil([&] {
-      rect = windows.ClientRect(windows.DeepestWindowAt(point));
-      return windows.WindowTitle(windows.TopLevelWindowAt(point)) == "ScrollPager" && rect;
-    })) << "the terminal did not come up";
+    const std::optional<QRect> rect = TerminalAt(point, "ScrollPager");
+    ASSERT_TRUE(rect) << "the terminal did not come up";
     // The pager has drawn its first screen once its prompt, written last, shows; the two last
     // lines are left out of the comparisons, where the prompt changes.
     const int line = rect->height() / rows;
@@ -531,6 +546,75 @@ TEST_F(ScrollPrograms, APagerInATerminalIsPagedFromItsFirstLineAndLeftAtItsLine)
   }
 }
 
+// Types a command of letters and digits, whose key symbols are their own codes.
+void Type(test::FakeInput& input, const std::string& keys) {
+  for (const char key : keys) input.Key(static_cast<unsigned char>(key));
+}
+
+// Rows [from, from + rows) of the picture right of column `left`.
+QImage Strip(const QImage& picture, int left, int from, int rows) {
+  return picture.copy(left, from, picture.width() - left, rows);
+}
+
+// An editor in a terminal writes its ruler (the cursor's line and column) on the terminal's last
+// row, which changes with every page, and pages by a screen but two lines, the cursor five lines
+// into the new page; at the end it shows its last lines at its top, the cursor among the lines the
+// page before showed. The picture shows the file's lines once each, in order, with no ruler
+// between them.
+TEST_F(ScrollPrograms, AnEditorInATerminalIsTakenEachLineOnceWithoutItsRulerBetweenPages) {
+  X11_TEST_SETUP();
+  const QString xterm = QStandardPaths::findExecutable("xterm"), vim = QStandardPaths::findExecutable("vim");
+  if (xterm.isEmpty() || vim.isEmpty()) GTEST_SKIP() << "xterm and vim are not installed";
+  QTemporaryDir folder;
+  constexpr int kLines = 400, kRows = 40;
+  const QString file = NumberedLinesFile(folder, kLines, 3);
+  ASSERT_FALSE(file.isEmpty());
+  QProcess terminal;
+  // Line 101 at the top, the cursor on line 120; the editor's own defaults (a ruler, the cursor
+  // kept five lines from the screen's ends), started from a shell as a user does.
+  terminal.start(xterm, {"-geometry", QString("90x%1+200+150").arg(kRows), "-T", "ScrollEditor", "-e", "sh", "-c",
+                         "\"$0\" -u DEFAULTS -i NONE -c 'normal! 101ggzt19j' \"$1\"; true", vim, file});
+  const QPoint point(400, 300);
+  const std::optional<QRect> rect = TerminalAt(point, "ScrollEditor");
+  ASSERT_TRUE(rect) << "the terminal did not come up";
+  const int line = rect->height() / kRows, border = (rect->height() - kRows * line) / 2;
+  const int textRows = kRows - 1;
+  // The ruler is written last.
+  ASSERT_TRUE(test::WaitUntil([&] {
+    const auto screen = GrabScreenOrThrow(*rect);
+    return HasText(*screen, border, line) && HasText(*screen, border + textRows * line, line);
+  })) << "the editor did not show its file";
+  test::FakeInput input(x.display());
+  const TScrollPages taken = TakeAtPoint(input, point, false);
+  EXPECT_EQ(taken.note, "");
+  const auto picture = StitchScrollPages(taken, 0, 0);
+  ASSERT_TRUE(picture);
+  const QImage stitched = picture->MemoryImage();
+  const int belowText = rect->height() - border - textRows * line;
+  const QImage lastPage = taken.pages.back()->MemoryImage();
+  EXPECT_TRUE(stitched.copy(0, stitched.height() - belowText, stitched.width(), belowText) ==
+              lastPage.copy(0, lastPage.height() - belowText, lastPage.width(), belowText))
+      << "the picture ends with the last page's ruler";
+  // The file's lines as the editor shows them, a screen at a time from each line at its top, are
+  // the picture's below the terminal's border, right of the first column, where the cursor is.
+  const int left = border + (rect->width() - 2 * border) / 90;
+  for (int top = 1; top <= kLines; top += textRows) {
+    SCOPED_TRACE("lines from " + std::to_string(top));
+    const int shown = std::min(textRows, kLines + 1 - top);
+    const int at = border + (top - 1) * line;
+    ASSERT_LE(at + shown * line, stitched.height());
+    // The cursor five lines below the top, as the editor keeps it.
+    Type(input, std::to_string(top == 1 ? 1 : top + 5) + "ggzt");
+    const QImage inPicture = Strip(stitched, left, at, shown * line);
+    ASSERT_TRUE(test::WaitUntil([&] {
+      return Strip(GrabScreenOrThrow(*rect)->MemoryImage(), left, border, shown * line) == inPicture;
+    })) << "the lines are not at their place in the picture";
+  }
+  EXPECT_FALSE(AnyKeyDown(x.display()));
+  terminal.kill();
+  terminal.waitForFinished();
+}
+
 // A terminal follows its program's output back to its last line, however far the wheel turned
 // it up: the capture says the view cannot be brought to its top, while the output goes on.
 TEST_F(ScrollPrograms, ATerminalFollowingItsProgramsOutputIsNotChasedToItsTop) {
@@ -543,12 +627,8 @@ TEST_F(ScrollPrograms, ATerminalFollowingItsProgramsOutputIsNotChasedToItsTop) {
   terminal.start(xterm, {"-geometry", "80x30+200+150", "-T", "ScrollFollow", "-e", "sh", "-c",
                          "seq -f 'shell %03g' 300; i=0; while [ $i -lt 200 ]; do echo tick $i; i=$((i+1)); "
                          "sleep 0.1; done; echo done; exec sleep 600"});
-  platform::WindowSource& windows = platform::CurrentServices().Windows();
   const QPoint point(400, 300);
-  ASSERT_TRUE(test::WaitUntil([&] {
-    return windows.WindowTitle(windows.TopLevelWindowAt(point)) == "ScrollFollow" &&
-           windows.ClientRect(windows.DeepestWindowAt(point));
-  })) << "the terminal did not come up";
+  ASSERT_TRUE(TerminalAt(point, "ScrollFollow")) << "the terminal did not come up";
   test::FakeInput input(x.display());
   std::string told;
   try {

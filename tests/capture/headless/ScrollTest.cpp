@@ -926,30 +926,43 @@ TEST(ScrollViews, MovesAreJudgedAndPagesCutByWhatTheyBroughtIntoView) {
   for (const Cut& c : cuts) EXPECT_EQ(PageCuts(240, bands, c.moves), c.cuts);
 }
 
+// Where a terminal's program writes a status line of its own: none, on the screen's first or
+// last line.
+enum class StatusLine { kNone, kTop, kBottom };
+
 // A terminal's screen of numbered lines (seq's output) in a 5 x 7 font, in cells of 13 rows
 // between an inner border of 2: lines a line apart differ in a digit, lines ten apart in a digit
-// too, and many rows of two lines are alike but for a pixel or two.
-std::unique_ptr<TRawBMP> NumberedLines(int firstLine) {
+// too, and many rows of two lines are alike but for a pixel or two. `rows` cells, of which the
+// status line, if any, shows the number `status` at the right, as an editor's ruler does.
+std::unique_ptr<TRawBMP> TerminalLines(int firstLine, int rows = 40, StatusLine at = StatusLine::kNone,
+                                       int status = 0) {
   static const char* const kDigits[10][7] = {
       {"01110", "10001", "10011", "10101", "11001", "10001", "01110"}, {"00100", "01100", "00100", "00100", "00100", "00100", "01110"},
       {"01110", "10001", "00001", "00010", "00100", "01000", "11111"}, {"11111", "00010", "00100", "00010", "00001", "10001", "01110"},
       {"00010", "00110", "01010", "10010", "11111", "00010", "00010"}, {"11111", "10000", "11110", "00001", "00001", "10001", "01110"},
       {"00110", "01000", "10000", "11110", "10001", "10001", "01110"}, {"11111", "00001", "00010", "00100", "01000", "01000", "01000"},
       {"01110", "10001", "10001", "01110", "10001", "10001", "01110"}, {"01110", "10001", "10001", "01111", "00001", "00010", "01100"}};
-  constexpr int kCell = 13, kBorder = 2, kLines = 40;
-  QImage image(200, 2 * kBorder + kLines * kCell, QImage::Format_RGB32);
+  constexpr int kCell = 13, kBorder = 2;
+  QImage image(200, 2 * kBorder + rows * kCell, QImage::Format_RGB32);
   image.fill(Qt::white);
-  for (int line = 0; line < kLines; ++line) {
-    const std::string number = std::to_string(firstLine + line);
-    for (std::size_t c = 0; c < number.size(); ++c)
+  const auto write = [&](int cell, int left, int number) {
+    const std::string text = std::to_string(number);
+    for (std::size_t c = 0; c < text.size(); ++c)
       for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 5; ++x)
-          if (kDigits[number[c] - '0'][y][x] == '1') image.setPixel(kBorder + 6 * static_cast<int>(c) + x, kBorder + line * kCell + 3 + y, qRgb(0, 0, 0));
-  }
+          if (kDigits[text[c] - '0'][y][x] == '1')
+            image.setPixel(left + 6 * static_cast<int>(c) + x, kBorder + cell * kCell + 3 + y, qRgb(0, 0, 0));
+  };
+  const int statusCell = at == StatusLine::kTop ? 0 : rows - 1;
+  const int firstCell = at == StatusLine::kTop ? 1 : 0, lines = rows - (at == StatusLine::kNone ? 0 : 1);
+  for (int line = 0; line < lines; ++line) write(firstCell + line, kBorder, firstLine + line);
+  if (at != StatusLine::kNone) write(statusCell, 120, status);
   auto bitmap = std::make_unique<TRawBMP>();
   bitmap->CopyFromImage(image);
   return bitmap;
 }
+
+std::unique_ptr<TRawBMP> NumberedLines(int firstLine) { return TerminalLines(firstLine); }
 
 TEST(ScrollViews, NumberedLinesAreMatchedWhereTheyMovedToNotALineAway) {
   struct Case {
@@ -960,6 +973,65 @@ TEST(ScrollViews, NumberedLinesAreMatchedWhereTheyMovedToNotALineAway) {
     EXPECT_EQ(MoveBetween(*NumberedLines(c.before), *NumberedLines(c.after)), 13 * (c.after - c.before));
   }
   EXPECT_EQ(MoveBetween(*NumberedLines(1), *NumberedLines(41)), std::nullopt) << "a whole screen further";
+}
+
+// An editor in a terminal pages by a screen but two lines. A status line whose text changes with
+// every page (a ruler) does not move with the lines: it is left out of the match, where it would
+// keep the two lines the pages share from matching, and the picture shows it once, from the last
+// page below the document or from the first above it, as the rows that stand still. The lines
+// show once each, in order, whatever the screen's last line is.
+TEST(ScrollViews, AStatusLineThatChangesWithEveryPageIsShownOnceAndEachLineOnce) {
+  struct Case {
+    const char* what;
+    StatusLine at;
+    bool changes;
+  } const cases[] = {
+      {"a ruler on the last line", StatusLine::kBottom, true},
+      {"a prompt on the last line, the same on every page", StatusLine::kBottom, false},
+      {"no status line", StatusLine::kNone, false},
+      {"a title on the first line that changes", StatusLine::kTop, true},
+  };
+  constexpr int kRows = 40, kStep = 37, kPages = 4, kCell = 13;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto status = [&](int first) { return c.changes ? 1000 + first : 7; };
+    TScrollPages taken;
+    for (int page = 0; page < kPages; ++page) {
+      const int first = 1 + page * kStep;
+      taken.pages.push_back(TerminalLines(first, kRows, c.at, status(first)));
+      if (page == 0) {
+        taken.moves.push_back(0);
+        continue;
+      }
+      taken.moves.push_back(MoveBetween(*taken.pages[page - 1], *taken.pages.back()));
+      EXPECT_EQ(taken.moves.back(), kStep * kCell) << "page " << page;
+    }
+    // The document's lines in one screen, below the first page's status line or above the last's.
+    const int lastFirst = 1 + (kPages - 1) * kStep;
+    const int statusOfPicture = status(c.at == StatusLine::kTop ? 1 : lastFirst);
+    const int rows = (kPages - 1) * kStep + kRows;
+    const auto expected = TerminalLines(1, rows, c.at, statusOfPicture);
+    const auto picture = StitchScrollPages(taken, 0, 0);
+    ASSERT_TRUE(picture);
+    EXPECT_TRUE(picture->MemoryImage() == expected->MemoryImage())
+        << "picture " << picture->Height() << " rows high, wanted " << expected->Height();
+  }
+  // At the end the editor shows its last lines at its top, the cursor (a block over the first
+  // letter) on a line the page before showed too; below the ruler's, the rows of that line are
+  // the only ones the two pages do not share.
+  const auto withCursor = [](std::unique_ptr<TRawBMP> screen, int cell) {
+    QImage image = screen->MemoryImage().convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < kCell; ++y)
+      for (int x = 0; x < 6; ++x) {
+        const QPoint at(2 + x, 2 + cell * kCell + y);
+        image.setPixel(at, image.pixel(at) == qRgb(0, 0, 0) ? qRgb(255, 255, 255) : qRgb(0, 0, 0));
+      }
+    screen->CopyFromImage(image);
+    return screen;
+  };
+  const auto before = withCursor(TerminalLines(371, kRows, StatusLine::kBottom, 376), 5);
+  const auto after = withCursor(TerminalLines(395, kRows, StatusLine::kBottom, 400), 5);
+  EXPECT_EQ(MoveBetween(*before, *after), 24 * kCell);
 }
 
 TEST(ScrollViews, LinesOfAColourOfTheirOwnAreMatchedThoughEachIsOfOneColour) {
