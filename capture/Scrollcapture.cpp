@@ -557,13 +557,14 @@ class TKeyScroller {
   // The rows above and below the document that stood still in the last pages past the first are
   // left out of the match: a pager names its file below the first page and its end below the
   // last, which a page that overlaps the one before only a little could not be matched across.
+  // So are an editor's ruler and cursor line, which change with every page key.
   TPageStep NextPage(const std::vector<std::unique_ptr<TRawBMP>>& taken) {
     auto next = session_.LookAgainIfUnchanged(session_.Key(SyntheticKey::kPageDown, *taken.back()), *taken.back());
     const MoveOutcome outcome = Judge(taken, *next);
     std::vector<const TRawBMP*> last;
     for (std::size_t i = std::max<std::size_t>(1, taken.size() - std::min(taken.size(), kStillPages)); i < taken.size(); ++i)
       last.push_back(taken[i].get());
-    const std::optional<int> move = MoveBetween(*taken.back(), *next, StillBands(last));
+    const std::optional<int> move = MoveBetween(*taken.back(), *next, StillBands(last), true);
     return {std::move(next), outcome, move};
   }
 

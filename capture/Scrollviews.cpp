@@ -501,14 +501,14 @@ TLeftOut UncarriedEdges(const TViewRows& before, const TViewRows& after, const s
   return leftOut;
 }
 
-// BestOffset of the views over the columns that do not stand still; where no offset matches
-// every row, the rows at their edges that no move carries (UncarriedEdges) are left out, when
-// that matches better.
+// BestOffset of the views over the columns that do not stand still; with uncarried, where no
+// offset matches every row, the rows at their edges that no move carries (UncarriedEdges) are
+// left out, when that matches better.
 TOffsetMatch MatchBetween(const TRawBMP& before, const TRawBMP& after, TStillColumns columns,
-                          const std::vector<bool>& fixed) {
+                          const std::vector<bool>& fixed, bool uncarried) {
   const TViewRows page(before, columns), view(after, columns);
   const TOffsetMatch all = BestOffset(page, view, fixed);
-  if (all.match == 1 || page.Height() != static_cast<int>(fixed.size())) return all;
+  if (!uncarried || all.match == 1 || page.Height() != static_cast<int>(fixed.size())) return all;
   const TOffsetMatch carried = BestOffset(page, view, fixed, UncarriedEdges(page, view, fixed));
   return carried.match > all.match ? carried : all;
 }
@@ -519,7 +519,7 @@ std::optional<int> OffsetInPage(const TViewRows& page, const TViewRows& view, co
   return BestOffset(page, view, fixed).offset;
 }
 
-std::optional<int> MoveBetween(const TRawBMP& before, const TRawBMP& after, TStillBands still) {
+std::optional<int> MoveBetween(const TRawBMP& before, const TRawBMP& after, TStillBands still, bool pageKeyMove) {
   if (ViewsAgree(before, after)) return 0;
   const TRawBMP* views[] = {&before, &after};
   const std::vector<bool> alike = FixedRows(views);
@@ -533,10 +533,10 @@ std::optional<int> MoveBetween(const TRawBMP& before, const TRawBMP& after, TSti
   // Every row matching across the whole width is the move. Columns may look still between two
   // views only by chance (numbered lines moved by ten keep their last digit in place), and the
   // rows between them then tell too little of where they lie.
-  const TOffsetMatch whole = MatchBetween(before, after, {}, fixed);
+  const TOffsetMatch whole = MatchBetween(before, after, {}, fixed, pageKeyMove);
   const TStillColumns columns = StillColumnsBeside(views, alike, {});
   if (whole.match == 1 || (columns.left == 0 && columns.right == 0)) return whole.offset;
-  return MatchBetween(before, after, columns, fixed).offset;
+  return MatchBetween(before, after, columns, fixed, pageKeyMove).offset;
 }
 
 std::vector<std::pair<int, int>> PageCuts(int height, TStillBands bands, std::span<const std::optional<int>> moves) {

@@ -102,13 +102,14 @@ std::optional<int> OffsetInPage(const TViewRows& page, const TViewRows& view, co
 // the bands above and below the document that the two views show alike (StillBands), and those
 // of the still bands given, left out of the match, over the columns that do not stand still
 // (StillColumns). Rows between the bands that look alike at the same place (lines that differ in
-// a digit) are the document's and matched. Where no offset matches every row, the rows at the
-// edges of either view that no row of the other shows are left out too, when that matches better:
-// a status line whose text changes with every move (an editor's ruler), the line a caret moved
-// to, which would keep the few lines an editor's page keeps from matching; and so is the line a
-// caret moved to among the rows the two views share. 0 when the views agree,
-// nullopt when they do not overlap.
-std::optional<int> MoveBetween(const TRawBMP& before, const TRawBMP& after, TStillBands still = {});
+// a digit) are the document's and matched. With pageKeyMove (the views before and after a
+// program's own page key), where no offset matches every row, the rows at the edges of either
+// view that no row of the other shows are left out too, when that matches better: a status line
+// whose text changes with every move (an editor's ruler), the line a caret moved to, which would
+// keep the few lines an editor's page keeps from matching; and so is the line a caret moved to
+// among the rows the two views share. 0 when the views agree, nullopt when they do not overlap.
+std::optional<int> MoveBetween(const TRawBMP& before, const TRawBMP& after, TStillBands still = {},
+                               bool pageKeyMove = false);
 
 // The rows [first, last) of each page that the stitched picture keeps, so that the rows above
 // the document appear once at the top, those below it once at the bottom, and each row of the

@@ -1003,7 +1003,7 @@ TEST(ScrollViews, AStatusLineThatChangesWithEveryPageIsShownOnceAndEachLineOnce)
         taken.moves.push_back(0);
         continue;
       }
-      taken.moves.push_back(MoveBetween(*taken.pages[page - 1], *taken.pages.back()));
+      taken.moves.push_back(MoveBetween(*taken.pages[page - 1], *taken.pages.back(), {}, true));
       EXPECT_EQ(taken.moves.back(), kStep * kCell) << "page " << page;
     }
     // The document's lines in one screen, below the first page's status line or above the last's.
@@ -1031,7 +1031,7 @@ TEST(ScrollViews, AStatusLineThatChangesWithEveryPageIsShownOnceAndEachLineOnce)
   };
   const auto before = withCursor(TerminalLines(371, kRows, StatusLine::kBottom, 376), 5);
   const auto after = withCursor(TerminalLines(395, kRows, StatusLine::kBottom, 400), 5);
-  EXPECT_EQ(MoveBetween(*before, *after), 24 * kCell);
+  EXPECT_EQ(MoveBetween(*before, *after, {}, true), 24 * kCell);
 }
 
 TEST(ScrollViews, LinesOfAColourOfTheirOwnAreMatchedThoughEachIsOfOneColour) {
