@@ -78,17 +78,20 @@ TPageStitcher::TPageStitcher(int file, const TPageMetrics& metrics, std::int64_t
   const QSize view(std::max(1, metrics.View.width()), std::max(1, metrics.View.height()));
   client_ = QSize(std::clamp(ToDevice(metrics.Client.width()), 1, view.width()),
                   std::clamp(ToDevice(metrics.Client.height()), 1, view.height()));
+  bars_ = view - client_;
   const QSize page(std::max(client_.width(), ToDevice(metrics.Page.width())),
                    std::max(client_.height(), ToDevice(metrics.Page.height())));
   page_ = page;
+  const auto strideOf = [](std::int64_t width) { return (width * 3 + 3) / 4 * 4; };
   const std::int64_t pixelBytes = std::max<std::int64_t>(1, maxBytes - kHeaderBytes);
-  const std::int64_t width = std::clamp<std::int64_t>(std::min(pixelBytes / 3 - 3, maxPixels), 1, page.width());
-  const std::int64_t stride = (width * 3 + 3) / 4 * 4;
-  const std::int64_t height =
-      std::clamp<std::int64_t>(std::min(pixelBytes / stride, maxPixels / width), 1, page.height());
+  const std::int64_t widest = std::min(pixelBytes / 3 - 3, maxPixels) - bars_.width();
+  const std::int64_t width = std::clamp<std::int64_t>(widest, 1, page.width());
+  const std::int64_t stride = strideOf(width + bars_.width());
+  const std::int64_t rows = std::min(pixelBytes / stride, maxPixels / (width + bars_.width())) - bars_.height();
+  const std::int64_t height = std::clamp<std::int64_t>(rows, 1, page.height());
   part_ = QSize(static_cast<int>(width), static_cast<int>(height));
   cut_ = part_ != page;
-  size_ = part_;
+  size_ = part_ + bars_;
   stride_ = stride;
   end_ = part_.height();
   todo_.emplace_back(0, end_);
@@ -241,7 +244,7 @@ void TPageStitcher::Place(const QImage& shown, QPointF scrolled, int refreshRows
   const bool rgb32 = shown.format() == QImage::Format_RGB32 || shown.format() == QImage::Format_ARGB32 ||
                      shown.format() == QImage::Format_ARGB32_Premultiplied;
   const QImage view = rgb32 ? shown : shown.convertToFormat(QImage::Format_RGB32);
-  placed_ = true;
+  if (first_.isNull()) first_ = view;
   const int ox = ToDevice(scrolled.x());
   const int oy = ToDevice(scrolled.y());
   if (filledColumns_ == 0 && !StartBand(oy, pageEnd)) return;
@@ -296,9 +299,44 @@ TRowRanges TPageStitcher::Unfilled() const {
 
 TRowRanges TPageStitcher::Stale() const { return changed_.Within(0, end_); }
 
-void TPageStitcher::Blank() {
-  const std::string white(static_cast<std::size_t>(stride_), '\xFF');
-  for (int y = 0; y < size_.height(); ++y) WriteAt(Row(y), white.data(), white.size());
+void TPageStitcher::DrawScrollBars() {
+  const int cw = client_.width(), ch = client_.height();
+  const int pw = part_.width(), ph = part_.height();
+  const int bw = bars_.width(), bh = bars_.height();
+  if (first_.isNull()) {
+    const std::string white(static_cast<std::size_t>(stride_), '\xFF');
+    for (int y = 0; y < size_.height(); ++y) WriteAt(Row(y), white.data(), white.size());
+    return;
+  }
+  // A bar as long as the page: the view's bar with its two ends kept (the arrow buttons, as
+  // long as the bar is thick) and the track between them drawn along the whole length. What
+  // the view does not have stays black.
+  if (bw > 0) {
+    const int end = std::min(bw, ch / 2);
+    std::string bar(static_cast<std::size_t>(bw) * 3, '\0');
+    for (int y = 0; y < ph; ++y) {
+      const int from = ph <= ch || y < end ? y : y >= ph - end ? y - ph + ch : ch - end - 1;
+      std::fill(bar.begin(), bar.end(), '\0');
+      ToBgr(first_, cw, from, bw, bar.data());
+      WriteAt(Row(y) + std::int64_t{pw} * 3, bar.data(), bar.size());
+    }
+  }
+  if (bh > 0) {
+    const int end = std::min(bh, cw / 2);
+    std::string row(static_cast<std::size_t>(pw + bw) * 3, '\0');
+    for (int y = 0; y < bh; ++y) {
+      std::fill(row.begin(), row.end(), '\0');
+      if (pw <= cw) {
+        ToBgr(first_, 0, ch + y, pw, row.data());
+      } else {
+        ToBgr(first_, 0, ch + y, end, row.data());
+        ToBgr(first_, cw - end, ch + y, end, row.data() + std::int64_t{pw - end} * 3);
+        for (int x = end; x < pw - end; ++x) ToBgr(first_, cw - end - 1, ch + y, 1, row.data() + std::int64_t{x} * 3);
+      }
+      if (bw > 0) ToBgr(first_, cw, ch + y, bw, row.data() + std::int64_t{pw} * 3);
+      WriteAt(Row(ph + y), row.data(), row.size());
+    }
+  }
 }
 
 void TPageStitcher::WriteHeader() {
@@ -336,10 +374,11 @@ bool TPageStitcher::Finish() {
     // rows past the end are at the start.
     DropRows(part_.height() - end_);
     part_.setHeight(end_);
-    size_ = part_;
+    size_ = part_ + bars_;
   }
-  if (!placed_) Blank();
+  DrawScrollBars();
   WriteHeader();
+  first_ = QImage();
   todo_.clear();
   return error_ == 0;
 }

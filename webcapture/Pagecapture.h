@@ -66,10 +66,9 @@ class TRowRanges {
 // page, a zoom that snaps the position to device pixels). The stitcher knows which rows views
 // filled: rows that no view filled (the page moved itself under a view) and rows that changed
 // after their view was taken are taken again when asked (Retake), and named when they cannot
-// be. The picture is the page's own pixels, from its left edge to its right and from its top to
-// its end: the views' scroll bars, which belong to the view and tell where one view lay, are
-// left out. The views are copied into the file on a thread of their own, in the order placed,
-// while the browser scrolls on.
+// be. The scroll bars are not copied from the views: the picture gets one bar along its whole
+// height (and width), made from the first view's bar. The views are copied into the file on a
+// thread of their own, in the order placed, while the browser scrolls on.
 class TPageStitcher {
  public:
   // The picture is written into `file`, an open descriptor the caller keeps, emptied first.
@@ -80,8 +79,7 @@ class TPageStitcher {
   TPageStitcher(const TPageStitcher&) = delete;
   TPageStitcher& operator=(const TPageStitcher&) = delete;
 
-  // The picture's size (the page's, or its first part's when it is cut); false when its file
-  // cannot be sized.
+  // The picture's size, scroll bars included; false when its file cannot be sized.
   QSize Size() const { return size_; }
   bool Valid() const { return valid_; }
   // True when the page is larger than the memory budget and only its first part is captured.
@@ -120,8 +118,8 @@ class TPageStitcher {
   // True when the page stopped scrolling before the planned picture was filled: it is shorter
   // than it said, and the picture ends early.
   bool EndedEarly() const { return endedEarly_; }
-  // Finishes the picture's file with its header; false when the file could not be written.
-  // Nothing is placed afterwards.
+  // Finishes the picture's file with its scroll bars and its header; false when the file could
+  // not be written. Nothing is placed afterwards.
   bool Finish();
   // Why the file could not be sized or written (an errno), 0 when it could.
   int Error() const { return error_; }
@@ -145,16 +143,15 @@ class TPageStitcher {
   // Runs job on a thread of its own once the jobs before it are done.
   void Later(std::function<void()> job);
   void AwaitJobs();
-  // A picture that no view filled is white.
-  void Blank();
+  void DrawScrollBars();
 
   static constexpr int kHeaderBytes = 54;
   // Jobs that may wait behind the one running; Place waits beyond them.
   static constexpr std::size_t kMaxWaitingJobs = 2;
 
   double scale_ = 1;  // device pixels per CSS pixel
-  // In device pixels: the view's page part, the captured page part, the whole page.
-  QSize client_, part_, page_;
+  // In device pixels: the view's page part, its bars, the captured page part, the whole page.
+  QSize client_, bars_, part_, page_;
   // The page's mark in CSS pixels.
   QSizeF mark_;
   QSize size_;
@@ -167,8 +164,8 @@ class TPageStitcher {
   std::atomic<int> error_{0};  // why the file could not be written (errno), 0 while it can
   // The jobs not known to be done, oldest first.
   std::deque<std::shared_future<void>> jobs_;
-  // A view was placed: rows no view filled are black, where a picture without any is white.
-  bool placed_ = false;
+  // The first view: the source of the scroll bars.
+  QImage first_;
   // The rows whose every column views filled, and filled rows that changed afterwards.
   TRowRanges filled_, changed_;
   // The ranges of rows the views are to fill: the whole picture, then what is taken again.

@@ -633,7 +633,8 @@ void TWholePageCapture::Finish() {
   result.File = std::move(file_);
   unsettled_.EndAt(size.height());
   // The picture ended early where the page now ends: it is the page as it is.
-  const bool endedWithPage = endsAt_ && std::abs(stitcher_->Size().height() - std::lround(*endsAt_ * scale_)) <= 1;
+  const int pageRows = stitcher_->Size().height() - (crop_.height() - clientRows_);
+  const bool endedWithPage = endsAt_ && std::abs(pageRows - std::lround(*endsAt_ * scale_)) <= 1;
   if ((stitcher_->EndedEarly() && !endedWithPage) || pageChanged_)
     result.Message = Translate("Messages.QuembiPaginaCambiata",
                                "La pagina ha cambiato dimensioni durante la cattura: l'immagine potrebbe non mostrarla "

@@ -39,7 +39,7 @@ QImage Finished(TPageStitcher& stitcher, const PictureFile& file) {
   return file.Picture();
 }
 
-TEST(PageCapture, PictureIsThePageInDevicePixelsWithoutTheViewsBarsOrCutToTheBudget) {
+TEST(PageCapture, PictureIsThePageInDevicePixelsWithTheViewsBarsOrCutToTheBudget) {
   struct Case {
     TPageMetrics metrics;
     std::int64_t maxBytes;
@@ -47,20 +47,20 @@ TEST(PageCapture, PictureIsThePageInDevicePixelsWithoutTheViewsBarsOrCutToTheBud
     bool cut;
   };
   const Case cases[] = {
-      // A page within the view: the view's part that shows the page.
-      {{{600, 300}, {785, 400}, 1, {800, 400}, {}}, kMaxPageBytes, {785, 400}, false},
-      // 3000 rows, without the vertical bar beside them.
-      {{{785, 3000}, {785, 400}, 1, {800, 400}, {}}, kMaxPageBytes, {785, 3000}, false},
+      // A page within the view: the view's size.
+      {{{600, 300}, {785, 400}, 1, {800, 400}, {}}, kMaxPageBytes, {800, 400}, false},
+      // A vertical bar beside 3000 rows.
+      {{{785, 3000}, {785, 400}, 1, {800, 400}, {}}, kMaxPageBytes, {800, 3000}, false},
       // Twice the CSS pixels at a device-pixel ratio of 2.
-      {{{785, 3000}, {785, 400}, 2, {1600, 800}, {}}, kMaxPageBytes, {1570, 6000}, false},
+      {{{785, 3000}, {785, 400}, 2, {1600, 800}, {}}, kMaxPageBytes, {1600, 6000}, false},
       // Zoomed to 130 %: the client 400.5 CSS pixels high is 521 device rows (rounded once).
-      {{{600, 3000}, {600, 400.5}, 1.3, {800, 521}, {}}, kMaxPageBytes, {780, 3900}, false},
-      // Wider than the view as well: without the bars on either side.
-      {{{1000, 900}, {785, 385}, 1, {800, 400}, {}}, kMaxPageBytes, {1000, 900}, false},
+      {{{600, 3000}, {600, 400.5}, 1.3, {800, 521}, {}}, kMaxPageBytes, {800, 3900}, false},
+      // Wider than the view as well: bars on both sides.
+      {{{1000, 900}, {785, 385}, 1, {800, 400}, {}}, kMaxPageBytes, {1015, 915}, false},
       // 40,000 rows are far within the budget.
-      {{{1585, 40000}, {1585, 939}, 1, {1600, 939}, {}}, kMaxPageBytes, {1585, 40000}, false},
+      {{{1585, 40000}, {1585, 939}, 1, {1600, 939}, {}}, kMaxPageBytes, {1600, 40000}, false},
       // Beyond the budget: as many rows as it holds, header included.
-      {{{785, 20000}, {785, 400}, 1, {800, 400}, {}}, 54 + 2356 * 1000, {785, 1000}, true},
+      {{{785, 20000}, {785, 400}, 1, {800, 400}, {}}, 54 + 2400 * 1000, {800, 1000}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.metrics.Page.height() * c.metrics.Scale);
@@ -74,14 +74,11 @@ TEST(PageCapture, PictureIsThePageInDevicePixelsWithoutTheViewsBarsOrCutToTheBud
 
 // A page of `page` device pixels in which pixel (x, y) is rgb(x % 256, y % 256, y / 256 % 256),
 // seen through a browser that snaps scroll positions to device pixels, stops at the page's end
-// and draws its bars beside each view: red, with a blue thumb where the view is, at its right,
-// and at its bottom (green) when the page is wider than the view.
+// and draws its bar (red, with a blue thumb where the view is) beside each view.
 struct FakeBrowser {
   QSize page, client;
   int bar;
   double scale;
-
-  QSize ViewSize() const { return client + QSize(bar, page.width() > client.width() ? bar : 0); }
 
   QPointF ScrollTo(QPointF css) const {
     const auto snap = [&](double to, int max) {
@@ -91,14 +88,13 @@ struct FakeBrowser {
   }
   QImage View(QPointF at) const {
     const QPoint o(static_cast<int>(std::lround(at.x() * scale)), static_cast<int>(std::lround(at.y() * scale)));
-    QImage view(ViewSize(), QImage::Format_RGB32);
-    view.fill(Qt::green);
+    QImage view(client + QSize(bar, 0), QImage::Format_RGB32);
+    view.fill(Qt::red);
     for (int y = 0; y < client.height(); ++y) {
       for (int x = 0; x < client.width(); ++x) view.setPixel(x, y, Pixel(o.x() + x, o.y() + y));
-      const bool thumb =
-          y * page.height() / client.height() >= o.y() && y * page.height() / client.height() < o.y() + client.height();
-      for (int x = client.width(); x < view.width(); ++x)
-        view.setPixel(x, y, thumb ? qRgb(0, 0, 255) : qRgb(255, 0, 0));
+      if (y * page.height() / client.height() >= o.y() &&
+          y * page.height() / client.height() < o.y() + client.height())
+        for (int x = client.width(); x < view.width(); ++x) view.setPixel(x, y, qRgb(0, 0, 255));
     }
     return view;
   }
@@ -107,7 +103,8 @@ struct FakeBrowser {
 
 // The picture stitched from the views the browser shows, each view handed over in `format`.
 QImage Stitched(const FakeBrowser& b, QImage::Format format = QImage::Format_RGB32) {
-  const TPageMetrics metrics{QSizeF(b.page) / b.scale, QSizeF(b.client) / b.scale, b.scale, b.ViewSize(), {}};
+  const TPageMetrics metrics{QSizeF(b.page) / b.scale, QSizeF(b.client) / b.scale, b.scale,
+                             b.client + QSize(b.bar, 0), {}};
   PictureFile file;
   TPageStitcher stitcher(file.Descriptor(), metrics);
   int views = 0;
@@ -122,7 +119,7 @@ QImage Stitched(const FakeBrowser& b, QImage::Format format = QImage::Format_RGB
   return Finished(stitcher, file);
 }
 
-TEST(PageCapture, ViewsStitchIntoEveryPixelOnceWithoutTheViewsBars) {
+TEST(PageCapture, ViewsStitchIntoEveryPixelOnceWithOneBarAlongThePage) {
   // Device-pixel ratios and zooms whose CSS positions fall between device rows, pages that
   // end within a view, and a page wider than the view.
   const FakeBrowser browsers[] = {
@@ -135,11 +132,50 @@ TEST(PageCapture, ViewsStitchIntoEveryPixelOnceWithoutTheViewsBars) {
   for (const FakeBrowser& b : browsers) {
     SCOPED_TRACE(b.scale);
     const QImage picture = Stitched(b);
-    ASSERT_EQ(picture.size(), b.page);
-    for (int y = 0; y < b.page.height(); ++y)
+    ASSERT_EQ(picture.size(), b.page + QSize(b.bar, 0));
+    for (int y = 0; y < b.page.height(); ++y) {
       for (int x = 0; x < b.page.width(); ++x)
         ASSERT_EQ(picture.pixel(x, y), FakeBrowser::Pixel(x, y)) << x << "," << y;
+      // The bar: the first view's ends, its track (red) between them, no thumb copies.
+      const bool end = y < b.bar || y >= b.page.height() - b.bar;
+      if (!end) {
+        ASSERT_EQ(picture.pixel(b.page.width() + 1, y), qRgb(255, 0, 0)) << y;
+      }
+    }
   }
+}
+
+// A page wider than the view gets a bar along its width as well: the view's bottom bar with its
+// two ends kept, its track between them, and the corner where the two bars meet.
+TEST(PageCapture, ABarAlongTheWidthKeepsTheViewsEndsAndTrack) {
+  constexpr int kBar = 4;
+  const QSize page(130, 90), client(50, 60);
+  const TPageMetrics metrics{QSizeF(page), QSizeF(client), 1, client + QSize(kBar, kBar), {}};
+  PictureFile file;
+  TPageStitcher stitcher(file.Descriptor(), metrics);
+  const auto bar = [](int x, int y) { return qRgb(x, 100 + y, 200); };
+  int views = 0;
+  while (const auto next = stitcher.NextScroll()) {
+    ASSERT_LT(++views, 100);
+    const QPoint at(std::min(static_cast<int>(next->x()), page.width() - client.width()),
+                    std::min(static_cast<int>(next->y()), page.height() - client.height()));
+    QImage view(client + QSize(kBar, kBar), QImage::Format_RGB32);
+    for (int y = 0; y < view.height(); ++y)
+      for (int x = 0; x < view.width(); ++x)
+        view.setPixel(x, y, x < client.width() && y < client.height() ? FakeBrowser::Pixel(at.x() + x, at.y() + y)
+                                                                      : bar(x, y));
+    stitcher.Place(view, at);
+  }
+  const QImage picture = Finished(stitcher, file);
+  ASSERT_EQ(picture.size(), page + QSize(kBar, kBar));
+  for (int y = 0; y < kBar; ++y)
+    for (int x = 0; x < picture.width(); ++x) {
+      const int from = x < kBar ? x
+                       : x >= page.width() ? client.width() + x - page.width()
+                       : x >= page.width() - kBar ? x - page.width() + client.width()
+                                                  : client.width() - kBar - 1;
+      ASSERT_EQ(picture.pixel(x, page.height() + y), bar(from, client.height() + y)) << x << "," << y;
+    }
 }
 
 TEST(PageCapture, ViewsOfAnyFormatGiveTheirColours) {
@@ -170,7 +206,7 @@ TEST(PageCapture, AStitcherDroppedBeforeItsPictureIsTakenLetsItsCopiesFinish) {
 TEST(PageCapture, TheMarkLiesOverFilledPartsAndTheEndsFooterRowsAreItsOwn) {
   constexpr int kFooter = 7;
   const FakeBrowser b{{200, 300}, {80, 60}, 4, 1.3};
-  const TPageMetrics metrics{QSizeF(b.page) / b.scale, QSizeF(b.client) / b.scale, b.scale, b.ViewSize(),
+  const TPageMetrics metrics{QSizeF(b.page) / b.scale, QSizeF(b.client) / b.scale, b.scale, b.client + QSize(b.bar, 0),
                              QSizeF(10, 3)};
   PictureFile file;
   TPageStitcher stitcher(file.Descriptor(), metrics);
@@ -187,7 +223,7 @@ TEST(PageCapture, TheMarkLiesOverFilledPartsAndTheEndsFooterRowsAreItsOwn) {
     stitcher.Place(view, at, last ? kFooter : 0);
   }
   const QImage picture = Finished(stitcher, file);
-  ASSERT_EQ(picture.size(), b.page);
+  ASSERT_EQ(picture.size(), b.page + QSize(b.bar, 0));
   for (int y = 0; y < b.page.height(); ++y)
     for (int x = 0; x < b.page.width(); ++x)
       ASSERT_EQ(picture.pixel(x, y), y >= b.page.height() - kFooter ? qRgb(255, 0, 255) : FakeBrowser::Pixel(x, y))
@@ -201,8 +237,8 @@ TEST(PageCapture, ViewsHeldBackAtTheirEdgesGiveOnlyTheirMiddle) {
   constexpr int kTop = 9, kBottom = 15;
   for (const FakeBrowser& b : {FakeBrowser{{40, 700}, {40, 80}, 4, 1.0}, FakeBrowser{{40, 640}, {40, 71}, 4, 1.5}}) {
     SCOPED_TRACE(b.scale);
-    const TPageMetrics metrics{QSizeF(b.page) / b.scale, QSizeF(b.client) / b.scale, b.scale, b.ViewSize(),
-                               QSizeF(12, 3)};
+    const TPageMetrics metrics{QSizeF(b.page) / b.scale, QSizeF(b.client) / b.scale, b.scale,
+                               b.client + QSize(b.bar, 0), QSizeF(12, 3)};
     PictureFile file;
     TPageStitcher stitcher(file.Descriptor(), metrics);
     stitcher.HoldBackEdges(kTop, kBottom);
@@ -219,7 +255,7 @@ TEST(PageCapture, ViewsHeldBackAtTheirEdgesGiveOnlyTheirMiddle) {
       stitcher.Place(view, at);
     }
     const QImage picture = Finished(stitcher, file);
-    ASSERT_EQ(picture.size(), b.page);
+    ASSERT_EQ(picture.size(), b.page + QSize(b.bar, 0));
     for (int y = 0; y < b.page.height(); ++y)
       for (int x = 0; x < b.page.width(); ++x) ASSERT_EQ(picture.pixel(x, y), FakeBrowser::Pixel(x, y)) << x << "," << y;
   }
@@ -236,7 +272,7 @@ TEST(PageCapture, APageThatEndsBeforeItSaidEndsThePicture) {
     const QPointF at = browser.ScrollTo(*next);
     stitcher.Place(browser.View(at), at);
   }
-  EXPECT_EQ(Finished(stitcher, file).size(), QSize(40, 230));
+  EXPECT_EQ(Finished(stitcher, file).size(), QSize(44, 230));
   EXPECT_TRUE(stitcher.EndedEarly());
 }
 
@@ -263,7 +299,7 @@ TEST(RowRanges, AddsJoinsRemovesAndFindsGaps) {
 // cannot be taken again is named, never left black in silence.
 TEST(PageCapture, RowsNoViewFilledAreTakenAgainOrNamed) {
   const FakeBrowser b{{40, 1000}, {40, 97}, 4, 1.3};
-  const TPageMetrics metrics{QSizeF(b.page) / b.scale, QSizeF(b.client) / b.scale, b.scale, b.ViewSize(),
+  const TPageMetrics metrics{QSizeF(b.page) / b.scale, QSizeF(b.client) / b.scale, b.scale, b.client + QSize(b.bar, 0),
                              QSizeF(10, 3)};
   for (const bool retake : {true, false}) {
     SCOPED_TRACE(retake ? "taken again" : "not taken again");
@@ -293,7 +329,7 @@ TEST(PageCapture, RowsNoViewFilledAreTakenAgainOrNamed) {
     }
     const TRowRanges unfilled = stitcher.Unfilled();
     const QImage picture = Finished(stitcher, file);
-    ASSERT_EQ(picture.size(), b.page) << "the picture ended early";
+    ASSERT_EQ(picture.size(), b.page + QSize(b.bar, 0)) << "the picture ended early";
     EXPECT_EQ(unfilled.Empty(), retake);
     for (int y = 0; y < b.page.height(); ++y) {
       const bool named = !unfilled.Within(y, y + 1).Empty();
@@ -310,7 +346,7 @@ TEST(PageCapture, RowsNoViewFilledAreTakenAgainOrNamed) {
 // changed again afterwards are named as old.
 TEST(PageCapture, RowsThatChangedAfterTheirViewAreTakenAgainOrNamed) {
   const FakeBrowser b{{40, 600}, {40, 100}, 4, 1.0};
-  const TPageMetrics metrics{QSizeF(b.page), QSizeF(b.client), 1, b.ViewSize(), QSizeF(10, 3)};
+  const TPageMetrics metrics{QSizeF(b.page), QSizeF(b.client), 1, b.client + QSize(b.bar, 0), QSizeF(10, 3)};
   PictureFile file;
   TPageStitcher stitcher(file.Descriptor(), metrics);
   QImage grey = b.View({});

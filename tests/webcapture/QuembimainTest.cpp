@@ -24,7 +24,6 @@
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <sys/resource.h>
 
 #include "controls/PngButton.h"
@@ -33,7 +32,6 @@
 #include "imaging/Bmpfile.h"
 #include "platform/HandBack.h"
 #include "platform/Termination.h"
-#include "webcapture/Browserpage.h"
 #include "webcapture/Wholepagecapture.h"
 #include "tests/support/Display.h"
 #include "tests/support/FilePermissions.h"
@@ -59,11 +57,6 @@ void ExpectPageRows(const TBmpImage& bmp, int rows) {
     ASSERT_EQ(bmp.ColorAt(5, y), static_cast<std::uint32_t>(((y % 256) << 16) | ((y / 256) << 8) | 77)) << "row " << y;
 }
 
-// The width of the page's part of the view in device pixels: the view without its scroll bar.
-int PageWidth(TFormQuembiMain& form) {
-  return RunScript(form, "Math.round(visualViewport.width * devicePixelRatio)").toInt();
-}
-
 TEST_F(QuembiWindow, WholePageAndViewAreHandedBackRowForRowAndTheViewIsRestored) {
   REQUIRE_DISPLAY();
   const auto receiver = Receiver();
@@ -76,7 +69,7 @@ TEST_F(QuembiWindow, WholePageAndViewAreHandedBackRowForRowAndTheViewIsRestored)
   ASSERT_TRUE(Run(*form, &TFormQuembiMain::CaptureView));
   EXPECT_TRUE(boxes_.empty());
   const TBmpImage page = HandedBack(0);
-  EXPECT_EQ(page.Width, PageWidth(*form));
+  EXPECT_EQ(page.Width, form->WebBrowser->width());
   ExpectPageRows(page, 3000);
   const TBmpImage view = HandedBack(1);
   EXPECT_EQ(QSize(view.Width, view.Height), form->WebBrowser->size());
@@ -84,69 +77,6 @@ TEST_F(QuembiWindow, WholePageAndViewAreHandedBackRowForRowAndTheViewIsRestored)
   // The receiver hears of both numbers.
   EXPECT_TRUE(WaitUntil([&] { return received_.size() >= 2; })) << "the receiver heard of " << received_.size();
   EXPECT_EQ(received_, (std::vector<std::int64_t>{0, 1}));
-}
-
-// The colour of column x (device pixels) of the edge page `width` columns wide, as
-// pages/edges.html draws it at a device-pixel ratio of 1.
-std::uint32_t EdgeColour(int x, int width) { return x < 10 ? 0x7b2cbf : x >= width - 10 ? 0xe07a1f : 0x2a6f97; }
-
-// Every row of the picture's first 20 columns and of the 20 left of column `edge`, against the
-// edge page with its right edge there: empty when all are right, else the first few that are not.
-std::string WrongEdgeColumns(const TBmpImage& bmp, int edge) {
-  constexpr int kColumns = 20;
-  std::ostringstream said;
-  int wrong = 0;
-  for (int x = edge - 1; x >= 0; --x) {
-    if (x >= kColumns && x < edge - kColumns) continue;
-    for (int y = 0; y < bmp.Height; ++y) {
-      const std::uint32_t found = x < bmp.Width ? bmp.ColorAt(x, y) : 0, expected = EdgeColour(x, edge);
-      if (found == expected) continue;
-      if (++wrong <= 4)
-        said << "column " << x << " row " << y << ": #" << std::hex << found << " instead of #" << expected << std::dec
-             << "; ";
-      break;
-    }
-  }
-  if (wrong > 0) said << wrong << " columns wrong";
-  return said.str();
-}
-
-// A whole-page capture is the page's own pixels from its left edge to its right, every row:
-// the view's scroll bar, which only the view has, is not in it. A capture of the view is what
-// the view showed: the page up to its right edge, and beside it the browser's bar where the
-// view has one. In small and large windows, on pages taller than the view and not.
-TEST_F(QuembiWindow, EveryColumnOfThePageUpToItsRightEdgeIsInThePicture) {
-  REQUIRE_DISPLAY();
-  const auto receiver = Receiver();
-  const auto form = Open(Arguments(*receiver));
-  std::int64_t number = 0;
-  for (const QSize window : {QSize(787, 482), QSize(1600, 1000)})
-    for (const int rows : {3000, 100}) {
-      SCOPED_TRACE(std::to_string(window.width()) + " x " + std::to_string(window.height()) + ", " +
-                   std::to_string(rows) + " rows");
-      form->resize(window);
-      ASSERT_TRUE(WaitUntil([&] { return form->size() == window; })) << "the window did not take its size";
-      ASSERT_TRUE(Load(*form, server_->Url(QStringLiteral("edges.html?h=%1").arg(rows))));
-      ASSERT_TRUE(WaitUntil([&] { return GrabBrowserView(*form->WebBrowser).pixel(5, 5) == qRgb(0x7b, 0x2c, 0xbf); }))
-          << "the page was never shown";
-      const QSize view = form->WebBrowser->size();
-      const int width = PageWidth(*form);
-      const int height = std::max(rows, view.height());
-      // The page has a vertical bar exactly when it is taller than the view.
-      ASSERT_EQ(width < view.width(), rows > view.height()) << "the page is " << width << " wide";
-      boxes_.clear();
-      ASSERT_TRUE(Run(*form, &TFormQuembiMain::CapturePage));
-      ASSERT_TRUE(Run(*form, &TFormQuembiMain::CaptureView));
-      EXPECT_TRUE(boxes_.empty()) << boxes_.front();
-      // The whole page's picture ends with the page's right edge; the view's shows the page's
-      // edge where the view has it.
-      const TBmpImage page = HandedBack(number++);
-      EXPECT_EQ(QSize(page.Width, page.Height), QSize(width, height));
-      EXPECT_EQ(WrongEdgeColumns(page, page.Width), "") << "whole page";
-      const TBmpImage shown = HandedBack(number++);
-      EXPECT_EQ(QSize(shown.Width, shown.Height), view);
-      EXPECT_EQ(WrongEdgeColumns(shown, width), "") << "view";
-    }
 }
 
 // What row y (CSS pixels) of the band page shows: band i is 20 rows of rgb(i % 256,
@@ -164,16 +94,21 @@ std::uint32_t BandColor(const std::string& header, double y) {
   return static_cast<std::uint32_t>((i % 256) << 16 | (40 + 16 * (i / 256)) << 8 | 200);
 }
 
-// Every row of a whole-page capture of the band page, `pageWidth` device pixels wide, against
-// the page drawn at `scale` device pixels per CSS pixel, at its left and at its right edge.
-void ExpectBands(const TBmpImage& bmp, const std::string& header, int bands, double scale, int pageWidth) {
+// Every row of a whole-page capture of the band page against the page drawn at `scale` device
+// pixels per CSS pixel, and a scroll bar drawn once along the page's height.
+void ExpectBands(const TBmpImage& bmp, const std::string& header, int bands, double scale, int viewWidth) {
   const int cssRows = bands + (header == "fixed" ? 60 : header == "sticky" ? 40 : 0);
   ASSERT_EQ(bmp.Height, std::lround(cssRows * scale));
-  ASSERT_EQ(bmp.Width, pageWidth);
-  for (const int x : {static_cast<int>(std::lround(5 * scale)), bmp.Width - 1})
-    for (int y = 0; y < bmp.Height; ++y)
-      ASSERT_EQ(bmp.ColorAt(x, y), BandColor(header, (y + 0.5) / scale))
-          << "device row " << y << " of " << bmp.Height << " (CSS row " << (y + 0.5) / scale << "), column " << x;
+  ASSERT_EQ(bmp.Width, viewWidth);
+  const int x = static_cast<int>(std::lround(5 * scale));
+  for (int y = 0; y < bmp.Height; ++y)
+    ASSERT_EQ(bmp.ColorAt(x, y), BandColor(header, (y + 0.5) / scale))
+        << "device row " << y << " of " << bmp.Height << " (CSS row " << (y + 0.5) / scale << ")";
+  // The bar's track between its ends is one colour: no copies of the bar or its thumb.
+  const int bar = bmp.Width - 2;
+  const int end = static_cast<int>(40 * scale);
+  for (int y = end; y < bmp.Height - end; ++y)
+    ASSERT_EQ(bmp.ColorAt(bar, y), bmp.ColorAt(bar, bmp.Height / 2)) << "bar row " << y;
 }
 
 void SetZoom(TFormQuembiMain& form, double zoom) {
@@ -216,7 +151,8 @@ TEST_F(QuembiWindow, WholePagesComeOutDrawnOnceRowForRowAndTheViewIsPutBack) {
     ASSERT_TRUE(fs::exists(platform::HandBackFolder() + "/" + platform::HandBackFileName(number)))
         << "no capture was handed back";
     const double scale = c.zoom * form->WebBrowser->devicePixelRatioF();
-    ExpectBands(HandedBack(number++), c.header, c.bands, scale, PageWidth(*form));
+    ExpectBands(HandedBack(number++), c.header, c.bands, scale,
+                static_cast<int>(std::lround(form->WebBrowser->width() * form->WebBrowser->devicePixelRatioF())));
     EXPECT_EQ(RunScript(*form, "window.scrollY").toDouble(), scrolled);
     // The page's fixed and sticky elements are as they were.
     EXPECT_EQ(RunScript(*form, "document.querySelectorAll('[style*=important]').length").toInt(), 0);
@@ -260,7 +196,8 @@ TEST_F(QuembiWindow, AtADevicePixelRatioOfTwoPageAndViewAreTwiceTheCssPixels) {
   })) << "the page was never shown";
   ASSERT_TRUE(Run(*form, &TFormQuembiMain::CapturePage));
   ASSERT_TRUE(Run(*form, &TFormQuembiMain::CaptureView));
-  ExpectBands(HandedBack(0), "fixed", 3000, 2, PageWidth(*form));
+  const int width = 2 * form->WebBrowser->width();
+  ExpectBands(HandedBack(0), "fixed", 3000, 2, width);
   const TBmpImage view = HandedBack(1);
   EXPECT_EQ(QSize(view.Width, view.Height), 2 * form->WebBrowser->size());
   EXPECT_EQ(view.ColorAt(10, 130), BandColor("fixed", 65));
@@ -344,7 +281,7 @@ TEST_F(QuembiWindow, APageThatHasDrawnButNeverFinishesLoadingIsCaptured) {
   ASSERT_TRUE(Run(*form, &TFormQuembiMain::CapturePage)) << "Cattura did nothing";
   EXPECT_FALSE(finished) << "the page finished loading: the test shows nothing";
   EXPECT_EQ(HandedBack(0).ColorAt(10, 100), BandColor("fixed", 100));
-  ExpectBands(HandedBack(1), "fixed", 3000, 1, PageWidth(*form));
+  ExpectBands(HandedBack(1), "fixed", 3000, 1, form->WebBrowser->width());
 }
 
 // A script that never ends loading holds the page's load for ever: a whole-page capture waits
@@ -365,7 +302,7 @@ TEST_F(QuembiWindow, AWholePageCaptureDoesNotWaitForALoadThatHasStoppedBringingA
   boxes_.clear();
   ASSERT_TRUE(Run(*form, &TFormQuembiMain::CapturePage)) << "the capture waited for the load that never ends";
   EXPECT_FALSE(finished) << "the page finished loading: the test shows nothing";
-  ExpectBands(HandedBack(0), "", 3000, 1, PageWidth(*form));
+  ExpectBands(HandedBack(0), "", 3000, 1, form->WebBrowser->width());
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
@@ -393,7 +330,7 @@ TEST_F(QuembiWindow, APageBeyondTheMemoryBudgetIsCutRowForRowAndTheUserTold) {
   const auto receiver = Receiver();
   const auto form = Open(Arguments(*receiver));
   ASSERT_TRUE(Load(*form, server_->Url("rows.html")));
-  form->PageBudget = 54 + std::int64_t{(PageWidth(*form) * 3 + 3) / 4 * 4} * 1000;
+  form->PageBudget = 54 + std::int64_t{(form->WebBrowser->width() * 3 + 3) / 4 * 4} * 1000;
   boxes_.clear();
   ASSERT_TRUE(Run(*form, &TFormQuembiMain::CapturePage));
   ASSERT_EQ(boxes_.size(), 1u);

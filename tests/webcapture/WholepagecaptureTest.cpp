@@ -147,22 +147,22 @@ class BandPages : public test::QuembiWindow {
 
   // Captures the whole page, freshly loaded each time, `runs` times; each capture must hold every
   // row of the layout (in the first column, or at its left, middle and right with `columns`
-  // three), the page must come back as it was, and nothing may be said. `width` tells the
-  // picture's: the inside of what scrolls, without its bar (the document's, or an element's).
+  // three), the page must come back as it was, and nothing may be said. `width` is the
+  // picture's when it is not the view's (a page that scrolls inside a narrower element).
   void CaptureEachTime(const QString& page, const Layout& layout, int runs = kRuns, int columns = 1,
-                       const char* width = "document.documentElement.clientWidth") {
+                       const char* width = nullptr) {
     for (int run = 0; run < runs; ++run) {
       SCOPED_TRACE("capture " + std::to_string(run + 1) + " of " + std::to_string(runs));
       LoadDrawn(page);
+      const int expectedWidth = width ? test::RunScript(*form_, width).toInt() : form_->WebBrowser->width();
       if (during_) during_();
       ASSERT_TRUE(Run(*form_, &TFormQuembiMain::CapturePage)) << "the capture did not end";
       ASSERT_TRUE(fs::exists(platform::HandBackFolder() + "/" + platform::HandBackFileName(number_)))
           << "nothing was handed back; said: " << (boxes_.empty() ? "nothing" : boxes_.back());
       const TBmpImage bmp = HandedBack(number_++);
-      // As the page is once captured: one that grew under the capture may have gained a bar.
-      EXPECT_EQ(bmp.Width, test::RunScript(*form_, width).toInt());
+      EXPECT_EQ(bmp.Width, expectedWidth);
       std::string wrong;
-      // The columns at the left, in the middle and at the right of the page.
+      // The columns at the left, in the middle and at the right of the page, left of the bar.
       for (const int x : {5, bmp.Width / 2, bmp.Width - 25}) {
         if (const std::string column = WrongRows(bmp, layout, 1, x); !column.empty())
           wrong += "column " + std::to_string(x) + ": " + column + "\n";
@@ -250,7 +250,7 @@ TEST_F(BandPages, FramesOfAnotherOriginAreCapturedWhole) {
 // The document does not scroll: the largest scrolling element is captured through its height.
 TEST_F(BandPages, APageThatScrollsInsideAnElementIsCapturedThroughThatElement) {
   REQUIRE_DISPLAY();
-  CaptureEachTime("inner.html", {Bands(0, 150)}, kRuns, 1, "document.querySelector('main').clientWidth");
+  CaptureEachTime("inner.html", {Bands(0, 150)});
 }
 
 // A capture asked for while the next page is still on its way waits for it and captures it
@@ -293,7 +293,7 @@ TEST_F(BandPages, ACaptureDuringANavigationWaitsForThePageOrSaysItWasDropped) {
 // title, placed over the body from outside its scrolling content, is there once, at the top.
 TEST_F(BandPages, APageWhoseBodyScrollsIsCapturedThroughTheBody) {
   REQUIRE_DISPLAY();
-  CaptureEachTime("body.html", {Bands(0, 150)}, kSlowRuns, 3, "document.body.clientWidth");
+  CaptureEachTime("body.html", {Bands(0, 150)}, kSlowRuns, 3);
   const TBmpImage bmp = HandedBack(number_ - 1);
   std::vector<int> titleRows;
   for (int y = 0; y < bmp.Height; ++y)
@@ -310,7 +310,7 @@ TEST_F(BandPages, APageWhoseBodyScrollsIsCapturedThroughTheBody) {
 // the box is what is captured, whole.
 TEST_F(BandPages, TheElementThatScrollsFurthestIsCapturedEvenWhenTheDocumentScrollsALittle) {
   REQUIRE_DISPLAY();
-  CaptureEachTime("around.html", {Bands(0, 150)}, kSlowRuns, 3, "document.getElementById('box').clientWidth");
+  CaptureEachTime("around.html", {Bands(0, 150)}, kSlowRuns, 3, "document.getElementById('box').offsetWidth");
   EXPECT_EQ(test::RunScript(*form_, "scrollY").toInt(), 0) << "the document was not put back where it was";
 }
 
