@@ -90,7 +90,13 @@ struct TViewWatch {
 class TScrollSession {
  public:
   TScrollSession(platform::WindowId control, platform::WindowId top, QPoint point, QRect rect)
-      : input_(platform::CurrentServices().Input()), control_(control), top_(top), point_(point), rect_(rect) {
+      : input_(platform::CurrentServices().Input()),
+        control_(control),
+        pickedControl_(control),
+        top_(top),
+        point_(point),
+        pickedPoint_(point),
+        rect_(rect) {
     input_.CatchEscape(true);
   }
   ~TScrollSession() { input_.CatchEscape(false); }
@@ -153,6 +159,35 @@ class TScrollSession {
     CheckEscape();
     if (!input_.PressKey(top_, key)) FocusLost();
     return WaitForView(before);
+  }
+
+  // Whether the rows in which the two views differ take in the row of the point.
+  bool ChangedAtThePoint(const TRawBMP& before, const TRawBMP& after) const {
+    const auto [first, last] = ChangedRows(before, after);
+    const int y = point_.y() - rect_.y();
+    return first <= y && y < last;
+  }
+
+  // From now on the wheel is turned on the view's scroll bar (ScrollBarPoint), where the views
+  // before and after a turn that moved the document `move` rows show one in the same window:
+  // the rows that pass under the point picked may bring a field there that would take the wheel.
+  // False when it shows none.
+  bool TurnOnTheScrollBar(const TRawBMP& before, const TRawBMP& after, int move) {
+    const auto bar = ScrollBarPoint(before, after, move, point_.x() - rect_.x());
+    if (!bar) return false;
+    const QPoint point = rect_.topLeft() + *bar;
+    platform::WindowSource& windows = platform::CurrentServices().Windows();
+    if (windows.TopLevelWindowAt(point) != top_) return false;
+    const platform::WindowId control = windows.DeepestWindowAt(point);
+    if (!control) return false;
+    control_ = control;
+    point_ = point;
+    return true;
+  }
+  // The wheel is turned at the point picked again.
+  void TurnAtThePointPicked() {
+    control_ = pickedControl_;
+    point_ = pickedPoint_;
   }
 
   // The wheel turned by notches (positive: down), then the view once it has stopped changing.
@@ -234,9 +269,12 @@ class TScrollSession {
   }
 
   platform::SyntheticInput& input_;
+  // Where the wheel is turned: at first the point picked, later the view's scroll bar.
   platform::WindowId control_;
+  platform::WindowId pickedControl_;
   platform::WindowId top_;
   QPoint point_;
+  QPoint pickedPoint_;
   QRect rect_;
   bool watching_ = true;
   bool deferred_ = false;
@@ -286,7 +324,8 @@ class TWheelScroller {
   explicit TWheelScroller(TScrollSession& session) : session_(session) {}
 
   // Whether the wheel scrolls the view: a notch up, else (at the top already) a notch down. A
-  // notch that changed the view only in place (a value under the pointer) is turned back.
+  // notch that changed the view only in place (a value under the pointer, however few its
+  // pixels) is turned back, and the wheel and the keys are used no more (ChangedAValue).
   // `view` is the view after the trial. Escape stops the capture only once the trial is over,
   // as a trial cut short would no longer tell where the view is.
   bool Scrolls(std::unique_ptr<TRawBMP>& view) {
@@ -296,26 +335,45 @@ class TWheelScroller {
     return scrolls;
   }
 
-  // The trial of Scrolls.
+  // The trial of Scrolls. A view that changed without the document moving a measurable way
+  // did not scroll: a field took the notch (it may take the focus, too, which shows elsewhere).
   bool TryNotch(std::unique_ptr<TRawBMP>& view) {
     for (const int notch : {-1, 1}) {
       auto next = Turn(notch, *view);
       const std::unique_ptr<TRawBMP>* before = &view;
       const MoveOutcome outcome = JudgeMove(std::span(before, 1), *next);
-      if (outcome == MoveOutcome::kNothingMoved) {
+      // A wheel changes a value where it turns; a program's own change (a clock) lies elsewhere.
+      const bool atThePoint = session_.ChangedAtThePoint(*view, *next);
+      if (outcome == MoveOutcome::kNothingMoved && !(atThePoint && session_.Typed(*view, *next))) {
         turned_ -= notch;  // it moved nothing: the view is where it was
         continue;
       }
-      if (outcome == MoveOutcome::kChangedInPlace) {
+      const std::optional<int> move = outcome == MoveOutcome::kScrolled ? MoveBetween(*view, *next) : std::nullopt;
+      if (!move || *move == 0) {
         view = Turn(-notch, *next);
+        changedAValue_ = atThePoint;
         return false;
       }
-      if (const auto move = MoveBetween(*view, *next)) Learn(*view, *next, std::abs(*move), 1);
+      Learn(*view, *next, std::abs(*move), 1);
+      next = OnTheScrollBar(notch, *move, *view, std::move(next));
       if (notch < 0) start_ = std::move(view);
       view = std::move(next);
       return true;
     }
     return false;
+  }
+
+  // Turns the wheel on the view's scroll bar from now on, where one shows and a notch back there
+  // moves the view back as far as the trial's notch moved it: the bar of a toolkit that leaves
+  // the wheel to the view is not turned. The view after the trial's notch, turned again.
+  std::unique_ptr<TRawBMP> OnTheScrollBar(int notch, int move, const TRawBMP& before, std::unique_ptr<TRawBMP> after) {
+    if (!session_.TurnOnTheScrollBar(before, *after, move)) return after;
+    auto back = Turn(-notch, *after);
+    const std::optional<int> moved = MoveBetween(*after, *back);
+    if (moved == -move) return Turn(notch, *back);
+    if (moved == 0) turned_ += notch;  // the bar did not take the notch: the view is where it was
+    session_.TurnAtThePointPicked();
+    return back;
   }
 
   // Turns the wheel up until the view moves no further (a spinner or a blinking field may still
@@ -410,6 +468,10 @@ class TWheelScroller {
 
   // Whether the wheel has moved the view since the start.
   bool Turned() const { return turned_ != 0 || topReached_; }
+
+  // Whether the trial's notch changed a value at the point (Scrolls): a key would change the
+  // field with the focus as well.
+  bool ChangedAValue() const { return changedAValue_; }
 
  private:
   // The wheel turned, counted in turned_.
@@ -510,6 +572,7 @@ class TWheelScroller {
   std::unique_ptr<TRawBMP> start_;
   int anchorTurned_ = 0;
   int anchorReach_ = 0;
+  bool changedAValue_ = false;
 };
 
 // Moves the view with the keys, for a control that the wheel does not move: Page Up until the
@@ -933,6 +996,7 @@ TScrollPages TakeShownPages(platform::WindowId top, platform::WindowId control, 
   try {
     auto view = session.Grab();
     byWheel = !wheelScrollsBehind && wheel.Scrolls(view);
+    if (wheel.ChangedAValue()) return OnePageAsItStands(std::move(view));
     if (!byWheel && !useScrollMessages) {
       session.WaitForFocus();
       view = session.HoldStill(session.Grab());

@@ -38,6 +38,11 @@ constexpr int kEdgeShare = 8;
 // A column repeats (ColumnRepeats) when at most one row in this many, and no more than two
 // repeats' worth, differs from the row a repeat below it.
 constexpr int kRepeatShare = 8;
+// A column of a scroll bar differs from the view before in at least this many rows, both where
+// it stood and where the move would have carried it (fewer are a caret's); a bar is at least
+// this many columns wide.
+constexpr int kLeastBarRows = 3;
+constexpr int kLeastBarWidth = 4;
 // FNV-1a, 64 bits.
 constexpr std::uint64_t kFnvOffset = 14695981039346656037ull;
 constexpr std::uint64_t kFnvPrime = 1099511628211ull;
@@ -231,6 +236,27 @@ TStillColumns StillColumnsBeside(std::span<const TRawBMP* const> views, const st
   while (columns.left > 0 && scrolls(columns.left - 1)) --columns.left;
   while (columns.right > 0 && scrolls(width - columns.right)) --columns.right;
   return columns;
+}
+
+// The columns that, in the rows [top, bottom), neither stand still from one view to the next
+// nor move `move` rows with the document.
+std::vector<bool> ColumnsMovingOnTheirOwn(const TRawBMP& before, const TRawBMP& after, int move, int top, int bottom) {
+  const int width = before.Width();
+  std::vector<int> unlikeStill(static_cast<std::size_t>(width)), unlikeCarried(static_cast<std::size_t>(width));
+  for (int y = top; y < bottom; ++y) {
+    const std::uint8_t* now = Row(after, y);
+    const std::uint8_t* was = Row(before, y);
+    const int from = y + move;
+    const std::uint8_t* carried = from >= top && from < bottom ? Row(before, from) : nullptr;
+    for (int x = 0; x < width; ++x) {
+      const std::size_t at = 3 * static_cast<std::size_t>(x);
+      if (std::memcmp(now + at, was + at, 3) != 0) ++unlikeStill[static_cast<std::size_t>(x)];
+      if (carried && std::memcmp(now + at, carried + at, 3) != 0) ++unlikeCarried[static_cast<std::size_t>(x)];
+    }
+  }
+  std::vector<bool> own(static_cast<std::size_t>(width));
+  for (std::size_t x = 0; x < own.size(); ++x) own[x] = unlikeStill[x] >= kLeastBarRows && unlikeCarried[x] >= kLeastBarRows;
+  return own;
 }
 
 }  // namespace
@@ -537,6 +563,40 @@ std::optional<int> MoveBetween(const TRawBMP& before, const TRawBMP& after, TSti
   const TStillColumns columns = StillColumnsBeside(views, alike, {});
   if (whole.match == 1 || (columns.left == 0 && columns.right == 0)) return whole.offset;
   return MatchBetween(before, after, columns, fixed, pageKeyMove).offset;
+}
+
+std::optional<QPoint> ScrollBarPoint(const TRawBMP& before, const TRawBMP& after, int move, int x) {
+  if (move == 0 || before.Width() != after.Width() || before.Height() != after.Height()) return std::nullopt;
+  const TRawBMP* views[] = {&before, &after};
+  const TStillBands bands = StillBands(views);
+  const int top = bands.top, bottom = before.Height() - bands.bottom;
+  const std::vector<bool> own = ColumnsMovingOnTheirOwn(before, after, move, top, bottom);
+  // The bands of such columns as wide as a scroll bar, left to right.
+  std::vector<std::pair<int, int>> bars;
+  for (int first = 0; first < before.Width();) {
+    if (!own[static_cast<std::size_t>(first)]) {
+      ++first;
+      continue;
+    }
+    int last = first;
+    while (last < before.Width() && own[static_cast<std::size_t>(last)]) ++last;
+    if (last - first >= kLeastBarWidth && last - first <= kMostBarWidth) {
+      if (first <= x && x < last) return std::nullopt;
+      bars.emplace_back(first, last);
+    }
+    first = last;
+  }
+  if (bars.empty()) return std::nullopt;
+  const auto right = std::find_if(bars.begin(), bars.end(), [&](const auto& bar) { return bar.first > x; });
+  const auto [first, last] = right != bars.end() ? *right : bars.back();
+  int changedTop = -1, changedBottom = -1;
+  for (int y = top; y < bottom; ++y) {
+    const std::size_t at = 3 * static_cast<std::size_t>(first), bytes = 3 * static_cast<std::size_t>(last - first);
+    if (std::memcmp(Row(before, y) + at, Row(after, y) + at, bytes) == 0) continue;
+    if (changedTop < 0) changedTop = y;
+    changedBottom = y;
+  }
+  return QPoint((first + last) / 2, (changedTop + changedBottom) / 2);
 }
 
 std::vector<std::pair<int, int>> PageCuts(int height, TStillBands bands, std::span<const std::optional<int>> moves) {

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include <QPoint>
+
 #include "imaging/Rawbmp.h"
 
 // How the scrolling capture reads the views of a window it scrolls: whether two views agree,
@@ -110,6 +112,16 @@ std::optional<int> OffsetInPage(const TViewRows& page, const TViewRows& view, co
 // among the rows the two views share. 0 when the views agree, nullopt when they do not overlap.
 std::optional<int> MoveBetween(const TRawBMP& before, const TRawBMP& after, TStillBands still = {},
                                bool pageKeyMove = false);
+
+// Where a wheel turned moves the view and nothing else: on its scroll bar, told from the views
+// before and after a turn that moved the document `move` rows (MoveBetween). The bar is the
+// narrow band of columns that, in the rows between the still bands, neither stands still nor
+// moves with the document, as a bar's thumb moves by a measure of its own; the band nearest to
+// the right of column x, else to its left, at the middle of the rows the band changed in.
+// nullopt when the point is on such a band already or none is seen: a terminal, a view whose
+// thumb a turn moves by less than a pixel. A wider band (a field that lights up as it comes under
+// the pointer) is not a bar.
+std::optional<QPoint> ScrollBarPoint(const TRawBMP& before, const TRawBMP& after, int move, int x);
 
 // The rows [first, last) of each page that the stitched picture keeps, so that the rows above
 // the document appear once at the top, those below it once at the bottom, and each row of the

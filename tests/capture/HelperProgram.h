@@ -16,10 +16,13 @@ namespace ravelo::test {
 // it does; killed when the test is done with it.
 class HelperProgram {
  public:
-  // take() gets each line printed, trimmed.
-  HelperProgram(const QString& program, const QStringList& arguments, std::function<void(const QString&)> take)
+  // take() gets each line printed, trimmed. The program runs without the environment's
+  // variables named in `without`.
+  HelperProgram(const QString& program, const QStringList& arguments, std::function<void(const QString&)> take,
+                const QStringList& without = {})
       : take_(std::move(take)) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const QString& name : without) environment.remove(name);
     environment.insert("QT_QPA_PLATFORM", "xcb");
     environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
     process_.setProcessEnvironment(environment);

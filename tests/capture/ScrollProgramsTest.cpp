@@ -34,11 +34,13 @@ namespace {
 // The window of tests/capture/ScrollViewsHelper.cpp and what it has printed.
 class ViewsHelper {
  public:
-  ViewsHelper(const QRect& rect, const QString& kind, int count, int top)
+  // Without the accessibility interface, the helper is left to the wheel and the keys.
+  ViewsHelper(const QRect& rect, const QString& kind, int count, int top, bool accessible = true)
       : program_(RAVELO_SCROLL_VIEWS_HELPER,
                  {QString::number(rect.x()), QString::number(rect.y()), QString::number(rect.width()),
                   QString::number(rect.height()), kind, QString::number(count), QString::number(top)},
-                 [this](const QString& line) { Take(line); }) {}
+                 [this](const QString& line) { Take(line); },
+                 accessible ? QStringList() : QStringList{"DBUS_SESSION_BUS_ADDRESS", "AT_SPI_BUS_ADDRESS"}) {}
   bool WaitFor(const std::function<bool()>& done) { return program_.WaitFor(done); }
   void Drain() { program_.Drain(); }
   bool Ready() const { return window_ != 0 && step_ > 0 && !tops_.empty(); }
@@ -172,6 +174,49 @@ TEST_F(ScrollPrograms, AFormInAScrollAreaPickedOnAFieldIsTakenByItsScrollBarWith
       for (const QString& line : helper.others()) EXPECT_FALSE(line.startsWith("value ")) << line.toStdString();
       EXPECT_FALSE(AnyKeyDown(x.display()));
     }
+  }
+}
+
+// A form of a program that does not speak the accessibility interface is left to the wheel.
+// Picked between two rows' fields, the fields pass under the point as the rows move: the wheel is
+// turned on the form's scroll bar, every row is taken once and no value changes. Picked on a
+// field, the one turn that tells what the wheel does there is turned back, and that page alone is
+// taken, with a note; no key is typed into the field.
+TEST_F(ScrollPrograms, AFormThatTheWheelAloneReachesKeepsItsValuesWhereverItIsPicked) {
+  X11_TEST_SETUP();
+  test::FakeInput input(x.display());
+  const QRect rect(200, 150, 420, 360);
+  const int start = 200;
+  for (const QString field : {"gap", "combo", "spin"}) {
+    SCOPED_TRACE(field.toStdString());
+    ViewsHelper helper(rect, "form", 40, start, false);
+    const auto at = [&] { return QPoint(Said(helper.others(), field), Said(helper.others(), field, 2)); };
+    ASSERT_TRUE(helper.WaitFor([&] {
+      return helper.Ready() && helper.Top() == start && Said(helper.others(), field) >= 0 &&
+             platform::CurrentServices().Windows().TopLevelWindowAt(at()) != 0;
+    })) << "the form did not come up at its place";
+    ASSERT_FALSE(Exposed(at())) << "the form is reached through the accessibility interface";
+    const TScrollPages taken = TakeAt(helper, input, at(), false);
+    const auto picture = StitchScrollPages(taken, 0, 0);
+    ASSERT_TRUE(picture);
+    ASSERT_TRUE(helper.WaitFor([&] { return helper.Top() == start; })) << "not put back: " << helper.Top();
+    helper.Drain();
+    QStringList values;
+    for (const QString& line : helper.others())
+      if (line.startsWith("value ")) values << line;
+    if (field == "gap") {
+      EXPECT_EQ(taken.note, "");
+      EXPECT_EQ(picture->Height(), rect.height() - Said(helper.others(), "viewport") + Said(helper.others(), "content"));
+      EXPECT_TRUE(values.isEmpty()) << values.join(", ").toStdString();
+    } else {
+      EXPECT_EQ(taken.pages.size(), 1u);
+      EXPECT_NE(taken.note.find("non è scorsa"), std::string::npos) << taken.note;
+      EXPECT_LE(values.size(), 2) << values.join(", ").toStdString();
+      if (!values.isEmpty()) {
+        EXPECT_TRUE(values.back().endsWith(" 500 gamma")) << values.join(", ").toStdString();
+      }
+    }
+    EXPECT_FALSE(AnyKeyDown(x.display()));
   }
 }
 

@@ -76,7 +76,8 @@ class EscapeWatch : public QObject {
 // A form of `count` rows in a QScrollArea scrolled `top` pixels down, each a label, a spin box at 500 and a combo box at
 // "gamma". It prints "content <pixels>" and "viewport <pixels>" (the form's height and the rows of
 // it in view), "spin <x> <y>" and "combo <x> <y>" (the screen points of the fields of a row a
-// third down the view) and "value <row> <spin> <combo>" whenever a value changes.
+// third down the view), "gap <x> <y>" (the point between that row's combo box and the next one's)
+// and "value <row> <spin> <combo>" whenever a value changes.
 template <typename Report>
 void AddForm(QWidget& window, QVBoxLayout& layout, int count, int top, const Report& report, QTimer& watch) {
   auto* area = new QScrollArea(&window);
@@ -109,12 +110,16 @@ void AddForm(QWidget& window, QVBoxLayout& layout, int count, int top, const Rep
     Say("step 1");
     Say(QString("content %1").arg(form->height()));
     Say(QString("viewport %1").arg(area->viewport()->height()));
-    for (const auto& [spin, combo] : *fieldsAt) {
+    for (std::size_t i = 0; i + 1 < fieldsAt->size(); ++i) {
+      const auto [spin, combo] = (*fieldsAt)[i];
       if (spin->mapTo(area->viewport(), QPoint(0, 0)).y() < area->viewport()->height() / 3) continue;
       for (QWidget* field : {static_cast<QWidget*>(spin), static_cast<QWidget*>(combo)}) {
         const QPoint at = field->mapToGlobal(field->rect().center());
         Say(QString("%1 %2 %3").arg(field == spin ? "spin" : "combo").arg(at.x()).arg(at.y()));
       }
+      QComboBox* next = (*fieldsAt)[i + 1].second;
+      const QPoint below = combo->mapToGlobal(QPoint(combo->width() / 2, combo->height()));
+      Say(QString("gap %1 %2").arg(below.x()).arg((below.y() + next->mapToGlobal(QPoint(0, 0)).y()) / 2));
       break;
     }
     QObject::connect(&watch, &QTimer::timeout, [area, report] { report(area->verticalScrollBar()->value()); });

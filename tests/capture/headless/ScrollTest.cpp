@@ -414,6 +414,43 @@ TEST_F(Scrolling, TheWheelTakesEachRowOnceWithoutAKeyAndPutsTheViewBack) {
   EXPECT_EQ(image.pixel(2, 2), window.At(0).pixel(0, 0)) << "the first page inside its frame";
 }
 
+// Once a turn has moved the view, the wheel goes on on its scroll bar, the band of columns whose
+// thumb moves by a measure of its own: rows that pass under the point picked may bring a field
+// there. A point on the bar already, and a view with no bar, keep the point picked.
+TEST_F(Scrolling, TheScrollBarIsToldByItsThumbMovingOnItsOwn) {
+  const auto view = [](const QImage& image) {
+    auto bitmap = std::make_unique<TRawBMP>();
+    bitmap->CopyFromImage(image);
+    return bitmap;
+  };
+  struct Case {
+    const char* what;
+    Still still;
+    int x;
+    bool lit;  // a field at the point lights up as the rows bring it there
+    bool found;
+  } const cases[] = {
+      {"picked in the document", Still{30, 20, 12}, 50, false, true},
+      {"a field lit at the point", Still{30, 20, 12}, 50, true, true},
+      {"a side pane right of the bar's document", Still{30, 20, 12, 1, true, false, false, 40, true}, 20, false, true},
+      {"picked on the bar", Still{30, 20, 12}, 194, false, false},
+      {"no bar", Still{30, 20, 0}, 50, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScrollingWindow window(*fake_, 700, 237, c.still);
+    QImage after = window.At(237 - ScrollingWindow::kNotchRows);
+    if (c.lit) QPainter(&after).fillRect(c.x - 30, 60, 60, 20, qRgb(250, 250, 120));
+    const auto point = ScrollBarPoint(*view(window.At(237)), *view(after), -ScrollingWindow::kNotchRows, c.x);
+    ASSERT_EQ(point.has_value(), c.found);
+    if (!point) continue;
+    EXPECT_GE(point->x(), window.BarLeft());
+    EXPECT_LT(point->x(), window.BarLeft() + c.still.bar);
+    EXPECT_GE(point->y(), c.still.above);
+    EXPECT_LT(point->y(), ScrollingWindow::kView.height() - c.still.below);
+  }
+}
+
 TEST_F(Scrolling, AProgramLateToAnswerAMoveDownIsNotTakenForTheEndOfTheDocument) {
   // Later than the wait for a view to change, by the wheel and by the keys.
   for (const bool wheel : {true, false}) {
