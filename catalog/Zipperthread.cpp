@@ -6,7 +6,6 @@
 #include <exception>
 #include <functional>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <set>
@@ -198,22 +197,6 @@ bool BlockedInFolder(const std::string& folder, const std::string& name, bool is
     path += "/";
   }
   return false;
-}
-
-// Whether two files hold the same bytes, read piece by piece up to the first that differs.
-bool SameBytes(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  const auto size = fs::file_size(a, ec);
-  if (ec || fs::file_size(b, ec) != size || ec) return false;
-  std::ifstream one(a, std::ios::binary), two(b, std::ios::binary);
-  std::vector<char> x(1 << 20), y(1 << 20);
-  for (;;) {
-    one.read(x.data(), static_cast<std::streamsize>(x.size()));
-    two.read(y.data(), static_cast<std::streamsize>(y.size()));
-    const std::streamsize got = one.gcount();
-    if (got != two.gcount() || !std::equal(x.data(), x.data() + got, y.data())) return false;
-    if (!one || !two) return one.eof() && two.eof();
-  }
 }
 
 // Moves the thumbnails aside and every staged file over its place in folder; the first
