@@ -186,7 +186,10 @@ void TCatalogViewController::BuildThumbnailStrip(bool makeMissingThumbnails) {
   const std::vector<TStripRow> rows = StripPageIndices(
       *DC->TblScreens, FirstVisibleIndex, StripPageRows(StripRowsPerPage(), FirstVisibleIndex, state_.HighestIndex),
       state_.HighestIndex);
-  if (ProgramSettings.DimAnteprime > 0 && makeMissingThumbnails) MakeMissingThumbnails(rows, unreadableImages_);
+  // Missing thumbnails are made here, holding the window: not while a restore's job is to make
+  // them all, nor once the user has asked the program to end.
+  if (ProgramSettings.DimAnteprime > 0 && makeMissingThumbnails && !restoredThumbnailsPending_ && !host_.ExitAsked())
+    MakeMissingThumbnails(rows, unreadableImages_);
   for (const TStripRow& row : rows)
     StripEntries.push_back(
         std::make_unique<TScreenshot>(row.ImgIndex, ThumbnailFileName(row.ImgIndex), row.Date, row.Selected));

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QWidget>
 #include <zip.h>
 
 #include "catalog/Capturerepair.h"
@@ -598,10 +600,10 @@ void SaveCatalogArchive(const std::string& archiveFile) {
 }
 
 void LoadCatalogArchive(const std::string& archiveFile, const std::function<void()>& showCatalog,
-                        const std::function<bool()>& exitAsked) {
+                        const std::function<bool()>& exitAsked, QWidget* owner) {
   std::function<void()> tell;
   const auto reload = [&] {
-    tell = ReloadCatalogTables();
+    tell = ReloadCatalogTables(owner);
     if (showCatalog) showCatalog();
   };
   auto job = std::make_unique<TZipperThread>(true);
@@ -616,15 +618,15 @@ void LoadCatalogArchive(const std::string& archiveFile, const std::function<void
   if (!(exitAsked && exitAsked())) tell();
 }
 
-std::function<void()> ReloadCatalogTables() {
+std::function<void()> ReloadCatalogTables(QWidget* owner) {
   DC->TblScreens->ResetStructure();
   DC->TblExtra->ResetStructure();
   TDC::TLoadFailures failures = DC->TakeCatalog();
   std::string unsaved;
   if (!failures.Screens && !failures.Extra) unsaved = RebaseCapturePaths();
-  return [failures = std::move(failures), unsaved] {
-    DC->TellCatalogLoad(failures);
-    if (!unsaved.empty()) ShowAppError(unsaved);
+  return [failures = std::move(failures), unsaved, owner = QPointer<QWidget>(owner)] {
+    DC->TellCatalogLoad(failures, owner);
+    if (!unsaved.empty()) OwnerMessageBox(owner, unsaved, ErrorBoxTitle(), kMbError);
   };
 }
 
