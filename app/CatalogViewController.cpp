@@ -33,6 +33,7 @@
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
 #include "catalog/Previewthread.h"
+#include "catalog/Progressthread.h"
 #include "catalog/Selectablepaintbox.h"
 #include "catalog/Striprowpanel.h"
 #include "catalog/Viewerzoom.h"
@@ -141,7 +142,9 @@ int TCatalogViewController::StripRowsPerPage() const {
 
 void TCatalogViewController::RefreshCatalogView(bool makeMissingThumbnails) {
   // A job that reads the live catalog keeps the strip as it is until the job is over.
-  if (!state_.CaptureAllowed || (FormVisualProgress && FormVisualProgress->Job())) return;
+  if (!state_.CaptureAllowed || (FormVisualProgress && FormVisualProgress->Job() &&
+                                 FormVisualProgress->Job()->ReadsCatalog))
+    return;
   RebuildCatalogView(makeMissingThumbnails);
 }
 
