@@ -33,6 +33,7 @@
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
 #include "catalog/Previewthread.h"
+#include "catalog/Progressthread.h"
 #include "catalog/Selectablepaintbox.h"
 #include "catalog/Striprowpanel.h"
 #include "catalog/Viewerzoom.h"
@@ -141,7 +142,9 @@ int TCatalogViewController::StripRowsPerPage() const {
 
 void TCatalogViewController::RefreshCatalogView(bool makeMissingThumbnails) {
   // A job that reads the live catalog keeps the strip as it is until the job is over.
-  if (!state_.CaptureAllowed || (FormVisualProgress && FormVisualProgress->Job())) return;
+  if (!state_.CaptureAllowed || (FormVisualProgress && FormVisualProgress->Job() &&
+                                 FormVisualProgress->Job()->ReadsCatalog))
+    return;
   RebuildCatalogView(makeMissingThumbnails);
 }
 
@@ -186,7 +189,10 @@ void TCatalogViewController::BuildThumbnailStrip(bool makeMissingThumbnails) {
   const std::vector<TStripRow> rows = StripPageIndices(
       *DC->TblScreens, FirstVisibleIndex, StripPageRows(StripRowsPerPage(), FirstVisibleIndex, state_.HighestIndex),
       state_.HighestIndex);
-  if (ProgramSettings.DimAnteprime > 0 && makeMissingThumbnails) MakeMissingThumbnails(rows, unreadableImages_);
+  // Missing thumbnails are made here, holding the window: not while a restore's job is to make
+  // them all, nor once the user has asked the program to end.
+  if (ProgramSettings.DimAnteprime > 0 && makeMissingThumbnails && !restoredThumbnailsPending_ && !host_.ExitAsked())
+    MakeMissingThumbnails(rows, unreadableImages_);
   for (const TStripRow& row : rows)
     StripEntries.push_back(
         std::make_unique<TScreenshot>(row.ImgIndex, ThumbnailFileName(row.ImgIndex), row.Date, row.Selected));

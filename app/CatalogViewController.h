@@ -188,6 +188,8 @@ class TCatalogViewController : public TWindowController, private TCatalogViewPar
   TDesignerController& designer_;
   TExportController& export_;
   TCaptureController& capture_;
+  // A restored catalog whose thumbnails the restore's job is still to make: the strip makes none.
+  bool restoredThumbnailsPending_ = false;
   // The captures whose image could not be read for their missing thumbnail: not tried again.
   std::set<int> unreadableImages_;
   TRawIMG* Immagine = nullptr;

@@ -50,7 +50,8 @@ void TCatalogViewController::BtnCaricaCattureClick() {
     return;
   const std::string file = AskArchiveFile(host_.HostWidget(), "DialogApriFile", false);
   if (file.empty()) return;
-  LoadCatalogArchive(file, [this] { ShowRestoredCatalog(); }, [this] { return host_.ExitAsked(); });
+  LoadCatalogArchive(
+      file, [this] { ShowRestoredCatalog(); }, [this] { return host_.ExitAsked(); }, host_.HostWidget());
   // A restore stopped or refused before its files moved in left the captures and their
   // thumbnails as they were.
   if (ExtractionMovingIn(ScreensFolder())) MakeRestoredThumbnails();
@@ -70,12 +71,19 @@ void TCatalogViewController::ShowRestoredCatalog() {
     const QSignalBlocker quiet(ScrollAnteprime);
     ScrollAnteprime->setValue(0);
   }
+  // The restore's thumbnail job makes every thumbnail of a catalog that moved in: the strip
+  // makes none of its own before it, which would hold the window and its box for seconds.
+  restoredThumbnailsPending_ = ExtractionMovingIn(ScreensFolder());
   // Called also as the restore's job ends, which no longer touches the catalog.
   if (state_.CaptureAllowed) RebuildCatalogView(false);
 }
 
 void TCatalogViewController::MakeRestoredThumbnails() {
-  RegenerateThumbnails(true, false, state_.CaptureAllowed, [this](int n) { ShowStripThumbnail(n); });
+  // After an exit the user asked for, the thumbnails are made as the next start shows their
+  // captures.
+  if (!host_.ExitAsked())
+    RegenerateThumbnails(true, false, state_.CaptureAllowed, [this](int n) { ShowStripThumbnail(n); });
+  restoredThumbnailsPending_ = false;
   RefreshCatalogView();
   DropFinishedExtraction(ScreensFolder());  // the restored catalog is loaded, its thumbnails made
 }

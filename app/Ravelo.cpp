@@ -130,7 +130,7 @@ int CreateObjectsAndRun(TApplication& app) {
     // The files of a restore that the last run could not finish are in place now: the rest of
     // it runs as the restore itself would have.
     QTimer::singleShot(0, mainWindow.get(), [window = mainWindow.get()] {
-      const std::function<void()> tell = ReloadCatalogTables();
+      const std::function<void()> tell = ReloadCatalogTables(window);
       window->CatalogView().ShowRestoredCatalog();
       tell();
       window->CatalogView().MakeRestoredThumbnails();

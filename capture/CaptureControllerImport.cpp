@@ -110,6 +110,7 @@ void TCaptureController::AddImageFiles(const std::vector<std::string>& paths) {
   auto job = std::make_unique<TCaricaFileThread>(paths, ReadImageFile,
                                                  [this](TPreparedCapture& picture) { StoreImageFile(picture); });
   job->Failed = &failed;
+  job->ReadsCatalog = false;  // the captures are stored on the GUI thread, and shown as they come
   RunJob(std::move(job), true);
   host_.RefreshCatalogView();
   if (!failed.empty()) ShowAppError(failed);
@@ -127,6 +128,7 @@ TPreparedCapture TCaptureController::ReadImageFile(const std::string& path) {
 void TCaptureController::StoreImageFile(TPreparedCapture& picture) {
   state_.HighestIndex =
       StorePreparedCapture(DC->TblScreens.get(), ScreensDatPath(), DC->SaveFormat.get(), picture, state_.HighestIndex + 1);
+  host_.ShowNewCapture(state_.HighestIndex);
 }
 
 void TCaptureController::AddClipboardImage() {

@@ -170,11 +170,12 @@ std::exception_ptr LoadTable(TCatalogTable& table, const std::string& path, Tzor
 }
 
 // Shows a table file that could not be loaded; true when there was none.
-bool ReportLoadFailure(const std::string& path, const std::exception_ptr& failure) {
+bool ReportLoadFailure(const std::string& path, const std::exception_ptr& failure, QWidget* owner) {
   if (!failure) return true;
-  ShowErrorMessage(TranslateFormat("Messages.CatalogoIllegibile", "Impossibile caricare il catalogo \"{0}\": {1}",
-                                   {path, ExceptionText(failure)}),
-      Translate("Messages.TtlErrore", "Errore"));
+  OwnerMessageBox(owner,
+                  TranslateFormat("Messages.CatalogoIllegibile", "Impossibile caricare il catalogo \"{0}\": {1}",
+                                  {path, ExceptionText(failure)}),
+                  Translate("Messages.TtlErrore", "Errore"), kMbError);
   return false;
 }
 
@@ -215,7 +216,7 @@ std::string SetAsideText(bool restored, const std::string& list, const std::stri
 // Tells what the start's repair, or a restore, did with the capture files the catalog could not
 // take in: where they went (each group with why), which stayed where they were and why, and a
 // catalog it could not save. The files set aside are untold until the box has been closed.
-void ReportRepair(const TCaptureRepair& repair) {
+void ReportRepair(const TCaptureRepair& repair, QWidget* owner) {
   const std::string folder = ScreensFolder();
   bool cut = false;
   std::vector<std::string> parts;
@@ -256,10 +257,7 @@ void ReportRepair(const TCaptureRepair& repair) {
   for (const std::string& part : parts) text += (text.empty() ? "" : "\n\n") + part;
   const std::string title =
       ApplicationTitle() + " - " + Translate("Messages.TtlFileMessiDaParte", "File messi da parte");
-  if (repair.Kept.empty() && !repair.Failure)
-    ShowInfoMessage(text, title);
-  else
-    ShowErrorMessage(text, title);
+  OwnerMessageBox(owner, text, title, repair.Kept.empty() && !repair.Failure ? kMbInformation : kMbError);
   if (!repair.SetAside.empty()) ForgetUntoldSetAside(folder);
 }
 
@@ -316,10 +314,10 @@ TDC::TLoadFailures TDC::TakeCatalog() {
   return failures;
 }
 
-bool TDC::TellCatalogLoad(const TLoadFailures& failures) {
-  const bool screens = ReportLoadFailure(ScreensDatPath(), failures.Screens);
-  const bool extra = ReportLoadFailure(ExtraDatPath(), failures.Extra);
-  ReportRepair(failures.Repair);
+bool TDC::TellCatalogLoad(const TLoadFailures& failures, QWidget* owner) {
+  const bool screens = ReportLoadFailure(ScreensDatPath(), failures.Screens, owner);
+  const bool extra = ReportLoadFailure(ExtraDatPath(), failures.Extra, owner);
+  ReportRepair(failures.Repair, owner);
   return screens && extra;
 }
 

@@ -18,6 +18,8 @@
 // The catalog data module: the two catalog tables and the format every save and load of them
 // goes through. It is created first at start, before any form, and resolves the user data
 // folder and the settings that every form's constructor reads.
+class QWidget;
+
 namespace ravelo {
 
 // One declared field of a catalog table.
@@ -100,9 +102,10 @@ class TDC {
     TCaptureRepair Repair;
   };
   // LoadCatalog's two halves, for a caller that shows the catalog before its boxes: the tables
-  // loaded without a word, then what went wrong told (true when both loaded).
+  // loaded without a word, then what went wrong told (true when both loaded), in boxes over
+  // owner when one is given.
   TLoadFailures TakeCatalog();
-  bool TellCatalogLoad(const TLoadFailures& failures);
+  bool TellCatalogLoad(const TLoadFailures& failures, QWidget* owner = nullptr);
   // Begins LoadCatalog's reading and sorting on a thread of its own, so that the start can
   // build and show its windows meanwhile, followed there by the start's repair of interrupted
   // stores (TStartCaptureRepair); whenRead is called on that thread once it is over. Nothing

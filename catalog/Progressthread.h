@@ -38,6 +38,9 @@ class TProgressThread {
   // Borrowed from the starter, which reads it once RunJob has returned: set when the work ends
   // to whether the user stopped it before it had done everything.
   bool* StoppedByUser = nullptr;
+  // Whether the worker reads the live catalog: while it runs the strip is not rebuilt. A job
+  // that only adds to it on the GUI thread lets the strip show each capture as it comes.
+  bool ReadsCatalog = true;
 
   // Worker: stores the text and shows it as the progress window's error line; returns once it
   // is shown. The job then ends as one that failed.

@@ -6,7 +6,6 @@
 #include <exception>
 #include <functional>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <memory>
 #include <set>
@@ -14,6 +13,8 @@
 #include <vector>
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QWidget>
 #include <zip.h>
 
 #include "catalog/Capturerepair.h"
@@ -198,22 +199,6 @@ bool BlockedInFolder(const std::string& folder, const std::string& name, bool is
     path += "/";
   }
   return false;
-}
-
-// Whether two files hold the same bytes, read piece by piece up to the first that differs.
-bool SameBytes(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  const auto size = fs::file_size(a, ec);
-  if (ec || fs::file_size(b, ec) != size || ec) return false;
-  std::ifstream one(a, std::ios::binary), two(b, std::ios::binary);
-  std::vector<char> x(1 << 20), y(1 << 20);
-  for (;;) {
-    one.read(x.data(), static_cast<std::streamsize>(x.size()));
-    two.read(y.data(), static_cast<std::streamsize>(y.size()));
-    const std::streamsize got = one.gcount();
-    if (got != two.gcount() || !std::equal(x.data(), x.data() + got, y.data())) return false;
-    if (!one || !two) return one.eof() && two.eof();
-  }
 }
 
 // Moves the thumbnails aside and every staged file over its place in folder; the first
@@ -615,10 +600,10 @@ void SaveCatalogArchive(const std::string& archiveFile) {
 }
 
 void LoadCatalogArchive(const std::string& archiveFile, const std::function<void()>& showCatalog,
-                        const std::function<bool()>& exitAsked) {
+                        const std::function<bool()>& exitAsked, QWidget* owner) {
   std::function<void()> tell;
   const auto reload = [&] {
-    tell = ReloadCatalogTables();
+    tell = ReloadCatalogTables(owner);
     if (showCatalog) showCatalog();
   };
   auto job = std::make_unique<TZipperThread>(true);
@@ -633,15 +618,15 @@ void LoadCatalogArchive(const std::string& archiveFile, const std::function<void
   if (!(exitAsked && exitAsked())) tell();
 }
 
-std::function<void()> ReloadCatalogTables() {
+std::function<void()> ReloadCatalogTables(QWidget* owner) {
   DC->TblScreens->ResetStructure();
   DC->TblExtra->ResetStructure();
   TDC::TLoadFailures failures = DC->TakeCatalog();
   std::string unsaved;
   if (!failures.Screens && !failures.Extra) unsaved = RebaseCapturePaths();
-  return [failures = std::move(failures), unsaved] {
-    DC->TellCatalogLoad(failures);
-    if (!unsaved.empty()) ShowAppError(unsaved);
+  return [failures = std::move(failures), unsaved, owner = QPointer<QWidget>(owner)] {
+    DC->TellCatalogLoad(failures, owner);
+    if (!unsaved.empty()) OwnerMessageBox(owner, unsaved, ErrorBoxTitle(), kMbError);
   };
 }
 

@@ -10,6 +10,8 @@
 #include "foundation/StringList.h"
 #include "imaging/Rawrgb.h"
 
+class QWidget;
+
 // The ZIP job: packs files below a folder into an archive with a comment, or unpacks an
 // archive carrying the expected comment into a folder. Catalog archives (".rvl", comment
 // "Ravelo") and zipped mail attachments go through it.
@@ -115,14 +117,15 @@ void SaveCatalogArchive(const std::string& archiveFile);
 // Unpacks archiveFile into the capture folder under the progress window and loads the catalog
 // again (ReloadCatalogTables), whatever the job's outcome, as soon as the unpacking ends: then
 // showCatalog puts it on screen, before the window shows the end. What the reload has to tell
-// comes once the window has closed, unless exitAsked then says that the user has asked the
-// program to end: the captures set aside are in the day's log, and the next start names them.
+// comes once the window has closed, in boxes over owner when one is given, unless exitAsked then
+// says that the user has asked the program to end: the captures set aside are in the day's log,
+// and the next start names them.
 void LoadCatalogArchive(const std::string& archiveFile, const std::function<void()>& showCatalog = {},
-                        const std::function<bool()>& exitAsked = {});
+                        const std::function<bool()>& exitAsked = {}, QWidget* owner = nullptr);
 // Empties both live tables and loads them from their files; the Path of every capture then
 // names its file in this capture folder (an archive may come from another machine). It shows
 // nothing: the function it returns tells in boxes what went wrong and the capture files set
-// aside, to be called once the catalog is on screen.
-[[nodiscard]] std::function<void()> ReloadCatalogTables();
+// aside, over owner when one is given, to be called once the catalog is on screen.
+[[nodiscard]] std::function<void()> ReloadCatalogTables(QWidget* owner = nullptr);
 
 }  // namespace ravelo

@@ -1,6 +1,9 @@
 #include "foundation/Support/Supportfiles.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 
 #include <cctype>
 #include <dirent.h>
@@ -89,6 +92,24 @@ bool FileExists(const std::string& path) {
 bool SameFile(const std::string& a, const std::string& b) {
   std::error_code ec;
   return std::filesystem::equivalent(a, b, ec);
+}
+
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(a, ec);
+  if (ec || std::filesystem::file_size(b, ec) != size || ec) return false;
+  std::ifstream one(a, std::ios::binary), two(b, std::ios::binary);
+  if (!one || !two) return false;
+  constexpr std::size_t kBlock = 1 << 16;
+  std::vector<char> x(kBlock), y(kBlock);
+  for (;;) {
+    one.read(x.data(), static_cast<std::streamsize>(kBlock));
+    two.read(y.data(), static_cast<std::streamsize>(kBlock));
+    const std::streamsize got = one.gcount();
+    if (got != two.gcount() || !std::equal(x.data(), x.data() + got, y.data())) return false;
+    // A short read ends both: at their ends, or at a read error.
+    if (!one || !two) return one.eof() && two.eof();
+  }
 }
 
 bool DirectoryExists(const std::string& path) {

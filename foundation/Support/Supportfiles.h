@@ -39,6 +39,9 @@ std::string GetCurrentFolder();
 bool FileExists(const std::string& path);
 // True when both paths name the same existing file (links and "." or ".." resolved).
 bool SameFile(const std::string& a, const std::string& b);
+// True when both files hold the same bytes: their sizes are compared first, then their contents
+// block by block up to the first difference. False when either cannot be read.
+bool SameBytes(const std::string& a, const std::string& b);
 bool DirectoryExists(const std::string& path);
 // Creates a folder with its missing parents; true when it exists afterwards.
 bool ForceDirectories(const std::string& path);

@@ -20,9 +20,11 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/CatalogViewController.h"
 #include "app/Ravelomain.h"
 #include "capture/CaptureController.h"
 #include "capture/Imagefiles.h"
+#include "catalog/Classiappoggio.h"
 #include "catalog/Funzionicattura.h"
 #include "catalog/Visualprogress.h"
 #include "imaging/Pictureformats.h"
@@ -157,6 +159,30 @@ TEST_F(ImportCommands, AnnullaWhileFilesAreLoadedKeepsWhatWasStoredBefore) {
   EXPECT_FALSE(fs::exists(Capture(1))) << "a file after Annulla was added";
   EXPECT_EQ(DC->TblScreens->RecordCount(), 1);
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
+}
+
+// The strip shows each file's capture as soon as it is stored, while the job goes on with the
+// next file: it does not wait for the end of the job.
+TEST_F(ImportCommands, TheStripShowsEachCaptureAsItIsStored) {
+  std::vector<std::string> files;
+  for (const char* name : {"a.bmp", "b.bmp", "c.bmp"}) {
+    files.push_back(home_.Path() + name);
+    SaveBmpFile(Picture(40, 30), files.back());
+  }
+  ProgramSettings.DimAnteprime = 64;
+  Main().resize(900, 700);
+  Main().show();
+  QApplication::processEvents();
+  std::vector<std::vector<int>> shown;  // the strip's captures as each store begins
+  SetStoreStepHook([&](TStoreStep step, int) {
+    if (step != TStoreStep::Begun || !FormVisualProgress || !FormVisualProgress->Job()) return;
+    std::vector<int> rows;
+    for (const auto& entry : Main().CatalogView().StripEntries) rows.push_back(entry->ImgIndex);
+    shown.push_back(rows);
+  });
+  Main().Capture().AddImageFiles(files);
+  SetStoreStepHook(nullptr);
+  EXPECT_EQ(shown, (std::vector<std::vector<int>>{{}, {0}, {0, 1}}));
 }
 
 // Annulla while the second of two files is read, held half way through its decode or at the

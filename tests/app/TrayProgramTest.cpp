@@ -46,6 +46,7 @@ constexpr int kIconCentre = 11;
 const char* const kMainWindow = "^Ravelo 1\\.5\\.8$";
 const char* const kSeriesDialog = "^Imposta Eventi Acquisizione$";
 const char* const kThumbnailJob = "^Generazione anteprime$";
+const char* const kSetAsideBox = " - File messi da parte$";
 
 // Points of the series dialog, in its own coordinates: the boxes of the timed series, of the
 // mouse series and its wheel, of the key series and its key presses; "Avvia".
@@ -411,6 +412,21 @@ class TrayProgram : public ::testing::TestWithParam<WindowManager> {
     PickInMenu(menu.substr(0, menu.find('\n')), moves);
   }
 
+  // Restores the archive as the user does: Immagini > Carica immagini, its first item, Yes to the
+  // question, and the archive's name typed in the file dialog.
+  void RestoreArchive(const std::string& archive) {
+    PickFromImagesMenu("Down");
+    if (HasFatalFailure()) return;
+    const std::string question = Window("^Conferma operazione$");
+    ASSERT_FALSE(question.empty()) << "no question before loading";
+    Xdotool("windowfocus --sync " + question + " key Return");
+    const std::string open = Window("^Apri$");
+    ASSERT_FALSE(open.empty()) << "no file dialog";
+    ASSERT_TRUE(test::WaitUntil([&] { return Output("xdotool getwindowfocus") == open + "\n"; }));
+    Xdotool("type --delay 20 " + archive);
+    Xdotool("key Return");
+  }
+
   // Whether the pointer is over the window: the window under it is the window itself or, with a
   // window manager, the frame that holds it.
   bool PointerOver(const std::string& window) const {
@@ -644,17 +660,8 @@ TEST_P(TrayProgram, TheArchiveRefusalOpensAboveTheJobsWindow) {
   const std::string script = home_.Write("zip.py", "import zipfile\nz = zipfile.ZipFile('" + archive +
                                                        "', 'w')\nz.writestr('a.txt', 'x')\nz.close()\n");
   ASSERT_EQ(std::system(("/usr/bin/python3 " + script).c_str()), 0);
-  // Immagini > Carica immagini, its first item, and Yes to the question.
-  PickFromImagesMenu("Down");
+  RestoreArchive(archive);
   if (HasFatalFailure()) return;
-  const std::string question = Window("^Conferma operazione$");
-  ASSERT_FALSE(question.empty()) << "no question before loading";
-  Xdotool("windowfocus --sync " + question + " key Return");
-  const std::string open = Window("^Apri$");
-  ASSERT_FALSE(open.empty()) << "no file dialog";
-  ASSERT_TRUE(test::WaitUntil([&] { return Output("xdotool getwindowfocus") == open + "\n"; }));
-  Xdotool("type --delay 20 " + archive);
-  Xdotool("key Return");
 
   const std::string box = Window("^Errore$");
   ASSERT_FALSE(box.empty()) << "the archive was not refused";
@@ -975,6 +982,58 @@ TEST_P(TrayProgram, TheExitAfterAnEndedJobClosesItsWindowAndTheProgram) {
   ASSERT_FALSE(question.empty()) << "the exit asked nothing";
   Xdotool("windowfocus --sync " + question + " key Return");
   EXPECT_TRUE(test::WaitUntil([&] { return !Running(); })) << "the program did not end";
+}
+
+// A restore of an archive over a catalog of large captures, one capture of the folder not in the
+// archive: the box that names it opens as soon as the restore ends, over the main window with the
+// keyboard, before any thumbnail of the restored catalog is made; an exit during the thumbnail job
+// that follows ends the program without making the thumbnails the job had not made (the next
+// start makes them as it shows their captures).
+TEST_P(TrayProgram, ARestoresBoxOpensOverTheWindowAndItsExitLeavesTheThumbnails) {
+  RestartWithLongCatalog(20, 8000, true, 6000);
+  if (HasFatalFailure()) return;
+  const std::string folder = CaptureFolder();
+  const std::string archive = home_.Path() + "catalog.rvl";
+  const std::string script = home_.Write(
+      "zip.py", "import os, zipfile\nz = zipfile.ZipFile('" + archive + "', 'w')\nfor name in os.listdir('" + folder +
+                    "'):\n  if os.path.isfile('" + folder + "' + name): z.write('" + folder +
+                    "' + name, name)\nz.comment = b'Ravelo'\nz.close()\n");
+  ASSERT_EQ(std::system(("/usr/bin/python3 " + script).c_str()), 0);
+  fs::copy_file(folder + "Capture_0.png", folder + "Capture_99.png");
+  const auto thumbnails = [&] {
+    int made = 0;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder + "Thumbs", error)) made += entry.path().extension() == ".tmb";
+    return made;
+  };
+
+  RestoreArchive(archive);
+  if (HasFatalFailure()) return;
+  const std::string job = Window("^Estrazione immagini$");
+  ASSERT_FALSE(job.empty()) << "the restore never showed its window";
+  ClosePressingChiudi(job, "^Estrazione immagini$");
+
+  const std::string box = Window(kSetAsideBox);
+  ASSERT_FALSE(box.empty()) << "no box named the capture set aside";
+  EXPECT_EQ(thumbnails(), 0) << "thumbnails were made before the box showed";
+  const std::string main = Window(kMainWindow);
+  EXPECT_EQ(WindowIds(Output("xprop -id " + box + " WM_TRANSIENT_FOR")), std::vector<unsigned long>{std::stoul(main)})
+      << "the box does not belong to the main window";
+  if (GetParam() == WindowManager::kOpenbox) {
+    EXPECT_TRUE(AboveWithTheKeyboard(box, main)) << "the box is not above the main window with the keyboard";
+  }
+  Xdotool("windowfocus --sync " + box + " key Return");
+  ASSERT_TRUE(WaitForNoWindow(kSetAsideBox)) << "the box did not close";
+
+  ASSERT_FALSE(Window(kThumbnailJob).empty()) << "the restore made no thumbnails";
+  PickFromTrayMenu(0);
+  const std::string exit = Window("^Conferma operazione$");
+  ASSERT_FALSE(exit.empty()) << "the exit asked nothing";
+  const int before = thumbnails();
+  Xdotool("windowfocus --sync " + exit + " key Return");
+  EXPECT_TRUE(program_.waitForFinished(test::kWaitMs)) << "the program did not end";
+  // The job may finish the thumbnail it was making when it heard the exit.
+  EXPECT_LE(thumbnails(), before + 1) << "the exit made the thumbnails the job had not made";
 }
 
 INSTANTIATE_TEST_SUITE_P(WindowManagers, TrayProgram, ::testing::Values(WindowManager::kNone, WindowManager::kOpenbox),

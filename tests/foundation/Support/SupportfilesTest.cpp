@@ -9,6 +9,7 @@
 
 #include "foundation/Clock.h"
 #include "foundation/Sharedmodule.h"
+#include "tests/support/FilePermissions.h"
 #include "tests/support/TempDir.h"
 
 namespace ravelo {
@@ -93,6 +94,46 @@ TEST(DateTexts, FileNameForms) {
   EXPECT_EQ(TimeToFileText(t, false), "04_05_09");
   EXPECT_EQ(TimeToFileText(t, true), "04_05_09_42");
   EXPECT_EQ(TimeToFileText(EncodeDateTime({2013, 5, 7, 4, 5, 9, 7}), true), "04_05_09_07");
+}
+
+// Files of several blocks, so that a difference in a later block or in the last byte counts.
+TEST(SameBytes, EqualOnlyForTheSameSizeAndEveryByte) {
+  test::TempDir dir;
+  std::string large(200003, '\0');
+  for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<char>(i * 7 % 251);
+  std::string lastDiffers = large, firstDiffers = large;
+  lastDiffers.back() ^= 1;
+  firstDiffers.front() ^= 1;
+  struct Case {
+    const char* what;
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {"equal", large, large, true},
+      {"both empty", "", "", true},
+      {"one byte longer", large, large + "x", false},
+      {"one byte shorter", large, large.substr(0, large.size() - 1), false},
+      {"the last byte differs", large, lastDiffers, false},
+      {"the first byte differs", large, firstDiffers, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string a = dir.Write("a", c.a), b = dir.Write("b", c.b);
+    EXPECT_EQ(SameBytes(a, b), c.same);
+    EXPECT_EQ(SameBytes(b, a), c.same);
+  }
+}
+
+TEST(SameBytes, AFileThatCannotBeReadIsNotTheSame) {
+  test::TempDir dir;
+  const std::string a = dir.Write("a", "same"), b = dir.Write("b", "same");
+  EXPECT_FALSE(SameBytes(a, dir.Path() + "missing"));
+  EXPECT_FALSE(SameBytes(dir.Path() + "missing", dir.Path() + "missing"));
+  ASSERT_EQ(::chmod(b.c_str(), 0), 0);
+  const test::BoundByFilePermissions bound;
+  if (!bound.Binding()) GTEST_SKIP() << "file permissions do not bind this user";
+  EXPECT_FALSE(SameBytes(a, b));
+  EXPECT_FALSE(SameBytes(b, a));
 }
 
 TEST(FileDateTimeText, EmptyForAFileThatCannotBeRead) {
