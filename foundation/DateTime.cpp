@@ -90,7 +90,10 @@ TDateTime FromUnixTime(std::int64_t seconds, int milliseconds) {
                          local.tm_min, local.tm_sec, milliseconds});
 }
 
-std::int64_t ToUnixTime(TDateTime value) {
+namespace {
+
+// The local time value as the C library sees it, its zone fields filled in.
+std::tm LocalTm(TDateTime value, std::time_t& seconds) {
   const DateTimeParts p = DecodeDateTime(value);
   std::tm local{};
   local.tm_year = p.year - 1900;
@@ -100,7 +103,21 @@ std::int64_t ToUnixTime(TDateTime value) {
   local.tm_min = p.minute;
   local.tm_sec = p.second;
   local.tm_isdst = -1;
-  return static_cast<std::int64_t>(std::mktime(&local));
+  seconds = std::mktime(&local);
+  return local;
+}
+
+}  // namespace
+
+std::int64_t ToUnixTime(TDateTime value) {
+  std::time_t seconds = 0;
+  LocalTm(value, seconds);
+  return static_cast<std::int64_t>(seconds);
+}
+
+int UtcOffsetMinutes(TDateTime value) {
+  std::time_t seconds = 0;
+  return static_cast<int>(LocalTm(value, seconds).tm_gmtoff / 60);
 }
 
 namespace {

@@ -45,7 +45,8 @@ struct TStrutturaMail {
   void WriteMessageFile(const std::string& path) const;
 };
 
-// Removes the files made for a mail that will not be sent; what cannot be removed stays.
+// Removes the files made for a mail once it is sent, has failed or will not be sent; what cannot
+// be removed stays.
 void RemoveMailFiles(const std::vector<std::string>& files);
 
 // The queue's view of the main window's status line.

@@ -139,6 +139,8 @@ void TMailThread::SendCurrentMail() {
   } catch (const std::exception& error) {
     result = error.what();
   }
+  // The message file serves this sending alone, whether the mail went or not.
+  RemoveMailFiles({messageFile_});
   const std::string reason = result.empty() ? "" : MailFailureReason(result, server_, SmtpPort(port_, useTls_));
   std::string text;
   TProgressThread::Synchronize([&] {

@@ -111,6 +111,7 @@ TEST_F(MailQueue, AFailedMailRemovesOnlyTheFilesMadeForIt) {
   ASSERT_EQ(manager.ErrorLogLines().Count(), 1) << "the mail did not fail";
   EXPECT_FALSE(std::filesystem::exists(made)) << "the failed mail's own attachment stays";
   EXPECT_TRUE(std::filesystem::exists(chosen)) << "a file the user attached went";
+  EXPECT_FALSE(std::filesystem::exists(UserTempFolder() + "Mail.eml")) << "the failed mail's message file stays";
 }
 
 TEST_F(MailQueue, ASentMailLeavesTheQueueAndTheServerReceivesIt) {
@@ -128,6 +129,7 @@ TEST_F(MailQueue, ASentMailLeavesTheQueueAndTheServerReceivesIt) {
   EXPECT_EQ(server.Message(1)["attachments"].toArray().size(), 2);
   EXPECT_FALSE(std::filesystem::exists(made)) << "the file made for the sent mail stays";
   EXPECT_TRUE(std::filesystem::exists(chosen)) << "a file the user attached went";
+  EXPECT_FALSE(std::filesystem::exists(UserTempFolder() + "Mail.eml")) << "the sent mail's message file stays";
   const auto progress = std::find_if(shown.begin(), shown.end(), [](const auto& s) { return s.first.find("100% (") != std::string::npos; });
   EXPECT_NE(progress, shown.end());
 }
@@ -228,6 +230,7 @@ TEST(MailQueueClose, ClosingWhileAMailIsSentCancelsTheSenderWithoutAsking) {
     EXPECT_TRUE(manager.Sending());
   }
   EXPECT_TRUE(asked.Names().empty()) << "a " << asked.Names().front() << " opened";
+  EXPECT_FALSE(std::filesystem::exists(UserTempFolder() + "Mail.eml")) << "the cancelled mail's message file stays";
 }
 
 TEST(MailMessageFile, HeaderFieldsWithLineBreaksAreRefusedAndTheFileIsLineBased) {

@@ -118,4 +118,12 @@ std::string Inflate(const std::string& data) {
   return out;
 }
 
+void SaveOnePageReport(TRpReport& report, TRpPage& page) {
+  report.BeginDoc();
+  report.Print(page);
+  report.BeginSave();
+  report.SaveStep();
+  report.EndSave();
+}
+
 }  // namespace ravelo::test
