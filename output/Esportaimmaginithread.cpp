@@ -6,6 +6,8 @@
 #include <thread>
 #include <utility>
 
+#include <QScopeGuard>
+
 #include "catalog/Batchstop.h"
 #include "catalog/CatalogStore.h"
 #include "catalog/Classiappoggio.h"
@@ -60,8 +62,7 @@ void TEsportaImmaginiThread::OpenExport() {
 }
 
 void TEsportaImmaginiThread::ExportLoop() {
-  const std::string caption = WritesPdf() ? Translate("Messages.TtlCreazionePdf", "Creazione PDF")
-                                          : Translate("Messages.EsportazioneImmagini", "Esportazione immagini");
+  const std::string caption = Translate("Messages.EsportazioneImmagini", "Esportazione immagini");
   BeginJob(caption, 0, 0, ProgramSettings.MostraBalloon);
   OpenExport();
   const int selected = summary_->SelectedCount;
@@ -69,7 +70,10 @@ void TEsportaImmaginiThread::ExportLoop() {
   const int digits = static_cast<int>(std::to_string(summary_->MaxImgIndex).size());
   if (!Folder.empty()) ForceDirectories(Folder);
   if (WritesXml()) xml_ = XmlHeader();
-  if (WritesPdf()) PdfCanvas->BeginReport(SingleFile, summary_->MaxWidth, summary_->MaxHeight);
+  if (WritesPdf()) {
+    PdfCanvas->OnSaveProgress = [this](int progress, int completion) { ReportSaveStream(progress, completion); };
+    PdfCanvas->BeginReport(SingleFile, true, summary_->MaxWidth, summary_->MaxHeight);
+  }
 
   CatalogStore store(*screens_, *extra_);
   int written = 0;
@@ -92,7 +96,10 @@ void TEsportaImmaginiThread::ExportLoop() {
     }
     CloseExport();
   } catch (const EStopped&) {
-    if (PdfCanvas && UpperCase(Extension) == "PDF") PdfCanvas->AbortReport();
+    if (PdfCanvas && UpperCase(Extension) == "PDF") {
+      PdfCanvas->OnSaveProgress = nullptr;
+      PdfCanvas->AbortReport();
+    }
   }
   EndJob();
 }
@@ -123,15 +130,25 @@ void TEsportaImmaginiThread::ShowErrorsSync(std::vector<std::string>& texts) {
   texts.clear();
 }
 
+void TEsportaImmaginiThread::ReportSaveStream(int progress, int completion) {
+  // The save's numbers grow with every page: a bar over them would fall back at each one.
+  if (!std::exchange(savingShown_, true))
+    BeginJob(Translate("Messages.TtlCreazionePdf", "Creazione PDF"), 0, summary_->SelectedCount,
+             ProgramSettings.MostraBalloon);
+  SetProgressText(capturesDone_,
+                  TranslateFormat("Messages.Compressione", "Compressi {0} elementi su {1}",
+                                  {std::to_string(progress), std::to_string(completion)}),
+                  false);
+}
+
 void TEsportaImmaginiThread::CloseExport() {
   if (WritesPdf()) {
+    const auto forget = qScopeGuard([this] { PdfCanvas->OnSaveProgress = nullptr; });
     // A document the user stopped is not written: the earlier file of its name stays.
     if (IsCancelled()) {
       PdfCanvas->AbortReport();
       return;
     }
-    // The rest of the document goes out once the last picture is compressed.
-    SetProgressText(capturesDone_, Translate("Messages.SalvataggioPdf", "Salvataggio del file PDF"), false);
     std::vector<std::string> failures;
     try {
       if (PdfCanvas->EndReport(&failures)) {
@@ -200,7 +217,7 @@ TEsportaImmaginiThread::TOutcome TEsportaImmaginiThread::ExportCurrent(CatalogSt
 
 bool TEsportaImmaginiThread::ExportPdfPerImage(std::vector<std::string>& layerFailures) {
   if (!PdfCanvas) return false;
-  PdfCanvas->BeginReport(target_, summary_->MaxWidth, summary_->MaxHeight);
+  PdfCanvas->BeginReport(target_, false, summary_->MaxWidth, summary_->MaxHeight);
   PdfCanvas->RenderReportPage(*screens_, *extra_, WithLayer, &layerFailures);
   return PdfCanvas->EndReport(&layerFailures);
 }

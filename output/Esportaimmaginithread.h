@@ -59,6 +59,9 @@ class TEsportaImmaginiThread : public TProgressThread {
   void ShowErrorSync(const std::string& text);
   // Each text in its own box, then none left.
   void ShowErrorsSync(std::vector<std::string>& texts);
+  // The progress window follows the saving of the one PDF document: its caption and text say
+  // so, while its bar goes on counting the captures done.
+  void ReportSaveStream(int progress, int completion);
   void CloseExport();
 
   std::string catalogFile_, extraFile_;
@@ -68,6 +71,7 @@ class TEsportaImmaginiThread : public TProgressThread {
   std::string target_;
   int stopCode_ = 0;  // why the folder takes no file, once a failure showed it
   int capturesDone_ = 0;
+  bool savingShown_ = false;  // the window's caption names the saving of the PDF document
   std::string xml_;
 };
 

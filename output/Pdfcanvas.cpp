@@ -172,12 +172,14 @@ TRpItem* TFormPdfCanvas::MakePanelItem(TRpLayoutPanel& panel, int i, const std::
   return item;
 }
 
-void TFormPdfCanvas::BeginReport(const std::string& file, int referenceWidth, int referenceHeight) {
+void TFormPdfCanvas::BeginReport(const std::string& file, bool singleFile, int referenceWidth, int referenceHeight) {
   if (report_->Document()) report_->Abort();
+  singleFile_ = singleFile;
   referenceWidth_ = referenceWidth;
   referenceHeight_ = referenceHeight;
   report_->SetFileName(file);
   report_->SetCreationDate(Now());
+  report_->OnSaveStream = singleFile ? OnSaveProgress : nullptr;
   pageCount_ = 0;
   saveFailure_ = nullptr;
   report_->BeginDoc();
@@ -226,6 +228,7 @@ void TFormPdfCanvas::SavePrintedPages() {
 void TFormPdfCanvas::AbortReport() {
   saveFailure_ = nullptr;
   pageCount_ = 0;
+  report_->OnSaveStream = nullptr;
   report_->Abort();
 }
 

@@ -40,7 +40,7 @@ class TFormPdfCanvas {
   // numbers lie beyond what the template designer writes, or that fails otherwise, makes
   // nothing: the failures, one per section (SectionFailure), are returned.
   std::vector<std::string> LoadReportTemplate(const std::string& file);
-  void BeginReport(const std::string& file, int referenceWidth, int referenceHeight);
+  void BeginReport(const std::string& file, bool singleFile, int referenceWidth, int referenceHeight);
   // One page for the capture on the current rows of a TblScreens- and a TblExtra-shaped set;
   // a layer that could not be drawn adds its message to failures (when given).
   void RenderReportPage(TDataSet& screens, TDataSet& extra, bool withLayer,
@@ -51,6 +51,9 @@ class TFormPdfCanvas {
   // Drops the document begun: nothing is written, and a file of its name stays as it was.
   void AbortReport();
   int PageCount() const { return pageCount_; }
+  // Told of every object a one-document report writes (progress of completion objects); the
+  // documents of one capture each save quietly.
+  TAbstractRpReport::TRpSaveStreamEvent OnSaveProgress;
   const TRpPage& Page() const { return *page_; }
 
  private:
@@ -62,6 +65,7 @@ class TFormPdfCanvas {
 
   std::unique_ptr<TRpPage> page_;
   std::unique_ptr<TRpReport> report_;
+  bool singleFile_ = false;
   int referenceWidth_ = 0, referenceHeight_ = 0;
   int pageCount_ = 0;
   // What stopped the saving page by page (a file that cannot be created, a picture that could

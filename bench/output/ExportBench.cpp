@@ -147,7 +147,7 @@ void BM_ExportPdfOurs(benchmark::State& state) {
   Measure(state, RUSAGE_SELF, out, [&] {
     TFormPdfCanvas canvas;
     canvas.LoadReportTemplate(std::string(RAVELO_DATA_DIR) + "/Report/Default.scm");
-    canvas.BeginReport(out + "report.pdf", 1920, 1080);
+    canvas.BeginReport(out + "report.pdf", true, 1920, 1080);
     int n = 0;
     for (screens.First(); !screens.Eof() && n < kPdfCaptures; screens.Next(), ++n)
       canvas.RenderReportPage(screens, extra, false);

@@ -12,7 +12,6 @@
 #include <vector>
 
 #include <QImage>
-#include <QRegularExpression>
 
 #include "catalog/CatalogStore.h"
 #include "catalog/Datamodule.h"
@@ -550,13 +549,11 @@ TEST_F(PdfExport, OneDocumentHoldsAPagePerCaptureWithFilledFieldsAndPictures) {
   EXPECT_EQ(count("image      30    20"), 2) << images;
   EXPECT_EQ(count("image      16     8"), 1) << images;
   EXPECT_EQ(count("image       5     4"), 3) << images;
-  // The window says what the PDF export does, under its own caption: the capture it puts on a
-  // page, then the writing of the document; never the objects that the save writes.
-  const QRegularExpression own(QStringLiteral(
-      "^(Creazione PDF)?\\|(In attesa di elaborazione|Esportazione immagine [1-4]/4|Salvataggio del file PDF|"
-      "Elaborazione terminata( con errori)?)?$"));
-  for (const std::string& seen : shown_)
-    EXPECT_TRUE(own.match(QString::fromStdString(seen)).hasMatch()) << seen;
+  // While the pages are saved, the progress window counts the objects written.
+  const auto saving = std::find_if(shown_.begin(), shown_.end(), [](const std::string& seen) {
+    return seen.rfind("Creazione PDF|Compressi ", 0) == 0 && seen.find(" elementi su ") != std::string::npos;
+  });
+  EXPECT_NE(saving, shown_.end()) << ::testing::PrintToString(shown_);
   // The bar counts the four selected captures (one without its file) throughout and never falls back.
   // Before the captures are counted the window shows its bar as it opens, empty.
   const auto counted = std::find_if(bars_.begin(), bars_.end(), [](const auto& bar) { return bar.first == 4; });
@@ -704,7 +701,7 @@ TEST_F(PdfExport, ADocumentWhoseWorkIsStoppedIsNeverSaved) {
   ASSERT_TRUE(store.Locate(0));
   const std::atomic<bool> stop{true};
   bool stopped = false;
-  canvas_.BeginReport(target, 30, 20);
+  canvas_.BeginReport(target, true, 30, 20);
   try {
     const TStopScope stoppable(&stop);
     canvas_.RenderReportPage(*DC->TblScreens, *DC->TblExtra, false);

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   store.Append(row);
   store.AppendMetadata(row);
   try {
-    canvas.BeginReport(folder + "report.pdf", 32, 24);
+    canvas.BeginReport(folder + "report.pdf", false, 32, 24);
     canvas.RenderReportPage(*screens, *extra, false);
     canvas.EndReport();
   } catch (const Exception& e) {
