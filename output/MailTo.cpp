@@ -110,9 +110,10 @@ QHBoxLayout* TitledRow(QWidget* form, const char* name, const char* caption, QLa
 std::unique_ptr<TStrutturaMail> NewDefaultMail() {
   auto mail = std::make_unique<TStrutturaMail>();
   mail->StatusText = "Mail in attesa di invio";
-  // The sender the settings name, also before a mail model was saved.
-  if (const TConfigurazione* config = UserConfig()) mail->From = config->ReadString("EMail", "Mittente", "");
-  if (QFileInfo::exists(QString::fromStdString(MailTextPath()))) mail->Body = FileLines(MailTextPath());
+  if (QFileInfo::exists(QString::fromStdString(MailTextPath()))) {
+    if (const TConfigurazione* config = UserConfig()) mail->From = config->ReadString("EMail", "Mittente", "");
+    mail->Body = FileLines(MailTextPath());
+  }
   return mail;
 }
 

@@ -19,8 +19,8 @@ namespace ravelo {
 struct TStrutturaMail;
 class TPNGButton;
 
-// A queued mail with no recipient, from the sender of setting EMail Mittente; with
-// "Presets/MailText.txt" in the user data folder, that file's lines as body.
+// A queued mail with no recipient; with "Presets/MailText.txt" in the user data folder, the
+// sender of setting EMail Mittente and that file's lines as body.
 std::unique_ptr<TStrutturaMail> NewDefaultMail();
 // True when the text holds "@" and its first "@" (counted from 1) comes before the end of the
 // trimmed text.

@@ -17,12 +17,10 @@
 #include <QTreeWidget>
 
 #include "controls/PngButton.h"
-#include "foundation/Configurazione.h"
 #include "foundation/Sharedmodule.h"
 #include "output/MailTo.h"
 #include "output/Mailmanager.h"
 #include "tests/support/TempDir.h"
-#include "tests/ui/BoxRecorder.h"
 #include "tests/ui/ModalDriver.h"
 
 namespace ravelo {
@@ -171,40 +169,6 @@ TEST_F(ComposeMail, ADoubtfulSenderAsksAndABadRecipientKeepsTheDialogOpen) {
     WhenModal([](QWidget* box) { box->close(); });  // the error box
   }));
   EXPECT_EQ(refused.To, "");
-}
-
-// The settings of a user, in a user data folder of the test's own.
-class MailSettings : public ComposeMail {
- protected:
-  void SetUp() override {
-    ::setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
-    InitSharedConfig("Morvanta/Ravelo");
-  }
-  void TearDown() override {
-    FreeSharedConfig();
-    ::unsetenv("XDG_DATA_HOME");
-  }
-  test::BoxRecorder boxes;  // a field check that refuses the mail says so here, not in a box
-};
-
-// The dialog opens with the sender the settings name, before any mail model was saved and after.
-TEST_F(MailSettings, TheSenderOfTheSettingsFillsTheSenderField) {
-  UserConfig()->WriteString("EMail", "Mittente", "mario@prova.it");
-  const std::unique_ptr<TStrutturaMail> mail = NewDefaultMail();
-  EXPECT_TRUE(mail->Body.empty());
-  std::string shown;
-  ASSERT_TRUE(Compose(*mail, [&shown](QWidget* form) {
-    shown = Child<QLineEdit>(form, "EditS_Mittente")->text().toStdString();
-    Child<QLineEdit>(form, "EditS_Destinatario")->setText("anna@prova.it");
-    Child<QPlainTextEdit>(form, "EditS_Mail")->setPlainText("Saluti");
-    Child<QCheckBox>(form, "CheckSalvaMail")->setChecked(true);
-  }));
-  EXPECT_EQ(shown, "mario@prova.it");
-  EXPECT_EQ(mail->From, "mario@prova.it");
-  UserConfig()->WriteString("EMail", "Mittente", "carla@prova.it");  // changed in the settings since
-  const std::unique_ptr<TStrutturaMail> next = NewDefaultMail();
-  EXPECT_EQ(next->From, "carla@prova.it");
-  EXPECT_EQ(next->Body, std::vector<std::string>{"Saluti"});
 }
 
 TEST_F(ComposeMail, ASavedModelGivesTheNextMailItsBody) {
