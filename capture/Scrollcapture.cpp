@@ -71,6 +71,16 @@ constexpr int kMostMeasures = 10;
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+// Whether more than half the rows of the two views (of one size) differ.
+bool MostRowsDiffer(const TRawBMP& a, const TRawBMP& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return true;
+  const std::size_t bytes = 3 * static_cast<std::size_t>(a.Width());
+  int differing = 0;
+  for (int y = 0; y < a.Height(); ++y)
+    if (std::memcmp(a.Bits() + y * a.RowInc(), b.Bits() + y * b.RowInc(), bytes) != 0) ++differing;
+  return 2 * differing > a.Height();
+}
+
 [[noreturn]] void NoTop() {
   throw EScrollCapture(Translate("Messages.ScrollNessunInizio",
                                  "La finestra non si lascia portare al suo inizio: cattura annullata."));
@@ -349,13 +359,19 @@ class TWheelScroller {
         continue;
       }
       const std::optional<int> move = outcome == MoveOutcome::kScrolled ? MoveBetween(*view, *next) : std::nullopt;
-      if (!move || *move == 0) {
+      // A document that moved changes most rows, though something beside it that changes too
+      // (a spinner) may keep the move from being measured; a field that took the notch changes
+      // its own rows and those of the field it took the focus from.
+      const bool scrolled = outcome == MoveOutcome::kScrolled && (move ? *move != 0 : MostRowsDiffer(*view, *next));
+      if (!scrolled) {
         view = Turn(-notch, *next);
         changedAValue_ = atThePoint;
         return false;
       }
-      Learn(*view, *next, std::abs(*move), 1);
-      next = OnTheScrollBar(notch, *move, *view, std::move(next));
+      if (move) {
+        Learn(*view, *next, std::abs(*move), 1);
+        next = OnTheScrollBar(notch, *move, *view, std::move(next));
+      }
       if (notch < 0) start_ = std::move(view);
       view = std::move(next);
       return true;
