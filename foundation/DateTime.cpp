@@ -90,10 +90,7 @@ TDateTime FromUnixTime(std::int64_t seconds, int milliseconds) {
                          local.tm_min, local.tm_sec, milliseconds});
 }
 
-namespace {
-
-// The local time value as the C library sees it, its zone fields filled in.
-std::tm LocalTm(TDateTime value, std::time_t& seconds) {
+std::int64_t ToUnixTime(TDateTime value) {
   const DateTimeParts p = DecodeDateTime(value);
   std::tm local{};
   local.tm_year = p.year - 1900;
@@ -103,21 +100,7 @@ std::tm LocalTm(TDateTime value, std::time_t& seconds) {
   local.tm_min = p.minute;
   local.tm_sec = p.second;
   local.tm_isdst = -1;
-  seconds = std::mktime(&local);
-  return local;
-}
-
-}  // namespace
-
-std::int64_t ToUnixTime(TDateTime value) {
-  std::time_t seconds = 0;
-  LocalTm(value, seconds);
-  return static_cast<std::int64_t>(seconds);
-}
-
-int UtcOffsetMinutes(TDateTime value) {
-  std::time_t seconds = 0;
-  return static_cast<int>(LocalTm(value, seconds).tm_gmtoff / 60);
+  return static_cast<std::int64_t>(std::mktime(&local));
 }
 
 namespace {

@@ -26,9 +26,6 @@ int DaysInMonth(int year, int month);
 // Conversions to and from seconds since the Unix epoch, in local time.
 TDateTime FromUnixTime(std::int64_t seconds, int milliseconds = 0);
 std::int64_t ToUnixTime(TDateTime value);
-// How far the local time value is ahead of UTC, in minutes (behind: negative), by the zone's
-// rules at that date.
-int UtcOffsetMinutes(TDateTime value);
 
 // The user's regional short date and long time texts.
 std::string RegionalDateText(TDateTime value);

@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "foundation/AtomicFile.h"
 #include "foundation/SystemError.h"
@@ -319,12 +318,9 @@ std::string FormatPdfReal(double x) {
 
 std::string FormatPdfDate(TDateTime t) {
   const DateTimeParts p = DecodeDateTime(t);
-  // A date without its offset is read as UTC.
-  const int offset = UtcOffsetMinutes(t);
-  const int magnitude = std::abs(offset);
-  char buf[40];
-  std::snprintf(buf, sizeof buf, "D:%04d%02d%02d%02d%02d%02d%c%02d'%02d'", p.year, p.month, p.day, p.hour,
-                p.minute, p.second, offset < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "D:%04d%02d%02d%02d%02d%02d", p.year, p.month, p.day, p.hour, p.minute,
+                p.second);
   return buf;
 }
 

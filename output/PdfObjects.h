@@ -321,7 +321,7 @@ inline TPdfRect MakePdfRect(float left, float top, float right, float bottom) {
 
 // x rounded half up to two decimals: at most two decimals, "." always, no exponent, no "-0".
 std::string FormatPdfReal(double x);
-// "D:" and the local date and time as YYYYMMDDHHMMSS, then its offset from UTC as +HH'mm'.
+// "D:" and the local date and time as YYYYMMDDHHMMSS.
 std::string FormatPdfDate(TDateTime t);
 std::string EscapeText(std::string_view text);
 std::string EscapeName(std::string_view name);

@@ -10,7 +10,6 @@
 #include "output/PdfImages.h"
 #include "tests/output/PdfTestSupport.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/TimeZone.h"
 
 namespace ravelo {
 namespace {
@@ -74,7 +73,6 @@ class PdfDocTest : public ::testing::Test {
   void SetUp() override { SetClock(&clock_); }
   void TearDown() override { SetClock(nullptr); }
   FixedClock clock_{EncodeDateTime({2005, 3, 21, 14, 30, 5, 0})};
-  const test::ScopedTimeZone zone_{"Europe/Rome"};
 };
 
 TEST_F(PdfDocTest, NewDocumentNumbersCatalogInfoAndPagesNode) {
@@ -84,7 +82,7 @@ TEST_F(PdfDocTest, NewDocumentNumbersCatalogInfoAndPagesNode) {
   EXPECT_EQ(doc.Info().Dictionary()->ObjectNumber(), 2);
   EXPECT_EQ(doc.PagesNode()->ObjectNumber(), 3);
   EXPECT_EQ(WrittenValue(*doc.Info().Dictionary()),
-            "<<\r\n/Producer (Lumivex version 0.9)\r\n/CreationDate (D:20050321143005+01'00')\r\n>>");
+            "<<\r\n/Producer (Lumivex version 0.9)\r\n/CreationDate (D:20050321143005)\r\n>>");
 
   TPdfDoc outlined;
   outlined.UseOutlines = true;

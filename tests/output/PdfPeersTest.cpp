@@ -1,10 +1,8 @@
 // Reports checked by real PDF readers: qpdf, pdfinfo, pdftotext, pdfimages and pdftoppm.
 #include <gtest/gtest.h>
 
-#include <QDateTime>
 #include <QImage>
 #include <QRegularExpression>
-#include <optional>
 #include <set>
 
 #include "output/PdfDoc.h"
@@ -12,7 +10,6 @@
 #include "output/RpReport.h"
 #include "tests/output/PdfTestSupport.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/TimeZone.h"
 
 namespace ravelo {
 namespace {
@@ -156,47 +153,6 @@ TEST_F(PdfLettersTest, TheSystemFontIsEmbeddedAsASubsetAndTheMissingLetterIsNote
 
 TEST_F(PdfPeersTest, QpdfFindsNoProblem) { EXPECT_EQ(test::QpdfProblems(path_), ""); }
 
-// The moment a date line of "pdfinfo -isodates" names ("2026-12-17T08:30:00-03:30", "...+01",
-// "...Z"), in seconds since 1970.
-std::optional<qint64> IsoDateSeconds(const std::string& info, const char* field) {
-  const QRegularExpression line(
-      QStringLiteral(R"(%1:\s+(\d{4})-(\d\d)-(\d\d)T(\d\d):(\d\d):(\d\d)(Z|([+-])(\d\d):?(\d\d)?))").arg(field));
-  const QRegularExpressionMatch m = line.match(QString::fromStdString(info));
-  if (!m.hasMatch()) return std::nullopt;
-  const QDateTime written(QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()),
-                          QTime(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt()), Qt::UTC);
-  const int offset = m.captured(7) == "Z" ? 0
-                                          : (m.captured(8) == "-" ? -60 : 60) *
-                                                (m.captured(9).toInt() * 60 + m.captured(10).toInt());
-  return written.toSecsSinceEpoch() - offset;
-}
-
-// A reader takes the creation and modification dates of a report as the moment it was
-// written, in zones behind and ahead of UTC.
-TEST(PdfDates, PdfinfoReadsTheDatesOfAReportAsTheMomentItWasWritten) {
-  for (const char* zone : {"America/St_Johns", "Asia/Kolkata"}) {
-    const test::ScopedTimeZone local(zone);
-    const test::TempDir dir;
-    const std::string path = dir.Path() + "dates.pdf";
-    const qint64 before = QDateTime::currentSecsSinceEpoch();
-    {
-      TRpPage page;
-      TRpReport report;
-      report.SetFileName(path);
-      test::SaveOnePageReport(report, page);
-    }
-    const qint64 after = QDateTime::currentSecsSinceEpoch() + 1;
-    const auto info = RunTool("pdfinfo", {"-isodates", path});
-    ASSERT_EQ(info.exitCode, 0) << info.out;
-    for (const char* field : {"CreationDate", "ModDate"}) {
-      const std::optional<qint64> when = IsoDateSeconds(info.out, field);
-      ASSERT_TRUE(when) << zone << ": no " << field << " in\n" << info.out;
-      EXPECT_GE(*when, before) << zone << ": " << field << " before the writing began\n" << info.out;
-      EXPECT_LE(*when, after) << zone << ": " << field << " after the writing ended\n" << info.out;
-    }
-  }
-}
-
 TEST_F(PdfPeersTest, PdfinfoShowsProducerTitleAndPageSize) {
   const auto info = RunTool("pdfinfo", {path_});
   ASSERT_EQ(info.exitCode, 0) << info.out;
@@ -285,7 +241,11 @@ TEST(PdfPeersLargeImage, PdfimagesAndPdftoppmReadABlockCompressedPicture) {
   TRpReport report;
   report.SetFileName(path);
   report.SetCompressionMethod(TPdfCompressionMethod::cmFlateDecode);
-  test::SaveOnePageReport(report, page);
+  report.BeginDoc();
+  report.Print(page);
+  report.BeginSave();
+  report.SaveStep();
+  report.EndSave();
 
   EXPECT_EQ(test::QpdfProblems(path), "");
   const std::string prefix = dir.Path() + "image";

@@ -118,12 +118,4 @@ std::string Inflate(const std::string& data) {
   return out;
 }
 
-void SaveOnePageReport(TRpReport& report, TRpPage& page) {
-  report.BeginDoc();
-  report.Print(page);
-  report.BeginSave();
-  report.SaveStep();
-  report.EndSave();
-}
-
 }  // namespace ravelo::test

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "output/PdfObjects.h"
-#include "output/RpReport.h"
 #include "tests/support/WaitUntil.h"
 
 // Helpers of the PDF tests: text forms of objects and the outside PDF tools.
@@ -39,8 +38,5 @@ void ExpectError(const std::function<void()>& call, const std::string& message) 
 
 // Zlib-inflates data (the FlateDecode streams).
 std::string Inflate(const std::string& data);
-
-// Writes page as the one page of report, into its file, saved page by page as the exports do.
-void SaveOnePageReport(TRpReport& report, TRpPage& page);
 
 }  // namespace ravelo::test

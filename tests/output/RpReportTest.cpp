@@ -10,7 +10,6 @@
 #include "output/RpReport.h"
 #include "tests/output/PdfTestSupport.h"
 #include "tests/support/TempDir.h"
-#include "tests/support/TimeZone.h"
 
 namespace ravelo {
 namespace {
@@ -30,7 +29,6 @@ class RpReportTest : public ::testing::Test {
   void SetUp() override { SetClock(&clock_); }
   void TearDown() override { SetClock(nullptr); }
   FixedClock clock_{EncodeDateTime({2024, 5, 6, 7, 8, 9, 0})};
-  const test::ScopedTimeZone zone_{"Europe/Rome"};
   test::TempDir dir_;
   TRpReport report_;
   TRpPage page_;
@@ -197,9 +195,9 @@ TEST_F(RpReportTest, SavedReportListsInformationAndCatalogInOrder) {
   const std::string pdf = dir_.Read("info.pdf");
   EXPECT_NE(
       pdf.find(
-          "<<\r\n/Producer (Lumivex version 0.9)\r\n/Author (Ann)\r\n/CreationDate (D:20200102030405+01'00')\r\n"
+          "<<\r\n/Producer (Lumivex version 0.9)\r\n/Author (Ann)\r\n/CreationDate (D:20200102030405)\r\n"
           "/Creator ()\r\n/Keywords ()\r\n/Subject ()\r\n/Title (Caf\xE9 report)\r\n"
-          "/ModDate (D:20240506070809+02'00')\r\n>>"),
+          "/ModDate (D:20240506070809)\r\n>>"),
       std::string::npos);
   EXPECT_NE(
       pdf.find("<<\r\n/Type /Catalog\r\n/Pages 3 0 R\r\n/PageMode /UseNone\r\n/PageLayout /SinglePage\r\n>>"),
@@ -295,7 +293,11 @@ TEST_F(RpReportTest, ReportPrintsAndSavesOnAWorkerThread) {
       image->SharedImage = false;
       TRpReport report;
       report.SetFileName(path);
-      test::SaveOnePageReport(report, page);
+      report.BeginDoc();
+      report.Print(page);
+      report.BeginSave();
+      report.SaveStep();
+      report.EndSave();
     } catch (const std::exception& e) {
       error = e.what();
     }
