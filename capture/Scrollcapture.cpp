@@ -66,6 +66,9 @@ constexpr int kMostLineKeys = 200;
 constexpr int kBlinkMs = 1600;
 // A pager writes its prompt in the lowest 1 / kPromptShare of its screen.
 constexpr int kPromptShare = 8;
+// The fewest rows a turn moves the document by for the thumb of a scroll bar to move with it:
+// a turn stopped short by the top moves it less.
+constexpr int kLeastRowsShowingABar = 8;
 // Moves tried at most to learn the rows a unit of a scroll bar moves its document.
 constexpr int kMostMeasures = 10;
 
@@ -368,28 +371,12 @@ class TWheelScroller {
         changedAValue_ = atThePoint;
         return false;
       }
-      if (move) {
-        Learn(*view, *next, std::abs(*move), 1);
-        next = OnTheScrollBar(notch, *move, *view, std::move(next));
-      }
+      if (move) Learn(*view, *next, std::abs(*move), 1);
       if (notch < 0) start_ = std::move(view);
       view = std::move(next);
       return true;
     }
     return false;
-  }
-
-  // Turns the wheel on the view's scroll bar from now on, where one shows and a notch back there
-  // moves the view back as far as the trial's notch moved it: the bar of a toolkit that leaves
-  // the wheel to the view is not turned. The view after the trial's notch, turned again.
-  std::unique_ptr<TRawBMP> OnTheScrollBar(int notch, int move, const TRawBMP& before, std::unique_ptr<TRawBMP> after) {
-    if (!session_.TurnOnTheScrollBar(before, *after, move)) return after;
-    auto back = Turn(-notch, *after);
-    const std::optional<int> moved = MoveBetween(*after, *back);
-    if (moved == -move) return Turn(notch, *back);
-    if (moved == 0) turned_ += notch;  // the bar did not take the notch: the view is where it was
-    session_.TurnAtThePointPicked();
-    return back;
   }
 
   // Turns the wheel up until the view moves no further (a spinner or a blinking field may still
@@ -405,7 +392,7 @@ class TWheelScroller {
     TViewWatch watch;
     std::optional<TWatching> watching;
     if (learning) watching.emplace(session_, watch);
-    for (int notches = 1;; notches = std::min(2 * notches, most)) {
+    for (int notches = 1;; notches = seeking_ ? 1 : std::min(2 * notches, most)) {
       const int before = turned_;
       auto next = Turn(-notches, *view);
       if (watch.scrolledDown) NoTop();
@@ -441,7 +428,7 @@ class TWheelScroller {
     const TRawBMP& last = *taken.back();
     std::unique_ptr<TRawBMP> reached;  // the furthest view so far that overlaps the last page
     int moved = 0;
-    for (int notches = std::clamp(NotchesFrom(0), 1, kMostNotchesAtOnce); notches > 0;) {
+    for (int notches = seeking_ ? 1 : std::clamp(NotchesFrom(0), 1, kMostNotchesAtOnce); notches > 0;) {
       const TRawBMP& from = reached ? *reached : last;
       auto next = session_.LookAgainIfUnchanged(Turn(notches, from), from);
       if (ViewsAgree(*next, from)) break;  // the end of the document
@@ -450,7 +437,7 @@ class TWheelScroller {
         Learn(last, *next, *move - moved, notches);
         moved = *move;
         reached = std::move(next);
-        notches = std::min(NotchesFrom(moved), kMostNotchesAtOnce);
+        notches = seeking_ ? 1 : std::min(NotchesFrom(moved), kMostNotchesAtOnce);
       } else if (notches > 1) {
         Turn(-notches, *next);
         notches /= 2;
@@ -494,7 +481,32 @@ class TWheelScroller {
   std::unique_ptr<TRawBMP> Turn(int notches, const TRawBMP& before) {
     session_.CheckEscape();
     turned_ += notches;
-    return AllNotches(session_.Wheel(notches, before), before, notches);
+    auto view = AllNotches(session_.Wheel(notches, before), before, notches);
+    return seeking_ ? SeekTheBar(notches, before, std::move(view)) : std::move(view);
+  }
+
+  // While the wheel is turned at the point picked, the rows that pass under it may bring a field
+  // there that would take the next turn. Each turn is a notch (ToTop, NextPage) until the views
+  // before and after one that moved the document show its scroll bar (TurnOnTheScrollBar); from
+  // then on the wheel is turned on the bar, where a notch back there moves the view back as far
+  // as the turn moved it (the bar of a toolkit that leaves the wheel to the view is not turned).
+  // A view that moved a measurable way and showed no bar has none to find: a terminal, a
+  // document so long that a notch moves the thumb by less than a pixel. `after` is the view after
+  // the turn, turned back and again on the bar.
+  std::unique_ptr<TRawBMP> SeekTheBar(int notches, const TRawBMP& before, std::unique_ptr<TRawBMP> after) {
+    const std::optional<int> move = MoveBetween(before, *after);
+    if (!move || *move == 0) return after;
+    if (!session_.TurnOnTheScrollBar(before, *after, *move)) {
+      if (std::abs(*move) >= kLeastRowsShowingABar) seeking_ = false;
+      return after;
+    }
+    seeking_ = false;
+    auto back = Turn(-notches, *after);
+    const std::optional<int> moved = MoveBetween(*after, *back);
+    if (moved == -*move) return Turn(notches, *back);
+    if (moved == 0) turned_ += notches;  // the bar did not take the turn: the view is where it was
+    session_.TurnAtThePointPicked();
+    return back;
   }
 
   // A busy program may draw a turn notch by notch and pause between them for longer than a view
@@ -589,6 +601,8 @@ class TWheelScroller {
   int anchorTurned_ = 0;
   int anchorReach_ = 0;
   bool changedAValue_ = false;
+  // Whether the wheel is still turned at the point picked, a notch at a time (SeekTheBar).
+  bool seeking_ = true;
 };
 
 // Moves the view with the keys, for a control that the wheel does not move: Page Up until the

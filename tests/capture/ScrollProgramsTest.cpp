@@ -179,16 +179,20 @@ TEST_F(ScrollPrograms, AFormInAScrollAreaPickedOnAFieldIsTakenByItsScrollBarWith
 
 // A form of a program that does not speak the accessibility interface is left to the wheel.
 // Picked between two rows' fields, the fields pass under the point as the rows move: the wheel is
-// turned on the form's scroll bar, every row is taken once and no value changes. Picked on a
+// turned on the form's scroll bar once a turn has shown it, every row is taken once and no value
+// changes. Picked on a
 // field, the one turn that tells what the wheel does there is turned back, and that page alone is
 // taken, with a note; no key is typed into the field.
 TEST_F(ScrollPrograms, AFormThatTheWheelAloneReachesKeepsItsValuesWhereverItIsPicked) {
   X11_TEST_SETUP();
   test::FakeInput input(x.display());
   const QRect rect(200, 150, 420, 360);
-  const int start = 200;
-  for (const QString field : {"gap", "combo", "spin"}) {
-    SCOPED_TRACE(field.toStdString());
+  struct Case {
+    QString field;
+    int start;  // 1: the first turn up stops at the top a pixel on, and shows no scroll bar
+  } const cases[] = {{"gap", 200}, {"gap", 1}, {"combo", 200}, {"spin", 200}};
+  for (const auto& [field, start] : cases) {
+    SCOPED_TRACE(field.toStdString() + " from " + std::to_string(start));
     ViewsHelper helper(rect, "form", 40, start, false);
     const auto at = [&] { return QPoint(Said(helper.others(), field), Said(helper.others(), field, 2)); };
     ASSERT_TRUE(helper.WaitFor([&] {
