@@ -66,9 +66,9 @@ constexpr int kMostLineKeys = 200;
 constexpr int kBlinkMs = 1600;
 // A pager writes its prompt in the lowest 1 / kPromptShare of its screen.
 constexpr int kPromptShare = 8;
-// The fewest rows a turn moves the document by for the thumb of a scroll bar to move with it:
-// a turn stopped short by the top moves it less.
-constexpr int kLeastRowsShowingABar = 8;
+// The turns that move the view without showing its scroll bar before the wheel stops looking for
+// one: the first may have been stopped short by the top, too short for the thumb to move.
+constexpr int kMostMovesWithoutABar = 2;
 // Moves tried at most to learn the rows a unit of a scroll bar moves its document.
 constexpr int kMostMeasures = 10;
 
@@ -490,14 +490,14 @@ class TWheelScroller {
   // before and after one that moved the document show its scroll bar (TurnOnTheScrollBar); from
   // then on the wheel is turned on the bar, where a notch back there moves the view back as far
   // as the turn moved it (the bar of a toolkit that leaves the wheel to the view is not turned).
-  // A view that moved a measurable way and showed no bar has none to find: a terminal, a
-  // document so long that a notch moves the thumb by less than a pixel. `after` is the view after
+  // A view that moved twice and showed no bar has none to find: a terminal, a document so long
+  // that a notch moves the thumb by less than a pixel. `after` is the view after
   // the turn, turned back and again on the bar.
   std::unique_ptr<TRawBMP> SeekTheBar(int notches, const TRawBMP& before, std::unique_ptr<TRawBMP> after) {
     const std::optional<int> move = MoveBetween(before, *after);
     if (!move || *move == 0) return after;
     if (!session_.TurnOnTheScrollBar(before, *after, *move)) {
-      if (std::abs(*move) >= kLeastRowsShowingABar) seeking_ = false;
+      if (++movesWithoutABar_ >= kMostMovesWithoutABar) seeking_ = false;
       return after;
     }
     seeking_ = false;
@@ -601,8 +601,10 @@ class TWheelScroller {
   int anchorTurned_ = 0;
   int anchorReach_ = 0;
   bool changedAValue_ = false;
-  // Whether the wheel is still turned at the point picked, a notch at a time (SeekTheBar).
+  // Whether the wheel is still turned at the point picked, a notch at a time (SeekTheBar), and
+  // the turns that moved the view meanwhile without showing a bar.
   bool seeking_ = true;
+  int movesWithoutABar_ = 0;
 };
 
 // Moves the view with the keys, for a control that the wheel does not move: Page Up until the
