@@ -423,18 +423,27 @@ class TWheelScroller {
   // Turns the wheel down by as many notches as keep the new view overlapping the last page: one
   // notch at first, to learn how far a notch goes, then as many as make up a page, at most
   // kMostNotchesAtOnce at a time. When they go too far (the new view no longer overlaps), they
-  // are turned back and half as many tried.
+  // are turned back and half as many tried. A turn that moves nothing is looked at again for a
+  // program slow to answer, unless the turn before came up short of its notches: the end stopped
+  // it, and the end once seen is not turned against again.
   TPageStep NextPage(const std::vector<std::unique_ptr<TRawBMP>>& taken) {
+    if (endReached_) return {session_.Grab(), MoveOutcome::kNothingMoved, 0};
     const TRawBMP& last = *taken.back();
     std::unique_ptr<TRawBMP> reached;  // the furthest view so far that overlaps the last page
     int moved = 0;
+    bool cameUpShort = false;
     for (int notches = seeking_ ? 1 : std::clamp(NotchesFrom(0), 1, kMostNotchesAtOnce); notches > 0;) {
       const TRawBMP& from = reached ? *reached : last;
-      auto next = session_.LookAgainIfUnchanged(Turn(notches, from), from);
-      if (ViewsAgree(*next, from)) break;  // the end of the document
+      auto next = Turn(notches, from);
+      if (!cameUpShort) next = session_.LookAgainIfUnchanged(std::move(next), from);
+      if (ViewsAgree(*next, from)) {
+        endReached_ = true;
+        break;
+      }
       const std::optional<int> move = MoveBetween(last, *next);
       if (move && *move > moved) {
         Learn(last, *next, *move - moved, notches);
+        cameUpShort = *move - moved < (notches - 0.5) * rowsPerNotch_;
         moved = *move;
         reached = std::move(next);
         notches = seeking_ ? 1 : std::min(NotchesFrom(moved), kMostNotchesAtOnce);
@@ -601,6 +610,7 @@ class TWheelScroller {
   int anchorTurned_ = 0;
   int anchorReach_ = 0;
   bool changedAValue_ = false;
+  bool endReached_ = false;
   // Whether the wheel is still turned at the point picked, a notch at a time (SeekTheBar), and
   // the turns that moved the view meanwhile without showing a bar.
   bool seeking_ = true;
@@ -652,14 +662,21 @@ class TKeyScroller {
   // The rows above and below the document that stood still in the last pages past the first are
   // left out of the match: a pager names its file below the first page and its end below the
   // last, which a page that overlaps the one before only a little could not be matched across.
-  // So are an editor's ruler and cursor line, which change with every page key.
+  // So are an editor's ruler and cursor line, which change with every page key. A key that
+  // moves nothing is looked at again for a program slow to answer, unless the page before moved
+  // less than the longest: the end stopped it.
   TPageStep NextPage(const std::vector<std::unique_ptr<TRawBMP>>& taken) {
-    auto next = session_.LookAgainIfUnchanged(session_.Key(SyntheticKey::kPageDown, *taken.back()), *taken.back());
+    auto next = session_.Key(SyntheticKey::kPageDown, *taken.back());
+    if (!cameUpShort_) next = session_.LookAgainIfUnchanged(std::move(next), *taken.back());
     const MoveOutcome outcome = Judge(taken, *next);
     std::vector<const TRawBMP*> last;
     for (std::size_t i = std::max<std::size_t>(1, taken.size() - std::min(taken.size(), kStillPages)); i < taken.size(); ++i)
       last.push_back(taken[i].get());
     const std::optional<int> move = MoveBetween(*taken.back(), *next, StillBands(last), true);
+    // A page that leaves nothing of the one before to match moved a whole view.
+    const int rows = move.value_or(next->Height());
+    cameUpShort_ = rows > 0 && rows < longestPageRows_;
+    longestPageRows_ = std::max(longestPageRows_, rows);
     return {std::move(next), outcome, move};
   }
 
@@ -720,6 +737,9 @@ class TKeyScroller {
   int upKeys_ = 0;
   std::optional<int> firstUpRows_, lastUpRows_;
   bool topReached_ = false;
+  // The most rows a page key has moved the view down, and whether the last moved it fewer.
+  int longestPageRows_ = 0;
+  bool cameUpShort_ = false;
 };
 
 // Moves the view by its scroll bar's value, through the desktop's accessibility interface: no
