@@ -74,16 +74,6 @@ constexpr int kMostMeasures = 10;
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-// Whether more than half the rows of the two views (of one size) differ.
-bool MostRowsDiffer(const TRawBMP& a, const TRawBMP& b) {
-  if (a.Width() != b.Width() || a.Height() != b.Height()) return true;
-  const std::size_t bytes = 3 * static_cast<std::size_t>(a.Width());
-  int differing = 0;
-  for (int y = 0; y < a.Height(); ++y)
-    if (std::memcmp(a.Bits() + y * a.RowInc(), b.Bits() + y * b.RowInc(), bytes) != 0) ++differing;
-  return 2 * differing > a.Height();
-}
-
 [[noreturn]] void NoTop() {
   throw EScrollCapture(Translate("Messages.ScrollNessunInizio",
                                  "La finestra non si lascia portare al suo inizio: cattura annullata."));

@@ -259,18 +259,31 @@ std::vector<bool> ColumnsMovingOnTheirOwn(const TRawBMP& before, const TRawBMP& 
   return own;
 }
 
+// Calls `changed(y)` for each row y in which two views of the same size differ.
+template <typename Changed>
+void ForEachChangedRow(const TRawBMP& before, const TRawBMP& after, Changed changed) {
+  const std::size_t rowBytes = 3 * static_cast<std::size_t>(before.Width());
+  for (int y = 0; y < before.Height(); ++y)
+    if (std::memcmp(Row(before, y), Row(after, y), rowBytes) != 0) changed(y);
+}
+
 }  // namespace
 
 std::pair<int, int> ChangedRows(const TRawBMP& before, const TRawBMP& after) {
   if (before.Width() != after.Width() || before.Height() != after.Height()) return {0, before.Height()};
-  const std::size_t rowBytes = 3 * static_cast<std::size_t>(before.Width());
   int first = -1, last = -1;
-  for (int y = 0; y < before.Height(); ++y) {
-    if (std::memcmp(Row(before, y), Row(after, y), rowBytes) == 0) continue;
+  ForEachChangedRow(before, after, [&](int y) {
     if (first < 0) first = y;
     last = y;
-  }
+  });
   return first < 0 ? std::pair(0, 0) : std::pair(first, last + 1);
+}
+
+bool MostRowsDiffer(const TRawBMP& a, const TRawBMP& b) {
+  if (a.Width() != b.Width() || a.Height() != b.Height()) return true;
+  int differing = 0;
+  ForEachChangedRow(a, b, [&](int) { ++differing; });
+  return 2 * differing > a.Height();
 }
 
 bool ViewsAgree(const TRawBMP& a, const TRawBMP& b) {

@@ -20,6 +20,9 @@ namespace ravelo {
 // are the same; every row when their sizes differ.
 std::pair<int, int> ChangedRows(const TRawBMP& before, const TRawBMP& after);
 
+// Whether the two views differ in more than half their rows, as a document that moved does.
+bool MostRowsDiffer(const TRawBMP& a, const TRawBMP& b);
+
 // True when the two views have the same size and differ in no more than a few pixels, as a
 // blinking caret makes them.
 bool ViewsAgree(const TRawBMP& a, const TRawBMP& b);
