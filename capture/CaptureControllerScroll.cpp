@@ -68,6 +68,8 @@ void TCaptureController::CaptureScrollCommand(bool client, int pages) {
     emit CaptureNote(QString::fromStdString(e.what()));
     return;
   } catch (const EScrollCapture& e) {
+    // The status line tells of the last capture, not of one before it.
+    emit CaptureNote(QString::fromStdString(e.what()));
     ShowAppError(e.what());
     return;
   }

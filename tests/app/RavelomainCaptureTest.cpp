@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
@@ -54,6 +55,7 @@
 #include "imaging/Pngcodec.h"
 #include "platform/CursorImage.h"
 #include "platform/GlobalHotKeys.h"
+#include "platform/Services.h"
 #include "platform/ShortcutText.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/support/Component.h"
@@ -82,7 +84,7 @@ class CaptureCommands : public test::CatalogFixture {
     REQUIRE_DISPLAY();
     x_ = std::make_unique<test::TestConnection>();
     screen_ = x_->ScreenRect();
-    test::CoverScreenWithPattern(*x_);
+    pattern_ = test::CoverScreenWithPattern(*x_);
     ProgramSettings.DelayCattura = 0;
     ProgramSettings.DimAnteprime = 64;
   }
@@ -154,6 +156,7 @@ class CaptureCommands : public test::CatalogFixture {
 
   std::unique_ptr<test::TestConnection> x_;
   QRect screen_;
+  Window pattern_ = 0;  // stands for the desktop
   std::unique_ptr<TFormRaveloMain> window_;
 };
 
@@ -943,6 +946,17 @@ TEST_F(ScrollCapture, ACommandLinePickedWithTheFocusElsewhereIsNotClickedOrTyped
   EXPECT_TRUE(boxes.boxes.empty()) << boxes.boxes[0].text;
   EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->text().toStdString(),
             "La finestra non è scorsa: catturata la sola pagina che mostra.");
+
+  // A capture refused (no window where the user clicked) is told by its box and in place of the
+  // note.
+  XUnmapWindow(x_->display(), pattern_);
+  XSync(x_->display(), False);
+  const QPoint nowhere = screen_.bottomRight() - QPoint(2, 2);
+  test::WhenPickReady([&](TPickForm&) { input.Click(nowhere); });
+  Item("PopScrollBrute")->trigger();
+  EXPECT_EQ(Main().HighestIndex, before + 1) << "nothing stored";
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(test::Component<QLabel>(Main(), "StatusMessage")->text().toStdString(), boxes.boxes[0].text);
 
   // The note tells of that capture only: the next one stored puts back what the line said.
   Main().Capture().CaptureArea = QRect(10, 10, 40, 30);
