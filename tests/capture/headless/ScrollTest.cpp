@@ -87,6 +87,9 @@ class ScrollingWindow {
   platform::WindowId Frame() const { return frame_; }
   platform::WindowId View() const { return view_; }
   int Position() const { return position_; }
+  // The turns down against the end of the document since the view last came down to it, up to
+  // the first turn up from there.
+  int TurnsAtTheEnd() const { return turnsAtTheEnd_; }
   int Rows() const { return kView.height() - still_.above - still_.below; }
   int Last() const { return document_.height() - Rows(); }
   // The columns the document takes, its scroll bar at their right.
@@ -152,6 +155,13 @@ class ScrollingWindow {
       late_.start();
     }
     if (event.notches != 0) {
+      if (position_ == Last()) {
+        atTheEnd_ = atTheEnd_ && event.notches > 0;
+        turnsAtTheEnd_ += atTheEnd_;
+      } else if (event.notches > 0 && position_ + event.notches * kNotchRows >= Last()) {
+        atTheEnd_ = true;
+        turnsAtTheEnd_ = 0;
+      }
       if (still_.wheel && event.target == view_) position_ += event.notches * kNotchRows;
     } else if (event.key && fake_.focus == view_) {
       ++keys_;
@@ -175,6 +185,8 @@ class ScrollingWindow {
   Still still_;
   int position_;
   int turns_ = 0, keys_ = 0;
+  int turnsAtTheEnd_ = 0;
+  bool atTheEnd_ = false;
   bool activationLate_ = false;
   Slow slow_;
   int movesDown_ = 0, movesUp_ = 0, lateMs_ = 0;
@@ -369,10 +381,12 @@ TEST_F(Scrolling, TheWheelTakesEachRowOnceWithoutAKeyAndPutsTheViewBack) {
   struct Case {
     bool messages;
     int mode, start;
-  } const cases[] = {{false, 0, 237}, {true, 1, 237}, {true, 0, 0}, {false, 1, 600}, {false, 0, 99}};
+    int rows = 700;  // 715: the last turn down stops short of its notches
+  } const cases[] = {{false, 0, 237}, {true, 1, 237}, {true, 0, 0}, {false, 1, 600}, {false, 0, 99}, {true, 0, 237, 715}};
   for (const Case& c : cases) {
-    SCOPED_TRACE((c.messages ? "messages, start " : "keyboard, start ") + std::to_string(c.start));
-    ScrollingWindow window(*fake_, 700, c.start, still);
+    SCOPED_TRACE((c.messages ? "messages, start " : "keyboard, start ") + std::to_string(c.start) + ", " +
+                 std::to_string(c.rows) + " rows");
+    ScrollingWindow window(*fake_, c.rows, c.start, still);
     fake_->inputs.clear();
     QPoint topLeft;
     const TScrollPages taken = TakeScrollPages(c.mode, 0, c.messages, topLeft, 0);
@@ -380,11 +394,12 @@ TEST_F(Scrolling, TheWheelTakesEachRowOnceWithoutAKeyAndPutsTheViewBack) {
     EXPECT_EQ(topLeft, ScrollingWindow::kView.topLeft());
     ASSERT_GE(taken.pages.size(), 7u);
     EXPECT_EQ(test::BitmapMismatch(*taken.pages.front(), window.At(0)), "") << "from the top";
-    EXPECT_EQ(test::BitmapMismatch(*taken.pages.back(), window.At(600)), "") << "to the end";
+    EXPECT_EQ(test::BitmapMismatch(*taken.pages.back(), window.At(window.Last())), "") << "to the end";
     const QImage stitched = Stitched(taken, window);
     EXPECT_EQ(stitched.size(), window.Whole().size()) << "the title and the status line once, each row once";
     EXPECT_TRUE(stitched == window.Whole());
     EXPECT_LE(std::abs(window.Position() - c.start), ScrollingWindow::kNotchRows / 2) << window.Position();
+    EXPECT_EQ(window.TurnsAtTheEnd(), 1) << "the end, once found, is not turned against again";
     for (const auto& input : fake_->inputs) {
       EXPECT_FALSE(input.key) << "no key";
       EXPECT_EQ(input.target, window.View()) << "the control under the pointer";
