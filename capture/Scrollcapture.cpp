@@ -640,7 +640,9 @@ class TKeyScroller {
       }
       if (outcome == MoveOutcome::kChangedInPlace || keys > kMostPageKeysToTop) NoTop();
       if (counting) {
-        const std::optional<int> rows = MoveBetween(*next, *view);
+        // A pager's prompt changes with the key (its file's name gives way to a colon), as it
+        // does on the way down.
+        const std::optional<int> rows = MoveBetween(*next, *view, {}, true);
         if (upKeys_++ == 0) firstUpRows_ = rows;
         lastUpRows_ = rows;
       }

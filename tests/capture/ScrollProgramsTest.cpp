@@ -541,18 +541,20 @@ TEST_F(ScrollPrograms, APagerInATerminalIsPagedFromItsFirstLineAndLeftAtItsLine)
   struct Case {
     int rows;
     bool shellLinesBefore;
+    int line = 120;  // at the top; 50 at 60 rows: the one Page Up to the top goes 49 lines
   };
   // The pager's screen at each height, started on its own: started after the shell's lines, it
   // has drawn once it shows the same.
   std::map<int, std::unique_ptr<TRawBMP>> shown;
-  for (const Case c : {Case{24, false}, Case{40, false}, Case{60, false}, Case{40, true}}) {
+  for (const Case c : {Case{24, false}, Case{40, false}, Case{60, false}, Case{40, true}, Case{60, false, 50}}) {
     const int rows = c.rows;
-    SCOPED_TRACE(std::to_string(rows) + " rows" + (c.shellLinesBefore ? ", after the shell's lines" : ""));
+    SCOPED_TRACE(std::to_string(rows) + " rows from line " + std::to_string(c.line) +
+                 (c.shellLinesBefore ? ", after the shell's lines" : ""));
     QStringList command{"-geometry", QString("80x%1+200+150").arg(rows), "-T", "ScrollPager", "-e"};
     if (c.shellLinesBefore)
       command << "sh" << "-c" << "seq -f 'shell %03g' 300; \"$0\" +120g \"$1\"; true" << less << file;
     else
-      command << less << "+120g" << file;
+      command << less << QString("+%1g").arg(c.line) << file;
     QProcess terminal;
     terminal.start(xterm, command);
     const QPoint point(400, 300);
