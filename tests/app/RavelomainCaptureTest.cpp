@@ -11,7 +11,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QMenu>
 #include <QPointer>
 #include <QProcess>
@@ -55,7 +54,6 @@
 #include "imaging/Pngcodec.h"
 #include "platform/CursorImage.h"
 #include "platform/GlobalHotKeys.h"
-#include "platform/Services.h"
 #include "platform/ShortcutText.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/support/Component.h"
