@@ -905,9 +905,10 @@ TEST_F(StartupTest, TheRepairsBoxFitsTheScreen) {
       << x << "," << y << " " << width << "x" << height << " on " << screenWidth << "x" << screenHeight;
   Keys("windowfocus --sync " + box + " key Return");
   EXPECT_TRUE(WaitForNoWindow(program, "File messi da parte"));
-  EXPECT_EQ(std::distance(fs::directory_iterator(home_.Path() + "data/Ravelo/Screenshots/Recovered"),
-                          fs::directory_iterator()),
-            120);
+  // The list of files not told yet goes only once the box is closed, a moment after its window.
+  const std::string recovered = home_.Path() + "data/Ravelo/Screenshots/Recovered";
+  const auto entries = [&] { return std::distance(fs::directory_iterator(recovered), fs::directory_iterator()); };
+  EXPECT_TRUE(test::WaitUntil([&] { return entries() == 120; })) << entries() << " entries in Recovered, not the 120 set aside";
 }
 
 // A capture folder on a full disk: the repair still names what it moved, and that the catalog
