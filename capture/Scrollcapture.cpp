@@ -349,6 +349,7 @@ class TWheelScroller {
       const bool atThePoint = session_.ChangedAtThePoint(*view, *next);
       if (outcome == MoveOutcome::kNothingMoved && !(atThePoint && session_.Typed(*view, *next))) {
         turned_ -= notch;  // it moved nothing: the view is where it was
+        if (notch < 0) topTurned_ = turned_;
         continue;
       }
       const std::optional<int> move = outcome == MoveOutcome::kScrolled ? MoveBetween(*view, *next) : std::nullopt;
@@ -371,7 +372,11 @@ class TWheelScroller {
 
   // Turns the wheel up until the view moves no further (a spinner or a blinking field may still
   // change a narrow band of it). The first time, it also learns how many notches down from the
-  // top the start lies (Restore).
+  // top the start lies (Restore). On that first way up, a turn that moves nothing right after
+  // one that moved the view by all its notches is looked at again for a program slow to answer,
+  // as on the way down, unless the trial's notch found the top there: taken for the top, it
+  // would leave the start of the document out, and the late move would bring it in among the
+  // pages.
   std::unique_ptr<TRawBMP> ToTop(std::unique_ptr<TRawBMP> view) {
     const bool learning = !topReached_;
     // While learning, no turn goes further than a page, so that each turn's view is checked for
@@ -382,11 +387,17 @@ class TWheelScroller {
     TViewWatch watch;
     std::optional<TWatching> watching;
     if (learning) watching.emplace(session_, watch);
+    // The way up follows the trial's notch up, which moved the view by a notch.
+    bool wholeTurnBefore = true;
     for (int notches = 1;; notches = seeking_ ? 1 : std::min(2 * notches, most)) {
       const int before = turned_;
       auto next = Turn(-notches, *view);
       if (watch.scrolledDown) NoTop();
-      const MoveOutcome outcome = JudgeMove(std::span(&view, 1), *next);
+      MoveOutcome outcome = JudgeMove(std::span(&view, 1), *next);
+      if (outcome == MoveOutcome::kNothingMoved && learning && wholeTurnBefore && topTurned_ != before) {
+        next = session_.LookAgainIfUnchanged(std::move(next), *view);
+        outcome = JudgeMove(std::span(&view, 1), *next);
+      }
       if (outcome == MoveOutcome::kNothingMoved || outcome == MoveOutcome::kChangedInPlace) {
         topReached_ = true;
         start_.reset();
@@ -398,6 +409,8 @@ class TWheelScroller {
       // at its top.
       if (start_)
         if (const std::optional<int> fromStart = MoveBetween(*start_, *next); fromStart && *fromStart >= 0) NoTop();
+      const std::optional<int> moved = MoveBetween(*view, *next);
+      wholeTurnBefore = !moved || -*moved >= (notches - 0.5) * rowsPerNotch_;
       // Every turn but the last that moved the view moved it by all its notches: the view
       // before the last lies between 1 and its notches below the top.
       if (learning) {
@@ -601,6 +614,8 @@ class TWheelScroller {
   int anchorReach_ = 0;
   bool changedAValue_ = false;
   bool endReached_ = false;
+  // turned_ at the top, when the trial's notch up found the view there.
+  std::optional<int> topTurned_;
   // Whether the wheel is still turned at the point picked, a notch at a time (SeekTheBar), and
   // the turns that moved the view meanwhile without showing a bar.
   bool seeking_ = true;

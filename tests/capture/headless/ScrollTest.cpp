@@ -466,16 +466,26 @@ TEST_F(Scrolling, TheScrollBarIsToldByItsThumbMovingOnItsOwn) {
   }
 }
 
-TEST_F(Scrolling, AProgramLateToAnswerAMoveDownIsNotTakenForTheEndOfTheDocument) {
-  // Later than the wait for a view to change, by the wheel and by the keys.
-  for (const bool wheel : {true, false}) {
-    SCOPED_TRACE(wheel ? "wheel" : "keys");
-    ScrollingWindow window(*fake_, 700, 0, Still{30, 20, 12, 1, wheel}, !wheel);
-    window.SlowDown(Slow{3, 1000});
+TEST_F(Scrolling, AProgramLateToAnswerAMoveIsNotTakenForTheTopOrTheEndOfTheDocument) {
+  // Later than the wait for a view to change: a move down by the wheel and by the keys, and a
+  // turn up that follows one that moved the view by all its notches, far from the top.
+  struct Case {
+    const char* name;
+    bool wheel;
+    int start;
+    Slow slow;
+  } const cases[] = {{"wheel, down", true, 0, Slow{3, 1000}},
+                     {"keys, down", false, 0, Slow{3, 1000}},
+                     {"wheel, up", true, 237, Slow{3, 800, true}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScrollingWindow window(*fake_, 700, c.start, Still{30, 20, 12, 1, c.wheel}, !c.wheel);
+    window.SlowDown(c.slow);
     QPoint topLeft;
     const TScrollPages taken = TakeScrollPages(0, 0, false, topLeft, 0);
     EXPECT_EQ(taken.note, "");
-    EXPECT_TRUE(Stitched(taken, window) == window.Whole()) << "each row once, to the end";
+    EXPECT_TRUE(Stitched(taken, window) == window.Whole()) << "each row once, from the top to the end";
+    EXPECT_LE(std::abs(window.Position() - c.start), ScrollingWindow::kNotchRows / 2) << "left where it was";
   }
 }
 
