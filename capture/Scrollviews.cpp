@@ -32,6 +32,9 @@ constexpr std::size_t kMatchTenths = 9;
 constexpr std::size_t kLeastTellingRows = 4;
 // How well such a small overlap matches: below any larger overlap that matches.
 constexpr double kSmallOverlapMatch = 0.5;
+// The rows a caret's line passes over in a match (BestOffset) are at most 1 / kStrayShare of
+// those compared.
+constexpr std::size_t kStrayShare = 4;
 // The rows at an edge of a view that no row of the other view shows are left out of matching the
 // two (UncarriedEdges) up to 1 / kEdgeShare of the height: a status line, a line a caret lies on.
 constexpr int kEdgeShare = 8;
@@ -169,18 +172,22 @@ bool ColumnPlain(const TRawBMP& view, const std::vector<bool>& fixed, int x) {
 
 // Column x repeats every few rows (at most a quarter of them) in the rows that are not fixed,
 // as one through text whose every line ends alike does; a line of its own above or below (a
-// pager's prompt) is allowed for.
+// pager's prompt) is allowed for. A repeat of up to half the rows counts where the view shows
+// it once whole: lines paged by tens keep their last digit in place, which repeats every ten
+// lines, and a screen of twenty shows two.
 bool ColumnRepeats(const TRawBMP& view, const std::vector<bool>& fixed, int x) {
   const int height = view.Height();
   const auto isFixed = [&](int y) { return fixed[static_cast<std::size_t>(y)]; };
-  for (int period = 2; period <= height / 4; ++period) {
+  for (int period = 2; period <= height / 2; ++period) {
     int compared = 0, differing = 0;
     for (int y = 0; y + period < height; ++y) {
       if (isFixed(y) || isFixed(y + period)) continue;
       ++compared;
       if (std::memcmp(Pixel(view, x, y), Pixel(view, x, y + period), 3) != 0) ++differing;
     }
-    if (compared >= 2 * period && differing <= 2 * period && differing * kRepeatShare <= compared) return true;
+    // Rows alike in every view (a line's blank rows) are not compared: half a repeat's rows are.
+    const bool enough = period <= height / 4 ? compared >= 2 * period : 2 * compared >= period;
+    if (enough && differing <= 2 * period && differing * kRepeatShare <= compared) return true;
   }
   return false;
 }
@@ -218,7 +225,7 @@ TStillColumns StillColumnsBeside(std::span<const TRawBMP* const> views, const st
   if (views.size() < 2 || std::all_of(fixed.begin(), fixed.end(), [](bool still) { return still; })) return {};
   for (const TRawBMP* view : views)
     if (view->Width() != views[0]->Width() || view->Height() != views[0]->Height()) return {};
-  const int width = views[0]->Width();
+  const int width = views[0]->Width(), height = views[0]->Height();
   TStillColumns columns;
   while (columns.left < width && ColumnStill(views, fixed, columns.left)) ++columns.left;
   if (columns.left == width) return {};
@@ -228,7 +235,7 @@ TStillColumns StillColumnsBeside(std::span<const TRawBMP* const> views, const st
   // they are taken for the part that scrolls, which shows them as each view does, rather than
   // for a pane shown once (a pager's lines that all end alike would be cut short below the
   // first page).
-  const bool unknownMove = SomeMoveWithoutOverlap(moves, views[0]->Height());
+  const bool unknownMove = SomeMoveWithoutOverlap(moves, height);
   const auto scrolls = [&](int x) {
     return ColumnPlain(*views[0], fixed, x) || CarriedByEveryMove(views, moves, fixed, x, x + 1) ||
            (unknownMove && ColumnRepeats(*views[0], fixed, x));
@@ -265,6 +272,20 @@ void ForEachChangedRow(const TRawBMP& before, const TRawBMP& after, Changed chan
   const std::size_t rowBytes = 3 * static_cast<std::size_t>(before.Width());
   for (int y = 0; y < before.Height(); ++y)
     if (std::memcmp(Row(before, y), Row(after, y), rowBytes) != 0) changed(y);
+}
+
+// The rows at the bottom that every view (of one size) shows pixel for pixel alike: no caret is
+// allowed for, as the last lines of pages of numbered lines differ by a pixel or two in some rows.
+int SameRowsAtTheBottom(std::span<const TRawBMP* const> views) {
+  for (const TRawBMP* view : views)
+    if (view->Width() != views[0]->Width() || view->Height() != views[0]->Height()) return 0;
+  const int height = views[0]->Height();
+  const std::size_t rowBytes = 3 * static_cast<std::size_t>(views[0]->Width());
+  int rows = 0;
+  for (; rows < height; ++rows)
+    for (const TRawBMP* view : views.subspan(1))
+      if (std::memcmp(Row(*view, height - 1 - rows), Row(*views[0], height - 1 - rows), rowBytes) != 0) return rows;
+  return rows;
 }
 
 }  // namespace
@@ -367,6 +388,12 @@ TStillBands DocumentBands(std::span<const TRawBMP* const> pages, std::span<const
   TStillBands bands = StillBands(pages);
   if (pages.size() < 2 || moves.size() != pages.size()) return bands;
   const int height = pages[0]->Height();
+  // Where pages do not overlap, no move shows what stands still below the document: a pager's
+  // prompt, which names its end below the last page (and its file below the first, at its
+  // start), stands still in the others.
+  if (pages.size() > 2 && SomeMoveWithoutOverlap(moves, height))
+    bands.bottom = std::max({bands.bottom, SameRowsAtTheBottom(pages.first(pages.size() - 1)),
+                             SameRowsAtTheBottom(pages.subspan(1))});
   int mostMove = 0;
   for (std::size_t i = 1; i < pages.size(); ++i) {
     const std::optional<int> move = moves[i];
@@ -405,8 +432,10 @@ struct TLeftOut {
   std::vector<bool> pageUnshown, viewUnshown;
 };
 
+// With `alone`, an offset that another matches as well is none: rows that tell too little of
+// where they lie match at many.
 TOffsetMatch BestOffset(const TViewRows& page, const TViewRows& view, const std::vector<bool>& fixed,
-                        const TLeftOut& leftOut = {}) {
+                        const TLeftOut& leftOut = {}, bool alone = false) {
   if (page.Width() != view.Width() || page.Height() != view.Height()) return {};
   const int height = page.Height();
   const auto isFixed = [&](int y) { return static_cast<std::size_t>(y) < fixed.size() && fixed[static_cast<std::size_t>(y)]; };
@@ -429,7 +458,9 @@ TOffsetMatch BestOffset(const TViewRows& page, const TViewRows& view, const std:
   };
   // The rows where the view is laid at the offset that the other view does not show, when they
   // lie within a few lines of each other: the line a caret moved to, which no offset matches. Only
-  // an overlap large enough to be matched by its share of rows alike is matched without them.
+  // an overlap large enough to be matched by its share of rows alike is matched without them,
+  // and only where they are few beside the rows compared: else what is left are rows that look
+  // alike in many lines (numbered lines but for their digits).
   const auto strayRows = [&](int offset) {
     int first = -1, last = -1;
     for (int y : scrolling)
@@ -444,18 +475,22 @@ TOffsetMatch BestOffset(const TViewRows& page, const TViewRows& view, const std:
   // agree tell nothing of where the view lies (the blank rows between lines agree at most
   // offsets). A small overlap counts only when every row of it matches, below any larger one.
   const auto match = [&](int offset) -> double {
-    std::size_t compared = 0, same = 0;
+    std::size_t compared = 0, same = 0, passed = 0;
     const bool passStray = strayRows(offset);
     for (int y : scrolling) {
       const int inPage = y + offset;
       if (inPage < 0 || isFixed(inPage) || left(leftOut.page, inPage)) continue;
       if (inPage >= height) break;
-      if (passStray && unshown(y, offset)) continue;
+      if (passStray && unshown(y, offset)) {
+        ++passed;
+        continue;
+      }
       const bool alike = view.Same(y, page, inPage);
       if (alike && view.Blank(y) && page.Blank(inPage)) continue;
       ++compared;
       same += alike;
     }
+    if (passed * kStrayShare > compared) return 0;
     if (compared >= leastOverlap && same * 10 >= compared * kMatchTenths) return static_cast<double>(same) / compared;
     // Rows that match by chance decide a small overlap once the others are passed over.
     if (compared < leastOverlap && same == compared && compared >= kLeastTellingRows && !passStray)
@@ -475,6 +510,9 @@ TOffsetMatch BestOffset(const TViewRows& page, const TViewRows& view, const std:
         bestMatch = here;
       }
     }
+  if (alone && best)
+    for (int offset = 1 - height; offset < height; ++offset)
+      if (offset != *best && match(offset) >= bestMatch) return {};
   return {best, bestMatch};
 }
 
@@ -544,11 +582,11 @@ TLeftOut UncarriedEdges(const TViewRows& before, const TViewRows& after, const s
 // offset matches every row, the rows at their edges that no move carries (UncarriedEdges) are
 // left out, when that matches better.
 TOffsetMatch MatchBetween(const TRawBMP& before, const TRawBMP& after, TStillColumns columns,
-                          const std::vector<bool>& fixed, bool uncarried) {
+                          const std::vector<bool>& fixed, bool uncarried, bool alone) {
   const TViewRows page(before, columns), view(after, columns);
-  const TOffsetMatch all = BestOffset(page, view, fixed);
+  const TOffsetMatch all = BestOffset(page, view, fixed, {}, alone);
   if (!uncarried || all.match == 1 || page.Height() != static_cast<int>(fixed.size())) return all;
-  const TOffsetMatch carried = BestOffset(page, view, fixed, UncarriedEdges(page, view, fixed));
+  const TOffsetMatch carried = BestOffset(page, view, fixed, UncarriedEdges(page, view, fixed), alone);
   return carried.match > all.match ? carried : all;
 }
 
@@ -571,11 +609,13 @@ std::optional<int> MoveBetween(const TRawBMP& before, const TRawBMP& after, TSti
     fixed[static_cast<std::size_t>(y)] = y < std::max(still.top, bands.top) || y >= height - std::max(still.bottom, bands.bottom);
   // Every row matching across the whole width is the move. Columns may look still between two
   // views only by chance (numbered lines moved by ten keep their last digit in place), and the
-  // rows between them then tell too little of where they lie.
-  const TOffsetMatch whole = MatchBetween(before, after, {}, fixed, pageKeyMove);
+  // rows between them then tell too little of where they lie: a match there counts where no
+  // other offset matches as well and the overlap is large; else the whole width's tells.
+  const TOffsetMatch whole = MatchBetween(before, after, {}, fixed, pageKeyMove, false);
   const TStillColumns columns = StillColumnsBeside(views, alike, {});
   if (whole.match == 1 || (columns.left == 0 && columns.right == 0)) return whole.offset;
-  return MatchBetween(before, after, columns, fixed, pageKeyMove).offset;
+  const TOffsetMatch between = MatchBetween(before, after, columns, fixed, pageKeyMove, true);
+  return between.match > kSmallOverlapMatch ? between.offset : whole.offset;
 }
 
 std::optional<QPoint> ScrollBarPoint(const TRawBMP& before, const TRawBMP& after, int move, int x) {

@@ -89,9 +89,11 @@ TStillColumns StillColumns(std::span<const TRawBMP* const> views, std::span<cons
 // (StillBands), and also the rows that do not move with the document although they change, such
 // as a pager's prompt: below the lowest row of a page, and above the highest row of the next
 // one, that the move carries from one to the other (rows of one colour tell nothing and are
-// passed over). Never so many that a move would reach into the rows above the document. Rows of
-// one colour at their inner edges, of a colour the document's own rows show (its background),
-// are left to the document, so that pages that do not overlap follow each other.
+// passed over); where some pages do not overlap, also the rows at the bottom that every page but
+// the first, or every page but the last, shows pixel for pixel alike (a pager's prompt, which
+// names its end below the last page). Never so many that a move would reach into the rows above
+// the document. Rows of one colour at their inner edges, of a colour the document's own rows show
+// (its background), are left to the document, so that pages that do not overlap follow each other.
 TStillBands DocumentBands(std::span<const TRawBMP* const> pages, std::span<const std::optional<int>> moves,
                           TStillColumns columns = {});
 
@@ -106,8 +108,10 @@ std::optional<int> OffsetInPage(const TViewRows& page, const TViewRows& view, co
 // How far the document moved from one view to the next, in rows: OffsetInPage with the rows of
 // the bands above and below the document that the two views show alike (StillBands), and those
 // of the still bands given, left out of the match, over the columns that do not stand still
-// (StillColumns). Rows between the bands that look alike at the same place (lines that differ in
-// a digit) are the document's and matched. With pageKeyMove (the views before and after a
+// (StillColumns); a match between such columns counts only where no other offset matches as well
+// and more than a small overlap matches (columns may look still by chance: lines moved by ten keep
+// their last digit in place). Rows between the bands that look alike at the same place (lines
+// that differ in a digit) are the document's and matched. With pageKeyMove (the views before and after a
 // program's own page key), where no offset matches every row, the rows at the edges of either
 // view that no row of the other shows are left out too, when that matches better: a status line
 // whose text changes with every move (an editor's ruler), the line a caret moved to, which would

@@ -527,74 +527,105 @@ std::optional<QRect> TerminalAt(QPoint point, const std::string& title) {
   return rect;
 }
 
+// The pager and a file of 600 lines, every line as wide as the others and ending alike, as a
+// numbered listing's; nullopt when xterm or less is not installed.
+struct Pager {
+  QString xterm, less, file;
+};
+std::optional<Pager> PagerOnAFile(const QTemporaryDir& folder) {
+  Pager pager{QStandardPaths::findExecutable("xterm"), QStandardPaths::findExecutable("less"),
+              NumberedLinesFile(folder, 600, 4)};
+  if (pager.xterm.isEmpty() || pager.less.isEmpty() || pager.file.isEmpty()) return std::nullopt;
+  return pager;
+}
+
+// less in an xterm of `rows` rows, on a file of 600 numbered lines, started at `line` or, after
+// a shell's lines, at line 120.
+struct PagerCase {
+  int rows;
+  bool shellLinesBefore;
+  int line = 120;
+};
+
+// Takes the pager's pages by its keys: the file's lines once each, the picture ends with the last
+// page, and the pager is left at its line. `shown`: the pager's screen at each height, started
+// on its own; started after the shell's lines, it has drawn once it shows the same.
+void PageThroughThePager(Display* display, const Pager& pager, const PagerCase& c,
+                         std::map<int, std::unique_ptr<TRawBMP>>& shown) {
+  const int rows = c.rows;
+  SCOPED_TRACE(std::to_string(rows) + " rows from line " + std::to_string(c.line) +
+               (c.shellLinesBefore ? ", after the shell's lines" : ""));
+  QStringList command{"-geometry", QString("80x%1+200+150").arg(rows), "-T", "ScrollPager", "-e"};
+  if (c.shellLinesBefore)
+    command << "sh" << "-c" << "seq -f 'shell %03g' 300; \"$0\" +120g \"$1\"; true" << pager.less << pager.file;
+  else
+    command << pager.less << QString("+%1g").arg(c.line) << pager.file;
+  QProcess terminal;
+  terminal.start(pager.xterm, command);
+  const QPoint point(400, 300);
+  const std::optional<QRect> rect = TerminalAt(point, "ScrollPager");
+  ASSERT_TRUE(rect) << "the terminal did not come up";
+  // The pager has drawn its first screen once its prompt, written last, shows; the two last
+  // lines are left out of the comparisons, where the prompt changes.
+  const int line = rect->height() / rows;
+  const int prompt = 2 * line;
+  std::unique_ptr<TRawBMP> before;
+  ASSERT_TRUE(test::WaitUntil([&] {
+    before = GrabScreenOrThrow(*rect);
+    if (c.shellLinesBefore) return ViewsAgree(*AbovePrompt(*before, prompt), *shown.at(rows));
+    return HasText(*before, 0, prompt) && HasText(*before, rect->height() - prompt / 2, prompt / 2);
+  })) << "the pager did not show its file";
+  if (!c.shellLinesBefore) shown[rows] = AbovePrompt(*before, prompt);
+  test::FakeInput input(display);
+  const TScrollPages taken = TakeAtPoint(input, point, false);
+  EXPECT_EQ(taken.note, "");
+  ASSERT_GT(taken.pages.size(), 600u / rows) << "paged through the file";
+  // The 600 lines once each, the prompt once and the terminal's inner border once above and
+  // once below: the screen's lines but the prompt's, and the other lines of the file.
+  const auto picture = StitchScrollPages(taken, 0, 0);
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->Height(), rect->height() + (600 - (rows - 1)) * line);
+  const QImage stitched = picture->MemoryImage();
+  EXPECT_TRUE(stitched.copy(0, stitched.height() - rect->height(), stitched.width(), rect->height()) ==
+              taken.pages.back()->MemoryImage())
+      << "the picture ends with the last page whole";
+  EXPECT_TRUE(ViewsAgree(*AbovePrompt(*GrabScreenOrThrow(*rect), prompt), *AbovePrompt(*before, prompt)))
+      << "left at its line, not in its help";
+  // The pager's own way to its first line shows what the first page showed.
+  input.Key(XK_g);
+  const auto firstPage = AbovePrompt(*taken.pages.front(), prompt);
+  EXPECT_TRUE(test::WaitUntil([&] { return ViewsAgree(*AbovePrompt(*GrabScreenOrThrow(*rect), prompt), *firstPage); }))
+      << "the first page is the file's first screen";
+  EXPECT_FALSE(AnyKeyDown(display));
+  terminal.kill();
+  terminal.waitForFinished();
+}
+
 // At 24, 40 and 60 rows. A page key moves the pager by a screen but its last line; at 60 rows the
-// last key moves it ten lines, which leaves every line's last digit where it was. Started from a
-// shell that wrote lines before, the terminal keeps those behind the pager's screen.
+// last key moves it ten lines, which leaves every line's last digit where it was; from line 50,
+// the one Page Up to the top goes 49 lines. Started from a shell that wrote lines before, the
+// terminal keeps those behind the pager's screen.
 TEST_F(ScrollPrograms, APagerInATerminalIsPagedFromItsFirstLineAndLeftAtItsLine) {
   X11_TEST_SETUP();
-  const QString xterm = QStandardPaths::findExecutable("xterm"), less = QStandardPaths::findExecutable("less");
-  if (xterm.isEmpty() || less.isEmpty()) GTEST_SKIP() << "xterm and less are not installed";
   QTemporaryDir folder;
-  // Every line as wide as the others and ending alike, as a numbered listing's.
-  const QString file = NumberedLinesFile(folder, 600, 4);
-  ASSERT_FALSE(file.isEmpty());
-  struct Case {
-    int rows;
-    bool shellLinesBefore;
-    int line = 120;  // at the top; 50 at 60 rows: the one Page Up to the top goes 49 lines
-  };
-  // The pager's screen at each height, started on its own: started after the shell's lines, it
-  // has drawn once it shows the same.
+  const auto pager = PagerOnAFile(folder);
+  if (!pager) GTEST_SKIP() << "xterm and less are not installed";
   std::map<int, std::unique_ptr<TRawBMP>> shown;
-  for (const Case c : {Case{24, false}, Case{40, false}, Case{60, false}, Case{40, true}, Case{60, false, 50}}) {
-    const int rows = c.rows;
-    SCOPED_TRACE(std::to_string(rows) + " rows from line " + std::to_string(c.line) +
-                 (c.shellLinesBefore ? ", after the shell's lines" : ""));
-    QStringList command{"-geometry", QString("80x%1+200+150").arg(rows), "-T", "ScrollPager", "-e"};
-    if (c.shellLinesBefore)
-      command << "sh" << "-c" << "seq -f 'shell %03g' 300; \"$0\" +120g \"$1\"; true" << less << file;
-    else
-      command << less << QString("+%1g").arg(c.line) << file;
-    QProcess terminal;
-    terminal.start(xterm, command);
-    const QPoint point(400, 300);
-    const std::optional<QRect> rect = TerminalAt(point, "ScrollPager");
-    ASSERT_TRUE(rect) << "the terminal did not come up";
-    // The pager has drawn its first screen once its prompt, written last, shows; the two last
-    // lines are left out of the comparisons, where the prompt changes.
-    const int line = rect->height() / rows;
-    const int prompt = 2 * line;
-    std::unique_ptr<TRawBMP> before;
-    ASSERT_TRUE(test::WaitUntil([&] {
-      before = GrabScreenOrThrow(*rect);
-      if (c.shellLinesBefore) return ViewsAgree(*AbovePrompt(*before, prompt), *shown.at(rows));
-      return HasText(*before, 0, prompt) && HasText(*before, rect->height() - prompt / 2, prompt / 2);
-    })) << "the pager did not show its file";
-    if (!c.shellLinesBefore) shown[rows] = AbovePrompt(*before, prompt);
-    test::FakeInput input(x.display());
-    const TScrollPages taken = TakeAtPoint(input, point, false);
-    EXPECT_EQ(taken.note, "");
-    ASSERT_GT(taken.pages.size(), 600u / rows) << "paged through the file";
-    // The 600 lines once each, the prompt once and the terminal's inner border once above and
-    // once below: the screen's lines but the prompt's, and the other lines of the file.
-    const auto picture = StitchScrollPages(taken, 0, 0);
-    ASSERT_TRUE(picture);
-    EXPECT_EQ(picture->Height(), rect->height() + (600 - (rows - 1)) * line);
-    const QImage stitched = picture->MemoryImage();
-    EXPECT_TRUE(stitched.copy(0, stitched.height() - rect->height(), stitched.width(), rect->height()) ==
-                taken.pages.back()->MemoryImage())
-        << "the picture ends with the last page whole";
-    EXPECT_TRUE(ViewsAgree(*AbovePrompt(*GrabScreenOrThrow(*rect), prompt), *AbovePrompt(*before, prompt)))
-        << "left at its line, not in its help";
-    // The pager's own way to its first line shows what the first page showed.
-    input.Key(XK_g);
-    const auto firstPage = AbovePrompt(*taken.pages.front(), prompt);
-    EXPECT_TRUE(test::WaitUntil([&] { return ViewsAgree(*AbovePrompt(*GrabScreenOrThrow(*rect), prompt), *firstPage); }))
-        << "the first page is the file's first screen";
-    EXPECT_FALSE(AnyKeyDown(x.display()));
-    terminal.kill();
-    terminal.waitForFinished();
-  }
+  for (const PagerCase c : {PagerCase{24, false}, PagerCase{40, false}, PagerCase{60, false}, PagerCase{40, true},
+                            PagerCase{60, false, 50}})
+    PageThroughThePager(x.display(), *pager, c, shown);
+}
+
+// At 41 and 21 rows the pages divide the file: none overlaps another, and lines paged by tens
+// keep their last digit in place.
+TEST_F(ScrollPrograms, APagerWhosePagesDivideTheFileIsTakenEachLineOnce) {
+  X11_TEST_SETUP();
+  QTemporaryDir folder;
+  const auto pager = PagerOnAFile(folder);
+  if (!pager) GTEST_SKIP() << "xterm and less are not installed";
+  std::map<int, std::unique_ptr<TRawBMP>> shown;
+  for (const PagerCase c : {PagerCase{41, false}, PagerCase{21, false}})
+    PageThroughThePager(x.display(), *pager, c, shown);
 }
 
 // Types a command of letters and digits, whose key symbols are their own codes.

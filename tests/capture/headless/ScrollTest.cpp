@@ -1037,6 +1037,32 @@ TEST(ScrollViews, NumberedLinesAreMatchedWhereTheyMovedToNotALineAway) {
   EXPECT_EQ(MoveBetween(*NumberedLines(1), *NumberedLines(41)), std::nullopt) << "a whole screen further";
 }
 
+// A pager pages by a whole screen. Where its screen divides the file no page overlaps another,
+// and where it moves lines by tens every line keeps its last digit where it was, so that the
+// columns right of the tens look still from page to page. No move is matched, and the picture
+// shows every line once and the prompt once, the end's, below the last line.
+TEST(ScrollViews, PagesOfNumberedLinesThatDoNotOverlapShowEveryLineOnce) {
+  // Lines 101 to 700: every number as wide as the others.
+  constexpr int kFirst = 101, kLast = 700, kPrompt = 7, kEnd = 8;
+  for (const int lines : {20, 25, 40, 50}) {
+    SCOPED_TRACE(std::to_string(lines) + " lines a page");
+    TScrollPages taken;
+    for (int first = kFirst; first <= kLast; first += lines) {
+      taken.pages.push_back(TerminalLines(first, lines + 1, StatusLine::kBottom, first + lines > kLast ? kEnd : kPrompt));
+      if (taken.pages.size() == 1) {
+        taken.moves.push_back(0);
+        continue;
+      }
+      taken.moves.push_back(MoveBetween(*taken.pages[taken.pages.size() - 2], *taken.pages.back(), {}, true));
+      EXPECT_EQ(taken.moves.back(), std::nullopt) << "the page from line " << first << " matched";
+    }
+    const auto picture = StitchScrollPages(taken, 0, 0);
+    ASSERT_TRUE(picture);
+    const auto expected = TerminalLines(kFirst, kLast - kFirst + 2, StatusLine::kBottom, kEnd);
+    EXPECT_EQ(test::BitmapMismatch(*picture, expected->MemoryImage()), "");
+  }
+}
+
 // An editor in a terminal pages by a screen but two lines. A status line whose text changes with
 // every page (a ruler) does not move with the lines: it is left out of the match, where it would
 // keep the two lines the pages share from matching, and the picture shows it once, from the last
