@@ -410,7 +410,7 @@ class TWheelScroller {
       if (start_)
         if (const std::optional<int> fromStart = MoveBetween(*start_, *next); fromStart && *fromStart >= 0) NoTop();
       const std::optional<int> moved = MoveBetween(*view, *next);
-      wholeTurnBefore = !moved || -*moved >= (notches - 0.5) * rowsPerNotch_;
+      wholeTurnBefore = !moved || AllItsNotches(-*moved, notches);
       // Every turn but the last that moved the view moved it by all its notches: the view
       // before the last lies between 1 and its notches below the top.
       if (learning) {
@@ -446,7 +446,7 @@ class TWheelScroller {
       const std::optional<int> move = MoveBetween(last, *next);
       if (move && *move > moved) {
         Learn(last, *next, *move - moved, notches);
-        cameUpShort = *move - moved < (notches - 0.5) * rowsPerNotch_;
+        cameUpShort = !AllItsNotches(*move - moved, notches);
         moved = *move;
         reached = std::move(next);
         notches = seeking_ ? 1 : std::min(NotchesFrom(moved), kMostNotchesAtOnce);
@@ -579,6 +579,10 @@ class TWheelScroller {
     const std::vector<bool> fixed = FixedRows(views);
     return std::all_of(fixed.begin(), fixed.end(), [](bool same) { return same; });
   }
+
+  // Whether a turn of `notches` moved the view `rows` rows, all its notches' worth, not stopped
+  // short by the top or the end.
+  bool AllItsNotches(int rows, int notches) const { return rows >= (notches - 0.5) * rowsPerNotch_; }
 
   // The notches that bring the view from `moved` rows below the last page as near to a page
   // below it as it may go; 1 while the length of a notch is not known, 0 when not one more fits.

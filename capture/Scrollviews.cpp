@@ -274,20 +274,6 @@ void ForEachChangedRow(const TRawBMP& before, const TRawBMP& after, Changed chan
     if (std::memcmp(Row(before, y), Row(after, y), rowBytes) != 0) changed(y);
 }
 
-// The rows at the bottom that every view (of one size) shows pixel for pixel alike: no caret is
-// allowed for, as the last lines of pages of numbered lines differ by a pixel or two in some rows.
-int SameRowsAtTheBottom(std::span<const TRawBMP* const> views) {
-  for (const TRawBMP* view : views)
-    if (view->Width() != views[0]->Width() || view->Height() != views[0]->Height()) return 0;
-  const int height = views[0]->Height();
-  const std::size_t rowBytes = 3 * static_cast<std::size_t>(views[0]->Width());
-  int rows = 0;
-  for (; rows < height; ++rows)
-    for (const TRawBMP* view : views.subspan(1))
-      if (std::memcmp(Row(*view, height - 1 - rows), Row(*views[0], height - 1 - rows), rowBytes) != 0) return rows;
-  return rows;
-}
-
 }  // namespace
 
 std::pair<int, int> ChangedRows(const TRawBMP& before, const TRawBMP& after) {
@@ -382,6 +368,20 @@ TStillBands StillBands(std::span<const TRawBMP* const> views) {
 TStillColumns StillColumns(std::span<const TRawBMP* const> views, std::span<const std::optional<int>> moves) {
   return StillColumnsBeside(views, FixedRows(views), moves);
 }
+
+namespace {
+
+// The rows at the bottom that every view shows pixel for pixel alike (none where sizes differ): no
+// caret is allowed for, as the last lines of pages of numbered lines differ by a pixel or two in
+// some rows.
+int SameRowsAtTheBottom(std::span<const TRawBMP* const> views) {
+  const int height = views[0]->Height();
+  int rows = height;
+  for (const TRawBMP* view : views.subspan(1)) rows = std::min(rows, height - ChangedRows(*views[0], *view).second);
+  return rows;
+}
+
+}  // namespace
 
 TStillBands DocumentBands(std::span<const TRawBMP* const> pages, std::span<const std::optional<int>> moves,
                           TStillColumns columns) {

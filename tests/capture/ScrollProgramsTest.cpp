@@ -527,18 +527,6 @@ std::optional<QRect> TerminalAt(QPoint point, const std::string& title) {
   return rect;
 }
 
-// The pager and a file of 600 lines, every line as wide as the others and ending alike, as a
-// numbered listing's; nullopt when xterm or less is not installed.
-struct Pager {
-  QString xterm, less, file;
-};
-std::optional<Pager> PagerOnAFile(const QTemporaryDir& folder) {
-  Pager pager{QStandardPaths::findExecutable("xterm"), QStandardPaths::findExecutable("less"),
-              NumberedLinesFile(folder, 600, 4)};
-  if (pager.xterm.isEmpty() || pager.less.isEmpty() || pager.file.isEmpty()) return std::nullopt;
-  return pager;
-}
-
 // less in an xterm of `rows` rows, on a file of 600 numbered lines, started at `line` or, after
 // a shell's lines, at line 120.
 struct PagerCase {
@@ -550,18 +538,18 @@ struct PagerCase {
 // Takes the pager's pages by its keys: the file's lines once each, the picture ends with the last
 // page, and the pager is left at its line. `shown`: the pager's screen at each height, started
 // on its own; started after the shell's lines, it has drawn once it shows the same.
-void PageThroughThePager(Display* display, const Pager& pager, const PagerCase& c,
-                         std::map<int, std::unique_ptr<TRawBMP>>& shown) {
+void PageThroughThePager(Display* display, const QString& xterm, const QString& less, const QString& file,
+                         const PagerCase& c, std::map<int, std::unique_ptr<TRawBMP>>& shown) {
   const int rows = c.rows;
   SCOPED_TRACE(std::to_string(rows) + " rows from line " + std::to_string(c.line) +
                (c.shellLinesBefore ? ", after the shell's lines" : ""));
   QStringList command{"-geometry", QString("80x%1+200+150").arg(rows), "-T", "ScrollPager", "-e"};
   if (c.shellLinesBefore)
-    command << "sh" << "-c" << "seq -f 'shell %03g' 300; \"$0\" +120g \"$1\"; true" << pager.less << pager.file;
+    command << "sh" << "-c" << "seq -f 'shell %03g' 300; \"$0\" +120g \"$1\"; true" << less << file;
   else
-    command << pager.less << QString("+%1g").arg(c.line) << pager.file;
+    command << less << QString("+%1g").arg(c.line) << file;
   QProcess terminal;
-  terminal.start(pager.xterm, command);
+  terminal.start(xterm, command);
   const QPoint point(400, 300);
   const std::optional<QRect> rect = TerminalAt(point, "ScrollPager");
   ASSERT_TRUE(rect) << "the terminal did not come up";
@@ -601,31 +589,33 @@ void PageThroughThePager(Display* display, const Pager& pager, const PagerCase& 
   terminal.waitForFinished();
 }
 
+// Each case in turn, on a file of 600 lines, every line as wide as the others and ending alike,
+// as a numbered listing's.
+void PageThroughThePagerAt(Display* display, std::initializer_list<PagerCase> cases) {
+  const QString xterm = QStandardPaths::findExecutable("xterm"), less = QStandardPaths::findExecutable("less");
+  if (xterm.isEmpty() || less.isEmpty()) GTEST_SKIP() << "xterm and less are not installed";
+  QTemporaryDir folder;
+  const QString file = NumberedLinesFile(folder, 600, 4);
+  ASSERT_FALSE(file.isEmpty());
+  std::map<int, std::unique_ptr<TRawBMP>> shown;
+  for (const PagerCase& c : cases) PageThroughThePager(display, xterm, less, file, c, shown);
+}
+
 // At 24, 40 and 60 rows. A page key moves the pager by a screen but its last line; at 60 rows the
 // last key moves it ten lines, which leaves every line's last digit where it was; from line 50,
 // the one Page Up to the top goes 49 lines. Started from a shell that wrote lines before, the
 // terminal keeps those behind the pager's screen.
 TEST_F(ScrollPrograms, APagerInATerminalIsPagedFromItsFirstLineAndLeftAtItsLine) {
   X11_TEST_SETUP();
-  QTemporaryDir folder;
-  const auto pager = PagerOnAFile(folder);
-  if (!pager) GTEST_SKIP() << "xterm and less are not installed";
-  std::map<int, std::unique_ptr<TRawBMP>> shown;
-  for (const PagerCase c : {PagerCase{24, false}, PagerCase{40, false}, PagerCase{60, false}, PagerCase{40, true},
-                            PagerCase{60, false, 50}})
-    PageThroughThePager(x.display(), *pager, c, shown);
+  PageThroughThePagerAt(x.display(), {PagerCase{24, false}, PagerCase{40, false}, PagerCase{60, false},
+                                      PagerCase{40, true}, PagerCase{60, false, 50}});
 }
 
 // At 41 and 21 rows the pages divide the file: none overlaps another, and lines paged by tens
 // keep their last digit in place.
 TEST_F(ScrollPrograms, APagerWhosePagesDivideTheFileIsTakenEachLineOnce) {
   X11_TEST_SETUP();
-  QTemporaryDir folder;
-  const auto pager = PagerOnAFile(folder);
-  if (!pager) GTEST_SKIP() << "xterm and less are not installed";
-  std::map<int, std::unique_ptr<TRawBMP>> shown;
-  for (const PagerCase c : {PagerCase{41, false}, PagerCase{21, false}})
-    PageThroughThePager(x.display(), *pager, c, shown);
+  PageThroughThePagerAt(x.display(), {PagerCase{41, false}, PagerCase{21, false}});
 }
 
 // Types a command of letters and digits, whose key symbols are their own codes.
