@@ -506,6 +506,31 @@ std::unique_ptr<TRawBMP> AbovePrompt(const TRawBMP& view, int promptRows) {
   return cut;
 }
 
+// Every page's rows but its first `top` and its last `bottom` show in the picture whole, each page
+// below the one before: no line of the pages is lost.
+bool ShowsEveryPageInOrder(const QImage& picture, const TScrollPages& taken, int top, int bottom) {
+  const auto rowOf = [](const QImage& image, int y) {
+    return QByteArray(reinterpret_cast<const char*>(image.constScanLine(y)), image.width() * image.depth() / 8);
+  };
+  std::vector<QByteArray> rows;
+  for (int y = 0; y < picture.height(); ++y) rows.push_back(rowOf(picture, y));
+  int from = 0;
+  for (const auto& page : taken.pages) {
+    const QImage lines = page->MemoryImage().convertToFormat(picture.format());
+    const int height = lines.height() - top - bottom;
+    const auto shownAt = [&](int at) {
+      for (int y = 0; y < height; ++y)
+        if (rows[static_cast<std::size_t>(at + y)] != rowOf(lines, top + y)) return false;
+      return true;
+    };
+    int at = from;
+    while (at + height <= picture.height() && !shownAt(at)) ++at;
+    if (at + height > picture.height()) return false;
+    from = at + 1;
+  }
+  return true;
+}
+
 // A file in the folder of `count` lines "line <number> of <count>", every number `digits` wide.
 QString NumberedLinesFile(const QTemporaryDir& folder, int count, int digits) {
   QFile file(folder.filePath("lines.txt"));
@@ -533,6 +558,8 @@ struct PagerCase {
   int rows;
   bool shellLinesBefore;
   int line = 120;
+  // The pager's prompt: its own (a colon), or one that `-m` or `-M` make, which changes with every page.
+  QString prompt = {};
 };
 
 // Takes the pager's pages by its keys: the file's lines once each, the picture ends with the last
@@ -542,12 +569,13 @@ void PageThroughThePager(Display* display, const QString& xterm, const QString& 
                          const PagerCase& c, std::map<int, std::unique_ptr<TRawBMP>>& shown) {
   const int rows = c.rows;
   SCOPED_TRACE(std::to_string(rows) + " rows from line " + std::to_string(c.line) +
-               (c.shellLinesBefore ? ", after the shell's lines" : ""));
+               (c.shellLinesBefore ? ", after the shell's lines" : "") + (c.prompt.isEmpty() ? "" : ", less " + c.prompt.toStdString()));
+  const QStringList options = c.prompt.isEmpty() ? QStringList() : QStringList(c.prompt);
   QStringList command{"-geometry", QString("80x%1+200+150").arg(rows), "-T", "ScrollPager", "-e"};
   if (c.shellLinesBefore)
     command << "sh" << "-c" << "seq -f 'shell %03g' 300; \"$0\" +120g \"$1\"; true" << less << file;
   else
-    command << less << QString("+%1g").arg(c.line) << file;
+    command << less << options << QString("+%1g").arg(c.line) << file;
   QProcess terminal;
   terminal.start(xterm, command);
   const QPoint point(400, 300);
@@ -557,6 +585,7 @@ void PageThroughThePager(Display* display, const QString& xterm, const QString& 
   // lines are left out of the comparisons, where the prompt changes.
   const int line = rect->height() / rows;
   const int prompt = 2 * line;
+  const int border = (rect->height() - rows * line) / 2;
   std::unique_ptr<TRawBMP> before;
   ASSERT_TRUE(test::WaitUntil([&] {
     before = GrabScreenOrThrow(*rect);
@@ -574,6 +603,7 @@ void PageThroughThePager(Display* display, const QString& xterm, const QString& 
   ASSERT_TRUE(picture);
   EXPECT_EQ(picture->Height(), rect->height() + (600 - (rows - 1)) * line);
   const QImage stitched = picture->MemoryImage();
+  EXPECT_TRUE(ShowsEveryPageInOrder(stitched, taken, border, line + border)) << "a page's lines are missing from the picture";
   EXPECT_TRUE(stitched.copy(0, stitched.height() - rect->height(), stitched.width(), rect->height()) ==
               taken.pages.back()->MemoryImage())
       << "the picture ends with the last page whole";
@@ -616,6 +646,16 @@ TEST_F(ScrollPrograms, APagerInATerminalIsPagedFromItsFirstLineAndLeftAtItsLine)
 TEST_F(ScrollPrograms, APagerWhosePagesDivideTheFileIsTakenEachLineOnce) {
   X11_TEST_SETUP();
   PageThroughThePagerAt(x.display(), {PagerCase{41, false}, PagerCase{21, false}});
+}
+
+// A prompt that changes with every page (the share of the file shown, in reverse) leaves no
+// columns still beside the lines' numbers but the last digits': pages that do not overlap are
+// not matched at a line by what is left, and the prompt, which stands still in no two of them,
+// is taken once. Also a prompt that names the lines shown.
+TEST_F(ScrollPrograms, APagerWhosePromptChangesWithEveryPageIsTakenOnceAndEachLineOnce) {
+  X11_TEST_SETUP();
+  PageThroughThePagerAt(x.display(), {PagerCase{41, false, 120, "-m"}, PagerCase{31, false, 120, "-m"},
+                                      PagerCase{21, false, 1, "-M"}});
 }
 
 // Types a command of letters and digits, whose key symbols are their own codes.
@@ -716,3 +756,4 @@ TEST_F(ScrollPrograms, ATerminalFollowingItsProgramsOutputIsNotChasedToItsTop) {
 
 }  // namespace
 }  // namespace ravelo
+
