@@ -120,10 +120,14 @@ void TStripThumbnailMaker::Run(const TThumbnailWork& work, const std::atomic<boo
     if (!FileExists(work.ThumbnailPath)) {
       const QImage thumbnail = ThumbnailImage(LoadPictureFile(work.ImagePath), work.Mode, work.Size);
       ThrowIfStopped();
-      ForceDirectories(ExtractFilePath(work.ThumbnailPath));
-      // Written whole or not at all: a stop while it is written leaves no file.
-      SaveBmpFile(thumbnail, work.ThumbnailPath);
-      written = true;
+      // Nor over one written while the image was read (an effect applied in place writes the
+      // capture's new thumbnail).
+      if (!FileExists(work.ThumbnailPath)) {
+        ForceDirectories(ExtractFilePath(work.ThumbnailPath));
+        // Written whole or not at all: a stop while it is written leaves no file.
+        SaveBmpFile(thumbnail, work.ThumbnailPath);
+        written = true;
+      }
     }
   } catch (const EStopped&) {
     outcome = Dropped;
