@@ -36,6 +36,7 @@
 #include "catalog/Progressthread.h"
 #include "catalog/Selectablepaintbox.h"
 #include "catalog/Striprowpanel.h"
+#include "catalog/Stripthumbnails.h"
 #include "catalog/Viewerzoom.h"
 #include "catalog/Visualprogress.h"
 #include "controls/Colors.h"
@@ -119,14 +120,19 @@ TCatalogViewController::TCatalogViewController(TWindowHost& host, const TCommand
       imageEdit_(commands.ImageEdit),
       designer_(commands.Designer),
       export_(commands.Export),
-      capture_(commands.Capture) {}
+      capture_(commands.Capture),
+      thumbnailMaker_(std::make_unique<TStripThumbnailMaker>([this](int n) { ShowStripThumbnail(n); },
+                                                             [this](int n) { unreadableImages_.insert(n); })) {}
 
 TCatalogViewController::~TCatalogViewController() {
+  thumbnailMaker_->Stop();
   FreeStripControls();
   delete Immagine;
 }
 
 void TCatalogViewController::FreeView() {
+  // The thumbnail being written is stopped and the rest dropped: the exit waits for no queue.
+  thumbnailMaker_->Stop();
   FreeStripControls();
   StripEntries.clear();
   if (Immagine) Immagine->SetBitmap(nullptr);
@@ -189,10 +195,13 @@ void TCatalogViewController::BuildThumbnailStrip(bool makeMissingThumbnails) {
   const std::vector<TStripRow> rows = StripPageIndices(
       *DC->TblScreens, FirstVisibleIndex, StripPageRows(StripRowsPerPage(), FirstVisibleIndex, state_.HighestIndex),
       state_.HighestIndex);
-  // Missing thumbnails are made here, holding the window: not while a restore's job is to make
-  // them all, nor once the user has asked the program to end.
+  // Missing thumbnails are made away from the window, each shown as it is written: not while a
+  // restore's job is to make them all, nor once the user has asked the program to end. The work
+  // of a page no longer shown is dropped.
+  std::vector<TThumbnailWork> missing;
   if (ProgramSettings.DimAnteprime > 0 && makeMissingThumbnails && !restoredThumbnailsPending_ && !host_.ExitAsked())
-    MakeMissingThumbnails(rows, unreadableImages_);
+    missing = MissingThumbnailWork(rows, unreadableImages_, ProgramSettings.PreviewStrategy, ProgramSettings.DimAnteprime);
+  thumbnailMaker_->Make(std::move(missing));
   for (const TStripRow& row : rows)
     StripEntries.push_back(
         std::make_unique<TScreenshot>(row.ImgIndex, ThumbnailFileName(row.ImgIndex), row.Date, row.Selected));
@@ -248,6 +257,8 @@ void TCatalogViewController::ShowStripThumbnail(int n) {
   if (!panel || !panel->Thumbnail) return;
   const TScreenshot made(n, ThumbnailFileName(n), 0, false);
   PlaceThumbnail(*panel->Thumbnail, made.Thumbnail, StripThumbnailSize(ProgramSettings.DimAnteprime));
+  for (const auto& entry : StripEntries)
+    if (entry->ImgIndex == n) entry->Thumbnail = made.Thumbnail;
 }
 
 void TCatalogViewController::WidenStripTo(int rowWidth) {
@@ -444,6 +455,8 @@ void TCatalogViewController::BtnEliminaClick() {
   }
   const int shown = CurrentIndex;
   const bool shownHasRow = shown >= 0 && LocateImageRow(*DC->TblScreens, shown);
+  // No thumbnail of a deleted capture is written after its files went.
+  thumbnailMaker_->Forget(deleted);
   DeleteSelectedImages(*DC->TblScreens, *DC->TblExtra);
   if (shownHasRow && !LocateImageRow(*DC->TblScreens, shown))
     ShowInPlaceOfDeleted(NeighbourImage(*DC->TblScreens, shown));
@@ -481,6 +494,7 @@ void TCatalogViewController::ShowNoCapture() {
 }
 
 void TCatalogViewController::PopRigeneraAnteprimeClick() {
+  thumbnailMaker_->ForgetAll();  // the job writes them all
   RegenerateThumbnails(true, false, state_.CaptureAllowed);
   RefreshCatalogView();
 }

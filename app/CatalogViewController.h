@@ -33,6 +33,7 @@ class TFlatPanel;
 class TImageEditController;
 class TScreenshot;
 class TSelectablePaintBox;
+class TStripThumbnailMaker;
 
 // The window's components that the catalog view works with.
 struct TCatalogViewParts {
@@ -109,8 +110,9 @@ class TCatalogViewController : public TWindowController, private TCatalogViewPar
   void ShowSettings();
 
   // ---- The strip ----
-  // The strip rebuilt from the catalog. Without makeMissingThumbnails the rows whose thumbnail
-  // is missing show none until ShowStripThumbnail, as while a job makes them.
+  // The strip rebuilt from the catalog. The rows whose thumbnail is missing show none until it
+  // has been made away from the window, or without makeMissingThumbnails until ShowStripThumbnail,
+  // as while a job makes them.
   void RefreshCatalogView(bool makeMissingThumbnails = true);
   // RefreshCatalogView with the strip scrolled, when needed, so that the new capture n shows.
   void ShowNewCapture(int n);
@@ -194,6 +196,9 @@ class TCatalogViewController : public TWindowController, private TCatalogViewPar
   std::set<int> unreadableImages_;
   TRawIMG* Immagine = nullptr;
   std::unique_ptr<TRawBMP> ViewerBitmap;
+  // Makes the missing thumbnails of the page on show; its results reach the members above, so it
+  // goes first.
+  std::unique_ptr<TStripThumbnailMaker> thumbnailMaker_;
 };
 
 }  // namespace ravelo

@@ -7,6 +7,7 @@
 #include "catalog/Capturerepair.h"
 #include "catalog/Percorsi.h"
 #include "catalog/Previewthread.h"
+#include "catalog/Stripthumbnails.h"
 #include "catalog/Zipperthread.h"
 #include "controls/ButtonEdit.h"
 #include "foundation/Support/Supportlanguage.h"
@@ -50,6 +51,8 @@ void TCatalogViewController::BtnCaricaCattureClick() {
     return;
   const std::string file = AskArchiveFile(host_.HostWidget(), "DialogApriFile", false);
   if (file.empty()) return;
+  // No thumbnail of the catalog being replaced is written among the restored files.
+  thumbnailMaker_->ForgetAll();
   LoadCatalogArchive(
       file, [this] { ShowRestoredCatalog(); }, [this] { return host_.ExitAsked(); }, host_.HostWidget());
   // A restore stopped or refused before its files moved in left the captures and their
@@ -63,6 +66,7 @@ void TCatalogViewController::ReloadCatalogAfterArchive() {
 }
 
 void TCatalogViewController::ShowRestoredCatalog() {
+  thumbnailMaker_->ForgetAll();
   // The capture on display and its metadata belong to the catalog that was replaced.
   ShowInPlaceOfDeleted(-1);
   ZoomPercent = 100;

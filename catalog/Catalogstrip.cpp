@@ -6,10 +6,7 @@
 #include "catalog/Funzionicattura.h"
 #include "catalog/Percorsi.h"
 #include "foundation/DateTime.h"
-#include "foundation/Log.h"
-#include "foundation/Support/Supportfiles.h"
 #include "foundation/Support/Supportlanguage.h"
-#include "foundation/ThreadPool.h"
 #include "tables/DataSet.h"
 #include "tables/Fields.h"
 #include "tables/Zormemtable.h"
@@ -91,24 +88,6 @@ std::vector<TStripRow> StripPageIndices(TzorCustomMemTable& screens, int first, 
     rows.push_back({i, store.Date(), store.Selected(), store.Path()});
   }
   return rows;
-}
-
-void MakeMissingThumbnails(const std::vector<TStripRow>& rows, std::set<int>& unreadable) {
-  std::vector<const TStripRow*> missing;
-  for (const TStripRow& row : rows)
-    if (!unreadable.count(row.ImgIndex) && !FileExists(ThumbnailFileName(row.ImgIndex)) && FileExists(row.Path))
-      missing.push_back(&row);
-  std::vector<char> failed(missing.size(), 0);
-  TThreadPool::Shared().ParallelFor(missing.size(), [&](std::size_t i) {
-    try {
-      MakeThumbnailFromFile(missing[i]->Path, missing[i]->ImgIndex, false);
-    } catch (const std::exception&) {
-      LogCurrentException("Making the thumbnail of " + missing[i]->Path);
-      failed[i] = 1;
-    }
-  });
-  for (std::size_t i = 0; i < missing.size(); ++i)
-    if (failed[i]) unreadable.insert(missing[i]->ImgIndex);
 }
 
 std::vector<int> SelectedImages(TDataSet& screens) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -80,10 +79,6 @@ struct TStripRow {
 // Up to count rows from ImgIndex first upward, skipping indices that have no row (deleted
 // captures), never beyond highestIndex: one search of the sort index, then the rows after it.
 std::vector<TStripRow> StripPageIndices(TzorCustomMemTable& screens, int first, int count, int highestIndex);
-// Makes the missing thumbnails of the rows from their image files, side by side on the shared
-// thread pool: the rows of a series that never stopped have none. An image that cannot be read
-// gets none and goes into unreadable, whose images are not tried again.
-void MakeMissingThumbnails(const std::vector<TStripRow>& rows, std::set<int>& unreadable);
 
 // The ImgIndex of every checked capture, in ImgIndex order.
 std::vector<int> SelectedImages(TDataSet& screens);

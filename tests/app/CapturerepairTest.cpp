@@ -25,6 +25,7 @@
 #include "tests/app/KilledProgram.h"
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
+#include "tests/support/EventPump.h"
 #include "tests/support/WaitUntil.h"
 #include "tests/ui/BoxRecorder.h"
 #include "ui/Support/Supportmsg.h"
@@ -311,6 +312,12 @@ class KilledStore : public CaptureRepair {
 
   // Every capture file has its row, and every row its file and, once shown, its thumbnail.
   void ExpectEveryFileHasItsRowAndThumbnail(const std::string& when) {
+    // The strip makes the missing thumbnails away from the window, each row taking its own as
+    // it is written.
+    test::PumpUntil([this] {
+      const auto& entries = window->CatalogView().StripEntries;
+      return std::none_of(entries.begin(), entries.end(), [](const auto& entry) { return entry->Thumbnail.isNull(); });
+    });
     std::map<std::string, int> rows;
     CatalogStore store = CatalogStore::Live();
     for (store.First(); !store.AtEnd(); store.Next()) rows[store.Path()] = store.ImgIndex();

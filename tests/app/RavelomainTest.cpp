@@ -26,6 +26,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -63,7 +64,9 @@
 #include "tests/catalog/CaptureCatalog.h"
 #include "tests/catalog/CatalogFixture.h"
 #include "tests/catalog/JobDriver.h"
+#include "tests/support/EventPump.h"
 #include "tests/support/FilePermissions.h"
+#include "tests/support/HoldUntilStopped.h"
 #include "tests/support/StopPointHold.h"
 #include "tests/support/TempDir.h"
 #include "tests/support/Component.h"
@@ -153,6 +156,12 @@ class MainWindow : public test::CatalogFixture {
   void CheckRow(int n) {
     ASSERT_NE(Row(n), nullptr) << n;
     window->CatalogView().CheckBoxClick(Row(n)->findChild<TSelectablePaintBox*>());
+  }
+
+  // Whether the row of capture n shows a thumbnail picture.
+  bool ShowsThumbnail(int n) const {
+    auto* row = dynamic_cast<TStripRowPanel*>(Row(n));
+    return row && row->Thumbnail && !row->Thumbnail->pixmap().isNull();
   }
 
   std::vector<int> PageIndices() const {
@@ -249,20 +258,68 @@ TEST_F(MainWindow, StripPagesThroughAThousandCaptures) {
   EXPECT_EQ(window->CatalogView().FirstVisibleIndex, 0);
 }
 
-// Rows whose thumbnail files are gone (the shots of a series that never stopped) get them from
-// their images when their page is shown; an image that cannot be read shows none.
+// Rows whose thumbnail files are gone (the shots of a series that never stopped, a restore) are
+// shown at once without them, while their thumbnails are made from their images away from the
+// window; each row takes its own as it comes. An image that cannot be read shows none.
 TEST_F(MainWindow, RowsShownWithoutThumbnailsGetThemFromTheirImages) {
   MakeCatalog(4);
   for (int n : {1, 2, 3}) fs::remove(ThumbnailFileName(n));
   std::ofstream(ScreensFolder() + "Capture_3.bmp") << "not a picture";
+  test::HoldUntilStopped hold;
   Open();
   ASSERT_EQ(PageIndices(), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_TRUE(ShowsThumbnail(0));
+  for (int n : {1, 2, 3}) {
+    EXPECT_FALSE(ShowsThumbnail(n)) << n;
+    EXPECT_FALSE(fs::exists(ThumbnailFileName(n))) << n;
+  }
+  hold.Release();
+  ASSERT_TRUE(test::PumpUntil([&] { return ShowsThumbnail(1) && ShowsThumbnail(2); }))
+      << "rows 1 and 2 did not get their thumbnails";
   for (int n : {0, 1, 2}) {
     EXPECT_TRUE(fs::exists(ThumbnailFileName(n))) << n;
     EXPECT_FALSE(window->CatalogView().StripEntries[n]->Thumbnail.isNull()) << n;
   }
   EXPECT_FALSE(fs::exists(ThumbnailFileName(3)));
+  EXPECT_FALSE(ShowsThumbnail(3));
   EXPECT_TRUE(window->CatalogView().StripEntries[3]->Thumbnail.isNull());
+}
+
+// A capture deleted while its thumbnail is being made: the making stops before the capture's
+// files go, and no thumbnail of it is left.
+TEST_F(MainWindow, ACaptureDeletedWhileItsThumbnailIsMadeKeepsNoThumbnail) {
+  MakeCatalog(3);
+  fs::remove(ThumbnailFileName(1));
+  test::HoldUntilStopped hold;
+  Open();
+  ASSERT_TRUE(test::WaitUntil([&] { return hold.Holding() > 0; })) << "the thumbnail was not begun";
+  CheckRow(1);
+  window->CatalogView().BtnEliminaClick();
+  ASSERT_FALSE(LocateImageRow(*DC->TblScreens, 1));
+  EXPECT_EQ(hold.Holding(), 0) << "the deleted capture's thumbnail is still being made";
+  hold.Release();
+  QCoreApplication::processEvents();
+  std::set<std::string> thumbnails;
+  for (const auto& entry : fs::directory_iterator(fs::path(ThumbnailFileName(0)).parent_path()))
+    thumbnails.insert(entry.path().filename());
+  EXPECT_EQ(thumbnails, (std::set<std::string>{"Thumb0.tmb", "Thumb2.tmb"}));
+  EXPECT_EQ(PageIndices(), (std::vector<int>{0, 2}));
+}
+
+// The exit while thumbnails are being made and more wait: the one being made stops, the rest is
+// dropped, and none is written after the window has gone.
+TEST_F(MainWindow, AnExitWhileThumbnailsAreMadeDropsThem) {
+  MakeCatalog(40);
+  for (int n = 0; n < 40; ++n) fs::remove(ThumbnailFileName(n));
+  test::HoldUntilStopped hold;
+  Open();
+  ASSERT_GT(window->CatalogView().StripEntries.size(), 1u);
+  ASSERT_TRUE(test::WaitUntil([&] { return hold.Holding() > 0; })) << "no thumbnail was begun";
+  window->RequestExit();
+  ASSERT_FALSE(window->isVisible());
+  EXPECT_EQ(hold.Holding(), 0) << "a thumbnail is still being made after the exit";
+  hold.Release();
+  EXPECT_TRUE(fs::is_empty(fs::path(ThumbnailFileName(0)).parent_path()));
 }
 
 // A window made while the start reads the catalog is made and shown without touching the tables:
