@@ -683,20 +683,13 @@ class TKeyScroller {
     std::vector<const TRawBMP*> last;
     for (std::size_t i = std::max<std::size_t>(1, taken.size() - std::min(taken.size(), kStillPages)); i < taken.size(); ++i)
       last.push_back(taken[i].get());
-    std::optional<int> move = MoveBetween(*taken.back(), *next, StillBands(last), true);
-    if (!move && outcome == MoveOutcome::kScrolled && !lookedALineDown_) {
-      next = LookALineDown(std::move(next));
-      move = MoveBetween(*taken.back(), *next, StillBands(last), true);
-    }
+    const std::optional<int> move = MoveBetween(*taken.back(), *next, StillBands(last), true);
     // A page that leaves nothing of the one before to match moved a whole view.
     const int rows = move.value_or(next->Height());
     cameUpShort_ = rows > 0 && rows < longestPageRows_;
     longestPageRows_ = std::max(longestPageRows_, rows);
     return {std::move(next), outcome, move};
   }
-
-  // The rows above and below the document that a line's move showed not to move with it.
-  TStillBands Edges() const { return edges_; }
 
   // Whether a key moved the view on the way to its top.
   bool MovedUp() const { return upKeys_ > 0; }
@@ -724,22 +717,6 @@ class TKeyScroller {
     const MoveOutcome outcome = JudgeMove(taken, next);
     if (outcome == MoveOutcome::kNothingMoved && session_.Typed(*taken.back(), next)) return MoveOutcome::kChangedInPlace;
     return outcome;
-  }
-
-  // A page key that moved the view by a whole page leaves nothing in two pages to tell the rows
-  // below the document from its last line (a pager's prompt that changes with every page): a
-  // line down shows what moves with the document, and a line up puts the view back. Escape waits
-  // until it is back. The view as it stands then.
-  std::unique_ptr<TRawBMP> LookALineDown(std::unique_ptr<TRawBMP> view) {
-    lookedALineDown_ = true;
-    TEscapeDeferred escape(session_);
-    auto down = session_.Key(SyntheticKey::kDown, *view);
-    if (ViewsAgree(*down, *view)) return down;
-    const std::optional<int> line = MoveBetween(*view, *down, {}, true);
-    if (line && *line > 0 && *line * kPromptShare < view->Height()) edges_ = BandsBesideMove(*view, *down, *line);
-    auto back = session_.Key(SyntheticKey::kUp, *down);
-    escape.Check();
-    return back;
   }
 
   // The view changed only in its lowest rows, where a pager writes its prompt.
@@ -774,9 +751,6 @@ class TKeyScroller {
   // The most rows a page key has moved the view down, and whether the last moved it fewer.
   int longestPageRows_ = 0;
   bool cameUpShort_ = false;
-  // Whether a line down was looked at (LookALineDown), and what it showed.
-  bool lookedALineDown_ = false;
-  TStillBands edges_;
 };
 
 // Moves the view by its scroll bar's value, through the desktop's accessibility interface: no
@@ -985,7 +959,7 @@ std::unique_ptr<TRawBMP> StitchScrollPages(const TScrollPages& taken, int border
     bands = {document->top(), static_cast<int>(pageHeight) - 1 - document->bottom()};
   } else {
     still = StillColumns(views, taken.moves);
-    bands = DocumentBands(views, taken.moves, still, taken.edges);
+    bands = DocumentBands(views, taken.moves, still);
   }
   const auto cuts = PageCuts(static_cast<int>(pageHeight), bands, taken.moves);
   const std::int64_t border = std::max(borderWidth, 0);
@@ -1098,7 +1072,6 @@ TScrollPages TakeShownPages(platform::WindowId top, platform::WindowId control, 
       TakePages(wheel, std::move(view), pages, most, result);
     } else if (!useScrollMessages && !rowsOffScreen) {
       TakePages(keys, std::move(view), pages, most, result);
-      result.edges = keys.Edges();
     } else {
       result.pages.push_back(std::move(view));
       result.moves.push_back(0);

@@ -42,9 +42,6 @@ struct TScrollPages {
   // Where the document scrolls in each page, when the view told it: the rows above and below it
   // and the columns beside it stand still. nullopt: judged from the pages.
   std::optional<QRect> document;
-  // The rows above and below the document that a move of a line showed not to move with it,
-  // where pages that do not overlap cannot (none where no such move was looked at).
-  TStillBands edges;
   // Not empty when the window stopped scrolling with the page key and the capture ended there, or
   // did not scroll at all and its one page was taken.
   std::string note;

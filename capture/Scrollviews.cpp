@@ -384,34 +384,10 @@ int SameRowsAtTheBottom(std::span<const TRawBMP* const> views) {
   return rows;
 }
 
-// The rows below the lowest row of `before`, and above the highest row of `after`, that the move
-// carries from one to the other; rows of one colour tell nothing and are passed over.
-TStillBands BandsBesideMove(const TViewRows& before, const TViewRows& after, int move) {
-  const int height = before.Height();
-  TStillBands bands;
-  for (int y = height - 1; y >= move; --y)
-    if (!before.Plain(y) && before.Same(y, after, y - move)) {
-      bands.bottom = height - 1 - y;
-      break;
-    }
-  for (int y = 0; y + move < height; ++y)
-    if (!after.Plain(y) && after.Same(y, before, y + move)) {
-      bands.top = y;
-      break;
-    }
-  return bands;
-}
-
 }  // namespace
 
-TStillBands BandsBesideMove(const TRawBMP& before, const TRawBMP& after, int move) {
-  if (move <= 0 || move >= before.Height() || before.Width() != after.Width() || before.Height() != after.Height())
-    return {};
-  return BandsBesideMove(TViewRows(before), TViewRows(after), move);
-}
-
 TStillBands DocumentBands(std::span<const TRawBMP* const> pages, std::span<const std::optional<int>> moves,
-                          TStillColumns columns, TStillBands shown) {
+                          TStillColumns columns) {
   TStillBands bands = StillBands(pages);
   if (pages.size() < 2 || moves.size() != pages.size()) return bands;
   const int height = pages[0]->Height();
@@ -421,14 +397,22 @@ TStillBands DocumentBands(std::span<const TRawBMP* const> pages, std::span<const
   if (pages.size() > 2 && SomeMoveWithoutOverlap(moves, height))
     bands.bottom = std::max({bands.bottom, SameRowsAtTheBottom(pages.first(pages.size() - 1)),
                              SameRowsAtTheBottom(pages.subspan(1))});
-  bands = {std::max(bands.top, shown.top), std::max(bands.bottom, shown.bottom)};
   int mostMove = 0;
   for (std::size_t i = 1; i < pages.size(); ++i) {
     const std::optional<int> move = moves[i];
     if (!move || *move <= 0 || *move >= height || pages[i]->Height() != height) continue;
     mostMove = std::max(mostMove, *move);
-    const TStillBands beside = BandsBesideMove(TViewRows(*pages[i - 1], columns), TViewRows(*pages[i], columns), *move);
-    bands = {std::max(bands.top, beside.top), std::max(bands.bottom, beside.bottom)};
+    const TViewRows before(*pages[i - 1], columns), after(*pages[i], columns);
+    for (int y = height - 1; y >= *move; --y)
+      if (!before.Plain(y) && before.Same(y, after, y - *move)) {
+        bands.bottom = std::max(bands.bottom, height - 1 - y);
+        break;
+      }
+    for (int y = 0; y + *move < height; ++y)
+      if (!after.Plain(y) && after.Same(y, before, y + *move)) {
+        bands.top = std::max(bands.top, y);
+        break;
+      }
   }
   bands.bottom = std::max(0, std::min(bands.bottom, height - bands.top - mostMove));
   TakeBackgroundRows(pages, columns, bands);

@@ -91,17 +91,11 @@ TStillColumns StillColumns(std::span<const TRawBMP* const> views, std::span<cons
 // one, that the move carries from one to the other (rows of one colour tell nothing and are
 // passed over); where some pages do not overlap, also the rows at the bottom that every page but
 // the first, or every page but the last, shows pixel for pixel alike (a pager's prompt, which
-// names its end below the last page); and at least the rows `shown` (BandsBesideMove of a move
-// between two views that are not pages). Never so many that a move would reach into the rows above
+// names its end below the last page). Never so many that a move would reach into the rows above
 // the document. Rows of one colour at their inner edges, of a colour the document's own rows show
 // (its background), are left to the document, so that pages that do not overlap follow each other.
 TStillBands DocumentBands(std::span<const TRawBMP* const> pages, std::span<const std::optional<int>> moves,
-                          TStillColumns columns = {}, TStillBands shown = {});
-
-// The rows below the lowest row of `before`, and above the highest row of `after`, that a move of
-// `move` rows carries from one view to the other (rows of one colour are passed over): the rows
-// around the document that did not move with it. None where the move is not within the views.
-TStillBands BandsBesideMove(const TRawBMP& before, const TRawBMP& after, int move);
+                          TStillColumns columns = {});
 
 // How many rows further down the document the view starts than the page (below 0: further up),
 // when the two overlap: the rows that are not fixed are matched (a few may differ, for a caret;

@@ -27,8 +27,6 @@ struct Still {
                          // and a third at the end, as a pager's prompt does
   int pane = 0;          // columns of a side pane beside the document that do not scroll
   bool paneRight = false;
-  bool promptCounts = false;  // the rows below the document show how far down the view is, as a
-                              // pager's prompt of the share of its file shown does
 };
 
 // A program on a loaded machine: its view shows for `ms` what it showed before the move down (a
@@ -111,8 +109,6 @@ class ScrollingWindow {
     if (still_.prompt && keys_ == 0) below = qRgb(90, 20, 160);
     else if (still_.prompt && position == Last()) below = qRgb(20, 160, 90);
     painter.fillRect(0, kView.height() - still_.below, kView.width(), still_.below, below);
-    if (still_.promptCounts && still_.below > 4)
-      painter.fillRect(2, kView.height() - still_.below + 2, 10 + position * 60 / std::max(1, Last()), still_.below - 4, Qt::black);
     if (fake_.focus == view_) painter.fillRect(0, 0, kView.width(), 1, Qt::black);
     if (activationLate_ && turns_ == 0) painter.fillRect(0, 2, kView.width(), 4, qRgb(140, 140, 140));
     if (still_.spinner) painter.fillRect(4, 4, 10, 10, QColor::fromHsv(turns_ * 40 % 360, 255, 255));
@@ -688,25 +684,6 @@ TEST_F(Scrolling, AControlTheWheelDoesNotMoveIsPagedByKeysWhereItHasTheFocusOnTh
     EXPECT_EQ(taken.pages.size(), 6u);
     QImage whole = window.Whole();
     QPainter(&whole).drawImage(0, whole.height() - 10, window.At(window.Last()).copy(0, 140, 200, 10));
-    const QImage stitched = Stitched(taken, window);
-    EXPECT_EQ(stitched.size(), whole.size());
-    EXPECT_TRUE(stitched == whole);
-    EXPECT_EQ(window.Position(), 0);
-  }
-
-  // A pager whose prompt tells how far down it is, paging by a whole screen through a document
-  // its screens divide: no two pages overlap, a line down shows the prompt for what it is, and
-  // the picture shows it once, the end's, below the document; the view is put back.
-  {
-    const Still pager{1, 12, 0, 13, false, false, false, 0, false, true};
-    ScrollingWindow window(*fake_, 5 * 137, 0, pager, true);
-    ASSERT_EQ(window.Rows(), 137);
-    QPoint topLeft;
-    const TScrollPages taken = TakeScrollPages(0, 0, false, topLeft, 0);
-    EXPECT_EQ(taken.pages.size(), 5u);
-    EXPECT_EQ(taken.note, "");
-    QImage whole = window.Whole();
-    QPainter(&whole).drawImage(0, whole.height() - 12, window.At(window.Last()).copy(0, 138, 200, 12));
     const QImage stitched = Stitched(taken, window);
     EXPECT_EQ(stitched.size(), whole.size());
     EXPECT_TRUE(stitched == whole);
